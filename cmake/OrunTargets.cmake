@@ -1,0 +1,42 @@
+# One folder = one static library; its tests live in <folder>/tests.
+#   <folder>/tests/*_test.cpp   -> <name>_tests,  CTest label "unit"
+#   <folder>/tests/*_itest.cpp  -> <name>_itests, CTest label "integration"
+# New source files are picked up by the glob; only new dependencies need an edit.
+
+set(ORUN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers -Werror)
+
+# orun_pkg(<var> <pkg-config module>...) makes an imported target PkgConfig::<var>.
+macro(orun_pkg var)
+  pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${ARGN})
+endmacro()
+
+function(orun_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${ORUN_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  orun_tests(${name} DEPS ${name} ${ARG_TEST_DEPS})
+endfunction()
+
+# orun_tests(<name> DEPS ...): the test executables of the current folder.
+function(orun_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  foreach(kind unit integration)
+    if(kind STREQUAL "unit")
+      set(pattern "*_test.cpp")
+      set(exe ${name}_tests)
+    else()
+      set(pattern "*_itest.cpp")
+      set(exe ${name}_itests)
+    endif()
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${pattern})
+    if(tsrcs)
+      add_executable(${exe} ${tsrcs})
+      target_compile_options(${exe} PRIVATE ${ORUN_WARNINGS})
+      target_link_libraries(${exe} PRIVATE ${ARG_DEPS} orun_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+      gtest_discover_tests(${exe} PROPERTIES LABELS ${kind} DISCOVERY_TIMEOUT 60)
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,51 @@
+#pragma once
+// File helpers of the platform layer: the program's data folder, whole-file
+// reads and crash-safe writes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orun {
+
+// Crossbar's folder of configuration, logs, archive, sounds and graphics:
+// $ORUN_DATA_DIR, else $XDG_DATA_HOME/orun/crossbar, else ~/.local/share/orun/crossbar.
+// Always ends with '/', like the program folder it stands in for.
+std::string CrossbarDataFolder();
+// A client program's application-data folder: $XDG_DATA_HOME/orun/<program>/.
+std::string ClientDataFolder(std::string_view program);
+
+// Creates the folder and its parents; an existing folder counts as success.
+bool CreateFolders(const std::string& path, std::string* error = nullptr);
+
+// Reads the whole file; nullopt with an error text when it cannot be read
+// completely (a short read is never taken for a small file).
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr,
+                                         std::uint64_t maxBytes = UINT64_MAX);
+
+// Writes a temporary file in the same folder, flushes it to disk and renames
+// it over path, so readers see the old or the new content, never a mix or a
+// truncated file. mode is applied to the new file (0600 for secrets).
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                     unsigned mode = 0644);
+
+bool FileExists(const std::string& path);
+// Last-modification time in nanoseconds since the epoch; nullopt when missing.
+std::optional<std::int64_t> FileModifiedNs(const std::string& path);
+// What identifies one version of a file: a rewrite through WriteFileAtomic
+// changes the inode even when the clock tick did not move.
+struct FileStamp {
+  std::int64_t modifiedNs = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> GetFileStamp(const std::string& path);
+// Free bytes available to this process on the file system holding path.
+std::optional<std::uint64_t> FreeDiskBytes(const std::string& path);
+
+// Reduces a name from a peer to its last path component; empty when nothing
+// usable remains ("", ".", ".."), so it can never leave its folder.
+std::string SafeFileName(std::string_view peerName);
+
+}  // namespace orun

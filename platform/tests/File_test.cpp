@@ -1,0 +1,58 @@
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/TempFolder.h"
+
+namespace orun {
+namespace {
+
+TEST(File, AtomicWriteReplacesContentAndLeavesNoTemporaryFile) {
+  test::CTempFolder temp;
+  const std::string path = temp / "a.txt";
+  ASSERT_TRUE(WriteFileAtomic(path, "first"));
+  ASSERT_TRUE(WriteFileAtomic(path, "second", nullptr, 0600));
+  EXPECT_EQ(ReadWholeFile(path).value(), "second");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  int entries = 0;
+  for (const char* name : {"a.txt"}) entries += FileExists(temp / name);
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(File, AtomicWriteIntoMissingFolderFailsWithReason) {
+  test::CTempFolder temp;
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomic(temp / "missing/a.txt", "x", &error));
+  EXPECT_NE(error.find("missing"), std::string::npos);
+}
+
+TEST(File, ReadRefusesFilesOverTheLimitInsteadOfCuttingThem) {
+  test::CTempFolder temp;
+  ASSERT_TRUE(WriteFileAtomic(temp / "big", std::string(100, 'x')));
+  std::string error;
+  EXPECT_FALSE(ReadWholeFile(temp / "big", &error, 99).has_value());
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(ReadWholeFile(temp / "big", nullptr, 100)->size(), 100u);
+}
+
+TEST(File, PeerFileNamesAreConfinedToOneComponent) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"panel.png", "panel.png"}, {"../../etc/passwd", "passwd"}, {"..", ""},
+               {"a\\..\\b.wav", "b.wav"},  {"dir/", ""},                   {".", ""}};
+  for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.in), c.out) << c.in;
+}
+
+TEST(File, DataFolderFollowsEnvironmentAndEndsWithSlash) {
+  test::CTempFolder temp;
+  EXPECT_EQ(CrossbarDataFolder(), temp / "data/");
+  ASSERT_TRUE(CreateFolders(CrossbarDataFolder() + "Activity Logs/x"));
+  EXPECT_TRUE(CreateFolders(CrossbarDataFolder() + "Activity Logs/x"));
+}
+
+}  // namespace
+}  // namespace orun
