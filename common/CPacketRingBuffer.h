@@ -1,0 +1,77 @@
+#pragma once
+// A byte ring (or block ring) with start/stop control of its output: the
+// receive filter uses it as a jitter buffer that fills before it plays, the
+// transmit side as a hand-over between capture and network threads.
+//
+// Threads: one writer and one reader, no lock. The writer alone advances the
+// write index, the reader alone the read index; each publishes its index with
+// release after the bytes it copied, and loads the other's with acquire, so
+// the bytes between them are always complete. The output and input flags may
+// be flipped by either side; they are atomics. Sizes are set before use.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orun {
+
+class CPacketRingBuffer {
+ public:
+  // Block ring of blocks x blockSize bytes.
+  CPacketRingBuffer(std::uint32_t blocks, std::uint16_t blockSize, const char* name);
+  // Byte ring.
+  CPacketRingBuffer(std::uint32_t bytes, const char* name);
+
+  // Always true: full rings and disabled input drop and count.
+  bool Write(const void* bytes, std::uint32_t length);
+  // length: in, the bytes wanted; out, the bytes read.
+  void Read(void* buffer, std::uint32_t& length);
+  bool HasMinimumFill();
+
+  void StopOutput();
+  void StartOutput() { m_outputStopped.store(false, std::memory_order_release); }
+  void DisableInput();
+  void EnableInput() { m_inputDisabled.store(false, std::memory_order_release); }
+  void EnableStopOnUnderrun() { m_stopOnUnderrun = true; }
+  void SetMaximumFill(std::uint32_t blocks) { m_maximumFill = blocks * m_blockSize; }
+  void SetResumeFill(std::uint32_t blocks) { m_resumeFill = blocks * m_blockSize; }
+  void SetMinimumFill(std::uint32_t bytes) { m_minimumFill = bytes; }
+  void SetName(const char* name);
+  // Usable size, never above the allocated one; only while the ring is empty.
+  void SetSize(std::uint32_t bytes);
+  void Reset();
+
+  std::uint32_t GetFillLevel() const;
+  std::uint32_t GetFillBlocks() const { return m_blockSize ? GetFillLevel() / m_blockSize : 0; }
+  bool IsOutputStopped() const { return m_outputStopped.load(std::memory_order_acquire); }
+  std::uint32_t GetUnderrunCount() const { return m_underrunCount.load(std::memory_order_relaxed); }
+  std::uint32_t GetDroppedCount() const { return m_droppedCount.load(std::memory_order_relaxed); }
+  std::uint32_t GetUsableSize() const { return m_usableSize; }
+
+ private:
+  void Allocate(std::uint32_t bytes);
+  std::uint32_t Fill(std::uint32_t write, std::uint32_t read) const {
+    return m_usableSize ? (write + m_usableSize - read) % m_usableSize : 0;
+  }
+
+  std::string m_name;  // at most 59 characters; prefix of log lines
+  std::uint16_t m_blockSize = 0;
+  bool m_stopOnUnderrun = false;
+  std::uint32_t m_resumeFill = 0;
+  std::uint32_t m_maximumFill = 0;
+  std::unique_ptr<std::uint8_t[]> m_buffer;
+  std::atomic<std::uint32_t> m_writeIndex{0};
+  std::atomic<std::uint32_t> m_readIndex{0};
+  std::uint32_t m_allocatedSize = 0;
+  std::uint32_t m_usableSize = 0;
+  std::atomic<bool> m_outputStopped{false};
+  std::atomic<bool> m_stopWhenDrained{false};
+  std::atomic<bool> m_inputDisabled{false};
+  std::uint32_t m_minimumFill = 0;
+  bool m_fullReported = false;            // writer only
+  std::uint16_t m_overMaximumCount = 0;   // writer only
+  std::atomic<std::uint32_t> m_underrunCount{0};
+  std::atomic<std::uint32_t> m_droppedCount{0};
+};
+
+}  // namespace orun
