@@ -74,7 +74,7 @@ class CIpSocket2 : public CQwave {
   bool SetReceiveBufferSize(int bytes);
   bool GetSendBufferSize(int* bytes);
   // 2,000 ms unless changed (tests shorten it).
-  void SetConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
+  void SetConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms < 0 ? 0 : ms; }
 
   // Roles: 0 on success, 1 on failure.
   int OpenUdp(std::uint32_t localAddressHost, std::uint16_t localPort, std::uint32_t remoteAddressHost,

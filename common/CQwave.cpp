@@ -1,12 +1,12 @@
 #include "common/CQwave.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <sys/socket.h>
 
+#include "common/IpAddressText.h"
 #include "common/Trace.h"
 
 namespace orun {
@@ -25,11 +25,8 @@ bool CQwave::AddSocketToFlow(int socket, std::uint32_t destinationAddress, QosTr
   const int tos = QosDscp(type) << 2;
   if (setsockopt(socket, IPPROTO_IP, IP_TOS, &tos, sizeof tos) != 0) {
     const int error = errno;
-    in_addr a{destinationAddress};
-    char text[INET_ADDRSTRLEN] = "?";
-    inet_ntop(AF_INET, &a, text, sizeof text);
-    TracePrint("***ERROR*** Unable to mark traffic to %s with DSCP 0x%02x: %s", text, QosDscp(type),
-               std::strerror(error));
+    TracePrint("***ERROR*** Unable to mark traffic to %s with DSCP 0x%02x: %s",
+               Ipv4TextFromNetwork(destinationAddress).c_str(), QosDscp(type), std::strerror(error));
     return false;
   }
   m_flowType = type;

@@ -1,12 +1,11 @@
 #include "common/HostName.h"
 
 #include <arpa/inet.h>
-#include <cstdint>
-#include <cstdio>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "common/IpAddressText.h"
 #include "common/Trace.h"
 
 namespace orun {
@@ -35,10 +34,7 @@ int ResolveHostName(const std::string& name, std::string* result) {
   for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
     if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
     const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
-    const std::uint32_t host = ntohl(in->sin_addr.s_addr);
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", host >> 24, (host >> 16) & 0xFF, (host >> 8) & 0xFF, host & 0xFF);
-    *result = text;
+    *result = Ipv4TextFromNetwork(in->sin_addr.s_addr);
     break;
   }
   freeaddrinfo(found);

@@ -4,12 +4,12 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <ifaddrs.h>
 #include <mutex>
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include "common/IpAddressText.h"
 #include "common/Trace.h"
 
 namespace orun {
@@ -28,12 +28,6 @@ bool ReadSystemAddresses(std::vector<InterfaceAddress>* addresses, int* error) {
   }
   freeifaddrs(list);
   return true;
-}
-
-std::string AddressText(std::uint32_t a) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
-  return text;
 }
 
 bool IsLoopback(const InterfaceAddress& a) { return a.loopback || (a.addressHost >> 24) == 127; }
@@ -76,7 +70,7 @@ std::vector<std::string> OrderNetworkCardAddresses(std::vector<InterfaceAddress>
     if (a.addressHost == previous) continue;  // one address on two interfaces is one entry
     previous = a.addressHost;
     if (texts.size() == static_cast<std::size_t>(kMaxNetworkCards)) break;
-    texts.push_back(AddressText(a.addressHost));
+    texts.push_back(Ipv4Text(a.addressHost));
   }
   return texts;
 }
