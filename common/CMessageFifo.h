@@ -23,6 +23,12 @@
 
 namespace orun {
 
+// Capacities of the queues in use (each holds one message less).
+inline constexpr std::uint16_t kHandlerQueueCapacity = 50;         // every handler's own queue, a client's session
+inline constexpr std::uint16_t kServerSessionQueueCapacity = 1150;  // a server client session
+inline constexpr std::uint16_t kTrunkQueueCapacity = 1000;          // a trunk link
+inline constexpr std::uint16_t kFailoverSyncQueueCapacity = 23100;  // configuration sync of a failover link
+
 // One queued message.
 struct MessageFifoEntry {
   static constexpr std::uint32_t kInlineBytes = 10;  // talk/listen requests, label ids, flags

@@ -107,6 +107,20 @@ TEST(CMessageFifo, RefusesPushesWhenFullKeepsWhatItHadAndWrapsInOrder) {
   EXPECT_EQ(expected, next);
 }
 
+TEST(CMessageFifo, EveryCapacityInUseHoldsOneMessageLessThanItsSize) {
+  for (std::uint16_t capacity : {kHandlerQueueCapacity, kTrunkQueueCapacity, kServerSessionQueueCapacity,
+                                 kFailoverSyncQueueCapacity}) {
+    CMessageFifo fifo(capacity);
+    fifo.Enable();
+    int held = 0;
+    while (fifo.PushMessage(static_cast<std::uint16_t>(held), 0, nullptr, 0)) ++held;
+    EXPECT_EQ(held, capacity - 1);
+    EXPECT_EQ(fifo.GetDropCount(), 1u);
+    for (int i = 0; i < held; ++i) ASSERT_EQ(PopOne(fifo).id, static_cast<std::uint16_t>(i)) << capacity;
+    EXPECT_FALSE(fifo.HasMessages());
+  }
+}
+
 TEST(CMessageFifo, DisableAndFlushEmptiesAndDisables) {
   CMessageFifo fifo(50);
   fifo.Enable();
