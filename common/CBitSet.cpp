@@ -44,6 +44,10 @@ bool CBitSet::TestBit(std::uint16_t n) const {
 void CBitSet::SetAll(bool value) {
   if (!value && GetState() == kAllClear) return;
   for (std::size_t i = 0; i < m_byteCount; ++i) StoreByte(i, value ? 0xFF : 0x00);
+  // Padding bits above the bit count stay clear, or a set whose every bit
+  // was cleared again would never scan as empty.
+  if (value && m_bitCount % 8 != 0)
+    StoreByte(m_byteCount - 1u, static_cast<std::uint8_t>((1u << (m_bitCount % 8)) - 1u));
   SetState(value ? kSomeSet : kAllClear);
 }
 

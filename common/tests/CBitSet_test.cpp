@@ -40,6 +40,17 @@ TEST(CBitSet, BufferWrittenDirectlyIsScannedForState) {
   EXPECT_TRUE(set.TestBit(95));
 }
 
+TEST(CBitSet, ClearingEveryBitAfterSetAllLeavesAnEmptySet) {
+  for (std::uint16_t bits : {1050, 1000, 96, 20000, 13}) {
+    CBitSet set(bits);
+    set.SetAll(true);
+    for (std::uint16_t n = 0; n < bits; ++n) set.ClearBit(n);
+    EXPECT_TRUE(set.IsEmpty()) << bits;
+    std::uint16_t pos = CBitSet::kNone;
+    EXPECT_EQ(set.FindNextSetBit(pos), CBitSet::kNone) << bits;
+  }
+}
+
 TEST(CBitSet, AndOfEmptyWithFullReturnsTheEmptyOperand) {
   CBitSet empty(20000), full(20000);
   full.SetAll(true);
