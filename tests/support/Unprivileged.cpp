@@ -24,6 +24,16 @@ bool HandOver(const std::string& folder) {
   return !error;
 }
 
+// Failed assertions recorded so far in the running test.
+int FailedParts() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!info) return 0;
+  const ::testing::TestResult* result = info->result();
+  int failed = 0;
+  for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed();
+  return failed;
+}
+
 }  // namespace
 
 bool RunWithoutPrivileges(const std::string& base, const std::vector<std::string>& ownFolders,
@@ -42,10 +52,11 @@ bool RunWithoutPrivileges(const std::string& base, const std::vector<std::string
         _exit(2);
       }
     }
+    const int failedBefore = FailedParts();
     body();
     std::fflush(stdout);
     std::fflush(stderr);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
+    _exit(FailedParts() > failedBefore ? 1 : 0);
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
