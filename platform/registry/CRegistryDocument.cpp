@@ -1,5 +1,6 @@
 #include "platform/registry/CRegistryDocument.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace orun {

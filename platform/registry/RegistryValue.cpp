@@ -46,7 +46,7 @@ bool ParseQuoted(std::string_view line, std::size_t& pos, std::string& out, std:
       continue;
     }
     if (pos >= line.size()) break;
-    switch (const char e = line[pos++]) {
+    switch (line[pos++]) {
       case '\\': out += '\\'; break;
       case '"': out += '"'; break;
       case 'n': out += '\n'; break;
@@ -64,7 +64,6 @@ bool ParseQuoted(std::string_view line, std::size_t& pos, std::string& out, std:
         break;
       }
       default:
-        (void)e;
         reason = "unknown escape in a quoted text";
         return false;
     }
