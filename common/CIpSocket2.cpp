@@ -102,7 +102,7 @@ bool CIpSocket2::Bind() {
   }
   const sockaddr_in a = ToSockaddr(m_local);
   if (bind(m_socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-    TracePrint("ERROR: %s Socket bind to %s:%u failed: %s", m_protocolText.c_str(), Ipv4TextFromNetwork(a.sin_addr.s_addr).c_str(),
+    TracePrint("ERROR: %s Socket bind to %s:%u failed: %s", m_protocolText.c_str(), Ipv4ToText(a.sin_addr.s_addr).c_str(),
                ntohs(a.sin_port), std::strerror(errno));
     return false;
   }
@@ -133,7 +133,7 @@ int CIpSocket2::ConnectWithTimeout() {
         return kSocketError;
       }
       if (ready == 0) {
-        TracePrint("ERROR: %s Connect to %s:%u timed out after %d ms", m_protocolText.c_str(), Ipv4TextFromNetwork(a.sin_addr.s_addr).c_str(),
+        TracePrint("ERROR: %s Connect to %s:%u timed out after %d ms", m_protocolText.c_str(), Ipv4ToText(a.sin_addr.s_addr).c_str(),
                    ntohs(a.sin_port), m_connectTimeoutMs);
         return kSocketError;
       }
@@ -146,7 +146,7 @@ int CIpSocket2::ConnectWithTimeout() {
     result = error == 0 ? 0 : -1;
   }
   if (result != 0) {
-    TracePrint("ERROR: %s Connect to %s:%u failed: %s", m_protocolText.c_str(), Ipv4TextFromNetwork(a.sin_addr.s_addr).c_str(),
+    TracePrint("ERROR: %s Connect to %s:%u failed: %s", m_protocolText.c_str(), Ipv4ToText(a.sin_addr.s_addr).c_str(),
                ntohs(a.sin_port), std::strerror(errno));
     return kSocketError;
   }

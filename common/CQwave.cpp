@@ -26,7 +26,7 @@ bool CQwave::AddSocketToFlow(int socket, std::uint32_t destinationAddress, QosTr
   if (setsockopt(socket, IPPROTO_IP, IP_TOS, &tos, sizeof tos) != 0) {
     const int error = errno;
     TracePrint("***ERROR*** Unable to mark traffic to %s with DSCP 0x%02x: %s",
-               Ipv4TextFromNetwork(destinationAddress).c_str(), QosDscp(type), std::strerror(error));
+               Ipv4ToText(destinationAddress).c_str(), QosDscp(type), std::strerror(error));
     return false;
   }
   m_flowType = type;

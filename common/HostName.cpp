@@ -34,7 +34,7 @@ int ResolveHostName(const std::string& name, std::string* result) {
   for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
     if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
     const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
-    *result = Ipv4TextFromNetwork(in->sin_addr.s_addr);
+    *result = Ipv4ToText(in->sin_addr.s_addr);
     break;
   }
   freeaddrinfo(found);
