@@ -137,7 +137,8 @@ int CAudioCodecBase::Decode(const std::uint8_t* payload, std::size_t length, voi
   if (m_decodeConverter) {
     const std::size_t bytes = m_decodeConverter->Convert(m_decodeBuffer.data(), samples, output, outputCapacityBytes);
     outputSamples = m_device.bytesPerSample == 1 ? bytes : bytes / 2;
-    if (outputSamples != m_device.frameSamples)
+    // The device frame may hold one spare sample (11025 Hz, 44100 Hz at 5 ms).
+    if (outputSamples + 1 < m_device.frameSamples || outputSamples > m_device.frameSamples)
       TracePrint("***ERROR***: Sample Rate decode converted %d bytes to %d bytes.", static_cast<int>(2 * samples), static_cast<int>(bytes));
     return outputSamples ? voice : 0;
   }

@@ -60,6 +60,7 @@ CAudioConversion::~CAudioConversion() {
 
 void CAudioConversion::Reset() {
   if (m_converter) src_reset(m_converter);
+  m_primed = false;
 }
 
 std::size_t CAudioConversion::OutputSamplesFor(std::size_t inputSamples) const {
@@ -95,23 +96,33 @@ bool CAudioConversion::Resample(std::size_t n, std::size_t m, int lineError, int
     TracePrint("Line %d : %s", lineError, src_strerror(error));
     return false;
   }
+  long produced = data.output_frames_gen;
+  if (!m_primed && produced >= 0 && static_cast<std::size_t>(produced) < m) {
+    // The sinc filter's start-up delay shortens only the first run: lead it
+    // with that much silence so every frame comes out whole.
+    const std::size_t shortfall = m - static_cast<std::size_t>(produced);
+    std::copy_backward(m_output.begin(), m_output.begin() + produced, m_output.begin() + static_cast<std::ptrdiff_t>(m));
+    std::fill(m_output.begin(), m_output.begin() + static_cast<std::ptrdiff_t>(shortfall), 0.0f);
+    produced = static_cast<long>(m);
+  }
+  m_primed = true;
   const double expected = static_cast<double>(n) * m_ratio;
   const double tolerance = 2.0 * std::ceil(std::max(m_ratio, 1.0 / m_ratio));
-  if (n <= kCheckedInputSamples && std::fabs(static_cast<double>(data.output_frames_gen) - expected) > tolerance) {
+  if (n <= kCheckedInputSamples && std::fabs(static_cast<double>(produced) - expected) > tolerance) {
     if (lineLength == kLineLinearLength) {
       TracePrint("Line %d : Bad output data length %ld should be %d ... src_ratio (x1000): %d, input_len: %d, output_len: %d",
-                 lineLength, data.output_frames_gen, static_cast<int>(expected), static_cast<int>(m_ratio * 1000),
+                 lineLength, produced, static_cast<int>(expected), static_cast<int>(m_ratio * 1000),
                  static_cast<int>(n), static_cast<int>(m));
     } else {
-      TracePrint("Line %d : bad output data length %ld should be %d.", lineLength, data.output_frames_gen, static_cast<int>(expected));
+      TracePrint("Line %d : bad output data length %ld should be %d.", lineLength, produced, static_cast<int>(expected));
       TracePrint("\tsrc_ratio  : %.4f", m_ratio);
       TracePrint("\tinput_len  : %d\toutput_len : %d", static_cast<int>(n), static_cast<int>(m));
     }
     return false;
   }
   // A short run leaves no stale samples of the previous frame behind.
-  const std::size_t produced = static_cast<std::size_t>(std::max(0L, data.output_frames_gen));
-  if (produced < m) std::fill(m_output.begin() + static_cast<std::ptrdiff_t>(produced), m_output.begin() + static_cast<std::ptrdiff_t>(m), 0.0f);
+  const std::size_t written = static_cast<std::size_t>(std::max(0L, produced));
+  if (written < m) std::fill(m_output.begin() + static_cast<std::ptrdiff_t>(written), m_output.begin() + static_cast<std::ptrdiff_t>(m), 0.0f);
   return true;
 }
 

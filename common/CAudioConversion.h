@@ -58,6 +58,7 @@ class CAudioConversion {
   ConversionKind m_kind;
   SRC_STATE_tag* m_converter = nullptr;
   bool m_usable = true;
+  bool m_primed = false;  // the converter has run since construction or Reset
 };
 
 }  // namespace orun
