@@ -65,26 +65,29 @@ int CAudioCodec::Encode(const void* samples, std::size_t sampleCount, std::uint8
   return voice;
 }
 
+bool CAudioCodec::Decipher(const std::uint8_t*& payload, std::size_t length) {
+  if (!payload || !m_decipher.IsOn()) return true;  // a lost frame stays lost
+  if (length > m_deciphered.size()) {
+    TracePrint("ERROR: CAudioCodec::Decode: payload of %d bytes refused", static_cast<int>(length));
+    return false;
+  }
+  m_decipher.Transform(payload, length, m_deciphered.data());
+  payload = m_deciphered.data();
+  return true;
+}
+
 int CAudioCodec::Decode(const std::uint8_t* payload, std::size_t length, void* output, std::size_t outputCapacityBytes,
                         std::size_t& outputSamples) {
   outputSamples = 0;
-  if (!m_codec) return 0;
-  if (payload && m_decipher.IsOn()) {
-    if (length > m_deciphered.size()) {
-      TracePrint("ERROR: CAudioCodec::Decode: payload of %d bytes refused", static_cast<int>(length));
-      return 0;
-    }
-    m_decipher.Transform(payload, length, m_deciphered.data());
-    payload = m_deciphered.data();
-  }
+  if (!m_codec || !Decipher(payload, length)) return 0;
   return m_codec->Decode(payload, length, output, outputCapacityBytes, outputSamples);
 }
 
 int CAudioCodec::DecodeToBytes(const std::uint8_t* payload, std::size_t length, void* output, std::size_t outputCapacityBytes,
                                std::size_t& outputBytes) {
-  const int voice = Decode(payload, length, output, outputCapacityBytes, outputBytes);
-  if (m_codec && m_codec->NativeFormat().bytesPerSample == 2) outputBytes *= 2;
-  return voice;
+  outputBytes = 0;
+  if (!m_codec || !Decipher(payload, length)) return 0;
+  return m_codec->DecodeToBytes(payload, length, output, outputCapacityBytes, outputBytes);
 }
 
 bool CAudioCodec::SetNativeAudioFormat(std::uint16_t channels, std::uint16_t bytesPerSample, std::uint32_t sampleRateHz) {

@@ -67,6 +67,10 @@ class CAudioCodec {
   std::uint32_t BytesEncoded() const;
 
  private:
+  // Deciphers into m_deciphered and points payload there; false (traced)
+  // when the payload is too long to decipher.
+  bool Decipher(const std::uint8_t*& payload, std::size_t length);
+
   const int m_number;
   std::unique_ptr<CAudioCodecBase> m_codec;
   std::uint8_t m_cipherMode = 0;

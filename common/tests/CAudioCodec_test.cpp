@@ -198,6 +198,8 @@ TEST(CAudioCodec, CountsBytesAtTheCodecRate) {
   EXPECT_EQ(pair.sender.BytesEncoded(), 640u);
   EXPECT_EQ(pair.receiver.BytesDecoded(), 640u);
   EXPECT_EQ(count, 960u);
+  pair.receiver.DecodeToBytes(packet.data(), length, out.data(), out.size() * 2, count);
+  EXPECT_EQ(count, 1920u);  // the clients' form counts bytes
 }
 
 TEST(CAudioCodec, DecodeNeverWritesPastTheCallersBuffer) {

@@ -46,6 +46,8 @@ struct RatePair {
   int to;
 };
 
+std::ostream& operator<<(std::ostream& out, const RatePair& r) { return out << r.from << " Hz to " << r.to << " Hz"; }
+
 class CAudioConversionRates : public ::testing::TestWithParam<RatePair> {};
 
 // Every pair of system rates keeps frame lengths and the tone.
