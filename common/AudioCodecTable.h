@@ -1,0 +1,38 @@
+#pragma once
+// The codec numbers of the system and their names and frame durations.
+// Every audio stream is tagged with one of these numbers on both ends.
+#include <cstdint>
+
+namespace orun {
+
+enum AudioCodecNumber : std::uint8_t {
+  kAudioCodecPcm20Ms = 0,  // also what any unlisted number means
+  kAudioCodecSpeex = 1,
+  kAudioCodecG722 = 2,
+  kAudioCodecIlbc = 3,
+  kAudioCodecPcmu = 4,
+  kAudioCodecPcma = 5,
+  kAudioCodecGsm = 6,
+  kAudioCodecSpeex2 = 7,
+  kAudioCodecG7221 = 8,
+  kAudioCodecPcm5Ms = 9,
+  kAudioCodecOpus20Ms = 10,
+  kAudioCodecOpus5Ms = 11,
+};
+
+struct AudioCodecInfo {
+  std::uint8_t number;     // 0xFF ends the table
+  const char* longName;    // UTF-8
+  const char* shortName;   // UTF-8
+  std::uint16_t frameMs;
+};
+
+// The rows in order, ended by a row whose number is 0xFF.
+const AudioCodecInfo* AudioCodecTable();
+
+// The long name when longName is 1, else the short name; "" for an unknown number.
+const char* GetAudioCodecName(int number, int longName);
+// 20 or 5; 0 for an unknown number.
+std::uint16_t GetAudioCodecFrameDuration(int number);
+
+}  // namespace orun
