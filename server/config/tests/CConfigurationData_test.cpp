@@ -106,6 +106,9 @@ TEST_F(ConfigurationDataTest, FreshObjectHoldsTheDefaults) {
 }
 
 TEST(ConfigurationData, CreationIsFastBecauseLargeTablesAreLazilyZeroed) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "timings mean nothing under a sanitizer";
+#endif
   test::CTempFolder folder;
   // The quickest of a few runs, so that a busy machine does not decide.
   auto best = std::chrono::steady_clock::duration::max();
