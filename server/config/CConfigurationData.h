@@ -1,0 +1,170 @@
+#pragma once
+// The server's whole configuration in one object: the label list, the
+// system list, selector volume gains and last-connect times (its bases),
+// and the per-client records with their defaults, the member sets, the
+// system-wide records and the per-client change flags (its parts).
+//
+// Client-indexed operations take 0..999 or -1 for the default record of
+// that kind (for client options -1 is the panel-layout default and -2 the
+// SIP-layout default). Every index, id, number or count from outside is
+// checked: one that finds nothing gives nullptr / false and changes nothing.
+// Plain field setters store only; the operations below that mark changes
+// or ask for a save say so. Changes are reported to an
+// IConfigurationChangeSink; save requests reach it only while the loaded
+// flag is set (the file reader clears it while it reads).
+//
+// Threads: no lock. Connection threads of clients, administration, REST and
+// failover write; the server threads read in place and tolerate a record
+// changing under them. Change flags are atomic (see CClientChangeFlags).
+// The object is created once by the application thread and never copied.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/ClientOptionsRecord.h"
+#include "common/ClientRecords.h"
+#include "server/config/CClientChangeFlags.h"
+#include "server/config/CClientOptionsTable.h"
+#include "server/config/CClientRecordTable.h"
+#include "server/config/CConfigurationDataClientStatistics.h"
+#include "server/config/CConfigurationDataSelectorVolume.h"
+#include "server/config/CCredentialsTable.h"
+#include "server/config/CLabelList.h"
+#include "server/config/CMembershipSets.h"
+#include "server/config/CSystemList.h"
+#include "server/config/CSystemSettings.h"
+#include "server/config/IConfigurationChangeSink.h"
+
+namespace orun {
+
+// A record as it travels: its bytes and its used size.
+struct RecordView {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  explicit operator bool() const { return data != nullptr; }
+};
+
+class CConfigurationData : public CLabelList,
+                           public CSystemList,
+                           public CConfigurationDataSelectorVolume,
+                           public CConfigurationDataClientStatistics {
+ public:
+  // soundFolder: where the connect and disconnect sounds are summed
+  // (normally the "Sound Files" folder of the data folder).
+  explicit CConfigurationData(std::string soundFolder);
+  ~CConfigurationData() override;
+  CConfigurationData(const CConfigurationData&) = delete;
+  CConfigurationData& operator=(const CConfigurationData&) = delete;
+
+  // Where changes are reported; nullptr restores the silent sink. The sink
+  // must outlive the object or be replaced first.
+  void SetChangeSink(IConfigurationChangeSink* sink);
+  void SetLoaded(bool loaded) { m_loaded.store(loaded, std::memory_order_release); }
+  bool IsLoaded() const { return m_loaded.load(std::memory_order_acquire); }
+
+  // The parts.
+  CClientRecordTable<tagAudioSettings>& AudioSettings() { return m_audio; }
+  const CClientRecordTable<tagAudioSettings>& AudioSettings() const { return m_audio; }
+  CClientOptionsTable& ClientOptions() { return m_options; }
+  const CClientOptionsTable& ClientOptions() const { return m_options; }
+  CClientRecordTable<tagSelectorAssignments>& SelectorAssignments() { return m_selectors; }
+  const CClientRecordTable<tagSelectorAssignments>& SelectorAssignments() const { return m_selectors; }
+  CCredentialsTable& Credentials() { return m_credentials; }
+  const CCredentialsTable& Credentials() const { return m_credentials; }
+  CMembershipSets& Memberships() { return m_memberships; }
+  const CMembershipSets& Memberships() const { return m_memberships; }
+  CClientChangeFlags& ClientFlags() { return m_clientFlags; }
+  CSystemSettings& System() { return m_system; }
+  const CSystemSettings& System() const { return m_system; }
+
+  // Client types of a label (id or client index); false when not found.
+  bool IsPanelClient(int label) const;
+  bool IsPortlinkClient(int label) const;
+  bool IsSipClient(int label) const;
+  bool IsRtspClient(int label) const;
+  bool IsSipTrunkClient(int label) const;
+  bool IsRtsTrunkClient(int label) const;
+  bool IsTwoWayRadioClient(int label) const;
+  // The client type of a client's label; 0 when the client has no label.
+  std::uint8_t ClientTypeOf(int client) const;
+
+  // Records as they travel; an empty view when the index finds nothing.
+  RecordView GetClientCredentialsRecord(int index) const;  // -1 master administrator
+  RecordView GetClientOptionsRecord(int index) const;       // 250 or 550 bytes by layout
+  RecordView GetAudioSettingsRecord(int index) const;       // 50 bytes
+  RecordView GetSelectorAssignmentsRecord(int index) const;  // 28 + 10 x count
+  RecordView GetFixedGroupMembers(int group) const;         // 125 bytes
+  // True once after the client's options, audio or selectors changed; false for -1.
+  bool TestAndClearClientOptionsChanged(int client) { return m_clientFlags.TestAndClear(ClientFlag::Options, client); }
+  bool TestAndClearAudioSettingsChanged(int client) { return m_clientFlags.TestAndClear(ClientFlag::Audio, client); }
+  bool TestAndClearSelectorAssignmentsChanged(int client) {
+    return m_clientFlags.TestAndClear(ClientFlag::Selectors, client);
+  }
+
+  // Client options whose place depends on the client's layout.
+  bool SetVoiceActivityDetectionTime(int index, std::uint16_t ms);
+  bool GetVoiceActivityDetectionTime(int index, std::uint16_t& ms, bool& equalsDefault) const;
+  bool SetVoiceActivityDetectionOffDelay(int index, std::uint16_t ms);
+  bool SetAutoAnswerDelayTime(int index, std::uint16_t ms);
+  std::uint16_t GetAutoAnswerDelayTime(int index) const;
+  bool SetGeoMappingDisable(int index, bool on);
+  bool SetRtspStreamingMethod(int client, std::uint8_t method);
+  bool GetRtspStreamingMethod(int client, std::uint8_t& method) const;
+  // A client's slot from its layout's default (all zero for RTSP).
+  bool InitClientOptions(int client) { return m_options.InitClientOptions(client, ClientTypeOf(client)); }
+  // SIP session activation tests (client, -1 or -2: the SIP default).
+  bool IsSipInboundActivationDisabled(int index) const;
+  bool IsSipInboundActivationOnCallReceived(int index) const;
+  bool IsSipInboundActivationOnTalkSelector(int index) const;
+  bool IsSipOutboundActivationOnRegistration(int index) const;
+  bool IsSipOutboundActivationOnTalkSelector(int index) const;
+
+  // Stores a client's RTP port; marks its audio settings and asks for a save.
+  bool SetRtpAudioPort(int client, std::uint16_t port);
+  // The client's RTP port; when it has none and the base is set, hands out
+  // the next one (base, then last + 2). 0 when there is none to give.
+  std::uint16_t GetRtpAudioPort(int client);
+  // Forgets the last port handed out (the base changed).
+  void ResetLastRtpPort() { m_lastRtpPort = 0; }
+
+  // A client's selector count (0..1100): sets its flag, marks, asks for a
+  // save; -1 stores only. False for any other index or count.
+  bool SetSelectorCount(int index, int count);
+
+  // System settings that ask for a save.
+  void SetPrimaryServerIpAddress(std::uint32_t address);
+  void SetGeoMappingMissionName(std::string_view name);
+
+  // Every ScheduleSave of the bases lands here.
+  void ScheduleSave(std::uint32_t delayMs) override;
+  void OnLabelChanged(std::int16_t labelId) override;
+  void NotifyChange(ChangeItem item, int index) override;
+  void OnSelectorVolumeChanged(int client) override;
+  bool GetAudioOutputLevelGainStep(std::uint8_t& step) const override;
+  bool GetClientAudioOutputLevelGainStep(int client, std::uint8_t& step) const override;
+
+ protected:
+  // A deleted client leaves nothing behind for a later client at its number;
+  // a deleted fixed group leaves no members.
+  void OnLabelDeleted(const LabelIdentity& identity) override;
+
+ private:
+  void ClearClientRecords(int client);
+  bool HasClientType(int label, bool (*predicate)(int)) const;
+  std::uint8_t SipActivationByte(int index, bool inbound) const;
+
+  CNullChangeSink m_nullSink;
+  std::atomic<IConfigurationChangeSink*> m_sink{&m_nullSink};
+  CMembershipSets m_memberships;
+  CCredentialsTable m_credentials;
+  CClientRecordTable<tagSelectorAssignments> m_selectors;
+  CSystemSettings m_system;
+  CClientRecordTable<tagAudioSettings> m_audio;
+  CClientOptionsTable m_options;
+  CClientChangeFlags m_clientFlags;
+  std::atomic<bool> m_loaded{false};
+  std::uint16_t m_lastRtpPort = 0;  // 0 = none handed out yet
+};
+
+}  // namespace orun

@@ -1,0 +1,45 @@
+#include "server/config/CConfigurationDataClientStatistics.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "common/Trace.h"
+
+namespace orun {
+
+CConfigurationDataClientStatistics::CConfigurationDataClientStatistics() = default;
+
+bool CConfigurationDataClientStatistics::SetLastConnectTime(int client, std::int64_t secondsSince1970) {
+  if (!IsClientIndex(client)) return false;
+  m_times[client] = secondsSince1970 != 0 ? secondsSince1970 : static_cast<std::int64_t>(std::time(nullptr));
+  const std::size_t used = static_cast<std::size_t>(client + 1) * sizeof(std::int64_t);
+  if (used > m_usedBytes) m_usedBytes = used;
+  NotifyChange(ChangeItem::LastConnectTimes, -1);
+  NotifyChange(ChangeItem::LastConnectTime, client);
+  ScheduleSave(kSaveDelayLastConnectMs);
+  return true;
+}
+
+bool CConfigurationDataClientStatistics::SetLastConnectTimes(int index, const void* block, std::size_t size) {
+  if (block == nullptr && size > 0) return false;
+  if (index == -1) {
+    // Whole entries only, so a short block never leaves half a time behind.
+    if (size > sizeof m_times || size % sizeof(std::int64_t) != 0) {
+      TracePrint("***ERROR*** Last-connect table of %zu bytes refused", size);
+      return false;
+    }
+    std::memcpy(m_times, block, size);
+    m_usedBytes = size;
+  } else {
+    if (!IsClientIndex(index) || size > sizeof(std::int64_t)) return false;
+    std::memcpy(&m_times[index], block, size);
+  }
+  ScheduleSave(kSaveDelayLastConnectMs);
+  return true;
+}
+
+std::int64_t CConfigurationDataClientStatistics::GetLastConnectTime(int client) const {
+  return IsClientIndex(client) ? m_times[client] : 0;
+}
+
+}  // namespace orun

@@ -1,0 +1,107 @@
+#include "server/config/CSystemSettings.h"
+
+#include <cstdio>
+
+#include "server/config/FileChecksum.h"
+#include "server/config/RecordDefaults.h"
+#include "server/config/SystemSounds.h"
+
+namespace orun {
+namespace {
+constexpr std::uint16_t kTelexTifDefaultPort = 27415;
+constexpr std::uint16_t kGeoMappingDefaultPort = 8090;
+}  // namespace
+
+CSystemSettings::CSystemSettings(std::string soundFolder) : m_soundFolder(std::move(soundFolder)) {
+  SetDefaultSystemOptions(m_options);
+  SetClientConnectSound(m_options.clientConnectSoundId);
+  SetClientDisconnectSound(m_options.clientDisconnectSoundId);
+  orun::ResetUserInterfaceSettings(m_userInterface);
+}
+
+void CSystemSettings::SetPrimaryServerIpAddress(std::uint32_t address) {
+  m_options.primaryServerAddress = address;
+  std::snprintf(m_primaryAddressText, sizeof m_primaryAddressText, "%s", Ipv4FieldToText(address).c_str());
+}
+
+void CSystemSettings::SetTelexTifMasterAddress(bool backup, std::uint32_t address, std::uint16_t port) {
+  if (port == 0) port = kTelexTifDefaultPort;
+  if (backup) {
+    m_options.telexTifMasterBackupAddress = address;
+    m_options.telexTifMasterBackupPort = port;
+  } else {
+    m_options.telexTifMasterAddress = address;
+    m_options.telexTifMasterPort = port;
+  }
+}
+
+void CSystemSettings::GetTelexTifMasterAddress(bool backup, std::uint32_t& address, std::uint16_t& port) const {
+  address = backup ? m_options.telexTifMasterBackupAddress : m_options.telexTifMasterAddress;
+  port = backup ? m_options.telexTifMasterBackupPort : m_options.telexTifMasterPort;
+}
+
+void CSystemSettings::SetGeoMappingServerAddress(std::uint32_t address, std::uint16_t port) {
+  m_options.geoMappingServerAddress = address;
+  m_options.geoMappingServerPort = port == 0 ? kGeoMappingDefaultPort : port;
+}
+
+void CSystemSettings::SetGeoMappingMissionName(std::string_view name) {
+  SetNarrowField(m_options.geoMappingMissionName, name);
+}
+
+void CSystemSettings::SetSipDomainName(std::string_view name) { SetNarrowField(m_options.sipDomainName, name); }
+
+std::uint16_t CSystemSettings::SoundChecksum(std::uint16_t soundId) const {
+  return FileByteSum16(m_soundFolder, GetSystemSoundFileName(soundId));
+}
+
+void CSystemSettings::SetClientConnectSound(std::uint16_t soundId) {
+  m_options.clientConnectSoundId = soundId;
+  m_options.clientConnectSoundChecksum = SoundChecksum(soundId);
+}
+
+void CSystemSettings::SetClientDisconnectSound(std::uint16_t soundId) {
+  m_options.clientDisconnectSoundId = soundId;
+  m_options.clientDisconnectSoundChecksum = SoundChecksum(soundId);
+}
+
+namespace {
+// Member pointers, not addresses: the record is packed.
+std::uint32_t tagUserInterfaceSettings::*ColourField(int colour) {
+  using S = tagUserInterfaceSettings;
+  switch (colour) {
+    case 0: return &S::bottomBorderBackgroundColor;
+    case 1: return &S::selectorWindowBackgroundColor;
+    case 2: return &S::normalTextForegroundColor;
+    case 3: return &S::normalTextBackgroundColor;
+    case 4: return &S::illuminatedTextForegroundColor;
+    case 5: return &S::illuminatedTextBackgroundColor;
+    case 6: return &S::disabledTextForegroundColor;
+    case 7: return &S::disabledTextBackgroundColor;
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+bool CSystemSettings::GetUserInterfaceColor(int colour, std::uint32_t& argb) const {
+  const auto field = ColourField(colour);
+  if (field) argb = m_userInterface.*field;
+  return field != nullptr;
+}
+
+bool CSystemSettings::SetUserInterfaceColor(int colour, std::uint32_t argb) {
+  const auto field = ColourField(colour);
+  if (field) m_userInterface.*field = argb;
+  return field != nullptr;
+}
+
+bool CSystemSettings::SetUserInterfaceFile(int file, std::string_view name, std::uint16_t checksum) {
+  if (file < 0 || file >= kUserInterfaceFileCount) return false;
+  SetWideField(m_userInterface.files[file].fileName, name);
+  m_userInterface.files[file].checksum = checksum;
+  return true;
+}
+
+void CSystemSettings::ResetUserInterfaceSettings() { orun::ResetUserInterfaceSettings(m_userInterface); }
+
+}  // namespace orun

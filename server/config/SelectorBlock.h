@@ -1,0 +1,29 @@
+#pragma once
+// Reading and writing the entries of a selector block. Entry indexes are
+// checked against the block's count (reads) or its capacity (writes).
+#include <cstdint>
+
+#include "common/ClientRecords.h"
+
+namespace orun {
+
+struct SelectorEntryInfo {
+  std::int16_t labelId = -1;
+  std::uint8_t type = 0;
+  bool latchDisable = false;
+  bool ifbDestination = false;
+  bool isoDestination = false;
+};
+
+// The count clamped to 0..1100, so a damaged count never reaches past the entries.
+int SelectorCountOf(const tagSelectorAssignments& block);
+// Label id of an entry below the count; -1 for entry -1 or an entry not below the count.
+std::int16_t GetSelectorLabelId(const tagSelectorAssignments& block, int entry);
+// Label id, type and the latch, IFB and ISO bits; entry -1 gives label id -1.
+// False for an entry not below the count.
+bool GetSelectorAssignment(const tagSelectorAssignments& block, int entry, SelectorEntryInfo& info);
+// Overwrites entry 0..1099 with the given one; with entry -1 the table stays
+// as it is and only the given entry's label id becomes -1. False otherwise.
+bool SetSelectorAssignment(tagSelectorAssignments& block, int entry, tagSelectorAssignment& given);
+
+}  // namespace orun
