@@ -21,7 +21,7 @@ struct MemoryConfigurationScript {
   std::uint16_t secondaryDataPort = 7000;
 };
 
-class CMemoryConfiguration final : public IServerConfiguration {
+class CMemoryConfiguration : public IServerConfiguration {
  public:
   using Script = MemoryConfigurationScript;
   // What it was asked.
