@@ -5,7 +5,10 @@
 //
 //   CTimedLock lock(m_mixerMutex, 200);
 //   if (!lock.IsLocked()) { /* count the miss and try next cycle */ }
-#include <chrono>
+//
+// The wait polls try_lock every 100 us instead of calling try_lock_for:
+// libstdc++ implements that with pthread_mutex_clocklock, which
+// ThreadSanitizer does not see, so every later unlock would be reported.
 #include <cstdint>
 #include <mutex>
 
@@ -13,8 +16,7 @@ namespace orun {
 
 class CTimedLock {
  public:
-  CTimedLock(std::timed_mutex& mutex, std::uint32_t timeoutMs)
-      : m_mutex(mutex), m_locked(mutex.try_lock_for(std::chrono::milliseconds(timeoutMs))) {}
+  CTimedLock(std::timed_mutex& mutex, std::uint32_t timeoutMs);
   ~CTimedLock() {
     if (m_locked) m_mutex.unlock();
   }
@@ -25,7 +27,7 @@ class CTimedLock {
 
  private:
   std::timed_mutex& m_mutex;
-  const bool m_locked;
+  bool m_locked;
 };
 
 }  // namespace orun

@@ -5,6 +5,7 @@
 
 #include "platform/CEvent.h"
 #include "platform/CTimedLock.h"
+#include "platform/Clock.h"
 
 namespace orun {
 namespace {
@@ -46,6 +47,17 @@ TEST(CTimedLock, GivesUpAfterItsTimeOutWhileAnotherThreadHoldsTheMutex) {
   }
   CTimedLock again(mutex, 0);  // released by the scope above
   EXPECT_TRUE(again.IsLocked());
+}
+
+TEST(CTimedLock, GetsTheMutexWhenItIsReleasedWithinTheTimeOut) {
+  std::timed_mutex mutex;
+  mutex.lock();
+  std::atomic<bool> locked{false};
+  std::thread waiter([&] { locked = CTimedLock(mutex, 5000).IsLocked(); });
+  SleepMs(5);
+  mutex.unlock();
+  waiter.join();
+  EXPECT_TRUE(locked.load());
 }
 
 }  // namespace
