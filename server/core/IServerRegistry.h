@@ -1,0 +1,34 @@
+#pragma once
+// The two registry values of the server's profile that the application
+// thread reads and writes. The registry store implements it; CMemoryRegistry
+// stands in until then.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orun {
+
+class IServerRegistry {
+ public:
+  virtual ~IServerRegistry() = default;
+  // FailoverLocalServerState as a byte; nullopt when missing.
+  virtual std::optional<std::uint8_t> FailoverLocalServerState() const = 0;
+  virtual void SetFailoverLocalServerState(std::uint8_t state) = 0;
+  // IpAddressForLocalServer; empty when missing.
+  virtual std::string IpAddressForLocalServer() const = 0;
+  virtual void SetIpAddressForLocalServer(const std::string& address) = 0;
+};
+
+class CMemoryRegistry final : public IServerRegistry {
+ public:
+  std::optional<std::uint8_t> FailoverLocalServerState() const override { return m_failoverState; }
+  void SetFailoverLocalServerState(std::uint8_t state) override { m_failoverState = state; }
+  std::string IpAddressForLocalServer() const override { return m_localAddress; }
+  void SetIpAddressForLocalServer(const std::string& address) override { m_localAddress = address; }
+
+ private:
+  std::optional<std::uint8_t> m_failoverState;
+  std::string m_localAddress;
+};
+
+}  // namespace orun
