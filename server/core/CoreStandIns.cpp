@@ -3,14 +3,9 @@
 #include <cstdio>
 #include <new>
 
+#include "common/CSoftwareVersion.h"
 #include "common/Trace.h"
 #include "platform/Clock.h"
-
-#ifndef ORUN_VERSION_MAJOR
-#define ORUN_VERSION_MAJOR 0
-#define ORUN_VERSION_MINOR 0
-#define ORUN_VERSION_PATCH 0
-#endif
 
 namespace orun {
 
@@ -74,11 +69,6 @@ void SendSnmpShutdown() {}
 
 void CloseSnmpLink() {}
 
-std::string CrossbarVersionText() {
-  char text[82];
-  std::snprintf(text, sizeof text, "%d.%d.%d-%d (%s)", ORUN_VERSION_MAJOR, ORUN_VERSION_MINOR, ORUN_VERSION_PATCH, 0,
-                "Linux");
-  return text;
-}
+std::string CrossbarVersionText() { return CSoftwareVersion(true).Format(); }
 
 }  // namespace orun
