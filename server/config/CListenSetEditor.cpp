@@ -85,6 +85,7 @@ std::vector<std::uint8_t> CListenSetEditor::GetList(ListenSet which) const {
   const CMembershipSets& sets = m_config.Memberships();
   for (int client = 0; client < kMaxClients && pairs.size() < static_cast<std::size_t>(kMaxListenPairs); ++client) {
     const CBitSet* set = sets.Listen(which, client);
+    if (set->GetState() == CBitSet::kAllClear) continue;  // most clients have no such set
     for (int member = 0; member < kMaxClients && pairs.size() < static_cast<std::size_t>(kMaxListenPairs); ++member) {
       if (set->TestBit(static_cast<std::uint16_t>(member))) {
         pairs.push_back({static_cast<std::uint16_t>(client), static_cast<std::uint16_t>(member)});
