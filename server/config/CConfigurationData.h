@@ -13,8 +13,9 @@
 // to another IConfigurationChangeSink a test installs); save requests reach
 // it only while the loaded flag is set (the file reader clears it while it
 // reads). The editing operations that keep records consistent live in their
-// own classes (CRecordEditor, CClientRecordEditor, CLabelEditor,
-// CSelectorEditor, CMembershipEditor), which work on this object.
+// own classes (CSystemRecordEditor, CCredentialsEditor, CClientRecordEditor,
+// CLabelEditor, CSelectorEditor, CPartyLineEditor, CListenSetEditor), which
+// work on this object.
 //
 // Threads: no lock. Connection threads of clients, administration, REST and
 // failover write; the server threads read in place and tolerate a record
