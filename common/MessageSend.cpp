@@ -43,7 +43,7 @@ bool QueueBuilt(CMessageFifo& queue, MessageId id, std::uint16_t parameter, Buil
                payload.length, PayloadCheckText(check));
     return false;
   }
-  return queue.PushOwned(Id(id), std::move(payload.bytes), payload.length);
+  return queue.PushOwned(Id(id), parameter, std::move(payload.bytes), payload.length);
 }
 
 BuiltPayload BuildUserInterfaceFileResponse(const char16_t* name, std::size_t nameChars, const std::uint8_t* data,
