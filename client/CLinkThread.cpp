@@ -104,10 +104,14 @@ void CLinkThread::Deliver(std::uint16_t id, std::uint16_t parameter, const std::
 }
 
 void CLinkThread::Thread() {
-  if (m_handler != nullptr) AttachHandler(m_handler, m_ownsHandler, m_bufferBytes);
+  // The timers start before the handler learns it is connected, so whoever
+  // waits for that sees a link whose periods are already running.
+  m_receiveTimeout.Start(kLinkReceiveTimeoutMs);
+  if (m_handler != nullptr) {
+    StartKeepAlives();
+    AttachHandler(m_handler, m_ownsHandler, m_bufferBytes);
+  }
   if (AllocateBuffers(m_bufferBytes)) {
-    m_receiveTimeout.Start(kLinkReceiveTimeoutMs);
-    if (m_handler != nullptr) StartKeepAlives();
     TraceInfo(kTrace, "[%s] Connection thread started", m_peerText.c_str());
 
     while (!IsStopRequested() && !ForceShutdown().load(std::memory_order_acquire) && !m_closeLink) {

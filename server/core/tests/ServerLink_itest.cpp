@@ -271,7 +271,7 @@ class ServerLinkTimed : public ServerLink {
     m_port = StartListener();
     SetProcessClock(&m_clock);
   }
-  static void Settle() { SleepMs(40); }
+  static void Settle() { SleepMs(60); }
 
   CManualClock m_clock;
   std::uint16_t m_port = 0;
@@ -301,12 +301,13 @@ TEST_F(ServerLinkTimed, SendsKeepAlivesOnlyToPeersThatTakeThem) {
   for (const Case& c : cases) {
     CRawTcpPeer& peer = Connect(m_port);
     ASSERT_TRUE(peer.Send(Frame(0, 0, Identity(c.appId, c.version))));
-    Settle();
+    ASSERT_TRUE(WaitFor([] { return ClientHandlerFamily().LiveCount() + TallyHandlerFamily().LiveCount() == 1; }));
     m_clock.AdvanceMs(1300);
     const Bytes heard = peer.ReceiveFor(80);
     EXPECT_EQ(heard == Frame(kKeepAliveMessageId, 3500), c.keepAlives) << std::hex << c.appId << " " << c.version;
     EXPECT_TRUE(c.keepAlives || heard.empty());
     peer.Close();
+    ASSERT_TRUE(WaitFor([] { return ClientHandlerFamily().LiveCount() + TallyHandlerFamily().LiveCount() == 0; }));
   }
 }
 
