@@ -13,6 +13,7 @@
 
 #include "common/ControlFrame.h"
 #include "common/MessageCatalogue.h"
+#include "common/MessageDispatch.h"
 #include "common/MessageParsers.h"
 #include "common/MessageSend.h"
 
@@ -464,6 +465,42 @@ TEST(MessageParsers, SurviveRandomPayloads) {
     (void)ParseClientOptions(id, p, length, options);
     (void)ParseSystemOptions(p, length, systemOptions);
   }
+}
+
+}  // namespace
+}  // namespace orun
+
+namespace orun {
+namespace {
+
+struct CTalkCounter {
+  template <MessageId kId>
+  void On(std::uint16_t, const std::uint8_t*, std::size_t) {
+    ++others;
+  }
+  int talks = 0;
+  int others = 0;
+  std::uint16_t lastParameter = 0;
+};
+template <>
+void CTalkCounter::On<MessageId::DESKSET_TALK_ON>(std::uint16_t parameter, const std::uint8_t*, std::size_t) {
+  ++talks;
+  lastParameter = parameter;
+}
+
+TEST(MessageDispatch, HandsOnlyValidPayloadsToTheMessagesHandler) {
+  CTalkCounter counter;
+  const Bytes talk = {0x11, 0x27, 0, 0};
+  EXPECT_EQ(DispatchMessage(counter, 5000, 7, talk.data(), 4), DispatchResult::Dispatched);
+  EXPECT_EQ(DispatchMessage(counter, 5000, 7, talk.data(), 3), DispatchResult::Rejected);
+  EXPECT_EQ(DispatchMessage(counter, 5001, 0, talk.data(), 2), DispatchResult::Dispatched);
+  EXPECT_EQ(DispatchMessage(counter, 2002, 0, nullptr, 0), DispatchResult::UnknownId);
+  PayloadCheck check = PayloadCheck::Ok;
+  EXPECT_EQ(DispatchMessage(counter, 1000, 0, talk.data(), 4, &check), DispatchResult::Rejected);
+  EXPECT_EQ(check, PayloadCheck::WrongSize);
+  EXPECT_EQ(counter.talks, 1);
+  EXPECT_EQ(counter.lastParameter, 7);
+  EXPECT_EQ(counter.others, 1);
 }
 
 }  // namespace

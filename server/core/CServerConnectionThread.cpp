@@ -36,6 +36,11 @@ CServerConnectionThread::CServerConnectionThread(std::unique_ptr<CIpSocket> sock
     : CLinkThread(std::move(socket), &handler, false, bufferBytes), m_factory(CHandlerFactory::ForDataPort()) {}
 
 FirstBytes CServerConnectionThread::ClassifyFirstBytes(const std::uint8_t* data, std::size_t bytes) {
+  return ClassifyFirstChunk(data, bytes);
+}
+
+FirstBytes CServerConnectionThread::ClassifyFirstChunk(const std::uint8_t* data, std::size_t bytes) {
+  if (data == nullptr || bytes < 4) return FirstBytes::NeedMore;
   if (GetLe32(data) == kFrameStartMarker) return FirstBytes::Framed;
   if (bytes != kLegacyHandshakeBytes && bytes != kLegacyLoginBytes) return FirstBytes::Refuse;
   const bool looksLegacy = GetLe16(data) == 1 || GetLe16(data + 2) == 0 || GetLe32(data + 4) == kLegacyHandshakeBytes;

@@ -32,6 +32,8 @@ class CServerConnectionThread final : public CLinkThread {
 
   // Crossbar's own packed version, as its compatibility answers carry it.
   static std::uint32_t OwnPackedVersion();
+  // The frame form a link's first chunk (at least 4 bytes) chooses.
+  static FirstBytes ClassifyFirstChunk(const std::uint8_t* data, std::size_t bytes);
 
  protected:
   FirstBytes ClassifyFirstBytes(const std::uint8_t* data, std::size_t bytes) override;

@@ -2,7 +2,11 @@
 // peers send the bytes of each case and read exactly what the server writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "client/CLinkThread.h"
@@ -13,6 +17,7 @@
 #include "server/core/CListeningThread.h"
 #include "server/core/CServerConnectionThread.h"
 #include "tests/support/RawTcpPeer.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -263,6 +268,71 @@ TEST_F(ServerLink, StopsListeningAtOnce) {
   EXPECT_LT(MonotonicNs() - before, 50'000'000u);  // woken, not after its 100 ms accept wait
 }
 
+TEST_F(ServerLink, AdministrationLinksTakeFramesLargerThanAClientsBuffer) {
+  struct Row {
+    std::uint32_t appId;
+    std::uint32_t version;
+    bool refused;
+  };
+  const Row rows[] = {
+      {kApplicationIdOverseer, Packed(4, 3, 3, 1), false},  // 500,000-byte buffers
+      {kApplicationIdDeskset, Packed(4, 3), true},          // 100,000-byte buffers
+  };
+  const std::uint16_t port = StartListener();
+  for (const Row& row : rows) {
+    test::CTraceCapture trace;
+    CRawTcpPeer& peer = Handshake(port, row.appId, row.version);
+    SleepMs(30);  // the buffers grow between passes
+    ASSERT_TRUE(peer.Send(Frame(6001, 0, Bytes(200000, 0x33))));
+    if (row.refused) {
+      // The rest of the refused frame is discarded with it: the stream cannot be resynchronised.
+      EXPECT_TRUE(WaitFor([&] { return trace.All().find("Message size invalid") != std::string::npos; }));
+    } else {
+      ASSERT_TRUE(peer.Send(Frame(1, 0, Identity(row.appId, row.version))));
+      EXPECT_EQ(peer.Receive(32, kWaitMs), FullAnswer(true));
+      EXPECT_EQ(trace.All().find("Message size invalid"), std::string::npos);
+    }
+    peer.Close();
+  }
+}
+
+TEST_F(ServerLink, ForcedShutdownEndsEveryLink) {
+  const std::uint16_t port = StartListener();
+  Handshake(port, kApplicationIdDeskset, Packed(4, 3));
+  Handshake(port, kApplicationIdOverseer, Packed(4, 3, 3, 1));
+  Connect(port);  // no handshake yet
+  EXPECT_TRUE(WaitFor([] { return CLinkThread::LiveCount() == 3; }));
+  CLinkThread::ShutdownConnectionThreads();
+  EXPECT_EQ(CLinkThread::LiveCount(), 0);
+  for (auto& peer : m_peers) EXPECT_TRUE(peer->WaitClosed(kWaitMs));
+}
+
+// Random bytes from many peers, with and without a handshake first: the
+// server answers or closes, and keeps serving.
+TEST_F(ServerLink, SurvivesRandomBytesFromItsPeers) {
+  const unsigned seed = std::random_device{}();
+  std::printf("ServerLink random bytes: SEED=%u\n", seed);
+  SCOPED_TRACE("SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
+  const std::uint16_t port = StartListener();
+  for (int i = 0; i < 40; ++i) {
+    CRawTcpPeer& peer = random() % 2 ? Handshake(port, kApplicationIdDeskset, Packed(4, 3)) : Connect(port);
+    for (int chunk = 0, chunks = 1 + static_cast<int>(random() % 4); chunk < chunks; ++chunk) {
+      Bytes bytes = random() % 3 == 0 ? Frame(static_cast<std::uint16_t>(random()), static_cast<std::uint16_t>(random()),
+                                              Bytes(random() % 64, static_cast<std::uint8_t>(random())))
+                                      : Bytes(random() % 300);
+      for (std::size_t k = 0; k < bytes.size(); k += 1 + random() % 7) bytes[k] = static_cast<std::uint8_t>(random());
+      if (!peer.Send(bytes)) break;  // the server may have closed already
+    }
+  }
+  SleepMs(50);
+  m_peers.clear();
+  EXPECT_TRUE(WaitFor([] { return CLinkThread::LiveCount() == 0; }));
+  CRawTcpPeer& last = Connect(port);
+  ASSERT_TRUE(last.Send(Frame(1, 0, Identity(kApplicationIdDeskset, Packed(4, 3)))));
+  EXPECT_EQ(last.Receive(32, kWaitMs), FullAnswer(true));
+}
+
 // Time-driven cases run on a manual clock.
 class ServerLinkTimed : public ServerLink {
  protected:
@@ -271,14 +341,21 @@ class ServerLinkTimed : public ServerLink {
     m_port = StartListener();
     SetProcessClock(&m_clock);
   }
+  // Lets the link threads finish their current pass at the current manual time
+  // (a thread restarts its keep-alive interval just after a send the peer already sees).
   static void Settle() { SleepMs(60); }
+  CRawTcpPeer& SettledHandshake(std::uint32_t appId, std::uint32_t version) {
+    CRawTcpPeer& peer = Handshake(m_port, appId, version);
+    Settle();
+    return peer;
+  }
 
   CManualClock m_clock;
   std::uint16_t m_port = 0;
 };
 
 TEST_F(ServerLinkTimed, SendsKeepAlivesAfter1250MsOfSilence) {
-  CRawTcpPeer& peer = Handshake(m_port, kApplicationIdDeskset, Packed(4, 3));
+  CRawTcpPeer& peer = SettledHandshake(kApplicationIdDeskset, Packed(4, 3));
   m_clock.AdvanceMs(1200);
   EXPECT_TRUE(peer.ReceiveFor(60).empty());
   m_clock.AdvanceMs(50);
@@ -302,6 +379,7 @@ TEST_F(ServerLinkTimed, SendsKeepAlivesOnlyToPeersThatTakeThem) {
     CRawTcpPeer& peer = Connect(m_port);
     ASSERT_TRUE(peer.Send(Frame(0, 0, Identity(c.appId, c.version))));
     ASSERT_TRUE(WaitFor([] { return ClientHandlerFamily().LiveCount() + TallyHandlerFamily().LiveCount() == 1; }));
+    Settle();
     m_clock.AdvanceMs(1300);
     const Bytes heard = peer.ReceiveFor(80);
     EXPECT_EQ(heard == Frame(kKeepAliveMessageId, 3500), c.keepAlives) << std::hex << c.appId << " " << c.version;
@@ -312,7 +390,7 @@ TEST_F(ServerLinkTimed, SendsKeepAlivesOnlyToPeersThatTakeThem) {
 }
 
 TEST_F(ServerLinkTimed, ClosesAfter3500MsOfSilence) {
-  CRawTcpPeer& peer = Handshake(m_port, kApplicationIdDeskset, Packed(4, 3));
+  CRawTcpPeer& peer = SettledHandshake(kApplicationIdDeskset, Packed(4, 3));
   m_clock.AdvanceMs(3400);
   Settle();
   ASSERT_TRUE(peer.Send(Frame(kKeepAliveMessageId, 3500)));  // anything received restarts the wait
@@ -326,7 +404,7 @@ TEST_F(ServerLinkTimed, ClosesAfter3500MsOfSilence) {
 }
 
 TEST_F(ServerLinkTimed, AFrameHeadCountsAsActivityBeforeItsFrameIsComplete) {
-  CRawTcpPeer& peer = Handshake(m_port, kApplicationIdDeskset, Packed(4, 3));
+  CRawTcpPeer& peer = SettledHandshake(kApplicationIdDeskset, Packed(4, 3));
   const Bytes frame = Frame(2005, 0, Bytes(400));
   m_clock.AdvanceMs(3000);
   Settle();
@@ -338,7 +416,7 @@ TEST_F(ServerLinkTimed, AFrameHeadCountsAsActivityBeforeItsFrameIsComplete) {
 }
 
 TEST_F(ServerLinkTimed, KeepsItsOwnTimeoutWhateverAPeerAnnounces) {
-  CRawTcpPeer& peer = Handshake(m_port, kApplicationIdDeskset, Packed(4, 3));
+  CRawTcpPeer& peer = SettledHandshake(kApplicationIdDeskset, Packed(4, 3));
   ASSERT_TRUE(peer.Send(Frame(kKeepAliveMessageId, 0)));  // a 0 must not close the link at once
   Settle();
   EXPECT_FALSE(peer.WaitClosed(60));
