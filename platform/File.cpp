@@ -34,6 +34,8 @@ std::string CrossbarDataFolder() {
   return XdgDataHome() + "/orun/crossbar/";
 }
 
+std::string DataHomeFolder() { return XdgDataHome(); }
+
 std::string ClientDataFolder(std::string_view program) {
   return XdgDataHome() + "/orun/" + std::string(program) + "/";
 }

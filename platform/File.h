@@ -12,6 +12,8 @@ namespace orun {
 // $ORUN_DATA_DIR, else $XDG_DATA_HOME/orun/crossbar, else ~/.local/share/orun/crossbar.
 // Always ends with '/', like the program folder it stands in for.
 std::string CrossbarDataFolder();
+// The user's data folder: $XDG_DATA_HOME, else ~/.local/share (no trailing '/').
+std::string DataHomeFolder();
 // A client program's application-data folder: $XDG_DATA_HOME/orun/<program>/.
 std::string ClientDataFolder(std::string_view program);
 

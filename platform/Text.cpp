@@ -91,6 +91,20 @@ void Utf8ToField(std::string_view text, char16_t* field, std::size_t capacity) {
   for (std::size_t k = 0; k < capacity; ++k) field[k] = k < n ? wide[k] : u'\0';
 }
 
+std::size_t Utf8PrefixBytes(std::string_view text, std::size_t maxChars) {
+  std::size_t bytes = 0;
+  std::size_t units = 0;
+  while (bytes < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[bytes]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::size_t width = length == 4 ? 2 : 1;  // four-byte sequences are surrogate pairs in UTF-16
+    if (units + width > maxChars || bytes + length > text.size()) break;
+    units += width;
+    bytes += length;
+  }
+  return bytes;
+}
+
 std::string Utf16ToLeBytes(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() * 2);

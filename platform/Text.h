@@ -18,6 +18,10 @@ std::string FieldToUtf8(const char16_t* field, std::size_t capacity);
 // NUL-terminates and zero-fills the rest, so records compare byte for byte.
 void Utf8ToField(std::string_view text, char16_t* field, std::size_t capacity);
 
+// Bytes of the longest prefix of text that holds at most maxChars UTF-16
+// code units and ends on a whole character (for cutting lines to a length).
+std::size_t Utf8PrefixBytes(std::string_view text, std::size_t maxChars);
+
 // Little-endian byte images of UTF-16 text, as files hold them.
 std::string Utf16ToLeBytes(std::u16string_view text);
 std::u16string LeBytesToUtf16(std::string_view bytes);

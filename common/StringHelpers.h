@@ -1,0 +1,17 @@
+#pragma once
+// Small text helpers shared by the configuration reader and the programs.
+#include <string>
+#include <string_view>
+
+namespace orun {
+
+// True for exactly "ON", "YES" or "1" (case matters: "on" is false).
+bool ParseBooleanText(std::string_view text);
+// ASCII letters to upper case, in place; other bytes (UTF-8 sequences) unchanged.
+void ToUpperString(std::string& text);
+// Removes every trailing character that belongs to set.
+void TrimTrailingChars(std::string& text, std::string_view set);
+// Removes trailing spaces, tabs and line breaks.
+void TrimTrailingWhitespace(std::string& text);
+
+}  // namespace orun

@@ -1,0 +1,21 @@
+#include "crossbar/CCrossbarServer.h"
+
+#include "server/core/CMemoryConfiguration.h"
+
+namespace orun {
+
+CCrossbarServer::CCrossbarServer(ApplicationTiming timing) {
+  ApplicationServices services;
+  services.networkCards = &m_networkCards;
+  services.registry = &m_registry;
+  services.serverThreads = &m_serverThreads;
+  services.createConfiguration = [] { return std::make_unique<CMemoryConfiguration>(); };
+  services.createFailover = [] { return std::make_unique<CStandAloneFailover>(); };
+  m_application = std::make_unique<CApplication>(std::move(services), timing);
+}
+
+bool CCrossbarServer::Start(const std::string& programFolder) { return m_application->StartApplication(programFolder); }
+
+void CCrossbarServer::Stop() { m_application->Stop(); }
+
+}  // namespace orun

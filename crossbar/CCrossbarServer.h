@@ -1,0 +1,35 @@
+#pragma once
+// The server as the program runs it: the application thread wired to this
+// computer's network cards and the program's server threads, with the
+// configuration, registry and failover services that stand in until the
+// configuration store, the registry store and failover are built.
+//
+// Threads: Start and Stop on the main thread.
+#include <memory>
+#include <string>
+
+#include "server/core/CApplication.h"
+#include "server/core/CServerThreadSet.h"
+#include "server/core/IServerRegistry.h"
+#include "server/core/INetworkCards.h"
+
+namespace orun {
+
+class CCrossbarServer {
+ public:
+  explicit CCrossbarServer(ApplicationTiming timing = {});
+
+  // Starts the application thread on programFolder (ends with '/').
+  bool Start(const std::string& programFolder);
+  // Stops it and waits for its final shutdown.
+  void Stop();
+  CApplication& Application() { return *m_application; }
+
+ private:
+  CHostNetworkCards m_networkCards;
+  CStoredServerRegistry m_registry;
+  CServerThreadSet m_serverThreads;
+  std::unique_ptr<CApplication> m_application;
+};
+
+}  // namespace orun

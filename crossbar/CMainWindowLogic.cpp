@@ -1,0 +1,38 @@
+#include "crossbar/CMainWindowLogic.h"
+
+#include "common/SystemTimerResolution.h"
+#include "server/core/CApplication.h"
+#include "server/core/CoreStandIns.h"
+
+namespace orun {
+
+CMainWindowLogic::CMainWindowLogic(CLogPane& pane, StartFunction start, StopFunction stop)
+    : m_pane(pane), m_start(std::move(start)), m_stop(std::move(stop)) {}
+
+CMainWindowLogic::~CMainWindowLogic() { OnDestroy(); }
+
+std::string CMainWindowLogic::Title() { return std::string(kProductName) + " Crossbar"; }
+
+std::string CMainWindowLogic::AboutCaption() { return "About " + Title(); }
+
+std::string CMainWindowLogic::AboutVersionLine() { return Title() + " " + CrossbarVersionText(); }
+
+bool CMainWindowLogic::OnCreated() {
+  InstallLogPane(&m_pane);
+  m_started = m_start();
+  return m_started;
+}
+
+bool CMainWindowLogic::OnCloseRequest(const AskFunction& ask) const { return ask(kQuitQuestion, Title()); }
+
+void CMainWindowLogic::OnDestroy() {
+  if (m_destroyed) return;
+  m_destroyed = true;
+  m_pane.SetClosing();
+  if (m_started) m_stop();
+  // Only now no thread can log into the pane any more.
+  InstallLogPane(nullptr);
+  SetSystemTimerResolution(0);
+}
+
+}  // namespace orun

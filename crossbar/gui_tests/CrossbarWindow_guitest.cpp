@@ -1,0 +1,138 @@
+// Crossbar's real window under a virtual display: it opens, shows the
+// server's start-up lines and lines appended later, is photographed into the
+// test's output folder, and asks before quitting (the test answers).
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "common/ActivityLog.h"
+#include "crossbar/CCrossbarServer.h"
+#include "crossbar/CLogPane.h"
+#include "crossbar/CMainWindowLogic.h"
+#include "crossbar/wx/CCrossbarFrame.h"
+#include "platform/Clock.h"
+#include "platform/File.h"
+#include "tests/support/TempFolder.h"
+
+namespace orun {
+namespace {
+
+// Runs the toolkit's events until done() or about 5 s have passed.
+bool PumpUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 500; ++i) {
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessIdle();
+    if (done()) return true;
+    SleepMs(10);
+  }
+  return false;
+}
+
+std::string OutputFolder() {
+  const char* dir = std::getenv("ORUN_GUI_OUTPUT_DIR");
+  return dir && *dir ? std::string(dir) : std::string("gui-output");
+}
+
+TEST(CrossbarWindow, OpensShowsItsLinesAndAsksBeforeQuitting) {
+  test::CTempFolder temp;
+  ApplicationTiming timing;
+  timing.passMs = 10;
+  CCrossbarServer server(timing);
+  CLogPane pane;
+  CMainWindowLogic logic(pane, [&] { return server.Start(temp.Path()); }, [&] { server.Stop(); });
+  int questions = 0;
+  bool answer = false;
+  auto* frame = new CCrossbarFrame(logic, pane, [&](const std::string& question, const std::string&) {
+    ++questions;
+    EXPECT_EQ(question, "Are you sure you want to quit?");
+    return answer;
+  });
+  frame->Show();
+  ASSERT_TRUE(logic.OnCreated());
+  EXPECT_EQ(frame->GetTitle(), "Orun Crossbar");
+
+  auto paneHas = [&](const char* text) { return frame->PaneControl()->GetValue().Contains(text); };
+  ASSERT_TRUE(PumpUntil([&] { return paneHas("Server configuration file:"); })) << "no start-up lines";
+  EXPECT_TRUE(paneHas(" - Orun Crossbar version:  "));
+  for (int i = 0; i < 20; ++i) LogActivity("Appended line %d from the test", i);
+  ASSERT_TRUE(PumpUntil([&] { return paneHas("Appended line 19 from the test"); }));
+
+  // A photograph of the window for whoever reads the test's output.
+  ASSERT_TRUE(CreateFolders(OutputFolder()));
+  frame->Raise();
+  const std::uint64_t paintUntilMs = MonotonicMs() + 300;  // let it paint
+  PumpUntil([&] { return MonotonicMs() >= paintUntilMs; });
+  const wxRect rect = frame->GetScreenRect();
+  wxBitmap shot(rect.GetWidth(), rect.GetHeight());
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
+  }
+  const std::string shotPath = OutputFolder() + "/crossbar-window.png";
+  EXPECT_TRUE(shot.SaveFile(shotPath, wxBITMAP_TYPE_PNG));
+  std::printf("screenshot: %s\n", shotPath.c_str());
+
+  // No keeps everything running.
+  frame->Close(false);
+  EXPECT_EQ(questions, 1);
+  EXPECT_FALSE(logic.IsDestroyed());
+  EXPECT_TRUE(server.Application().IsRunning());
+
+  // Yes stops the server (its final line was logged) and destroys the window.
+  answer = true;
+  frame->Close(false);
+  EXPECT_EQ(questions, 2);
+  EXPECT_TRUE(logic.IsDestroyed());
+  EXPECT_FALSE(server.Application().IsRunning());
+  PumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
+  EXPECT_TRUE(wxTopLevelWindows.IsEmpty());
+}
+
+TEST(CrossbarWindow, PaneControlKeepsOnlyTheNewestLines) {
+  CLogPane pane(5);
+  CMainWindowLogic logic(pane, [] { return true; }, [] {});
+  auto* frame = new CCrossbarFrame(logic, pane, [](const std::string&, const std::string&) { return true; });
+  frame->Show();
+  ASSERT_TRUE(logic.OnCreated());
+  for (int batch = 0; batch < 3; ++batch) {
+    for (int i = 0; i < 4; ++i) LogActivity("line %d", batch * 4 + i);
+    frame->DrainPane();
+  }
+  const wxString text = frame->PaneControl()->GetValue();
+  EXPECT_FALSE(text.Contains("line 6\n"));
+  EXPECT_TRUE(text.StartsWith(wxString::FromUTF8(pane.Lines().front().c_str())));
+  EXPECT_TRUE(text.EndsWith(" - line 11\n"));
+  EXPECT_EQ(text.Freq('\n'), 5);
+  frame->Close(false);
+  PumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
+}
+
+}  // namespace
+}  // namespace orun
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // No display is a broken fixture, never a reason to pass.
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "FAIL: DISPLAY is not set; this test runs under xvfb-run\n");
+    return 1;
+  }
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "FAIL: the toolkit could not open display %s\n", std::getenv("DISPLAY"));
+    return 1;
+  }
+  wxImage::AddHandler(new wxPNGHandler);
+  const int result = RUN_ALL_TESTS();
+  wxEntryCleanup();
+  return result;
+}

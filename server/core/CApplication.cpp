@@ -1,0 +1,299 @@
+#include "server/core/CApplication.h"
+
+#include <cstdlib>
+
+#include "common/ActivityLog.h"
+#include "common/CDebugFilter.h"
+#include "common/DebugLog.h"
+#include "common/SystemTimerResolution.h"
+#include "common/Trace.h"
+#include "platform/Clock.h"
+#include "platform/File.h"
+#include "platform/Ipv4Text.h"
+#include "platform/LocalTime.h"
+#include "server/core/CoreStandIns.h"
+#include "server/core/LinkServices.h"
+#include "server/config/ServerRegistry.h"
+
+namespace orun {
+namespace {
+
+constexpr std::uint8_t kFailoverStateUnset = 0xFF;
+constexpr std::uint64_t kMsPerHour = 3600000;
+constexpr std::size_t kMaxConfigurationPathChars = 199;
+
+std::atomic<CApplication*> g_instance{nullptr};
+
+bool IsUsableAddress(const std::string& address) {
+  return address != "127.0.0.1" && address.find("169.254") == std::string::npos;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& value) {
+  for (const std::string& item : list) {
+    if (item == value) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::atomic<bool>& FilterChangedFlag() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+const char* ApplicationStateName(ApplicationState state) {
+  switch (state) {
+    case ApplicationState::Start: return "START";
+    case ApplicationState::Running: return "RUNNING";
+    case ApplicationState::Stopping: return "STOPPING";
+    case ApplicationState::Standby: return "STANDBY";
+    case ApplicationState::Leave: return "LEAVE";
+  }
+  return "?";
+}
+
+CApplication::CApplication(ApplicationServices services, ApplicationTiming timing)
+    : CThread("Application"),
+      m_services(std::move(services)),
+      m_timing(timing),
+      m_diskSpaceCheck(m_services.freeDiskBytes) {}
+
+CApplication::~CApplication() {
+  CApplication* self = this;
+  g_instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+CApplication* CApplication::Instance() { return g_instance.load(std::memory_order_acquire); }
+
+void CApplication::PrepareProcess(const std::string& programFolder) {
+  for (auto& slot : ClientSessionTable()) slot.store(nullptr, std::memory_order_relaxed);
+  m_programFolder = programFolder;
+  if (!m_programFolder.empty() && m_programFolder.back() != '/') m_programFolder += '/';
+  m_productName = kProductName;
+  if (auto profile = RegistryProfileFromDataFolder(m_programFolder, m_productName)) SelectRegistryProfile(*profile);
+  std::srand(static_cast<unsigned>(MonotonicMs()));
+  m_graphicsFolder = m_programFolder + "Graphics Files";
+  m_soundFolder = m_programFolder + "Sound Files";
+  g_instance.store(this, std::memory_order_release);
+}
+
+bool CApplication::StartApplication(const std::string& programFolder) {
+  PrepareProcess(programFolder);
+  SetSystemTimerResolution(1);
+  return Start();
+}
+
+void CApplication::RequestRestart(std::uint16_t pauseMs) {
+  m_restartPauseMs.store(pauseMs, std::memory_order_relaxed);
+  m_restartRequested.store(true, std::memory_order_release);  // publishes the pause
+}
+
+std::string CApplication::ServerAddressText() const { return Ipv4ToText(ServerAddress()); }
+
+void CApplication::SetState(ApplicationState state) {
+  m_state.store(state, std::memory_order_release);
+  if (m_services.onStateChange) m_services.onStateChange(state);
+}
+
+ServerThreadContext CApplication::ThreadContext() const {
+  ServerThreadContext context;
+  context.dataPort = m_configuration ? m_configuration->DataPort(IsPrimary()) : 0;
+  context.networkCardCount = m_networkCardCount;
+  return context;
+}
+
+void CApplication::Thread() {
+  m_archiveTimer.Stop();
+  while (PreparationPass()) {
+    RunStateLoop();
+    Teardown();
+    if (!m_restartRequested.load(std::memory_order_acquire)) break;
+    m_restartRequested.store(false, std::memory_order_release);
+    SleepMs(m_timing.restartDelayMs);
+  }
+  FinalShutdown();
+}
+
+bool CApplication::PreparationPass() {
+  std::vector<std::string> addresses = m_services.networkCards->LocalIpv4Addresses();
+  while (addresses.empty()) {
+    LogActivity("ERROR: No network card detected.");
+    if (IsStopRequested()) return false;
+    SleepMs(m_timing.networkRetryMs);
+    addresses = m_services.networkCards->LocalIpv4Addresses();
+  }
+  m_networkCardCount = static_cast<int>(addresses.size());
+
+  OpenActivityLog(m_programFolder);
+  const std::string debugFolder = m_programFolder + "Debug Logs/";
+  if (CreateFolders(debugFolder)) OpenDebugLog(debugFolder);
+  else TracePrint("ERROR: Unable to create Debug Log sub-directory");
+  DebugFilter().SetFilePath(m_programFolder, "DebugFilter.bin");
+  DebugFilter().Load();
+  LogActivity("%s Crossbar version:  %s", m_productName.c_str(), CrossbarVersionText().c_str());
+
+  const std::optional<std::uint8_t> failoverState = m_services.registry->FailoverLocalServerState();
+  m_primary.store(!failoverState || *failoverState == kFailoverStateUnset, std::memory_order_release);
+
+  if (IsPrimary()) SetUpdateTableFile(m_programFolder, m_programFolder + "ApplicationUpdate.txt");
+  else SetUpdateTableFile({}, {});
+  ReadUpdateTable();
+
+  PrepareConfiguration();
+  SelectServerIpAddress(addresses);
+  m_startTime.store(CalendarTimeNow(), std::memory_order_release);
+  OpenSnmpLink();
+
+  m_failover = m_services.createFailover();
+  m_failover->Start(IsPrimary());
+  return true;
+}
+
+void CApplication::PrepareConfiguration() {
+  m_configuration = m_services.createConfiguration();
+  std::string fileName = m_programFolder + "SystemConfiguration.txt";
+  if (fileName.size() > kMaxConfigurationPathChars) {
+    TracePrint("***WARNING*** Configuration file path longer than %zu characters: %s", kMaxConfigurationPathChars,
+               fileName.c_str());
+  }
+  m_configuration->SetFileName(fileName);
+  if (!IsPrimary()) return;  // the secondary's configuration comes from the primary
+
+  const std::string archiveFolder = m_programFolder + "Configuration Archive";
+  if (CreateFolders(archiveFolder)) m_configuration->SetArchiveFolder(archiveFolder);
+  else TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
+
+  if (!m_configuration->ReadFile() && !m_configuration->WriteDefaultFile()) {
+    TracePrint("ERROR: Unable to read or write Configuration File");
+    LogActivity("WARNING: Unable to read or write Configuration File");
+  }
+  if (const std::uint32_t hours = m_configuration->ArchiveIntervalHours(); hours != 0) {
+    const std::uint64_t periodMs = hours * kMsPerHour;
+    m_archiveTimer.Start(periodMs > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(periodMs));
+  }
+}
+
+void CApplication::SelectServerIpAddress(const std::vector<std::string>& localAddresses) {
+  std::string usable;
+  for (const std::string& address : localAddresses) {
+    if (IsUsableAddress(address)) {
+      usable = address;
+      break;
+    }
+  }
+  std::string chosen;
+  if (IsPrimary()) {
+    std::string configured = m_configuration->PrimaryServerAddress().substr(0, 50);
+    if (!Contains(localAddresses, configured) && !usable.empty()) m_configuration->SetPrimaryServerAddress(usable);
+    chosen = m_configuration->PrimaryServerAddress();
+  } else {
+    const std::string configured = m_services.registry->IpAddressForLocalServer();
+    if (!Contains(localAddresses, configured) && !usable.empty()) m_services.registry->SetIpAddressForLocalServer(usable);
+    chosen = m_services.registry->IpAddressForLocalServer();
+  }
+  std::uint32_t address = Ipv4FromText(chosen);
+  if (address == kInvalidIpv4) address = 0;
+  m_serverAddress.store(address, std::memory_order_release);
+}
+
+void CApplication::RunStateLoop() {
+  SetState(ApplicationState::Standby);
+  while (State() != ApplicationState::Leave) {
+    switch (State()) {
+      case ApplicationState::Start: StepStart(); break;
+      case ApplicationState::Running: StepRunning(); break;
+      case ApplicationState::Stopping: StepStopping(); break;
+      case ApplicationState::Standby: StepStandby(); break;
+      case ApplicationState::Leave: break;
+    }
+    ReportSnmpStatus();
+    if (State() != ApplicationState::Leave) SleepMs(m_timing.passMs);
+  }
+}
+
+void CApplication::StepStart() {
+  LogActivity("Server configuration file:  %c%s%c ...  # of Configured Users: %d, System Audio Sample Rate: %d KHz ",
+              '"', m_configuration->FileName().c_str(), '"', m_configuration->ConfiguredUserCount(),
+              static_cast<int>(m_configuration->AudioSampleRateHz() / 1000));
+  ResetClientStatistics();
+  CreateClientSessions();
+  StartServerThreads(*m_services.serverThreads, ThreadContext());
+  SetState(ApplicationState::Running);
+}
+
+void CApplication::StepRunning() {
+  const bool keepRunning = m_failover->LocalState() == FailoverState::Active && !IsStopRequested() &&
+                           !m_restartRequested.load(std::memory_order_acquire);
+  if (!keepRunning) {
+    SetState(ApplicationState::Stopping);
+    return;
+  }
+  RunScheduledSave();
+  m_diskSpaceCheck.Check(m_programFolder);
+  CheckUpdateTableReload();
+  if (DebugFilter().CheckFileChanged()) FilterChangedFlag().store(true, std::memory_order_release);
+  UpdatePerformanceCounters();
+  // An inactive timer (no archive interval, or a secondary) counts as expired:
+  // the request is raised every pass and the writer archives only with a folder set.
+  if (m_archiveTimer.IsExpired()) {
+    m_configuration->RequestArchive();
+    m_archiveTimer.Restart();
+  }
+}
+
+void CApplication::StepStopping() {
+  if (m_restartRequested.load(std::memory_order_acquire)) {
+    SleepMs(m_restartPauseMs.load(std::memory_order_relaxed));
+  }
+  StopServerThreads(*m_services.serverThreads, ThreadContext());
+  DeleteClientSessions();
+  if (m_configuration->IsSavePending()) SaveNow();
+  if (m_failover->IsResetRequested()) {
+    const FailoverState old = m_failover->LocalState();
+    if (old != FailoverState::Unconfigured) {
+      TracePrint("[Failover]: Local Server State ... %s -> %s ", FailoverStateName(old),
+                 FailoverStateName(FailoverState::Unconfigured));
+      m_failover->SetLocalState(FailoverState::Unconfigured);
+      if (!IsPrimary()) m_services.registry->SetFailoverLocalServerState(static_cast<std::uint8_t>(FailoverState::Unconfigured));
+    }
+    m_failover->ClearResetRequest();
+  }
+  SetState(ApplicationState::Standby);
+}
+
+void CApplication::StepStandby() {
+  if (IsStopRequested() || m_restartRequested.load(std::memory_order_acquire)) {
+    SetState(ApplicationState::Leave);
+    return;
+  }
+  if (m_failover->LocalState() == FailoverState::Active) SetState(ApplicationState::Start);
+  RunScheduledSave();
+}
+
+void CApplication::RunScheduledSave() {
+  if (m_configuration->IsSavePending() && MonotonicMs() >= m_configuration->SaveDueMs()) SaveNow();
+}
+
+void CApplication::SaveNow() {
+  m_configuration->ClearSavePending();
+  TracePrint("Configuration data file updating ...");
+  if (!m_configuration->WriteFile()) TracePrint("***ERROR*** Configuration data file could not be written");
+}
+
+void CApplication::Teardown() {
+  m_failover->Stop();
+  m_failover.reset();
+  m_configuration.reset();
+  CloseDebugLog();
+  CloseActivityLog();
+}
+
+void CApplication::FinalShutdown() {
+  SendSnmpShutdown();
+  CloseSnmpLink();
+  CleanUpRepro();
+  LogActivity("%s Crossbar System shutdown complete.", m_productName.c_str());
+}
+
+}  // namespace orun

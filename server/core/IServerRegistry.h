@@ -1,0 +1,42 @@
+#pragma once
+// The two registry values of the server's profile that the application
+// thread reads and writes: the registry store in production, memory in tests.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orun {
+
+class IServerRegistry {
+ public:
+  virtual ~IServerRegistry() = default;
+  // FailoverLocalServerState as a byte; nullopt when missing.
+  virtual std::optional<std::uint8_t> FailoverLocalServerState() const = 0;
+  virtual void SetFailoverLocalServerState(std::uint8_t state) = 0;
+  // IpAddressForLocalServer; empty when missing.
+  virtual std::string IpAddressForLocalServer() const = 0;
+  virtual void SetIpAddressForLocalServer(const std::string& address) = 0;
+};
+
+// The values of the selected registry profile.
+class CStoredServerRegistry final : public IServerRegistry {
+ public:
+  std::optional<std::uint8_t> FailoverLocalServerState() const override;
+  void SetFailoverLocalServerState(std::uint8_t state) override;
+  std::string IpAddressForLocalServer() const override;
+  void SetIpAddressForLocalServer(const std::string& address) override;
+};
+
+class CMemoryRegistry final : public IServerRegistry {
+ public:
+  std::optional<std::uint8_t> FailoverLocalServerState() const override { return m_failoverState; }
+  void SetFailoverLocalServerState(std::uint8_t state) override { m_failoverState = state; }
+  std::string IpAddressForLocalServer() const override { return m_localAddress; }
+  void SetIpAddressForLocalServer(const std::string& address) override { m_localAddress = address; }
+
+ private:
+  std::optional<std::uint8_t> m_failoverState;
+  std::string m_localAddress;
+};
+
+}  // namespace orun

@@ -1,0 +1,47 @@
+#pragma once
+// What the application thread needs of the external links, until they are
+// built: the tally-client handler family, the SIP client threads' count and
+// stop flag, the geo-mapping position table and the SIP library's clean-up.
+//
+// Threads: flags and counts are shared with connection and SIP threads: atomics.
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace orun {
+
+class CDudurovUdivoradozaConnectionHandler;
+
+// For the connection thread's factory: nullptr while the family shuts down;
+// none is created yet.
+CDudurovUdivoradozaConnectionHandler* CreateDudurovUdivoradozaConnectionHandler();
+std::atomic<bool>& TallyHandlersShutdownFlag();
+std::atomic<int>& TallyHandlerCount();
+// Raises the flag and waits, without a limit, until no tally handler is left.
+void ShutdownDudurovUdivoradozaHandlers();
+
+std::atomic<int>& SipClientThreadCount();
+std::atomic<bool>& SipClientStopFlag();
+
+// One client's place on the geo map (40 bytes: first u32 non-zero while on
+// the map, byte 8 its changed flag).
+struct GeoMappingRecord {
+  std::uint32_t present;
+  std::uint32_t reserved;
+  std::uint8_t changed;
+  std::uint8_t position[31];
+};
+static_assert(sizeof(GeoMappingRecord) == 40);
+
+struct GeoMappingTable {
+  std::array<GeoMappingRecord, 1000> clients;
+  std::atomic<bool> updated{false};
+};
+GeoMappingTable& GeoMappingClientTable();
+// Clears the 1,000 position records and the update flag.
+void ResetGeoMappingPositions();
+
+// The SIP library's clean-up entry, called once at the final shutdown.
+void CleanUpRepro();
+
+}  // namespace orun

@@ -1,0 +1,86 @@
+#pragma once
+// The order in which the application thread starts and stops the server
+// threads. The order is fixed here; what each step does is the business of
+// an IServerThreadSteps (CServerThreadSet in the program, a recorder in tests).
+//
+// Start: mixer first (everything else feeds it), then the receive-buffering
+// threads and data processing, the trunk links, geo mapping, then admission
+// of connections, the data-port listener, SIP, RTSP and the web server last.
+// Stop: roughly the reverse, with every connection handler family shut down
+// right after the listener, so no new link arrives while they drain.
+//
+// Threads: application thread only.
+#include <array>
+#include <cstdint>
+
+namespace orun {
+
+enum class ServerThreadStep : std::uint8_t {
+  StartAudioMixer,
+  StartReceiveBuffering,
+  StartDataProcessing,
+  StartTelexTrunking,
+  StartTelexTelephoneInterface,
+  StartDelecTrunking,
+  StartGeoMapping,
+  AdmitConnections,
+  StartListener,
+  StartSip,
+  StartRtsp,
+  StartWebServer,
+  StopWebServer,
+  StopListener,
+  ShutdownTallyHandlers,
+  ShutdownClientHandlers,
+  ShutdownAdministrationHandlers,
+  StopRtsp,
+  StopSip,
+  StopSipClients,
+  StopDelecTrunking,
+  StopTelexTelephoneInterface,
+  StopTelexTrunking,
+  StopGeoMapping,
+  StopDataProcessing,
+  StopReceiveBuffering,
+  StopAudioMixer,
+};
+
+inline constexpr std::array kServerStartOrder = {
+    ServerThreadStep::StartAudioMixer,     ServerThreadStep::StartReceiveBuffering,
+    ServerThreadStep::StartDataProcessing, ServerThreadStep::StartTelexTrunking,
+    ServerThreadStep::StartTelexTelephoneInterface, ServerThreadStep::StartDelecTrunking,
+    ServerThreadStep::StartGeoMapping,     ServerThreadStep::AdmitConnections,
+    ServerThreadStep::StartListener,       ServerThreadStep::StartSip,
+    ServerThreadStep::StartRtsp,           ServerThreadStep::StartWebServer,
+};
+
+inline constexpr std::array kServerStopOrder = {
+    ServerThreadStep::StopWebServer,          ServerThreadStep::StopListener,
+    ServerThreadStep::ShutdownTallyHandlers,  ServerThreadStep::ShutdownClientHandlers,
+    ServerThreadStep::ShutdownAdministrationHandlers, ServerThreadStep::StopRtsp,
+    ServerThreadStep::StopSip,                ServerThreadStep::StopSipClients,
+    ServerThreadStep::StopDelecTrunking,      ServerThreadStep::StopTelexTelephoneInterface,
+    ServerThreadStep::StopTelexTrunking,      ServerThreadStep::StopGeoMapping,
+    ServerThreadStep::StopDataProcessing,     ServerThreadStep::StopReceiveBuffering,
+    ServerThreadStep::StopAudioMixer,
+};
+
+const char* ServerThreadStepName(ServerThreadStep step);
+
+// What the steps need to know of the current pass.
+struct ServerThreadContext {
+  std::uint16_t dataPort = 0;
+  int networkCardCount = 0;
+};
+
+class IServerThreadSteps {
+ public:
+  virtual ~IServerThreadSteps() = default;
+  // A step that fails is traced by whoever failed; the sequence goes on.
+  virtual void Run(ServerThreadStep step, const ServerThreadContext& context) = 0;
+};
+
+void StartServerThreads(IServerThreadSteps& steps, const ServerThreadContext& context);
+void StopServerThreads(IServerThreadSteps& steps, const ServerThreadContext& context);
+
+}  // namespace orun

@@ -1,0 +1,323 @@
+#include "server/core/CApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/ActivityLog.h"
+#include "platform/Clock.h"
+#include "platform/File.h"
+#include "server/core/CMemoryConfiguration.h"
+#include "server/core/CoreStandIns.h"
+#include "tests/support/TempFolder.h"
+
+namespace orun {
+namespace {
+
+// What the application did, in order: states, server-thread steps and
+// activity lines, as one sequence.
+class CJournal {
+ public:
+  void Add(std::string entry) {
+    std::lock_guard lock(m_mutex);
+    m_entries.push_back(std::move(entry));
+  }
+  std::vector<std::string> Entries() const {
+    std::lock_guard lock(m_mutex);
+    return m_entries;
+  }
+  int Count(const std::string& entry) const {
+    int n = 0;
+    for (const std::string& e : Entries()) n += e == entry ? 1 : 0;
+    return n;
+  }
+  bool Contains(const std::string& entry) const { return Count(entry) > 0; }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<std::string> m_entries;
+};
+
+CJournal* g_journal = nullptr;
+void JournalActivity(const char* text) {
+  if (g_journal) g_journal->Add(std::string("log: ") + text);
+}
+
+class CRecordingSteps final : public IServerThreadSteps {
+ public:
+  explicit CRecordingSteps(CJournal& journal) : m_journal(journal) {}
+  void Run(ServerThreadStep step, const ServerThreadContext&) override {
+    m_journal.Add(std::string("step: ") + ServerThreadStepName(step));
+  }
+
+ private:
+  CJournal& m_journal;
+};
+
+class CScriptedCards final : public INetworkCards {
+ public:
+  std::vector<std::string> LocalIpv4Addresses() override {
+    std::lock_guard lock(mutex);
+    return addresses;
+  }
+  void Set(std::vector<std::string> list) {
+    std::lock_guard lock(mutex);
+    addresses = std::move(list);
+  }
+  std::mutex mutex;
+  std::vector<std::string> addresses{"10.1.2.3", "127.0.0.1"};
+};
+
+// A failover service whose local state the test sets; it starts in `initial`.
+class CScriptedFailover final : public IFailoverService {
+ public:
+  explicit CScriptedFailover(FailoverState initial) : m_initial(initial) {}
+  bool Start(bool) override {
+    m_local = m_initial;
+    return true;
+  }
+  void Stop() override {}
+  FailoverState LocalState() const override { return m_local.load(); }
+  void SetLocalState(FailoverState state) override { m_local = state; }
+  bool IsResetRequested() const override { return resetRequested.load(); }
+  void ClearResetRequest() override { resetRequested = false; }
+  std::atomic<bool> resetRequested{false};
+
+ private:
+  const FailoverState m_initial;
+  std::atomic<FailoverState> m_local{FailoverState::Unconfigured};
+};
+
+class CApplicationTest;
+
+// Keeps what a pass's configuration was asked after the pass has deleted it.
+class CKeptConfiguration final : public CMemoryConfiguration {
+ public:
+  CKeptConfiguration(const MemoryConfigurationScript& script, CApplicationTest& test)
+      : CMemoryConfiguration(script), m_test(test) {}
+  ~CKeptConfiguration() override;
+
+ private:
+  CApplicationTest& m_test;
+};
+
+class CApplicationTest : public ::testing::Test {
+ public:
+  void Keep(const CMemoryConfiguration* configuration) {
+    std::lock_guard lock(mutex);
+    keptCounts.push_back(configuration->GetCounts());
+    keptArchiveFolders.push_back(configuration->ArchiveFolder());
+    std::erase(configurations, configuration);
+  }
+
+ protected:
+  void SetUp() override {
+    g_journal = &journal;
+    SetLogPaneAppender(&JournalActivity);
+  }
+  void TearDown() override {
+    if (application) application->Stop();
+    SetLogPaneAppender(nullptr);
+    g_journal = nullptr;
+  }
+
+  void Create(FailoverState failoverStart = FailoverState::Active, MemoryConfigurationScript script = {}) {
+    ApplicationServices services;
+    services.networkCards = &cards;
+    services.registry = &registry;
+    services.serverThreads = &steps;
+    services.createConfiguration = [this, script] {
+      auto configuration = std::make_unique<CKeptConfiguration>(script, *this);
+      std::lock_guard lock(mutex);
+      configurations.push_back(configuration.get());
+      ++configurationCount;
+      return configuration;
+    };
+    services.createFailover = [this, failoverStart] {
+      auto created = std::make_unique<CScriptedFailover>(failoverStart);
+      std::lock_guard lock(mutex);
+      failover = created.get();
+      return created;
+    };
+    services.freeDiskBytes = [](const std::string&) { return std::optional<std::uint64_t>(5000000000ull); };
+    services.onStateChange = [this](ApplicationState state) {
+      journal.Add(std::string("state: ") + ApplicationStateName(state));
+    };
+    ApplicationTiming timing;
+    timing.passMs = 1;
+    timing.restartDelayMs = 5;
+    timing.networkRetryMs = 1;
+    application = std::make_unique<CApplication>(std::move(services), timing);
+    application->PrepareProcess(temp.Path());
+    ASSERT_TRUE(application->Start());
+  }
+
+  // Waits (a few seconds at most) until the journal holds entry count times.
+  bool WaitFor(const std::string& entry, int count = 1) {
+    for (int i = 0; i < 5000; ++i) {
+      if (journal.Count(entry) >= count) return true;
+      SleepMs(1);
+    }
+    return false;
+  }
+
+  std::vector<std::string> Only(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& e : journal.Entries()) {
+      if (e.rfind(prefix, 0) == 0) out.push_back(e.substr(prefix.size()));
+    }
+    return out;
+  }
+
+  test::CTempFolder temp;
+  CJournal journal;
+  CRecordingSteps steps{journal};
+  CScriptedCards cards;
+  CMemoryRegistry registry;
+  std::mutex mutex;
+  std::vector<const CMemoryConfiguration*> configurations;  // of passes still alive
+  std::vector<CMemoryConfiguration::Counts> keptCounts;     // of passes that ended
+  std::vector<std::string> keptArchiveFolders;
+  int configurationCount = 0;
+  CScriptedFailover* failover = nullptr;
+  std::unique_ptr<CApplication> application;
+};
+
+CKeptConfiguration::~CKeptConfiguration() { m_test.Keep(this); }
+
+const std::string kShutdownLine = "log: Orun Crossbar System shutdown complete.";
+
+TEST_F(CApplicationTest, RunsTheServerWhileActiveAndStopsItInOrder) {
+  Create();
+  ASSERT_TRUE(WaitFor("state: RUNNING"));
+  application->Stop();
+  EXPECT_EQ(Only("state: "), (std::vector<std::string>{"STANDBY", "START", "RUNNING", "STOPPING", "STANDBY", "LEAVE"}));
+  std::vector<std::string> expectedSteps;
+  for (ServerThreadStep step : kServerStartOrder) expectedSteps.emplace_back(ServerThreadStepName(step));
+  for (ServerThreadStep step : kServerStopOrder) expectedSteps.emplace_back(ServerThreadStepName(step));
+  EXPECT_EQ(Only("step: "), expectedSteps);
+  const std::vector<std::string> lines = Only("log: ");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), "Orun Crossbar version:  " + CrossbarVersionText());
+  EXPECT_EQ(lines[1].rfind("Server configuration file:  \"" + temp.Path() + "data/", 0), std::string::npos);
+  EXPECT_EQ(lines[1], "Server configuration file:  \"" + temp.Path() + "SystemConfiguration.txt\" ...  # of "
+                      "Configured Users: 0, System Audio Sample Rate: 48 KHz ");
+  EXPECT_EQ("log: " + lines.back(), kShutdownLine);
+  EXPECT_TRUE(application->IsPrimary());
+  EXPECT_EQ(application->ServerAddressText(), "127.0.0.1");  // the configured address is one of ours: kept
+  EXPECT_TRUE(FileExists(temp / "Activity Logs"));
+  EXPECT_TRUE(FileExists(temp / "Debug Logs"));
+  EXPECT_TRUE(FileExists(temp / "Configuration Archive"));
+  EXPECT_EQ(ClientSessionTable()[999].load(), nullptr);
+}
+
+TEST_F(CApplicationTest, RestartWhileRunningStopsPreparesAgainAndRuns) {
+  Create();
+  ASSERT_TRUE(WaitFor("state: RUNNING"));
+  application->RequestRestart(CApplication::kRestartPauseNowMs);
+  ASSERT_TRUE(WaitFor("state: RUNNING", 2));
+  EXPECT_FALSE(application->IsRestartRequested());
+  EXPECT_EQ(journal.Count("log: Orun Crossbar version:  " + CrossbarVersionText()), 2);
+  EXPECT_FALSE(journal.Contains(kShutdownLine));
+  application->Stop();
+  EXPECT_EQ(Only("state: "), (std::vector<std::string>{"STANDBY", "START", "RUNNING", "STOPPING", "STANDBY", "LEAVE",
+                                                       "STANDBY", "START", "RUNNING", "STOPPING", "STANDBY", "LEAVE"}));
+  EXPECT_EQ(journal.Count("step: StartAudioMixer"), 2);
+  EXPECT_EQ(journal.Count("step: StopAudioMixer"), 2);
+  EXPECT_EQ(configurationCount, 2);
+  EXPECT_EQ(journal.Count(kShutdownLine), 1);
+}
+
+TEST_F(CApplicationTest, RestartInStandbySkipsStartAndStop) {
+  Create(FailoverState::Standby);
+  ASSERT_TRUE(WaitFor("state: STANDBY"));
+  application->RequestRestart(CApplication::kRestartPauseOptionsMs);  // no threads to stop: no pause
+  ASSERT_TRUE(WaitFor("state: STANDBY", 2));
+  application->Stop();
+  EXPECT_EQ(Only("state: "), (std::vector<std::string>{"STANDBY", "LEAVE", "STANDBY", "LEAVE"}));
+  EXPECT_TRUE(Only("step: ").empty());
+}
+
+TEST_F(CApplicationTest, LosingActiveStateStopsTheServerUntilItComesBack) {
+  Create();
+  ASSERT_TRUE(WaitFor("state: RUNNING"));
+  failover->resetRequested = true;
+  failover->SetLocalState(FailoverState::Standby);
+  ASSERT_TRUE(WaitFor("state: STOPPING"));
+  ASSERT_TRUE(WaitFor("state: STANDBY", 2));
+  EXPECT_FALSE(failover->resetRequested.load());
+  EXPECT_EQ(failover->LocalState(), FailoverState::Unconfigured);
+  EXPECT_FALSE(registry.FailoverLocalServerState().has_value());  // only a secondary stores it
+  failover->SetLocalState(FailoverState::Active);
+  ASSERT_TRUE(WaitFor("state: RUNNING", 2));
+  application->Stop();
+  EXPECT_EQ(configurationCount, 1);  // no restart: the same pass
+}
+
+TEST_F(CApplicationTest, SecondaryReadsNoFileAndTakesItsAddressFromTheRegistry) {
+  registry.SetFailoverLocalServerState(2);
+  Create(FailoverState::Active);
+  ASSERT_TRUE(WaitFor("state: RUNNING"));
+  EXPECT_FALSE(application->IsPrimary());
+  EXPECT_EQ(registry.IpAddressForLocalServer(), "10.1.2.3");
+  EXPECT_EQ(application->ServerAddressText(), "10.1.2.3");
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(configurations.back()->GetCounts().reads, 0);
+    EXPECT_EQ(configurations.back()->ArchiveFolder(), "");
+  }
+  failover->resetRequested = true;
+  failover->SetLocalState(FailoverState::Standby);
+  ASSERT_TRUE(WaitFor("state: STANDBY", 2));
+  EXPECT_EQ(registry.FailoverLocalServerState(), std::optional<std::uint8_t>(1));
+}
+
+TEST_F(CApplicationTest, PendingSaveIsWrittenAtStopWhateverItsDueTime) {
+  MemoryConfigurationScript script;
+  script.primaryAddress = "10.9.9.9";  // not ours: replaced by the first card, which schedules a save
+  Create(FailoverState::Active, script);
+  ASSERT_TRUE(WaitFor("state: RUNNING"));
+  SleepMs(20);  // a few running passes
+  EXPECT_EQ(application->ServerAddressText(), "10.1.2.3");
+  application->Stop();
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(keptCounts.size(), 1u);
+  const CMemoryConfiguration::Counts& counts = keptCounts.back();
+  EXPECT_EQ(counts.reads, 1);
+  EXPECT_EQ(counts.writes, 1);  // due 10 s later, written at the stop
+  // With the archive interval at 0 every running pass asks for an archive.
+  EXPECT_GE(counts.archiveRequests, 1);
+}
+
+TEST_F(CApplicationTest, UnreadableAndUnwritableConfigurationIsReportedAndTheServerRuns) {
+  MemoryConfigurationScript script;
+  script.readSucceeds = false;
+  script.writeSucceeds = false;
+  Create(FailoverState::Active, script);
+  ASSERT_TRUE(WaitFor("state: RUNNING"));
+  EXPECT_TRUE(journal.Contains("log: WARNING: Unable to read or write Configuration File"));
+}
+
+TEST_F(CApplicationTest, StopWhileWaitingForANetworkCardEndsWithTheFinalLine) {
+  cards.Set({});
+  Create();
+  ASSERT_TRUE(WaitFor("log: ERROR: No network card detected.", 3));
+  application->Stop();
+  EXPECT_TRUE(journal.Contains(kShutdownLine));
+  EXPECT_TRUE(Only("state: ").empty());
+  EXPECT_EQ(configurationCount, 0);
+}
+
+TEST_F(CApplicationTest, WaitsForANetworkCardThenStarts) {
+  cards.Set({});
+  Create();
+  ASSERT_TRUE(WaitFor("log: ERROR: No network card detected.", 2));
+  cards.Set({"127.0.0.1"});  // loopback alone is enough
+  ASSERT_TRUE(WaitFor("state: RUNNING"));
+  EXPECT_EQ(application->ServerAddressText(), "127.0.0.1");
+}
+
+}  // namespace
+}  // namespace orun

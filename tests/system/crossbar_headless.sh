@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Starts the real crossbar headless on a private data folder, waits for its
+# start-up lines on standard output, sends SIGINT and checks that it stops in
+# order: exit code 0 and the shutdown line last.
+set -euo pipefail
+crossbar="$1"
+data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
+trap 'kill -KILL "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
+out="$data/stdout.txt"
+
+ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &
+pid=$!
+
+fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$out"; echo "--- stderr"; cat "$data/stderr.txt"; exit 1; }
+
+# Start-up: the version line, then the configuration line of the START state.
+for _ in $(seq 1 100); do
+  grep -q "Server configuration file:" "$out" && break
+  kill -0 "$pid" 2>/dev/null || fail "crossbar ended before it was running"
+  sleep 0.1
+done
+grep -q "Server configuration file:" "$out" || fail "no start-up lines within 10 s"
+grep -q " - Orun Crossbar version:  " "$out" || fail "no version line"
+
+kill -INT "$pid"
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "crossbar still running 10 s after SIGINT"
+set +e
+wait "$pid"
+code=$?
+set -e
+[ "$code" -eq 0 ] || fail "exit code $code"
+
+last="$(tail -n 1 "$out")"
+case "$last" in
+  *" - Orun Crossbar System shutdown complete.") ;;
+  *) fail "last line is not the shutdown line: $last" ;;
+esac
+# Every line is stamped "MM/DD/YY hh:mm:ss - ".
+grep -qvE '^[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} - ' "$out" && fail "unstamped line"
+
+# The activity log of the run: UTF-16LE with a byte-order mark, same lines.
+log="$(ls "$data/crossbar/Activity Logs/"Activity_Log_*.txt)"
+[ "$(head -c 2 "$log" | od -An -tx1 | tr -d ' ')" = "fffe" ] || fail "activity log without byte-order mark"
+iconv -f UTF-16LE -t UTF-8 "$log" | grep -q "Crossbar version:" || fail "activity log without the version line"
+ls "$data/crossbar/Debug Logs/"Debug_Log_*.txt >/dev/null || fail "no debug log"
+echo "crossbar started and stopped in order"
