@@ -1,12 +1,11 @@
 #pragma once
 // Stand-ins for the server services the application thread drives whose
-// work is still to be built: client sessions and their handler family,
+// work is still to be built: client sessions,
 // client statistics, the update table, the SNMP trap link and the program's
 // version record. Each traces what it is asked and keeps the least state the
 // application thread relies on; each moves to its own files when built.
 //
-// Threads: the session table and the handler flag/count are read by other
-// threads: atomics. Everything else is called by the application thread.
+// Threads: the session table is read by other threads: atomics. Everything else is called by the application thread.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -32,10 +31,6 @@ ClientSessions& ClientSessionTable();
 void CreateClientSessions();
 void DeleteClientSessions();
 
-std::atomic<bool>& ClientHandlersShutdownFlag();
-std::atomic<int>& ClientHandlerCount();
-// Raises the flag and waits, without a limit, until no client handler is left.
-void ShutdownClientConnectionHandlers();
 
 // Client statistics and lost-packet baselines, reset at every start.
 void ResetClientStatistics();
