@@ -31,6 +31,17 @@ PayloadCheck ParseFileTransfer(MessageId id, const std::uint8_t* payload, std::s
   return PayloadCheck::Ok;
 }
 
+// A list of parameter records of one kind; the records are viewed in place.
+template <class Record>
+PayloadCheck ParseRecordList(MessageId id, std::uint16_t parameter, const std::uint8_t* payload, std::size_t bytes,
+                             const Record*& records) {
+  static_assert(alignof(Record) == 1, "records are viewed unaligned inside the payload");
+  const PayloadCheck check = Check(id, parameter, payload, bytes);
+  if (check != PayloadCheck::Ok) return check;
+  records = reinterpret_cast<const Record*>(payload);
+  return PayloadCheck::Ok;
+}
+
 }  // namespace
 
 PayloadCheck ParseCompatibilityResponse(const std::uint8_t* payload, std::size_t bytes, CompatibilityAnswer& out) {
@@ -145,18 +156,12 @@ PayloadCheck ParseLabelListUpdate(std::uint16_t parameter, const std::uint8_t* p
 
 PayloadCheck ParseCredentialsList(std::uint16_t parameter, const std::uint8_t* payload, std::size_t bytes,
                                   const tagClientCredentials*& records) {
-  const PayloadCheck check = Check(MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS_LIST, parameter, payload, bytes);
-  if (check != PayloadCheck::Ok) return check;
-  records = reinterpret_cast<const tagClientCredentials*>(payload);  // packed: alignment 1
-  return PayloadCheck::Ok;
+  return ParseRecordList(MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS_LIST, parameter, payload, bytes, records);
 }
 
 PayloadCheck ParseSystemList(std::uint16_t parameter, const std::uint8_t* payload, std::size_t bytes,
                              const tagSystemListItem*& records) {
-  const PayloadCheck check = Check(MessageId::CONFIGURATION_DATA_SYSTEM_LIST, parameter, payload, bytes);
-  if (check != PayloadCheck::Ok) return check;
-  records = reinterpret_cast<const tagSystemListItem*>(payload);  // packed: alignment 1
-  return PayloadCheck::Ok;
+  return ParseRecordList(MessageId::CONFIGURATION_DATA_SYSTEM_LIST, parameter, payload, bytes, records);
 }
 
 PayloadCheck ParseClientOptions(MessageId id, const std::uint8_t* payload, std::size_t bytes, tagClientOptions& out) {

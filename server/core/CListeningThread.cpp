@@ -5,6 +5,7 @@
 #include "common/CIpSocket.h"
 #include "common/Trace.h"
 #include "platform/Clock.h"
+#include "platform/FileLimits.h"
 #include "platform/Ipv4Text.h"
 #include "server/config/ServerRegistry.h"
 #include "server/core/CServerConnectionThread.h"
@@ -47,6 +48,18 @@ bool CListeningThread::WaitUntilListening(int timeoutMs) const {
 
 void CListeningThread::Thread() {
   m_finished.store(false, std::memory_order_release);
+  // Each link holds its socket and two wake-up descriptors: a full server
+  // needs more descriptors than a process gets by default.
+  static const bool raised = [] {
+    const OpenFileLimit limit = RaiseOpenFileLimit();
+    TraceInfo(kTrace, "[-] Open file limit: %llu (hard limit %llu)", static_cast<unsigned long long>(limit.current),
+              static_cast<unsigned long long>(limit.maximum));
+    if (limit.current < static_cast<std::uint64_t>(kMaxConnectionThreads) * 3 + 100)
+      TraceWarning(kTrace, "WARNING: Open file limit %llu is too low for %d connections",
+                   static_cast<unsigned long long>(limit.current), kMaxConnectionThreads);
+    return true;
+  }();
+  (void)raised;
   CIpSocket listener;
   if (listener.Listen(m_addressNet, m_port) != 0) {
     TraceError(kTrace, "***ERROR*** Unable to listen on %s:%d", Ipv4ToText(m_addressNet).c_str(), m_port);
@@ -60,11 +73,18 @@ void CListeningThread::Thread() {
 }
 
 void CListeningThread::Serve(CIpSocket& listener) {
+  bool lastWaitSawAConnection = false;
   while (!IsStopRequested()) {
     if (listener.Accept() == kInvalidSocket) {
-      WaitForSocket(listener.GetHandle(), SocketInterest::Input, &m_wake, nullptr, kAcceptWaitMs);
+      // A connection was waiting yet could not be accepted (descriptors
+      // exhausted): it stays pending, so wait on the stop signal alone
+      // instead of spinning on a listening socket that stays readable.
+      const int socketFd = lastWaitSawAConnection ? -1 : listener.GetHandle();
+      lastWaitSawAConnection =
+          WaitForSocket(socketFd, SocketInterest::Input, &m_wake, nullptr, kAcceptWaitMs) == SocketWait::SocketReady;
       continue;
     }
+    lastWaitSawAConnection = false;
     const std::string peer = FormatPeerText(listener.GetRemoteAddress(), listener.GetRemotePort());
     if (CLinkThread::LiveCount() >= m_capacity) {
       TraceWarning(kTrace, "[%s] Connection refused ... %d connections already served", peer.c_str(), m_capacity);
