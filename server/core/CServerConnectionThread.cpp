@@ -1,5 +1,7 @@
 #include "server/core/CServerConnectionThread.h"
 
+#include <cstring>
+
 #include "common/ApplicationIds.h"
 #include "common/CSoftwareVersion.h"
 #include "common/ClientServerMessages.h"
@@ -54,8 +56,13 @@ void CServerConnectionThread::StoreIdentity(const char* name, const std::uint8_t
   }
   m_applicationId = GetLe32(payload);
   m_peerVersion = GetLe32(payload + 4);
-  TraceInfo(kTrace, "[%s] Received %s (Size: %d) ... App ID: 0x%08x, Version: 0x%08x", PeerText().c_str(), name,
-            length, m_applicationId, m_peerVersion);
+  if (std::strcmp(name, "APPLICATION_ID") == 0) {
+    TraceInfo(kTrace, "[%s] Received APPLICATION_ID (Size:%d) ... App ID: 0x%08x, Version: 0x%08x", PeerText().c_str(),
+              length, m_applicationId, m_peerVersion);
+  } else {
+    TraceInfo(kTrace, "[%s] Received APPLICATION_COMPATIBILITY_REQUEST (Size: %d) ... App ID: 0x%08x, Version: 0x%08x",
+              PeerText().c_str(), length, m_applicationId, m_peerVersion);
+  }
 }
 
 void CServerConnectionThread::Deliver(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
