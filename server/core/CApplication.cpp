@@ -11,6 +11,7 @@
 #include "platform/File.h"
 #include "platform/Ipv4Text.h"
 #include "platform/LocalTime.h"
+#include "server/core/CClientSessionTable.h"
 #include "server/core/CoreStandIns.h"
 #include "server/core/LinkServices.h"
 #include "server/config/ServerRegistry.h"
@@ -67,7 +68,7 @@ CApplication::~CApplication() {
 CApplication* CApplication::Instance() { return g_instance.load(std::memory_order_acquire); }
 
 void CApplication::PrepareProcess(const std::string& programFolder) {
-  for (auto& slot : ClientSessionTable()) slot.store(nullptr, std::memory_order_relaxed);
+  ClientSessionTable().Delete();
   m_programFolder = programFolder;
   if (!m_programFolder.empty() && m_programFolder.back() != '/') m_programFolder += '/';
   m_productName = kProductName;
