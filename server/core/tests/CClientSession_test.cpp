@@ -493,7 +493,7 @@ TEST(ClientSessionTable, MakesAThousandSessionsQuicklyAndFindsOnlyValidIndexes) 
   };
   const long start = cpuMs();
   world.sessions.Create(world.environment);
-  const long elapsedMs = cpuMs() - start;
+  [[maybe_unused]] const long elapsedMs = cpuMs() - start;
   for (int index : {0, 999}) EXPECT_NE(world.sessions.Find(index), nullptr);
   for (int index : {-1, 1000, 65535}) EXPECT_EQ(world.sessions.Find(index), nullptr);
   EXPECT_EQ(world.sessions.Find(999)->ClientIndex(), 999);
