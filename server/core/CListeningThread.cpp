@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/ActivityLog.h"
 #include "common/CIpSocket.h"
 #include "common/Trace.h"
 #include "platform/Clock.h"
@@ -31,8 +32,8 @@ CListeningThread* CListeningThread::CreateDataListener(std::uint16_t dataPort) {
 CListeningThread* CListeningThread::CreateFailoverListener(std::uint32_t serverAddressNet,
                                                            std::uint32_t partnerAddressNet) {
   const std::uint16_t port = GetIpPortForFailover();
-  TraceInfo(kTrace, "[Failover]: Secondary Server ready for connection with Primary Server ...  IP Address: %s:%d",
-            Ipv4ToText(serverAddressNet).c_str(), port);
+  LogActivity("[Failover]: Secondary Server ready for connection with Primary Server ...  IP Address: %s:%d",
+              Ipv4ToText(serverAddressNet).c_str(), port);
   return new (std::nothrow)
       CListeningThread(serverAddressNet, port, CHandlerFactory::ForFailoverPort(partnerAddressNet));
 }
