@@ -57,8 +57,13 @@ bool CMessageFifo::PushReferenceCombined(std::uint32_t idWord, const void* paylo
 }
 
 bool CMessageFifo::PushOwned(std::uint16_t id, std::unique_ptr<std::uint8_t[]> payload, std::uint32_t length) {
+  return PushOwned(id, 0, std::move(payload), length);
+}
+
+bool CMessageFifo::PushOwned(std::uint16_t id, std::uint16_t parameter, std::unique_ptr<std::uint8_t[]> payload,
+                             std::uint32_t length) {
   const void* bytes = payload.get();
-  return Push(MakeIdWord(id, 0), bytes, length, Copy::Owned, std::move(payload));
+  return Push(MakeIdWord(id, parameter), bytes, length, Copy::Owned, std::move(payload));
 }
 
 bool CMessageFifo::Push(std::uint32_t idWord, const void* payload, std::uint32_t length, Copy copy,

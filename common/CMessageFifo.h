@@ -69,6 +69,8 @@ class CMessageFifo {
   [[nodiscard]] bool PushReferenceCombined(std::uint32_t idWord, const void* payload, std::uint32_t length);
   // The queue takes the heap block; a refused block is freed here.
   [[nodiscard]] bool PushOwned(std::uint16_t id, std::unique_ptr<std::uint8_t[]> payload, std::uint32_t length);
+  [[nodiscard]] bool PushOwned(std::uint16_t id, std::uint16_t parameter, std::unique_ptr<std::uint8_t[]> payload,
+                               std::uint32_t length);
 
   // Consumer thread.
   bool HasMessages() const;

@@ -67,6 +67,7 @@ void CThread::Run() {
 
 void CThread::Stop() {
   m_stopRequested.store(true, std::memory_order_release);
+  OnStopRequested();
   int polls = 0;
   while (m_running.load(std::memory_order_acquire)) {
     SleepMs(1);

@@ -40,6 +40,9 @@ class CThread {
 
  protected:
   virtual void Thread() = 0;
+  // Called by Stop right after the stop flag is raised, on the stopping
+  // thread: a body that waits on a descriptor signals it here.
+  virtual void OnStopRequested() {}
 
  private:
   void Run();

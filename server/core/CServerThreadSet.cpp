@@ -3,6 +3,7 @@
 #include "common/Trace.h"
 #include "platform/Clock.h"
 #include "server/core/AdministrationServices.h"
+#include "server/core/CHandlerFamily.h"
 #include "server/core/CoreStandIns.h"
 #include "server/core/LinkServices.h"
 
@@ -74,16 +75,20 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       m_geoMapping.Start();
       break;
     case ServerThreadStep::AdmitConnections:
-      ClientHandlersShutdownFlag().store(false, std::memory_order_release);
+      ClientHandlerFamily().Admit();
       for (auto& session : AdministrationSessionTable()) session.store(nullptr, std::memory_order_relaxed);
-      AdministrationShutdownFlag().store(false, std::memory_order_release);
-      TallyHandlersShutdownFlag().store(false, std::memory_order_release);
+      AdministrationHandlerFamily().Admit();
+      TallyHandlerFamily().Admit();
       break;
     case ServerThreadStep::StartListener:
-      m_listener = std::make_unique<CListeningThread>();
+      m_listener.reset(CListeningThread::CreateDataListener(context.dataPort));
       TraceInfo(TraceCode(kTraceConnectionHandler), "[-] Client and Overseer Listening thread on data port %u",
                 context.dataPort);
-      m_listener->Start();
+      if (!m_listener) {
+        TraceError(TraceCode(kTraceConnectionHandler), "ERROR: Failed to create Client and Overseer Listening thread!");
+      } else if (!m_listener->Start()) {
+        m_listener.reset();
+      }
       break;
     case ServerThreadStep::StartSip: m_sip.Start(); break;
     case ServerThreadStep::StartRtsp: m_rtsp.Start(); break;

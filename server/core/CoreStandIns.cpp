@@ -8,24 +8,6 @@
 
 namespace orun {
 
-std::atomic<bool>& ClientHandlersShutdownFlag() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
-
-std::atomic<int>& ClientHandlerCount() {
-  static std::atomic<int> count{0};
-  return count;
-}
-
-void ShutdownClientConnectionHandlers() {
-  ClientHandlersShutdownFlag().store(true, std::memory_order_release);
-  const int count = ClientHandlerCount().load(std::memory_order_acquire);
-  if (count == 0) return;
-  TracePrint("Forcing shutdown of %d Client Connection handlers ...", count);
-  while (ClientHandlerCount().load(std::memory_order_acquire) > 0) SleepMs(1);
-}
-
 void ResetClientStatistics() {}
 
 void UpdatePerformanceCounters() {}

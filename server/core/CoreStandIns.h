@@ -1,11 +1,12 @@
 #pragma once
 // Stand-ins for the server services the application thread drives whose
-// work is still to be built: the client handler family, client statistics,
-// the update table, the SNMP trap link and the program's version record. Each traces what it is asked and keeps the least state the
-// application thread relies on; each moves to its own files when built.
+// work is still to be built: client statistics, the update table, the SNMP
+// trap link and the program's version record. Each traces what it is asked
+// and keeps the least state the application thread relies on; each moves to
+// its own files when built. (The client handler family is
+// server/core/CHandlerFamily.h.)
 //
-// Threads: the handler flag and count are read by other threads: atomics.
-// Everything else is called by the application thread.
+// Threads: everything is called by the application thread.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -14,11 +15,6 @@
 namespace orun {
 
 // The client sessions and their table: server/core/CClientSessionTable.h.
-
-std::atomic<bool>& ClientHandlersShutdownFlag();
-std::atomic<int>& ClientHandlerCount();
-// Raises the flag and waits, without a limit, until no client handler is left.
-void ShutdownClientConnectionHandlers();
 
 // Client statistics and lost-packet baselines, reset at every start.
 void ResetClientStatistics();

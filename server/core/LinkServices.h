@@ -1,7 +1,8 @@
 #pragma once
 // What the application thread needs of the external links, until they are
-// built: the tally-client handler family, the SIP client threads' count and
-// stop flag, the geo-mapping position table and the SIP library's clean-up.
+// built: the SIP client threads' count and stop flag, the geo-mapping
+// position table and the SIP library's clean-up. (The tally handler family is
+// server/core/CHandlerFamily.h.)
 //
 // Threads: flags and counts are shared with connection and SIP threads: atomics.
 #include <array>
@@ -11,16 +12,6 @@
 #include "server/core/ISessionLinks.h"
 
 namespace orun {
-
-class CDudurovUdivoradozaConnectionHandler;
-
-// For the connection thread's factory: nullptr while the family shuts down;
-// none is created yet.
-CDudurovUdivoradozaConnectionHandler* CreateDudurovUdivoradozaConnectionHandler();
-std::atomic<bool>& TallyHandlersShutdownFlag();
-std::atomic<int>& TallyHandlerCount();
-// Raises the flag and waits, without a limit, until no tally handler is left.
-void ShutdownDudurovUdivoradozaHandlers();
 
 std::atomic<int>& SipClientThreadCount();
 std::atomic<bool>& SipClientStopFlag();

@@ -4,6 +4,9 @@
 
 namespace orun::session_message {
 
+static_assert(sizeof(SelectorStatusPayload) == 12 && sizeof(ReleaseRemoteTalkPayload) == 6 &&
+              sizeof(orun::LabelIdPayload) == 2);
+
 std::array<std::uint8_t, 12> SelectorStatusIndication(std::int16_t labelId, std::uint32_t status, std::uint8_t state) {
   std::array<std::uint8_t, 12> payload{};
   PutLe16(payload.data(), static_cast<std::uint16_t>(labelId));

@@ -1,17 +1,20 @@
 #pragma once
 // The messages a client session queues to its own client or to others, and
-// the payloads it builds. Ids are those of the client-server catalogue.
+// the payloads it builds, by the ids and layouts of the message catalogue.
 #include <array>
 #include <cstdint>
 
+#include "common/ClientServerMessages.h"
+#include "common/MessageCatalogue.h"
+
 namespace orun::session_message {
 
-constexpr std::uint16_t kReleaseRemoteTalkRequest = 1009;         // RELEASE_REMOTE_TALK_REQUEST
-constexpr std::uint16_t kSelectorStatusIndication = 1019;         // SELECTOR_STATUS_INDICATION
-constexpr std::uint16_t kSelectorAssignments = 2001;              // CONFIGURATION_DATA_SELECTOR_ASSIGNMENTS
-constexpr std::uint16_t kLabelListUpdate = 2010;                  // CONFIGURATION_DATA_LABEL_LIST_UPDATE
-constexpr std::uint16_t kCallNotificationOn = 4000;               // DESKSET_CALL_NOTIFICATION_ON
-constexpr std::uint16_t kCallNotificationOff = 4001;              // DESKSET_CALL_NOTIFICATION_OFF
+constexpr std::uint16_t kReleaseRemoteTalkRequest = Id(MessageId::RELEASE_REMOTE_TALK_REQUEST);
+constexpr std::uint16_t kSelectorStatusIndication = Id(MessageId::SELECTOR_STATUS_INDICATION);
+constexpr std::uint16_t kSelectorAssignments = Id(MessageId::CONFIGURATION_DATA_SELECTOR_ASSIGNMENTS);
+constexpr std::uint16_t kLabelListUpdate = Id(MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE);
+constexpr std::uint16_t kCallNotificationOn = Id(MessageId::DESKSET_CALL_NOTIFICATION_ON);
+constexpr std::uint16_t kCallNotificationOff = Id(MessageId::DESKSET_CALL_NOTIFICATION_OFF);
 
 // Reason of a release the server asks for on a device's behalf.
 constexpr std::uint8_t kReleaseReasonServer = 3;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real crossbar headless on a private data folder, waits for its
-# start-up lines on standard output, sends SIGINT and checks that it stops in
-# order: exit code 0 and the shutdown line last.
+# start-up lines on standard output, completes a handshake on its data port,
+# sends SIGINT and checks that it stops in order: exit code 0 and the
+# shutdown line last.
 set -euo pipefail
 crossbar="$1"
 data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
@@ -21,6 +22,22 @@ for _ in $(seq 1 100); do
 done
 grep -q "Server configuration file:" "$out" || fail "no start-up lines within 10 s"
 grep -q " - Orun Crossbar version:  " "$out" || fail "no version line"
+
+# The data port (7000 in the stand-in configuration) answers a Deskset 4.3.0-1
+# compatibility request: message 2 from Crossbar (0xE992A923), compatible.
+answer=""
+for _ in $(seq 1 50); do
+  answer="$(timeout 5 bash -c '
+    exec 3<>/dev/tcp/127.0.0.1/7000 || exit 1
+    printf "\x55\xaa\x00\xff\x1c\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x70\x63\x16\x32\x00\x01\x00\x43\xff\x00\xaa\x55" >&3
+    head -c 32 <&3 | od -An -tx1 | tr -d " \n"' 2>/dev/null || true)"
+  [ -n "$answer" ] && break
+  sleep 0.1
+done
+[ "${#answer}" -eq 64 ] || fail "no 32-byte compatibility answer on the data port: '$answer'"
+[ "${answer:24:4}" = "0200" ] || fail "answer is not message 2: $answer"
+[ "${answer:32:8}" = "23a992e9" ] || fail "answer is not from Crossbar: $answer"
+[ "${answer:48:2}" = "01" ] || fail "Deskset 4.3.0-1 not found compatible: $answer"
 
 kill -INT "$pid"
 for _ in $(seq 1 100); do

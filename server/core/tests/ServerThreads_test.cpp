@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "server/core/AdministrationServices.h"
+#include "server/core/CHandlerFamily.h"
+#include "server/core/CStandInConnectionHandler.h"
 #include "server/core/CServerThreadSet.h"
 #include "server/core/CoreStandIns.h"
 #include "server/core/LinkServices.h"
+#include "tests/support/FreePort.h"
 
 namespace orun {
 namespace {
@@ -39,26 +42,26 @@ TEST(ServerThreads, StartAndStopRunInTheirFixedOrder) {
 TEST(CServerThreadSet, StartsEveryThreadStopsThemAllAndStartsThemAgain) {
   CServerThreadSet set;
   ServerThreadContext context;
-  context.dataPort = 7000;
+  context.dataPort = test::FreeTcpPort();
   context.networkCardCount = 12;  // at most 10 receive-buffering threads
-  AdministrationShutdownFlag() = true;
-  TallyHandlersShutdownFlag() = true;
-  ClientHandlersShutdownFlag() = true;
+  ShutdownOverseerConnectionHandlers();
+  ShutdownDudurovUdivoradozaHandlers();
+  ShutdownClientConnectionHandlers();
   GeoMappingClientTable().clients[5].present = 1;
   for (int pass = 0; pass < 2; ++pass) {
     StartServerThreads(set, context);
     // mixer, data processing, geo mapping, SIP, RTSP, web, listener, 3 trunks, 10 receive.
     EXPECT_EQ(set.RunningCount(), 6 + 1 + 3 + 10) << "pass " << pass;
     EXPECT_NE(TelexTrunkingThread().load(), nullptr);
-    EXPECT_FALSE(AdministrationShutdownFlag());
-    EXPECT_FALSE(TallyHandlersShutdownFlag());
-    EXPECT_FALSE(ClientHandlersShutdownFlag());
+    EXPECT_FALSE(AdministrationHandlerFamily().IsShuttingDown());
+    EXPECT_FALSE(TallyHandlerFamily().IsShuttingDown());
+    EXPECT_FALSE(ClientHandlerFamily().IsShuttingDown());
     EXPECT_EQ(GeoMappingClientTable().clients[5].present, 0u);
     StopServerThreads(set, context);
     EXPECT_EQ(set.RunningCount(), 0) << "pass " << pass;
     EXPECT_EQ(TelexTrunkingThread().load(), nullptr);
     EXPECT_EQ(DelecTrunkingThread().load(), nullptr);
-    EXPECT_TRUE(AdministrationShutdownFlag());
+    EXPECT_TRUE(AdministrationHandlerFamily().IsShuttingDown());
     EXPECT_FALSE(SipClientStopFlag());
   }
   EXPECT_EQ(CreateOverseerConnectionHandler(), nullptr);

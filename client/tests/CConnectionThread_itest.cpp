@@ -1,0 +1,248 @@
+// The client link over a real loopback socket: a bare peer on the other end
+// sends and reads raw bytes; time is a manual clock the test advances.
+#include "client/CConnectionThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "common/CIpSocket.h"
+#include "common/MessageCatalogue.h"
+#include "platform/Clock.h"
+#include "tests/support/RawTcpPeer.h"
+
+namespace orun {
+namespace {
+
+using test::CRawTcpPeer;
+using test::Frame;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kWaitMs = 2000;
+
+struct Received {
+  std::uint16_t id;
+  std::uint16_t parameter;
+  Bytes payload;
+};
+
+// Records what arrives; answers message 77 with message 78 to show its queue drains.
+class CRecordingHandler final : public CConnectionHandler {
+ public:
+  void OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length) override {
+    {
+      std::lock_guard lock(m_mutex);
+      m_received.push_back({id, parameter, Bytes(payload, payload + length)});
+    }
+    if (id == 77) (void)GetOutgoingQueue()->PushMessage(78, parameter, payload, static_cast<std::uint32_t>(length));
+  }
+  void OnDisconnected() override {
+    CConnectionHandler::OnDisconnected();
+    m_disconnects.fetch_add(1);
+  }
+  std::vector<Received> Messages() const {
+    std::lock_guard lock(m_mutex);
+    return m_received;
+  }
+  bool WaitForMessages(std::size_t n) const {
+    for (int i = 0; i < kWaitMs; ++i) {
+      if (Messages().size() >= n) return true;
+      SleepMs(1);
+    }
+    return false;
+  }
+  int Disconnects() const { return m_disconnects.load(); }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<Received> m_received;
+  std::atomic<int> m_disconnects{0};
+};
+
+class ClientLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProcessClock(&m_clock);
+    const std::uint16_t port = m_server.Listen();
+    ASSERT_NE(port, 0);
+    ASSERT_EQ(m_socket.Connect("127.0.0.1", 0, "127.0.0.1", port), 0);
+    ASSERT_TRUE(m_server.AcceptOne(kWaitMs));
+    m_thread = std::make_unique<CConnectionThread>(m_socket, m_handler);
+    ASSERT_TRUE(m_thread->Start());
+    for (int i = 0; i < kWaitMs && !m_handler.IsConnected(); ++i) SleepMs(1);
+    ASSERT_TRUE(m_handler.IsConnected());
+  }
+  void TearDown() override {
+    m_handler.Disconnect();
+    m_thread->Stop();
+    SetProcessClock(nullptr);
+  }
+  // Lets the link thread run a few passes at the current manual time.
+  static void Settle() { SleepMs(40); }
+
+  CManualClock m_clock;
+  CRawTcpPeer m_server;
+  CIpSocket m_socket;
+  CRecordingHandler m_handler;
+  std::unique_ptr<CConnectionThread> m_thread;
+};
+
+Bytes KeepAlive(std::uint16_t timeoutMs) { return Frame(kKeepAliveMessageId, timeoutMs); }
+
+TEST_F(ClientLink, DeliversTwoFramesOfOneReceiveInOrder) {
+  Bytes both = Frame(10, 1, {1, 2, 3});
+  const Bytes second = Frame(11, 2);
+  both.insert(both.end(), second.begin(), second.end());
+  ASSERT_TRUE(m_server.Send(both));
+  ASSERT_TRUE(m_handler.WaitForMessages(2));
+  const auto messages = m_handler.Messages();
+  EXPECT_EQ(messages[0].id, 10);
+  EXPECT_EQ(messages[0].parameter, 1);
+  EXPECT_EQ(messages[0].payload, (Bytes{1, 2, 3}));
+  EXPECT_EQ(messages[1].id, 11);
+  EXPECT_TRUE(messages[1].payload.empty());
+}
+
+TEST_F(ClientLink, DeliversAFrameSplitOverThreeSendsOnceAfterItsLastByte) {
+  const Bytes frame = Frame(12, 0, Bytes(50, 0xAB));
+  ASSERT_TRUE(m_server.Send(frame.data(), 7));
+  Settle();
+  ASSERT_TRUE(m_server.Send(frame.data() + 7, 30));
+  Settle();
+  EXPECT_TRUE(m_handler.Messages().empty());
+  ASSERT_TRUE(m_server.Send(frame.data() + 37, frame.size() - 37));
+  ASSERT_TRUE(m_handler.WaitForMessages(1));
+  Settle();
+  ASSERT_EQ(m_handler.Messages().size(), 1u);
+  EXPECT_EQ(m_handler.Messages()[0].payload, Bytes(50, 0xAB));
+}
+
+TEST_F(ClientLink, DrainsTheHandlersQueueOntoTheWire) {
+  ASSERT_TRUE(m_server.Send(Frame(77, 5, {9, 8})));
+  EXPECT_EQ(m_server.Receive(22, kWaitMs), Frame(78, 5, {9, 8}));
+}
+
+TEST_F(ClientLink, SendsAKeepAliveCarryingItsTimeoutAfter1250MsOfSilence) {
+  m_clock.AdvanceMs(1200);
+  EXPECT_TRUE(m_server.ReceiveFor(60).empty());
+  m_clock.AdvanceMs(50);
+  EXPECT_EQ(m_server.Receive(20, kWaitMs), KeepAlive(3500));
+}
+
+TEST_F(ClientLink, NeverHandsAKeepAliveToTheHandler) {
+  ASSERT_TRUE(m_server.Send(KeepAlive(3500)));
+  ASSERT_TRUE(m_server.Send(Frame(13, 0)));
+  ASSERT_TRUE(m_handler.WaitForMessages(1));
+  Settle();
+  ASSERT_EQ(m_handler.Messages().size(), 1u);
+  EXPECT_EQ(m_handler.Messages()[0].id, 13);
+}
+
+TEST_F(ClientLink, ClosesAfter3500MsWithoutAnythingReceived) {
+  m_clock.AdvanceMs(3400);
+  Settle();
+  EXPECT_TRUE(m_handler.IsConnected());
+  m_clock.AdvanceMs(100);
+  EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
+  for (int i = 0; i < kWaitMs && m_handler.IsConnected(); ++i) SleepMs(1);
+  EXPECT_FALSE(m_handler.IsConnected());
+  EXPECT_EQ(m_handler.Disconnects(), 1);
+}
+
+TEST_F(ClientLink, AdoptsThePeersAnnouncedTimeout) {
+  ASSERT_TRUE(m_server.Send(KeepAlive(10000)));
+  Settle();
+  m_clock.AdvanceMs(9000);
+  Settle();
+  EXPECT_TRUE(m_handler.IsConnected());
+  // Its own keep-alives now announce the adopted period.
+  const Bytes heard = m_server.ReceiveFor(60);
+  ASSERT_GE(heard.size(), 20u);
+  EXPECT_EQ(Bytes(heard.begin(), heard.begin() + 20), KeepAlive(10000));
+  m_clock.AdvanceMs(1000);
+  EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
+}
+
+TEST_F(ClientLink, KeepsAnAnnouncedZeroTimeoutWithinItsSaneRange) {
+  ASSERT_TRUE(m_server.Send(KeepAlive(0)));
+  Settle();
+  EXPECT_TRUE(m_handler.IsConnected());
+  m_clock.AdvanceMs(kMinPeerTimeoutMs - 100);
+  Settle();
+  EXPECT_TRUE(m_handler.IsConnected());
+  m_clock.AdvanceMs(100);
+  EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
+}
+
+TEST_F(ClientLink, DropsAChunkThatDoesNotStartWithTheMarkerWholeAndRecovers) {
+  Bytes chunk = {0x01, 0x02, 0x03, 0x04};
+  const Bytes valid = Frame(14, 0);
+  chunk.insert(chunk.end(), valid.begin(), valid.end());  // a valid frame behind the garbage goes too
+  ASSERT_TRUE(m_server.Send(chunk));
+  Settle();
+  EXPECT_TRUE(m_handler.Messages().empty());
+  ASSERT_TRUE(m_server.Send(Frame(15, 0)));
+  ASSERT_TRUE(m_handler.WaitForMessages(1));
+  EXPECT_EQ(m_handler.Messages()[0].id, 15);
+}
+
+TEST_F(ClientLink, RefusesAFrameLongerThanItsBufferAndAcceptsOneOfExactlyItsSize) {
+  const Bytes tooLong = Frame(16, 0, Bytes(kLinkBufferBytes - 20 + 1, 0x11));
+  ASSERT_TRUE(m_server.Send(tooLong.data(), 16));  // the head alone is refused
+  Settle();
+  const Bytes exact = Frame(17, 0, Bytes(kLinkBufferBytes - 20, 0x22));
+  ASSERT_TRUE(m_server.Send(exact));
+  ASSERT_TRUE(m_handler.WaitForMessages(1));
+  EXPECT_EQ(m_handler.Messages()[0].id, 17);
+  EXPECT_EQ(m_handler.Messages()[0].payload.size(), static_cast<std::size_t>(kLinkBufferBytes - 20));
+}
+
+TEST_F(ClientLink, DiscardsAFrameWithABadStopMarker) {
+  Bytes bad = Frame(18, 0, {1, 2});
+  bad.back() ^= 0xFF;
+  ASSERT_TRUE(m_server.Send(bad));
+  Settle();
+  ASSERT_TRUE(m_server.Send(Frame(19, 0)));
+  ASSERT_TRUE(m_handler.WaitForMessages(1));
+  EXPECT_EQ(m_handler.Messages()[0].id, 19);
+}
+
+TEST_F(ClientLink, AHandlersRequestedTimeoutGoesOutInAKeepAliveAtOnce) {
+  m_handler.SetRequestedTimeout(10000);
+  EXPECT_EQ(m_server.Receive(20, kWaitMs), KeepAlive(10000));
+  m_clock.AdvanceMs(9000);
+  Settle();
+  EXPECT_TRUE(m_handler.IsConnected());
+}
+
+TEST_F(ClientLink, DisconnectEndsTheLinkPromptlyAndTheServerSeesTheClose) {
+  const std::uint64_t before = MonotonicNs();
+  EXPECT_FALSE(m_handler.Disconnect());
+  // Woken through the handler's descriptor, not after a sleep.
+  EXPECT_LT(MonotonicNs() - before, 200'000'000u);
+  EXPECT_EQ(m_handler.Disconnects(), 1);
+  EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
+  EXPECT_FALSE(m_handler.Disconnect());  // not connected: returns at once
+}
+
+TEST_F(ClientLink, EndsWhenThePeerCloses) {
+  m_server.Close();
+  for (int i = 0; i < kWaitMs && m_handler.IsConnected(); ++i) SleepMs(1);
+  EXPECT_FALSE(m_handler.IsConnected());
+}
+
+TEST_F(ClientLink, KeepsTheOrderOfAQueueLargerThanOneSendBuffer) {
+  // 20 messages of 9,000 bytes: two sends' worth of frames.
+  const Bytes payload(9000, 0x5A);
+  for (std::uint16_t i = 0; i < 20; ++i)
+    ASSERT_TRUE(m_handler.GetOutgoingQueue()->PushMessage(100, i, payload.data(), 9000));
+  const Bytes all = m_server.Receive(20 * 9020, kWaitMs);
+  ASSERT_EQ(all.size(), 20u * 9020);
+  for (std::uint16_t i = 0; i < 20; ++i) EXPECT_EQ(all[i * 9020 + 14] | all[i * 9020 + 15] << 8, i);
+}
+
+}  // namespace
+}  // namespace orun

@@ -1,0 +1,53 @@
+#pragma once
+// One family of connection handlers (client, administration, failover,
+// tally): the count of its live handlers and its shutting-down flag. While
+// the flag is raised the family admits no new handler; the stop sequence
+// raises it and waits until the count is 0, the handlers themselves closing
+// their links when they see the flag.
+//
+// Threads: connection threads enter and leave; the application (or
+// failover) thread raises, waits and lowers. Enter raises the count before
+// it reads the flag and Shutdown raises the flag before it reads the count
+// (both sequentially consistent), so a handler admitted during a shutdown is
+// always either refused or waited for.
+#include <atomic>
+
+namespace orun {
+
+class CHandlerFamily {
+ public:
+  explicit CHandlerFamily(const char* name) : m_name(name) {}
+  CHandlerFamily(const CHandlerFamily&) = delete;
+  CHandlerFamily& operator=(const CHandlerFamily&) = delete;
+
+  // Counts a new handler in; false (nothing counted) while shutting down.
+  [[nodiscard]] bool Enter();
+  // A handler of the family is gone.
+  void Leave();
+  // Raises the flag and waits (1 ms sleeps, no limit) until no handler is left.
+  void Shutdown();
+  // Lowers the flag: the family admits handlers again (every server start).
+  void Admit();
+
+  bool IsShuttingDown() const { return m_shuttingDown.load(std::memory_order_acquire); }
+  int LiveCount() const { return m_count.load(std::memory_order_acquire); }
+  const char* Name() const { return m_name; }
+
+ private:
+  const char* m_name;
+  std::atomic<int> m_count{0};
+  std::atomic<bool> m_shuttingDown{false};
+};
+
+CHandlerFamily& ClientHandlerFamily();
+CHandlerFamily& AdministrationHandlerFamily();
+CHandlerFamily& FailoverHandlerFamily();
+CHandlerFamily& TallyHandlerFamily();
+
+// The stop sequence's steps, one per family.
+void ShutdownClientConnectionHandlers();
+void ShutdownOverseerConnectionHandlers();
+void ShutdownFailoverConnectionHandlers();
+void ShutdownDudurovUdivoradozaHandlers();
+
+}  // namespace orun
