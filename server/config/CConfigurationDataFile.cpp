@@ -47,8 +47,7 @@ void CConfigurationDataFile::SortLabels() {
   std::sort(m_order.begin(), m_order.end(), [&key](int a, int b) { return key(a) < key(b); });
 }
 
-std::int32_t CConfigurationDataFile::WriteFile() {
-  CConfigurationTextSink text(TextBuffer(), kTextBufferUnits);
+void CConfigurationDataFile::RenderFile(CConfigurationTextSink& text) {
   const CLabelReferences references(*this);
   const CSystemSectionsWriter system(*this);
   const CLabelSectionWriter labels(*this, references);
@@ -62,6 +61,11 @@ std::int32_t CConfigurationDataFile::WriteFile() {
   SortLabels();
   for (const int slot : m_order) labels.WriteLabelSection(text, Records()[slot].labelId, true);
   text.EndFile();
+}
+
+std::int32_t CConfigurationDataFile::WriteFile() {
+  CConfigurationTextSink text(TextBuffer(), kTextBufferUnits);
+  RenderFile(text);
 
   const unsigned long long bytes = text.NeededBytes();
   if (text.Overflowed()) {

@@ -28,6 +28,8 @@
 
 namespace orun {
 
+class CConfigurationTextSink;
+
 class CConfigurationDataFile : public CConfigurationData {
  public:
   static constexpr char kFileName[] = "SystemConfiguration.txt";
@@ -52,6 +54,9 @@ class CConfigurationDataFile : public CConfigurationData {
   [[nodiscard]] std::int32_t WriteFile();
   // The path of the last archive copy made; empty when none was made.
   const std::string& LastArchivePath() const { return m_lastArchivePath; }
+
+  // Renders the whole file into a sink (what WriteFile saves).
+  void RenderFile(CConfigurationTextSink& text);
 
   // Section writers shared with the JSON view.
   void WriteSystemSettings(IConfigurationSink& sink) const;

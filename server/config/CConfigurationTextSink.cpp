@@ -92,7 +92,9 @@ void CConfigurationTextSink::Selector(std::string_view key, const SelectorLineVi
 
 void CConfigurationTextSink::PutKey(std::string_view key) {
   PutAscii(key);
-  for (std::size_t n = key.size(); n < kKeyColumnChars; ++n) PutAscii(" ");
+  // The key column is far below the line limit, so the padding always fits.
+  static_assert(kKeyColumnChars + 2 < kMaxLineChars);
+  while (m_lineLength < kKeyColumnChars) m_line[m_lineLength++] = u' ';
   PutAscii("= ");
 }
 

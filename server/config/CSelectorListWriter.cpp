@@ -123,9 +123,8 @@ void CSelectorListWriter::WriteFixedGroupMembers(IConfigurationSink& sink, int g
 
 void CSelectorListWriter::WriteClientSet(IConfigurationSink& sink, const char* key, const CBitSet* set) const {
   if (!set) return;
-  const int bits = set->GetBitCount() < kMaxClients ? set->GetBitCount() : kMaxClients;
-  for (int client = 0; client < bits; ++client) {
-    if (!set->TestBit(static_cast<std::uint16_t>(client))) continue;
+  for (std::uint16_t client = set->FindSetBitFrom(0); client != CBitSet::kNone && client < kMaxClients;
+       client = set->FindSetBitFrom(static_cast<std::uint16_t>(client + 1))) {
     const std::int16_t labelId = m_config.GetLabelId(kSystemLocal, 0, kKindClient, client);
     if (labelId == kNoLabel) continue;  // a number no client holds: nothing the reader could resolve
     const LabelReference reference = m_references.Of(labelId);
