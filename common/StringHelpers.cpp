@@ -17,4 +17,19 @@ void TrimTrailingChars(std::string& text, std::string_view set) {
 
 void TrimTrailingWhitespace(std::string& text) { TrimTrailingChars(text, " \t\r\n\v\f"); }
 
+std::string Latin1ToUtf8(std::string_view text, std::size_t maxBytes) {
+  std::string out;
+  const std::size_t n = text.size() < maxBytes ? text.size() : maxBytes;
+  for (std::size_t i = 0; i < n && text[i] != '\0'; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 }  // namespace orun

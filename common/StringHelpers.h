@@ -1,5 +1,6 @@
 #pragma once
 // Small text helpers shared by the configuration reader and the programs.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,8 @@ void ToUpperString(std::string& text);
 void TrimTrailingChars(std::string& text, std::string_view set);
 // Removes trailing spaces, tabs and line breaks.
 void TrimTrailingWhitespace(std::string& text);
+// 8-bit text (each byte one character, U+0000..U+00FF) as UTF-8, up to its
+// first NUL and never past maxBytes bytes of it.
+std::string Latin1ToUtf8(std::string_view text, std::size_t maxBytes);
 
 }  // namespace orun

@@ -27,7 +27,7 @@ class CCrossbarServer {
 
  private:
   CHostNetworkCards m_networkCards;
-  CMemoryRegistry m_registry;
+  CStoredServerRegistry m_registry;
   CServerThreadSet m_serverThreads;
   std::unique_ptr<CApplication> m_application;
 };

@@ -8,7 +8,8 @@
 
 namespace orun {
 
-CConfigurationData::CConfigurationData(std::string soundFolder) : m_system(std::move(soundFolder)) {
+CConfigurationData::CConfigurationData(std::string soundFolder, const IClock* clock)
+    : m_changeTracker(clock), m_system(std::move(soundFolder)) {
   SetDefaultAudioSettings(m_audio.Default());
   SetDefaultSelectorAssignments(m_selectors.Default());
   // Save requests count only once the object is complete.
@@ -18,7 +19,17 @@ CConfigurationData::CConfigurationData(std::string soundFolder) : m_system(std::
 CConfigurationData::~CConfigurationData() = default;
 
 void CConfigurationData::SetChangeSink(IConfigurationChangeSink* sink) {
-  m_sink.store(sink ? sink : &m_nullSink, std::memory_order_release);
+  m_sink.store(sink ? sink : &m_changeTracker, std::memory_order_release);
+}
+
+void CConfigurationData::MarkMember(ChangeItem item, int index) {
+  NotifyChange(item, index);
+  if (SummaryOf(item) != item) NotifyChange(SummaryOf(item), -1);
+}
+
+void CConfigurationData::MarkClientChange(ClientFlag flag, ChangeItem item, int client) {
+  m_clientFlags.Set(flag, client);
+  MarkMember(item, client);
 }
 
 void CConfigurationData::ScheduleSave(std::uint32_t delayMs) {
@@ -39,9 +50,7 @@ void CConfigurationData::OnLabelChanged(std::int16_t labelId) {
 
 void CConfigurationData::OnSelectorVolumeChanged(int client) {
   if (!IsClientIndex(client)) return;
-  m_clientFlags.Set(ClientFlag::SelectorVolume, client);
-  NotifyChange(ChangeItem::SelectorVolumeGains, client);
-  NotifyChange(ChangeItem::SomeSelectorVolumeGains, -1);
+  MarkClientChange(ClientFlag::SelectorVolume, ChangeItem::SelectorVolumeGains, client);
   ScheduleSave(kSaveDelayEditMs);
 }
 
@@ -71,24 +80,24 @@ void CConfigurationData::OnLabelDeleted(const LabelIdentity& identity) {
 }
 
 void CConfigurationData::ClearClientRecords(int client) {
+  bool inGroup[kMaxFixedGroups];
   for (int group = 0; group < kMaxFixedGroups; ++group) {
-    if (m_memberships.FixedGroup(group)->TestBit(static_cast<std::uint16_t>(client))) {
-      NotifyChange(ChangeItem::FixedGroup, group);
-      NotifyChange(ChangeItem::SomeFixedGroup, -1);
-    }
+    inGroup[group] = m_memberships.FixedGroup(group)->TestBit(static_cast<std::uint16_t>(client));
   }
   m_memberships.ClearClient(client);
+  // Marks follow the data they announce.
+  for (int group = 0; group < kMaxFixedGroups; ++group) {
+    if (inGroup[group]) MarkMember(ChangeItem::FixedGroup, group);
+  }
   m_credentials.ClearClient(client);
-  ClearSelectorVolumeGains(client);
+  ResetSelectorVolumeGains(client);
   std::memset(m_selectors.Get(client), 0, sizeof(tagSelectorAssignments));
   std::memset(m_audio.Get(client), 0, sizeof(tagAudioSettings));
   std::memset(m_options.Get(client), 0, sizeof(tagClientOptions));
   m_clientFlags.ClearClient(client);
   SetLastConnectTimes(client, "\0\0\0\0\0\0\0\0", sizeof(std::int64_t));
-  NotifyChange(ChangeItem::ClientCredentials, client);
-  NotifyChange(ChangeItem::SomeCredentials, -1);
-  NotifyChange(ChangeItem::SelectorVolumeGains, client);
-  NotifyChange(ChangeItem::SomeSelectorVolumeGains, -1);
+  MarkMember(ChangeItem::ClientCredentials, client);
+  MarkMember(ChangeItem::SelectorVolumeGains, client);
   NotifyChange(ChangeItem::ListenSets, client);
   NotifyChange(ChangeItem::ForcedListenSets, -1);
   NotifyChange(ChangeItem::BlockedListenSets, -1);
@@ -206,8 +215,7 @@ bool CConfigurationData::IsSipOutboundActivationOnTalkSelector(int index) const 
 bool CConfigurationData::SetRtpAudioPort(int client, std::uint16_t port) {
   if (!IsClientIndex(client)) return false;
   m_audio.Get(client)->rtpAudioPort = port;
-  NotifyChange(ChangeItem::AudioSettings, client);
-  NotifyChange(ChangeItem::SomeAudioSettings, -1);
+  MarkMember(ChangeItem::AudioSettings, client);
   ScheduleSave(kSaveDelayEditMs);
   return true;
 }
@@ -238,9 +246,7 @@ bool CConfigurationData::SetSelectorCount(int index, int count) {
   if (!block || count < 0 || count > kMaxSelectors) return false;
   block->selectorCount = static_cast<std::int16_t>(count);
   if (index == kDefaultRecord) return true;
-  m_clientFlags.Set(ClientFlag::Selectors, index);
-  NotifyChange(ChangeItem::SelectorAssignments, index);
-  NotifyChange(ChangeItem::SomeSelectorAssignments, -1);
+  MarkClientChange(ClientFlag::Selectors, ChangeItem::SelectorAssignments, index);
   ScheduleSave(kSaveDelayEditMs);
   return true;
 }

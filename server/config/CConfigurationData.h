@@ -9,9 +9,13 @@
 // SIP-layout default). Every index, id, number or count from outside is
 // checked: one that finds nothing gives nullptr / false and changes nothing.
 // Plain field setters store only; the operations below that mark changes
-// or ask for a save say so. Changes are reported to an
-// IConfigurationChangeSink; save requests reach it only while the loaded
-// flag is set (the file reader clears it while it reads).
+// or ask for a save say so. Changes are reported to the change tracker (or
+// to another IConfigurationChangeSink a test installs); save requests reach
+// it only while the loaded flag is set (the file reader clears it while it
+// reads). The editing operations that keep records consistent live in their
+// own classes (CSystemRecordEditor, CCredentialsEditor, CClientRecordEditor,
+// CLabelEditor, CSelectorEditor, CPartyLineEditor, CListenSetEditor), which
+// work on this object.
 //
 // Threads: no lock. Connection threads of clients, administration, REST and
 // failover write; the server threads read in place and tolerate a record
@@ -27,6 +31,7 @@
 #include "server/config/CClientChangeFlags.h"
 #include "server/config/CClientOptionsTable.h"
 #include "server/config/CClientRecordTable.h"
+#include "server/config/CConfigurationChangeTracker.h"
 #include "server/config/CConfigurationDataClientStatistics.h"
 #include "server/config/CConfigurationDataSelectorVolume.h"
 #include "server/config/CCredentialsTable.h"
@@ -52,14 +57,22 @@ class CConfigurationData : public CLabelList,
  public:
   // soundFolder: where the connect and disconnect sounds are summed
   // (normally the "Sound Files" folder of the data folder).
-  explicit CConfigurationData(std::string soundFolder);
+  // clock: the save schedule's clock; nullptr reads the process clock.
+  explicit CConfigurationData(std::string soundFolder, const IClock* clock = nullptr);
   ~CConfigurationData() override;
   CConfigurationData(const CConfigurationData&) = delete;
   CConfigurationData& operator=(const CConfigurationData&) = delete;
 
-  // Where changes are reported; nullptr restores the silent sink. The sink
-  // must outlive the object or be replaced first.
+  // Where changes are reported; nullptr restores the change tracker. The
+  // sink must outlive the object or be replaced first.
   void SetChangeSink(IConfigurationChangeSink* sink);
+  // The observers' marks and the save schedule.
+  CConfigurationChangeTracker& ChangeTracker() { return m_changeTracker; }
+  // Marks a member of a family (item at index), then the family's summary:
+  // in this order, so an observer that clears the summary first loses nothing.
+  void MarkMember(ChangeItem item, int index);
+  // Sets the client's change flag (ignored for -1), then MarkMember.
+  void MarkClientChange(ClientFlag flag, ChangeItem item, int client);
   void SetLoaded(bool loaded) { m_loaded.store(loaded, std::memory_order_release); }
   bool IsLoaded() const { return m_loaded.load(std::memory_order_acquire); }
 
@@ -77,6 +90,9 @@ class CConfigurationData : public CLabelList,
   CClientChangeFlags& ClientFlags() { return m_clientFlags; }
   CSystemSettings& System() { return m_system; }
   const CSystemSettings& System() const { return m_system; }
+
+  // The label's record for the editing operations; nullptr when not found.
+  tagLabelInfo* LabelRecordForEdit(int label) { return FindRecord(label); }
 
   // Client types of a label (id or client index); false when not found.
   bool IsPanelClient(int label) const;
@@ -154,8 +170,8 @@ class CConfigurationData : public CLabelList,
   bool HasClientType(int label, bool (*predicate)(int)) const;
   std::uint8_t SipActivationByte(int index, bool inbound) const;
 
-  CNullChangeSink m_nullSink;
-  std::atomic<IConfigurationChangeSink*> m_sink{&m_nullSink};
+  CConfigurationChangeTracker m_changeTracker;
+  std::atomic<IConfigurationChangeSink*> m_sink{&m_changeTracker};
   CMembershipSets m_memberships;
   CCredentialsTable m_credentials;
   CClientRecordTable<tagSelectorAssignments> m_selectors;

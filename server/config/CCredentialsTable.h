@@ -31,6 +31,10 @@ class CCredentialsTable {
   int Count() const { return m_count; }
   // Raises the count to client + 1 when that is larger; ignored outside 0..999.
   void RaiseCount(int client);
+  // A received list's count; ignored outside 0..1000.
+  void SetCount(int count) {
+    if (count >= 0 && count <= kMaxClients) m_count = count;
+  }
   // The records 0..Count()-1 as they travel.
   const tagClientCredentials* Records() const { return m_records.get(); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Where the configuration object reports its changes: observer marks by item
 // type and index, and requests to write the configuration file after a delay.
-// The change tracker and save schedule implement it; until one is installed
-// the configuration object reports into CNullChangeSink.
+// CConfigurationChangeTracker implements it with the observer marks and the
+// save schedule; tests may install a recording sink instead.
 #include <cstdint>
 
 namespace orun {
@@ -36,6 +36,24 @@ enum class ChangeItem : int {
   SelectorVolumeGains = 24,
   SystemList = 25,
 };
+
+constexpr int kChangeItemCount = 26;  // types 0..25; type 19 has no mark
+
+// The summary item marked alongside a member of a family (a client's
+// credentials, a label, a fixed group ...); the item itself when it has none.
+constexpr ChangeItem SummaryOf(ChangeItem item) {
+  switch (item) {
+    case ChangeItem::ClientCredentials: return ChangeItem::SomeCredentials;
+    case ChangeItem::Label: return ChangeItem::SomeLabel;
+    case ChangeItem::FixedGroup: return ChangeItem::SomeFixedGroup;
+    case ChangeItem::ClientOptions: return ChangeItem::SomeClientOptions;
+    case ChangeItem::AudioSettings: return ChangeItem::SomeAudioSettings;
+    case ChangeItem::SelectorAssignments: return ChangeItem::SomeSelectorAssignments;
+    case ChangeItem::LastConnectTime: return ChangeItem::LastConnectTimes;
+    case ChangeItem::SelectorVolumeGains: return ChangeItem::SomeSelectorVolumeGains;
+    default: return item;
+  }
+}
 
 // Save delays used across the store.
 constexpr std::uint32_t kSaveDelayEditMs = 10000;

@@ -1,5 +1,9 @@
 #include "server/config/SelectorBlock.h"
 
+#include <cstring>
+
+#include "common/Trace.h"
+
 namespace orun {
 
 int SelectorCountOf(const tagSelectorAssignments& block) {
@@ -34,6 +38,19 @@ bool SetSelectorAssignment(tagSelectorAssignments& block, int entry, tagSelector
   }
   if (entry < 0 || entry >= kMaxSelectors) return false;
   block.entries[entry] = given;
+  return true;
+}
+
+bool IsSelectorBlockComplete(const void* block, std::size_t size) {
+  std::int16_t count = -1;
+  if (block != nullptr && size >= kSelectorHeaderBytes && size <= sizeof(tagSelectorAssignments)) {
+    std::memcpy(&count, static_cast<const std::uint8_t*>(block) + offsetof(tagSelectorAssignments, selectorCount),
+                sizeof count);
+  }
+  if (count < 0 || count > kMaxSelectors || size < kSelectorHeaderBytes + kSelectorEntryBytes * count) {
+    TracePrint("***ERROR*** Selector assignments of %zu bytes refused: count %d", size, count);
+    return false;
+  }
   return true;
 }
 

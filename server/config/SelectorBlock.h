@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing the entries of a selector block. Entry indexes are
 // checked against the block's count (reads) or its capacity (writes).
+#include <cstddef>
 #include <cstdint>
 
 #include "common/ClientRecords.h"
@@ -22,6 +23,9 @@ std::int16_t GetSelectorLabelId(const tagSelectorAssignments& block, int entry);
 // Label id, type and the latch, IFB and ISO bits; entry -1 gives label id -1.
 // False for an entry not below the count.
 bool GetSelectorAssignment(const tagSelectorAssignments& block, int entry, SelectorEntryInfo& info);
+// Whether a received block of `size` bytes holds its whole header, a count
+// of 0..1100 and every entry that count announces; traces why not.
+bool IsSelectorBlockComplete(const void* block, std::size_t size);
 // Overwrites entry 0..1099 with the given one; with entry -1 the table stays
 // as it is and only the given entry's label id becomes -1. False otherwise.
 bool SetSelectorAssignment(tagSelectorAssignments& block, int entry, tagSelectorAssignment& given);

@@ -9,11 +9,12 @@
 #include "common/Trace.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
-#include "platform/HostAddresses.h"
+#include "platform/Ipv4Text.h"
 #include "platform/LocalTime.h"
+#include "server/core/CClientSessionTable.h"
 #include "server/core/CoreStandIns.h"
 #include "server/core/LinkServices.h"
-#include "server/core/RegistryProfile.h"
+#include "server/config/ServerRegistry.h"
 
 namespace orun {
 namespace {
@@ -67,11 +68,11 @@ CApplication::~CApplication() {
 CApplication* CApplication::Instance() { return g_instance.load(std::memory_order_acquire); }
 
 void CApplication::PrepareProcess(const std::string& programFolder) {
-  for (auto& slot : ClientSessionTable()) slot.store(nullptr, std::memory_order_relaxed);
+  ClientSessionTable().Delete();
   m_programFolder = programFolder;
   if (!m_programFolder.empty() && m_programFolder.back() != '/') m_programFolder += '/';
   m_productName = kProductName;
-  if (auto profile = ProfileNameForFolder(m_programFolder, m_productName)) SetRegistryProfileName(*profile);
+  if (auto profile = RegistryProfileFromDataFolder(m_programFolder, m_productName)) SelectRegistryProfile(*profile);
   std::srand(static_cast<unsigned>(MonotonicMs()));
   m_graphicsFolder = m_programFolder + "Graphics Files";
   m_soundFolder = m_programFolder + "Sound Files";
@@ -89,7 +90,7 @@ void CApplication::RequestRestart(std::uint16_t pauseMs) {
   m_restartRequested.store(true, std::memory_order_release);  // publishes the pause
 }
 
-std::string CApplication::ServerAddressText() const { return FormatIpv4Address(ServerAddress()); }
+std::string CApplication::ServerAddressText() const { return Ipv4ToText(ServerAddress()); }
 
 void CApplication::SetState(ApplicationState state) {
   m_state.store(state, std::memory_order_release);
@@ -192,8 +193,8 @@ void CApplication::SelectServerIpAddress(const std::vector<std::string>& localAd
     if (!Contains(localAddresses, configured) && !usable.empty()) m_services.registry->SetIpAddressForLocalServer(usable);
     chosen = m_services.registry->IpAddressForLocalServer();
   }
-  std::uint32_t address = 0;
-  if (!ParseIpv4Address(chosen, address)) address = 0;
+  std::uint32_t address = Ipv4FromText(chosen);
+  if (address == kInvalidIpv4) address = 0;
   m_serverAddress.store(address, std::memory_order_release);
 }
 

@@ -1,36 +1,12 @@
 #include "server/core/CoreStandIns.h"
 
 #include <cstdio>
-#include <new>
 
+#include "common/CSoftwareVersion.h"
 #include "common/Trace.h"
 #include "platform/Clock.h"
 
-#ifndef ORUN_VERSION_MAJOR
-#define ORUN_VERSION_MAJOR 0
-#define ORUN_VERSION_MINOR 0
-#define ORUN_VERSION_PATCH 0
-#endif
-
 namespace orun {
-
-ClientSessions& ClientSessionTable() {
-  static ClientSessions table{};
-  return table;
-}
-
-void CreateClientSessions() {
-  ClientSessions& table = ClientSessionTable();
-  for (int i = 0; i < kMaxClients; ++i) {
-    auto* session = new (std::nothrow) CClientSession(i);
-    if (!session) TracePrint("Unable to allocate memory for Client!!!");
-    table[i].store(session, std::memory_order_release);
-  }
-}
-
-void DeleteClientSessions() {
-  for (auto& slot : ClientSessionTable()) delete slot.exchange(nullptr, std::memory_order_acq_rel);
-}
 
 std::atomic<bool>& ClientHandlersShutdownFlag() {
   static std::atomic<bool> flag{false};
@@ -74,11 +50,6 @@ void SendSnmpShutdown() {}
 
 void CloseSnmpLink() {}
 
-std::string CrossbarVersionText() {
-  char text[82];
-  std::snprintf(text, sizeof text, "%d.%d.%d-%d (%s)", ORUN_VERSION_MAJOR, ORUN_VERSION_MINOR, ORUN_VERSION_PATCH, 0,
-                "Linux");
-  return text;
-}
+std::string CrossbarVersionText() { return CSoftwareVersion(true).Format(); }
 
 }  // namespace orun

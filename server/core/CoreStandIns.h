@@ -1,12 +1,11 @@
 #pragma once
 // Stand-ins for the server services the application thread drives whose
-// work is still to be built: client sessions and their handler family,
-// client statistics, the update table, the SNMP trap link and the program's
-// version record. Each traces what it is asked and keeps the least state the
+// work is still to be built: the client handler family, client statistics,
+// the update table, the SNMP trap link and the program's version record. Each traces what it is asked and keeps the least state the
 // application thread relies on; each moves to its own files when built.
 //
-// Threads: the session table and the handler flag/count are read by other
-// threads: atomics. Everything else is called by the application thread.
+// Threads: the handler flag and count are read by other threads: atomics.
+// Everything else is called by the application thread.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -14,23 +13,7 @@
 
 namespace orun {
 
-constexpr int kMaxClients = 1000;
-
-// One client index's server state (placeholder: only its index).
-class CClientSession {
- public:
-  explicit CClientSession(int clientIndex) : m_clientIndex(clientIndex) {}
-  int ClientIndex() const { return m_clientIndex; }
-
- private:
-  int m_clientIndex;
-};
-
-using ClientSessions = std::array<std::atomic<CClientSession*>, kMaxClients>;
-ClientSessions& ClientSessionTable();
-// A session for every client index; an index whose session cannot be made stays empty.
-void CreateClientSessions();
-void DeleteClientSessions();
+// The client sessions and their table: server/core/CClientSessionTable.h.
 
 std::atomic<bool>& ClientHandlersShutdownFlag();
 std::atomic<int>& ClientHandlerCount();

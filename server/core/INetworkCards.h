@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/HostAddresses.h"
-
 namespace orun {
 
 class INetworkCards {
@@ -15,9 +13,10 @@ class INetworkCards {
   virtual std::vector<std::string> LocalIpv4Addresses() = 0;
 };
 
+// The process-wide network-card list.
 class CHostNetworkCards final : public INetworkCards {
  public:
-  std::vector<std::string> LocalIpv4Addresses() override { return orun::LocalIpv4Addresses(); }
+  std::vector<std::string> LocalIpv4Addresses() override;
 };
 
 }  // namespace orun

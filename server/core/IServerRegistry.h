@@ -1,7 +1,6 @@
 #pragma once
 // The two registry values of the server's profile that the application
-// thread reads and writes. The registry store implements it; CMemoryRegistry
-// stands in until then.
+// thread reads and writes: the registry store in production, memory in tests.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +16,15 @@ class IServerRegistry {
   // IpAddressForLocalServer; empty when missing.
   virtual std::string IpAddressForLocalServer() const = 0;
   virtual void SetIpAddressForLocalServer(const std::string& address) = 0;
+};
+
+// The values of the selected registry profile.
+class CStoredServerRegistry final : public IServerRegistry {
+ public:
+  std::optional<std::uint8_t> FailoverLocalServerState() const override;
+  void SetFailoverLocalServerState(std::uint8_t state) override;
+  std::string IpAddressForLocalServer() const override;
+  void SetIpAddressForLocalServer(const std::string& address) override;
 };
 
 class CMemoryRegistry final : public IServerRegistry {

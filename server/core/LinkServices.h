@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "server/core/ISessionLinks.h"
+
 namespace orun {
 
 class CDudurovUdivoradozaConnectionHandler;
@@ -35,11 +37,19 @@ static_assert(sizeof(GeoMappingRecord) == 40);
 
 struct GeoMappingTable {
   std::array<GeoMappingRecord, 1000> clients;
+  std::atomic<bool> enabled{false};
   std::atomic<bool> updated{false};
 };
 GeoMappingTable& GeoMappingClientTable();
 // Clears the 1,000 position records and the update flag.
 void ResetGeoMappingPositions();
+
+// The links the client sessions reach. Until the trunk links are built the
+// Telex and Delec stand-ins trace what they are asked and hold no trunk
+// requests; presence keeps the geo-mapping records above and sends no trap.
+ITelexTrunkLink& TelexTrunkLink();
+IDelecLink& DelecLink();
+IPresenceLinks& PresenceLinks();
 
 // The SIP library's clean-up entry, called once at the final shutdown.
 void CleanUpRepro();

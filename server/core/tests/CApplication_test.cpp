@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "server/core/CMemoryConfiguration.h"
+#include "server/core/CClientSessionTable.h"
 #include "server/core/CoreStandIns.h"
 #include "tests/support/TempFolder.h"
 

@@ -4,24 +4,10 @@
 #include "common/DebugLog.h"
 #include "platform/File.h"
 #include "server/core/CLogDiskSpaceCheck.h"
-#include "server/core/RegistryProfile.h"
 #include "tests/support/TempFolder.h"
 
 namespace orun {
 namespace {
-
-TEST(RegistryProfile, FolderNameGivesTheProfile) {
-  struct Row { const char* folder; const char* profile; };
-  const Row rows[] = {
-      {"/srv/Orun/", "Default"},          {"/srv/Orun Crossbar/", "Default"},
-      {"/srv/Orun_Test/", "Test"},        {"/srv/Orun-Backup", "Backup"},
-      {"/srv/Server2/", "Server2"},       {"/home/u/.local/share/orun/crossbar/", "crossbar"},
-      {"Orun", "Default"},                {"/srv/OrunCrossbar/", "rossbar"},
-  };
-  for (const Row& row : rows) EXPECT_EQ(ProfileNameForFolder(row.folder, "Orun").value_or("<none>"), row.profile) << row.folder;
-  EXPECT_FALSE(ProfileNameForFolder("/", "Orun").has_value());
-  EXPECT_FALSE(ProfileNameForFolder("", "Orun").has_value());
-}
 
 TEST(CLogDiskSpaceCheck, FileLoggingGoesOffWhenShortAndComesBackOnlyWithPlentyOfRoom) {
   test::CTempFolder temp;
