@@ -171,6 +171,9 @@ TEST_F(ConfigurationDataFileTest, FailedSaveReportsTheErrorAndKeepsTheConfigurat
 }
 
 TEST(ConfigurationDataFileSize, ConfigurationAtCapacityIsWrittenAndMeasured) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "one thread and 20 MB of text: a sanitizer adds only minutes here";
+#endif
   test::CTempFolder folder;
   CConfigurationDataFile config(folder.Path(), folder / CConfigurationDataFile::kFileName);
   test::BuildLargeConfiguration(config, {});
@@ -191,6 +194,9 @@ TEST(ConfigurationDataFileSize, ConfigurationAtCapacityIsWrittenAndMeasured) {
 }
 
 TEST(ConfigurationDataFileSize, NearTheLimitWarnsAndPastItKeepsTheOldFile) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "one thread and 20 MB of text: a sanitizer adds only minutes here";
+#endif
   test::CTempFolder folder;
   const std::string path = folder / CConfigurationDataFile::kFileName;
   CConfigurationDataFile config(folder.Path(), path);
