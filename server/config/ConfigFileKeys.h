@@ -248,4 +248,28 @@ inline constexpr char kNearbyListen[] = "NEARBY_LISTEN";
 inline constexpr char kAppendDescriptionToMemberSelectorName[] = "APPEND_DESCRIPTION_TO_MEMBER_SELECTOR_NAME";
 inline constexpr char kMember[] = "MEMBER";
 
+// Older key names, read but never written (the current key in the comment).
+inline constexpr char kPrimaryServerAddressOld[] = "IP_ADDRESS";                         // kPrimaryServerAddress
+inline constexpr char kPrimaryServerDataPortOld[] = "IP_PORT_FOR_DATA";                  // kPrimaryServerDataPort
+inline constexpr char kPrimaryServerDataPortOld2[] = "IP_PORT_FOR_DATA_TRANSPORT";       // kPrimaryServerDataPort
+inline constexpr char kPrimaryServerAudioPortOld[] = "IP_PORT_FOR_AUDIO";                // kPrimaryServerAudioPort
+inline constexpr char kPrimaryServerAudioPortOld2[] = "IP_PORT_FOR_AUDIO_TRANSPORT";     // kPrimaryServerAudioPort
+inline constexpr char kPrimaryServerSipPortOld[] = "IP_PORT_FOR_SIP";                    // kPrimaryServerSipPort
+inline constexpr char kAudioEncodeSampleRateOld[] = "AUDIO_SAMPLE_FREQUENCY_IN_KHZ";     // number kept as it is
+inline constexpr char kSilenceSuppressionTimeOld[] = "SILENCE_SUPPRESSION_IN_SECONDS";   // number kept as it is
+inline constexpr char kAudioFramesPerPacketOld[] = "AUDIO_PACKET_MAX_PER_TRANSMISSION";  // number kept as it is
+inline constexpr char kAudioTimeSlicePerPacketOld[] = "AUDIO_TIME_SLICE_PER_PACKET_IN_MS";  // number / 20
+inline constexpr char kAudioInputLevelGainStepOld[] = "AUDIO_INPUT_LEVEL";
+inline constexpr char kAudioOutputLevelGainStepOld[] = "AUDIO_OUTPUT_LEVEL";
+inline constexpr char kAudioJitterBufferSizeOld[] = "AUDIO_JITTER_BUFFER_MIN_SIZE_IN_MS";
+inline constexpr char kAudioPacketResequencerDepthOld[] = "AUDIO_PACKET_RESEQUENCER_MAX_DEPTH";
+inline constexpr char kShowVoiceActivityIndicationOld[] = "VOICE_ACTIVITY_INDICATION";
+inline constexpr char kSipTargetUserNameOld[] = "SIP_USER_NAME";
+inline constexpr char kSipTargetUriOld[] = "SIP_TARGET_URI";  // "user@host" or "@host": user and primary host
+inline constexpr char kSipTargetPrimaryHostOld[] = "SIP_HOST";
+inline constexpr char kAssociatedFourwireOld[] = "SIP_ASSOCIATED_FOURWIRE_NAME";
+inline constexpr char kAssociatedFourwireOld2[] = "SIP_ASSOCIATED_4WIRE_NAME";
+inline constexpr char kSelectorActivationOnClientDisconnectOld[] = "SELECTOR_ACTIVATION_ON_CLIENT_DISCONNECT";
+inline constexpr char kInterfaceTypeOld[] = "INTERFACE_TYPE";  // word of kInterfaceTypeWords: a client type
+
 }  // namespace orun::cfgkey

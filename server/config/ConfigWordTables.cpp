@@ -116,6 +116,9 @@ constexpr ConfigWord kLayoutReferences[] = {{"_spacer_", kLayoutSpacer},
 constexpr ConfigWord kRtsResources[] = {{"port", 0}, {"pl", 1},  {"ifb", 2},   {"sl", 3},   {"rly", 4},
                                         {"iso", 5},  {"upl", 6}, {"ifbsl", 7}, {"ifbat", 8}};
 
+// Read only: the words sit in the alias list so that nothing writes them.
+constexpr ConfigWord kInterfaceTypes[] = {{"FOURWIRE", 50}, {"TELEPHONE", 51}, {"RADIO", 52}};
+
 constexpr const char* kReservedSectionNames[] = {
     cfgkey::kFileInformation, cfgkey::kFileInfoOld,      cfgkey::kSystemSettings,   cfgkey::kSystemSettingsOld,
     cfgkey::kUserInterfaceSettings, cfgkey::kClientDefaults, cfgkey::kClientDefaultsOld, cfgkey::kSystemOld,
@@ -140,6 +143,7 @@ const ConfigWordTable kSelectorKeyWords = Table(kSelectorKeys);
 const ConfigWordTable kSelectorOptionWords = Table(kSelectorOptions);
 const ConfigWordTable kLayoutReferenceWords = Table(kLayoutReferences);
 const ConfigWordTable kRtsResourceWords = Table(kRtsResources);
+const ConfigWordTable kInterfaceTypeWords = {std::span<const ConfigWord>(), std::span<const ConfigWord>(kInterfaceTypes)};
 
 const char* WordOf(const ConfigWordTable& table, int value) {
   for (const ConfigWord& entry : table.words) {

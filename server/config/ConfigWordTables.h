@@ -54,6 +54,7 @@ extern const ConfigWordTable kSelectorKeyWords;           // SELECTOR_TALK 1, SE
 extern const ConfigWordTable kSelectorOptionWords;        // selector-line options: entry flag masks
 extern const ConfigWordTable kLayoutReferenceWords;       // pseudo references of layout entries
 extern const ConfigWordTable kRtsResourceWords;           // the resource words of "_t.%d.%s.%d_"
+extern const ConfigWordTable kInterfaceTypeWords;         // older INTERFACE_TYPE: read only, client types 50..52
 
 // Selector-line options recognised as prefixes, without regard to case.
 inline constexpr char kHotKeyOptionPrefix[] = "HOT_KEY=";

@@ -190,6 +190,9 @@ TEST(ConfigWordTables, OlderSpellingsAreReadButNeverWritten) {
   EXPECT_STREQ(WordOf(kClientTypeWords, 52), "PTX_TWO_WAY_RADIO_INTEFACE");
   EXPECT_TRUE(FindWord(kRtsAlphaFunctionWords, u"SPECIAL_LIST_FUNCTION", value));
   EXPECT_EQ(value, 3);
+  EXPECT_TRUE(FindWord(kInterfaceTypeWords, u"RADIO", value));
+  EXPECT_EQ(value, 52);
+  EXPECT_EQ(WordOf(kInterfaceTypeWords, 52), nullptr);
   EXPECT_FALSE(FindWord(kFailbackTypeWords, u"FIXED", value)) << "case matters";
   EXPECT_FALSE(FindWord(kSystemTypeWords, u"TELEX ", value));
   EXPECT_STREQ(WordOrInvalid(kClientTypeWords, 99), "INVALID");
