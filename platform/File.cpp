@@ -42,35 +42,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Byte copy into a file that must not exist yet; removed again on failure.
-KeepCopyResult CopyExclusive(const std::string& from, const std::string& to) {
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno == ENOENT ? KeepCopyResult::SourceMissing : KeepCopyResult::Failed;
-  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (out < 0) {
-    const KeepCopyResult result = errno == EEXIST ? KeepCopyResult::NameTaken : KeepCopyResult::Failed;
-    close(in);
-    return result;
-  }
-  bool ok = true;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    if (!WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
-      ok = false;
-      break;
-    }
-  }
-  ok = fsync(out) == 0 && ok;
-  ok = close(out) == 0 && ok;
-  close(in);
-  if (!ok) unlink(to.c_str());
-  return ok ? KeepCopyResult::Kept : KeepCopyResult::Failed;
-}
-
 }  // namespace
 
 std::string CrossbarDataFolder() {
@@ -174,13 +145,33 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 void SetAtomicWriteHook(AtomicWriteHook hook) { g_atomicWriteHook.store(hook, std::memory_order_release); }
 
 KeepCopyResult KeepCopyOfFile(const std::string& from, const std::string& to) {
-  if (link(from.c_str(), to.c_str()) == 0) return KeepCopyResult::Kept;
-  switch (errno) {
-    case EEXIST: return KeepCopyResult::NameTaken;
-    case ENOENT: return FileExists(from) ? KeepCopyResult::Failed : KeepCopyResult::SourceMissing;
-    default: return CopyExclusive(from, to);  // no hard links here (other device, FAT, ...)
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno == ENOENT ? KeepCopyResult::SourceMissing : KeepCopyResult::Failed;
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) {
+    const KeepCopyResult result = errno == EEXIST ? KeepCopyResult::NameTaken : KeepCopyResult::Failed;
+    close(in);
+    return result;
   }
+  bool ok = true;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (!WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+      ok = false;
+      break;
+    }
+  }
+  ok = fsync(out) == 0 && ok;
+  ok = close(out) == 0 && ok;
+  close(in);
+  if (!ok) unlink(to.c_str());  // no partial copy stays behind
+  return ok ? KeepCopyResult::Kept : KeepCopyResult::Failed;
 }
+
 
 bool FileExists(const std::string& path) {
   struct stat st {};

@@ -38,9 +38,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 using AtomicWriteHook = void (*)(const std::string& tempPath);
 void SetAtomicWriteHook(AtomicWriteHook hook);
 
-// Makes `to` a copy of `from` that later writes to `from` through
-// WriteFileAtomic never change: a hard link where the file system allows it,
-// else a flushed byte copy. Never replaces an existing `to`.
+// Makes `to` a flushed byte copy of `from`; never replaces an existing `to`.
+// A copy rather than a hard link: a link would share its bytes with a file
+// that someone may later edit in place.
 enum class KeepCopyResult { Kept, NameTaken, SourceMissing, Failed };
 KeepCopyResult KeepCopyOfFile(const std::string& from, const std::string& to);
 

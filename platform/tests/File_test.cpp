@@ -36,6 +36,11 @@ TEST(File, KeptCopySurvivesTheNextAtomicWriteAndIsNeverReplaced) {
   EXPECT_EQ(KeepCopyOfFile(live, temp / "copy.txt"), KeepCopyResult::Kept);
   ASSERT_TRUE(WriteFileAtomic(live, "new"));
   EXPECT_EQ(ReadWholeFile(temp / "copy.txt").value(), "old");
+  struct stat liveStat {};
+  struct stat copyStat {};
+  ASSERT_EQ(stat(live.c_str(), &liveStat), 0);
+  ASSERT_EQ(stat((temp / "copy.txt").c_str(), &copyStat), 0);
+  EXPECT_EQ(copyStat.st_nlink, 1u) << "its own bytes: editing the live file in place cannot reach it";
   EXPECT_EQ(KeepCopyOfFile(live, temp / "copy.txt"), KeepCopyResult::NameTaken);
   EXPECT_EQ(ReadWholeFile(temp / "copy.txt").value(), "old");
   EXPECT_EQ(KeepCopyOfFile(temp / "absent.txt", temp / "other.txt"), KeepCopyResult::SourceMissing);

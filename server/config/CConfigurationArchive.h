@@ -6,9 +6,8 @@
 // the copy gets "_2", "_3", ... before ".txt". An earlier copy is never
 // overwritten, and the copies are never removed by the program.
 //
-// The copy is made beside the live file (a hard link, or a byte copy where
-// the file system has none) instead of moving it away, so the configuration
-// file exists at every moment of a save.
+// The copy is a byte copy of the live file instead of moving it away, so the
+// configuration file exists at every moment of a save.
 //
 // Threads: used by the thread that writes the configuration file.
 #include <string>
