@@ -64,6 +64,19 @@ bool CBitSet::IsEmpty() {
   return true;
 }
 
+std::uint16_t CBitSet::FindSetBitFrom(std::uint16_t from) const {
+  if (GetState() == kAllClear) return kNone;
+  for (std::uint32_t bit = from; bit < m_bitCount;) {
+    const std::uint8_t byte = static_cast<std::uint8_t>(LoadByte(bit / 8) >> (bit % 8));
+    if (byte == 0) {
+      bit = (bit / 8 + 1) * 8;  // nothing more in this byte
+      continue;
+    }
+    return static_cast<std::uint16_t>(bit + static_cast<unsigned>(__builtin_ctz(byte)));
+  }
+  return kNone;
+}
+
 std::uint16_t CBitSet::FindNextSetBit(std::uint16_t& position) {
   if (GetState() == kAllClear) {
     position = kNone;

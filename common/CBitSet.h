@@ -34,6 +34,9 @@ class CBitSet {
   bool IsAnySet() { return !IsEmpty(); }
   // Next set bit after position (kNone starts at bit 0); kNone when there is none.
   std::uint16_t FindNextSetBit(std::uint16_t& position);
+  // The first set bit at or above `from`, kNone when there is none; for
+  // readers of a set they must not change (the state is left as it is).
+  std::uint16_t FindSetBitFrom(std::uint16_t from) const;
   void CopyFrom(const CBitSet& other);
   void OrWith(const CBitSet& other);
   void XorWith(const CBitSet& other);

@@ -52,12 +52,37 @@ std::size_t WideFieldLength(const char16_t (&field)[N]) {
   return n;
 }
 
+// An aligned copy of a wide field, for writers that need a view of its text
+// without allocating.
+template <std::size_t N>
+struct WideFieldText {
+  char16_t text[N];
+  std::size_t length = 0;
+  std::u16string_view View() const { return {text, length}; }
+};
+
+template <std::size_t N>
+WideFieldText<N> CopyWideField(const char16_t (&field)[N]) {
+  WideFieldText<N> copy;
+  std::memcpy(copy.text, static_cast<const void*>(field), sizeof copy.text);
+  while (copy.length < N && copy.text[copy.length] != u'\0') ++copy.length;
+  return copy;
+}
+
 // char[N]: 8-bit text, zero-terminated inside N bytes.
 template <std::size_t N>
 std::string NarrowFieldToString(const char (&field)[N]) {
   std::size_t n = 0;
   while (n < N && field[n] != '\0') ++n;
   return std::string(field, n);
+}
+
+// A view of a narrow field's text (up to its terminator or its size).
+template <std::size_t N>
+std::string_view NarrowFieldView(const char (&field)[N]) {
+  std::size_t n = 0;
+  while (n < N && field[n] != '\0') ++n;
+  return std::string_view(field, n);
 }
 
 template <std::size_t N>

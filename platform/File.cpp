@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,20 @@ std::string XdgDataHome() {
 
 void SetError(std::string* error, const std::string& what) {
   if (error) *error = what + ": " + std::strerror(errno);
+}
+
+std::atomic<AtomicWriteHook> g_atomicWriteHook{nullptr};
+
+// Writes all bytes, retrying short writes and EINTR.
+bool WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -97,25 +112,24 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     return false;
   }
   bool ok = fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
+  ok = ok && WriteAll(fd, bytes);
   ok = ok && fsync(fd) == 0;
   if (!ok) SetError(error, "cannot write " + temp);
   if (close(fd) != 0 && ok) {
     SetError(error, "cannot close " + temp);
     ok = false;
   }
+  if (ok) {
+    if (AtomicWriteHook hook = g_atomicWriteHook.load(std::memory_order_acquire)) hook(temp);
+  }
   if (ok && rename(temp.c_str(), path.c_str()) != 0) {
     SetError(error, "cannot rename " + temp + " to " + path);
     ok = false;
   }
   if (!ok) {
+    const int cause = errno;
     unlink(temp.c_str());
+    errno = cause;
     return false;
   }
   // Make the rename itself durable.
@@ -127,6 +141,37 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
   }
   return true;
 }
+
+void SetAtomicWriteHook(AtomicWriteHook hook) { g_atomicWriteHook.store(hook, std::memory_order_release); }
+
+KeepCopyResult KeepCopyOfFile(const std::string& from, const std::string& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno == ENOENT ? KeepCopyResult::SourceMissing : KeepCopyResult::Failed;
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) {
+    const KeepCopyResult result = errno == EEXIST ? KeepCopyResult::NameTaken : KeepCopyResult::Failed;
+    close(in);
+    return result;
+  }
+  bool ok = true;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (!WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+      ok = false;
+      break;
+    }
+  }
+  ok = fsync(out) == 0 && ok;
+  ok = close(out) == 0 && ok;
+  close(in);
+  if (!ok) unlink(to.c_str());  // no partial copy stays behind
+  return ok ? KeepCopyResult::Kept : KeepCopyResult::Failed;
+}
+
 
 bool FileExists(const std::string& path) {
   struct stat st {};

@@ -28,8 +28,21 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
 // Writes a temporary file in the same folder, flushes it to disk and renames
 // it over path, so readers see the old or the new content, never a mix or a
 // truncated file. mode is applied to the new file (0600 for secrets).
+// On failure errno holds the cause.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                      unsigned mode = 0644);
+
+// Test hook: called with the temporary file's path after it was written and
+// flushed and before the rename, so a test can stop the process exactly
+// there. nullptr (the default) removes it. Never set outside tests.
+using AtomicWriteHook = void (*)(const std::string& tempPath);
+void SetAtomicWriteHook(AtomicWriteHook hook);
+
+// Makes `to` a flushed byte copy of `from`; never replaces an existing `to`.
+// A copy rather than a hard link: a link would share its bytes with a file
+// that someone may later edit in place.
+enum class KeepCopyResult { Kept, NameTaken, SourceMissing, Failed };
+KeepCopyResult KeepCopyOfFile(const std::string& from, const std::string& to);
 
 bool FileExists(const std::string& path);
 // Last-modification time in nanoseconds since the epoch; nullopt when missing.

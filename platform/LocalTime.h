@@ -15,6 +15,11 @@ struct LocalTime {
 };
 
 LocalTime LocalTimeNow();
+// The local time of a moment given in seconds since the epoch.
+LocalTime LocalTimeAt(std::int64_t secondsSinceEpoch);
+// Seconds since the epoch of a local time (seconds and milliseconds taken
+// as given); whether daylight saving applies is decided by the system.
+std::int64_t CalendarTimeFromLocal(const LocalTime& when);
 // Seconds since the epoch (the start time the administration status reports).
 std::int64_t CalendarTimeNow();
 

@@ -91,6 +91,22 @@ void Utf8ToField(std::string_view text, char16_t* field, std::size_t capacity) {
   for (std::size_t k = 0; k < capacity; ++k) field[k] = k < n ? wide[k] : u'\0';
 }
 
+std::size_t Utf8ToUtf16Units(std::string_view text, char16_t* out, std::size_t maxUnits) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t cp = DecodeUtf8(text, i);
+    if (cp >= 0x10000) {
+      if (n + 2 > maxUnits) break;
+      out[n++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out[n++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      if (n + 1 > maxUnits) break;
+      out[n++] = static_cast<char16_t>(cp);
+    }
+  }
+  return n;
+}
+
 std::size_t Utf8PrefixBytes(std::string_view text, std::size_t maxChars) {
   std::size_t bytes = 0;
   std::size_t units = 0;

@@ -18,6 +18,11 @@ std::string FieldToUtf8(const char16_t* field, std::size_t capacity);
 // NUL-terminates and zero-fills the rest, so records compare byte for byte.
 void Utf8ToField(std::string_view text, char16_t* field, std::size_t capacity);
 
+// Converts into out without allocating: at most maxUnits code units, never
+// splitting a surrogate pair; returns the units written. For hot writers that
+// build UTF-16 text in a preallocated buffer.
+std::size_t Utf8ToUtf16Units(std::string_view text, char16_t* out, std::size_t maxUnits);
+
 // Bytes of the longest prefix of text that holds at most maxChars UTF-16
 // code units and ends on a whole character (for cutting lines to a length).
 std::size_t Utf8PrefixBytes(std::string_view text, std::size_t maxChars);

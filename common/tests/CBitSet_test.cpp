@@ -22,6 +22,21 @@ TEST(CBitSet, FindsTheLastBitOfALabelRowAndThenNone) {
   EXPECT_FALSE(set.TestBit(20000));
 }
 
+TEST(CBitSet, FindsSetBitsFromAnyPositionWithoutChangingTheSet) {
+  CBitSet set(1000);
+  EXPECT_EQ(set.FindSetBitFrom(0), CBitSet::kNone);
+  for (const std::uint16_t bit : {3, 8, 15, 999}) set.SetBit(bit);
+  set.ClearBit(15);
+  const CBitSet& reader = set;
+  EXPECT_EQ(reader.FindSetBitFrom(0), 3);
+  EXPECT_EQ(reader.FindSetBitFrom(3), 3);
+  EXPECT_EQ(reader.FindSetBitFrom(4), 8);
+  EXPECT_EQ(reader.FindSetBitFrom(9), 999);
+  EXPECT_EQ(reader.FindSetBitFrom(1000), CBitSet::kNone);
+  EXPECT_EQ(reader.FindSetBitFrom(CBitSet::kNone), CBitSet::kNone);
+  EXPECT_EQ(set.GetState(), CBitSet::kUnknown) << "a reader leaves the state alone";
+}
+
 TEST(CBitSet, ClearingTheOnlyBitSettlesToEmptyAfterOneScan) {
   CBitSet set(1000);
   set.SetBit(7);

@@ -29,6 +29,45 @@ TEST(File, AtomicWriteIntoMissingFolderFailsWithReason) {
   EXPECT_NE(error.find("missing"), std::string::npos);
 }
 
+TEST(File, KeptCopySurvivesTheNextAtomicWriteAndIsNeverReplaced) {
+  test::CTempFolder temp;
+  const std::string live = temp / "live.txt";
+  ASSERT_TRUE(WriteFileAtomic(live, "old"));
+  EXPECT_EQ(KeepCopyOfFile(live, temp / "copy.txt"), KeepCopyResult::Kept);
+  ASSERT_TRUE(WriteFileAtomic(live, "new"));
+  EXPECT_EQ(ReadWholeFile(temp / "copy.txt").value(), "old");
+  struct stat liveStat {};
+  struct stat copyStat {};
+  ASSERT_EQ(stat(live.c_str(), &liveStat), 0);
+  ASSERT_EQ(stat((temp / "copy.txt").c_str(), &copyStat), 0);
+  EXPECT_EQ(copyStat.st_nlink, 1u) << "its own bytes: editing the live file in place cannot reach it";
+  EXPECT_EQ(KeepCopyOfFile(live, temp / "copy.txt"), KeepCopyResult::NameTaken);
+  EXPECT_EQ(ReadWholeFile(temp / "copy.txt").value(), "old");
+  EXPECT_EQ(KeepCopyOfFile(temp / "absent.txt", temp / "other.txt"), KeepCopyResult::SourceMissing);
+  EXPECT_FALSE(FileExists(temp / "other.txt"));
+}
+
+namespace {
+std::string g_hookedTemp;
+void RecordTemp(const std::string& tempPath) { g_hookedTemp = tempPath; }
+}  // namespace
+
+TEST(File, AtomicWriteHookSeesTheCompleteTemporaryFileBeforeTheRename) {
+  test::CTempFolder temp;
+  const std::string path = temp / "a.txt";
+  ASSERT_TRUE(WriteFileAtomic(path, "old"));
+  SetAtomicWriteHook([](const std::string& tempPath) {
+    RecordTemp(tempPath);
+    // The new bytes are complete in the temporary file before it is published.
+    EXPECT_EQ(ReadWholeFile(tempPath).value_or(""), "new");
+  });
+  ASSERT_TRUE(WriteFileAtomic(path, "new"));
+  SetAtomicWriteHook(nullptr);
+  EXPECT_EQ(g_hookedTemp.rfind(path + ".", 0), 0u) << "in the same folder as the file";
+  EXPECT_FALSE(FileExists(g_hookedTemp));
+  EXPECT_EQ(ReadWholeFile(path).value(), "new");
+}
+
 TEST(File, ReadRefusesFilesOverTheLimitInsteadOfCuttingThem) {
   test::CTempFolder temp;
   ASSERT_TRUE(WriteFileAtomic(temp / "big", std::string(100, 'x')));

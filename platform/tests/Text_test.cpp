@@ -52,6 +52,16 @@ TEST(Text, RandomBytesNeverCrashAndRoundTripStable) {
   }
 }
 
+TEST(Text, ConvertsIntoABufferWithoutSplittingAPair) {
+  char16_t out[4];
+  EXPECT_EQ(Utf8ToUtf16Units("ab\xF0\x9F\x98\x80", out, 3), 2u) << "the pair needs two units";
+  EXPECT_EQ(Utf8ToUtf16Units("ab\xF0\x9F\x98\x80", out, 4), 4u);
+  EXPECT_EQ(out[2], 0xD83D);
+  EXPECT_EQ(Utf8ToUtf16Units("\xC3\xA9\xFF", out, 4), 2u) << "bad bytes become U+FFFD";
+  EXPECT_EQ(out[1], 0xFFFD);
+  EXPECT_EQ(Utf8ToUtf16Units("abc", out, 0), 0u);
+}
+
 TEST(Text, LittleEndianBytesRoundTrip) {
   const std::u16string text = u"A\u20ac";
   EXPECT_EQ(Utf16ToLeBytes(text), std::string("A\0\xAC\x20", 4));
