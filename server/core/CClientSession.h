@@ -118,6 +118,11 @@ class CClientSession {
   void SetPeerAddress(std::uint32_t address) { m_peerAddress.store(address, std::memory_order_release); }
   std::uint32_t PeerAddress() const { return m_peerAddress.load(std::memory_order_acquire); }
   std::atomic<std::uint32_t>& LoginCount() { return m_loginCount; }
+  // Raised by the first refused second login (or login while disabled) in a
+  // row, so the activity log gets one line per row; a login that passes the
+  // check lowers it.
+  std::atomic<bool>& SecondLoginReported() { return m_secondLoginReported; }
+  std::atomic<bool>& DisabledLoginReported() { return m_disabledLoginReported; }
 
   bool IsActive() const { return m_active.load(std::memory_order_acquire); }
   bool IsAudioActive() const { return m_audioActive.load(std::memory_order_acquire); }
@@ -161,6 +166,8 @@ class CClientSession {
   const SessionEnvironment& m_environment;
   std::atomic<std::uint8_t> m_clientType{0};
   std::atomic<std::uint32_t> m_loginCount{0};
+  std::atomic<bool> m_secondLoginReported{false};
+  std::atomic<bool> m_disabledLoginReported{false};
   std::atomic<std::uint32_t> m_mixSetChanged{0};
   std::atomic<std::uint32_t> m_peerAddress{0};
   CSessionAudio m_audio;
