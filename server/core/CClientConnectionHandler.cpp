@@ -333,7 +333,7 @@ void CClientConnectionHandler::HandleChangeFlags() {
     if (panel && !m_context.version.IsOlderThan(2, 3, CSoftwareVersion::kAny, 0)) m_records.QueueSelectorLabels();
     if (panel) (void)m_records.QueueSelectorAssignments();
   }
-  if (flags.TestAndClear(ClientFlag::SelectorVolume, client)) (void)m_records.QueueSelectorVolumeGains();
+  if (flags.TestAndClear(ClientFlag::SelectorVolume, client)) (void)m_records.QueueSelectorVolumeGains(true);
   if (flags.TestAndClear(ClientFlag::Credentials, client)) (void)m_records.QueueCredentials();
   if (flags.TestAndClear(ClientFlag::UserInterfaceSettings, client)) m_records.QueueUserInterfaceSettings();
 }

@@ -235,7 +235,7 @@ void CClientLogin::QueuePanelState() {
   m_records.QueueUserInterfaceSettings();
   m_records.QueueLabelList();
   (void)m_records.QueueSelectorAssignments();
-  if (!v.IsOlderThan(4, 2, 2, 1)) (void)m_records.QueueSelectorVolumeGains();
+  if (!v.IsOlderThan(4, 2, 2, 1)) (void)m_records.QueueSelectorVolumeGains(false);
   {
     const CBitSet online(tables.OnlineClients());
     const std::uint32_t bytes = v.IsOlderThan(4, 0, 0, 0) ? kLegacyClientBitSetBytes : kClientBitSetBytes;

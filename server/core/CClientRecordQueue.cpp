@@ -64,11 +64,11 @@ bool CClientRecordQueue::QueueCredentials() {
                                            static_cast<std::uint32_t>(record.size));
 }
 
-bool CClientRecordQueue::QueueSelectorVolumeGains() {
+bool CClientRecordQueue::QueueSelectorVolumeGains(bool evenWhenEmpty) {
   const void* record = nullptr;
   std::size_t size = 0;
-  (void)m_context.Config().GetSelectorVolumeGainList(m_context.client, record, size);
-  if (!record || size == 0) return false;
+  const bool hasEntries = m_context.Config().GetSelectorVolumeGainList(m_context.client, record, size);
+  if (!record || size == 0 || (!hasEntries && !evenWhenEmpty)) return false;
   TraceInfo(TraceId(m_context.client), "[%s]: Queuing CONFIGURATION_SELECTOR_VOLUME_GAIN_SETTINGS (Size: %d)",
             m_context.Name(), static_cast<int>(size));
   return m_context.out.Reference(MessageId::CONFIGURATION_SELECTOR_VOLUME_GAIN_SETTINGS, 0, record,

@@ -25,7 +25,8 @@ class CClientRecordQueue {
   bool QueueClientOptions();
   bool QueueSystemOptions();
   bool QueueCredentials();
-  bool QueueSelectorVolumeGains();
+  // evenWhenEmpty: a list emptied by a change is sent too; at login only a list with entries.
+  bool QueueSelectorVolumeGains(bool evenWhenEmpty);
   bool QueueSelectorAssignments();
   void QueueLabelList();
   void QueueSelectorLabels();
