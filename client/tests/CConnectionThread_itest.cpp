@@ -40,8 +40,9 @@ class CRecordingHandler final : public CConnectionHandler {
     if (id == 77) (void)GetOutgoingQueue()->PushMessage(78, parameter, payload, static_cast<std::uint32_t>(length));
   }
   void OnDisconnected() override {
-    CConnectionHandler::OnDisconnected();
+    // Count before the base clears "connected": tests wait on IsConnected.
     m_disconnects.fetch_add(1);
+    CConnectionHandler::OnDisconnected();
   }
   std::vector<Received> Messages() const {
     std::lock_guard lock(m_mutex);

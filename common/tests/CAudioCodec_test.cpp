@@ -9,7 +9,7 @@
 #include "common/AudioCodecTable.h"
 #include "common/CSpeexAudioCodec.h"
 #include "common/tests/ToneAnalysis.h"
-#include "common/tests/TraceCapture.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {

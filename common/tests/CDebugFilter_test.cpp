@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -18,9 +19,6 @@ constexpr std::uint32_t Word(std::uint32_t type, std::uint32_t target, std::uint
                              std::uint32_t sub, std::uint32_t id) {
   return type << 29 | target << 26 | category << 16 | sub << 10 | id;
 }
-
-std::vector<std::string> g_lines;
-void Capture(const char* line) { g_lines.emplace_back(line); }
 
 TEST(CDebugFilter, DefaultPassesWarningsButNotInfo) {
   CDebugFilter filter;
@@ -97,16 +95,18 @@ TEST(CDebugFilter, OwnRewriteIsNotSeenAsAChangeButAnOutsideEditIs) {
 }
 
 TEST(Trace, LinesAreCutTo999CharactersAndCarryThePrefix) {
-  g_lines.clear();
-  SetDebugLogSink(&Capture);
-  SetDebugLogPrefix("[P] ");
-  TracePrint("%s", std::string(2000, 'x').c_str());
-  TraceInfo(TraceCode(kTraceAudioMixer), "suppressed by the default filter");
-  SetDebugLogPrefix("");
-  SetDebugLogSink(nullptr);
-  ASSERT_EQ(g_lines.size(), 1u);
-  EXPECT_EQ(g_lines[0].size(), 999u);
-  EXPECT_EQ(g_lines[0].substr(0, 5), "[P] x");
+  std::vector<std::string> lines;
+  {
+    test::CTraceCapture trace;
+    SetDebugLogPrefix("[P] ");
+    TracePrint("%s", std::string(2000, 'x').c_str());
+    TraceInfo(TraceCode(kTraceAudioMixer), "suppressed by the default filter");
+    SetDebugLogPrefix("");
+    lines = trace.Lines();
+  }
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), 999u);
+  EXPECT_EQ(lines[0].substr(0, 5), "[P] x");
 }
 
 }  // namespace

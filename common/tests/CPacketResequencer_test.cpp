@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "common/Trace.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -52,14 +52,14 @@ TEST(CPacketResequencer, TakesNearestAheadAndNeverJustBehind) {
 }
 
 TEST(CPacketResequencer, EleventhPacketIsRefusedAndStoredIdsListed) {
-  std::vector<std::string> lines;
-  static std::vector<std::string>* sink;
-  sink = &lines;
-  SetDebugLogSink([](const char* l) { sink->emplace_back(l); });
   CPacketResequencer r;
   for (std::uint16_t id = 0; id < 10; ++id) ASSERT_TRUE(Store(r, id));
-  EXPECT_FALSE(Store(r, 10));
-  SetDebugLogSink(nullptr);
+  std::vector<std::string> lines;
+  {
+    test::CTraceCapture trace;
+    EXPECT_FALSE(Store(r, 10));
+    lines = trace.Lines();
+  }
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[0], "ERROR: Unable to save out of sequence packet!!!");
   EXPECT_EQ(lines[10], "Postion: 9:, Packet ID: 9");

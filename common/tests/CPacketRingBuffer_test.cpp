@@ -6,21 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "common/Trace.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
 
-std::vector<std::string> g_lines;
-void Capture(const char* line) { g_lines.emplace_back(line); }
-
-struct CaptureTrace {
-  CaptureTrace() { g_lines.clear(); SetDebugLogSink(&Capture); }
-  ~CaptureTrace() { SetDebugLogSink(nullptr); }
-};
-
 TEST(CPacketRingBuffer, TenByteRingHoldsNineAndReportsFullOncePerEpisode) {
-  CaptureTrace trace;
+  test::CTraceCapture trace;
   CPacketRingBuffer ring(10u, "R: ");
   const std::uint8_t data[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   ring.Write(data, 9);
@@ -32,9 +24,10 @@ TEST(CPacketRingBuffer, TenByteRingHoldsNineAndReportsFullOncePerEpisode) {
   std::uint32_t n = 4;
   ring.Read(out, n);
   ring.Write(data, 1);
-  ASSERT_EQ(g_lines.size(), 2u);
-  EXPECT_EQ(g_lines[0], "R: Ring Buffer full ... cannot add new packet!");
-  EXPECT_EQ(g_lines[1], "R: Ring Buffer no longer full ...");
+  const auto lines = trace.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "R: Ring Buffer full ... cannot add new packet!");
+  EXPECT_EQ(lines[1], "R: Ring Buffer no longer full ...");
 }
 
 TEST(CPacketRingBuffer, WrapsAroundWithoutLosingOrder) {

@@ -13,7 +13,7 @@ class CTraceCapture {
  public:
   CTraceCapture() {
     std::lock_guard lock(Mutex());
-    Lines().clear();
+    Store().clear();
     m_previous = GetDebugLogSink();
     SetDebugLogSink(&Collect);
   }
@@ -21,10 +21,23 @@ class CTraceCapture {
   CTraceCapture(const CTraceCapture&) = delete;
   CTraceCapture& operator=(const CTraceCapture&) = delete;
 
+  // Lines that contain part.
+  int Count(const std::string& part) const {
+    std::lock_guard lock(Mutex());
+    int n = 0;
+    for (const std::string& line : Store()) n += line.find(part) != std::string::npos;
+    return n;
+  }
+
+  std::vector<std::string> Lines() const {
+    std::lock_guard lock(Mutex());
+    return Store();
+  }
+
   std::string All() const {
     std::lock_guard lock(Mutex());
     std::string all;
-    for (const std::string& line : Lines()) all += line + "\n";
+    for (const std::string& line : Store()) all += line + "\n";
     return all;
   }
 
@@ -33,13 +46,13 @@ class CTraceCapture {
     static std::mutex mutex;
     return mutex;
   }
-  static std::vector<std::string>& Lines() {
+  static std::vector<std::string>& Store() {
     static std::vector<std::string> lines;
     return lines;
   }
   static void Collect(const char* line) {
     std::lock_guard lock(Mutex());
-    Lines().emplace_back(line);
+    Store().emplace_back(line);
   }
 
   TraceSink m_previous = nullptr;

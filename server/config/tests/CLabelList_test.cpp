@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "server/config/tests/TraceCapture.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {

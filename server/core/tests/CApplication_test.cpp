@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -155,9 +157,12 @@ class CApplicationTest : public ::testing::Test {
     ASSERT_TRUE(application->Start());
   }
 
-  // Waits (a few seconds at most) until the journal holds entry count times.
+  // Waits until the journal holds entry count times. The bound is generous:
+  // a pass is milliseconds normally, but making 1,000 sessions under a
+  // sanitizer on a loaded machine can take seconds.
   bool WaitFor(const std::string& entry, int count = 1) {
-    for (int i = 0; i < 5000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (journal.Count(entry) >= count) return true;
       SleepMs(1);
     }

@@ -8,7 +8,7 @@
 
 #include "common/ClientRecords.h"
 #include "common/LabelRecord.h"
-#include "common/tests/TraceCapture.h"
+#include "tests/support/TraceCapture.h"
 #include "platform/Clock.h"
 #include "server/core/CallNotificationRules.h"
 #include "server/core/SessionMessages.h"
