@@ -187,23 +187,28 @@ TEST_F(ClientLogin, AnonymousAndDomainLoginsFindTheirClients) {
   world.configuration->SetLabelFlagB(20, kAllowAnonymousLogin, true);
   world.AddLoginClient(21, test::kPanelType, "Domain.User", "");
   world.configuration->SetLabelFlagB(21, kUseDomainAuthentication, true);
-  CTestServer server(world);
+  {
+    CTestServer server(world);
+    // Right name, wrong password that a free anonymous label has: logs in there, under the given name.
+    CTestConnection anonymous(server.Port());
+    anonymous.client.Login("desk4", "open");
+    ASSERT_TRUE(WaitFor([&] { return LoggedIn(anonymous.client); }));
+    EXPECT_TRUE(Session(20).IsActive());
+    EXPECT_FALSE(Session(kOther).IsActive());
+    const ReceivedMessage accepted = anonymous.client.Received()[1];
+    ASSERT_EQ(accepted.id, Id(MessageId::CLIENT_LOGIN_ACCEPTED));
+    LoginAcceptedPayload payload;
+    std::memcpy(&payload, accepted.payload.data(), sizeof payload);
+    EXPECT_EQ(payload.clientIndex, 20);
+    EXPECT_EQ(WideFieldToUtf8(payload.labelText), "desk4");
 
-  // Right name, wrong password that a free anonymous label has: logs in there, under the given name.
-  CTestConnection anonymous(server.Port());
-  anonymous.client.Login("desk4", "open");
-  ASSERT_TRUE(WaitFor([&] { return LoggedIn(anonymous.client); }));
-  EXPECT_TRUE(Session(20).IsActive());
-  EXPECT_FALSE(Session(kOther).IsActive());
-  EXPECT_EQ(world.configuration->GetLabelText(20, 0, true), "desk4");
-
-  CTestConnection domain(server.Port());
-  domain.client.Login("domain.user", "", true);
-  ASSERT_TRUE(WaitFor([&] { return LoggedIn(domain.client); }));
-  EXPECT_TRUE(Session(21).IsActive());
-
-  anonymous.Close();
-  EXPECT_TRUE(WaitFor([&] { return !Session(20).IsActive(); }));
+    CTestConnection domain(server.Port());
+    domain.client.Login("domain.user", "", true);
+    ASSERT_TRUE(WaitFor([&] { return LoggedIn(domain.client); }));
+    EXPECT_TRUE(Session(21).IsActive());
+  }
+  // Every handler is gone (the family count orders its work before this): logout restored the name.
+  EXPECT_FALSE(Session(20).IsActive());
   EXPECT_EQ(world.configuration->GetLabelText(20, 0, true), "guest");
 }
 
@@ -271,34 +276,33 @@ TEST_F(ClientLogin, APanelWith1100SelectorsReceivesEveryLabelInOrder) {
 
 TEST_F(ClientLogin, PrivilegedRequestsOfAnUnprivilegedClientChangeNothing) {
   world.AddSelector(kDevice, partyLine, kSelectorTalk);
-  CTestServer server(world);
-  CTestConnection link(server.Port());
-  link.client.Login("desk3", "secret");
-  ASSERT_TRUE(WaitFor([&] { return LoggedIn(link.client); }));
-
-  const DisableRequestPayload disable{static_cast<std::uint16_t>(otherLabel), 1};
-  const std::uint8_t update[4] = {static_cast<std::uint8_t>(partyLine & 0xFF),
-                                  static_cast<std::uint8_t>(partyLine >> 8), 0, 0};  // no members: remove radio7
-  auto sendBoth = [&] {
+  // desk4 has the rights desk3 lacks.
+  world.Panel(kOther).administratorPrivileges = 1;
+  ASSERT_TRUE(world.configuration->ClientOptions().SetButtonEnable(kOther, 0, true));
+  const DisableRequestPayload disable{static_cast<std::uint16_t>(deviceLabel), 1};
+  const std::uint8_t noMembers[4] = {static_cast<std::uint8_t>(partyLine & 0xFF),
+                                     static_cast<std::uint8_t>(partyLine >> 8), 0, 0};
+  // Each request set ends with a request whose answer tells that the others were served.
+  auto requestAll = [&](const char* name, const char* password) {
+    CTestServer server(world);
+    CTestConnection link(server.Port());
+    link.client.Login(name, password);
+    ASSERT_TRUE(WaitFor([&] { return LoggedIn(link.client); }));
     link.client.Send(MessageId::DISABLE_REQUEST, 0, &disable, sizeof disable);
-    link.client.Send(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_UPDATE, static_cast<std::uint16_t>(partyLine), update,
-                     sizeof update);
+    link.client.Send(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_UPDATE, static_cast<std::uint16_t>(partyLine), noMembers,
+                     sizeof noMembers);
     link.client.Send(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_REQUEST, static_cast<std::uint16_t>(partyLine), nullptr, 0);
+    ASSERT_TRUE(WaitFor([&] { return link.client.Has(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE); }));
   };
-  sendBoth();
-  ASSERT_TRUE(WaitFor([&] { return link.client.Has(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE); }));
+
+  requestAll("desk3", "secret");
   bool disabled = true;
-  world.configuration->GetLabelDisabled(otherLabel, disabled);
+  world.configuration->GetLabelDisabled(deviceLabel, disabled);
   EXPECT_FALSE(disabled);
   EXPECT_EQ(world.Selectors(kDevice).selectorCount, 1);
 
-  // With the rights the same requests do their work.
-  world.Panel(kPanel).administratorPrivileges = 1;
-  ASSERT_TRUE(world.configuration->ClientOptions().SetButtonEnable(kPanel, 0, true));
-  link.client.Clear();
-  sendBoth();
-  ASSERT_TRUE(WaitFor([&] { return link.client.Has(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE); }));
-  world.configuration->GetLabelDisabled(otherLabel, disabled);
+  requestAll("desk4", "other");
+  world.configuration->GetLabelDisabled(deviceLabel, disabled);
   EXPECT_TRUE(disabled);
   EXPECT_EQ(world.Selectors(kDevice).selectorCount, 0);
 }
