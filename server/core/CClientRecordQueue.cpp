@@ -105,9 +105,7 @@ bool CClientRecordQueue::QueueSelectorAssignments() {
 bool CClientRecordQueue::UnderstandsLabelListStart() const {
   const CSoftwareVersion& v = Version();
   return v.IsAtLeastOnPlatform(Platform::WindowsX86, 3, 0, 0, 54) || v.IsAtLeastOnPlatform(Platform::WindowsCe, 3, 0, 0, 1) ||
-         v.IsAtLeastOnPlatform(Platform::Droid, 3, 0, 0, 1) || v.IsAtLeastOnPlatform(Platform::Ios, 3, 0, 0, 6) ||
-         // Our own builds report Linux; they read the marker like every current client.
-         v.IsAtLeastOnPlatform(Platform::Linux, 3, 0, 0, 54);
+         v.IsAtLeastOnPlatform(Platform::Droid, 3, 0, 0, 1) || v.IsAtLeastOnPlatform(Platform::Ios, 3, 0, 0, 6);
 }
 
 bool CClientRecordQueue::QueueLabelRecord(int labelId) {

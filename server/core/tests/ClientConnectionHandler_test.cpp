@@ -155,6 +155,46 @@ TEST_F(ClientConnectionHandler, MalformedAndRandomMessagesAreDroppedCleanly) {
   }
 }
 
+TEST_F(ClientConnectionHandler, StatusReportsAreAnsweredWithZeroedReservedBytes) {
+  LogIn();
+  world.Session(kPanel).Audio().PacketsReceived().store(77);
+  for (const std::size_t size : {16u, 18u, 20u, 24u, 40u, 48u}) {
+    SCOPED_TRACE(size);
+    const std::vector<std::uint8_t> report(size, 0x11);
+    handler->OnMessage(Id(MessageId::CLIENT_STATUS_REPORT), 0, report.data(), static_cast<int>(report.size()));
+    const auto sent = DrainQueue(*handler->GetOutgoingQueue());
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].id, Id(MessageId::CLIENT_STATUS_RESPONSE));
+    StatusResponsePayload answer;
+    ASSERT_EQ(sent[0].payload.size(), sizeof answer);
+    std::memcpy(&answer, sent[0].payload.data(), sizeof answer);
+    EXPECT_EQ(answer.packetsReceived, 77u);
+    EXPECT_EQ(answer.reserved12[0] | answer.reserved12[1] | answer.reserved12[2] | answer.reserved12[3], 0);
+  }
+}
+
+TEST_F(ClientConnectionHandler, SelectorVolumeStepsStopAtTheLimitsOfTheSum) {
+  const std::int16_t label = world.AddPartyLine();
+  world.configuration->System().Options().audioOutputLevelGainStep = 0;
+  LogIn();
+  struct Row {
+    std::int16_t gain;
+    std::int16_t step;
+    std::int16_t after;
+  };
+  const Row rows[] = {{-3, -1, -3}, {-2, -1, -3}, {3, 1, 3}, {2, 1, 3}, {1, 0, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.gain * 10 + row.step);
+    ASSERT_TRUE(world.configuration->SetSelectorVolumeGain(kPanel, label, row.gain));
+    const SelectorVolumeGainPayload request{static_cast<std::uint16_t>(label), row.step};
+    handler->OnMessage(Id(MessageId::DESKSET_SELECTOR_VOLUME_GAIN), 0,
+                       reinterpret_cast<const std::uint8_t*>(&request), sizeof request);
+    std::int16_t gain = 99;
+    ASSERT_TRUE(world.configuration->GetSelectorVolumeGain(kPanel, label, gain));
+    EXPECT_EQ(gain, row.after);
+  }
+}
+
 TEST(PacedQueue, KeepsOrderAndLosesNothingWhenTheQueueIsFull) {
   CMessageFifo queue(20);
   queue.Enable();
