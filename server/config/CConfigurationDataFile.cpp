@@ -7,7 +7,6 @@
 #include <optional>
 #include <tuple>
 
-#include "common/ActivityLog.h"
 #include "common/CLogFile.h"
 #include "common/Trace.h"
 #include "platform/File.h"
