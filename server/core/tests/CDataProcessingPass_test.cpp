@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -243,6 +244,43 @@ TEST_F(DataProcessingPassTest, PartyLinesAndFixedGroupsAreVoiceActiveWhileAMembe
     EXPECT_EQ(labels.TestBit(plIndex), step.partyLine) << step.client << step.speaking;
     EXPECT_EQ(labels.TestBit(groupIndex), step.group) << step.client << step.speaking;
   }
+}
+
+}  // namespace
+}  // namespace orun
+
+// Counts heap allocations made by this thread while counting is on. The
+// replacement pairs malloc with free, which g++ cannot see through inlining.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+thread_local bool g_countAllocations = false;
+thread_local int g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (g_countAllocations) ++g_allocations;
+  void* p = std::malloc(size ? size : 1);
+  if (!p) std::abort();
+  return p;
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace orun {
+namespace {
+
+TEST_F(DataProcessingPassTest, AQuietPassAllocatesNothing) {
+  m_world.Talk(A, m_world.pl[0]);
+  m_world.Listen(B, m_world.pl[0]);
+  m_world.Listen(C, m_world.Id(A));
+  m_world.tables->SetClientVoiceActivity(A, m_world.Id(A), true);
+  m_world.Settle();
+  g_allocations = 0;
+  g_countAllocations = true;
+  const PassResult result = m_world.pass.Run();
+  g_countAllocations = false;
+  EXPECT_EQ(result, PassResult::Done);
+  EXPECT_EQ(g_allocations, 0);
 }
 
 }  // namespace
