@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 
 #include "common/TraceCode.h"
@@ -40,15 +41,24 @@ class CBenchWorld : public test::CSessionWorld {
   CDataProcessingPass pass{environment, ownControl, mixerControl, filterChanged};
 };
 
+// Worlds are made once per size: the library calls each benchmark several
+// times while it finds its iteration count.
+CBenchWorld& WorldOf(std::int64_t clients) {
+  static std::map<std::int64_t, std::unique_ptr<CBenchWorld>> worlds;
+  auto& world = worlds[clients];
+  if (!world) world = std::make_unique<CBenchWorld>(static_cast<int>(clients));
+  return *world;
+}
+
 void BM_QuietPass(benchmark::State& state) {
-  CBenchWorld world(static_cast<int>(state.range(0)));
+  CBenchWorld& world = WorldOf(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(world.pass.Run());
   state.counters["clients"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_QuietPass)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_PassAfterOneTalkChange(benchmark::State& state) {
-  CBenchWorld world(static_cast<int>(state.range(0)));
+  CBenchWorld& world = WorldOf(state.range(0));
   CClientSession& talker = *world.sessions.Find(0);
   bool on = false;
   for (auto _ : state) {
