@@ -148,7 +148,7 @@ void CSessionResolver::ResolveTalk(CClientSession& session) {
     CSessionPropagation::CallNotifications(session);
     CSessionPropagation::InterfaceActivation(session);
   }
-  session.Audio().SetReceiveEnabled(!session.Requests().RemoteTalks().IsEmpty() || receiveAudio);
+  session.Audio().SetReceiveEnabled(HasAnySetBit(session.Requests().RemoteTalks()) || receiveAudio);
   session.TalksToItself().store(talksToItself, std::memory_order_release);
 }
 
@@ -224,7 +224,7 @@ void CSessionResolver::ResolveMix(CClientSession& session) {
     if (forced) mix.OrWith(*forced);
     mix.OrWith(sets.remotePartyLineCoupling);
   }
-  if (blocked && !blocked->IsEmpty()) ForEachSetBit(*blocked, [&](int client) { mix.ClearBit(static_cast<std::uint16_t>(client)); });
+  if (blocked) ForEachSetBit(*blocked, [&](int client) { mix.ClearBit(static_cast<std::uint16_t>(client)); });
 
   std::uint8_t systemStep = 0;
   std::uint8_t clientStep = 0;
