@@ -327,11 +327,11 @@ void CClientLogin::Logout() {
     TraceInfo(TraceId(client), "[%s]: Audio Send/Receive Threads stopped", m_context.Name());
     {
       // Always data processing first, then the mixer: the order every holder of both keeps.
-      CTimedLock processing(DataProcessingControlMutex(), kControlMutexWaitMs);
-      if (!processing.IsLocked())
+      const CControlMutex::CLock processing = DataProcessingControlMutex().AcquireControl();
+      if (!processing.IsAcquired())
         TraceError(TraceId(client), "***ERROR*** Client logoff sequence unable to get control of Data Processing thread!");
-      CTimedLock mixer(MixerControlMutex(), kControlMutexWaitMs);
-      if (!mixer.IsLocked())
+      const CControlMutex::CLock mixer = MixerControlMutex().AcquireControl();
+      if (!mixer.IsAcquired())
         TraceError(TraceId(client), "***ERROR*** Client logoff sequence unable to get control of Audio Mix thread!");
       RebuildAtLogoutSets();
       session.OnDeactivated();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "server/core/CDataProcessingThread.h"
 #include "server/core/CListeningThread.h"
 #include "server/core/CStandInThread.h"
 #include "server/core/ServerThreads.h"

@@ -26,7 +26,6 @@ class CStandInThread : public CThread {
 
 ORUN_STAND_IN_THREAD(CAudioMixerThread, "Audio Mixer Thread");
 ORUN_STAND_IN_THREAD(CAudioReceiveBufferingThread, "Audio Receive Buffering");
-ORUN_STAND_IN_THREAD(CDataProcessingThread, "Data Processing");
 ORUN_STAND_IN_THREAD(CTelexTrunkingThread, "Telex Trunking");
 ORUN_STAND_IN_THREAD(CTelexTelephoneInterfaceThread, "Telex Telephone Interface");
 ORUN_STAND_IN_THREAD(CDelecTrunkingThread, "Delec Trunking");

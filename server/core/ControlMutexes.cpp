@@ -1,14 +1,31 @@
 #include "server/core/ControlMutexes.h"
 
+#include "common/Trace.h"
+
 namespace orun {
 
-std::timed_mutex& DataProcessingControlMutex() {
-  static std::timed_mutex mutex;
+bool CControlMutex::Create() {
+  bool expected = false;
+  return m_exists.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
+}
+
+CControlMutex::CLock CControlMutex::AcquireControl(std::uint32_t waitMs) {
+  if (!Exists()) return CLock();
+  return CLock(*this, waitMs);
+}
+
+void CControlMutex::OnTimeout() {
+  m_timeouts.fetch_add(1, std::memory_order_relaxed);
+  TraceError(TraceCode(m_traceCategory), "[-] ERROR: %s Control Mutex timeout!", m_name);
+}
+
+CControlMutex& DataProcessingControlMutex() {
+  static CControlMutex mutex("Data Processing Thread", kTraceDataProcessing);
   return mutex;
 }
 
-std::timed_mutex& MixerControlMutex() {
-  static std::timed_mutex mutex;
+CControlMutex& MixerControlMutex() {
+  static CControlMutex mutex("Audio Mix Thread", kTraceAudioMixer);
   return mutex;
 }
 

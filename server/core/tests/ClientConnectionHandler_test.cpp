@@ -93,10 +93,13 @@ TEST_F(ClientConnectionHandler, RecordsSentByTheClientAreNotSentBack) {
 
 TEST_F(ClientConnectionHandler, LogoutWaitsForTheControlMutexesAndGoesOnWithout) {
   LogIn();
+  // Both threads "run": their mutexes exist.
+  ASSERT_TRUE(DataProcessingControlMutex().Create());
+  ASSERT_TRUE(MixerControlMutex().Create());
   test::CTraceCapture trace;
   std::atomic<bool> held{false};
   std::thread mixer([&] {
-    std::lock_guard lock(MixerControlMutex());
+    const CControlMutex::CLock lock = MixerControlMutex().AcquireControl();
     held = true;
     SleepMs(400);
   });
@@ -107,9 +110,13 @@ TEST_F(ClientConnectionHandler, LogoutWaitsForTheControlMutexesAndGoesOnWithout)
   EXPECT_EQ(trace.All().find("unable to get control of Data Processing thread"), std::string::npos);
   EXPECT_FALSE(world.Session(kPanel).IsActive());
   EXPECT_EQ(world.Session(kPanel).LoginCount().load(), 0u);
-  // The data-processing mutex was released again.
-  EXPECT_TRUE(DataProcessingControlMutex().try_lock());
-  DataProcessingControlMutex().unlock();
+  {
+    // The data-processing mutex was released again.
+    const CControlMutex::CLock again = DataProcessingControlMutex().AcquireControl(0);
+    EXPECT_TRUE(again.OwnsMutex());
+  }
+  DataProcessingControlMutex().Close();
+  MixerControlMutex().Close();
   handler->OnConnected();
 }
 
