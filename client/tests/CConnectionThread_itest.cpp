@@ -21,7 +21,9 @@ using test::CRawTcpPeer;
 using test::Frame;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kWaitMs = 2000;
+// Waits end as soon as what they wait for happens; the bound only has to
+// survive a loaded machine running sanitizer builds.
+constexpr int kWaitMs = 20000;
 
 struct Received {
   std::uint16_t id;

@@ -16,6 +16,7 @@
 #include "server/core/CClientSessionTable.h"
 #include "server/core/CoreStandIns.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -166,6 +167,8 @@ class CApplicationTest : public ::testing::Test {
   std::string ReadConfiguration() const { return ReadWholeFile(ConfigurationPath()).value_or("<missing>"); }
 
   test::CTempFolder temp;
+  // Tests that must control due times install it; it outlives the application.
+  CManualClock manualClock{1000000};
   CJournal journal;
   CRecordingSteps steps{journal};
   CScriptedCards cards;
@@ -260,6 +263,7 @@ TEST_F(CApplicationTest, SecondaryReadsNoFileAndTakesItsAddressFromTheRegistry) 
 }
 
 TEST_F(CApplicationTest, PendingSaveIsWrittenAtStopWhateverItsDueTime) {
+  SetProcessClock(&manualClock);  // the save never falls due, however slow the machine
   // Not one of ours: replaced by the first card, which schedules a save 10 s later.
   ASSERT_TRUE(WriteFileAtomic(ConfigurationPath(), ConfigurationFile("IP_ADDRESS_FOR_PRIMARY_SERVER = 10.9.9.9\r\n")));
   const std::string original = ReadConfiguration();
@@ -314,7 +318,7 @@ TEST_F(CApplicationTest, UnusableConfigurationFileStopsTheStartAndIsLeftUntouche
 }
 
 TEST_F(CApplicationTest, FailedScheduledSaveIsScheduledAgain) {
-  CManualClock clock(1000000);
+  CManualClock& clock = manualClock;
   SetProcessClock(&clock);
   ASSERT_TRUE(WriteFileAtomic(ConfigurationPath(), ConfigurationFile("IP_ADDRESS_FOR_PRIMARY_SERVER = 10.9.9.9\r\n")));
   const std::string original = ReadConfiguration();
@@ -323,12 +327,17 @@ TEST_F(CApplicationTest, FailedScheduledSaveIsScheduledAgain) {
   // A folder in the file's place makes the save fail.
   ASSERT_EQ(std::remove(ConfigurationPath().c_str()), 0);
   ASSERT_TRUE(CreateFolders(ConfigurationPath()));
-  clock.AdvanceMs(kSaveDelayEditMs + 1);
-  SleepMs(50);
-  ASSERT_TRUE(FileExists(ConfigurationPath()));
+  {
+    test::CTraceCapture trace;
+    clock.AdvanceMs(kSaveDelayEditMs + 1);
+    const auto failed = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (trace.Count("could not be written") == 0 && std::chrono::steady_clock::now() < failed) SleepMs(1);
+    ASSERT_EQ(trace.Count("could not be written"), 1);
+  }
   ASSERT_EQ(std::remove(ConfigurationPath().c_str()), 0);
   clock.AdvanceMs(kSaveDelayEditMs + 1);
-  for (int i = 0; i < 2000 && !FileExists(ConfigurationPath()); ++i) SleepMs(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!FileExists(ConfigurationPath()) && std::chrono::steady_clock::now() < deadline) SleepMs(1);
   EXPECT_NE(Utf16ToUtf8(LeBytesToUtf16(ReadConfiguration())).find("= 10.1.2.3\r\n"), std::string::npos)
       << "the failed save was tried again";
   EXPECT_NE(ReadConfiguration(), original);

@@ -27,7 +27,9 @@
 
 namespace orun::test {
 
-inline constexpr int kWaitMs = 3000;
+// Waits end as soon as what they wait for happens; the bound only has to
+// survive a loaded machine running sanitizer builds.
+inline constexpr int kWaitMs = 20000;
 inline constexpr std::uint8_t kPanelType = 10;
 inline constexpr std::uint8_t kPortlinkType = 50;
 

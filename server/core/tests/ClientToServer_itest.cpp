@@ -18,7 +18,9 @@
 namespace orun {
 namespace {
 
-constexpr int kWaitMs = 2000;
+// Waits end as soon as what they wait for happens; the bound only has to
+// survive a loaded machine running sanitizer builds.
+constexpr int kWaitMs = 20000;
 
 // The smallest client: asks for compatibility on connect and keeps the answer.
 class CHandshakeClient final : public CConnectionHandler {

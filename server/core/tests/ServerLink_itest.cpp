@@ -28,7 +28,9 @@ using test::LegacyFrame;
 using test::Le32s;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kWaitMs = 2000;
+// Waits end as soon as what they wait for happens; the bound only has to
+// survive a loaded machine running sanitizer builds.
+constexpr int kWaitMs = 20000;
 constexpr std::uint32_t kLoopbackNet = 0x0100007Fu;  // 127.0.0.1 as the socket holds it
 constexpr std::uint32_t kTallyId = 0x23F93A2Fu;
 
@@ -210,7 +212,9 @@ TEST_F(ServerLink, ManyPeersHandshakeAtOnce) {
   for (int i = 0; i < kPeers; ++i) Connect(port);
   for (auto& peer : m_peers) ASSERT_TRUE(peer->Send(Frame(1, 0, Identity(kApplicationIdPortlink, Packed(4, 2)))));
   for (auto& peer : m_peers) EXPECT_EQ(peer->Receive(32, kWaitMs), FullAnswer(true));
-  EXPECT_TRUE(WaitFor([] { return ClientHandlerFamily().LiveCount() == kPeers; }));
+  // No check that all 64 are alive at one moment: these peers send no
+  // keep-alives, so on a slow machine the first ones reach the 3.5 s receive
+  // time-out before the last one is served.
   m_peers.clear();
   EXPECT_TRUE(WaitFor([] { return ClientHandlerFamily().LiveCount() == 0 && CLinkThread::LiveCount() == 0; }));
 }
