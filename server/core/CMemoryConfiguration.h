@@ -19,6 +19,8 @@ struct MemoryConfigurationScript {
   std::string primaryAddress = "127.0.0.1";
   std::uint16_t primaryDataPort = 7000;
   std::uint16_t secondaryDataPort = 7000;
+  std::uint16_t primaryAudioPort = 0;  // 0: the system chooses (tests)
+  std::uint16_t secondaryAudioPort = 0;
 };
 
 class CMemoryConfiguration : public IServerConfiguration {
@@ -57,6 +59,9 @@ class CMemoryConfiguration : public IServerConfiguration {
   std::uint32_t AudioSampleRateHz() const override { return m_script.sampleRateHz; }
   std::string PrimaryServerAddress() const override { return m_script.primaryAddress; }
   void SetPrimaryServerAddress(const std::string& address) override;
+  std::uint16_t AudioPort(bool primary) const override {
+    return primary ? m_script.primaryAudioPort : m_script.secondaryAudioPort;
+  }
   std::uint16_t DataPort(bool primary) const override {
     return primary ? m_script.primaryDataPort : m_script.secondaryDataPort;
   }

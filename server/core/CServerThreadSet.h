@@ -9,8 +9,8 @@
 // are published (release) for the threads that call into them.
 #include <atomic>
 #include <memory>
-#include <vector>
 
+#include "server/core/CAudioMixerThread.h"
 #include "server/core/CListeningThread.h"
 #include "server/core/CStandInThread.h"
 #include "server/core/ServerThreads.h"
@@ -24,7 +24,6 @@ std::atomic<CDelecTrunkingThread*>& DelecTrunkingThread();
 
 class CServerThreadSet final : public IServerThreadSteps {
  public:
-  static constexpr int kMaxReceiveBufferingThreads = 10;
 
   CServerThreadSet() = default;
   ~CServerThreadSet() override;
@@ -48,7 +47,6 @@ class CServerThreadSet final : public IServerThreadSteps {
   CRTSPThread m_rtsp;
   CWebServerThread m_webServer;
   std::unique_ptr<CListeningThread> m_listener;
-  std::vector<std::unique_ptr<CAudioReceiveBufferingThread>> m_receiveBuffering;
 };
 
 }  // namespace orun

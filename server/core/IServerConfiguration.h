@@ -41,6 +41,8 @@ class IServerConfiguration {
   virtual void SetPrimaryServerAddress(const std::string& address) = 0;
   // IP_PORT_FOR_PRIMARY_SERVER_DATA or IP_PORT_FOR_SECONDARY_SERVER_DATA.
   virtual std::uint16_t DataPort(bool primary) const = 0;
+  // IP_PORT_FOR_PRIMARY_SERVER_AUDIO or IP_PORT_FOR_SECONDARY_SERVER_AUDIO.
+  virtual std::uint16_t AudioPort(bool primary) const = 0;
 };
 
 }  // namespace orun
