@@ -27,6 +27,20 @@ void AddShifted(std::int64_t* sum, const std::int16_t* samples, int n, int shift
   }
 }
 
+constexpr int kWords = (kMaxClients + 63) / 64;
+
+// The 64 sources of word w of a mix set. The mixer's copy of a mix set is
+// written only under the mixer's mutex, which the mixer holds while it
+// reads, so the bytes are read plainly, eight at a time.
+std::uint64_t SetWord(const CBitSet& set, int w) {
+  const std::size_t first = static_cast<std::size_t>(w) * 8;
+  const std::size_t bytes = set.GetByteCount();
+  if (first >= bytes) return 0;
+  std::uint64_t word = 0;
+  std::memcpy(&word, set.Data() + first, bytes - first < 8 ? bytes - first : 8);  // bit n is bit n % 64 of word n / 64
+  return word;
+}
+
 std::uint64_t Mix64(std::uint64_t h, std::uint64_t v) {
   h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
   return h * 0xFF51AFD7ED558CCDull;
@@ -59,6 +73,7 @@ void CAudioMixer::InputPass(CClientSessionTable& sessions, CClientLevelMeters* m
   for (int client = 0; client < kMaxClients; ++client) {
     const auto c = static_cast<std::size_t>(client);
     m_sourceBytes[c] = 0;
+    if (c % 64 == 0) m_sounding[c / 64] = 0;
     CClientSession* talker = sessions.Find(client);
     if (!talker || !talker->IsActive()) continue;
     CPacketRingBuffer* ring = talker->Audio().ReceiveRing();
@@ -68,6 +83,7 @@ void CAudioMixer::InputPass(CClientSessionTable& sessions, CClientLevelMeters* m
     ring->Read(block, bytes);
     bytes &= ~1u;  // whole samples only
     m_sourceBytes[c] = static_cast<std::uint16_t>(bytes);
+    if (bytes > 0) m_sounding[c / 64] |= std::uint64_t{1} << (c % 64);
     if (meters && bytes > 0 && meters->IsArmed(client)) meters->UpdateClientLevelMeter(client, static_cast<int>(bytes / 2), block);
     ++result.inputTransfers;
   }
@@ -85,43 +101,40 @@ std::uint64_t CAudioMixer::KeyOf(CClientSession& listener, bool& hasSources) con
   const CBitSet& set = listener.MixerMixSet();
   std::uint64_t key = Mix64(0, static_cast<std::uint64_t>(listener.OutputShift().load(std::memory_order_relaxed) + 128));
   hasSources = false;
-  for (std::uint16_t f = set.FindSetBitFrom(0); f != CBitSet::kNone && f < kMaxClients; f = set.FindSetBitFrom(f + 1)) {
-    if (m_sourceBytes[f] == 0) continue;
-    hasSources = true;
-    key = Mix64(key, static_cast<std::uint64_t>(f) << 8 | static_cast<std::uint8_t>(SourceShift(listener, f)));
+  for (int w = 0; w < kWords; ++w) {
+    for (std::uint64_t bits = SetWord(set, w) & m_sounding[static_cast<std::size_t>(w)]; bits; bits &= bits - 1) {
+      const int f = w * 64 + __builtin_ctzll(bits);
+      hasSources = true;
+      key = Mix64(key, static_cast<std::uint64_t>(f) << 8 | static_cast<std::uint8_t>(SourceShift(listener, f)));
+    }
   }
   return key;
 }
 
 bool CAudioMixer::SameMix(CClientSession& a, CClientSession& b) const {
   if (a.OutputShift().load(std::memory_order_relaxed) != b.OutputShift().load(std::memory_order_relaxed)) return false;
-  const CBitSet& setA = a.MixerMixSet();
-  const CBitSet& setB = b.MixerMixSet();
-  auto next = [this](const CBitSet& set, std::uint16_t from) {
-    std::uint16_t f = set.FindSetBitFrom(from);
-    while (f != CBitSet::kNone && f < kMaxClients && m_sourceBytes[f] == 0) f = set.FindSetBitFrom(f + 1);
-    return f < kMaxClients ? f : CBitSet::kNone;
-  };
-  std::uint16_t fa = next(setA, 0);
-  std::uint16_t fb = next(setB, 0);
-  while (fa != CBitSet::kNone && fa == fb) {
-    if (SourceShift(a, fa) != SourceShift(b, fb)) return false;
-    fa = next(setA, fa + 1);
-    fb = next(setB, fb + 1);
+  for (int w = 0; w < kWords; ++w) {
+    const std::uint64_t sounding = m_sounding[static_cast<std::size_t>(w)];
+    const std::uint64_t bitsA = SetWord(a.MixerMixSet(), w) & sounding;
+    if (bitsA != (SetWord(b.MixerMixSet(), w) & sounding)) return false;
+    for (std::uint64_t bits = bitsA; bits; bits &= bits - 1) {
+      const int f = w * 64 + __builtin_ctzll(bits);
+      if (SourceShift(a, f) != SourceShift(b, f)) return false;
+    }
   }
-  return fa == fb;
+  return true;
 }
 
 bool CAudioMixer::Sum(CClientSession& listener, MixCycleResult& result) {
   bool content = false;
   const CBitSet& set = listener.MixerMixSet();
-  for (std::uint16_t f = set.FindSetBitFrom(0); f != CBitSet::kNone && f < kMaxClients; f = set.FindSetBitFrom(f + 1)) {
-    const std::uint16_t bytes = m_sourceBytes[f];
-    if (bytes == 0) continue;
-    AddShifted(m_sum.data(), &m_sources[static_cast<std::size_t>(f) * kMaxBlockSamples], bytes / 2,
-               SourceShift(listener, f));
-    ++result.sourceMixes;
-    content = true;
+  for (int w = 0; w < kWords; ++w) {
+    for (std::uint64_t bits = SetWord(set, w) & m_sounding[static_cast<std::size_t>(w)]; bits; bits &= bits - 1) {
+      const auto f = static_cast<std::size_t>(w * 64 + __builtin_ctzll(bits));
+      AddShifted(m_sum.data(), &m_sources[f * kMaxBlockSamples], m_sourceBytes[f] / 2, SourceShift(listener, static_cast<int>(f)));
+      ++result.sourceMixes;
+      content = true;
+    }
   }
   if (m_prompts && m_prompts->AddPromptsFor(listener.ClientIndex(), m_sum.data(), m_blockSamples)) content = true;
   return content;

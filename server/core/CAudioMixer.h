@@ -85,6 +85,7 @@ class CAudioMixer {
   CClientSessionTable* m_sessions = nullptr;
   std::unique_ptr<std::int16_t[]> m_sources;      // kMaxClients blocks
   std::array<std::uint16_t, kMaxClients> m_sourceBytes{};
+  std::array<std::uint64_t, (kMaxClients + 63) / 64> m_sounding{};  // sources with bytes this cycle
   std::array<std::int64_t, kMaxBlockSamples> m_sum{};
   std::unique_ptr<std::int16_t[]> m_groupOutputs;  // one block per group slot
   std::array<std::int16_t, kMaxBlockSamples> m_ownOutput{};  // a listener with a prompt
