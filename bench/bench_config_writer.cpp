@@ -1,5 +1,5 @@
 // Rendering SystemConfiguration.txt for a configuration of 1,000 clients
-// and 20,000 labels into the preallocated text buffer (no disk I/O).
+// and 20,000 labels into a text buffer kept between runs (no disk I/O).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -23,12 +23,13 @@ CConfigurationDataFile& LargeConfiguration() {
 
 void BM_RenderConfigurationFile(benchmark::State& state) {
   CConfigurationDataFile& config = LargeConfiguration();
-  char16_t* buffer = config.TextBuffer();
+  std::u16string text;
   std::uint64_t bytes = 0;
   for (auto _ : state) {
-    CConfigurationTextSink sink(buffer, CConfigurationDataFile::kTextBufferBytes / sizeof(char16_t));
+    text.clear();  // keeps its capacity, as the configuration's own buffer does
+    CConfigurationTextSink sink(text);
     config.RenderFile(sink);
-    bytes = sink.NeededBytes();
+    bytes = sink.Bytes().size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["file_bytes"] = static_cast<double>(bytes);

@@ -24,8 +24,7 @@ struct MixWorld {
       for (int k = 0; k < talkersPerListener; ++k) {
         const int talker = (c + k + 1) % talkers;
         s.MixerMixSet().SetBit(static_cast<std::uint16_t>(talker));
-        s.MixerGains()[static_cast<std::size_t>(talker)] = sameGains ? orun::CAudioMixer::kNoSelectorGain
-                                                                     : static_cast<std::int8_t>(c % 3 - 1);
+        s.SetMixerGain(talker, sameGains ? orun::CAudioMixer::kNoSelectorGain : static_cast<std::int8_t>(c % 3 - 1));
       }
     }
   }

@@ -132,6 +132,11 @@ void CBitSet::XorWith(const CBitSet& other) {
   Combine(other, [](std::uint8_t a, std::uint8_t b) { return a ^ b; });
 }
 
+void CBitSet::CopyBytesTo(std::uint8_t* out, std::size_t count) const {
+  const std::size_t n = std::min<std::size_t>(count, m_byteCount);
+  for (std::size_t i = 0; i < n; ++i) out[i] = LoadByte(i);
+}
+
 std::uint8_t* CBitSet::GetBuffer() {
   SetState(kUnknown);
   return m_bytes.get();

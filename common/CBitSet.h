@@ -43,6 +43,9 @@ class CBitSet {
   // For direct writing of a received set; the state becomes unknown.
   std::uint8_t* GetBuffer();
   const std::uint8_t* Data() const { return m_bytes.get(); }
+  // Copies the first min(count, byte count) bytes, each read atomically, for
+  // a set another thread may be writing (a message payload).
+  void CopyBytesTo(std::uint8_t* out, std::size_t count) const;
   std::uint16_t GetByteCount() const { return m_byteCount; }
   std::uint16_t GetBitCount() const { return m_bitCount; }
   State GetState() const { return static_cast<State>(m_state.load(std::memory_order_relaxed)); }

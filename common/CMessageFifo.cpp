@@ -123,6 +123,14 @@ bool CMessageFifo::Push(std::uint32_t idWord, const void* payload, std::uint32_t
   return true;
 }
 
+std::uint16_t CMessageFifo::FreeEntries() const {
+  // Acquire on both: a snapshot of positions other threads publish.
+  const int read = m_read.load(std::memory_order_acquire);
+  const int write = m_write.load(std::memory_order_acquire);
+  const int used = write >= read ? write - read : write + m_capacity - read;
+  return static_cast<std::uint16_t>(m_capacity - 1 - used);
+}
+
 bool CMessageFifo::HasMessages() const {
   // Acquire on m_write: the entries before it are complete. Relaxed on
   // m_read: only this (consumer) thread writes it.

@@ -85,6 +85,10 @@ class CMessageFifo {
   int DrainFrames(FrameForm form, std::uint8_t* buffer, int bufferBytes, int usedBytes);
 
   std::uint16_t GetCapacity() const { return m_capacity; }
+  // Any thread: how many more messages the queue takes now. A snapshot:
+  // other producers and the consumer may change it at once, so a producer
+  // that paces its pushes by it keeps a margin.
+  std::uint16_t FreeEntries() const;
   // Messages refused because the queue was full or dropped as too large.
   std::uint32_t GetDropCount() const { return m_dropCount.load(std::memory_order_relaxed); }
 

@@ -1,7 +1,5 @@
 #include "crossbar/CCrossbarServer.h"
 
-#include "server/core/CMemoryConfiguration.h"
-
 namespace orun {
 
 CCrossbarServer::CCrossbarServer(ApplicationTiming timing) {
@@ -9,7 +7,6 @@ CCrossbarServer::CCrossbarServer(ApplicationTiming timing) {
   services.networkCards = &m_networkCards;
   services.registry = &m_registry;
   services.serverThreads = &m_serverThreads;
-  services.createConfiguration = [] { return std::make_unique<CMemoryConfiguration>(); };
   services.createFailover = [] { return std::make_unique<CStandAloneFailover>(); };
   m_application = std::make_unique<CApplication>(std::move(services), timing);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The server as the program runs it: the application thread wired to this
-// computer's network cards and the program's server threads, with the
-// configuration, registry and failover services that stand in until the
-// configuration store, the registry store and failover are built.
+// computer's network cards, the registry store and the program's server
+// threads, with the failover service that stands in until failover is built.
 //
 // Threads: Start and Stop on the main thread.
 #include <memory>

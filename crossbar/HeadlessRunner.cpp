@@ -40,14 +40,16 @@ int RunHeadless(CCrossbarServer& server, const std::string& programFolder, std::
     PrintPending(pane, out);
     return 1;
   }
-  while (!WaitStopSignal(kPollMs)) PrintPending(pane, out);
+  // The server ends on its own only when it refused to start (its
+  // configuration file cannot be used); the log says why.
+  while (!WaitStopSignal(kPollMs) && !server.Application().HasRefusedToStart()) PrintPending(pane, out);
   PrintPending(pane, out);
   // Unlike a window, standard output can take the lines of the shut-down:
   // stop first, then close the pane.
   server.Stop();
   PrintPending(pane, out);
   logic.OnDestroy();
-  return 0;
+  return server.Application().HasRefusedToStart() ? 1 : 0;
 }
 
 }  // namespace orun

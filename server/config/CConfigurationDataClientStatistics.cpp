@@ -13,7 +13,11 @@ bool CConfigurationDataClientStatistics::SetLastConnectTime(int client, std::int
   if (!IsClientIndex(client)) return false;
   m_times[client] = secondsSince1970 != 0 ? secondsSince1970 : static_cast<std::int64_t>(std::time(nullptr));
   const std::size_t used = static_cast<std::size_t>(client + 1) * sizeof(std::int64_t);
-  if (used > m_usedBytes) m_usedBytes = used;
+  // Raised to the largest client seen, also when two logins race (acq_rel:
+  // the entry written above is published with the size that covers it).
+  std::size_t seen = m_usedBytes.load(std::memory_order_acquire);
+  while (used > seen && !m_usedBytes.compare_exchange_weak(seen, used, std::memory_order_acq_rel)) {
+  }
   NotifyChange(ChangeItem::LastConnectTimes, -1);
   NotifyChange(ChangeItem::LastConnectTime, client);
   ScheduleSave(kSaveDelayLastConnectMs);
@@ -29,7 +33,7 @@ bool CConfigurationDataClientStatistics::SetLastConnectTimes(int index, const vo
       return false;
     }
     std::memcpy(m_times, block, size);
-    m_usedBytes = size;
+    m_usedBytes.store(size, std::memory_order_release);
   } else {
     if (!IsClientIndex(index) || size > sizeof(std::int64_t)) return false;
     std::memcpy(&m_times[index], block, size);

@@ -2,7 +2,10 @@
 // The last-connect time of every client: s64 seconds since 1970 (0 = never)
 // and the used size of the table in bytes, which is what travels.
 //
-// Threads: no lock; written by the client's connection thread at login.
+// Threads: no lock; written by the clients' connection threads at login and
+// logout, each at its own client's entry; the used size, which they all
+// raise, is atomic.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +29,7 @@ class CConfigurationDataClientStatistics {
   bool SetLastConnectTimes(int index, const void* block, std::size_t size);
 
   std::int64_t GetLastConnectTime(int client) const;
-  std::size_t LastConnectTimesUsedBytes() const { return m_usedBytes; }
+  std::size_t LastConnectTimesUsedBytes() const { return m_usedBytes.load(std::memory_order_acquire); }
   const std::int64_t* LastConnectTimes() const { return m_times; }
 
  protected:
@@ -35,7 +38,7 @@ class CConfigurationDataClientStatistics {
 
  private:
   std::int64_t m_times[kMaxClients] = {};
-  std::size_t m_usedBytes = 0;
+  std::atomic<std::size_t> m_usedBytes{0};
 };
 
 }  // namespace orun

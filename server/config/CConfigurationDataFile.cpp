@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <new>
+#include <optional>
 #include <tuple>
 
-#include "common/ActivityLog.h"
 #include "common/CLogFile.h"
 #include "common/Trace.h"
 #include "platform/File.h"
@@ -13,25 +15,95 @@
 #include "server/config/CLabelReferences.h"
 #include "server/config/CLabelSectionWriter.h"
 #include "server/config/CSystemSectionsWriter.h"
+#include "server/config/ConfigFileKeys.h"
+#include "server/config/ConfigTextDecoding.h"
 
 namespace orun {
-namespace {
 
-constexpr std::size_t kTextBufferUnits = CConfigurationDataFile::kTextBufferBytes / sizeof(char16_t);
-
-}  // namespace
+const char* ConfigReadStatusName(ConfigReadStatus status) {
+  switch (status) {
+    case ConfigReadStatus::Read: return "read";
+    case ConfigReadStatus::Missing: return "missing";
+    case ConfigReadStatus::Unreadable: return "unreadable";
+    case ConfigReadStatus::TooNew: return "too new";
+  }
+  return "?";
+}
 
 CConfigurationDataFile::CConfigurationDataFile(std::string soundFolder, std::string filePath)
-    : CConfigurationData(std::move(soundFolder)), m_filePath(std::move(filePath)) {
+    : CConfigurationData(soundFolder), m_filePath(std::move(filePath)) {
+  m_folders.sounds = std::move(soundFolder);
   m_order.reserve(kMaxLabels);
 }
 
 CConfigurationDataFile::~CConfigurationDataFile() = default;
 
-char16_t* CConfigurationDataFile::TextBuffer() {
-  // Left uninitialised: only the part a save or a read fills is ever touched.
-  if (!m_text) m_text.reset(new char16_t[kTextBufferUnits]);
-  return m_text.get();
+ConfigReadStatus CConfigurationDataFile::Refuse(ConfigReadStatus status, std::string reason) {
+  m_readError = std::move(reason);
+  m_text.clear();
+  TracePrint("ERROR: Configuration file %s not read: %s", m_filePath.c_str(), m_readError.c_str());
+  return status;
+}
+
+ConfigReadStatus CConfigurationDataFile::ReadFile() {
+  m_readError.clear();
+  if (!FileExists(m_filePath)) {
+    m_readError = "the file does not exist";
+    TracePrint("ERROR: Unable to open configuration file for reading: %s", m_filePath.c_str());
+    return ConfigReadStatus::Missing;
+  }
+  std::string error;
+  std::optional<std::string> bytes;
+  try {
+    // Whatever its size: a read that cannot be completed is refused, never
+    // taken for a short file.
+    bytes = ReadWholeFile(m_filePath, &error);
+    if (bytes && !DecodeConfigurationText(*bytes, m_text, error)) bytes.reset();
+  } catch (const std::bad_alloc&) {
+    bytes.reset();
+    error = "the file is too large for this computer's memory";
+  }
+  if (!bytes) return Refuse(ConfigReadStatus::Unreadable, error);
+  bytes.reset();
+
+  if (const int version = CConfigurationFileReader::FindFileVersion(m_text); version > cfgkey::kCurrentFileVersion) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "its layout version %d is newer than this program's %d", version,
+                  cfgkey::kCurrentFileVersion);
+    return Refuse(ConfigReadStatus::TooNew, reason);
+  }
+
+  // Setters that would ask for a save stay quiet while the file is read.
+  SetLoaded(false);
+  CConfigurationFileReader reader(*this, m_references, m_folders);
+  m_fileVersion = reader.Apply(m_text, m_firstRead);
+  m_firstRead = false;
+  // The counts, the next label id and the index tables follow the labels read.
+  RebuildIndexTables();
+  m_text.clear();
+  RequestArchive();
+  if (m_fileVersion != cfgkey::kCurrentFileVersion) {
+    // The old file goes to the archive first; without an archive it is kept
+    // as it is until the next save rather than lost.
+    if (ArchiveFolder().empty()) {
+      TracePrint("***WARNING*** Configuration File \"%s\" of version %d is not rewritten: no archive folder to keep it in",
+                 m_filePath.c_str(), m_fileVersion);
+    } else if (WriteFile() == 0) {
+      TracePrint("Updated Configuration File %c%s%c from version %d to %d", '"', m_filePath.c_str(), '"',
+                 m_fileVersion, cfgkey::kCurrentFileVersion);
+      m_fileVersion = cfgkey::kCurrentFileVersion;
+    }
+  }
+  SetLoaded(true);
+  return ConfigReadStatus::Read;
+}
+
+bool CConfigurationDataFile::ReloadConfigurationFile() {
+  const ConfigReadStatus status = ReadFile();
+  if (status == ConfigReadStatus::Read) return true;
+  if (status == ConfigReadStatus::Missing && WriteFile() == 0) return true;
+  TracePrint("ERROR: Unable to read or write Configuration File");
+  return false;
 }
 
 void CConfigurationDataFile::SortLabels() {
@@ -64,20 +136,9 @@ void CConfigurationDataFile::RenderFile(CConfigurationTextSink& text) {
 }
 
 std::int32_t CConfigurationDataFile::WriteFile() {
-  CConfigurationTextSink text(TextBuffer(), kTextBufferUnits);
+  m_text.clear();
+  CConfigurationTextSink text(m_text);
   RenderFile(text);
-
-  const unsigned long long bytes = text.NeededBytes();
-  if (text.Overflowed()) {
-    LogActivity("***ERROR*** Configuration Data exceeds maximum size (%llu > %zu)!", bytes, kTextBufferBytes);
-    TracePrint("ERROR: Configuration file %s not updated: the configuration does not fit %zu bytes",
-               m_filePath.c_str(), kTextBufferBytes);
-    return HresultFromErrno(EFBIG);
-  }
-  if (bytes > kTextWarningBytes) {
-    // The text holds a '%': it is an argument, never a format.
-    LogActivity("%s", "***WARNING*** Configuration Data within 10% of maximum size!");
-  }
 
   m_lastArchivePath.clear();
   if (m_archiveRequested.exchange(false, std::memory_order_acq_rel)) {
@@ -85,7 +146,9 @@ std::int32_t CConfigurationDataFile::WriteFile() {
   }
 
   std::string error;
-  if (!WriteFileAtomic(m_filePath, text.Bytes(), &error)) {
+  const bool written = WriteFileAtomic(m_filePath, text.Bytes(), &error);
+  m_text.clear();
+  if (!written) {
     const int cause = errno;
     TracePrint("ERROR: Unable to open configuration file for writing: %s (%s)", m_filePath.c_str(), error.c_str());
     return HresultFromErrno(cause != 0 ? cause : EIO);

@@ -18,18 +18,11 @@ bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 }  // namespace
 
-CConfigurationTextSink::CConfigurationTextSink(char16_t* buffer, std::size_t capacityUnits)
-    : m_buffer(buffer), m_capacity(buffer ? capacityUnits : 0) {}
-
 std::string_view CConfigurationTextSink::Bytes() const {
-  return {reinterpret_cast<const char*>(m_buffer), m_used * sizeof(char16_t)};
+  return {reinterpret_cast<const char*>(m_text.data()), m_text.size() * sizeof(char16_t)};
 }
 
-void CConfigurationTextSink::BeginFile() {
-  ++m_neededUnits;
-  if (!m_overflowed && m_used < m_capacity) m_buffer[m_used++] = kByteOrderMark;
-  else m_overflowed = true;
-}
+void CConfigurationTextSink::BeginFile() { m_text.push_back(kByteOrderMark); }
 
 void CConfigurationTextSink::EndFile() {
   PutAscii("[");
@@ -167,16 +160,8 @@ void CConfigurationTextSink::PutText(const ConfigText& text) {
 }
 
 void CConfigurationTextSink::EndLine() {
-  const std::size_t units = m_lineLength + 2;
-  m_neededUnits += units;
-  if (!m_overflowed && m_capacity - m_used >= units) {
-    std::memcpy(m_buffer + m_used, m_line, m_lineLength * sizeof(char16_t));
-    m_used += m_lineLength;
-    m_buffer[m_used++] = u'\r';
-    m_buffer[m_used++] = u'\n';
-  } else {
-    m_overflowed = true;
-  }
+  m_text.append(m_line, m_lineLength);
+  m_text.append(u"\r\n", 2);
   m_lineLength = 0;
 }
 

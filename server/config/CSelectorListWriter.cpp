@@ -53,7 +53,9 @@ void CSelectorListWriter::WriteSelectorList(IConfigurationSink& sink, int index)
   if (isDefaults) {
     sink.Key(cfgkey::kSelectorsPerRow, ConfigValue::Number(block->selectorsPerRow));
     sink.Key(cfgkey::kDefaultSelectorsToLatchDisable, ConfigValue::Switch(latchDisable));
-  } else if (IsPanelType(type)) {
+  } else {
+    // Every client with a list of its own says so, an emptied one included:
+    // a section without this line reads back with the default list.
     sink.Key(cfgkey::kSelectorsPerRow, ConfigValue::Number(block->selectorsPerRow));
     if (latchDisable) sink.Key(cfgkey::kDefaultSelectorsToLatchDisable, ConfigValue::Switch(true));
   }

@@ -7,9 +7,11 @@
 
 namespace orun {
 
-// Key lines in label, defaults and external-system sections hold at most
-// this many values.
-constexpr int kMaxLineValues = 6;
+// Values taken from a key line of a label, defaults or external-system
+// section. A selector line is the longest: its reference and up to seven
+// options (the six flags and hot key the writer writes, and a receive gain),
+// so it is always read whole.
+constexpr int kMaxLineValues = 8;
 // The writer's key column: keys are padded to it before "= ".
 constexpr std::size_t kKeyColumnChars = 50;
 
@@ -30,7 +32,7 @@ std::u16string_view SectionHeaderName(std::u16string_view line);
 bool SplitKeyLine(std::u16string_view line, ConfigKeyLine& out);
 // The first blank-separated token of text (empty when none).
 std::u16string_view FirstToken(std::u16string_view text);
-// Splits the rest of a label-section key line into at most six values, each
+// Splits the rest of a label-section key line into at most kMaxLineValues values, each
 // running up to the next comma; commas and blanks between values are
 // skipped and trailing blanks of a value dropped. Returns the count.
 int SplitValues(std::u16string_view rest, std::u16string_view (&values)[kMaxLineValues]);

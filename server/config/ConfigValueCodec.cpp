@@ -133,6 +133,16 @@ bool ParseQuoted(std::u16string_view value, std::u16string_view& text) {
   return true;
 }
 
+std::u16string_view QuotedOrWhole(std::u16string_view value) {
+  std::u16string_view text;
+  return ParseQuoted(value, text) ? text : value;
+}
+
+std::u16string_view TrimTrailingBlanks(std::u16string_view value) {
+  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+  return value;
+}
+
 std::uint32_t ParseIpv4(std::u16string_view value) {
   char narrow[64];
   std::size_t length = 0;

@@ -39,6 +39,11 @@ bool ParseColour(std::u16string_view value, std::uint32_t& argb);
 // The characters between the first double quote and the next one (or the
 // end of the value); false when the value holds no double quote.
 bool ParseQuoted(std::u16string_view value, std::u16string_view& text);
+// ParseQuoted, or the whole value when it holds no double quote (a hand
+// edit that left the quotes out).
+std::u16string_view QuotedOrWhole(std::u16string_view value);
+// The value without blanks at its end.
+std::u16string_view TrimTrailingBlanks(std::u16string_view value);
 // Dotted decimal as the platform reads it: text that is no address gives
 // 0xFFFFFFFF, an empty value 0.
 std::uint32_t ParseIpv4(std::u16string_view value);

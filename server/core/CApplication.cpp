@@ -13,6 +13,7 @@
 #include "platform/LocalTime.h"
 #include "server/core/CClientSessionTable.h"
 #include "server/core/CoreStandIns.h"
+#include "server/core/SessionEnvironment.h"
 #include "server/core/LinkServices.h"
 #include "server/config/ServerRegistry.h"
 
@@ -99,13 +100,14 @@ void CApplication::SetState(ApplicationState state) {
 
 ServerThreadContext CApplication::ThreadContext() const {
   ServerThreadContext context;
-  context.dataPort = m_configuration ? m_configuration->DataPort(IsPrimary()) : 0;
+  if (m_configuration) {
+    const tagSystemOptions& options = m_configuration->System().Options();
+    context.dataPort = IsPrimary() ? options.primaryServerDataPort : options.secondaryServerDataPort;
+    context.audioPort = IsPrimary() ? options.primaryServerAudioPort : options.secondaryServerAudioPort;
+    context.sampleRateHz = options.audioMixSampleRateHz;
+  }
   context.networkCardCount = m_networkCardCount;
   context.interfaceAddresses = m_interfaceAddresses;
-  if (m_configuration) {
-    context.audioPort = m_configuration->AudioPort(IsPrimary());
-    context.sampleRateHz = m_configuration->AudioSampleRateHz();
-  }
   return context;
 }
 
@@ -153,7 +155,14 @@ bool CApplication::PreparationPass() {
   else SetUpdateTableFile({}, {});
   ReadUpdateTable();
 
-  PrepareConfiguration();
+  if (!PrepareConfiguration()) {
+    m_refusedToStart.store(true, std::memory_order_release);
+    ProcessSessionEnvironment().configuration = nullptr;
+    m_configuration.reset();
+    CloseDebugLog();
+    CloseActivityLog();
+    return false;
+  }
   SelectServerIpAddress(addresses);
   m_startTime.store(CalendarTimeNow(), std::memory_order_release);
   OpenSnmpLink();
@@ -163,28 +172,43 @@ bool CApplication::PreparationPass() {
   return true;
 }
 
-void CApplication::PrepareConfiguration() {
-  m_configuration = m_services.createConfiguration();
-  std::string fileName = m_programFolder + "SystemConfiguration.txt";
+bool CApplication::PrepareConfiguration() {
+  std::string fileName = m_programFolder + CConfigurationDataFile::kFileName;
   if (fileName.size() > kMaxConfigurationPathChars) {
     TracePrint("***WARNING*** Configuration file path longer than %zu characters: %s", kMaxConfigurationPathChars,
                fileName.c_str());
   }
-  m_configuration->SetFileName(fileName);
-  if (!IsPrimary()) return;  // the secondary's configuration comes from the primary
+  m_configuration = std::make_unique<CConfigurationDataFile>(m_soundFolder, fileName);
+  m_configuration->SetGraphicsFolder(m_graphicsFolder);
+  // The sessions made at each start reach the configuration through the environment.
+  ProcessSessionEnvironment().configuration = m_configuration.get();
+  if (!IsPrimary()) return true;  // the secondary's configuration comes from the primary
 
-  const std::string archiveFolder = m_programFolder + "Configuration Archive";
+  const std::string archiveFolder = m_programFolder + CConfigurationArchive::kFolderName;
   if (CreateFolders(archiveFolder)) m_configuration->SetArchiveFolder(archiveFolder);
   else TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
 
-  if (!m_configuration->ReadFile() && !m_configuration->WriteDefaultFile()) {
-    TracePrint("ERROR: Unable to read or write Configuration File");
-    LogActivity("WARNING: Unable to read or write Configuration File");
+  switch (m_configuration->ReadFile()) {
+    case ConfigReadStatus::Read: break;
+    case ConfigReadStatus::Missing:
+      // Only a missing file is replaced by one from the defaults.
+      if (m_configuration->WriteFile() != 0) {
+        TracePrint("ERROR: Unable to read or write Configuration File");
+        LogActivity("WARNING: Unable to read or write Configuration File");
+      }
+      break;
+    case ConfigReadStatus::Unreadable:
+    case ConfigReadStatus::TooNew:
+      // Starting on the defaults would overwrite the operator's file at the next save.
+      LogActivity("ERROR: Configuration file %c%s%c cannot be used: %s. It is left as it is; the server does not start.",
+                  '"', fileName.c_str(), '"', m_configuration->ReadError().c_str());
+      return false;
   }
-  if (const std::uint32_t hours = m_configuration->ArchiveIntervalHours(); hours != 0) {
+  if (const std::uint32_t hours = m_configuration->System().Options().configurationArchiveIntervalHours; hours != 0) {
     const std::uint64_t periodMs = hours * kMsPerHour;
     m_archiveTimer.Start(periodMs > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(periodMs));
   }
+  return true;
 }
 
 void CApplication::SelectServerIpAddress(const std::vector<std::string>& localAddresses) {
@@ -197,9 +221,11 @@ void CApplication::SelectServerIpAddress(const std::vector<std::string>& localAd
   }
   std::string chosen;
   if (IsPrimary()) {
-    std::string configured = m_configuration->PrimaryServerAddress().substr(0, 50);
-    if (!Contains(localAddresses, configured) && !usable.empty()) m_configuration->SetPrimaryServerAddress(usable);
-    chosen = m_configuration->PrimaryServerAddress();
+    const std::string configured = m_configuration->System().PrimaryServerAddressText();
+    if (!Contains(localAddresses, configured) && !usable.empty()) {
+      m_configuration->SetPrimaryServerIpAddress(Ipv4FromText(usable));  // schedules a save
+    }
+    chosen = m_configuration->System().PrimaryServerAddressText();
   } else {
     const std::string configured = m_services.registry->IpAddressForLocalServer();
     if (!Contains(localAddresses, configured) && !usable.empty()) m_services.registry->SetIpAddressForLocalServer(usable);
@@ -227,8 +253,8 @@ void CApplication::RunStateLoop() {
 
 void CApplication::StepStart() {
   LogActivity("Server configuration file:  %c%s%c ...  # of Configured Users: %d, System Audio Sample Rate: %d KHz ",
-              '"', m_configuration->FileName().c_str(), '"', m_configuration->ConfiguredUserCount(),
-              static_cast<int>(m_configuration->AudioSampleRateHz() / 1000));
+              '"', m_configuration->FilePath().c_str(), '"', m_configuration->LocalKindCount(kKindClient),
+              static_cast<int>(m_configuration->System().Options().audioMixSampleRateHz / 1000));
   ResetClientStatistics();
   CreateClientSessions();
   StartServerThreads(*m_services.serverThreads, ThreadContext());
@@ -261,7 +287,7 @@ void CApplication::StepStopping() {
   }
   StopServerThreads(*m_services.serverThreads, ThreadContext());
   DeleteClientSessions();
-  if (m_configuration->IsSavePending()) SaveNow();
+  if (m_configuration->ChangeTracker().SaveSchedule().TakePendingSave()) SaveNow();
   if (m_failover->IsResetRequested()) {
     const FailoverState old = m_failover->LocalState();
     if (old != FailoverState::Unconfigured) {
@@ -285,18 +311,22 @@ void CApplication::StepStandby() {
 }
 
 void CApplication::RunScheduledSave() {
-  if (m_configuration->IsSavePending() && MonotonicMs() >= m_configuration->SaveDueMs()) SaveNow();
+  if (m_configuration->ChangeTracker().SaveSchedule().TakeDueSave()) SaveNow();
 }
 
 void CApplication::SaveNow() {
-  m_configuration->ClearSavePending();
+  // The pending save was taken before this call.
   TracePrint("Configuration data file updating ...");
-  if (!m_configuration->WriteFile()) TracePrint("***ERROR*** Configuration data file could not be written");
+  if (m_configuration->WriteFile() == 0) return;
+  TracePrint("***ERROR*** Configuration data file could not be written; trying again in %u ms", kSaveDelayEditMs);
+  // The changes are still unsaved: ask again, or they would wait for the next edit.
+  m_configuration->ScheduleSave(kSaveDelayEditMs);
 }
 
 void CApplication::Teardown() {
   m_failover->Stop();
   m_failover.reset();
+  ProcessSessionEnvironment().configuration = nullptr;
   m_configuration.reset();
   CloseDebugLog();
   CloseActivityLog();

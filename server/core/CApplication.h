@@ -24,10 +24,10 @@
 
 #include "common/CThread.h"
 #include "common/CTimeout.h"
+#include "server/config/CConfigurationDataFile.h"
 #include "server/core/CLogDiskSpaceCheck.h"
 #include "server/core/IFailoverService.h"
 #include "server/core/INetworkCards.h"
-#include "server/core/IServerConfiguration.h"
 #include "server/core/IServerRegistry.h"
 #include "server/core/ServerThreads.h"
 
@@ -46,12 +46,11 @@ struct ApplicationTiming {
 };
 
 // The services the application thread drives; each pass makes a new
-// configuration and a new failover service through the factories.
+// failover service through the factory (and a new configuration of its own).
 struct ApplicationServices {
   INetworkCards* networkCards = nullptr;
   IServerRegistry* registry = nullptr;
   IServerThreadSteps* serverThreads = nullptr;
-  std::function<std::unique_ptr<IServerConfiguration>()> createConfiguration;
   std::function<std::unique_ptr<IFailoverService>()> createFailover;
   CLogDiskSpaceCheck::FreeBytesFunction freeDiskBytes;  // nullptr: the file system
   std::function<void(ApplicationState)> onStateChange;  // tests follow the states
@@ -89,6 +88,9 @@ class CApplication final : public CThread {
   std::int64_t StartTime() const { return m_startTime.load(std::memory_order_acquire); }
   bool IsPrimary() const { return m_primary.load(std::memory_order_acquire); }
   ApplicationState State() const { return m_state.load(std::memory_order_acquire); }
+  // True once the thread has ended without starting the server: its
+  // configuration file could not be used (the reason is in the log).
+  bool HasRefusedToStart() const { return m_refusedToStart.load(std::memory_order_acquire); }
 
   // The running application of the process (null before StartApplication).
   static CApplication* Instance();
@@ -98,7 +100,9 @@ class CApplication final : public CThread {
 
  private:
   bool PreparationPass();
-  void PrepareConfiguration();
+  // False when the configuration file may not be used (unreadable, or of a
+  // later version): the server must not start and overwrite it.
+  bool PrepareConfiguration();
   void SelectServerIpAddress(const std::vector<std::string>& localAddresses);
   void RunStateLoop();
   void StepStart();
@@ -129,9 +133,10 @@ class CApplication final : public CThread {
   std::atomic<std::int64_t> m_startTime{0};
   std::atomic<bool> m_primary{true};
   std::atomic<ApplicationState> m_state{ApplicationState::Standby};
+  std::atomic<bool> m_refusedToStart{false};
 
   // Application thread only.
-  std::unique_ptr<IServerConfiguration> m_configuration;
+  std::unique_ptr<CConfigurationDataFile> m_configuration;
   std::unique_ptr<IFailoverService> m_failover;
   CTimeout m_archiveTimer;
   int m_networkCardCount = 0;

@@ -92,7 +92,7 @@ void CAudioMixer::InputPass(CClientSessionTable& sessions, CClientLevelMeters* m
 int CAudioMixer::SourceShift(CClientSession& listener, int source) const {
   CClientSession* talker = m_sessions->Find(source);
   int shift = talker ? talker->InputShift().load(std::memory_order_relaxed) : 0;
-  const std::int8_t gain = listener.MixerGains()[static_cast<std::size_t>(source)];
+  const std::int8_t gain = listener.MixerGain(source);
   if (gain > kNoSelectorGain) shift += gain;  // -4: no selector gain applies
   return BoundShift(shift);
 }

@@ -40,16 +40,24 @@ void CAudioMixerThread::Thread() {
   (void)SetPriority(ThreadPriority::Highest);
   TraceInfo(kCode, "[-]: Audio Mix Thread started, %d samples per block.", blockSamples);
 
-  std::timed_mutex& control = MixerControlMutex();
+  CControlMutex& control = MixerControlMutex();
+  if (!control.Create()) {
+    TraceError(kCode, "[-]: Audio Mix Thread control mutex already exists: a second mixer is running.");
+    m_running.store(nullptr, std::memory_order_release);
+    return;
+  }
   std::uint64_t deadlineNs = MonotonicNs();
   while (!IsStopRequested()) {
-    if (!control.try_lock()) {
-      m_counters.skippedCycles.fetch_add(1, std::memory_order_relaxed);
-      SleepMs(kSkipRetryMs);
-      continue;  // the schedule is not advanced: the cycle is tried again
+    MixCycleResult result;
+    {
+      const CControlMutex::CLock lock = control.TryAcquireControl();
+      if (!lock.IsAcquired()) {
+        m_counters.skippedCycles.fetch_add(1, std::memory_order_relaxed);
+        SleepMs(kSkipRetryMs);
+        continue;  // the schedule is not advanced: the cycle is tried again
+      }
+      result = m_mixer->RunCycle(*sessions, m_meters);
     }
-    const MixCycleResult result = m_mixer->RunCycle(*sessions, m_meters);
-    control.unlock();
     m_counters.cycles.fetch_add(1, std::memory_order_relaxed);
     m_counters.outputTransfers.fetch_add(result.outputTransfers, std::memory_order_relaxed);
     if (result.clippedSamples) m_counters.clippedSamples.fetch_add(result.clippedSamples, std::memory_order_relaxed);
@@ -67,6 +75,7 @@ void CAudioMixerThread::Thread() {
     if (latenessMs > m_counters.largestLatenessMs.load(std::memory_order_relaxed))
       m_counters.largestLatenessMs.store(latenessMs, std::memory_order_relaxed);
   }
+  control.Close();
   m_running.store(nullptr, std::memory_order_release);
   TraceInfo(kCode, "[-]: Audio Mix Thread: %llu cycles, %llu skipped, %llu late (largest %u ms), %llu samples clipped.",
             static_cast<unsigned long long>(m_counters.cycles.load()),

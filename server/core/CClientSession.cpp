@@ -11,6 +11,7 @@
 #include "server/core/CAudioReceiveThread.h"
 #include "server/core/CClientSessionTable.h"
 #include "server/core/CSessionPropagation.h"
+#include "server/core/CSessionResolver.h"
 #include "server/core/CSessionTables.h"
 #include "server/core/CallNotificationRules.h"
 #include "server/core/ISessionLinks.h"
@@ -54,6 +55,7 @@ CClientSession::CClientSession(int clientIndex, const SessionEnvironment& enviro
   m_reconnectTimer.Stop();
   for (auto& gain : m_selectorGains) gain.store(0, std::memory_order_relaxed);
   for (auto& gain : m_workingGains) gain.store(kNoSelectorGain, std::memory_order_relaxed);
+  for (auto& gain : m_mixerGains) gain.store(kNoSelectorGain, std::memory_order_relaxed);
 }
 
 CClientSession::~CClientSession() = default;
@@ -346,13 +348,35 @@ std::int8_t CClientSession::WorkingGain(int client) const {
                                : kNoSelectorGain;
 }
 
+void CClientSession::ResetWorkingGains() {
+  for (auto& gain : m_workingGains) gain.store(kNoSelectorGain, std::memory_order_relaxed);
+}
+
+bool CClientSession::RaiseWorkingGain(int client, std::int8_t gain) {
+  if (!IsClientIndex(client)) return false;
+  auto& working = m_workingGains[static_cast<std::size_t>(client)];
+  if (working.load(std::memory_order_relaxed) >= gain) return false;
+  working.store(gain, std::memory_order_relaxed);
+  return true;
+}
+
+std::int8_t CClientSession::MixerGain(int source) const {
+  return IsClientIndex(source) ? m_mixerGains[static_cast<std::size_t>(source)].load(std::memory_order_relaxed)
+                               : kNoSelectorGain;
+}
+
+void CClientSession::SetMixerGain(int source, std::int8_t gain) {
+  if (IsClientIndex(source)) m_mixerGains[static_cast<std::size_t>(source)].store(gain, std::memory_order_relaxed);
+}
+
+void CClientSession::ResolveTalk() { CSessionResolver::ResolveTalk(*this); }
+void CClientSession::ResolveListen() { CSessionResolver::ResolveListen(*this); }
+void CClientSession::ResolveMix() { CSessionResolver::ResolveMix(*this); }
+
 void CClientSession::SetRemotePartyLineListen(int client, bool on) {
   if (!IsClientIndex(client)) return;
   m_resolution.remotePartyLineCoupling.SetBitValue(static_cast<std::uint16_t>(client), on);
-  if (on) {
-    auto& working = m_workingGains[static_cast<std::size_t>(client)];
-    working.store(std::max(working.load(std::memory_order_relaxed), SelectorGain(client)), std::memory_order_relaxed);
-  }
+  if (on) (void)RaiseWorkingGain(client, SelectorGain(client));
   m_resolveAudio.store(1, std::memory_order_release);
 }
 

@@ -94,6 +94,13 @@ class CClientSession {
   void SetRemotePartyLineListen(int client, bool on);
   void SetLogicInputs(bool input1, bool input2);
 
+  // --- Resolution (data-processing thread) -----------------------------------
+  // Each runs only when its flag (talk-changed, listen-changed, resolve-audio)
+  // is up and clears it first; see CSessionResolver.
+  void ResolveTalk();
+  void ResolveListen();
+  void ResolveMix();
+
   // --- Indications to this and other clients -------------------------------
   void SendCallNotification(int labelId, bool on);
   void SetInterfaceActivationRequest(int labelId, bool on);
@@ -121,6 +128,11 @@ class CClientSession {
   void SetPeerAddress(std::uint32_t address) { m_peerAddress.store(address, std::memory_order_release); }
   std::uint32_t PeerAddress() const { return m_peerAddress.load(std::memory_order_acquire); }
   std::atomic<std::uint32_t>& LoginCount() { return m_loginCount; }
+  // Raised by the first refused second login (or login while disabled) in a
+  // row, so the activity log gets one line per row; a login that passes the
+  // check lowers it.
+  std::atomic<bool>& SecondLoginReported() { return m_secondLoginReported; }
+  std::atomic<bool>& DisabledLoginReported() { return m_disabledLoginReported; }
 
   bool IsActive() const { return m_active.load(std::memory_order_acquire); }
   bool IsAudioActive() const { return m_audioActive.load(std::memory_order_acquire); }
@@ -144,7 +156,14 @@ class CClientSession {
   std::atomic<std::uint32_t>& ListenChanged() { return m_requests.ListenChanged(); }
   std::int8_t SelectorGain(int slot) const;
   std::int8_t WorkingGain(int client) const;
-  std::array<std::int8_t, kMaxClients>& MixerGains() { return m_mixerGains; }
+  // Data processing: every working gain back to kNoSelectorGain; raising
+  // keeps the larger gain and says whether it rose.
+  void ResetWorkingGains();
+  bool RaiseWorkingGain(int client, std::int8_t gain);
+  // The per-source gains the mixer applies: written by data processing and
+  // read by the mixer without a lock (each a single relaxed byte).
+  std::int8_t MixerGain(int source) const;
+  void SetMixerGain(int source, std::int8_t gain);
   std::atomic<std::int8_t>& InputShift() { return m_inputShift; }
   std::atomic<std::int8_t>& OutputShift() { return m_outputShift; }
   std::atomic<bool>& TalksToItself() { return m_talksToItself; }
@@ -164,6 +183,8 @@ class CClientSession {
   const SessionEnvironment& m_environment;
   std::atomic<std::uint8_t> m_clientType{0};
   std::atomic<std::uint32_t> m_loginCount{0};
+  std::atomic<bool> m_secondLoginReported{false};
+  std::atomic<bool> m_disabledLoginReported{false};
   std::atomic<std::uint32_t> m_mixSetChanged{0};
   std::atomic<std::uint32_t> m_peerAddress{0};
   CSessionAudio m_audio;
@@ -181,7 +202,7 @@ class CClientSession {
   std::atomic<std::int8_t> m_inputShift{0};
   std::atomic<std::int8_t> m_outputShift{0};
   std::array<std::atomic<std::int8_t>, kSelectorGainSlots> m_selectorGains{};
-  std::array<std::int8_t, kMaxClients> m_mixerGains{};
+  std::array<std::atomic<std::int8_t>, kMaxClients> m_mixerGains{};
   std::array<std::atomic<std::int8_t>, kMaxClients> m_workingGains{};
   CSelectorActivation m_activation;
   mutable std::mutex m_dialMutex;  // the SIP thread reads what the connection thread writes

@@ -2,6 +2,7 @@
 
 #include "common/Trace.h"
 #include "platform/Ipv4Text.h"
+#include "server/core/CClientConnectionHandler.h"
 #include "server/core/CStandInConnectionHandler.h"
 
 namespace orun {

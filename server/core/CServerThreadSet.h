@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "server/core/CAudioMixerThread.h"
+#include "server/core/CDataProcessingThread.h"
 #include "server/core/CListeningThread.h"
 #include "server/core/CStandInThread.h"
 #include "server/core/ServerThreads.h"

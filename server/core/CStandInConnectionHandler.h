@@ -30,9 +30,10 @@ class CStandInConnectionHandler final : public CConnectionHandler {
   std::atomic<int> m_received{0};
 };
 
-// The families' creation functions: a new handler counted in its family, or
-// null while the family is shutting down (or memory is short; traced).
-CConnectionHandler* CreateClientConnectionHandler();
+// The creation functions of the families still served by the stand-in: a
+// new handler counted in its family, or null while the family is shutting
+// down (or memory is short; traced). The client family's is
+// server/core/CClientConnectionHandler.h.
 CConnectionHandler* CreateOverseerConnectionHandler();
 CConnectionHandler* CreateFailoverConnectionHandler();
 CConnectionHandler* CreateDudurovUdivoradozaConnectionHandler();

@@ -24,7 +24,6 @@ class CStandInThread : public CThread {
     ClassName() : CStandInThread(description) {}    \
   }
 
-ORUN_STAND_IN_THREAD(CDataProcessingThread, "Data Processing");
 ORUN_STAND_IN_THREAD(CTelexTrunkingThread, "Telex Trunking");
 ORUN_STAND_IN_THREAD(CTelexTelephoneInterfaceThread, "Telex Telephone Interface");
 ORUN_STAND_IN_THREAD(CDelecTrunkingThread, "Delec Trunking");

@@ -1,39 +1,37 @@
 #include "server/core/ControlMutexes.h"
 
 #include "common/Trace.h"
-#include "platform/CTimedLock.h"
 
 namespace orun {
-namespace {
 
-bool Acquire(std::timed_mutex& mutex, std::uint32_t category, const char* timeoutText) {
-  CTimedLock lock(mutex, kControlMutexWaitMs);
-  if (!lock.IsLocked()) {
-    TraceError(TraceCode(category), "%s", timeoutText);
-    return false;
-  }
-  return lock.Detach();  // the caller owns the mutex from here on
+bool CControlMutex::Create() {
+  bool expected = false;
+  return m_exists.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
 }
 
-}  // namespace
+CControlMutex::CLock CControlMutex::AcquireControl(std::uint32_t waitMs) {
+  if (!Exists()) return CLock();
+  return CLock(*this, waitMs);
+}
 
-std::timed_mutex& DataProcessingControlMutex() {
-  static std::timed_mutex mutex;
+CControlMutex::CLock CControlMutex::TryAcquireControl() {
+  if (!Exists()) return CLock();
+  return CLock(*this, 0, false);
+}
+
+void CControlMutex::OnTimeout() {
+  m_timeouts.fetch_add(1, std::memory_order_relaxed);
+  TraceError(TraceCode(m_traceCategory), "[-] ERROR: %s Control Mutex timeout!", m_name);
+}
+
+CControlMutex& DataProcessingControlMutex() {
+  static CControlMutex mutex("Data Processing Thread", kTraceDataProcessing);
   return mutex;
 }
 
-std::timed_mutex& MixerControlMutex() {
-  static std::timed_mutex mutex;
+CControlMutex& MixerControlMutex() {
+  static CControlMutex mutex("Audio Mix Thread", kTraceAudioMixer);
   return mutex;
-}
-
-bool AcquireMixerControl() {
-  return Acquire(MixerControlMutex(), kTraceAudioMixer, "[-] ERROR: Audio Mix Thread Control Mutex timeout!");
-}
-
-bool AcquireDataProcessingControl() {
-  return Acquire(DataProcessingControlMutex(), kTraceDataProcessing,
-                 "[-] ERROR: Data Processing Thread Control Mutex timeout!");
 }
 
 }  // namespace orun

@@ -9,6 +9,18 @@ data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
 trap 'kill -KILL "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
 out="$data/stdout.txt"
 
+# A free data port, given to Crossbar in the configuration file it reads (in
+# UTF-8 with line feeds, as an editor on Linux writes it).
+port=""
+for _ in $(seq 1 50); do
+  candidate="$(shuf -i 20000-60000 -n 1)"
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port="$candidate"; break; fi
+done
+[ -n "$port" ] || { echo "FAIL: no free port"; exit 1; }
+mkdir -p "$data/crossbar"
+printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\nIP_PORT_FOR_PRIMARY_SERVER_DATA = %s\n[EOF]\n' "$port" \
+  >"$data/crossbar/SystemConfiguration.txt"
+
 ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &
 pid=$!
 
@@ -23,12 +35,12 @@ done
 grep -q "Server configuration file:" "$out" || fail "no start-up lines within 10 s"
 grep -q " - Orun Crossbar version:  " "$out" || fail "no version line"
 
-# The data port (7000 in the stand-in configuration) answers a Deskset 4.3.0-1
+# The data port of the configuration file answers a Deskset 4.3.0-1
 # compatibility request: message 2 from Crossbar (0xE992A923), compatible.
 answer=""
 for _ in $(seq 1 50); do
-  answer="$(timeout 5 bash -c '
-    exec 3<>/dev/tcp/127.0.0.1/7000 || exit 1
+  answer="$(PORT="$port" timeout 5 bash -c '
+    exec 3<>/dev/tcp/127.0.0.1/$PORT || exit 1
     printf "\x55\xaa\x00\xff\x1c\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x70\x63\x16\x32\x00\x01\x00\x43\xff\x00\xaa\x55" >&3
     head -c 32 <&3 | od -An -tx1 | tr -d " \n"' 2>/dev/null || true)"
   [ -n "$answer" ] && break

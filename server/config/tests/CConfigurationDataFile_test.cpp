@@ -1,5 +1,5 @@
 // Saving SystemConfiguration.txt: atomic replacement, the archive of dated
-// copies, the size limit and a configuration at capacity.
+// copies and a configuration at capacity.
 #include "server/config/CConfigurationDataFile.h"
 
 #include <gtest/gtest.h>
@@ -186,41 +186,10 @@ TEST(ConfigurationDataFileSize, ConfigurationAtCapacityIsWrittenAndMeasured) {
               static_cast<unsigned long long>(bytes), ms);
   RecordProperty("bytes", std::to_string(bytes));
   RecordProperty("milliseconds", std::to_string(ms));
-  EXPECT_LT(bytes, CConfigurationDataFile::kTextBufferBytes);
   const std::string text = Utf16ToUtf8(LeBytesToUtf16(Read(config.FilePath()).substr(2)));
   EXPECT_NE(text.find("[user0999]"), std::string::npos);
   EXPECT_NE(text.find("[_t.2.pl.609_]"), std::string::npos) << "the last RTS label";
   EXPECT_EQ(text.substr(text.size() - 7), "[EOF]\r\n");
-}
-
-TEST(ConfigurationDataFileSize, NearTheLimitWarnsAndPastItKeepsTheOldFile) {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "one thread and 20 MB of text: a sanitizer adds only minutes here";
-#endif
-  test::CTempFolder folder;
-  const std::string path = folder / CConfigurationDataFile::kFileName;
-  CConfigurationDataFile config(folder.Path(), path);
-  // About 19 MB of text: within 10 % of the limit.
-  test::BuildLargeConfiguration(config, {kMaxClients, 2000, 112});
-  {
-    test::CTraceCapture trace;
-    ASSERT_EQ(config.WriteFile(), 0);
-    const std::uint64_t bytes = GetFileStamp(path)->size;
-    ASSERT_GT(bytes, CConfigurationDataFile::kTextWarningBytes) << "grow the selector lists of this test";
-    EXPECT_NE(trace.All().find("***WARNING*** Configuration Data within 10% of maximum size!"), std::string::npos)
-        << "the '%' of the text is printed, never taken for a format";
-  }
-  const std::string written = Read(path);
-  // Longer selector lists take the text past the buffer: refused, old file kept.
-  for (int client = 0; client < kMaxClients; ++client) {
-    for (int s = 0; s < 20; ++s) test::AddSelector(config, client, kFirstLabelId, kSelectorTalk);
-  }
-  config.RequestArchive();
-  test::CTraceCapture trace;
-  EXPECT_EQ(config.WriteFile(), HresultFromErrno(EFBIG));
-  EXPECT_NE(trace.All().find("***ERROR*** Configuration Data exceeds maximum size ("), std::string::npos);
-  EXPECT_EQ(Read(path), written);
-  EXPECT_TRUE(config.IsArchiveRequested()) << "a refused save uses up no archive request";
 }
 
 }  // namespace

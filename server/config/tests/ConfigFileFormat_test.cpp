@@ -22,11 +22,10 @@ namespace {
 std::u16string U(std::string_view utf8) { return Utf8ToUtf16(utf8); }
 
 // Renders sink calls into UTF-8 text (without the byte-order mark).
-std::string Render(const std::function<void(CConfigurationTextSink&)>& write, std::size_t units = 4096) {
-  std::vector<char16_t> buffer(units);
-  CConfigurationTextSink sink(buffer.data(), buffer.size());
+std::string Render(const std::function<void(CConfigurationTextSink&)>& write) {
+  std::u16string buffer;
+  CConfigurationTextSink sink(buffer);
   write(sink);
-  EXPECT_FALSE(sink.Overflowed());
   return Utf16ToUtf8(LeBytesToUtf16(sink.Bytes()));
 }
 
@@ -210,7 +209,7 @@ TEST(ConfigKeyLine, SplitsKeySeparatorAndValues) {
   EXPECT_EQ(values[1], u"LATCH_DISABLE");
   EXPECT_EQ(values[2], u"HOT_KEY=0x031");
 
-  EXPECT_EQ(SplitValues(u"a,b,c,d,e,f,g,h", values), kMaxLineValues) << "at most six";
+  EXPECT_EQ(SplitValues(u"a,b,c,d,e,f,g,h,i", values), kMaxLineValues) << "at most eight";
   EXPECT_EQ(SplitValues(u" , ,, ", values), 0);
   EXPECT_FALSE(SplitKeyLine(u"   ", line));
   ASSERT_TRUE(SplitKeyLine(u"KEY", line));
@@ -294,12 +293,12 @@ TEST(CConfigurationTextSink, WritesHeadersKeyColumnAndEndOfFile) {
 }
 
 TEST(CConfigurationTextSink, StartsWithTheByteOrderMarkInLittleEndian) {
-  char16_t buffer[64];
-  CConfigurationTextSink sink(buffer, std::size(buffer));
+  std::u16string buffer;
+  CConfigurationTextSink sink(buffer);
   sink.BeginFile();
   sink.EndFile();
   EXPECT_EQ(sink.Bytes().substr(0, 4), std::string("\xFF\xFE[\0", 4));
-  EXPECT_EQ(sink.NeededBytes(), sink.Bytes().size());
+  EXPECT_EQ(sink.Bytes().size(), buffer.size() * 2);
 }
 
 TEST(CConfigurationTextSink, CutsLongLinesAt199CharactersNeverInsideAPair) {
@@ -317,15 +316,12 @@ TEST(CConfigurationTextSink, CutsLongLinesAt199CharactersNeverInsideAPair) {
   EXPECT_EQ(units.substr(units.size() - 3), u"y\r\n");
 }
 
-TEST(CConfigurationTextSink, StopsAtTheBufferAndCountsWhatTheTextWouldNeed) {
-  char16_t buffer[40];
-  CConfigurationTextSink sink(buffer, std::size(buffer));
-  sink.BeginFile();
-  sink.Key("K", ConfigValue::Number(1));  // 53 + 2 units: does not fit
-  sink.EmptyLine();                       // would fit, but the text must stay a prefix
-  EXPECT_TRUE(sink.Overflowed());
-  EXPECT_EQ(sink.Bytes().size(), 2u);
-  EXPECT_EQ(sink.NeededBytes(), (1u + 55u + 2u) * 2u);
+TEST(CConfigurationTextSink, AppendsToTheTextItIsGiven) {
+  std::u16string buffer = u"kept";
+  CConfigurationTextSink sink(buffer);
+  sink.Key("K", ConfigValue::Number(1));
+  EXPECT_EQ(buffer.size(), 4u + 53u + 2u) << "nothing before the sink's lines is lost";
+  EXPECT_EQ(buffer.substr(0, 4), u"kept");
 }
 
 TEST(CConfigurationTextSink, WritesSelectorOptionsInTheFileOrder) {

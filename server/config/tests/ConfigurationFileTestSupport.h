@@ -14,9 +14,9 @@
 namespace orun::test {
 
 // Sink output as UTF-8, without the byte-order mark.
-inline std::string RenderText(const std::function<void(IConfigurationSink&)>& write, std::size_t units = 1 << 16) {
-  std::vector<char16_t> buffer(units);
-  CConfigurationTextSink sink(buffer.data(), buffer.size());
+inline std::string RenderText(const std::function<void(IConfigurationSink&)>& write) {
+  std::u16string buffer;
+  CConfigurationTextSink sink(buffer);
   write(sink);
   return Utf16ToUtf8(LeBytesToUtf16(sink.Bytes()));
 }

@@ -38,7 +38,8 @@ inline void BuildLargeConfiguration(CConfigurationData& config, const LargeConfi
     tagSelectorVolumeGains& gains = *config.GetSelectorVolumeGainsRecord(client);
     gains.count = 2;
     gains.entries[0] = {static_cast<std::int16_t>(firstPartyLine), 3};
-    gains.entries[1] = {static_cast<std::int16_t>(kFirstLabelId + (client + 1) % shape.clients), -1};
+    // Gains belong to labels of the client's own list (selector 1 shows client + 2).
+    gains.entries[1] = {static_cast<std::int16_t>(kFirstLabelId + (client + 2) % shape.clients), -1};
   }
   for (int line = 0; line < kMaxPartyLines && nextId <= kLastLabelId; ++line) {
     config.CreateLabelWithId(kSystemLocal, 0, kKindPartyLine, line, nextId);

@@ -162,9 +162,9 @@ TEST_F(AudioPathTest, ATalkerIsHeardByItsListenerAndSilenceEndsWithAStop) {
   ASSERT_TRUE(PathTest(listener, kListener));
   {
     // What data processing hands over: the listener hears the talker.
-    std::lock_guard lock(MixerControlMutex());
+    const CControlMutex::CLock lock = MixerControlMutex().AcquireControl();
     Session(kListener).MixerMixSet().SetBit(kTalker);
-    Session(kListener).MixerGains()[kTalker] = CAudioMixer::kNoSelectorGain;
+    Session(kListener).SetMixerGain(kTalker, CAudioMixer::kNoSelectorGain);
   }
   m_mixer.Configure(&m_world.sessions, 8000, nullptr);
   ASSERT_TRUE(m_mixer.Start());

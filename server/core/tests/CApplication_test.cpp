@@ -11,7 +11,8 @@
 #include "common/ActivityLog.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
-#include "server/core/CMemoryConfiguration.h"
+#include "platform/Text.h"
+#include "server/config/CConfigurationDataFile.h"
 #include "server/core/CClientSessionTable.h"
 #include "server/core/CoreStandIns.h"
 #include "tests/support/TempFolder.h"
@@ -93,28 +94,13 @@ class CScriptedFailover final : public IFailoverService {
   std::atomic<FailoverState> m_local{FailoverState::Unconfigured};
 };
 
-class CApplicationTest;
-
-// Keeps what a pass's configuration was asked after the pass has deleted it.
-class CKeptConfiguration final : public CMemoryConfiguration {
- public:
-  CKeptConfiguration(const MemoryConfigurationScript& script, CApplicationTest& test)
-      : CMemoryConfiguration(script), m_test(test) {}
-  ~CKeptConfiguration() override;
-
- private:
-  CApplicationTest& m_test;
-};
+// A configuration file of the current layout with the given system settings lines.
+std::string ConfigurationFile(const std::string& systemLines) {
+  const std::string text = "[FILE_INFORMATION]\r\nFILE_VERSION = 5\r\n[SYSTEM_SETTINGS]\r\n" + systemLines + "[EOF]\r\n";
+  return "\xFF\xFE" + Utf16ToLeBytes(Utf8ToUtf16(text));
+}
 
 class CApplicationTest : public ::testing::Test {
- public:
-  void Keep(const CMemoryConfiguration* configuration) {
-    std::lock_guard lock(mutex);
-    keptCounts.push_back(configuration->GetCounts());
-    keptArchiveFolders.push_back(configuration->ArchiveFolder());
-    std::erase(configurations, configuration);
-  }
-
  protected:
   void SetUp() override {
     g_journal = &journal;
@@ -122,22 +108,16 @@ class CApplicationTest : public ::testing::Test {
   }
   void TearDown() override {
     if (application) application->Stop();
+    SetProcessClock(nullptr);
     SetLogPaneAppender(nullptr);
     g_journal = nullptr;
   }
 
-  void Create(FailoverState failoverStart = FailoverState::Active, MemoryConfigurationScript script = {}) {
+  void Create(FailoverState failoverStart = FailoverState::Active) {
     ApplicationServices services;
     services.networkCards = &cards;
     services.registry = &registry;
     services.serverThreads = &steps;
-    services.createConfiguration = [this, script] {
-      auto configuration = std::make_unique<CKeptConfiguration>(script, *this);
-      std::lock_guard lock(mutex);
-      configurations.push_back(configuration.get());
-      ++configurationCount;
-      return configuration;
-    };
     services.createFailover = [this, failoverStart] {
       auto created = std::make_unique<CScriptedFailover>(failoverStart);
       std::lock_guard lock(mutex);
@@ -177,21 +157,23 @@ class CApplicationTest : public ::testing::Test {
     return out;
   }
 
+  bool WaitForRefusal() {
+    for (int i = 0; i < 5000 && !application->HasRefusedToStart(); ++i) SleepMs(1);
+    return application->HasRefusedToStart();
+  }
+  std::string ConfigurationPath() const { return temp / CConfigurationDataFile::kFileName; }
+  std::string ArchiveFolder() const { return temp / CConfigurationArchive::kFolderName; }
+  std::string ReadConfiguration() const { return ReadWholeFile(ConfigurationPath()).value_or("<missing>"); }
+
   test::CTempFolder temp;
   CJournal journal;
   CRecordingSteps steps{journal};
   CScriptedCards cards;
   CMemoryRegistry registry;
   std::mutex mutex;
-  std::vector<const CMemoryConfiguration*> configurations;  // of passes still alive
-  std::vector<CMemoryConfiguration::Counts> keptCounts;     // of passes that ended
-  std::vector<std::string> keptArchiveFolders;
-  int configurationCount = 0;
   CScriptedFailover* failover = nullptr;
   std::unique_ptr<CApplication> application;
 };
-
-CKeptConfiguration::~CKeptConfiguration() { m_test.Keep(this); }
 
 const std::string kShutdownLine = "log: Orun Crossbar System shutdown complete.";
 
@@ -209,10 +191,11 @@ TEST_F(CApplicationTest, RunsTheServerWhileActiveAndStopsItInOrder) {
   EXPECT_EQ(lines.front(), "Orun Crossbar version:  " + CrossbarVersionText());
   EXPECT_EQ(lines[1].rfind("Server configuration file:  \"" + temp.Path() + "data/", 0), std::string::npos);
   EXPECT_EQ(lines[1], "Server configuration file:  \"" + temp.Path() + "SystemConfiguration.txt\" ...  # of "
-                      "Configured Users: 0, System Audio Sample Rate: 48 KHz ");
+                      "Configured Users: 0, System Audio Sample Rate: 32 KHz ");
   EXPECT_EQ("log: " + lines.back(), kShutdownLine);
   EXPECT_TRUE(application->IsPrimary());
-  EXPECT_EQ(application->ServerAddressText(), "127.0.0.1");  // the configured address is one of ours: kept
+  EXPECT_EQ(application->ServerAddressText(), "10.1.2.3") << "the default address is none of ours: the first card's";
+  EXPECT_TRUE(FileExists(ConfigurationPath())) << "a missing file is written from the defaults";
   EXPECT_TRUE(FileExists(temp / "Activity Logs"));
   EXPECT_TRUE(FileExists(temp / "Debug Logs"));
   EXPECT_TRUE(FileExists(temp / "Configuration Archive"));
@@ -232,7 +215,6 @@ TEST_F(CApplicationTest, RestartWhileRunningStopsPreparesAgainAndRuns) {
                                                        "STANDBY", "START", "RUNNING", "STOPPING", "STANDBY", "LEAVE"}));
   EXPECT_EQ(journal.Count("step: StartAudioMixer"), 2);
   EXPECT_EQ(journal.Count("step: StopAudioMixer"), 2);
-  EXPECT_EQ(configurationCount, 2);
   EXPECT_EQ(journal.Count(kShutdownLine), 1);
 }
 
@@ -259,7 +241,7 @@ TEST_F(CApplicationTest, LosingActiveStateStopsTheServerUntilItComesBack) {
   failover->SetLocalState(FailoverState::Active);
   ASSERT_TRUE(WaitFor("state: RUNNING", 2));
   application->Stop();
-  EXPECT_EQ(configurationCount, 1);  // no restart: the same pass
+  EXPECT_EQ(journal.Count("log: Orun Crossbar version:  " + CrossbarVersionText()), 1) << "no restart: the same pass";
 }
 
 TEST_F(CApplicationTest, SecondaryReadsNoFileAndTakesItsAddressFromTheRegistry) {
@@ -269,11 +251,8 @@ TEST_F(CApplicationTest, SecondaryReadsNoFileAndTakesItsAddressFromTheRegistry) 
   EXPECT_FALSE(application->IsPrimary());
   EXPECT_EQ(registry.IpAddressForLocalServer(), "10.1.2.3");
   EXPECT_EQ(application->ServerAddressText(), "10.1.2.3");
-  {
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(configurations.back()->GetCounts().reads, 0);
-    EXPECT_EQ(configurations.back()->ArchiveFolder(), "");
-  }
+  EXPECT_FALSE(FileExists(ConfigurationPath())) << "the secondary neither reads nor writes the file";
+  EXPECT_FALSE(FileExists(ArchiveFolder()));
   failover->resetRequested = true;
   failover->SetLocalState(FailoverState::Standby);
   ASSERT_TRUE(WaitFor("state: STANDBY", 2));
@@ -281,29 +260,78 @@ TEST_F(CApplicationTest, SecondaryReadsNoFileAndTakesItsAddressFromTheRegistry) 
 }
 
 TEST_F(CApplicationTest, PendingSaveIsWrittenAtStopWhateverItsDueTime) {
-  MemoryConfigurationScript script;
-  script.primaryAddress = "10.9.9.9";  // not ours: replaced by the first card, which schedules a save
-  Create(FailoverState::Active, script);
+  // Not one of ours: replaced by the first card, which schedules a save 10 s later.
+  ASSERT_TRUE(WriteFileAtomic(ConfigurationPath(), ConfigurationFile("IP_ADDRESS_FOR_PRIMARY_SERVER = 10.9.9.9\r\n")));
+  const std::string original = ReadConfiguration();
+  Create();
   ASSERT_TRUE(WaitFor("state: RUNNING"));
   SleepMs(20);  // a few running passes
   EXPECT_EQ(application->ServerAddressText(), "10.1.2.3");
+  EXPECT_EQ(ReadConfiguration(), original) << "not due yet";
   application->Stop();
-  std::lock_guard lock(mutex);
-  ASSERT_EQ(keptCounts.size(), 1u);
-  const CMemoryConfiguration::Counts& counts = keptCounts.back();
-  EXPECT_EQ(counts.reads, 1);
-  EXPECT_EQ(counts.writes, 1);  // due 10 s later, written at the stop
-  // With the archive interval at 0 every running pass asks for an archive.
-  EXPECT_GE(counts.archiveRequests, 1);
+  EXPECT_NE(Utf16ToUtf8(LeBytesToUtf16(ReadConfiguration())).find("= 10.1.2.3\r\n"), std::string::npos);
 }
 
-TEST_F(CApplicationTest, UnreadableAndUnwritableConfigurationIsReportedAndTheServerRuns) {
-  MemoryConfigurationScript script;
-  script.readSucceeds = false;
-  script.writeSucceeds = false;
-  Create(FailoverState::Active, script);
+TEST_F(CApplicationTest, DefaultsFileWrittenAtTheFirstStartReadsBackUnchanged) {
+  Create();
   ASSERT_TRUE(WaitFor("state: RUNNING"));
-  EXPECT_TRUE(journal.Contains("log: WARNING: Unable to read or write Configuration File"));
+  application->Stop();
+  const std::string first = ReadConfiguration();
+  ASSERT_NE(first, "<missing>");
+  application.reset();
+  Create();
+  ASSERT_TRUE(WaitFor("state: RUNNING", 2));
+  application->Stop();
+  EXPECT_EQ(ReadConfiguration(), first);
+}
+
+TEST_F(CApplicationTest, UnusableConfigurationFileStopsTheStartAndIsLeftUntouched) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } kFiles[] = {
+      {"a later layout version", "\xFF\xFE" + Utf16ToLeBytes(u"[FILE_INFORMATION]\r\nFILE_VERSION = 6\r\n[EOF]\r\n")},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0[\0E\0O\0F\0]", 12)},
+      {"UTF-16 cut inside a character", std::string("\xFF\xFE[\0E\0O\0F\0]", 11)},
+  };
+  int run = 0;
+  for (const auto& file : kFiles) {
+    SCOPED_TRACE(file.what);
+    const std::string& bytes = file.bytes;
+    ASSERT_TRUE(WriteFileAtomic(ConfigurationPath(), bytes));
+    application.reset();
+    Create();
+    ASSERT_TRUE(WaitForRefusal());
+    application->Stop();
+    EXPECT_EQ(ReadConfiguration(), bytes);
+    EXPECT_EQ(journal.Count(kShutdownLine), ++run);
+    bool reported = false;
+    for (const std::string& line : Only("log: ")) reported |= line.find("cannot be used") != std::string::npos;
+    EXPECT_TRUE(reported);
+  }
+  EXPECT_TRUE(Only("state: ").empty()) << "the server never started";
+  EXPECT_TRUE(Only("step: ").empty());
+}
+
+TEST_F(CApplicationTest, FailedScheduledSaveIsScheduledAgain) {
+  CManualClock clock(1000000);
+  SetProcessClock(&clock);
+  ASSERT_TRUE(WriteFileAtomic(ConfigurationPath(), ConfigurationFile("IP_ADDRESS_FOR_PRIMARY_SERVER = 10.9.9.9\r\n")));
+  const std::string original = ReadConfiguration();
+  Create();
+  ASSERT_TRUE(WaitFor("state: RUNNING"));
+  // A folder in the file's place makes the save fail.
+  ASSERT_EQ(std::remove(ConfigurationPath().c_str()), 0);
+  ASSERT_TRUE(CreateFolders(ConfigurationPath()));
+  clock.AdvanceMs(kSaveDelayEditMs + 1);
+  SleepMs(50);
+  ASSERT_TRUE(FileExists(ConfigurationPath()));
+  ASSERT_EQ(std::remove(ConfigurationPath().c_str()), 0);
+  clock.AdvanceMs(kSaveDelayEditMs + 1);
+  for (int i = 0; i < 2000 && !FileExists(ConfigurationPath()); ++i) SleepMs(1);
+  EXPECT_NE(Utf16ToUtf8(LeBytesToUtf16(ReadConfiguration())).find("= 10.1.2.3\r\n"), std::string::npos)
+      << "the failed save was tried again";
+  EXPECT_NE(ReadConfiguration(), original);
 }
 
 TEST_F(CApplicationTest, StopWhileWaitingForANetworkCardEndsWithTheFinalLine) {
@@ -313,7 +341,7 @@ TEST_F(CApplicationTest, StopWhileWaitingForANetworkCardEndsWithTheFinalLine) {
   application->Stop();
   EXPECT_TRUE(journal.Contains(kShutdownLine));
   EXPECT_TRUE(Only("state: ").empty());
-  EXPECT_EQ(configurationCount, 0);
+  EXPECT_FALSE(FileExists(ConfigurationPath())) << "no preparation, no configuration";
 }
 
 TEST_F(CApplicationTest, WaitsForANetworkCardThenStarts) {
@@ -322,7 +350,8 @@ TEST_F(CApplicationTest, WaitsForANetworkCardThenStarts) {
   ASSERT_TRUE(WaitFor("log: ERROR: No network card detected.", 2));
   cards.Set({"127.0.0.1"});  // loopback alone is enough
   ASSERT_TRUE(WaitFor("state: RUNNING"));
-  EXPECT_EQ(application->ServerAddressText(), "127.0.0.1");
+  // Loopback is never chosen as the server's address: the configured one (none) stays.
+  EXPECT_EQ(application->ServerAddressText(), "0.0.0.0");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(CAudioMixerThread, MixesEveryCycleAndSkipsWhileTheControlMutexIsHeld) {
   CClientSession& talker = test::AudioSession(world, 1);
   CClientSession& listener = test::AudioSession(world, 2);
   listener.MixerMixSet().SetBit(1);
-  listener.MixerGains()[1] = CAudioMixer::kNoSelectorGain;
+  listener.SetMixerGain(1, CAudioMixer::kNoSelectorGain);
   std::vector<std::int16_t> speech(8000, 99);  // one second at 8,000 Hz
   talker.Audio().ReceiveRing()->Write(speech.data(), static_cast<std::uint32_t>(speech.size() * 2));
   talker.Audio().ReceiveRing()->StartOutput();
@@ -37,7 +37,8 @@ TEST(CAudioMixerThread, MixesEveryCycleAndSkipsWhileTheControlMutexIsHeld) {
   ASSERT_TRUE(WaitFor([&] { return mixer.Counters().outputTransfers.load() >= 3; }));
   EXPECT_GT(listener.Audio().SendRing()->GetFillLevel(), 0u);
   {
-    std::lock_guard hold(MixerControlMutex());  // a hand-over in progress
+    const CControlMutex::CLock hold = MixerControlMutex().AcquireControl();  // a hand-over in progress
+    ASSERT_TRUE(hold.OwnsMutex());
     const std::uint64_t cycles = mixer.Counters().cycles.load();
     ASSERT_TRUE(WaitFor([&] { return mixer.Counters().skippedCycles.load() >= 3; }));
     EXPECT_EQ(mixer.Counters().cycles.load(), cycles) << "no cycle runs without the mutex";
@@ -46,6 +47,7 @@ TEST(CAudioMixerThread, MixesEveryCycleAndSkipsWhileTheControlMutexIsHeld) {
   ASSERT_TRUE(WaitFor([&] { return mixer.Counters().cycles.load() > cycles + 3; }));
   mixer.Stop();
   EXPECT_EQ(mixer.ClipCount(2), 0u) << "read as 0 once stopped";
+  EXPECT_FALSE(MixerControlMutex().Exists()) << "gone with its thread";
 }
 
 TEST(CAudioMixerThread, RefusesARateItCannotMix) {
@@ -56,19 +58,6 @@ TEST(CAudioMixerThread, RefusesARateItCannotMix) {
   ASSERT_TRUE(WaitFor([&] { return !mixer.IsRunning(); }));
   EXPECT_EQ(mixer.Counters().cycles.load(), 0u);
   mixer.Stop();
-}
-
-TEST(ControlMutexes, AWaiterGivesUpAfterItsWaitAndGetsAFreeMutex) {
-  std::unique_lock hold(MixerControlMutex());
-  bool acquired = true;
-  std::thread waiter([&] { acquired = AcquireMixerControl(); });
-  waiter.join();
-  EXPECT_FALSE(acquired);
-  hold.unlock();
-  ASSERT_TRUE(AcquireMixerControl());
-  MixerControlMutex().unlock();
-  ASSERT_TRUE(AcquireDataProcessingControl());
-  DataProcessingControlMutex().unlock();
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class MixerTest : public ::testing::Test {
   }
   void Hear(int listener, int talker, std::int8_t gain = CAudioMixer::kNoSelectorGain) {
     Session(listener).MixerMixSet().SetBit(static_cast<std::uint16_t>(talker));
-    Session(listener).MixerGains()[static_cast<std::size_t>(talker)] = gain;
+    Session(listener).SetMixerGain(talker, gain);
   }
   std::vector<std::int16_t> Heard(int listener) {
     std::vector<std::int16_t> block(kBlock);

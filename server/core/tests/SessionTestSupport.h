@@ -3,6 +3,7 @@
 // the process-wide tables, a session table holding only the sessions a test
 // makes, and links that record what they were asked.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,10 @@ class CRecordingLinks final : public ITelexTrunkLink, public IDelecLink, public 
   void ReleaseListen(int c, int layer, int key) override { Add("delec-release", c, layer, key); }
   void SetGeoMappingClientPresent(int c, std::uint32_t) override { Add("geo-present", c); }
   void ClearGeoMappingClient(int c) override { Add("geo-clear", c); }
-  void SendClientTrap(int type, const char (&text)[21]) override { calls.push_back("trap " + std::to_string(type) + " " + text); }
+  void SendClientTrap(int type, const char (&text)[21]) override {
+    std::lock_guard lock(m_mutex);
+    calls.push_back("trap " + std::to_string(type) + " " + text);
+  }
 
   bool Has(const std::string& call) const {
     for (const auto& c : calls) if (c == call) return true;
@@ -55,8 +59,12 @@ class CRecordingLinks final : public ITelexTrunkLink, public IDelecLink, public 
   void Add(const char* name, Args... args) {
     std::string line = name;
     ((line += " " + std::to_string(args)), ...);
+    // Links serialise their callers: several connection threads may call at once.
+    std::lock_guard lock(m_mutex);
     calls.push_back(line);
   }
+
+  std::mutex m_mutex;
 };
 
 // One queued message as the client would receive it.

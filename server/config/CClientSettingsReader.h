@@ -1,0 +1,34 @@
+#pragma once
+// The reader of a client's audio settings and options (the audio, panel,
+// SIP and RTSP option tables of SystemConfiguration.txt); the other
+// direction of CClientSettingsWriter. A client's options are written into
+// the layout of its client type only: a panel key in a SIP client's section
+// (or the other way round) is skipped, never stored over another layout's
+// field. In the defaults section (index -1) the audio keys fill the default
+// audio settings, the panel keys the panel default and the SIP keys the SIP
+// default; keys that belong to single clients are skipped there.
+//
+// Threads: the thread that reads the configuration file.
+#include <string>
+#include <string_view>
+
+namespace orun {
+
+class CConfigurationData;
+
+class CClientSettingsReader {
+ public:
+  // soundFolder: where ring-tone and answer sound files must exist.
+  CClientSettingsReader(CConfigurationData& config, std::string soundFolder)
+      : m_config(config), m_soundFolder(std::move(soundFolder)) {}
+
+  // Applies one key line (its values split at commas) to a client 0..999 or
+  // to the defaults (-1). False when the key belongs to none of these tables.
+  bool Apply(std::u16string_view key, const std::u16string_view* values, int count, int index);
+
+ private:
+  CConfigurationData& m_config;
+  std::string m_soundFolder;
+};
+
+}  // namespace orun

@@ -1,0 +1,315 @@
+#include "server/config/CSystemSectionsReader.h"
+
+#include <cstdint>
+
+#include "common/RecordFields.h"
+#include "platform/Text.h"
+#include "server/config/CConfigurationData.h"
+#include "server/config/CCredentialsEditor.h"
+#include "server/config/ConfigFileKeys.h"
+#include "server/config/ConfigKeyLine.h"
+#include "server/config/ConfigKeyLookup.h"
+#include "server/config/ConfigValueCodec.h"
+#include "server/config/ConfigWordTables.h"
+#include "server/config/FileChecksum.h"
+
+namespace orun {
+namespace {
+
+// Ports that read as their default when the file gives 0.
+constexpr std::uint16_t kDefaultTelexPort = 27415;
+constexpr std::uint16_t kDefaultDelecPort = 6551;
+constexpr std::uint16_t kDefaultGeoMappingPort = 8090;
+constexpr int kDelecLinks = 6;
+// The master administrator of version 1 files before their own keys.
+constexpr char kVersion1AdministratorName[] = "overseer";
+constexpr char kVersion1AdministratorPassword[] = "tulipmoc";
+
+enum class SystemKey {
+  AdministratorName, AdministratorPassword, MixSampleRate, PrimaryAddress, PrimaryNatAddress, PrimaryDataPort,
+  PrimaryAudioPort, PrimarySipPort, RtpPortBase, SecondaryAddress, SecondaryNatAddress, SecondaryDataPort,
+  SecondaryAudioPort, FailoverPort, TelexTrunkInterface, TelexTrunkAddress, TelexTrunkPort, TelexTrunkBackupAddress,
+  TelexTrunkBackupPort, Ignore8CharacterAlphas, DelecInterface, GeoAddress, GeoPort, GeoMission, LumicastAddress,
+  LumicastRtspPort, LumicastHttpPort, WebHttpPort, WebHttpsPort, TifInterface, TifAddress, TifPort, TifBackupAddress,
+  TifBackupPort, VoiceActivityTextColour, VoiceActivityBackgroundColour, OutputGainStep, SipDomain,
+  SipDomainAuthentication, SipRegistrationDelay, FailoverDelay, FailbackType, FailbackTime, ArchiveInterval,
+  Battery0, Battery1, Battery2, Battery3, Battery4, Battery5, AllowSelectorForSelf, ConnectSound, DisconnectSound,
+};
+
+const CKeyLookup<SystemKey>& SystemKeys() {
+  using K = SystemKey;
+  namespace k = cfgkey;
+  static const CKeyLookup<SystemKey> keys{
+      {k::kAdministratorLoginName, K::AdministratorName}, {k::kAdministratorLoginPassword, K::AdministratorPassword},
+      {k::kAudioMixSampleRate, K::MixSampleRate}, {k::kPrimaryServerAddress, K::PrimaryAddress},
+      {k::kPrimaryServerAddressOld, K::PrimaryAddress}, {k::kPrimaryServerNatAddress, K::PrimaryNatAddress},
+      {k::kPrimaryServerDataPort, K::PrimaryDataPort}, {k::kPrimaryServerDataPortOld, K::PrimaryDataPort},
+      {k::kPrimaryServerDataPortOld2, K::PrimaryDataPort}, {k::kPrimaryServerAudioPort, K::PrimaryAudioPort},
+      {k::kPrimaryServerAudioPortOld, K::PrimaryAudioPort}, {k::kPrimaryServerAudioPortOld2, K::PrimaryAudioPort},
+      {k::kPrimaryServerSipPort, K::PrimarySipPort}, {k::kPrimaryServerSipPortOld, K::PrimarySipPort},
+      {k::kRtpAudioPortBase, K::RtpPortBase}, {k::kSecondaryServerAddress, K::SecondaryAddress},
+      {k::kSecondaryServerNatAddress, K::SecondaryNatAddress}, {k::kSecondaryServerDataPort, K::SecondaryDataPort},
+      {k::kSecondaryServerAudioPort, K::SecondaryAudioPort}, {k::kFailoverDataPort, K::FailoverPort},
+      {k::kTelexTrunkMasterInterface, K::TelexTrunkInterface}, {k::kTelexTrunkMasterAddress, K::TelexTrunkAddress},
+      {k::kTelexTrunkMasterPort, K::TelexTrunkPort}, {k::kTelexTrunkMasterBackupAddress, K::TelexTrunkBackupAddress},
+      {k::kTelexTrunkMasterBackupPort, K::TelexTrunkBackupPort},
+      {k::kIgnore8CharacterUnicodeAlphas, K::Ignore8CharacterAlphas}, {k::kDelecOratisInterface, K::DelecInterface},
+      {k::kGeoMappingServerAddress, K::GeoAddress}, {k::kGeoMappingServerPort, K::GeoPort},
+      {k::kGeoMappingMissionName, K::GeoMission}, {k::kLumicastAddress, K::LumicastAddress},
+      {k::kLumicastRtspPort, K::LumicastRtspPort}, {k::kLumicastRtspOverHttpPort, K::LumicastHttpPort},
+      {k::kWebServerHttpPort, K::WebHttpPort}, {k::kWebServerHttpsPort, K::WebHttpsPort},
+      {k::kTelexTifMasterInterface, K::TifInterface}, {k::kTelexTifMasterAddress, K::TifAddress},
+      {k::kTelexTifMasterPort, K::TifPort}, {k::kTelexTifMasterBackupAddress, K::TifBackupAddress},
+      {k::kTelexTifMasterBackupPort, K::TifBackupPort}, {k::kVoiceActivityTextColor, K::VoiceActivityTextColour},
+      {k::kVoiceActivityBackgroundColor, K::VoiceActivityBackgroundColour},
+      {k::kAudioOutputLevelGainStep, K::OutputGainStep}, {k::kSipDomainName, K::SipDomain},
+      {k::kSipDomainAuthentication, K::SipDomainAuthentication},
+      {k::kSipRegistrationExpirationDelay, K::SipRegistrationDelay}, {k::kFailoverActivationDelay, K::FailoverDelay},
+      {k::kFailoverAutomaticFailbackType, K::FailbackType}, {k::kFailoverAutomaticFailbackTime, K::FailbackTime},
+      {k::kConfigurationArchiveInterval, K::ArchiveInterval}, {k::kBatteryLevelMessages[0], K::Battery0},
+      {k::kBatteryLevelMessages[1], K::Battery1}, {k::kBatteryLevelMessages[2], K::Battery2},
+      {k::kBatteryLevelMessages[3], K::Battery3}, {k::kBatteryLevelMessages[4], K::Battery4},
+      {k::kBatteryLevelMessages[5], K::Battery5},
+      {k::kAllowAssignmentOfSelectorForSelf, K::AllowSelectorForSelf}, {k::kClientConnectSoundId, K::ConnectSound},
+      {k::kClientDisconnectSoundId, K::DisconnectSound}};
+  return keys;
+}
+
+std::uint16_t Port(std::u16string_view value) { return static_cast<std::uint16_t>(ParseNumber(value)); }
+std::uint16_t PortOr(std::u16string_view value, std::uint16_t fallback) {
+  const std::uint16_t port = Port(value);
+  return port != 0 ? port : fallback;
+}
+
+// A credential text: one blank (or any text starting with one) reads as empty.
+std::string CredentialText(std::u16string_view value) {
+  const std::u16string_view text = QuotedOrWhole(value);
+  return (text.empty() || text.front() == u' ') ? std::string() : Utf16ToUtf8(text);
+}
+
+// "IP_ADDRESS_FOR_DELEC_ORATIS_n" and "IP_PORT_FOR_DELEC_ORATIS_DATA_n":
+// the link index 0..5, or -1.
+int DelecLink(std::u16string_view key, std::string_view prefix) {
+  if (key.size() <= prefix.size() + 1 || !EqualsAscii(key.substr(0, prefix.size()), prefix) ||
+      key[prefix.size()] != u'_') {
+    return -1;
+  }
+  const std::u16string_view digits = key.substr(prefix.size() + 1);
+  for (const char16_t c : digits) {
+    if (c < u'0' || c > u'9') return -1;
+  }
+  const std::int64_t n = ParseNumber(digits);
+  return (n >= 1 && n <= kDelecLinks) ? static_cast<int>(n - 1) : -1;
+}
+
+void ReadAddressWithPort(std::uint32_t& address, std::uint16_t& port, std::u16string_view value, std::uint16_t fallback) {
+  address = ParseIpv4(value);
+  if (port == 0) port = fallback;
+}
+
+}  // namespace
+
+void CSystemSectionsReader::ReadFileInformation(CConfigurationLines& lines, int& version) {
+  std::u16string_view line;
+  ConfigKeyLine keyLine;
+  while (lines.NextKeyLine(line)) {
+    if (!SplitKeyLine(line, keyLine) || !EqualsAscii(keyLine.key, cfgkey::kFileVersion)) continue;
+    const std::int64_t n = ParseNumber(FirstToken(keyLine.rest));
+    version = n < 0 ? 0 : n > 1000000 ? 1000000 : static_cast<int>(n);
+  }
+}
+
+void CSystemSectionsReader::ReadSystemSettings(CConfigurationLines& lines, int version) {
+  tagSystemOptions& o = m_config.System().Options();
+  CCredentialsEditor credentials(m_config);
+  if (version == 1) {
+    credentials.SetMasterLoginName(kVersion1AdministratorName);
+    credentials.SetMasterLoginPassword(kVersion1AdministratorPassword);
+  }
+  std::u16string_view line;
+  ConfigKeyLine keyLine;
+  while (lines.NextKeyLine(line)) {
+    if (!SplitKeyLine(line, keyLine)) continue;
+    const std::u16string_view value = TrimTrailingBlanks(keyLine.rest);
+    SystemKey key;
+    if (!SystemKeys().Find(keyLine.key, key)) {
+      if (const int link = DelecLink(keyLine.key, cfgkey::kDelecOratisAddressPrefix); link >= 0) {
+        ReadAddressWithPort(o.delecOratisAddress[link], o.delecOratisPort[link], value, kDefaultDelecPort);
+      } else if (const int port = DelecLink(keyLine.key, cfgkey::kDelecOratisPortPrefix); port >= 0) {
+        o.delecOratisPort[port] = PortOr(value, kDefaultDelecPort);
+      }
+      continue;
+    }
+    switch (key) {
+      using K = SystemKey;
+      case K::AdministratorName: credentials.SetMasterLoginName(CredentialText(value)); break;
+      case K::AdministratorPassword: credentials.SetMasterLoginPassword(CredentialText(value)); break;
+      case K::MixSampleRate: o.audioMixSampleRateHz = Port(value); break;
+      case K::PrimaryAddress: m_config.SetPrimaryServerIpAddress(ParseIpv4(value)); break;
+      case K::PrimaryNatAddress: o.primaryServerNatAddress = ParseIpv4(value); break;
+      case K::PrimaryDataPort: o.primaryServerDataPort = Port(value); break;
+      case K::PrimaryAudioPort: o.primaryServerAudioPort = Port(value); break;
+      case K::PrimarySipPort: o.primaryServerSipPort = Port(value); break;
+      case K::RtpPortBase: o.rtpAudioPortBase = Port(value); break;
+      case K::SecondaryAddress: o.secondaryServerAddress = ParseIpv4(value); break;
+      case K::SecondaryNatAddress: o.secondaryServerNatAddress = ParseIpv4(value); break;
+      case K::SecondaryDataPort: o.secondaryServerDataPort = Port(value); break;
+      case K::SecondaryAudioPort: o.secondaryServerAudioPort = Port(value); break;
+      case K::FailoverPort: o.failoverDataPort = Port(value); break;
+      case K::TelexTrunkInterface: {
+        // The primary server's own address means "any interface".
+        const std::uint32_t address = ParseIpv4(value);
+        o.telexTrunkMasterInterface = address == o.primaryServerAddress ? 0 : address;
+        break;
+      }
+      case K::TelexTrunkAddress:
+        ReadAddressWithPort(o.telexTrunkMasterAddress, o.telexTrunkMasterPort, value, kDefaultTelexPort);
+        break;
+      case K::TelexTrunkPort: o.telexTrunkMasterPort = PortOr(value, kDefaultTelexPort); break;
+      case K::TelexTrunkBackupAddress:
+        ReadAddressWithPort(o.telexTrunkMasterBackupAddress, o.telexTrunkMasterBackupPort, value, kDefaultTelexPort);
+        break;
+      case K::TelexTrunkBackupPort: o.telexTrunkMasterBackupPort = PortOr(value, kDefaultTelexPort); break;
+      case K::Ignore8CharacterAlphas: SetFlag(o.flags, kIgnore8CharacterUnicodeAlphas, ParseSwitch(value)); break;
+      case K::DelecInterface: o.delecOratisInterface = ParseIpv4(value); break;
+      case K::GeoAddress:
+        ReadAddressWithPort(o.geoMappingServerAddress, o.geoMappingServerPort, value, kDefaultGeoMappingPort);
+        break;
+      case K::GeoPort: o.geoMappingServerPort = PortOr(value, kDefaultGeoMappingPort); break;
+      case K::GeoMission: m_config.System().SetGeoMappingMissionName(Utf16ToUtf8(QuotedOrWhole(value))); break;
+      case K::LumicastAddress: o.lumicastAddress = ParseIpv4(value); break;
+      case K::LumicastRtspPort: o.lumicastRtspPort = Port(value); break;
+      case K::LumicastHttpPort: o.lumicastRtspOverHttpPort = Port(value); break;
+      case K::WebHttpPort: o.webServerHttpPort = Port(value); break;
+      case K::WebHttpsPort: o.webServerHttpsPort = Port(value); break;
+      case K::TifInterface: {
+        const std::uint32_t address = ParseIpv4(value);
+        o.telexTifMasterInterface = address == o.primaryServerAddress ? 0 : address;
+        break;
+      }
+      case K::TifAddress: ReadAddressWithPort(o.telexTifMasterAddress, o.telexTifMasterPort, value, kDefaultTelexPort); break;
+      case K::TifPort: o.telexTifMasterPort = PortOr(value, kDefaultTelexPort); break;
+      case K::TifBackupAddress:
+        ReadAddressWithPort(o.telexTifMasterBackupAddress, o.telexTifMasterBackupPort, value, kDefaultTelexPort);
+        break;
+      case K::TifBackupPort: o.telexTifMasterBackupPort = PortOr(value, kDefaultTelexPort); break;
+      case K::VoiceActivityTextColour: ParseColour(value, o.voiceActivityTextColor); break;
+      case K::VoiceActivityBackgroundColour: ParseColour(value, o.voiceActivityBackgroundColor); break;
+      case K::OutputGainStep: o.audioOutputLevelGainStep = static_cast<std::uint8_t>(ParseNumber(value)); break;
+      case K::SipDomain: m_config.System().SetSipDomainName(Utf16ToUtf8(value)); break;
+      case K::SipDomainAuthentication: SetFlag(o.flags, kSipDomainAuthentication, ParseSwitch(value)); break;
+      case K::SipRegistrationDelay:
+        o.sipRegistrationExpirationDelaySeconds = static_cast<std::uint8_t>(ParseNumber(value));
+        break;
+      case K::FailoverDelay: o.failoverActivationDelay = Port(value); break;
+      case K::FailbackType: {
+        int type = kFailbackDisabled;
+        FindWord(kFailbackTypeWords, FirstToken(value), type);
+        o.failoverAutomaticFailbackType = static_cast<std::uint8_t>(type);
+        break;
+      }
+      case K::FailbackTime: {
+        int hours = 0;
+        int minutes = 0;
+        if (ParseHoursMinutes(value, hours, minutes)) {
+          o.failoverAutomaticFailbackHours = static_cast<std::uint16_t>(hours);
+          o.failoverAutomaticFailbackMinutes = static_cast<std::uint16_t>(minutes);
+        }
+        break;
+      }
+      case K::ArchiveInterval: o.configurationArchiveIntervalHours = Port(value); break;
+      case K::Battery0:
+      case K::Battery1:
+      case K::Battery2:
+      case K::Battery3:
+      case K::Battery4:
+      case K::Battery5: {
+        const auto bit = static_cast<std::uint8_t>(1u << (static_cast<int>(key) - static_cast<int>(K::Battery0)));
+        SetFlag(o.batteryMessages, bit, ParseSwitch(value));
+        break;
+      }
+      case K::AllowSelectorForSelf: SetFlag(o.flags, kAllowAssignmentOfSelectorForSelf, ParseSwitch(value)); break;
+      case K::ConnectSound: m_config.System().SetClientConnectSound(Port(value)); break;
+      case K::DisconnectSound: m_config.System().SetClientDisconnectSound(Port(value)); break;
+    }
+  }
+}
+
+void CSystemSectionsReader::ReadExternalSystem(CConfigurationLines& lines) {
+  int type = 0;
+  int index = 0;
+  std::u16string_view line;
+  ConfigKeyLine keyLine;
+  std::u16string_view values[kMaxLineValues];
+  while (lines.NextKeyLine(line)) {
+    if (!SplitKeyLine(line, keyLine) || SplitValues(keyLine.rest, values) == 0) continue;
+    if (EqualsAscii(keyLine.key, cfgkey::kSystemType)) {
+      FindWord(kSystemTypeWords, values[0], type);
+    } else if (EqualsAscii(keyLine.key, cfgkey::kSystemIndex)) {
+      index = static_cast<int>(ParseNumber(values[0]));
+    } else if (EqualsAscii(keyLine.key, cfgkey::kSystemName)) {
+      const std::string name = Utf16ToUtf8(QuotedOrWhole(values[0]));
+      m_config.SetSystemName(type, index, name);
+      // RTS system 31 is how older files named this system itself.
+      if (type == kSystemRts && index == 31) m_config.SetSystemName(kSystemLocal, 0, name);
+    }
+  }
+}
+
+void CSystemSectionsReader::ReadUserInterfaceSettings(CConfigurationLines& lines) {
+  tagUserInterfaceSettings& ui = m_config.System().UserInterface();
+  enum class Alpha { Added, AddedIfNotZero, AsWritten };
+  struct ColourKey {
+    const char* key;
+    std::uint32_t tagUserInterfaceSettings::*field;
+    Alpha alpha;
+  };
+  static constexpr ColourKey kColours[] = {
+      {cfgkey::kUiTopBorderBackgroundColor, &tagUserInterfaceSettings::topBorderBackgroundColor, Alpha::Added},
+      {cfgkey::kUiBottomBorderBackgroundColor, &tagUserInterfaceSettings::bottomBorderBackgroundColor, Alpha::Added},
+      {cfgkey::kUiSelectorWindowBackgroundColor, &tagUserInterfaceSettings::selectorWindowBackgroundColor,
+       Alpha::AddedIfNotZero},
+      {cfgkey::kUiNormalTextForegroundColor, &tagUserInterfaceSettings::normalTextForegroundColor, Alpha::Added},
+      {cfgkey::kUiNormalTextBackgroundColor, &tagUserInterfaceSettings::normalTextBackgroundColor, Alpha::AddedIfNotZero},
+      {cfgkey::kUiIlluminatedTextForegroundColor, &tagUserInterfaceSettings::illuminatedTextForegroundColor, Alpha::Added},
+      {cfgkey::kUiIlluminatedTextBackgroundColor, &tagUserInterfaceSettings::illuminatedTextBackgroundColor, Alpha::Added},
+      {cfgkey::kUiDisabledTextForegroundColor, &tagUserInterfaceSettings::disabledTextForegroundColor,
+       Alpha::AddedIfNotZero},
+      {cfgkey::kUiDisabledTextBackgroundColor, &tagUserInterfaceSettings::disabledTextBackgroundColor, Alpha::AsWritten}};
+  std::u16string_view line;
+  ConfigKeyLine keyLine;
+  while (lines.NextKeyLine(line)) {
+    if (!SplitKeyLine(line, keyLine)) continue;
+    const std::u16string_view value = TrimTrailingBlanks(keyLine.rest);
+    bool done = false;
+    for (const ColourKey& colour : kColours) {
+      if (!EqualsAscii(keyLine.key, colour.key)) continue;
+      done = true;
+      std::uint32_t argb = 0;
+      if (!ParseColour(value, argb)) break;
+      // Files from before alpha was kept give opaque colours.
+      const bool addAlpha = colour.alpha == Alpha::Added || (colour.alpha == Alpha::AddedIfNotZero && argb != 0);
+      if (addAlpha && argb < 0x01000000) argb |= 0xFF000000u;
+      ui.*colour.field = argb;
+      break;
+    }
+    if (done) continue;
+    if (EqualsAscii(keyLine.key, cfgkey::kUiSelectorVerticalSpacing)) {
+      ui.selectorVerticalSpacing = static_cast<std::uint16_t>(ParseNumber(value));
+    } else if (EqualsAscii(keyLine.key, cfgkey::kUiSelectorHorizontalSpacing)) {
+      ui.selectorHorizontalSpacing = static_cast<std::uint16_t>(ParseNumber(value));
+    } else {
+      for (int file = 0; file < kUserInterfaceFileCount; ++file) {
+        if (!EqualsAscii(keyLine.key, cfgkey::kUiFileNames[file])) continue;
+        // Only a picture the panels can fetch is kept, with its check sum.
+        const std::string name = Utf16ToUtf8(value);
+        if (IsFileInFolder(m_graphicsFolder, name)) {
+          m_config.System().SetUserInterfaceFile(file, name, FileByteSum16(m_graphicsFolder, name));
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace orun

@@ -1,0 +1,36 @@
+#pragma once
+// The reader of the sections of SystemConfiguration.txt that are not about
+// single labels: [FILE_INFORMATION], [SYSTEM_SETTINGS], the external-system
+// sections "[~name~]" and [USER_INTERFACE_SETTINGS]; the other direction of
+// CSystemSectionsWriter. Each call reads the key lines of one section, up
+// to the next header; unknown keys are skipped.
+//
+// Threads: the thread that reads the configuration file.
+#include <string>
+
+#include "server/config/CConfigurationLines.h"
+
+namespace orun {
+
+class CConfigurationData;
+
+class CSystemSectionsReader {
+ public:
+  // graphicsFolder: where the panels' picture files are looked up.
+  CSystemSectionsReader(CConfigurationData& config, std::string graphicsFolder)
+      : m_config(config), m_graphicsFolder(std::move(graphicsFolder)) {}
+
+  // The last "FILE_VERSION" of the section; version keeps its value when
+  // the section has none.
+  static void ReadFileInformation(CConfigurationLines& lines, int& version);
+  // version 1 first gives the master administrator its old built-in login.
+  void ReadSystemSettings(CConfigurationLines& lines, int version);
+  void ReadExternalSystem(CConfigurationLines& lines);
+  void ReadUserInterfaceSettings(CConfigurationLines& lines);
+
+ private:
+  CConfigurationData& m_config;
+  std::string m_graphicsFolder;
+};
+
+}  // namespace orun

@@ -1,0 +1,425 @@
+// Reading SystemConfiguration.txt: write -> read -> write round trips, the
+// older layouts, other encodings and line ends, and damaged files.
+#include <gtest/gtest.h>
+#include <dirent.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/File.h"
+#include "platform/Text.h"
+#include "server/config/CConfigurationDataFile.h"
+#include "server/config/tests/ConfigurationFileTestSupport.h"
+#include "server/config/tests/LargeConfiguration.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TraceCapture.h"
+
+namespace orun {
+namespace {
+
+constexpr int kPanel = 10005;      // panel, client 3
+constexpr int kSip = 10999;        // SIP softphone, client 999
+constexpr int kPortlink = 10006;   // four-wire interface, client 4
+constexpr int kEmptied = 10007;    // panel with an emptied list, client 5
+constexpr int kTwin = 10008;       // panel with the panel's login name, client 6
+constexpr int kPartyLine = 10010;  // party line 0
+constexpr int kGroup = 10020;      // fixed group 1
+constexpr int kRtsIfb = 10030;     // RTS system 2, IFB 5
+constexpr int kDelecKey = 10050;   // Delec system 1, channel 3, key 7
+
+std::string Utf16File(std::string_view utf8) { return "\xFF\xFE" + Utf16ToLeBytes(Utf8ToUtf16(utf8)); }
+
+class ConfigurationReader : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    ASSERT_TRUE(CreateFolders(m_archive));
+  }
+
+  std::unique_ptr<CConfigurationDataFile> Make() {
+    auto config = std::make_unique<CConfigurationDataFile>(m_folder.Path(), m_path);
+    config->SetArchiveFolder(m_archive);
+    return config;
+  }
+  // Writes bytes as the file and reads them into a new configuration.
+  std::unique_ptr<CConfigurationDataFile> ReadBytes(const std::string& bytes,
+                                                    ConfigReadStatus expected = ConfigReadStatus::Read) {
+    EXPECT_TRUE(WriteFileAtomic(m_path, bytes));
+    auto config = Make();
+    EXPECT_EQ(config->ReadFile(), expected) << config->ReadError();
+    return config;
+  }
+  std::string Written(CConfigurationDataFile& config) {
+    EXPECT_EQ(config.WriteFile(), 0);
+    return ReadWholeFile(m_path).value_or("<missing>");
+  }
+  // Write, read back, write again: the two files must be the same bytes.
+  void ExpectRoundTrip(CConfigurationDataFile& config) {
+    const std::string first = Written(config);
+    auto back = ReadBytes(first);
+    const std::string second = Written(*back);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_TRUE(first == second) << "first difference at byte " << std::mismatch(first.begin(), first.end(), second.begin()).first - first.begin();
+  }
+  int ArchiveCopies() const {
+    int n = 0;
+    if (DIR* dir = opendir(m_archive.c_str())) {
+      while (const dirent* entry = readdir(dir)) n += entry->d_name[0] != '.';
+      closedir(dir);
+    }
+    return n;
+  }
+
+  test::CTempFolder m_folder;
+  std::string m_path = m_folder / CConfigurationDataFile::kFileName;
+  std::string m_archive = m_folder / CConfigurationArchive::kFolderName;
+};
+
+// One label of every kind, with every kind of line the file has.
+void BuildSmallConfiguration(CConfigurationData& c) {
+  tagSystemOptions& o = c.System().Options();
+  o.primaryServerAddress = 0x0A01A8C0;
+  o.secondaryServerAddress = 0x0B01A8C0;
+  o.secondaryServerDataPort = 1100;
+  o.delecOratisAddress[1] = 0x0200000A;
+  o.delecOratisPort[1] = 6000;
+  o.failoverAutomaticFailbackType = kFailbackFixed;
+  o.failoverAutomaticFailbackHours = 3;
+  o.batteryMessages = 0x22;
+  o.rtpAudioPortBase = 20000;
+  c.System().SetSipDomainName("example.org");
+  c.SetSystemName(kSystemRts, 2, "RTS Main");
+  c.SetSystemName(kSystemLocal, 0, "Here");
+  c.SetSystemName(kSystemDelec, 1, "Delec One");
+
+  test::AddLocalClient(c, 3, kPanel, 10, "studioa");
+  test::AddLocalClient(c, 999, kSip, 102, "sip999");
+  test::AddLocalClient(c, 4, kPortlink, 50, "fourwire");
+  test::AddLocalClient(c, 5, kEmptied, 10, "");
+  test::AddLocalClient(c, 6, kTwin, 10, "studioa");  // same login name: kept as _client.6_
+  c.CreateLabelWithId(kSystemLocal, 0, kKindPartyLine, 0, kPartyLine);
+  c.CreateLabelWithId(kSystemLocal, 0, kKindFixedGroup, 1, kGroup);
+  c.CreateLabelWithId(kSystemRts, 2, 2, 5, kRtsIfb);
+  c.CreateLabelWithId(kSystemDelec, 1, 3, 7, kDelecKey);
+  c.SetSelectorNames(kPartyLine, kSelectorNameMain, "Producers");
+  c.SetExternalNameLong(kRtsIfb, "IFB 5");
+  c.SetLatchDisable(kGroup, true);
+
+  // The default list names labels whose sections come later in the file.
+  test::AddSelector(c, kDefaultRecord, kNoLabel, kLayoutSpacer);
+  test::AddSelector(c, kDefaultRecord, static_cast<std::int16_t>(kPartyLine), kSelectorListen, kEntryLatchDisable);
+  test::AddSelector(c, kDefaultRecord, static_cast<std::int16_t>(kRtsIfb), kSelectorTalk);
+  c.SelectorAssignments().Copy(4, kDefaultRecord);    // non-panel client whose list is the default
+  c.SelectorAssignments().Get(5)->selectorCount = 0;  // an emptied panel
+
+  c.SetDescription(kPanel, "Studio A desk");
+  c.SetSelectorNames(kPanel, kSelectorNameMain, "Studio A");
+  SetWideField(c.Credentials().Get(3)->loginPassword, "pw");
+  c.SetLastConnectTime(3, CalendarTimeFromLocal(LocalTime{2016, 10, 23, 14, 5}));
+  c.SetLabelLink(kPanel, LabelLink::AudioSettingsTemplate, static_cast<std::int16_t>(kSip));
+  c.AudioSettings().Get(3)->codec = 10;
+  c.AudioSettings().Get(3)->rtpAudioPort = 20004;
+  c.ClientOptions().SetButtonEnable(3, kDialPadButton, true);
+  c.ClientOptions().SetGeoMappingLatitude(3, 47.5);
+  tagSelectorAssignments& panel = *c.SelectorAssignments().Get(3);
+  panel.selectorCount = 0;
+  // Every option at once: the line carries its reference and six options.
+  test::AddSelector(c, 3, static_cast<std::int16_t>(kSip), kSelectorTalk, 0x1F, 0x131);
+  test::AddSelector(c, 3, kNoLabel, kLayoutRowBreak);
+  test::AddSelector(c, 3, static_cast<std::int16_t>(kPartyLine), kSelectorTalkListen, kEntryAlwaysOnInvisible);
+  panel.splitScreenPosition = 2;
+  tagSelectorVolumeGains& gains = *c.GetSelectorVolumeGainsRecord(3);
+  gains.count = 1;
+  gains.entries[0] = {static_cast<std::int16_t>(kSip), -3};
+  // Gains of a client whose list is the default one.
+  tagSelectorVolumeGains& portGains = *c.GetSelectorVolumeGainsRecord(4);
+  portGains.count = 1;
+  portGains.entries[0] = {static_cast<std::int16_t>(kPartyLine), 2};
+  c.Memberships().Listen(ListenSet::Forced, 3)->SetBit(999);
+  c.Memberships().Listen(ListenSet::Nearby, 999)->SetBit(3);
+  c.Memberships().FixedGroup(1)->SetBit(3);
+  c.Memberships().FixedGroup(1)->SetBit(999);
+
+  tagSipClientOptions& sip = *c.ClientOptions().Sip(999);
+  SetNarrowField(sip.targetUserName, "alice");
+  sip.sipServerAddress = 0x0100000A;
+  sip.flags |= kSipUseSdpForRtpDestination;
+  c.SelectorAssignments().Get(999)->activationEvent = kOnOtherClientDisconnect;
+  c.SelectorAssignments().Get(999)->activationLabel = static_cast<std::int16_t>(kPanel);
+}
+
+TEST_F(ConfigurationReader, SmallConfigurationRoundTripsByteForByte) {
+  auto config = Make();
+  BuildSmallConfiguration(*config);
+  ExpectRoundTrip(*config);
+
+  auto back = ReadBytes(ReadWholeFile(m_path).value());
+  // What the text alone could lose.
+  EXPECT_EQ(back->SelectorAssignments().Default().selectorCount, 3) << "defaults naming later labels survive";
+  EXPECT_EQ(back->SelectorAssignments().Get(3)->selectorCount, 3);
+  tagSelectorAssignment first;
+  std::memcpy(&first, static_cast<const void*>(&back->SelectorAssignments().Get(3)->entries[0]), sizeof first);
+  EXPECT_EQ(first.flags, 0x1F) << "a selector line with every option is read whole";
+  EXPECT_EQ(first.hotkey, 0x131);
+  EXPECT_EQ(back->SelectorAssignments().Get(4)->selectorCount, 3) << "a non-panel client keeps the default list";
+  EXPECT_EQ(back->SelectorAssignments().Get(5)->selectorCount, 0) << "an emptied panel stays empty";
+  EXPECT_EQ(back->GetSelectorVolumeGainsRecord(4)->count, 1) << "gains of a default list are kept";
+  EXPECT_NE(back->GetLabelRecord(kTwin), nullptr) << "a second client with a taken login name is kept";
+  EXPECT_EQ(WideFieldToUtf8(back->Credentials().Get(6)->loginName), "studioa");
+  EXPECT_EQ(back->LocalKindCount(kKindClient), 5);
+  EXPECT_EQ(back->LocalKindCount(kKindPartyLine), 1);
+  EXPECT_EQ(back->LocalKindCount(kKindFixedGroup), 1);
+  EXPECT_EQ(back->FileVersion(), 5);
+  EXPECT_EQ(ArchiveCopies(), 1) << "only the save after the read kept a copy: reading a current file writes nothing";
+}
+
+TEST_F(ConfigurationReader, DefaultsRoundTripAndAnEmptyFileBecomesTheDefaultsFile) {
+  auto defaults = Make();
+  ExpectRoundTrip(*defaults);
+  const std::string expected = Written(*defaults);
+  for (const std::string& bytes : {std::string(), Utf16File("[EOF]\r\n")}) {
+    auto config = ReadBytes(bytes);
+    EXPECT_EQ(ReadWholeFile(m_path).value(), expected) << "rewritten as the current layout at once";
+  }
+  EXPECT_EQ(ArchiveCopies(), 1 + 2) << "the round trip's save, then each old file before it was replaced";
+}
+
+TEST_F(ConfigurationReader, Utf8AndLineFeedsReadLikeTheWrittenFile) {
+  auto config = Make();
+  BuildSmallConfiguration(*config);
+  const std::string written = Written(*config);
+  std::string utf8 = Utf16ToUtf8(LeBytesToUtf16(written.substr(2)));
+  std::string lf;
+  for (const char c : utf8) {
+    if (c != '\r') lf += c;
+  }
+  for (const std::string& bytes : {utf8, "\xEF\xBB\xBF" + utf8, lf, "\xEF\xBB\xBF" + lf}) {
+    auto back = ReadBytes(bytes);
+    EXPECT_EQ(Written(*back), written);
+  }
+}
+
+TEST_F(ConfigurationReader, SecondSectionWithOneNameIsSkippedAndUnknownLinesAreIgnored) {
+  test::CTraceCapture trace;
+  auto config = ReadBytes(Utf16File(
+      "junk before any section\r\n"
+      "[FILE_INFORMATION]\r\nFILE_VERSION = 5\r\n"
+      "[desk]\r\nLABEL_ID = 10001\r\nLABEL_CATEGORY = ORUN_CLIENT\r\nLABEL_INDEX = 0\r\nLABEL_TYPE = DSK_LINUX\r\n"
+      "; a comment inside the section\r\nNO_SUCH_KEY = 1\r\nSELECTOR_NAME = \"First\"\r\n"
+      "SELECTOR_TALK = _row.break_\r\nSELECTOR = nobody, LATCH_DISABLE\r\n"
+      "[desk]\r\nLABEL_ID = 10002\r\nLABEL_CATEGORY = ORUN_CLIENT\r\nLABEL_INDEX = 1\r\nSELECTOR_NAME = \"Second\"\r\n"
+      "[Misspelt]\r\nDESCRIPTION = \"nothing\"\r\n"
+      "[EOF]\r\nanything after the end\r\n"));
+  EXPECT_EQ(config->GetLabelText(10001, 0, false), "First");
+  EXPECT_EQ(config->GetLabelRecord(10002), nullptr);
+  EXPECT_EQ(config->RecordCount(), 1);
+  const tagSelectorAssignments& block = *config->SelectorAssignments().Get(0);
+  EXPECT_EQ(block.selectorCount, 1) << "the line naming no label is dropped";
+  EXPECT_EQ(block.entries[0].labelId, kNoLabel);
+  EXPECT_EQ(block.entries[0].type, kLayoutRowBreak);
+  EXPECT_NE(trace.All().find("a second section [desk] is skipped"), std::string::npos);
+  EXPECT_NE(trace.All().find("[Misspelt] is no known section"), std::string::npos);
+  EXPECT_NE(trace.All().find("\"nobody\" names no label"), std::string::npos);
+}
+
+TEST_F(ConfigurationReader, OlderLayoutsAreReadAndRewrittenAfterTheyWereArchived) {
+  const std::string v1 =
+      "[FileInfo]\r\nFILE_VERSION = 1\r\n"
+      "[System]\r\nIP_ADDRESS = 10.0.0.5\r\nIP_PORT_FOR_DATA = 1200\r\nAUDIO_CODEC = 7\r\n"
+      "AUDIO_TIME_SLICE_PER_PACKET_IN_MS = 60\r\n"
+      "[ClientList]\r\n"
+      "Desk1 \"desk1\" \"pw1\" \"Desk One\" \" \" DESKSET\r\n"
+      "Radio \"radio\" \" \" \"Radio\" \" \" TWO-WAY_RADIO_INTERFACE\r\n"
+      "[PartyLines]\r\nPL1 \"Party\"\r\n"
+      "[Groups]\r\nAll \"Everyone\"\r\n"
+      "[Desk1]\r\nSELECTOR_TALK = PL1\r\nAUDIO_INPUT_LEVEL = 3\r\n"
+      "[All]\r\nMEMBER = Desk1\r\nMEMBER = Radio\r\n"
+      "[Radio]\r\nINTERFACE_TYPE = RADIO\r\n";
+  test::CTraceCapture trace;
+  auto config = ReadBytes(Utf16File(v1));
+  const tagSystemOptions& o = config->System().Options();
+  EXPECT_EQ(o.primaryServerDataPort, 1200);
+  EXPECT_EQ(config->System().PrimaryServerAddressText(), "10.0.0.5");
+  EXPECT_EQ(WideFieldToUtf8(config->Credentials().Get(-1)->loginName), "overseer") << "version 1's administrator";
+  EXPECT_EQ(config->AudioSettings().Default().codec, 7) << "[System] is also the client defaults";
+  EXPECT_EQ(config->AudioSettings().Default().framesPerPacket, 3);
+  const std::int16_t desk = config->GetLabelId(kSystemLocal, 0, kKindClient, 0);
+  const std::int16_t radio = config->GetLabelId(kSystemLocal, 0, kKindClient, 1);
+  ASSERT_NE(desk, kNoLabel);
+  ASSERT_NE(radio, kNoLabel);
+  EXPECT_EQ(WideFieldToUtf8(config->Credentials().Get(0)->loginName), "desk1");
+  EXPECT_EQ(WideFieldToUtf8(config->Credentials().Get(1)->loginPassword), "");
+  EXPECT_EQ(config->GetLabelText(desk, 0, false), "Desk One");
+  EXPECT_EQ(config->ClientTypeOf(0), 10);
+  EXPECT_EQ(config->ClientTypeOf(1), 52);
+  EXPECT_EQ(config->AudioSettings().Get(0)->codec, 7) << "every client starts from the defaults";
+  EXPECT_EQ(config->AudioSettings().Get(0)->inputLevelGainStep, 3);
+  const std::int16_t partyLine = config->GetLabelId(kSystemLocal, 0, kKindPartyLine, 0);
+  ASSERT_NE(partyLine, kNoLabel);
+  EXPECT_EQ(config->SelectorAssignments().Get(0)->selectorCount, 1);
+  EXPECT_EQ(config->SelectorAssignments().Get(0)->entries[0].labelId, partyLine);
+  EXPECT_TRUE(config->Memberships().FixedGroup(0)->TestBit(0));
+  EXPECT_TRUE(config->Memberships().FixedGroup(0)->TestBit(1));
+  EXPECT_EQ(config->FileVersion(), 5);
+  EXPECT_EQ(ArchiveCopies(), 1);
+  EXPECT_NE(trace.All().find("Updated Configuration File \"" + m_path + "\" from version 1 to 5"), std::string::npos);
+
+  // The rewritten file is of the current layout and reads back to itself.
+  const std::string rewritten = ReadWholeFile(m_path).value();
+  auto again = ReadBytes(rewritten);
+  EXPECT_EQ(ArchiveCopies(), 1);
+  EXPECT_EQ(Written(*again), rewritten);
+}
+
+TEST_F(ConfigurationReader, EachVersionReadsItsOwnSections) {
+  const struct {
+    const char* file;
+    std::uint16_t dataPort;
+    std::uint8_t defaultCodec;
+    const char* administrator;
+  } kRows[] = {
+      // Version 0: no version line, oldest rules.
+      {"[System]\r\nIP_PORT_FOR_DATA_TRANSPORT = 1300\r\nAUDIO_CODEC = 2\r\n", 1300, 2, "admin"},
+      {"[FILE_INFORMATION]\r\nFILE_VERSION = 2\r\n[SystemSettings]\r\nIP_PORT_FOR_DATA = 1301\r\n"
+       "[%ClientDefaults%]\r\nAUDIO_CODEC = 3\r\n", 1301, 3, "admin"},
+      {"[FILE_INFORMATION]\r\nFILE_VERSION = 3\r\n[System]\r\nIP_PORT_FOR_PRIMARY_SERVER_DATA = 1302\r\n"
+       "AUDIO_CODEC = 4\r\nSYSTEM_ADMINISTRATOR_LOGIN_NAME = \"boss\"\r\n", 1302, 4, "boss"},
+      // From version 4 on "[System]" is a label section like any other.
+      {"[FILE_INFORMATION]\r\nFILE_VERSION = 4\r\n[System]\r\nAUDIO_CODEC = 9\r\n[SYSTEM_SETTINGS]\r\n"
+       "IP_PORT_FOR_PRIMARY_SERVER_DATA = 1303\r\n", 1303, 1, "admin"},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.file);
+    auto config = ReadBytes(Utf16File(row.file));
+    EXPECT_EQ(config->System().Options().primaryServerDataPort, row.dataPort);
+    EXPECT_EQ(config->AudioSettings().Default().codec, row.defaultCodec);
+    EXPECT_EQ(WideFieldToUtf8(config->Credentials().Get(-1)->loginName), row.administrator);
+    EXPECT_EQ(config->FileVersion(), 5);
+  }
+}
+
+TEST_F(ConfigurationReader, UnusableFilesChangeNothingAndAreNeverOverwritten) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    ConfigReadStatus status;
+    const char* reason;
+  } kRows[] = {
+      {"later version", Utf16File("[FILE_INFORMATION]\r\nFILE_VERSION = 6\r\n[SYSTEM_SETTINGS]\r\n"
+                                  "IP_PORT_FOR_PRIMARY_SERVER_DATA = 1\r\n"), ConfigReadStatus::TooNew, "version 6"},
+      {"later version in an old section", Utf16File("[FileInfo]\r\nFILE_VERSION = 99\r\n"), ConfigReadStatus::TooNew, "99"},
+      {"big-endian", std::string("\xFE\xFF\0[", 4), ConfigReadStatus::Unreadable, "big-endian"},
+      {"odd length", std::string("\xFF\xFE[\0E", 5), ConfigReadStatus::Unreadable, "odd number"},
+      {"Latin-1", "[SYSTEM_SETTINGS]\r\nSIP_DOMAIN_NAME = caf\xE9\r\n", ConfigReadStatus::Unreadable, "at byte 40"},
+      {"UTF-16 without its mark", std::string("[\0E\0O\0F\0]\0", 10), ConfigReadStatus::Unreadable, "NUL byte"},
+      {"overlong UTF-8", "\xC0\xAF", ConfigReadStatus::Unreadable, "invalid UTF-8"},
+      {"cut UTF-8", "[EOF\xE2\x82", ConfigReadStatus::Unreadable, "incomplete"},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.what);
+    auto config = ReadBytes(row.bytes, row.status);
+    EXPECT_NE(config->ReadError().find(row.reason), std::string::npos) << config->ReadError();
+    EXPECT_EQ(config->System().Options().primaryServerDataPort, 1000) << "nothing applied";
+    EXPECT_EQ(ReadWholeFile(m_path).value(), row.bytes);
+  }
+  EXPECT_EQ(ArchiveCopies(), 0);
+  std::remove(m_path.c_str());
+  auto missing = Make();
+  EXPECT_EQ(missing->ReadFile(), ConfigReadStatus::Missing);
+  EXPECT_TRUE(missing->ReloadConfigurationFile()) << "only a missing file is written from memory";
+  EXPECT_TRUE(FileExists(m_path));
+}
+
+TEST_F(ConfigurationReader, DamagedLinesAndValuesAreReadLeniently) {
+  const std::string huge(100000, '9');
+  const std::string file =
+      "[FILE_INFORMATION]\r\nFILE_VERSION = 5\r\n"
+      "[SYSTEM_SETTINGS]\r\n"
+      "IP_PORT_FOR_PRIMARY_SERVER_DATA = " + huge + "\r\n"
+      "AUDIO_MIX_SAMPLE_RATE_IN_HZ = forty\r\n"
+      "IP_ADDRESS_FOR_PRIMARY_SERVER = 300.1.2.3\r\n"
+      "IP_ADDRESS_FOR_DELEC_ORATIS_7 = 10.0.0.7\r\n"
+      "IP_ADDRESS_FOR_DELEC_ORATIS_1 = 10.0.0.1\r\n"
+      "FAILOVER_AUTOMATIC_FAILBACK_TYPE = FIXED\r\n"
+      "SYSTEM_ADMINISTRATOR_LOGIN_NAME = \"" + std::string(500, 'n') + "\"\r\n"
+      "\r\n   \r\nONLY_A_KEY\r\n=\r\n"
+      "[ORUN_CLIENT_DEFAULTS]\r\nAUDIO_CODEC = -5\r\nSELECTORS_PER_ROW\r\n"
+      "[" + std::string(300, 'x') + "]\r\nLABEL_ID = 99999999999999999999\r\nLABEL_CATEGORY = ORUN_CLIENT\r\n"
+      "LABEL_INDEX = 5000\r\nLABEL_TYPE = DSK_NOTHING\r\nLOGIN_NAME = \"x\r\n"
+      "[cut]\r\nLABEL_ID = 12000\r\nLABEL_CATEGORY = ORUN_PARTY_LINE\r\nLABEL_INDEX = 3\r\nDESCRIPTION = \"no end";
+  auto config = ReadBytes(Utf16File(file));
+  const tagSystemOptions& o = config->System().Options();
+  EXPECT_EQ(o.audioMixSampleRateHz, 0) << "no digits read as 0";
+  EXPECT_EQ(o.primaryServerAddress, 0xFFFFFFFFu) << "no address: all bits set";
+  EXPECT_EQ(o.delecOratisAddress[0], 0x0100000Au);
+  EXPECT_EQ(o.delecOratisPort[0], 6551);
+  EXPECT_EQ(o.failoverAutomaticFailbackType, kFailbackDisabled) << "words are compared exactly";
+  EXPECT_EQ(WideFieldToUtf8(config->Credentials().Get(-1)->loginName), std::string(20, 'n'));
+  EXPECT_EQ(config->AudioSettings().Default().codec, static_cast<std::uint8_t>(-5));
+  EXPECT_EQ(config->GetDescription(12000), "no end") << "a file without [EOF] is read to its end";
+  EXPECT_EQ(config->GetLabelId(kSystemLocal, 0, kKindPartyLine, 3), 12000);
+}
+
+TEST_F(ConfigurationReader, RandomBytesAreReadOrRefusedWithoutHarm) {
+  const std::uint32_t seed = std::random_device{}();
+  std::printf("ConfigurationReader random seed=%u\n", seed);
+  SCOPED_TRACE(testing::Message() << "seed=" << seed);
+  std::mt19937 random(seed);
+  // Fragments of real lines, glued at random and cut at random.
+  const char* kPieces[] = {"[", "]", "\r\n", "\n", "\r", " = ", ", ", "\"", ";", "[EOF]", "[FILE_INFORMATION]",
+                           "FILE_VERSION = ", "[SYSTEM_SETTINGS]", "[ORUN_CLIENT_DEFAULTS]", "[ClientList]",
+                           "[System]", "[~RTS~]", "SYSTEM_NAME", "LABEL_ID = 1", "LABEL_CATEGORY = ORUN_CLIENT",
+                           "LABEL_INDEX = ", "LABEL_TYPE = SIP_SOFTPHONE", "SELECTOR = ", "SELECTOR_VOLUME_GAIN = ",
+                           "HOT_KEY=0x", "RECEIVE_GAIN=", "MEMBER = ", "FORCED_LISTEN = ", "_split.screen_", "a",
+                           "0", "9", "-", "999999", "0x", "\xC3\xA9", "\xE2\x82\xAC", "desk", "_client.1_"};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int pieces = static_cast<int>(random() % 200);
+    for (int i = 0; i < pieces; ++i) text += kPieces[random() % std::size(kPieces)];
+    std::string bytes = random() % 2 ? Utf16File(text) : text;
+    if (random() % 4 == 0 && !bytes.empty()) bytes.resize(random() % bytes.size());
+    ASSERT_TRUE(WriteFileAtomic(m_path, bytes));
+    auto config = Make();
+    const ConfigReadStatus status = config->ReadFile();
+    if (status == ConfigReadStatus::Read) {
+      // Whatever was understood writes and reads back as a valid file.
+      ASSERT_EQ(config->WriteFile(), 0);
+      auto back = Make();
+      ASSERT_EQ(back->ReadFile(), ConfigReadStatus::Read) << back->ReadError();
+    } else {
+      ASSERT_FALSE(config->ReadError().empty());
+    }
+  }
+}
+
+TEST(ConfigurationReaderSize, FullConfigurationPastTwentyMegabytesRoundTrips) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "one thread and 20 MB of text: a sanitizer adds only minutes here";
+#endif
+  test::CTempFolder folder;
+  const std::string path = folder / CConfigurationDataFile::kFileName;
+  CConfigurationDataFile config(folder.Path(), path);
+  // 1,000 clients of 130 selectors and 20,000 labels: more than the 20 MB the
+  // text buffer once held.
+  test::BuildLargeConfiguration(config, {kMaxClients, kMaxLabels, 130});
+  ASSERT_EQ(config.WriteFile(), 0);
+  const std::string first = ReadWholeFile(path).value();
+  ASSERT_GT(first.size(), 20000000u);
+  CConfigurationDataFile back(folder.Path(), path);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(back.ReadFile(), ConfigReadStatus::Read) << back.ReadError();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("read %zu bytes in %.1f ms\n", first.size(), ms);
+  EXPECT_EQ(back.RecordCount(), kMaxLabels);
+  EXPECT_EQ(back.LocalKindCount(kKindClient), kMaxClients);
+  ASSERT_EQ(back.WriteFile(), 0);
+  EXPECT_TRUE(ReadWholeFile(path).value() == first) << "write, read, write: the same bytes";
+}
+
+}  // namespace
+}  // namespace orun
