@@ -3,7 +3,9 @@
 // cost one mix, not one per listener.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "server/core/CAudioMixer.h"
@@ -48,16 +50,28 @@ struct MixWorld {
   std::int16_t out[kBlock] = {};
 };
 
+// Benchmark calls its function several times per argument: each world (up
+// to 1,000 sessions) is built and warmed once.
+MixWorld& World(int stations, int talkers, int talkersPerListener, bool sameGains) {
+  static std::map<std::tuple<int, int, int, bool>, std::unique_ptr<MixWorld>> worlds;
+  auto& w = worlds[{stations, talkers, talkersPerListener, sameGains}];
+  if (!w) {
+    w = std::make_unique<MixWorld>(stations, talkers, talkersPerListener, sameGains);
+    // Once round every ring first, so that the timing is the steady state and
+    // not the first touch of the rings' pages.
+    orun::CAudioMixer mixer(kBlock);
+    for (int i = 0; i < 300; ++i) {
+      w->Refill();
+      mixer.RunCycle(w->world.sessions, nullptr);
+      w->Drain();
+    }
+  }
+  return *w;
+}
+
 void RunCycles(benchmark::State& state, MixWorld& w) {
   orun::CAudioMixer mixer(kBlock);
   orun::MixCycleResult result;
-  // Once round every ring first, so that the timing is the steady state and
-  // not the first touch of the rings' pages.
-  for (int i = 0; i < 300; ++i) {
-    w.Refill();
-    mixer.RunCycle(w.world.sessions, nullptr);
-    w.Drain();
-  }
   for (auto _ : state) {
     w.Refill();
     result = mixer.RunCycle(w.world.sessions, nullptr);
@@ -69,16 +83,14 @@ void RunCycles(benchmark::State& state, MixWorld& w) {
 
 // Everyone hears station 0: one mix shared by the whole audience.
 void BM_MixOneTalkerToEveryone(benchmark::State& state) {
-  MixWorld w(static_cast<int>(state.range(0)), 1, 1, true);
-  RunCycles(state, w);
+  RunCycles(state, World(static_cast<int>(state.range(0)), 1, 1, true));
 }
 BENCHMARK(BM_MixOneTalkerToEveryone)->RangeMultiplier(10)->Range(1, 1000)->Unit(benchmark::kMicrosecond);
 
 // Everyone talks and hears four others with gains of their own: every mix is distinct.
 void BM_MixEveryoneHearsFourOthers(benchmark::State& state) {
   const int stations = static_cast<int>(state.range(0));
-  MixWorld w(stations, stations, stations < 4 ? stations : 4, false);
-  RunCycles(state, w);
+  RunCycles(state, World(stations, stations, stations < 4 ? stations : 4, false));
 }
 BENCHMARK(BM_MixEveryoneHearsFourOthers)->RangeMultiplier(10)->Range(1, 1000)->Unit(benchmark::kMicrosecond);
 
