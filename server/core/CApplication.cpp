@@ -103,8 +103,11 @@ ServerThreadContext CApplication::ThreadContext() const {
   if (m_configuration) {
     const tagSystemOptions& options = m_configuration->System().Options();
     context.dataPort = IsPrimary() ? options.primaryServerDataPort : options.secondaryServerDataPort;
+    context.audioPort = IsPrimary() ? options.primaryServerAudioPort : options.secondaryServerAudioPort;
+    context.sampleRateHz = options.audioMixSampleRateHz;
   }
   context.networkCardCount = m_networkCardCount;
+  context.interfaceAddresses = m_interfaceAddresses;
   return context;
 }
 
@@ -129,6 +132,13 @@ bool CApplication::PreparationPass() {
     addresses = m_services.networkCards->LocalIpv4Addresses();
   }
   m_networkCardCount = static_cast<int>(addresses.size());
+  m_interfaceAddresses.clear();
+  for (const std::string& text : addresses) {
+    const std::uint32_t net = Ipv4FromText(text);
+    if (net == 0 || net == kInvalidIpv4) continue;
+    // Network order in memory: the first octet is the lowest byte.
+    m_interfaceAddresses.push_back((net & 0xFF) << 24 | (net >> 8 & 0xFF) << 16 | (net >> 16 & 0xFF) << 8 | net >> 24);
+  }
 
   OpenActivityLog(m_programFolder);
   const std::string debugFolder = m_programFolder + "Debug Logs/";

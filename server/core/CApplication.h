@@ -140,6 +140,7 @@ class CApplication final : public CThread {
   std::unique_ptr<IFailoverService> m_failover;
   CTimeout m_archiveTimer;
   int m_networkCardCount = 0;
+  std::vector<std::uint32_t> m_interfaceAddresses;  // host order
 };
 
 }  // namespace orun

@@ -8,6 +8,7 @@
 #include "common/StringHelpers.h"
 #include "common/Trace.h"
 #include "server/config/CConfigurationData.h"
+#include "server/core/CAudioReceiveThread.h"
 #include "server/core/CClientSessionTable.h"
 #include "server/core/CSessionPropagation.h"
 #include "server/core/CSessionResolver.h"
@@ -103,6 +104,24 @@ bool CClientSession::CreateAudioCodec(int codec, std::uint32_t clientRateHz) {
     setup.voiceActivityDetection = !rtpVad && vadMs != 0;
   }
   return m_audio.CreateCodec(setup);
+}
+
+void CClientSession::StartAudioThreads(std::uint32_t address, std::uint16_t port, CIpSocket2* socket) {
+  AudioReceiveSettings settings;
+  int framesPerPacket = 2;
+  CConfigurationData* configuration = Configuration();
+  if (configuration) {
+    settings.systemRateHz = configuration->System().Options().audioMixSampleRateHz;
+    if (const tagAudioSettings* audio = configuration->AudioSettings().Get(m_clientIndex)) {
+      settings.sequencer.resequencerDepth = audio->packetResequencerDepth;
+      framesPerPacket = audio->framesPerPacket ? audio->framesPerPacket : 1;
+      settings.sequencer.automaticJitter = (audio->flags & kJitterBufferSizeAutomatic) != 0;
+      settings.sequencer.jitterMs = audio->jitterBufferSizeMs;
+    }
+  }
+  settings.sequencer.framesPerPacket = framesPerPacket;
+  if (CAudioCodec* codec = m_audio.Codec()) settings.sequencer.frameMs = codec->GetFrameDuration();
+  m_audio.StartThreads(address, port, socket, settings, framesPerPacket, LabelText().c_str());
 }
 
 bool CClientSession::RecreateAudioCodec() {

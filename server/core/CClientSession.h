@@ -43,6 +43,7 @@ namespace orun {
 
 class CConfigurationData;
 class CSessionTables;
+class CIpSocket2;
 
 class CClientSession {
  public:
@@ -64,8 +65,10 @@ class CClientSession {
   bool CreateAudioCodec(int codec, std::uint32_t clientRateHz);
   bool RecreateAudioCodec();
   void DeleteAudioCodec() { m_audio.DeleteCodec(); }
-  // The path test (receive-buffering thread): learn the address, start the threads.
-  void StartAudioThreads(std::uint32_t address, std::uint16_t port) { m_audio.StartThreads(address, port); }
+  // The path test (receive-buffering thread): learn the address (host
+  // order), start the threads with the client's audio settings; the send
+  // thread sends through socket (nullptr: it sends nothing).
+  void StartAudioThreads(std::uint32_t address, std::uint16_t port, CIpSocket2* socket = nullptr);
   void StopAudioThreads() { m_audio.StopThreads(); }
 
   // --- Connection events -------------------------------------------------

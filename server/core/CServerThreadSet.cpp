@@ -3,6 +3,9 @@
 #include "common/Trace.h"
 #include "platform/Clock.h"
 #include "server/core/AdministrationServices.h"
+#include "server/core/CAudioReceiveBufferingThread.h"
+#include "server/core/CClientLevelMeters.h"
+#include "server/core/CClientSessionTable.h"
 #include "server/core/CHandlerFamily.h"
 #include "server/core/CoreStandIns.h"
 #include "server/core/LinkServices.h"
@@ -55,17 +58,12 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
   switch (step) {
     case ServerThreadStep::StartAudioMixer:
       // The mixer raises its own priority as its body starts.
+      m_mixer.Configure(&ClientSessionTable(), context.sampleRateHz, &ClientLevelMeters());
       m_mixer.Start();
       break;
-    case ServerThreadStep::StartReceiveBuffering: {
-      const int count = context.networkCardCount < kMaxReceiveBufferingThreads ? context.networkCardCount
-                                                                               : kMaxReceiveBufferingThreads;
-      for (int i = 0; i < count; ++i) {
-        m_receiveBuffering.push_back(std::make_unique<CAudioReceiveBufferingThread>());
-        m_receiveBuffering.back()->Start();
-      }
+    case ServerThreadStep::StartReceiveBuffering:
+      StartAudioReceiveBufferingThreads(context.interfaceAddresses, context.audioPort, ClientSessionTable());
       break;
-    }
     case ServerThreadStep::StartDataProcessing: m_dataProcessing.Start(); break;
     case ServerThreadStep::StartTelexTrunking: StartNew(TelexTrunkingThread()); break;
     case ServerThreadStep::StartTelexTelephoneInterface: StartNew(TelexTelephoneInterfaceThread()); break;
@@ -135,10 +133,7 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       TraceInfo(TraceCode(kTraceGeoMapping), "[-] GeoMapping thread stopped");
       break;
     case ServerThreadStep::StopDataProcessing: m_dataProcessing.Stop(); break;
-    case ServerThreadStep::StopReceiveBuffering:
-      for (auto& thread : m_receiveBuffering) thread->Stop();
-      m_receiveBuffering.clear();
-      break;
+    case ServerThreadStep::StopReceiveBuffering: StopAudioReceiveBufferingThreads(); break;
     case ServerThreadStep::StopAudioMixer: m_mixer.Stop(); break;
   }
 }
@@ -151,7 +146,7 @@ int CServerThreadSet::RunningCount() const {
     running += thread->IsRunning() ? 1 : 0;
   }
   if (m_listener && m_listener->IsRunning()) ++running;
-  for (const auto& thread : m_receiveBuffering) running += thread->IsRunning() ? 1 : 0;
+  running += RunningAudioReceiveBufferingThreads();
   if (auto* t = TelexTrunkingThread().load(std::memory_order_acquire); t && t->IsRunning()) ++running;
   if (auto* t = TelexTelephoneInterfaceThread().load(std::memory_order_acquire); t && t->IsRunning()) ++running;
   if (auto* t = DelecTrunkingThread().load(std::memory_order_acquire); t && t->IsRunning()) ++running;

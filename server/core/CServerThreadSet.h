@@ -9,8 +9,8 @@
 // are published (release) for the threads that call into them.
 #include <atomic>
 #include <memory>
-#include <vector>
 
+#include "server/core/CAudioMixerThread.h"
 #include "server/core/CDataProcessingThread.h"
 #include "server/core/CListeningThread.h"
 #include "server/core/CStandInThread.h"
@@ -25,7 +25,6 @@ std::atomic<CDelecTrunkingThread*>& DelecTrunkingThread();
 
 class CServerThreadSet final : public IServerThreadSteps {
  public:
-  static constexpr int kMaxReceiveBufferingThreads = 10;
 
   CServerThreadSet() = default;
   ~CServerThreadSet() override;
@@ -49,7 +48,6 @@ class CServerThreadSet final : public IServerThreadSteps {
   CRTSPThread m_rtsp;
   CWebServerThread m_webServer;
   std::unique_ptr<CListeningThread> m_listener;
-  std::vector<std::unique_ptr<CAudioReceiveBufferingThread>> m_receiveBuffering;
 };
 
 }  // namespace orun

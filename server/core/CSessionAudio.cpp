@@ -4,6 +4,8 @@
 
 #include "common/AudioDatagram.h"
 #include "common/Trace.h"
+#include "server/core/CAudioReceiveThread.h"
+#include "server/core/CAudioSendThread.h"
 
 namespace orun {
 namespace {
@@ -21,7 +23,10 @@ std::string RingName(const std::string& labelText, const char* kind) {
 }  // namespace
 
 CSessionAudio::CSessionAudio(int clientIndex)
-    : m_client(clientIndex), m_decodeBuffer(std::make_unique<std::uint8_t[]>(kDecodeBufferBytes)) {}
+    : m_client(clientIndex),
+      m_decodeBuffer(std::make_unique<std::uint8_t[]>(kDecodeBufferBytes)),
+      m_receiveThread(std::make_unique<CAudioReceiveThread>(*this, clientIndex)),
+      m_sendThread(std::make_unique<CAudioSendThread>(*this, clientIndex)) {}
 
 CSessionAudio::~CSessionAudio() { StopThreads(); }
 
@@ -75,13 +80,22 @@ bool CSessionAudio::CreateCodec(const SessionCodecSetup& setup) {
 
 void CSessionAudio::DeleteCodec() { m_codec.reset(); }
 
-void CSessionAudio::StartThreads(std::uint32_t address, std::uint16_t port) {
+void CSessionAudio::StartThreads(std::uint32_t address, std::uint16_t port, CIpSocket2* socket,
+                                 const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText) {
   m_address.store(address, std::memory_order_relaxed);
   m_port.store(port, std::memory_order_release);
+  m_receiveThread->Configure(settings, labelText);
+  m_sendThread->Configure(socket, framesPerPacket, labelText);
   m_threadsRunning.store(true, std::memory_order_release);
+  m_sendThread->Start();
+  m_receiveThread->Start();
 }
 
-void CSessionAudio::StopThreads() { m_threadsRunning.store(false, std::memory_order_release); }
+void CSessionAudio::StopThreads() {
+  m_sendThread->Stop();
+  m_receiveThread->Stop();
+  m_threadsRunning.store(false, std::memory_order_release);
+}
 
 void CSessionAudio::PrepareForConnection() {
   if (ThreadsRunning()) {

@@ -7,8 +7,8 @@
 // It owns the two rings (made once at start-up when the configuration has
 // a label for the client), the codec channel (one object encodes and
 // decodes), the audio address learnt from the path test and the decode
-// buffer. The send and receive threads themselves are not built yet: the
-// path test's start hook records the address and marks them running.
+// buffer, and the client's receive and send threads, which the path test
+// starts and the logout stops.
 //
 // Threads: the connection thread prepares and resets (while no audio thread
 // runs, except that a device's "call start" keeps the running threads'
@@ -26,6 +26,10 @@
 namespace orun {
 
 struct AudioSubPacket;
+class CAudioReceiveThread;
+class CAudioSendThread;
+class CIpSocket2;
+struct AudioReceiveSettings;
 
 // How the codec channel is set up for a client.
 struct SessionCodecSetup {
@@ -67,9 +71,14 @@ class CSessionAudio {
   void DeleteCodec();
   CAudioCodec* Codec() { return m_codec.get(); }
 
-  // The path test: records the client's address and starts its threads.
-  void StartThreads(std::uint32_t address, std::uint16_t port);
+  // The path test: records the client's address (host order) and starts its
+  // threads; the send thread sends through socket. Only while they are idle.
+  void StartThreads(std::uint32_t address, std::uint16_t port, CIpSocket2* socket, const AudioReceiveSettings& settings,
+                    int framesPerPacket, const char* labelText);
+  // Stops both threads and waits for them.
   void StopThreads();
+  CAudioReceiveThread& ReceiveThread() { return *m_receiveThread; }
+  CAudioSendThread& SendThread() { return *m_sendThread; }
   bool ThreadsRunning() const { return m_threadsRunning.load(std::memory_order_acquire); }
   std::uint32_t Address() const { return m_address.load(std::memory_order_acquire); }
   std::uint16_t Port() const { return m_port.load(std::memory_order_acquire); }
@@ -108,6 +117,8 @@ class CSessionAudio {
   std::atomic<std::uint32_t> m_packetsReceived{0};
   std::atomic<std::uint32_t> m_packetsLost{0};
   std::unique_ptr<std::uint8_t[]> m_decodeBuffer;
+  std::unique_ptr<CAudioReceiveThread> m_receiveThread;
+  std::unique_ptr<CAudioSendThread> m_sendThread;
 };
 
 }  // namespace orun

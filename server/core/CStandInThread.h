@@ -24,8 +24,6 @@ class CStandInThread : public CThread {
     ClassName() : CStandInThread(description) {}    \
   }
 
-ORUN_STAND_IN_THREAD(CAudioMixerThread, "Audio Mixer Thread");
-ORUN_STAND_IN_THREAD(CAudioReceiveBufferingThread, "Audio Receive Buffering");
 ORUN_STAND_IN_THREAD(CTelexTrunkingThread, "Telex Trunking");
 ORUN_STAND_IN_THREAD(CTelexTelephoneInterfaceThread, "Telex Telephone Interface");
 ORUN_STAND_IN_THREAD(CDelecTrunkingThread, "Delec Trunking");

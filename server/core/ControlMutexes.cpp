@@ -14,6 +14,11 @@ CControlMutex::CLock CControlMutex::AcquireControl(std::uint32_t waitMs) {
   return CLock(*this, waitMs);
 }
 
+CControlMutex::CLock CControlMutex::TryAcquireControl() {
+  if (!Exists()) return CLock();
+  return CLock(*this, 0, false);
+}
+
 void CControlMutex::OnTimeout() {
   m_timeouts.fetch_add(1, std::memory_order_relaxed);
   TraceError(TraceCode(m_traceCategory), "[-] ERROR: %s Control Mutex timeout!", m_name);

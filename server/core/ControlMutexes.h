@@ -44,9 +44,10 @@ class CControlMutex {
    private:
     friend class CControlMutex;
     CLock() : m_acquired(true) {}
-    CLock(CControlMutex& owner, std::uint32_t waitMs) : m_lock(std::in_place, owner.m_mutex, waitMs) {
+    CLock(CControlMutex& owner, std::uint32_t waitMs, bool traceTimeout = true)
+        : m_lock(std::in_place, owner.m_mutex, waitMs) {
       m_acquired = m_lock->IsLocked();
-      if (!m_acquired) owner.OnTimeout();
+      if (!m_acquired && traceTimeout) owner.OnTimeout();
     }
     std::optional<CTimedLock> m_lock;
     bool m_acquired = false;
@@ -67,6 +68,10 @@ class CControlMutex {
   // Waits at most waitMs; a timeout traces "[-] ERROR: <name> Control Mutex
   // timeout!" and gives a lock that is not acquired.
   [[nodiscard]] CLock AcquireControl(std::uint32_t waitMs = kWaitMs);
+
+  // The mixer's attempt at each cycle: no wait and no trace (the real-time
+  // cycle neither waits nor logs); the caller counts a lock not acquired.
+  [[nodiscard]] CLock TryAcquireControl();
 
   // Times AcquireControl timed out since the process started.
   std::uint32_t Timeouts() const { return m_timeouts.load(std::memory_order_relaxed); }

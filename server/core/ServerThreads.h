@@ -12,6 +12,7 @@
 // Threads: application thread only.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace orun {
 
@@ -70,7 +71,10 @@ const char* ServerThreadStepName(ServerThreadStep step);
 // What the steps need to know of the current pass.
 struct ServerThreadContext {
   std::uint16_t dataPort = 0;
+  std::uint16_t audioPort = 0;
+  std::uint32_t sampleRateHz = 48000;
   int networkCardCount = 0;
+  std::vector<std::uint32_t> interfaceAddresses;  // host order, one per network card
 };
 
 class IServerThreadSteps {

@@ -44,6 +44,8 @@ TEST(CServerThreadSet, StartsEveryThreadStopsThemAllAndStartsThemAgain) {
   ServerThreadContext context;
   context.dataPort = test::FreeTcpPort();
   context.networkCardCount = 12;  // at most 10 receive-buffering threads
+  context.interfaceAddresses.assign(12, 0x7F000001);  // each on a port of its own choosing
+  context.sampleRateHz = 16000;
   ShutdownOverseerConnectionHandlers();
   ShutdownDudurovUdivoradozaHandlers();
   ShutdownClientConnectionHandlers();
