@@ -24,12 +24,6 @@ class CTimedLock {
   CTimedLock& operator=(const CTimedLock&) = delete;
 
   [[nodiscard]] bool IsLocked() const { return m_locked; }
-  // Hands the ownership to the caller, who unlocks the mutex itself; true when it was owned.
-  [[nodiscard]] bool Detach() {
-    const bool locked = m_locked;
-    m_locked = false;
-    return locked;
-  }
 
  private:
   std::timed_mutex& m_mutex;
