@@ -56,12 +56,12 @@ bool CBitSet::IsEmpty() {
   if (s != kUnknown) return s == kAllClear;
   for (std::size_t i = 0; i < m_byteCount; ++i) {
     if (LoadByte(i) != 0) {
-      SetState(kSomeSet);
+      SettleState(kSomeSet);
       return false;
     }
   }
-  SetState(kAllClear);
-  return true;
+  SettleState(kAllClear);
+  return GetState() == kAllClear;
 }
 
 std::uint16_t CBitSet::FindSetBitFrom(std::uint16_t from) const {
@@ -91,13 +91,13 @@ std::uint16_t CBitSet::FindNextSetBit(std::uint16_t& position) {
       continue;
     }
     if (byte & 1u) {
-      if (fullScan && GetState() == kUnknown) SetState(kSomeSet);
+      if (fullScan) SettleState(kSomeSet);
       position = static_cast<std::uint16_t>(bit);
       return position;
     }
     ++bit;
   }
-  if (fullScan && GetState() == kUnknown) SetState(kAllClear);
+  if (fullScan) SettleState(kAllClear);
   position = kNone;
   return kNone;
 }

@@ -62,6 +62,13 @@ class CBitSet {
     std::atomic_ref<std::uint8_t>(m_bytes[i]).store(v, std::memory_order_relaxed);
   }
   void SetState(State s) { m_state.store(s, std::memory_order_relaxed); }
+  // A scan's verdict replaces only "unknown": a writer that set a bit (and
+  // stored "some set") while the scan ran must not be overwritten with
+  // "all clear", or TestBit would hide that bit.
+  void SettleState(State s) {
+    std::uint32_t expected = kUnknown;
+    m_state.compare_exchange_strong(expected, s, std::memory_order_relaxed);
+  }
   template <typename Op>
   void Combine(const CBitSet& other, Op op);
 

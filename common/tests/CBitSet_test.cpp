@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <random>
 #include <set>
 
@@ -100,6 +102,37 @@ TEST(CBitSet, CombinationsMatchAReferenceModel) {
     for (std::uint16_t p = CBitSet::kNone; a.FindNextSetBit(p) != CBitSet::kNone;) found.push_back(p);
     EXPECT_EQ(found, std::vector<int>(ra.begin(), ra.end()));
   }
+}
+
+}  // namespace
+}  // namespace orun
+
+namespace orun {
+namespace {
+
+// A reader scanning an "unknown" set while the owner sets a bit must never
+// leave the set claiming "all clear" over that bit.
+TEST(CBitSet, ScanByAnotherThreadNeverHidesABitSetMeanwhile) {
+  CBitSet set(1000);
+  std::atomic<bool> done{false}, started{false};
+  std::thread reader([&] {
+    started.store(true, std::memory_order_release);
+    while (!done.load(std::memory_order_acquire)) (void)set.IsEmpty();
+  });
+  while (!started.load(std::memory_order_acquire)) std::this_thread::yield();
+  for (int i = 0; i < 300000; ++i) {
+    set.SetBit(500);
+    set.ClearBit(500);  // state: unknown, bytes all clear
+    set.SetBit(500);
+    if (!set.TestBit(500)) {
+      done.store(true, std::memory_order_release);
+      reader.join();
+      FAIL() << "bit hidden in round " << i;
+    }
+    set.ClearBit(500);
+  }
+  done.store(true, std::memory_order_release);
+  reader.join();
 }
 
 }  // namespace
