@@ -6,6 +6,7 @@
 #include <random>
 #include <thread>
 
+#include "common/DomainLoginKey.h"
 #include "common/MessageCatalogue.h"
 #include "server/core/CClientConnectionHandler.h"
 #include "server/core/CClientSession.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "client/CConnectionThread.h"
+#include "client/LoginRequest.h"
 #include "common/ApplicationIds.h"
 #include "common/CIpSocket.h"
 #include "common/CSoftwareVersion.h"
 #include "common/ClientServerMessages.h"
-#include "common/DomainLoginKey.h"
 #include "common/MessageSend.h"
 #include "common/RecordFields.h"
 #include "platform/Clock.h"
@@ -120,20 +120,8 @@ class CTestClient final : public CConnectionHandler {
 
   // The login request as the client sends it; domain logins encipher the name.
   void Login(const std::string& name, const std::string& password, bool domain = false) {
-    LoginRequestPayload request{};
-    request.clientType = kPanelType;
-    char16_t wide[21];
-    Utf8ToField(name, wide, 21);
-    std::memcpy(request.loginName, wide, sizeof request.loginName);
-    if (domain) {
-      std::uint8_t field[40];
-      std::memcpy(field, wide, sizeof field);
-      EXPECT_TRUE(TransformDomainPassword(field, sizeof field, GetLocalPort(), field));
-      std::memcpy(request.password, field, sizeof field);
-    } else {
-      Utf8ToField(password, wide, 21);
-      std::memcpy(request.password, wide, sizeof request.password);
-    }
+    LoginRequestPayload request;
+    EXPECT_TRUE(BuildLoginRequest(kPanelType, name, password, domain, GetLocalPort(), request));
     Send(MessageId::CLIENT_LOGIN_REQUEST, 0, &request, sizeof request);
   }
   void Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {

@@ -1,0 +1,82 @@
+#include "tools/station/CStationClient.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "common/ClientServerMessages.h"
+#include "common/MessageSend.h"
+#include "platform/Clock.h"
+
+namespace orun {
+
+void CStationClient::OnConnected() {
+  CConnectionHandler::OnConnected();
+  ApplicationIdentityPayload identity{};
+  identity.applicationId = m_applicationId;
+  identity.packedVersion = m_packedVersion;
+  (void)QueueMessage<MessageId::APPLICATION_COMPATIBILITY_REQUEST>(*GetOutgoingQueue(), 0, identity);
+}
+
+void CStationClient::OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length) {
+  StationMessage message{id, parameter, {}};
+  if (length > 0) message.payload.assign(payload, payload + length);
+  {
+    std::lock_guard lock(m_mutex);
+    m_received.push_back(std::move(message));
+  }
+  m_changed.notify_all();
+}
+
+void CStationClient::OnDisconnected() {
+  CConnectionHandler::OnDisconnected();
+  {
+    std::lock_guard lock(m_mutex);
+    m_linkEnded = true;
+  }
+  m_changed.notify_all();
+}
+
+int CStationClient::WaitForMessage(std::initializer_list<MessageId> ids, std::size_t from, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::unique_lock lock(m_mutex);
+  for (;;) {
+    for (std::size_t i = from; i < m_received.size(); ++i) {
+      const std::uint16_t id = m_received[i].id;
+      if (std::any_of(ids.begin(), ids.end(), [id](MessageId wanted) { return Id(wanted) == id; }))
+        return static_cast<int>(i);
+    }
+    from = std::max(from, m_received.size());
+    if (m_linkEnded) return -1;
+    if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout) return -1;
+  }
+}
+
+StationMessage CStationClient::At(std::size_t index) const {
+  std::lock_guard lock(m_mutex);
+  return index < m_received.size() ? m_received[index] : StationMessage{};
+}
+
+bool CStationClient::HasLinkEnded() const {
+  std::lock_guard lock(m_mutex);
+  return m_linkEnded;
+}
+
+std::size_t CStationClient::ReceivedCount() const {
+  std::lock_guard lock(m_mutex);
+  return m_received.size();
+}
+
+bool CStationClient::Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
+  return GetOwnQueue().PushMessage(Id(id), parameter, payload, length);
+}
+
+bool CStationClient::WaitUntilSent(int timeoutMs) {
+  const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(timeoutMs);
+  while (GetOwnQueue().HasMessages()) {
+    if (HasLinkEnded() || MonotonicMs() >= deadline) return false;
+    SleepMs(1);
+  }
+  return true;
+}
+
+}  // namespace orun

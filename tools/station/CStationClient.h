@@ -1,0 +1,57 @@
+#pragma once
+// The test station's side of the link: a Deskset that sends its identity as
+// soon as it is connected and keeps every message it receives, in order, for
+// the station's steps to wait on.
+//
+// Threads: the connection thread calls the handler operations; the station's
+// main thread waits and reads. m_mutex guards m_received; the condition wakes
+// waiters on every message and when the link ends.
+#include <condition_variable>
+#include <cstdint>
+#include <initializer_list>
+#include <mutex>
+#include <vector>
+
+#include "client/CConnectionHandler.h"
+#include "common/MessageCatalogue.h"
+
+namespace orun {
+
+struct StationMessage {
+  std::uint16_t id = 0;
+  std::uint16_t parameter = 0;
+  std::vector<std::uint8_t> payload;
+};
+
+class CStationClient final : public CConnectionHandler {
+ public:
+  CStationClient(std::uint32_t applicationId, std::uint32_t packedVersion)
+      : m_applicationId(applicationId), m_packedVersion(packedVersion) {}
+
+  void OnConnected() override;
+  void OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length) override;
+  void OnDisconnected() override;
+
+  // Index of the first message at or after `from` whose id is one of ids;
+  // -1 when the wait ends or the link has ended first.
+  [[nodiscard]] int WaitForMessage(std::initializer_list<MessageId> ids, std::size_t from, int timeoutMs);
+  // A copy of message `index` (< ReceivedCount()).
+  StationMessage At(std::size_t index) const;
+  std::size_t ReceivedCount() const;
+
+  // Any thread: queues a message for the connection thread to send.
+  [[nodiscard]] bool Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length);
+  // Waits until the connection thread has taken every queued message.
+  [[nodiscard]] bool WaitUntilSent(int timeoutMs);
+  bool HasLinkEnded() const;
+
+ private:
+  const std::uint32_t m_applicationId;
+  const std::uint32_t m_packedVersion;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<StationMessage> m_received;  // guarded by m_mutex
+  bool m_linkEnded = false;                // guarded by m_mutex
+};
+
+}  // namespace orun

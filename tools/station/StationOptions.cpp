@@ -1,0 +1,95 @@
+#include "tools/station/StationOptions.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <string>
+
+#include "common/ConfigurationLimits.h"
+#include "platform/Text.h"
+
+namespace orun {
+namespace {
+
+constexpr std::size_t kMaxFieldCharacters = 20;  // login name and password fields
+
+bool ParseNumber(const std::string& text, long long low, long long high, long long& out) {
+  if (text.empty()) return false;
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  if (value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+bool FitsField(const std::string& text) { return Utf8ToUtf16(text).size() <= kMaxFieldCharacters; }
+
+}  // namespace
+
+bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptions& options, std::string& error) {
+  options = StationOptions{};
+  bool hasName = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& key = arguments[i];
+    if (i + 1 >= arguments.size()) {
+      error = "missing value after " + key;
+      return false;
+    }
+    const std::string& value = arguments[++i];
+    long long number = 0;
+    if (key == "--port") {
+      if (!ParseNumber(value, 1, 65535, number)) {
+        error = "--port needs a number from 1 to 65535";
+        return false;
+      }
+      options.port = static_cast<std::uint16_t>(number);
+    } else if (key == "--host") {
+      in_addr address{};
+      if (inet_pton(AF_INET, value.c_str(), &address) != 1) {
+        error = "--host needs an IPv4 address such as 127.0.0.1";
+        return false;
+      }
+      options.host = value;
+    } else if (key == "--name") {
+      if (value.empty() || !FitsField(value)) {
+        error = "--name needs 1 to 20 characters";
+        return false;
+      }
+      options.name = value;
+      hasName = true;
+    } else if (key == "--password") {
+      if (!FitsField(value)) {
+        error = "--password takes at most 20 characters";
+        return false;
+      }
+      options.password = value;
+    } else if (key == "--talk") {
+      if (!ParseNumber(value, kFirstLabelId, kLastLabelId, number)) {
+        error = "--talk needs a label id from " + std::to_string(kFirstLabelId) + " to " + std::to_string(kLastLabelId);
+        return false;
+      }
+      options.talkLabel = static_cast<std::int32_t>(number);
+    } else if (key == "--timeout-ms") {
+      if (!ParseNumber(value, 100, 600000, number)) {
+        error = "--timeout-ms needs a number from 100 to 600000";
+        return false;
+      }
+      options.timeoutMs = static_cast<int>(number);
+    } else {
+      error = "unknown option " + key;
+      return false;
+    }
+  }
+  if (options.port == 0) {
+    error = "--port is required";
+    return false;
+  }
+  if (!hasName) {
+    error = "--name is required";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orun

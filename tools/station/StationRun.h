@@ -1,0 +1,25 @@
+#pragma once
+// One run of the test station: connect, handshake as a Deskset, log in, read
+// the initial configuration to its end, optionally talk on and off to a
+// label, log out. Prints one line per step on out ("handshake: compatible",
+// "login: accepted client 3", "configuration: 15 messages",
+// "talk on 10004: sent", "talk off 10004: sent", "logout: done") and a
+// line "error: ..." on err when a step fails.
+#include <cstdio>
+
+#include "tools/station/StationOptions.h"
+
+namespace orun {
+
+enum class StationResult : int {
+  Ok = 0,
+  UsageError = 1,     // the command line (main's own)
+  LinkFailed = 2,     // no connection, or the link ended early
+  Incompatible = 3,   // Crossbar refused this Deskset version
+  LoginRejected = 4,  // with the reason Crossbar gave
+  ProtocolError = 5,  // a malformed or missing answer within the time-out
+};
+
+[[nodiscard]] StationResult RunStation(const StationOptions& options, std::FILE* out, std::FILE* err);
+
+}  // namespace orun

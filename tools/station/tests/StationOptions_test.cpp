@@ -1,0 +1,97 @@
+// The test station's command line: what it accepts, and a clear refusal of
+// everything else.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "tools/station/StationOptions.h"
+
+namespace orun {
+namespace {
+
+TEST(StationOptions, ReadsEveryOptionAndKeepsTheDefaults) {
+  StationOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseStationOptions({"--port", "4000", "--name", "desk3"}, options, error)) << error;
+  EXPECT_EQ(options.port, 4000);
+  EXPECT_EQ(options.name, "desk3");
+  EXPECT_EQ(options.host, "127.0.0.1");
+  EXPECT_EQ(options.password, "");
+  EXPECT_EQ(options.talkLabel, 0);
+  EXPECT_EQ(options.timeoutMs, 10000);
+
+  ASSERT_TRUE(ParseStationOptions({"--host", "10.1.2.3", "--port", "65535", "--name", "Ärger Studio 20 char",
+                                   "--password", "pw", "--talk", "10004", "--timeout-ms", "100"},
+                                  options, error))
+      << error;
+  EXPECT_EQ(options.host, "10.1.2.3");
+  EXPECT_EQ(options.port, 65535);
+  EXPECT_EQ(options.password, "pw");
+  EXPECT_EQ(options.talkLabel, 10004);
+  EXPECT_EQ(options.timeoutMs, 100);
+}
+
+TEST(StationOptions, RefusesWhatItCannotUseWithAReason) {
+  struct Row {
+    std::vector<std::string> arguments;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {{}, "--port is required"},
+      {{"--name", "a"}, "--port is required"},
+      {{"--port", "1"}, "--name is required"},
+      {{"--port"}, "missing value after --port"},
+      {{"--port", "0", "--name", "a"}, "--port needs"},
+      {{"--port", "65536", "--name", "a"}, "--port needs"},
+      {{"--port", "-1", "--name", "a"}, "--port needs"},
+      {{"--port", "12x", "--name", "a"}, "--port needs"},
+      {{"--port", " 12", "--name", "a"}, "--port needs"},
+      {{"--port", "", "--name", "a"}, "--port needs"},
+      {{"--port", "99999999999999999999999", "--name", "a"}, "--port needs"},
+      {{"--port", "1", "--name", ""}, "--name needs"},
+      {{"--port", "1", "--name", std::string(21, 'n')}, "--name needs"},
+      {{"--port", "1", "--name", "a", "--password", std::string(21, 'p')}, "--password takes"},
+      {{"--port", "1", "--name", "a", "--host", "localhost"}, "--host needs"},
+      {{"--port", "1", "--name", "a", "--host", "1.2.3.256"}, "--host needs"},
+      {{"--port", "1", "--name", "a", "--talk", "9999"}, "--talk needs"},
+      {{"--port", "1", "--name", "a", "--talk", "30000"}, "--talk needs"},
+      {{"--port", "1", "--name", "a", "--timeout-ms", "99"}, "--timeout-ms needs"},
+      {{"--port", "1", "--name", "a", "--verbose", "1"}, "unknown option --verbose"},
+      {{"--port", "1", "--name", "a", "extra"}, "missing value after extra"},
+  };
+  for (const Row& row : rows) {
+    StationOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseStationOptions(row.arguments, options, error)) << row.reason;
+    EXPECT_NE(error.find(row.reason), std::string::npos) << "got: " << error;
+  }
+}
+
+TEST(StationOptions, RandomCommandLinesAreAcceptedOrRefusedWithAReason) {
+  const std::uint32_t seed = std::random_device{}();
+  std::printf("StationOptions random seed=%u\n", seed);
+  SCOPED_TRACE(testing::Message() << "seed=" << seed);
+  std::mt19937 random(seed);
+  const std::vector<std::string> words = {"--port", "--host", "--name", "--password", "--talk", "--timeout-ms",
+                                          "1",      "65535",  "10004",  "127.0.0.1",  "",       "\xff\xfe",
+                                          "-",      "--"};
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::string> arguments(random() % 9);
+    for (auto& argument : arguments) {
+      argument = words[random() % words.size()];
+      if (random() % 4 == 0) argument.push_back(static_cast<char>(random() % 256));
+    }
+    StationOptions options;
+    std::string error;
+    if (ParseStationOptions(arguments, options, error)) {
+      EXPECT_NE(options.port, 0);
+      EXPECT_FALSE(options.name.empty());
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orun
