@@ -5,6 +5,7 @@
 #  3. given a file of a later layout version, it says why in its log, refuses
 #     to start (exit code 1) and leaves the file untouched.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 crossbar="$1"
 data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
 pid=""
@@ -29,13 +30,8 @@ run_and_stop() {
     sleep 0.1
   done
   grep -q "Server configuration file:" "$out" || fail "no start-up line within 10 s"
-  kill -INT "$pid"
-  set +e
-  wait "$pid"
-  code=$?
-  set -e
-  pid=""
-  [ "$code" -eq 0 ] || fail "exit code $code after SIGINT"
+  stop_crossbar
+  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code after SIGINT"
 }
 
 # 1. No configuration: the defaults file, UTF-16LE with its byte-order mark.

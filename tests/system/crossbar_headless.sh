@@ -4,19 +4,16 @@
 # sends SIGINT and checks that it stops in order: exit code 0 and the
 # shutdown line last.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 crossbar="$1"
 data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
+pid=""
 trap 'kill -KILL "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
 out="$data/stdout.txt"
 
 # A free data port, given to Crossbar in the configuration file it reads (in
 # UTF-8 with line feeds, as an editor on Linux writes it).
-port=""
-for _ in $(seq 1 50); do
-  candidate="$(shuf -i 20000-60000 -n 1)"
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port="$candidate"; break; fi
-done
-[ -n "$port" ] || { echo "FAIL: no free port"; exit 1; }
+port="$(free_port)"
 mkdir -p "$data/crossbar"
 printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\nIP_PORT_FOR_PRIMARY_SERVER_DATA = %s\n[EOF]\n' "$port" \
   >"$data/crossbar/SystemConfiguration.txt"
@@ -51,17 +48,8 @@ done
 [ "${answer:32:8}" = "23a992e9" ] || fail "answer is not from Crossbar: $answer"
 [ "${answer:48:2}" = "01" ] || fail "Deskset 4.3.0-1 not found compatible: $answer"
 
-kill -INT "$pid"
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "crossbar still running 10 s after SIGINT"
-set +e
-wait "$pid"
-code=$?
-set -e
-[ "$code" -eq 0 ] || fail "exit code $code"
+stop_crossbar
+[ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 
 last="$(tail -n 1 "$out")"
 case "$last" in

@@ -4,6 +4,7 @@
 # talks on and off to the second client's label and logs out; crossbar logs
 # the login and the logout, and stops in order on SIGINT.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 crossbar="$1"
 station="$2"
 data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
@@ -20,12 +21,7 @@ fail() {
   exit 1
 }
 
-port=""
-for _ in $(seq 1 50); do
-  candidate="$(shuf -i 20000-60000 -n 1)"
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port="$candidate"; break; fi
-done
-[ -n "$port" ] || { echo "FAIL: no free port"; exit 1; }
+port="$(free_port)"
 
 # Two desktop panels; the first has a talk selector for the second.
 mkdir -p "$data/crossbar"
@@ -107,17 +103,7 @@ done
 grep -q "\[Desk One\]: Orun Client login \.\.\." "$out" || fail "no login line from crossbar"
 grep -q "\[Desk One\]: Orun Client logout" "$out" || fail "no logout line from crossbar"
 
-kill -INT "$pid"
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "crossbar still running 10 s after SIGINT"
-set +e
-wait "$pid"
-code=$?
-set -e
-pid=""
-[ "$code" -eq 0 ] || fail "crossbar exit code $code after SIGINT"
+stop_crossbar
+[ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"
 
 echo "the station logged in, read its configuration, talked on and off and logged out"

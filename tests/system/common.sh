@@ -1,0 +1,29 @@
+# Steps shared by the system tests; sourced, not run. Each test defines
+# fail() and sets pid to the crossbar it started.
+
+# A TCP port on 127.0.0.1 that nothing answers on; prints it, or fails.
+free_port() {
+  local candidate
+  for _ in $(seq 1 50); do
+    candidate="$(shuf -i 20000-60000 -n 1)"
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then echo "$candidate"; return 0; fi
+  done
+  echo "FAIL: no free port" >&2
+  return 1
+}
+
+# Sends SIGINT to crossbar, waits up to 10 s for it to end and sets
+# exit_code; clears pid so the EXIT trap does not kill a reused number.
+stop_crossbar() {
+  kill -INT "$pid"
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "crossbar still running 10 s after SIGINT"
+  set +e
+  wait "$pid"
+  exit_code=$?
+  set -e
+  pid=""
+}
