@@ -12,18 +12,25 @@ free_port() {
   return 1
 }
 
-# Sends SIGINT to crossbar, waits up to 10 s for it to end and sets
-# exit_code; clears pid so the EXIT trap does not kill a reused number.
-stop_crossbar() {
-  kill -INT "$pid"
+# Waits up to 10 s for crossbar to end by itself and sets exit_code; clears
+# pid so the EXIT trap does not kill a reused number. what names the
+# situation in the failure message.
+wait_crossbar_end() {
+  local what="$1"
   for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$pid" 2>/dev/null && fail "crossbar still running 10 s after SIGINT"
+  kill -0 "$pid" 2>/dev/null && fail "crossbar still running $what"
   set +e
   wait "$pid"
   exit_code=$?
   set -e
   pid=""
+}
+
+# Sends SIGINT to crossbar and waits for it to end (sets exit_code).
+stop_crossbar() {
+  kill -INT "$pid"
+  wait_crossbar_end "10 s after SIGINT"
 }

@@ -52,17 +52,8 @@ printf '\xff\xfe' >"$file"
 printf '[FILE_INFORMATION]\r\nFILE_VERSION = 6\r\n[EOF]\r\n' | iconv -f UTF-8 -t UTF-16LE >>"$file"
 cp "$file" "$data/newer.txt"
 start
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "crossbar still running on a file of version 6"
-set +e
-wait "$pid"
-code=$?
-set -e
-pid=""
-[ "$code" -eq 1 ] || fail "exit code $code on a file of version 6 (1 expected)"
+wait_crossbar_end "on a file of version 6"
+[ "$exit_code" -eq 1 ] || fail "exit code $exit_code on a file of version 6 (1 expected)"
 grep -q "cannot be used: its layout version 6 is newer than this program's 5" "$out" || fail "no clear reason in the log"
 grep -q "Server configuration file:" "$out" && fail "the server started"
 cmp -s "$file" "$data/newer.txt" || fail "the version 6 file was changed"
