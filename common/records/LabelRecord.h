@@ -87,6 +87,13 @@ enum SelectorRestriction : std::uint8_t {
   kNoRemoteAssignmentByAdministrator = 0x04,
   kNoRemoteAssignmentByUser = 0x08,
 };
+// The same restrictions as bit numbers, as the label list's accessors take them.
+enum SelectorRestrictionBit : int {
+  kNoLocalAssignmentByAdministratorBit = 0,
+  kNoLocalAssignmentByUserBit = 1,
+  kNoRemoteAssignmentByAdministratorBit = 2,
+  kNoRemoteAssignmentByUserBit = 3,
+};
 
 enum OverseerPrivilege : std::uint8_t {
   kNoPrivileges = 0,
