@@ -1,0 +1,84 @@
+#include "deskset/wx/CWxSkinCanvas.h"
+
+#include <wx/image.h>
+
+#include <cstring>
+
+namespace orun {
+
+const wxBitmap& CWxBitmapCache::Get(const CPixmap& picture, FrameMode mode) {
+  const auto key = std::make_pair(picture.Serial(), mode);
+  auto found = m_bitmaps.find(key);
+  if (found != m_bitmaps.end()) return found->second;
+  wxImage image(picture.Width(), picture.Height(), false);
+  if (mode == FrameMode::Blend) image.InitAlpha();
+  unsigned char* rgb = image.GetData();
+  unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * picture.Width() + x;
+      const std::uint8_t* from = picture.Pixel(x, y);
+      std::memcpy(rgb + i * 3, from, 3);
+      if (alpha) alpha[i] = from[3];
+    }
+  }
+  return m_bitmaps.emplace(key, wxBitmap(image, 32)).first->second;
+}
+
+wxColour ToWxColour(std::uint32_t colour) { return wxColour(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
+
+wxFont ToWxFont(const CSkinFont& font) {
+  wxFontInfo info(wxSize(0, font.PixelHeight()));
+  info.FaceName(wxString::FromUTF8(font.Family().c_str())).Bold(font.IsBold());
+  return wxFont(info);
+}
+
+void CWxSkinCanvas::DrawFrame(const CPixmap& picture, const SkinRect& source, const SkinRect& target,
+                              FrameMode mode) {
+  if (picture.IsEmpty() || source.Width() <= 0 || source.Height() <= 0 || target.Width() <= 0 ||
+      target.Height() <= 0) {
+    return;
+  }
+  const wxBitmap& bitmap = m_cache.Get(picture, mode);
+  // The whole picture, scaled and shifted so that source lands on target,
+  // seen through a clip of target: no sub-bitmap is made per draw.
+  const double sx = static_cast<double>(target.Width()) / source.Width();
+  const double sy = static_cast<double>(target.Height()) / source.Height();
+  m_gc.PushState();
+  m_gc.Clip(target.left, target.top, target.Width(), target.Height());
+  m_gc.SetInterpolationQuality(wxINTERPOLATION_NONE);
+  m_gc.SetCompositionMode(wxCOMPOSITION_OVER);
+  m_gc.DrawBitmap(bitmap, target.left - source.left * sx, target.top - source.top * sy, picture.Width() * sx,
+                  picture.Height() * sy);
+  m_gc.PopState();
+}
+
+void CWxSkinCanvas::FillRect(const SkinRect& rect, std::uint32_t colour) {
+  m_gc.SetPen(*wxTRANSPARENT_PEN);
+  m_gc.SetBrush(wxBrush(ToWxColour(colour)));
+  m_gc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+void CWxSkinCanvas::DrawTextLine(std::string_view text, const SkinRect& rect, const CSkinFont& font,
+                                 std::uint32_t colour, TextPlacement placement) {
+  if (text.empty() || !font.IsValid()) return;
+  const wxString line = wxString::FromUTF8(text.data(), text.size());
+  m_gc.SetFont(ToWxFont(font), ToWxColour(colour));
+  double width = 0;
+  double height = 0;
+  m_gc.GetTextExtent(line, &width, &height);
+  double x = rect.left;
+  double y = rect.top;
+  if (placement == TextPlacement::RightTop) {
+    x = rect.right - width;
+  } else {
+    x = rect.left + (rect.Width() - width) / 2;
+  }
+  if (placement == TextPlacement::CentredMiddle) y = rect.top + (rect.Height() - height) / 2;
+  m_gc.PushState();
+  m_gc.Clip(rect.left, rect.top, rect.Width(), rect.Height());
+  m_gc.DrawText(line, x, y);
+  m_gc.PopState();
+}
+
+}  // namespace orun
