@@ -264,7 +264,9 @@ TEST(PictureCodec, RejectsMalformedBytesWithoutCrashing) {
   ASSERT_NE(real, nullptr);
   const std::string whole(reinterpret_cast<const char*>(real->bytes), real->size);
   const std::string cases[] = {"", "\x89PNG", "\x89PNG\r\n\x1a\n", whole.substr(0, 40), whole.substr(0, whole.size() / 2),
-                               std::string(100, '\0')};
+                               std::string(100, '\0'),
+                               // a chunk claiming 2 GB that are not there
+                               std::string("\x89PNG\r\n\x1a\n\x7f\xff\xff\xffIHDR\0\0\0\0", 20)};
   for (const std::string& bytes : cases) EXPECT_FALSE(DecodePicture(bytes.data(), bytes.size())) << bytes.size();
   // Random damage to a real picture: a clean answer either way.
   unsigned seed = 38;
