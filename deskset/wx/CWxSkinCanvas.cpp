@@ -1,6 +1,8 @@
 #include "deskset/wx/CWxSkinCanvas.h"
 
+#include <wx/brush.h>
 #include <wx/image.h>
+#include <wx/pen.h>
 
 #include <cstring>
 

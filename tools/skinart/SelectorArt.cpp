@@ -115,7 +115,7 @@ void PaintFlat(cairo_t* cr, const ArtPicture& picture, double w, double h, KeyCo
   cairo_save(cr);
   BodyPath(cr, w, h, p, 2);
   cairo_clip(cr);
-  if (IsOn(column)) PaintLamps(cr, LampOf(picture.look), w, h, 0.7);
+  if (IsOn(column)) PaintLamps(cr, LampOf(picture.look), w, h, 0.9);
   cairo_rectangle(cr, 0, 0, w, h / 2);
   FillVertical(cr, 0, h / 2, kWhite, kWhite, 0.2);
   if (IsHover(column)) {
