@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "deskset/WxPixmapConversion.h"
+
 namespace orun {
 namespace {
 
@@ -31,38 +33,6 @@ void EnsurePngHandler() {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
 }
 
-CPixmap FromImage(const wxImage& image) {
-  CPixmap picture(image.GetWidth(), image.GetHeight());
-  const unsigned char* rgb = image.GetData();
-  const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
-  for (int y = 0; y < picture.Height(); ++y) {
-    for (int x = 0; x < picture.Width(); ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * picture.Width() + x;
-      std::uint8_t* to = picture.Pixel(x, y);
-      std::memcpy(to, rgb + i * 3, 3);
-      to[3] = alpha ? alpha[i] : 255;
-    }
-  }
-  picture.Touch();
-  return picture;
-}
-
-wxImage ToImage(const CPixmap& picture) {
-  wxImage image(picture.Width(), picture.Height(), false);
-  image.InitAlpha();
-  unsigned char* rgb = image.GetData();
-  unsigned char* alpha = image.GetAlpha();
-  for (int y = 0; y < picture.Height(); ++y) {
-    for (int x = 0; x < picture.Width(); ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * picture.Width() + x;
-      const std::uint8_t* from = picture.Pixel(x, y);
-      std::memcpy(rgb + i * 3, from, 3);
-      alpha[i] = from[3];
-    }
-  }
-  return image;
-}
-
 }  // namespace
 
 std::optional<CPixmap> DecodePicture(const void* bytes, std::size_t size) {
@@ -72,12 +42,12 @@ std::optional<CPixmap> DecodePicture(const void* bytes, std::size_t size) {
   wxMemoryInputStream stream(bytes, size);
   wxImage image;
   if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG) || !image.IsOk()) return std::nullopt;
-  return FromImage(image);
+  return FromWxImage(image);
 }
 
 CPixmap ScaledBicubic(const CPixmap& picture, int width, int height) {
   if (picture.IsEmpty() || width <= 0 || height <= 0) return CPixmap(width, height);
-  return FromImage(ToImage(picture).Scale(width, height, wxIMAGE_QUALITY_BICUBIC));
+  return FromWxImage(ToWxImage(picture, true).Scale(width, height, wxIMAGE_QUALITY_BICUBIC));
 }
 
 }  // namespace orun

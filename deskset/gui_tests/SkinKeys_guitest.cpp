@@ -53,7 +53,7 @@ wxImage DrawOffscreen(int w, int h, const wxColour& background, const std::funct
     dc.SetBackground(wxBrush(background));
     dc.Clear();
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-    CWxBitmapCache cache;
+    CWxSkinCache cache;
     CWxSkinCanvas canvas(*gc, cache);
     draw(canvas);
   }
@@ -169,7 +169,7 @@ class CKeyPanel final : public wxFrame {
 
  private:
   std::deque<CSkinButton>& m_keys;
-  CWxBitmapCache m_cache;
+  CWxSkinCache m_cache;
 };
 
 struct Theme {

@@ -1,30 +1,25 @@
 #include "deskset/wx/CWxSkinCanvas.h"
 
 #include <wx/brush.h>
-#include <wx/image.h>
 #include <wx/pen.h>
 
-#include <cstring>
+#include "deskset/WxPixmapConversion.h"
 
 namespace orun {
 
-const wxBitmap& CWxBitmapCache::Get(const CPixmap& picture, FrameMode mode) {
+const wxBitmap& CWxSkinCache::Get(const CPixmap& picture, FrameMode mode) {
   const auto key = std::make_pair(picture.Serial(), mode);
   auto found = m_bitmaps.find(key);
   if (found != m_bitmaps.end()) return found->second;
-  wxImage image(picture.Width(), picture.Height(), false);
-  if (mode == FrameMode::Blend) image.InitAlpha();
-  unsigned char* rgb = image.GetData();
-  unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
-  for (int y = 0; y < picture.Height(); ++y) {
-    for (int x = 0; x < picture.Width(); ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * picture.Width() + x;
-      const std::uint8_t* from = picture.Pixel(x, y);
-      std::memcpy(rgb + i * 3, from, 3);
-      if (alpha) alpha[i] = from[3];
-    }
-  }
+  const wxImage image = ToWxImage(picture, mode == FrameMode::Blend);
   return m_bitmaps.emplace(key, wxBitmap(image, 32)).first->second;
+}
+
+const wxFont& CWxSkinCache::Font(const CSkinFont& font) {
+  const auto key = std::make_tuple(font.Family(), font.TenthsOfPoint(), font.IsBold());
+  auto found = m_fonts.find(key);
+  if (found == m_fonts.end()) found = m_fonts.emplace(key, ToWxFont(font)).first;
+  return found->second;
 }
 
 wxColour ToWxColour(std::uint32_t colour) { return wxColour(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
@@ -65,7 +60,7 @@ void CWxSkinCanvas::DrawTextLine(std::string_view text, const SkinRect& rect, co
                                  std::uint32_t colour, TextPlacement placement) {
   if (text.empty() || !font.IsValid()) return;
   const wxString line = wxString::FromUTF8(text.data(), text.size());
-  m_gc.SetFont(ToWxFont(font), ToWxColour(colour));
+  m_gc.SetFont(m_cache.Font(font), ToWxColour(colour));
   double width = 0;
   double height = 0;
   m_gc.GetTextExtent(line, &width, &height);

@@ -1,31 +1,35 @@
 #pragma once
 // The skin canvas on a wxGraphicsContext. Pictures are turned into toolkit
-// bitmaps once and kept in a cache the window owns (keyed by the picture's
-// serial), so painting converts nothing. Straight alpha goes in; the toolkit
-// premultiplies once when it makes the bitmap.
+// bitmaps, and skin fonts into toolkit fonts, once and kept in a cache the
+// window owns (pictures keyed by their serial), so painting converts nothing.
+// Straight alpha goes in; the toolkit premultiplies once when it makes the
+// bitmap.
 #include <wx/graphics.h>
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "deskset/ISkinCanvas.h"
 
 namespace orun {
 
-class CWxBitmapCache {
+class CWxSkinCache {
  public:
   // The bitmap of picture, with its alpha (Blend) or opaque (Copy).
   const wxBitmap& Get(const CPixmap& picture, FrameMode mode);
-  void Clear() { m_bitmaps.clear(); }
+  const wxFont& Font(const CSkinFont& font);
 
  private:
   std::map<std::pair<std::uint64_t, FrameMode>, wxBitmap> m_bitmaps;
+  std::map<std::tuple<std::string, int, bool>, wxFont> m_fonts;
 };
 
 class CWxSkinCanvas final : public ISkinCanvas {
  public:
-  CWxSkinCanvas(wxGraphicsContext& gc, CWxBitmapCache& cache) : m_gc(gc), m_cache(cache) {}
+  CWxSkinCanvas(wxGraphicsContext& gc, CWxSkinCache& cache) : m_gc(gc), m_cache(cache) {}
 
   void DrawFrame(const CPixmap& picture, const SkinRect& source, const SkinRect& target, FrameMode mode) override;
   void FillRect(const SkinRect& rect, std::uint32_t colour) override;
@@ -34,7 +38,7 @@ class CWxSkinCanvas final : public ISkinCanvas {
 
  private:
   wxGraphicsContext& m_gc;
-  CWxBitmapCache& m_cache;
+  CWxSkinCache& m_cache;
 };
 
 // 0x00BBGGRR as a toolkit colour.
