@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/CTimeout.h"
+#include "common/base/CTimeout.h"
 #include "deskset/CSelectorSettings.h"
 #include "deskset/CSkinImage.h"
 #include "deskset/ISkinCanvas.h"

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 #include "deskset/PictureCodec.h"
 #include "deskset/SkinResources.h"
 #include "platform/File.h"

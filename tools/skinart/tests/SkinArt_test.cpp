@@ -46,7 +46,9 @@ TEST(SkinArt, RendersEveryPictureAtItsSizeAndKindTheSameEachRun) {
     EXPECT_EQ(cairo_image_surface_get_width(decoded.get()), p.width) << p.id;
     EXPECT_EQ(cairo_image_surface_get_height(decoded.get()), p.height) << p.id;
     // Bitmaps are opaque; a PNG keeps an alpha channel unless it is opaque throughout.
-    if (p.kind == ArtKind::Bitmap) EXPECT_EQ(cairo_image_surface_get_format(decoded.get()), CAIRO_FORMAT_RGB24) << p.id;
+    if (p.kind == ArtKind::Bitmap) {
+      EXPECT_EQ(cairo_image_surface_get_format(decoded.get()), CAIRO_FORMAT_RGB24) << p.id;
+    }
   }
 }
 
