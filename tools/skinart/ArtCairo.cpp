@@ -65,3 +65,10 @@ void DrawLettering(cairo_t* cr, const char* text, bool bold, double px, double x
 }
 
 }  // namespace orun::skinart
+
+#if defined(__SANITIZE_THREAD__)
+// pango starts fontconfig on a thread of its own; fontconfig synchronises with
+// atomics that ThreadSanitizer cannot see in an uninstrumented library. This
+// file is linked wherever pango draws, so the suppression comes with it.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libfontconfig.so.1\n"; }
+#endif
