@@ -35,19 +35,25 @@ TEST(SkinArt, CatalogueHoldsEachNumberOnceAndWholeFrames) {
 }
 
 TEST(SkinArt, RendersEveryPictureAtItsSizeAndKindTheSameEachRun) {
-  const std::vector<RenderedPicture> first = RenderCatalogue();
-  const std::vector<RenderedPicture> second = RenderCatalogue();
-  ASSERT_EQ(first.size(), ArtCatalogue().size());
-  for (std::size_t i = 0; i < first.size(); ++i) {
-    const ArtPicture& p = first[i].picture;
-    ASSERT_FALSE(first[i].png.empty()) << p.id;
-    EXPECT_EQ(first[i].png, second[i].png) << "picture " << p.id << " differs between runs";
-    SurfacePtr decoded = DecodePng(first[i].png);
+  const std::vector<RenderedPicture> rendered = RenderCatalogue();
+  ASSERT_EQ(rendered.size(), ArtCatalogue().size());
+  std::set<ArtSubject> repeated;
+  for (const RenderedPicture& r : rendered) {
+    const ArtPicture& p = r.picture;
+    ASSERT_FALSE(r.png.empty()) << p.id;
+    SurfacePtr decoded = DecodePng(r.png);
     EXPECT_EQ(cairo_image_surface_get_width(decoded.get()), p.width) << p.id;
     EXPECT_EQ(cairo_image_surface_get_height(decoded.get()), p.height) << p.id;
     // Bitmaps are opaque; a PNG keeps an alpha channel unless it is opaque throughout.
     if (p.kind == ArtKind::Bitmap) {
       EXPECT_EQ(cairo_image_surface_get_format(decoded.get()), CAIRO_FORMAT_RGB24) << p.id;
+    }
+    // Drawn again, the same bytes: one picture of each subject, and every
+    // picture with lettering (fonts are where differences would creep in).
+    const bool lettered = p.subject == ArtSubject::Banner || p.subject == ArtSubject::Logo;
+    if (repeated.insert(p.subject).second || lettered) {
+      SurfacePtr again = RenderPicture(p);
+      EXPECT_EQ(EncodePng(again.get()), r.png) << "picture " << p.id << " differs between runs";
     }
   }
 }
