@@ -3,32 +3,9 @@
 #include <wx/brush.h>
 #include <wx/pen.h>
 
-#include "deskset/WxPixmapConversion.h"
-
 namespace orun {
 
-const wxBitmap& CWxSkinCache::Get(const CPixmap& picture, FrameMode mode) {
-  const auto key = std::make_pair(picture.Serial(), mode);
-  auto found = m_bitmaps.find(key);
-  if (found != m_bitmaps.end()) return found->second;
-  const wxImage image = ToWxImage(picture, mode == FrameMode::Blend);
-  return m_bitmaps.emplace(key, wxBitmap(image, 32)).first->second;
-}
-
-const wxFont& CWxSkinCache::Font(const CSkinFont& font) {
-  const auto key = std::make_tuple(font.Family(), font.TenthsOfPoint(), font.IsBold());
-  auto found = m_fonts.find(key);
-  if (found == m_fonts.end()) found = m_fonts.emplace(key, ToWxFont(font)).first;
-  return found->second;
-}
-
 wxColour ToWxColour(std::uint32_t colour) { return wxColour(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
-
-wxFont ToWxFont(const CSkinFont& font) {
-  wxFontInfo info(wxSize(0, font.PixelHeight()));
-  info.FaceName(wxString::FromUTF8(font.Family().c_str())).Bold(font.IsBold());
-  return wxFont(info);
-}
 
 void CWxSkinCanvas::DrawFrame(const CPixmap& picture, const SkinRect& source, const SkinRect& target,
                               FrameMode mode) {
@@ -36,7 +13,7 @@ void CWxSkinCanvas::DrawFrame(const CPixmap& picture, const SkinRect& source, co
       target.Height() <= 0) {
     return;
   }
-  const wxBitmap& bitmap = m_cache.Get(picture, mode);
+  const wxBitmap& bitmap = m_cache.Bitmap(picture, mode);
   // The whole picture, scaled and shifted so that source lands on target,
   // seen through a clip of target: no sub-bitmap is made per draw.
   const double sx = static_cast<double>(target.Width()) / source.Width();

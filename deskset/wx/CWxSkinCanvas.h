@@ -1,31 +1,14 @@
 #pragma once
-// The skin canvas on a wxGraphicsContext. Pictures are turned into toolkit
-// bitmaps, and skin fonts into toolkit fonts, once and kept in a cache the
-// window owns (pictures keyed by their serial), so painting converts nothing.
-// Straight alpha goes in; the toolkit premultiplies once when it makes the
-// bitmap.
+// The skin canvas on a wxGraphicsContext; pictures and fonts come from the
+// window's cache.
 #include <wx/graphics.h>
 
 #include <cstdint>
-#include <map>
-#include <string>
-#include <tuple>
-#include <utility>
 
 #include "deskset/ISkinCanvas.h"
+#include "deskset/wx/CWxSkinCache.h"
 
 namespace orun {
-
-class CWxSkinCache {
- public:
-  // The bitmap of picture, with its alpha (Blend) or opaque (Copy).
-  const wxBitmap& Get(const CPixmap& picture, FrameMode mode);
-  const wxFont& Font(const CSkinFont& font);
-
- private:
-  std::map<std::pair<std::uint64_t, FrameMode>, wxBitmap> m_bitmaps;
-  std::map<std::tuple<std::string, int, bool>, wxFont> m_fonts;
-};
 
 class CWxSkinCanvas final : public ISkinCanvas {
  public:
@@ -43,7 +26,5 @@ class CWxSkinCanvas final : public ISkinCanvas {
 
 // 0x00BBGGRR as a toolkit colour.
 wxColour ToWxColour(std::uint32_t colour);
-// The toolkit font of a skin font: its family at its pixel height and weight.
-wxFont ToWxFont(const CSkinFont& font);
 
 }  // namespace orun
