@@ -52,9 +52,13 @@ bool CJackClient::Open(const std::string& serverName, const std::string& clientN
 void CJackClient::Close() {
   if (!m_client) return;
   Deactivate();
-  jack_client_close(m_client);
+  // Closing a client whose server has gone reads that server's shared
+  // memory, which a restarted server has replaced: libjack then crashes.
+  // Such a client is left behind instead (a few kilobytes per restart).
+  if (!m_serverGone.load(std::memory_order_acquire)) jack_client_close(m_client);
   m_client = nullptr;
   m_events = nullptr;
+  m_serverGone.store(false, std::memory_order_relaxed);
   m_ports.fill(nullptr);
   m_portCount = 0;
 }
@@ -102,7 +106,8 @@ bool CJackClient::Activate() {
 }
 
 void CJackClient::Deactivate() {
-  if (m_client && m_active) jack_deactivate(m_client);
+  // A client the server has shut down may only be closed.
+  if (m_client && m_active && !m_serverGone.load(std::memory_order_acquire)) jack_deactivate(m_client);
   m_active = false;
 }
 
@@ -115,7 +120,11 @@ int CJackClient::OnProcess(std::uint32_t frames, void* self) {
   return 0;
 }
 
-void CJackClient::OnShutdown(void* self) { static_cast<CJackClient*>(self)->m_events->OnShutdown(); }
+void CJackClient::OnShutdown(void* self) {
+  auto* client = static_cast<CJackClient*>(self);
+  client->m_serverGone.store(true, std::memory_order_release);
+  client->m_events->OnShutdown();
+}
 
 int CJackClient::OnBufferSize(std::uint32_t frames, void* self) {
   static_cast<CJackClient*>(self)->m_events->OnBufferSize(frames);

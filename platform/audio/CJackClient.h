@@ -2,7 +2,8 @@
 // IJackClient over libjack.
 //
 // Threads: as IJackClient. m_ports is written only while the client is
-// inactive, before the process thread reads it.
+// inactive, before the process thread reads it; m_serverGone is set on the
+// server's notification thread.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -50,6 +51,7 @@ class CJackClient final : public IJackClient {
   std::array<jack_port_t*, kMaxPorts> m_ports{};
   int m_portCount = 0;
   bool m_active = false;
+  std::atomic<bool> m_serverGone{false};  // set by the server's shutdown notice
 };
 
 }  // namespace orun

@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -36,17 +37,24 @@ void CDaemonProcess::Start(const std::vector<std::string>& argv,
   for (std::string& arg : args) argp.push_back(arg.data());
   argp.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  const int error = posix_spawnp(&m_pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    m_pid = -1;
-    throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
+  const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (log < 0 || null < 0) throw std::runtime_error("cannot open " + logPath);
+  const pid_t parent = getpid();
+  m_pid = fork();
+  if (m_pid == 0) {
+    // A test that crashes must not leave its daemon behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    dup2(null, STDIN_FILENO);
+    dup2(log, STDOUT_FILENO);
+    dup2(log, STDERR_FILENO);
+    execvpe(argp[0], argp.data(), envp.data());
+    _exit(127);
   }
+  close(log);
+  close(null);
+  if (m_pid < 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(errno));
 }
 
 bool CDaemonProcess::IsAlive() {

@@ -34,13 +34,15 @@ CPulseAudioDaemon::CPulseAudioDaemon() {
   const std::string socketPath = m_folder / "native";
   {
     std::ofstream file(script);
-    file << "load-module module-null-sink sink_name=" << kNullSink << " sink_properties=device.description=\""
-         << kNullSinkDescription << "\"\n"
+    // .fail: a line that fails stops the daemon, so the fixture fails loudly.
+    file << ".fail\n"
+         << "load-module module-null-sink sink_name=" << kNullSink << " sink_properties='device.description=\""
+         << kNullSinkDescription << "\"'\n"
          << "load-module module-pipe-source source_name=" << kMicrophone << " file=" << MicrophoneFifo()
-         << " format=s16le rate=" << kRateHz << " channels=1 source_properties=device.description=\""
-         << kMicrophoneDescription << "\"\n"
+         << " format=s16le rate=" << kRateHz << " channels=1 source_properties='device.description=\""
+         << kMicrophoneDescription << "\"'\n"
          << "load-module module-pipe-sink sink_name=" << kSpeaker << " file=" << SpeakerFifo() << " format=s16le rate="
-         << kRateHz << " channels=1 sink_properties=device.description=\"" << kSpeakerDescription << "\"\n"
+         << kRateHz << " channels=1 sink_properties='device.description=\"" << kSpeakerDescription << "\"'\n"
          // Last, so an accepting socket means every module above is loaded.
          << "load-module module-native-protocol-unix socket=" << socketPath << " auth-anonymous=1\n";
   }
