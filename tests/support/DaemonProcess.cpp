@@ -99,3 +99,12 @@ void WaitForDaemon(CDaemonProcess& daemon, const char* what, int timeoutMs, bool
 }
 
 }  // namespace orun::test
+
+// Test programs that talk to a sound server link this file. The PulseAudio
+// client library hands data between its threads through lock-free queues
+// that ThreadSanitizer cannot see; the races it would report there are its
+// own, not ours (our calls into it all hold the main loop's lock).
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libpulsecommon\n"
+         "race:libpulse.so\n";
+}

@@ -42,8 +42,9 @@ CJackDaemon::~CJackDaemon() {
 
 void CJackDaemon::Start() {
   // No real-time scheduling: test machines rarely grant it, and the dummy
-  // driver keeps time by itself.
-  m_daemon.Start({"jackd", "--no-realtime", "-n", m_name, "-d", "dummy", "-r", std::to_string(m_rateHz), "-p",
+  // driver keeps time by itself. A client late by less than 10 s (a loaded
+  // machine, a sanitizer) is waited for rather than thrown out.
+  m_daemon.Start({"jackd", "--no-realtime", "-t", "10000", "-n", m_name, "-d", "dummy", "-r", std::to_string(m_rateHz), "-p",
                   std::to_string(m_periodFrames), "-C", "2", "-P", "2"},
                  {{"JACK_NO_AUDIO_RESERVATION", "1"}}, m_folder / "jackd.log");
   WaitForDaemon(m_daemon, "jackd", 20000, &ServerAnswers, &m_name);
