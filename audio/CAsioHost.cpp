@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "audio/ChannelNames.h"
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 
 namespace orun {
 namespace {

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "audio/CRingChannel.h"
-#include "common/CPacketRingBuffer.h"
+#include "common/net/CPacketRingBuffer.h"
 #include "platform/audio/IJackClient.h"
 
 namespace orun {

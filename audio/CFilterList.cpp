@@ -1,6 +1,6 @@
 #include "audio/CFilterList.h"
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 
 namespace orun {
 namespace {

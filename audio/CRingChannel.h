@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "common/CAudioConversion.h"
-#include "common/CPacketRingBuffer.h"
+#include "common/codec/CAudioConversion.h"
+#include "common/net/CPacketRingBuffer.h"
 
 namespace orun {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "common/tests/ToneAnalysis.h"
+#include "common/codec/tests/ToneAnalysis.h"
 #include "platform/CEvent.h"
 #include "platform/audio/CJackClient.h"
 #include "tests/support/JackDaemon.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <thread>
 
-#include "common/tests/ToneAnalysis.h"
+#include "common/codec/tests/ToneAnalysis.h"
 #include "tests/support/FakeJackClient.h"
 #include "tests/support/TraceCapture.h"
 

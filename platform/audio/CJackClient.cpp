@@ -4,13 +4,13 @@
 
 #include <mutex>
 
-#include "common/Trace.h"
+#include "platform/PlatformLog.h"
 
 namespace orun {
 namespace {
 
-// libjack writes its complaints to standard error; ours go to the trace.
-void TraceJackError(const char* text) { TracePrint("JACK: %s", text); }
+// libjack writes its complaints to standard error; ours go to the log hook.
+void LogJackMessage(const char* text) { PlatformLog("JACK: %s", text); }
 
 std::vector<std::string> TakeNames(const char** names) {
   std::vector<std::string> list;
@@ -25,8 +25,8 @@ std::vector<std::string> TakeNames(const char** names) {
 CJackClient::CJackClient() {
   static std::once_flag once;
   std::call_once(once, [] {
-    jack_set_error_function(&TraceJackError);
-    jack_set_info_function(&TraceJackError);
+    jack_set_error_function(&LogJackMessage);
+    jack_set_info_function(&LogJackMessage);
   });
 }
 

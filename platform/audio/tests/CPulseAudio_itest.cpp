@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-#include "common/tests/ToneAnalysis.h"
+#include "common/codec/tests/ToneAnalysis.h"
 #include "platform/CEvent.h"
 #include "tests/support/PulseAudioDaemon.h"
 
