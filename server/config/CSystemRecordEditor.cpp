@@ -5,7 +5,7 @@
 
 #include "common/ClientTypes.h"
 #include "common/Trace.h"
-#include "server/config/BlockCheck.h"
+#include "common/records/BlockCheck.h"
 #include "server/config/FileChecksum.h"
 #include "server/config/LocalClients.h"
 

@@ -1,7 +1,7 @@
 #include "server/core/CCallerId.h"
 
 #include "common/StringHelpers.h"
-#include "server/config/CLabelList.h"
+#include "common/records/CLabelList.h"
 
 namespace orun {
 namespace {
