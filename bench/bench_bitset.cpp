@@ -2,7 +2,7 @@
 // resolution: 1,000 request rows of 20,000 bits every 25 ms.
 #include <benchmark/benchmark.h>
 
-#include "common/CBitSet.h"
+#include "common/base/CBitSet.h"
 
 static void BM_FindNextSetBitSparseRow(benchmark::State& state) {
   orun::CBitSet row(20000);

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "common/AudioFormat.h"
-#include "common/CAudioCodec.h"
-#include "common/CAudioConversion.h"
+#include "common/codec/AudioFormat.h"
+#include "common/codec/CAudioCodec.h"
+#include "common/codec/CAudioConversion.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "common/CMessageFifo.h"
-#include "common/Crc16.h"
+#include "common/net/CMessageFifo.h"
+#include "common/base/Crc16.h"
 
 static void BM_Crc16Datagram(benchmark::State& state) {
   std::vector<std::uint8_t> datagram(static_cast<std::size_t>(state.range(0)));

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/AudioDatagram.h"
-#include "common/CPacketResequencer.h"
+#include "common/net/AudioDatagram.h"
+#include "common/net/CPacketResequencer.h"
 
 namespace {
 

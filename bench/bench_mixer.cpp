@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "server/core/CAudioMixer.h"
-#include "server/core/tests/AudioTestSupport.h"
+#include "server/audio/CAudioMixer.h"
+#include "server/audio/tests/AudioTestSupport.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <map>
 #include <memory>
 
-#include "common/TraceCode.h"
-#include "server/core/CDataProcessingPass.h"
-#include "server/core/ControlMutexes.h"
-#include "server/core/tests/SessionTestSupport.h"
+#include "common/log/TraceCode.h"
+#include "server/session/CDataProcessingPass.h"
+#include "server/session/ControlMutexes.h"
+#include "server/session/tests/SessionTestSupport.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // resequencer; both must stay cheap and allocation-free.
 #include <benchmark/benchmark.h>
 
-#include "common/CPacketResequencer.h"
-#include "common/CPacketRingBuffer.h"
+#include "common/net/CPacketResequencer.h"
+#include "common/net/CPacketRingBuffer.h"
 
 static void BM_RingWriteRead5msBlock(benchmark::State& state) {
   orun::CPacketRingBuffer ring(20u, 480, "bench");  // 20 blocks of 240 samples

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "client/LabelTypeNames.h"
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 #include "common/records/BlockCheck.h"
 #include "common/records/LegacyLabelIndex.h"
 #include "common/records/RecordDefaults.h"

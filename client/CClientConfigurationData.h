@@ -24,10 +24,10 @@
 #include <mutex>
 #include <string>
 
-#include "common/ClientOptionsRecord.h"
-#include "common/ClientRecords.h"
-#include "common/LabelRecord.h"
-#include "common/SystemRecords.h"
+#include "common/records/ClientOptionsRecord.h"
+#include "common/records/ClientRecords.h"
+#include "common/records/LabelRecord.h"
+#include "common/records/SystemRecords.h"
 #include "common/records/CClientOptionsTable.h"
 #include "common/records/CClientRecordTable.h"
 #include "common/records/CConfigurationDataSelectorVolume.h"

@@ -9,7 +9,7 @@
 // adopts it (within ClampPeerTimeoutMs) as its own, so both ends wait alike.
 //
 // Threads: as CLinkThread.
-#include "client/CLinkThread.h"
+#include "common/link/CLinkThread.h"
 
 namespace orun {
 

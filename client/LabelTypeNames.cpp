@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "common/ClientTypes.h"
-#include "common/ConfigurationLimits.h"
+#include "common/records/ClientTypes.h"
+#include "common/records/ConfigurationLimits.h"
 
 namespace orun {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/DomainLoginKey.h"
+#include "common/records/DomainLoginKey.h"
 #include "platform/Text.h"
 
 namespace orun {

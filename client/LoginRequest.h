@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/ClientServerMessages.h"
+#include "common/net/ClientServerMessages.h"
 
 namespace orun {
 

@@ -1,6 +1,6 @@
 #include "client/ServerVersionCheck.h"
 
-#include "common/ApplicationIds.h"
+#include "common/net/ApplicationIds.h"
 
 namespace orun {
 

@@ -3,7 +3,7 @@
 // with a server program at or above the version the client needs.
 #include <cstdint>
 
-#include "common/CSoftwareVersion.h"
+#include "common/base/CSoftwareVersion.h"
 
 namespace orun {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "server/core/CApplication.h"
-#include "server/core/CServerThreadSet.h"
-#include "server/core/IServerRegistry.h"
-#include "server/core/INetworkCards.h"
+#include "server/app/CApplication.h"
+#include "server/app/CServerThreadSet.h"
+#include "server/app/IServerRegistry.h"
+#include "server/app/INetworkCards.h"
 
 namespace orun {
 

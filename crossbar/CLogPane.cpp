@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "common/ActivityLog.h"
+#include "common/log/ActivityLog.h"
 
 namespace orun {
 namespace {

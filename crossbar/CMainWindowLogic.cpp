@@ -1,8 +1,8 @@
 #include "crossbar/CMainWindowLogic.h"
 
-#include "common/SystemTimerResolution.h"
-#include "server/core/CApplication.h"
-#include "server/core/CoreStandIns.h"
+#include "common/base/SystemTimerResolution.h"
+#include "server/app/CApplication.h"
+#include "server/app/CoreStandIns.h"
 
 namespace orun {
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "common/CIpSocket.h"
-#include "common/MessageCatalogue.h"
+#include "common/net/CIpSocket.h"
+#include "common/net/MessageCatalogue.h"
 #include "platform/Clock.h"
 #include "tests/support/RawTcpPeer.h"
 

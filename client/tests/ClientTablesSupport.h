@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "common/ClientRecords.h"
-#include "common/LabelRecord.h"
+#include "common/records/ClientRecords.h"
+#include "common/records/LabelRecord.h"
 
 namespace orun::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ApplicationIds.h"
+#include "common/net/ApplicationIds.h"
 
 namespace orun {
 namespace {

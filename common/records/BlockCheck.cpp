@@ -1,6 +1,6 @@
 #include "common/records/BlockCheck.h"
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 
 namespace orun {
 

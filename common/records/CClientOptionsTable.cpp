@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/ClientTypes.h"
+#include "common/records/ClientTypes.h"
 #include "common/records/RecordDefaults.h"
 
 namespace orun {

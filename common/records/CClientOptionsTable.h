@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/ClientOptionsRecord.h"
-#include "common/ConfigurationLimits.h"
-#include "common/ZeroedArray.h"
+#include "common/records/ClientOptionsRecord.h"
+#include "common/records/ConfigurationLimits.h"
+#include "common/base/ZeroedArray.h"
 
 namespace orun {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "common/ConfigurationLimits.h"
-#include "common/ZeroedArray.h"
+#include "common/records/ConfigurationLimits.h"
+#include "common/base/ZeroedArray.h"
 
 namespace orun {
 

@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/ClientRecords.h"
-#include "common/ZeroedArray.h"
+#include "common/records/ClientRecords.h"
+#include "common/base/ZeroedArray.h"
 
 namespace orun {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/ClientRecords.h"
-#include "common/ZeroedArray.h"
+#include "common/records/ClientRecords.h"
+#include "common/base/ZeroedArray.h"
 
 namespace orun {
 

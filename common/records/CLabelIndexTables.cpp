@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "common/ConfigurationLimits.h"
+#include "common/records/ConfigurationLimits.h"
 
 namespace orun {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 
 namespace orun {
 namespace {

@@ -16,9 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/ConfigurationLimits.h"
-#include "common/LabelRecord.h"
-#include "common/ZeroedArray.h"
+#include "common/records/ConfigurationLimits.h"
+#include "common/records/LabelRecord.h"
+#include "common/base/ZeroedArray.h"
 #include "common/records/CLabelIndexTables.h"
 
 namespace orun {

@@ -7,8 +7,8 @@
 // configuration) while data processing tests bits without a lock.
 #include <vector>
 
-#include "common/CBitSet.h"
-#include "common/ConfigurationLimits.h"
+#include "common/base/CBitSet.h"
+#include "common/records/ConfigurationLimits.h"
 
 namespace orun {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/ConfigurationLimits.h"
-#include "common/SystemRecords.h"
+#include "common/records/ConfigurationLimits.h"
+#include "common/records/SystemRecords.h"
 
 namespace orun {
 

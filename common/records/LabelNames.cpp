@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/ConfigurationLimits.h"
+#include "common/records/ConfigurationLimits.h"
 
 namespace orun {
 namespace {

@@ -1,6 +1,6 @@
 #include "common/records/LegacyLabelIndex.h"
 
-#include "common/ConfigurationLimits.h"
+#include "common/records/ConfigurationLimits.h"
 
 namespace orun {
 namespace {

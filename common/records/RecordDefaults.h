@@ -1,8 +1,8 @@
 #pragma once
 // The default contents of the configuration records in a fresh configuration.
-#include "common/ClientOptionsRecord.h"
-#include "common/ClientRecords.h"
-#include "common/SystemRecords.h"
+#include "common/records/ClientOptionsRecord.h"
+#include "common/records/ClientRecords.h"
+#include "common/records/SystemRecords.h"
 
 namespace orun {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/ClientRecords.h"
+#include "common/records/ClientRecords.h"
 
 namespace orun {
 

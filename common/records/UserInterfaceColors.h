@@ -4,7 +4,7 @@
 // colour.
 #include <cstdint>
 
-#include "common/SystemRecords.h"
+#include "common/records/SystemRecords.h"
 
 namespace orun {
 

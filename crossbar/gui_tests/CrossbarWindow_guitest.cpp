@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "common/ActivityLog.h"
+#include "common/log/ActivityLog.h"
 #include "crossbar/CCrossbarServer.h"
 #include "crossbar/CLogPane.h"
 #include "crossbar/CMainWindowLogic.h"

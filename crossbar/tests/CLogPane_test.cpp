@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "common/ActivityLog.h"
+#include "common/log/ActivityLog.h"
 #include "crossbar/CMainWindowLogic.h"
 #include "crossbar/HeadlessRunner.h"
 

@@ -3,7 +3,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 #include "crossbar/CCrossbarServer.h"
 #include "crossbar/CLogPane.h"
 #include "crossbar/CMainWindowLogic.h"

@@ -1,6 +1,6 @@
 #include "platform/registry/CProfileKeys.h"
 
-#include "common/Trace.h"
+#include "platform/PlatformLog.h"
 #include "platform/Text.h"
 
 namespace orun {
@@ -30,10 +30,10 @@ bool CProfileKeys::OpenLocked() {
   if (m_machine.IsOpen() || m_user.IsOpen()) return true;
   if (m_machine.Create(RegistryRoot::Machine, m_machinePath)) return true;
   if (!m_machine.Open(RegistryRoot::Machine, m_machinePath)) {
-    TracePrint("ERROR: Failed to create registry key %s", m_machinePath.c_str());
+    PlatformLog("ERROR: Failed to create registry key %s", m_machinePath.c_str());
   }
   if (!m_user.Create(RegistryRoot::User, m_userPath)) {
-    TracePrint("ERROR: Failed to opened registry key %s", m_userPath.c_str());
+    PlatformLog("ERROR: Failed to opened registry key %s", m_userPath.c_str());
   }
   return m_machine.IsOpen() || m_user.IsOpen();
 }
@@ -98,7 +98,7 @@ bool CProfileKeys::ReadSecret(std::string_view name, std::string& text) {
 bool CProfileKeys::WriteSecret(std::string_view name, std::string_view text) {
   std::lock_guard lock(m_mutex);
   if (!m_secrets.IsOpen() && !m_secrets.Create(RegistryRoot::User, m_userPath)) {
-    TracePrint("ERROR: Failed to opened registry key %s", m_userPath.c_str());
+    PlatformLog("ERROR: Failed to opened registry key %s", m_userPath.c_str());
     return false;
   }
   std::string current;

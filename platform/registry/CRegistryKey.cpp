@@ -1,6 +1,6 @@
 #include "platform/registry/CRegistryKey.h"
 
-#include "common/Trace.h"
+#include "platform/PlatformLog.h"
 #include "platform/Text.h"
 
 namespace orun {
@@ -83,7 +83,7 @@ RegistryResult CRegistryKey::QueryBinary(std::string_view name, std::string& byt
 bool CRegistryKey::SetValue(std::string_view name, const RegistryValue& value) {
   if (!IsWritable()) return false;
   if (!IsValidRegistryName(name) || (value.IsText() && !IsValidRegistryText(value.data))) {
-    TracePrint("***ERROR*** Registry value name or text not storable in %s", Describe().c_str());
+    PlatformLog("***ERROR*** Registry value name or text not storable in %s", Describe().c_str());
     return false;
   }
   const std::string path = m_path;

@@ -11,7 +11,7 @@
 #include <map>
 #include <mutex>
 
-#include "common/Trace.h"
+#include "platform/PlatformLog.h"
 #include "platform/File.h"
 
 namespace orun {
@@ -52,11 +52,11 @@ std::map<std::string, CachedFile>& Cache() {
 void TraceParseErrors(const std::string& path, const CRegistryDocument& document) {
   const auto& errors = document.Errors();
   for (std::size_t i = 0; i < errors.size() && i < kTracedErrorsPerFile; ++i) {
-    TracePrint("***WARNING*** Registry file %s: line %zu: %s", path.c_str(), errors[i].lineNumber,
+    PlatformLog("***WARNING*** Registry file %s: line %zu: %s", path.c_str(), errors[i].lineNumber,
                errors[i].reason.c_str());
   }
   if (errors.size() > kTracedErrorsPerFile) {
-    TracePrint("***WARNING*** Registry file %s: %zu further malformed lines", path.c_str(),
+    PlatformLog("***WARNING*** Registry file %s: %zu further malformed lines", path.c_str(),
                errors.size() - kTracedErrorsPerFile);
   }
 }
@@ -96,7 +96,7 @@ std::shared_ptr<const CRegistryDocument> CRegistryStore::Read() const {
   const std::optional<FileStamp> stamp = GetFileStamp(path);
   if (!stamp) {
     if (errno == ENOENT || errno == ENOTDIR) return std::make_shared<const CRegistryDocument>();
-    TracePrint("***ERROR*** Cannot read %s registry file %s (%s)", RootName(), path.c_str(), std::strerror(errno));
+    PlatformLog("***ERROR*** Cannot read %s registry file %s (%s)", RootName(), path.c_str(), std::strerror(errno));
     return nullptr;
   }
   {
@@ -107,7 +107,7 @@ std::shared_ptr<const CRegistryDocument> CRegistryStore::Read() const {
   std::string error;
   const std::optional<std::string> text = ReadWholeFile(path, &error, kMaxFileBytes);
   if (!text) {
-    TracePrint("***ERROR*** Cannot read %s registry file (%s)", RootName(), error.c_str());
+    PlatformLog("***ERROR*** Cannot read %s registry file (%s)", RootName(), error.c_str());
     return nullptr;
   }
   auto document = std::make_shared<const CRegistryDocument>(CRegistryDocument::Parse(*text));
@@ -145,7 +145,7 @@ bool CRegistryStore::Modify(const std::function<bool(CRegistryDocument&)>& edit,
       if (!edit(document) || WriteFileAtomic(path, document.Serialize(), &reason, FileMode())) return true;
     }
   }
-  TracePrint("***ERROR*** Cannot write %s registry file (%s)", RootName(), reason.c_str());
+  PlatformLog("***ERROR*** Cannot write %s registry file (%s)", RootName(), reason.c_str());
   if (error) *error = reason;
   return false;
 }

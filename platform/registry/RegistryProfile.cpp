@@ -1,6 +1,6 @@
 #include "platform/registry/RegistryProfile.h"
 
-#include "common/Trace.h"
+#include "platform/PlatformLog.h"
 #include "platform/registry/CRegistryDocument.h"
 #include "platform/registry/CRegistryKey.h"
 
@@ -21,17 +21,17 @@ RegistryProfile ChooseRegistryProfile(std::string_view program, std::string_view
     }
   }
   if (!IsValidRegistryKeyPath(programPath + "\\" + name)) {
-    TracePrint("***ERROR*** Stored registry profile name is not usable; using %s", std::string(kDefaultProfileName).c_str());
+    PlatformLog("***ERROR*** Stored registry profile name is not usable; using %s", std::string(kDefaultProfileName).c_str());
     name = kDefaultProfileName;
   }
   if (!requested.empty() && !IsValidRegistryKeyPath(programPath + "\\" + std::string(requested))) {
-    TracePrint("***ERROR*** Requested registry profile name is not usable; keeping %s", name.c_str());
+    PlatformLog("***ERROR*** Requested registry profile name is not usable; keeping %s", name.c_str());
   } else if (!requested.empty() && requested != name) {
     name = std::string(requested);
     CRegistryKey key;
     const bool stored = (key.Create(RegistryRoot::Machine, programPath) && key.SetString("Profile", name)) ||
                         (key.Create(RegistryRoot::User, programPath) && key.SetString("Profile", name));
-    if (!stored) TracePrint("***ERROR*** Unable to store the registry profile name under %s", programPath.c_str());
+    if (!stored) PlatformLog("***ERROR*** Unable to store the registry profile name under %s", programPath.c_str());
   }
   RegistryProfile profile;
   profile.machinePath = profile.userPath = programPath + "\\" + name;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/ConfigurationLimits.h"
+#include "common/records/ConfigurationLimits.h"
 
 namespace orun {
 namespace {

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "common/ConfigurationLimits.h"
+#include "common/records/ConfigurationLimits.h"
 
 namespace orun {
 

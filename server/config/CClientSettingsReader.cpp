@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "common/ClientTypes.h"
-#include "common/RecordFields.h"
+#include "common/records/ClientTypes.h"
+#include "common/records/RecordFields.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigFileKeys.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 #include "platform/File.h"
 
 namespace orun {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/ClientTypes.h"
-#include "common/Trace.h"
+#include "common/records/ClientTypes.h"
+#include "common/log/Trace.h"
 #include "common/records/RecordDefaults.h"
 
 namespace orun {

@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/ClientOptionsRecord.h"
-#include "common/ClientRecords.h"
+#include "common/records/ClientOptionsRecord.h"
+#include "common/records/ClientRecords.h"
 #include "server/config/CClientChangeFlags.h"
 #include "common/records/CClientOptionsTable.h"
 #include "common/records/CClientRecordTable.h"

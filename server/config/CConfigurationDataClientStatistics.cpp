@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 
 namespace orun {
 

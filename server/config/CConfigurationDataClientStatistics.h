@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/ConfigurationLimits.h"
+#include "common/records/ConfigurationLimits.h"
 #include "server/config/IConfigurationChangeSink.h"
 
 namespace orun {

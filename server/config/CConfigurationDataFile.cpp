@@ -7,8 +7,8 @@
 #include <optional>
 #include <tuple>
 
-#include "common/CLogFile.h"
-#include "common/Trace.h"
+#include "common/log/CLogFile.h"
+#include "common/log/Trace.h"
 #include "platform/File.h"
 #include "platform/LocalTime.h"
 #include "server/config/CConfigurationTextSink.h"

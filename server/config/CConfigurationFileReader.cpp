@@ -1,6 +1,6 @@
 #include "server/config/CConfigurationFileReader.h"
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CLabelReferenceTable.h"

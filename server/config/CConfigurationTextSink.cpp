@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/ClientRecords.h"
+#include "common/records/ClientRecords.h"
 #include "platform/Text.h"
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigKeyLine.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 #include "common/records/BlockCheck.h"
 
 namespace orun {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/ClientTypes.h"
-#include "common/Trace.h"
+#include "common/records/ClientTypes.h"
+#include "common/log/Trace.h"
 #include "common/records/BlockCheck.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CSelectorEditor.h"

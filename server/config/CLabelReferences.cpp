@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "common/RecordFields.h"
-#include "common/Trace.h"
+#include "common/records/RecordFields.h"
+#include "common/log/Trace.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigWordTables.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/ConfigurationLimits.h"
+#include "common/records/ConfigurationLimits.h"
 
 namespace orun {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "common/ClientTypes.h"
-#include "common/RecordFields.h"
-#include "common/Trace.h"
+#include "common/records/ClientTypes.h"
+#include "common/records/RecordFields.h"
+#include "common/log/Trace.h"
 #include "platform/LocalTime.h"
 #include "platform/Text.h"
 #include "server/config/CClientRecordEditor.h"

@@ -1,7 +1,7 @@
 #include "server/config/CLabelSectionWriter.h"
 
-#include "common/ClientTypes.h"
-#include "common/RecordFields.h"
+#include "common/records/ClientTypes.h"
+#include "common/records/RecordFields.h"
 #include "server/config/CClientSettingsWriter.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CLabelReferences.h"

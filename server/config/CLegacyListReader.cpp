@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CCredentialsEditor.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 #include "server/config/ListenPairList.h"
 
 namespace orun {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 #include "server/config/CSelectorEditor.h"
 #include "server/config/LocalClients.h"
 #include "common/records/SelectorBlock.h"

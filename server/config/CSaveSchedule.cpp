@@ -1,6 +1,6 @@
 #include "server/config/CSaveSchedule.h"
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 
 namespace orun {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "common/CBitSet.h"
-#include "common/ClientTypes.h"
-#include "common/Trace.h"
+#include "common/base/CBitSet.h"
+#include "common/records/ClientTypes.h"
+#include "common/log/Trace.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CLabelReferences.h"
 #include "server/config/ConfigFileKeys.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/ClientTypes.h"
-#include "common/Trace.h"
+#include "common/records/ClientTypes.h"
+#include "common/log/Trace.h"
 #include "common/records/BlockCheck.h"
 #include "server/config/FileChecksum.h"
 #include "server/config/LocalClients.h"

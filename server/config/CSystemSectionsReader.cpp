@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/RecordFields.h"
+#include "common/records/RecordFields.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CCredentialsEditor.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/RecordFields.h"
+#include "common/records/RecordFields.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigFileKeys.h"

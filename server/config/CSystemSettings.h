@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/SystemRecords.h"
+#include "common/records/SystemRecords.h"
 
 namespace orun {
 

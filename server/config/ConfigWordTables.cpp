@@ -2,10 +2,10 @@
 
 #include <iterator>
 
-#include "common/ClientRecords.h"
-#include "common/ClientOptionsRecord.h"
-#include "common/LabelRecord.h"
-#include "common/SystemRecords.h"
+#include "common/records/ClientRecords.h"
+#include "common/records/ClientOptionsRecord.h"
+#include "common/records/LabelRecord.h"
+#include "common/records/SystemRecords.h"
 #include "server/config/ConfigFileKeys.h"
 
 namespace orun {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 #include "platform/Ipv4Text.h"
 #include "platform/registry/CProfileKeys.h"
 #include "platform/registry/RegistryProfile.h"

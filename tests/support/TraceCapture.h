@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Trace.h"
+#include "common/log/Trace.h"
 
 namespace orun::test {
 

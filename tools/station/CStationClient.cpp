@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "common/ClientServerMessages.h"
-#include "common/MessageSend.h"
+#include "common/net/ClientServerMessages.h"
+#include "common/net/MessageSend.h"
 #include "platform/Clock.h"
 
 namespace orun {

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <vector>
 
-#include "client/CConnectionHandler.h"
-#include "common/MessageCatalogue.h"
+#include "common/link/CConnectionHandler.h"
+#include "common/net/MessageCatalogue.h"
 
 namespace orun {
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string>
 
-#include "common/ConfigurationLimits.h"
+#include "common/records/ConfigurationLimits.h"
 #include "platform/Text.h"
 
 namespace orun {

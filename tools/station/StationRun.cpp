@@ -6,12 +6,12 @@
 
 #include "client/CConnectionThread.h"
 #include "client/LoginRequest.h"
-#include "common/ApplicationIds.h"
-#include "common/CIpSocket.h"
-#include "common/CSoftwareVersion.h"
-#include "common/ClientServerMessages.h"
-#include "common/MessageParsers.h"
-#include "common/RecordFields.h"
+#include "common/net/ApplicationIds.h"
+#include "common/net/CIpSocket.h"
+#include "common/base/CSoftwareVersion.h"
+#include "common/net/ClientServerMessages.h"
+#include "common/net/MessageParsers.h"
+#include "common/records/RecordFields.h"
 #include "platform/Text.h"
 #include "tools/station/CStationClient.h"
 

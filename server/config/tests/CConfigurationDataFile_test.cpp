@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/CLogFile.h"
+#include "common/log/CLogFile.h"
 #include "platform/File.h"
 #include "server/config/tests/ConfigurationFileTestSupport.h"
 #include "server/config/tests/LargeConfiguration.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ClientRecords.h"
+#include "common/records/ClientRecords.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationTextSink.h"
 #include "server/config/ConfigKeyLine.h"

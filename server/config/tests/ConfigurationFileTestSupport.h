@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/RecordFields.h"
+#include "common/records/RecordFields.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CConfigurationTextSink.h"

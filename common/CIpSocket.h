@@ -1,9 +1,0 @@
-#pragma once
-// The socket class code instantiates; it adds nothing to its base.
-#include "common/CIpSocket2.h"
-
-namespace orun {
-
-class CIpSocket : public CIpSocket2 {};
-
-}  // namespace orun

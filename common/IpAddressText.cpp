@@ -1,9 +1,0 @@
-#include "common/IpAddressText.h"
-
-#include <arpa/inet.h>
-
-namespace orun {
-
-std::string Ipv4Text(std::uint32_t addressHost) { return Ipv4ToText(htonl(addressHost)); }
-
-}  // namespace orun

@@ -1,0 +1,35 @@
+#include "common/base/StringHelpers.h"
+
+namespace orun {
+
+bool ParseBooleanText(std::string_view text) { return text == "ON" || text == "YES" || text == "1"; }
+
+void ToUpperString(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+void TrimTrailingChars(std::string& text, std::string_view set) {
+  const std::size_t last = text.find_last_not_of(set);
+  text.erase(last == std::string::npos ? 0 : last + 1);
+}
+
+void TrimTrailingWhitespace(std::string& text) { TrimTrailingChars(text, " \t\r\n\v\f"); }
+
+std::string Latin1ToUtf8(std::string_view text, std::size_t maxBytes) {
+  std::string out;
+  const std::size_t n = text.size() < maxBytes ? text.size() : maxBytes;
+  for (std::size_t i = 0; i < n && text[i] != '\0'; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace orun

@@ -1,0 +1,80 @@
+#include "common/base/CThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "common/base/CTimeout.h"
+#include "platform/Clock.h"
+
+namespace orun {
+namespace {
+
+class CCountingThread : public CThread {
+ public:
+  CCountingThread() : CThread("Counting") {}
+  std::atomic<int> runs{0};
+
+ protected:
+  void Thread() override {
+    ++runs;
+    while (!IsStopRequested()) SleepMs(1);
+  }
+};
+
+TEST(CThread, StartsStopsAndRestartsTheSameObject) {
+  CCountingThread thread;
+  ASSERT_TRUE(thread.Start());
+  EXPECT_FALSE(thread.Start());  // already running: left alone
+  thread.Stop();
+  EXPECT_FALSE(thread.IsRunning());
+  EXPECT_FALSE(thread.IsStopRequested());
+  ASSERT_TRUE(thread.Start());
+  thread.Stop();
+  EXPECT_EQ(thread.runs.load(), 2);
+}
+
+TEST(CThread, AutoDeleteObjectDeletesItselfWhenItsBodyReturns) {
+  static std::atomic<bool> deleted{false};
+  struct COneShot : CThread {
+    ~COneShot() override { deleted = true; }
+    void Thread() override {}
+  };
+  auto* thread = new COneShot;
+  thread->SetAutoDelete();
+  ASSERT_TRUE(thread->Start());
+  for (int i = 0; i < 2000 && !deleted; ++i) SleepMs(1);
+  EXPECT_TRUE(deleted.load());
+}
+
+TEST(CTimeout, PeriodZeroIsInactiveAndAlwaysExpired) {
+  CManualClock clock;
+  SetProcessClock(&clock);
+  CTimeout timer(0);
+  EXPECT_FALSE(timer.IsActive());
+  EXPECT_TRUE(timer.IsExpired());
+  timer.Start(100);
+  clock.AdvanceMs(99);
+  EXPECT_FALSE(timer.IsExpired());
+  clock.AdvanceMs(1);
+  EXPECT_TRUE(timer.IsExpired());
+  timer.Restart();
+  EXPECT_FALSE(timer.IsExpired());
+  EXPECT_EQ(timer.GetElapsed(), 0u);
+  SetProcessClock(nullptr);
+}
+
+TEST(CTimeout, StaysCorrectPastThe32BitTickWrap) {
+  CManualClock clock(0xFFFFFF00ull);
+  SetProcessClock(&clock);
+  CTimeout timer(1000);
+  clock.AdvanceMs(0x200);  // crosses 2^32
+  EXPECT_FALSE(timer.IsExpired());
+  EXPECT_EQ(timer.GetElapsed(), 0x200u);
+  clock.AdvanceMs(1000);
+  EXPECT_TRUE(timer.IsExpired());
+  SetProcessClock(nullptr);
+}
+
+}  // namespace
+}  // namespace orun

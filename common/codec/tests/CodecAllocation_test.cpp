@@ -1,0 +1,103 @@
+// The audio threads' codec work allocates nothing once a stream is set up.
+// Counts every malloc of the calling thread (C libraries included) by
+// interposing glibc's allocator; sanitizer builds bring their own allocator
+// and skip this check.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "common/codec/AudioCodecTable.h"
+#include "common/codec/CAudioCodec.h"
+#include "common/codec/tests/ToneAnalysis.h"
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define ORUN_COUNT_ALLOCATIONS 0
+#else
+#define ORUN_COUNT_ALLOCATIONS 1
+#endif
+
+#if ORUN_COUNT_ALLOCATIONS
+namespace {
+thread_local bool t_counting = false;
+thread_local int t_allocations = 0;
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+
+void* malloc(std::size_t size) {
+  if (t_counting) ++t_allocations;
+  return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+  if (t_counting) ++t_allocations;
+  return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, std::size_t size) {
+  if (t_counting) ++t_allocations;
+  return __libc_realloc(pointer, size);
+}
+}
+#endif
+
+namespace orun {
+namespace {
+
+struct Case {
+  int codec;
+  int codecRate;
+  int deviceRate;
+};
+
+TEST(CodecAllocation, EncodeAndDecodeAllocateNothingAfterSetUp) {
+#if !ORUN_COUNT_ALLOCATIONS
+  GTEST_SKIP() << "the sanitizer owns the allocator";
+#else
+  // The counter itself counts.
+  t_allocations = 0;
+  t_counting = true;
+  void* probe = std::malloc(16);
+  t_counting = false;
+  std::free(probe);
+  ASSERT_EQ(t_allocations, 1);
+  const Case cases[] = {{0, 16000, 48000}, {9, 16000, 44100}, {1, 16000, 16000}, {1, 32000, 48000}, {2, 16000, 16000}, {4, 8000, 48000},
+                        {5, 8000, 8000},   {6, 8000, 8000},   {7, 8000, 8000},   {10, 16000, 48000}, {10, 32000, 32000}, {11, 48000, 48000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "codec " << c.codec << " at " << c.codecRate << ", device " << c.deviceRate);
+    CAudioCodec sender(c.codec), receiver(c.codec);
+    for (CAudioCodec* channel : {&sender, &receiver}) {
+      ASSERT_TRUE(channel->SetCodecAudioFormat(1, 2, static_cast<std::uint32_t>(c.codecRate)));
+      ASSERT_TRUE(channel->SetNativeAudioFormat(1, 2, static_cast<std::uint32_t>(c.deviceRate)));
+      channel->EnableVoiceActivityDetection(true);
+      channel->EnableAutomaticGainControl(true, 3);
+      channel->EnableEchoCancellation(true, 100);
+      ASSERT_TRUE(channel->SetEncryption(2, nullptr, 0));
+    }
+    receiver.SetEchoReference(&sender);
+    ASSERT_TRUE(sender.InitializeEncoder());
+    ASSERT_TRUE(receiver.InitializeDecoder());
+    const std::size_t samples = sender.GetNativeFrameSamples();
+    std::vector<std::int16_t> frame(samples), out(samples + 16);
+    std::vector<std::uint8_t> packet(4000);
+    test::CToneGenerator tone(440, c.deviceRate, 8000);
+    auto oneFrame = [&](bool lost) {
+      tone.Fill(frame.data(), samples);
+      std::size_t length = packet.size(), count = 0;
+      sender.Encode(frame.data(), samples, packet.data(), length);
+      receiver.Decode(lost ? nullptr : packet.data(), length, out.data(), out.size() * 2, count);
+    };
+    for (int i = 0; i < 5; ++i) oneFrame(false);  // warm-up: first-use paths
+    t_allocations = 0;
+    t_counting = true;
+    for (int i = 0; i < 30; ++i) oneFrame(i % 10 == 9);
+    t_counting = false;
+    EXPECT_EQ(t_allocations, 0);
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace orun

@@ -1,0 +1,113 @@
+#pragma once
+// Base of every handler that serves one TCP control link, in every program.
+// A connection thread (common/link/CLinkThread.h) owns the socket, reads frames,
+// and drives its handler through five operations:
+//
+//   OnConnected -> { OnMessage* ; ProcessState ; OnIdle ; drain queue }* -> OnDisconnected
+//
+// The handler answers by pushing messages into its active outgoing queue,
+// which the connection thread frames and sends. The active queue is the
+// handler's own 50-entry queue unless a session installed its own.
+// A handler outlives its links: a client session reuses one for every
+// connection.
+//
+// Threads: the connection thread alone calls the virtual operations,
+// SetOutgoingQueue and the address setters, and alone reads the active queue
+// pointer. Any thread may push into the active queue (the queue locks), read
+// IsConnected / IsCloseRequested, and call RequestClose or Disconnect (both
+// signal the wake descriptor the connection thread polls). The destructor
+// runs when no connection thread uses the handler any more.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "common/net/CMessageFifo.h"
+#include "platform/CWakeFd.h"
+
+namespace orun {
+
+class CConnectionHandler {
+ public:
+  CConnectionHandler();
+  virtual ~CConnectionHandler();
+  CConnectionHandler(const CConnectionHandler&) = delete;
+  CConnectionHandler& operator=(const CConnectionHandler&) = delete;
+
+  // Connection thread, when the link starts: writes the peer text, enables
+  // the active queue, clears a close request and marks the handler connected.
+  virtual void OnConnected();
+  // Connection thread, for every received frame except keep-alives.
+  // length is the payload's byte count as received: check it before use.
+  virtual void OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length) = 0;
+  // Connection thread, once per pass, in this order.
+  virtual void ProcessState() {}
+  virtual void OnIdle() {}
+  // Connection thread, when the link has ended: clears the close request,
+  // flushes the active queue, makes the own queue active again, marks the
+  // handler disconnected and wakes a waiting Disconnect.
+  virtual void OnDisconnected();
+
+  bool IsConnected() const { return m_connected.load(std::memory_order_acquire); }
+  bool IsCloseRequested() const { return m_closeRequested.load(std::memory_order_acquire); }
+  // Any thread: protocol state -1 and the close request; the connection
+  // thread ends the link in its current pass.
+  void RequestClose();
+  // Any thread but the connection thread: requests the close and waits until
+  // the connection thread has called OnDisconnected. Returns the connected
+  // flag (false); a handler that is not connected returns at once.
+  bool Disconnect();
+
+  CMessageFifo* GetOutgoingQueue() const { return m_activeQueue; }
+  // Connection thread only (from OnMessage or ProcessState), so the thread
+  // never drains a queue being swapped: flushes the queue active now, makes
+  // queue active and enables it. Null makes the own queue active again.
+  void SetOutgoingQueue(CMessageFifo* queue);
+  CMessageFifo& GetOwnQueue() { return m_ownQueue; }
+
+  // Receive time-out the handler asks its connection thread for; 0 = keep
+  // the thread's own.
+  std::uint32_t GetRequestedTimeout() const { return m_requestedTimeoutMs.load(std::memory_order_acquire); }
+  void SetRequestedTimeout(std::uint32_t ms) { m_requestedTimeoutMs.store(ms, std::memory_order_release); }
+
+  // Peer address in network order (as the socket holds it), ports host order.
+  void SetPeerAddress(std::uint32_t addressNet, std::uint16_t port);
+  void SetLocalAddress(std::uint32_t addressHost, std::uint16_t port);
+  void SetPeerApplicationId(std::uint32_t id) { m_peerApplicationId = id; }
+  void SetPeerVersion(std::uint32_t packed) { m_peerVersion = packed; }
+  std::uint32_t GetPeerAddress() const { return m_peerAddress; }
+  std::uint16_t GetPeerPort() const { return m_peerPort; }
+  std::uint32_t GetLocalAddress() const { return m_localAddress; }
+  std::uint16_t GetLocalPort() const { return m_localPort; }
+  std::uint32_t GetPeerApplicationId() const { return m_peerApplicationId; }
+  std::uint32_t GetPeerVersion() const { return m_peerVersion; }
+  // "a.b.c.d:port", at most 20 characters; prefixes the link's trace lines.
+  const std::string& GetPeerText() const { return m_peerText; }
+
+  // -1 idle or closing; 0 and up are a derived handler's protocol steps.
+  int GetProtocolState() const { return m_protocolState.load(std::memory_order_acquire); }
+  void SetProtocolState(int state) { m_protocolState.store(state, std::memory_order_release); }
+
+  // The descriptor RequestClose signals; the connection thread polls it.
+  const CWakeFd& GetWakeFd() const { return m_wake; }
+
+ private:
+  std::string m_peerText;
+  CMessageFifo* m_activeQueue;  // connection thread only
+  std::uint32_t m_peerAddress = 0;  // network order
+  std::uint16_t m_peerPort = 0;
+  std::uint32_t m_localAddress = 0;  // host order
+  std::uint16_t m_localPort = 0;
+  std::uint32_t m_peerApplicationId = 0;
+  std::uint32_t m_peerVersion = 0;
+  std::atomic<int> m_protocolState{-1};
+  CMessageFifo m_ownQueue{kHandlerQueueCapacity};
+  std::atomic<bool> m_connected{false};       // written by the connection thread
+  std::atomic<bool> m_closeRequested{false};  // written by RequestClose and the connection thread
+  std::atomic<std::uint32_t> m_requestedTimeoutMs{0};
+  CWakeFd m_wake;
+};
+
+// "%d.%d.%d.%d:%d" of an address in network order and a port, cut to 20 characters.
+std::string FormatPeerText(std::uint32_t addressNet, std::uint16_t port);
+
+}  // namespace orun

@@ -1,0 +1,302 @@
+#include "common/link/CLinkThread.h"
+
+#include <cstring>
+#include <new>
+
+#include "common/net/ControlFrameReader.h"
+#include "common/log/Trace.h"
+#include "platform/Clock.h"
+
+namespace orun {
+
+namespace {
+constexpr std::uint32_t kTrace = TraceCode(kTraceConnectionHandler);
+constexpr int kSendRetryWaitMs = 1;
+}  // namespace
+
+std::atomic<int>& CLinkThread::Count() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+std::atomic<bool>& CLinkThread::ForceShutdown() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+int CLinkThread::LiveCount() { return Count().load(std::memory_order_acquire); }
+
+void CLinkThread::ShutdownConnectionThreads() {
+  const int count = LiveCount();
+  if (count == 0) return;
+  TracePrint("Forcing shutdown of %d Connection threads ...", count);
+  ForceShutdown().store(true, std::memory_order_release);
+  while (LiveCount() > 0) SleepMs(1);
+  ForceShutdown().store(false, std::memory_order_release);
+}
+
+CLinkThread::CLinkThread(std::unique_ptr<CIpSocket> socket, CConnectionHandler* handler, bool ownsHandler,
+                         int bufferBytes)
+    : CLinkThread(*socket, handler, ownsHandler, bufferBytes) {
+  m_ownedSocket = std::move(socket);
+}
+
+CLinkThread::CLinkThread(CIpSocket& socket, CConnectionHandler* handler, bool ownsHandler, int bufferBytes)
+    : m_socket(&socket),
+      m_handler(handler),
+      m_ownsHandler(ownsHandler),
+      m_peerAddress(socket.GetRemoteAddress()),
+      m_peerPort(socket.GetRemotePort()),
+      m_localAddress(socket.GetLocalAddress()),
+      m_localPort(socket.GetLocalPort()),
+      m_peerText(FormatPeerText(m_peerAddress, m_peerPort)),
+      m_bufferBytes(bufferBytes) {
+  Count().fetch_add(1, std::memory_order_acq_rel);
+}
+
+CLinkThread::~CLinkThread() { Count().fetch_sub(1, std::memory_order_acq_rel); }
+
+void CLinkThread::AttachHandler(CConnectionHandler* handler, bool ownsHandler, int bufferBytes) {
+  m_handler = handler;
+  m_ownsHandler = ownsHandler;
+  if (handler == nullptr) return;
+  m_handlerEverAttached = true;
+  handler->SetPeerAddress(m_peerAddress, m_peerPort);
+  handler->SetLocalAddress(m_localAddress, m_localPort);
+  handler->OnConnected();
+  if (bufferBytes != m_bufferBytes) {
+    m_resizePending = true;
+    m_resizeBytes = bufferBytes;
+  }
+}
+
+void CLinkThread::DetachHandler() {
+  if (m_handler == nullptr) {
+    TraceInfo(kTrace, "[%s] Connection Thread terminated prior to Connection Handler creation", m_peerText.c_str());
+    return;
+  }
+  m_handler->OnDisconnected();
+  if (m_ownsHandler) delete m_handler;
+  m_handler = nullptr;
+}
+
+bool CLinkThread::AllocateBuffers(int bytes) {
+  m_receiveBuffer.reset();
+  m_sendBuffer.reset();
+  if (bytes <= 0) return false;
+  m_receiveBuffer.reset(new (std::nothrow) std::uint8_t[bytes]);
+  m_sendBuffer.reset(new (std::nothrow) std::uint8_t[bytes]);
+  if (!m_receiveBuffer || !m_sendBuffer) {
+    TraceError(kTrace, "[%s] ***ERROR*** Unable to allocate %d byte link buffers", m_peerText.c_str(), bytes);
+    m_receiveBuffer.reset();
+    m_sendBuffer.reset();
+    return false;
+  }
+  m_bufferBytes = bytes;
+  m_receivedBytes = 0;
+  return true;
+}
+
+FirstBytes CLinkThread::ClassifyFirstBytes(const std::uint8_t*, std::size_t) { return FirstBytes::Framed; }
+
+void CLinkThread::Deliver(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length) {
+  if (m_handler != nullptr) m_handler->OnMessage(id, parameter, payload, length);
+}
+
+void CLinkThread::Thread() {
+  // The timers start before the handler learns it is connected, so whoever
+  // waits for that sees a link whose periods are already running.
+  m_receiveTimeout.Start(kLinkReceiveTimeoutMs);
+  if (m_handler != nullptr) {
+    StartKeepAlives();
+    AttachHandler(m_handler, m_ownsHandler, m_bufferBytes);
+  }
+  if (AllocateBuffers(m_bufferBytes)) {
+    TraceInfo(kTrace, "[%s] Connection thread started", m_peerText.c_str());
+
+    while (!IsStopRequested() && !ForceShutdown().load(std::memory_order_acquire) && !m_closeLink) {
+      if (!ReceiveAndParse()) break;
+      RunHandler();
+      const bool framed = DrainAndSend();
+      if (!framed && !m_closeLink && (m_keepAliveNow || (m_keepAlive.IsActive() && m_keepAlive.IsExpired())))
+        SendKeepAlive();
+      if (m_closeLink) break;
+      if (m_receiveTimeout.IsExpired()) {
+        TraceInfo(kTrace, "[%s] Closing connection due to communication timeout!", m_peerText.c_str());
+        m_closeLink = true;
+        break;
+      }
+      if (m_handler != nullptr && m_handler->IsCloseRequested()) {
+        TraceInfo(kTrace, "[%s] Closing connection by request of Client Handler !", m_peerText.c_str());
+        break;
+      }
+      if (m_resizePending && m_receivedBytes == 0) {
+        m_resizePending = false;
+        if (!AllocateBuffers(m_resizeBytes)) break;
+      }
+      WaitForNextPass();
+    }
+  }
+  m_socket->Close();
+  DetachHandler();
+  m_receiveBuffer.reset();
+  m_sendBuffer.reset();
+  TraceInfo(kTrace, "[%s] Connection thread terminated", m_peerText.c_str());
+}
+
+bool CLinkThread::ReceiveAndParse() {
+  const int room = m_bufferBytes - m_receivedBytes;
+  if (room <= 0) {
+    // Cannot happen while every accepted frame fits the buffer; never spin on it.
+    DiscardAll(FrameReadStatus::BadLength, 0, 0);
+    return true;
+  }
+  const int received = m_socket->Receive(m_receiveBuffer.get() + m_receivedBytes, room);
+  if (received == 0) return false;  // the peer closed the link
+  if (received < 0) {
+    if (received == -kSocketErrorWouldBlock) return true;
+    TraceError(kTrace, "[%s] ***ERROR*** Socket receive error: %d", m_peerText.c_str(), -received);
+    return false;
+  }
+  m_receivedBytes += received;
+  if (!m_formKnown) {
+    if (m_receivedBytes < 4) return true;
+    switch (ClassifyFirstBytes(m_receiveBuffer.get(), static_cast<std::size_t>(m_receivedBytes))) {
+      case FirstBytes::NeedMore: return true;
+      case FirstBytes::Framed: m_form = FrameForm::Framed; break;
+      case FirstBytes::Legacy: m_form = FrameForm::Legacy; break;
+      case FirstBytes::Refuse:
+        TraceError(kTrace, "[%s] ***ERROR*** First message in no known form (%d bytes) ... Closing connection",
+                   m_peerText.c_str(), m_receivedBytes);
+        m_closeLink = true;
+        return false;
+    }
+    m_formKnown = true;
+  }
+  ParseFrames();
+  return true;
+}
+
+void CLinkThread::DiscardAll(FrameReadStatus status, std::uint32_t length, std::uint16_t id) {
+  if (status == FrameReadStatus::BadLength) {
+    TraceError(kTrace, "[%s] ***ERROR*** Message size invalid ... Message ID: %d, Message Size: %d, Bytes to Process: %d",
+               m_peerText.c_str(), id, static_cast<int>(length), m_receivedBytes);
+  } else {
+    TraceError(kTrace, "[%s] ***ERROR*** %s ... Discarding %d bytes", m_peerText.c_str(), FrameReadStatusText(status),
+               m_receivedBytes);
+  }
+  m_receivedBytes = 0;
+}
+
+void CLinkThread::ParseFrames() {
+  std::uint8_t* const buffer = m_receiveBuffer.get();
+  int offset = 0;
+  while (!m_closeLink) {
+    const ReceivedFrame frame = ReadFrame(m_form, buffer + offset, static_cast<std::size_t>(m_receivedBytes - offset),
+                                          static_cast<std::size_t>(m_bufferBytes));
+    if (frame.status == FrameReadStatus::NeedHead) break;
+    if (IsFrameError(frame.status)) {
+      // The stream cannot be resynchronised: drop everything held.
+      m_receivedBytes -= offset;
+      DiscardAll(frame.status, frame.frameBytes, frame.id);
+      return;
+    }
+    m_receiveTimeout.Restart();  // a valid head counts as activity before its frame is complete
+    if (frame.status == FrameReadStatus::Incomplete) break;
+    if (frame.id == kKeepAliveMessageId) {
+      TraceDetail(kTrace, "[%s] Received Keep Alive ... Auto Disconnect Check Time: %d", m_peerText.c_str(),
+                  frame.parameter);
+      const std::uint32_t announced = ClampPeerTimeoutMs(frame.parameter);
+      if (AdoptsPeerTimeout() && announced != m_receiveTimeout.GetPeriod()) m_receiveTimeout.Start(announced);
+    } else {
+      Deliver(frame.id, frame.parameter, frame.payload, static_cast<int>(frame.payloadBytes));
+    }
+    offset += static_cast<int>(frame.frameBytes);
+  }
+  if (m_closeLink) {
+    m_receivedBytes = 0;
+    return;
+  }
+  // Keep the bytes of an incomplete frame (or head) for the next pass.
+  if (offset > 0) {
+    std::memmove(buffer, buffer + offset, static_cast<std::size_t>(m_receivedBytes - offset));
+    m_receivedBytes -= offset;
+  }
+}
+
+void CLinkThread::RunHandler() {
+  if (m_handler == nullptr) return;
+  m_handler->ProcessState();
+  m_handler->OnIdle();
+  std::uint32_t requested = m_handler->GetRequestedTimeout();
+  if (requested == 0) return;
+  if (requested > kMaxPeerTimeoutMs) requested = kMaxPeerTimeoutMs;  // it travels in a 16-bit field
+  if (requested != m_receiveTimeout.GetPeriod()) {
+    m_receiveTimeout.Start(requested);
+    m_keepAliveNow = true;
+  }
+}
+
+bool CLinkThread::DrainAndSend() {
+  CMessageFifo* queue = m_handler != nullptr ? m_handler->GetOutgoingQueue() : nullptr;
+  if (queue == nullptr || !queue->HasMessages()) return false;
+  const int used = queue->DrainFrames(m_form, m_sendBuffer.get(), m_bufferBytes, 0);
+  if (used <= 0) return false;
+  SendAll(m_sendBuffer.get(), used);
+  return true;
+}
+
+bool CLinkThread::SendAll(const std::uint8_t* data, int bytes) {
+  int sent = 0;
+  while (sent < bytes && !m_closeLink && !IsStopRequested() && !m_receiveTimeout.IsExpired()) {
+    const int result = m_socket->Send(data + sent, bytes - sent);
+    if (result == -kSocketErrorWouldBlock) {
+      WaitForSocket(m_socket->GetHandle(), SocketInterest::Output, &m_wake, nullptr, kSendRetryWaitMs);
+      continue;
+    }
+    if (result < 0) {
+      TraceError(kTrace, "[%s] ***ERROR*** Socket send failure: %d", m_peerText.c_str(), -result);
+      m_closeLink = true;
+      return false;
+    }
+    if (result == 0) {
+      TraceError(kTrace, "[%s] ***ERROR*** Socket send sent zero bytes", m_peerText.c_str());
+      continue;
+    }
+    if (result < bytes - sent) m_receiveTimeout.Restart();  // a large send making progress is activity
+    sent += result;
+    m_keepAlive.Restart();
+  }
+  return sent == bytes;
+}
+
+void CLinkThread::SendKeepAlive() {
+  std::uint8_t frame[kFrameOverheadBytes];
+  // Always the framed form, whatever the link's form: every peer reads it.
+  WriteKeepAliveFrame(static_cast<std::uint16_t>(m_receiveTimeout.GetPeriod()), frame, sizeof frame);
+  const int result = m_socket->Send(frame, sizeof frame);
+  if (result == -kSocketErrorWouldBlock) return;  // the link is busy; try again next pass
+  if (result == 0) {
+    TraceError(kTrace, "[%s] ***ERROR*** Socket send sent zero bytes", m_peerText.c_str());
+    return;
+  }
+  if (result < 0) {
+    TraceError(kTrace, "[%s] ***ERROR*** Socket send failure: %d", m_peerText.c_str(), -result);
+    m_closeLink = true;
+    return;
+  }
+  // A part of the frame went out: the rest must follow, or the stream is broken.
+  if (result < static_cast<int>(sizeof frame) &&
+      !SendAll(frame + result, static_cast<int>(sizeof frame) - result))
+    return;
+  m_keepAliveNow = false;
+  TraceInfo(kTrace, "[%s] Keep Alive message sent to prevent connection timeout!", m_peerText.c_str());
+  m_keepAlive.Restart();
+}
+
+void CLinkThread::WaitForNextPass() {
+  const CWakeFd* handlerWake = m_handler != nullptr ? &m_handler->GetWakeFd() : nullptr;
+  WaitForSocket(m_socket->GetHandle(), SocketInterest::Input, handlerWake, &m_wake, kLinkPassWaitMs);
+}
+
+}  // namespace orun

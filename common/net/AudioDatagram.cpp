@@ -1,0 +1,92 @@
+#include "common/net/AudioDatagram.h"
+
+#include <cstring>
+
+#include "common/base/Crc16.h"
+
+namespace orun {
+namespace {
+
+void Put16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+}  // namespace
+
+AudioDatagramKind ClassifyAudioDatagram(std::uint32_t length) {
+  if (length == 1) return AudioDatagramKind::KeepAlive;
+  if (length == 2) return AudioDatagramKind::StopOrPathTest;
+  if (length < kAudioHeaderBytes) return AudioDatagramKind::Invalid;
+  if (length > kMaxAudioDatagramBytes) return AudioDatagramKind::TooLong;
+  return AudioDatagramKind::Audio;
+}
+
+void CAudioDatagramWriter::Begin(std::uint16_t clientIndex) {
+  std::memset(m_bytes, 0, kAudioHeaderBytes);
+  Put16(m_bytes, clientIndex);
+  m_length = kAudioHeaderBytes;
+  m_frames = 0;
+}
+
+bool CAudioDatagramWriter::AddFrame(std::uint16_t packetId, const std::uint8_t* frame, std::uint16_t frameBytes) {
+  const std::uint32_t subBytes = frameBytes + kAudioSubPacketHeadBytes;
+  if (m_length + subBytes > kMaxAudioDatagramBytes) return false;
+  std::uint8_t* p = m_bytes + m_length;
+  Put16(p, static_cast<std::uint16_t>(subBytes));
+  Put16(p + 2, packetId);
+  if (frameBytes) std::memcpy(p + kAudioSubPacketHeadBytes, frame, frameBytes);
+  m_length += subBytes;
+  ++m_frames;
+  return true;
+}
+
+std::uint32_t CAudioDatagramWriter::Finish() {
+  if (m_frames == 0) return 0;
+  Put16(m_bytes + 2, 0);
+  Put16(m_bytes + 2, ComputeCrc16(0, m_bytes, m_length));
+  return m_length;
+}
+
+AudioCrcCheck CheckAudioDatagramCrc(std::uint8_t* datagram, std::uint32_t length) {
+  const std::uint16_t received = length >= kAudioHeaderBytes ? Get16(datagram + 2) : 0;
+  if (received == 0) return {true, 0, 0};
+  Put16(datagram + 2, 0);
+  const std::uint16_t computed = ComputeCrc16(0, datagram, length);
+  Put16(datagram + 2, received);
+  return {computed == received, received, computed};
+}
+
+void WriteAudioStop(std::uint8_t out[2], std::uint16_t clientIndex) { Put16(out, clientIndex); }
+
+CAudioSubPacketWalker::CAudioSubPacketWalker(const std::uint8_t* datagram, std::uint32_t length)
+    : m_data(datagram), m_length(length < kAudioHeaderBytes ? kAudioHeaderBytes : length) {}
+
+bool CAudioSubPacketWalker::Next(AudioSubPacket& out) {
+  if (m_malformed || m_offset >= m_length) return false;
+  const std::uint32_t left = m_length - m_offset;
+  if (left < 2) {
+    m_malformed = true;
+    return false;
+  }
+  const std::uint16_t subBytes = Get16(m_data + m_offset);
+  if (subBytes == 0) {
+    m_offset = m_length;  // a 0 length ends the datagram
+    return false;
+  }
+  if (subBytes < kAudioSubPacketHeadBytes || subBytes > left) {
+    m_malformed = true;
+    return false;
+  }
+  const std::uint8_t* p = m_data + m_offset;
+  out.packetId = Get16(p + 2);
+  out.frame = p + kAudioSubPacketHeadBytes;
+  out.frameBytes = static_cast<std::uint16_t>(subBytes - kAudioSubPacketHeadBytes);
+  out.raw = p;
+  out.rawBytes = subBytes;
+  m_offset += subBytes;
+  return true;
+}
+
+}  // namespace orun

@@ -1,0 +1,9 @@
+#include "common/net/IpAddressText.h"
+
+#include <arpa/inet.h>
+
+namespace orun {
+
+std::string Ipv4Text(std::uint32_t addressHost) { return Ipv4ToText(htonl(addressHost)); }
+
+}  // namespace orun

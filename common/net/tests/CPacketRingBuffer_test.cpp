@@ -1,0 +1,145 @@
+#include "common/net/CPacketRingBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TraceCapture.h"
+
+namespace orun {
+namespace {
+
+TEST(CPacketRingBuffer, TenByteRingHoldsNineAndReportsFullOncePerEpisode) {
+  test::CTraceCapture trace;
+  CPacketRingBuffer ring(10u, "R: ");
+  const std::uint8_t data[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  ring.Write(data, 9);
+  EXPECT_EQ(ring.GetFillLevel(), 9u);
+  ring.Write(data, 1);
+  ring.Write(data, 1);
+  EXPECT_EQ(ring.GetDroppedCount(), 2u);
+  std::uint8_t out[9];
+  std::uint32_t n = 4;
+  ring.Read(out, n);
+  ring.Write(data, 1);
+  const auto lines = trace.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "R: Ring Buffer full ... cannot add new packet!");
+  EXPECT_EQ(lines[1], "R: Ring Buffer no longer full ...");
+}
+
+TEST(CPacketRingBuffer, WrapsAroundWithoutLosingOrder) {
+  CPacketRingBuffer ring(7u, "wrap");
+  std::uint8_t next = 0, expect = 0;
+  for (int round = 0; round < 50; ++round) {
+    std::uint8_t chunk[4];
+    for (auto& b : chunk) b = next++;
+    ring.Write(chunk, 4);
+    std::uint8_t out[4];
+    std::uint32_t n = 4;
+    ring.Read(out, n);
+    ASSERT_EQ(n, 4u);
+    for (auto b : out) ASSERT_EQ(b, expect++);
+  }
+}
+
+TEST(CPacketRingBuffer, UnderrunReadsWhatIsHeldAndMayStopOutput) {
+  CPacketRingBuffer ring(32u, "u");
+  ring.EnableStopOnUnderrun();
+  const std::uint8_t data[5] = {};
+  ring.Write(data, 5);
+  std::uint8_t out[8];
+  std::uint32_t n = 8;
+  ring.Read(out, n);
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(ring.GetUnderrunCount(), 1u);
+  EXPECT_TRUE(ring.IsOutputStopped());
+  ring.Write(data, 5);
+  n = 5;
+  ring.Read(out, n);
+  EXPECT_EQ(n, 0u);
+}
+
+TEST(CPacketRingBuffer, StopOutputDrainsHeldDataFirst) {
+  CPacketRingBuffer ring(32u, "s");
+  const std::uint8_t data[6] = {};
+  ring.Write(data, 6);
+  ring.StopOutput();
+  EXPECT_FALSE(ring.IsOutputStopped());
+  std::uint8_t out[6];
+  std::uint32_t n = 6;
+  ring.Read(out, n);
+  EXPECT_EQ(n, 6u);
+  n = 6;
+  ring.Read(out, n);
+  EXPECT_EQ(n, 0u);
+  EXPECT_TRUE(ring.IsOutputStopped());
+}
+
+TEST(CPacketRingBuffer, BelowMinimumWhileDrainingStopsAndDropsRemainder) {
+  CPacketRingBuffer ring(32u, "m");
+  ring.SetMinimumFill(4);
+  const std::uint8_t data[3] = {};
+  ring.Write(data, 3);
+  ring.StopOutput();
+  EXPECT_FALSE(ring.HasMinimumFill());
+  EXPECT_TRUE(ring.IsOutputStopped());
+  EXPECT_EQ(ring.GetFillLevel(), 0u);
+}
+
+TEST(CPacketRingBuffer, MaximumFillToleratesTwentyFourWritesThenDrops) {
+  CPacketRingBuffer ring(100u, 4, "max");
+  ring.SetMaximumFill(2);
+  const std::uint8_t block[4] = {};
+  ring.Write(block, 4);
+  ring.Write(block, 4);  // fill now at the maximum
+  for (int i = 0; i < 24; ++i) ring.Write(block, 4);
+  EXPECT_EQ(ring.GetDroppedCount(), 0u);
+  EXPECT_EQ(ring.GetFillBlocks(), 26u);
+  ring.Write(block, 4);
+  EXPECT_EQ(ring.GetDroppedCount(), 1u);
+}
+
+TEST(CPacketRingBuffer, ResumeFillRestartsStoppedOutput) {
+  CPacketRingBuffer ring(10u, 2, "j");
+  ring.SetResumeFill(3);
+  ring.StopOutput();
+  const std::uint8_t block[2] = {};
+  for (int i = 0; i < 3; ++i) ring.Write(block, 2);
+  EXPECT_TRUE(ring.IsOutputStopped());
+  ring.Write(block, 2);
+  EXPECT_FALSE(ring.IsOutputStopped());
+}
+
+TEST(CPacketRingBuffer, OneWriterOneReaderKeepEveryByteInOrder) {
+  CPacketRingBuffer ring(257u, "spsc");
+  constexpr int kBytes = 200000;
+  std::thread writer([&] {
+    std::uint8_t v = 0;
+    for (int sent = 0; sent < kBytes;) {
+      if (ring.GetUsableSize() - 1 - ring.GetFillLevel() < 3) continue;
+      std::uint8_t chunk[3] = {v, static_cast<std::uint8_t>(v + 1), static_cast<std::uint8_t>(v + 2)};
+      ring.Write(chunk, 3);
+      v = static_cast<std::uint8_t>(v + 3);
+      sent += 3;
+    }
+  });
+  std::uint8_t expect = 0;
+  int got = 0;
+  constexpr int kSent = (kBytes + 2) / 3 * 3;
+  while (got < kSent) {
+    std::uint8_t out[5];
+    const std::uint32_t fill = ring.GetFillLevel();
+    std::uint32_t n = fill < 5 ? fill : 5;
+    ring.Read(out, n);
+    for (std::uint32_t i = 0; i < n; ++i) ASSERT_EQ(out[i], expect++) << "at byte " << got + static_cast<int>(i);
+    got += static_cast<int>(n);
+  }
+  writer.join();
+  EXPECT_EQ(ring.GetDroppedCount(), 0u);
+}
+
+}  // namespace
+}  // namespace orun

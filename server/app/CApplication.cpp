@@ -1,0 +1,342 @@
+#include "server/app/CApplication.h"
+
+#include <cstdlib>
+
+#include "common/log/ActivityLog.h"
+#include "common/log/CDebugFilter.h"
+#include "common/log/DebugLog.h"
+#include "common/base/SystemTimerResolution.h"
+#include "common/log/Trace.h"
+#include "platform/Clock.h"
+#include "platform/File.h"
+#include "platform/Ipv4Text.h"
+#include "platform/LocalTime.h"
+#include "server/session/CClientSessionTable.h"
+#include "server/app/CoreStandIns.h"
+#include "server/session/SessionEnvironment.h"
+#include "server/app/LinkServices.h"
+#include "server/config/ServerRegistry.h"
+
+namespace orun {
+namespace {
+
+constexpr std::uint8_t kFailoverStateUnset = 0xFF;
+constexpr std::uint64_t kMsPerHour = 3600000;
+constexpr std::size_t kMaxConfigurationPathChars = 199;
+
+std::atomic<CApplication*> g_instance{nullptr};
+
+bool IsUsableAddress(const std::string& address) {
+  return address != "127.0.0.1" && address.find("169.254") == std::string::npos;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& value) {
+  for (const std::string& item : list) {
+    if (item == value) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::atomic<bool>& FilterChangedFlag() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+const char* ApplicationStateName(ApplicationState state) {
+  switch (state) {
+    case ApplicationState::Start: return "START";
+    case ApplicationState::Running: return "RUNNING";
+    case ApplicationState::Stopping: return "STOPPING";
+    case ApplicationState::Standby: return "STANDBY";
+    case ApplicationState::Leave: return "LEAVE";
+  }
+  return "?";
+}
+
+CApplication::CApplication(ApplicationServices services, ApplicationTiming timing)
+    : CThread("Application"),
+      m_services(std::move(services)),
+      m_timing(timing),
+      m_diskSpaceCheck(m_services.freeDiskBytes) {}
+
+CApplication::~CApplication() {
+  CApplication* self = this;
+  g_instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+CApplication* CApplication::Instance() { return g_instance.load(std::memory_order_acquire); }
+
+void CApplication::PrepareProcess(const std::string& programFolder) {
+  ClientSessionTable().Delete();
+  m_programFolder = programFolder;
+  if (!m_programFolder.empty() && m_programFolder.back() != '/') m_programFolder += '/';
+  m_productName = kProductName;
+  if (auto profile = RegistryProfileFromDataFolder(m_programFolder, m_productName)) SelectRegistryProfile(*profile);
+  std::srand(static_cast<unsigned>(MonotonicMs()));
+  m_graphicsFolder = m_programFolder + "Graphics Files";
+  m_soundFolder = m_programFolder + "Sound Files";
+  g_instance.store(this, std::memory_order_release);
+}
+
+bool CApplication::StartApplication(const std::string& programFolder) {
+  PrepareProcess(programFolder);
+  SetSystemTimerResolution(1);
+  return Start();
+}
+
+void CApplication::RequestRestart(std::uint16_t pauseMs) {
+  m_restartPauseMs.store(pauseMs, std::memory_order_relaxed);
+  m_restartRequested.store(true, std::memory_order_release);  // publishes the pause
+}
+
+std::string CApplication::ServerAddressText() const { return Ipv4ToText(ServerAddress()); }
+
+void CApplication::SetState(ApplicationState state) {
+  m_state.store(state, std::memory_order_release);
+  if (m_services.onStateChange) m_services.onStateChange(state);
+}
+
+ServerThreadContext CApplication::ThreadContext() const {
+  ServerThreadContext context;
+  if (m_configuration) {
+    const tagSystemOptions& options = m_configuration->System().Options();
+    context.dataPort = IsPrimary() ? options.primaryServerDataPort : options.secondaryServerDataPort;
+    context.audioPort = IsPrimary() ? options.primaryServerAudioPort : options.secondaryServerAudioPort;
+    context.sampleRateHz = options.audioMixSampleRateHz;
+  }
+  context.networkCardCount = m_networkCardCount;
+  context.interfaceAddresses = m_interfaceAddresses;
+  return context;
+}
+
+void CApplication::Thread() {
+  m_archiveTimer.Stop();
+  while (PreparationPass()) {
+    RunStateLoop();
+    Teardown();
+    if (!m_restartRequested.load(std::memory_order_acquire)) break;
+    m_restartRequested.store(false, std::memory_order_release);
+    SleepMs(m_timing.restartDelayMs);
+  }
+  FinalShutdown();
+}
+
+bool CApplication::PreparationPass() {
+  std::vector<std::string> addresses = m_services.networkCards->LocalIpv4Addresses();
+  while (addresses.empty()) {
+    LogActivity("ERROR: No network card detected.");
+    if (IsStopRequested()) return false;
+    SleepMs(m_timing.networkRetryMs);
+    addresses = m_services.networkCards->LocalIpv4Addresses();
+  }
+  m_networkCardCount = static_cast<int>(addresses.size());
+  m_interfaceAddresses.clear();
+  for (const std::string& text : addresses) {
+    const std::uint32_t net = Ipv4FromText(text);
+    if (net == 0 || net == kInvalidIpv4) continue;
+    // Network order in memory: the first octet is the lowest byte.
+    m_interfaceAddresses.push_back((net & 0xFF) << 24 | (net >> 8 & 0xFF) << 16 | (net >> 16 & 0xFF) << 8 | net >> 24);
+  }
+
+  OpenActivityLog(m_programFolder);
+  const std::string debugFolder = m_programFolder + "Debug Logs/";
+  if (CreateFolders(debugFolder)) OpenDebugLog(debugFolder);
+  else TracePrint("ERROR: Unable to create Debug Log sub-directory");
+  DebugFilter().SetFilePath(m_programFolder, "DebugFilter.bin");
+  DebugFilter().Load();
+  LogActivity("%s Crossbar version:  %s", m_productName.c_str(), CrossbarVersionText().c_str());
+
+  const std::optional<std::uint8_t> failoverState = m_services.registry->FailoverLocalServerState();
+  m_primary.store(!failoverState || *failoverState == kFailoverStateUnset, std::memory_order_release);
+
+  if (IsPrimary()) SetUpdateTableFile(m_programFolder, m_programFolder + "ApplicationUpdate.txt");
+  else SetUpdateTableFile({}, {});
+  ReadUpdateTable();
+
+  if (!PrepareConfiguration()) {
+    m_refusedToStart.store(true, std::memory_order_release);
+    ProcessSessionEnvironment().configuration = nullptr;
+    m_configuration.reset();
+    CloseDebugLog();
+    CloseActivityLog();
+    return false;
+  }
+  SelectServerIpAddress(addresses);
+  m_startTime.store(CalendarTimeNow(), std::memory_order_release);
+  OpenSnmpLink();
+
+  m_failover = m_services.createFailover();
+  m_failover->Start(IsPrimary());
+  return true;
+}
+
+bool CApplication::PrepareConfiguration() {
+  std::string fileName = m_programFolder + CConfigurationDataFile::kFileName;
+  if (fileName.size() > kMaxConfigurationPathChars) {
+    TracePrint("***WARNING*** Configuration file path longer than %zu characters: %s", kMaxConfigurationPathChars,
+               fileName.c_str());
+  }
+  m_configuration = std::make_unique<CConfigurationDataFile>(m_soundFolder, fileName);
+  m_configuration->SetGraphicsFolder(m_graphicsFolder);
+  // The sessions made at each start reach the configuration through the environment.
+  ProcessSessionEnvironment().configuration = m_configuration.get();
+  if (!IsPrimary()) return true;  // the secondary's configuration comes from the primary
+
+  const std::string archiveFolder = m_programFolder + CConfigurationArchive::kFolderName;
+  if (CreateFolders(archiveFolder)) m_configuration->SetArchiveFolder(archiveFolder);
+  else TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
+
+  switch (m_configuration->ReadFile()) {
+    case ConfigReadStatus::Read: break;
+    case ConfigReadStatus::Missing:
+      // Only a missing file is replaced by one from the defaults.
+      if (m_configuration->WriteFile() != 0) {
+        TracePrint("ERROR: Unable to read or write Configuration File");
+        LogActivity("WARNING: Unable to read or write Configuration File");
+      }
+      break;
+    case ConfigReadStatus::Unreadable:
+    case ConfigReadStatus::TooNew:
+      // Starting on the defaults would overwrite the operator's file at the next save.
+      LogActivity("ERROR: Configuration file %c%s%c cannot be used: %s. It is left as it is; the server does not start.",
+                  '"', fileName.c_str(), '"', m_configuration->ReadError().c_str());
+      return false;
+  }
+  if (const std::uint32_t hours = m_configuration->System().Options().configurationArchiveIntervalHours; hours != 0) {
+    const std::uint64_t periodMs = hours * kMsPerHour;
+    m_archiveTimer.Start(periodMs > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(periodMs));
+  }
+  return true;
+}
+
+void CApplication::SelectServerIpAddress(const std::vector<std::string>& localAddresses) {
+  std::string usable;
+  for (const std::string& address : localAddresses) {
+    if (IsUsableAddress(address)) {
+      usable = address;
+      break;
+    }
+  }
+  std::string chosen;
+  if (IsPrimary()) {
+    const std::string configured = m_configuration->System().PrimaryServerAddressText();
+    if (!Contains(localAddresses, configured) && !usable.empty()) {
+      m_configuration->SetPrimaryServerIpAddress(Ipv4FromText(usable));  // schedules a save
+    }
+    chosen = m_configuration->System().PrimaryServerAddressText();
+  } else {
+    const std::string configured = m_services.registry->IpAddressForLocalServer();
+    if (!Contains(localAddresses, configured) && !usable.empty()) m_services.registry->SetIpAddressForLocalServer(usable);
+    chosen = m_services.registry->IpAddressForLocalServer();
+  }
+  std::uint32_t address = Ipv4FromText(chosen);
+  if (address == kInvalidIpv4) address = 0;
+  m_serverAddress.store(address, std::memory_order_release);
+}
+
+void CApplication::RunStateLoop() {
+  SetState(ApplicationState::Standby);
+  while (State() != ApplicationState::Leave) {
+    switch (State()) {
+      case ApplicationState::Start: StepStart(); break;
+      case ApplicationState::Running: StepRunning(); break;
+      case ApplicationState::Stopping: StepStopping(); break;
+      case ApplicationState::Standby: StepStandby(); break;
+      case ApplicationState::Leave: break;
+    }
+    ReportSnmpStatus();
+    if (State() != ApplicationState::Leave) SleepMs(m_timing.passMs);
+  }
+}
+
+void CApplication::StepStart() {
+  LogActivity("Server configuration file:  %c%s%c ...  # of Configured Users: %d, System Audio Sample Rate: %d KHz ",
+              '"', m_configuration->FilePath().c_str(), '"', m_configuration->LocalKindCount(kKindClient),
+              static_cast<int>(m_configuration->System().Options().audioMixSampleRateHz / 1000));
+  ResetClientStatistics();
+  CreateClientSessions();
+  StartServerThreads(*m_services.serverThreads, ThreadContext());
+  SetState(ApplicationState::Running);
+}
+
+void CApplication::StepRunning() {
+  const bool keepRunning = m_failover->LocalState() == FailoverState::Active && !IsStopRequested() &&
+                           !m_restartRequested.load(std::memory_order_acquire);
+  if (!keepRunning) {
+    SetState(ApplicationState::Stopping);
+    return;
+  }
+  RunScheduledSave();
+  m_diskSpaceCheck.Check(m_programFolder);
+  CheckUpdateTableReload();
+  if (DebugFilter().CheckFileChanged()) FilterChangedFlag().store(true, std::memory_order_release);
+  UpdatePerformanceCounters();
+  // An inactive timer (no archive interval, or a secondary) counts as expired:
+  // the request is raised every pass and the writer archives only with a folder set.
+  if (m_archiveTimer.IsExpired()) {
+    m_configuration->RequestArchive();
+    m_archiveTimer.Restart();
+  }
+}
+
+void CApplication::StepStopping() {
+  if (m_restartRequested.load(std::memory_order_acquire)) {
+    SleepMs(m_restartPauseMs.load(std::memory_order_relaxed));
+  }
+  StopServerThreads(*m_services.serverThreads, ThreadContext());
+  DeleteClientSessions();
+  if (m_configuration->ChangeTracker().SaveSchedule().TakePendingSave()) SaveNow();
+  if (m_failover->IsResetRequested()) {
+    const FailoverState old = m_failover->LocalState();
+    if (old != FailoverState::Unconfigured) {
+      TracePrint("[Failover]: Local Server State ... %s -> %s ", FailoverStateName(old),
+                 FailoverStateName(FailoverState::Unconfigured));
+      m_failover->SetLocalState(FailoverState::Unconfigured);
+      if (!IsPrimary()) m_services.registry->SetFailoverLocalServerState(static_cast<std::uint8_t>(FailoverState::Unconfigured));
+    }
+    m_failover->ClearResetRequest();
+  }
+  SetState(ApplicationState::Standby);
+}
+
+void CApplication::StepStandby() {
+  if (IsStopRequested() || m_restartRequested.load(std::memory_order_acquire)) {
+    SetState(ApplicationState::Leave);
+    return;
+  }
+  if (m_failover->LocalState() == FailoverState::Active) SetState(ApplicationState::Start);
+  RunScheduledSave();
+}
+
+void CApplication::RunScheduledSave() {
+  if (m_configuration->ChangeTracker().SaveSchedule().TakeDueSave()) SaveNow();
+}
+
+void CApplication::SaveNow() {
+  // The pending save was taken before this call.
+  TracePrint("Configuration data file updating ...");
+  if (m_configuration->WriteFile() == 0) return;
+  TracePrint("***ERROR*** Configuration data file could not be written; trying again in %u ms", kSaveDelayEditMs);
+  // The changes are still unsaved: ask again, or they would wait for the next edit.
+  m_configuration->ScheduleSave(kSaveDelayEditMs);
+}
+
+void CApplication::Teardown() {
+  m_failover->Stop();
+  m_failover.reset();
+  ProcessSessionEnvironment().configuration = nullptr;
+  m_configuration.reset();
+  CloseDebugLog();
+  CloseActivityLog();
+}
+
+void CApplication::FinalShutdown() {
+  SendSnmpShutdown();
+  CloseSnmpLink();
+  CleanUpRepro();
+  LogActivity("%s Crossbar System shutdown complete.", m_productName.c_str());
+}
+
+}  // namespace orun

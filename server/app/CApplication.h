@@ -1,0 +1,146 @@
+#pragma once
+// Crossbar's application thread: it prepares the process (logs, debug
+// filter, update table, configuration, server address, SNMP link, failover),
+// then every 100 ms runs the state machine
+//
+//   STANDBY --ACTIVE--> START --> RUNNING --not ACTIVE, stop or restart--> STOPPING --> STANDBY
+//   STANDBY --stop or restart--> LEAVE
+//
+// and after LEAVE tears the pass down. A restart prepares everything again
+// in the same thread after a pause; a stop ends with the final shutdown.
+//
+// Threads: the main thread calls StartApplication and Stop; any thread may
+// call RequestRestart and read the address, folders and start time. The
+// application thread alone changes the state, owns the configuration, the
+// failover service and the client sessions, and starts and stops the server
+// threads. Fields shared with other threads are atomics; the folders are
+// written before the thread starts and never again.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/base/CThread.h"
+#include "common/base/CTimeout.h"
+#include "server/config/CConfigurationDataFile.h"
+#include "server/app/CLogDiskSpaceCheck.h"
+#include "server/app/IFailoverService.h"
+#include "server/app/INetworkCards.h"
+#include "server/app/IServerRegistry.h"
+#include "server/app/ServerThreads.h"
+
+namespace orun {
+
+inline constexpr const char* kProductName = "Orun";
+
+enum class ApplicationState : std::uint8_t { Start = 0, Running = 1, Stopping = 2, Standby = 3, Leave = 4 };
+const char* ApplicationStateName(ApplicationState state);
+
+// Pauses of the application thread; tests shorten them.
+struct ApplicationTiming {
+  std::uint32_t passMs = 100;             // one state-machine pass
+  std::uint32_t restartDelayMs = 5000;    // after the teardown of a restart
+  std::uint32_t networkRetryMs = 1000;    // while no network card is present
+};
+
+// The services the application thread drives; each pass makes a new
+// failover service through the factory (and a new configuration of its own).
+struct ApplicationServices {
+  INetworkCards* networkCards = nullptr;
+  IServerRegistry* registry = nullptr;
+  IServerThreadSteps* serverThreads = nullptr;
+  std::function<std::unique_ptr<IFailoverService>()> createFailover;
+  CLogDiskSpaceCheck::FreeBytesFunction freeDiskBytes;  // nullptr: the file system
+  std::function<void(ApplicationState)> onStateChange;  // tests follow the states
+};
+
+// Set by the application thread when the debug filter file was reloaded;
+// cleared by data processing when it has passed the new filter on.
+std::atomic<bool>& FilterChangedFlag();
+
+class CApplication final : public CThread {
+ public:
+  static constexpr std::uint16_t kRestartPauseNowMs = 0;
+  static constexpr std::uint16_t kRestartPauseOptionsMs = 1000;
+
+  explicit CApplication(ApplicationServices services, ApplicationTiming timing = {});
+  ~CApplication() override;
+
+  // Main thread, once: program folder, product name, registry profile,
+  // timer resolution, then the thread. programFolder ends with '/'.
+  bool StartApplication(const std::string& programFolder);
+  // The same without touching the process's timer resolution (tests).
+  void PrepareProcess(const std::string& programFolder);
+
+  // Any thread: the pause is waited before the server threads stop; the
+  // request is acted on within one pass.
+  void RequestRestart(std::uint16_t pauseMs);
+  bool IsRestartRequested() const { return m_restartRequested.load(std::memory_order_acquire); }
+
+  std::uint32_t ServerAddress() const { return m_serverAddress.load(std::memory_order_acquire); }
+  std::string ServerAddressText() const;
+  const std::string& ProgramFolder() const { return m_programFolder; }
+  const std::string& GraphicsFolder() const { return m_graphicsFolder; }
+  const std::string& SoundFolder() const { return m_soundFolder; }
+  const std::string& ProductName() const { return m_productName; }
+  std::int64_t StartTime() const { return m_startTime.load(std::memory_order_acquire); }
+  bool IsPrimary() const { return m_primary.load(std::memory_order_acquire); }
+  ApplicationState State() const { return m_state.load(std::memory_order_acquire); }
+  // True once the thread has ended without starting the server: its
+  // configuration file could not be used (the reason is in the log).
+  bool HasRefusedToStart() const { return m_refusedToStart.load(std::memory_order_acquire); }
+
+  // The running application of the process (null before StartApplication).
+  static CApplication* Instance();
+
+ protected:
+  void Thread() override;
+
+ private:
+  bool PreparationPass();
+  // False when the configuration file may not be used (unreadable, or of a
+  // later version): the server must not start and overwrite it.
+  bool PrepareConfiguration();
+  void SelectServerIpAddress(const std::vector<std::string>& localAddresses);
+  void RunStateLoop();
+  void StepStart();
+  void StepRunning();
+  void StepStopping();
+  void StepStandby();
+  void RunScheduledSave();
+  void SaveNow();
+  void Teardown();
+  void FinalShutdown();
+  void SetState(ApplicationState state);
+  ServerThreadContext ThreadContext() const;
+
+  const ApplicationServices m_services;
+  const ApplicationTiming m_timing;
+  CLogDiskSpaceCheck m_diskSpaceCheck;
+
+  // Written before the thread starts.
+  std::string m_programFolder;
+  std::string m_graphicsFolder;
+  std::string m_soundFolder;
+  std::string m_productName = kProductName;
+
+  // Shared with other threads.
+  std::atomic<std::uint32_t> m_serverAddress{0};
+  std::atomic<bool> m_restartRequested{false};
+  std::atomic<std::uint16_t> m_restartPauseMs{0};
+  std::atomic<std::int64_t> m_startTime{0};
+  std::atomic<bool> m_primary{true};
+  std::atomic<ApplicationState> m_state{ApplicationState::Standby};
+  std::atomic<bool> m_refusedToStart{false};
+
+  // Application thread only.
+  std::unique_ptr<CConfigurationDataFile> m_configuration;
+  std::unique_ptr<IFailoverService> m_failover;
+  CTimeout m_archiveTimer;
+  int m_networkCardCount = 0;
+  std::vector<std::uint32_t> m_interfaceAddresses;  // host order
+};
+
+}  // namespace orun

@@ -1,0 +1,156 @@
+#include "server/app/CServerThreadSet.h"
+
+#include "common/log/Trace.h"
+#include "platform/Clock.h"
+#include "server/app/AdministrationServices.h"
+#include "server/audio/CAudioReceiveBufferingThread.h"
+#include "server/audio/CClientLevelMeters.h"
+#include "server/session/CClientSessionTable.h"
+#include "server/link/CHandlerFamily.h"
+#include "server/app/CoreStandIns.h"
+#include "server/app/LinkServices.h"
+
+namespace orun {
+
+std::atomic<CTelexTrunkingThread*>& TelexTrunkingThread() {
+  static std::atomic<CTelexTrunkingThread*> thread{nullptr};
+  return thread;
+}
+
+std::atomic<CTelexTelephoneInterfaceThread*>& TelexTelephoneInterfaceThread() {
+  static std::atomic<CTelexTelephoneInterfaceThread*> thread{nullptr};
+  return thread;
+}
+
+std::atomic<CDelecTrunkingThread*>& DelecTrunkingThread() {
+  static std::atomic<CDelecTrunkingThread*> thread{nullptr};
+  return thread;
+}
+
+CServerThreadSet::~CServerThreadSet() {
+  // The application stops everything before the program ends; this only
+  // keeps a forgotten stop from leaving a thread running into freed memory.
+  if (RunningCount() > 0) StopServerThreads(*this, {});
+}
+
+template <typename T>
+void CServerThreadSet::StartNew(std::atomic<T*>& slot) {
+  auto* thread = new T;
+  thread->Start();
+  slot.store(thread, std::memory_order_release);
+}
+
+template <typename T>
+void CServerThreadSet::StopAndDelete(std::atomic<T*>& slot) {
+  T* thread = slot.exchange(nullptr, std::memory_order_acq_rel);
+  if (!thread) return;
+  thread->Stop();
+  delete thread;
+}
+
+void CServerThreadSet::StopTraced(CThread& thread, const char* what) {
+  TracePrint("[-]: %s thread stop initiated ...", what);
+  thread.Stop();
+  TracePrint("[-]: %s Thread stop complete.", what);
+}
+
+void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& context) {
+  switch (step) {
+    case ServerThreadStep::StartAudioMixer:
+      // The mixer raises its own priority as its body starts.
+      m_mixer.Configure(&ClientSessionTable(), context.sampleRateHz, &ClientLevelMeters());
+      m_mixer.Start();
+      break;
+    case ServerThreadStep::StartReceiveBuffering:
+      StartAudioReceiveBufferingThreads(context.interfaceAddresses, context.audioPort, ClientSessionTable());
+      break;
+    case ServerThreadStep::StartDataProcessing: m_dataProcessing.Start(); break;
+    case ServerThreadStep::StartTelexTrunking: StartNew(TelexTrunkingThread()); break;
+    case ServerThreadStep::StartTelexTelephoneInterface: StartNew(TelexTelephoneInterfaceThread()); break;
+    case ServerThreadStep::StartDelecTrunking: StartNew(DelecTrunkingThread()); break;
+    case ServerThreadStep::StartGeoMapping:
+      ResetGeoMappingPositions();
+      m_geoMapping.Start();
+      break;
+    case ServerThreadStep::AdmitConnections:
+      ClientHandlerFamily().Admit();
+      for (auto& session : AdministrationSessionTable()) session.store(nullptr, std::memory_order_relaxed);
+      AdministrationHandlerFamily().Admit();
+      TallyHandlerFamily().Admit();
+      break;
+    case ServerThreadStep::StartListener:
+      m_listener.reset(CListeningThread::CreateDataListener(context.dataPort));
+      TraceInfo(TraceCode(kTraceConnectionHandler), "[-] Client and Overseer Listening thread on data port %u",
+                context.dataPort);
+      if (!m_listener) {
+        TraceError(TraceCode(kTraceConnectionHandler), "ERROR: Failed to create Client and Overseer Listening thread!");
+      } else if (!m_listener->Start()) {
+        m_listener.reset();
+      }
+      break;
+    case ServerThreadStep::StartSip: m_sip.Start(); break;
+    case ServerThreadStep::StartRtsp: m_rtsp.Start(); break;
+    case ServerThreadStep::StartWebServer: m_webServer.Start(); break;
+
+    case ServerThreadStep::StopWebServer:
+      TraceWarning(TraceCode(kTraceWebServer), "[-]: Web Server thread stop initiated ...");
+      m_webServer.Stop();
+      TraceWarning(TraceCode(kTraceWebServer), "[-]: Web Server Thread stop complete.");
+      break;
+    case ServerThreadStep::StopListener:
+      if (m_listener) {
+        m_listener->Stop();
+        m_listener.reset();
+        TracePrint("[-] Client and Overseer Listening thread stopped");
+      } else {
+        TracePrint("WARNING: Client and Overseer Listening thread already stopped");
+      }
+      break;
+    case ServerThreadStep::ShutdownTallyHandlers: ShutdownDudurovUdivoradozaHandlers(); break;
+    case ServerThreadStep::ShutdownClientHandlers: ShutdownClientConnectionHandlers(); break;
+    case ServerThreadStep::ShutdownAdministrationHandlers: ShutdownOverseerConnectionHandlers(); break;
+    case ServerThreadStep::StopRtsp: StopTraced(m_rtsp, "RTSP Server"); break;
+    case ServerThreadStep::StopSip: StopTraced(m_sip, "SIP Server"); break;
+    case ServerThreadStep::StopSipClients:
+      SipClientStopFlag().store(true, std::memory_order_release);
+      while (SipClientThreadCount().load(std::memory_order_acquire) > 0) SleepMs(1);
+      SipClientStopFlag().store(false, std::memory_order_release);
+      break;
+    case ServerThreadStep::StopDelecTrunking:
+      StopAndDelete(DelecTrunkingThread());
+      TraceInfo(TraceCode(kTraceDelecTrunking), "[Delec] Trunking Thread Stopped");
+      break;
+    case ServerThreadStep::StopTelexTelephoneInterface:
+      StopAndDelete(TelexTelephoneInterfaceThread());
+      TraceUnfiltered(TraceCode(kTraceTelexTelephoneInterface), "Telex Telephone Interface Thread Stopped");
+      break;
+    case ServerThreadStep::StopTelexTrunking:
+      StopAndDelete(TelexTrunkingThread());
+      TraceUnfiltered(TraceCode(kTraceTelexTrunking), "Telex Trunking Thread Stopped");
+      break;
+    case ServerThreadStep::StopGeoMapping:
+      m_geoMapping.Stop();
+      TraceInfo(TraceCode(kTraceGeoMapping), "[-] GeoMapping thread stopped");
+      break;
+    case ServerThreadStep::StopDataProcessing: m_dataProcessing.Stop(); break;
+    case ServerThreadStep::StopReceiveBuffering: StopAudioReceiveBufferingThreads(); break;
+    case ServerThreadStep::StopAudioMixer: m_mixer.Stop(); break;
+  }
+}
+
+int CServerThreadSet::RunningCount() const {
+  int running = 0;
+  for (const CThread* thread : {static_cast<const CThread*>(&m_mixer), static_cast<const CThread*>(&m_dataProcessing),
+                                static_cast<const CThread*>(&m_geoMapping), static_cast<const CThread*>(&m_sip),
+                                static_cast<const CThread*>(&m_rtsp), static_cast<const CThread*>(&m_webServer)}) {
+    running += thread->IsRunning() ? 1 : 0;
+  }
+  if (m_listener && m_listener->IsRunning()) ++running;
+  running += RunningAudioReceiveBufferingThreads();
+  if (auto* t = TelexTrunkingThread().load(std::memory_order_acquire); t && t->IsRunning()) ++running;
+  if (auto* t = TelexTelephoneInterfaceThread().load(std::memory_order_acquire); t && t->IsRunning()) ++running;
+  if (auto* t = DelecTrunkingThread().load(std::memory_order_acquire); t && t->IsRunning()) ++running;
+  return running;
+}
+
+}  // namespace orun

@@ -1,0 +1,53 @@
+#pragma once
+// The server threads of the program and what each start and stop step does
+// to them. Static thread objects (mixer, data processing, geo mapping, SIP,
+// RTSP, web server) are started again at every start; the trunk threads, the
+// data-port listener and the receive-buffering threads are created anew at
+// every start and deleted at every stop.
+//
+// Threads: the application thread runs every step. The trunk thread pointers
+// are published (release) for the threads that call into them.
+#include <atomic>
+#include <memory>
+
+#include "server/audio/CAudioMixerThread.h"
+#include "server/session/CDataProcessingThread.h"
+#include "server/link/CListeningThread.h"
+#include "server/app/CStandInThread.h"
+#include "server/app/ServerThreads.h"
+
+namespace orun {
+
+// Process-wide pointers to the running trunk threads; null while stopped.
+std::atomic<CTelexTrunkingThread*>& TelexTrunkingThread();
+std::atomic<CTelexTelephoneInterfaceThread*>& TelexTelephoneInterfaceThread();
+std::atomic<CDelecTrunkingThread*>& DelecTrunkingThread();
+
+class CServerThreadSet final : public IServerThreadSteps {
+ public:
+
+  CServerThreadSet() = default;
+  ~CServerThreadSet() override;
+
+  void Run(ServerThreadStep step, const ServerThreadContext& context) override;
+
+  // For tests: how many of the set's threads run now.
+  int RunningCount() const;
+
+ private:
+  template <typename T>
+  static void StartNew(std::atomic<T*>& slot);
+  template <typename T>
+  static void StopAndDelete(std::atomic<T*>& slot);
+  static void StopTraced(CThread& thread, const char* what);
+
+  CAudioMixerThread m_mixer;
+  CDataProcessingThread m_dataProcessing;
+  CGeoMappingThread m_geoMapping;
+  CSipConnectionThread m_sip;
+  CRTSPThread m_rtsp;
+  CWebServerThread m_webServer;
+  std::unique_ptr<CListeningThread> m_listener;
+};
+
+}  // namespace orun

@@ -1,0 +1,37 @@
+#pragma once
+// Stand-ins for the server threads whose work is still to be built: each is
+// a real thread object with its own name that starts, runs until its stop
+// flag is raised and then returns, so the application thread starts and
+// stops them exactly as it will the real ones. Each class is replaced by its
+// real implementation in its own header.
+//
+// Threads: as CThread; the body only polls the stop flag.
+#include "common/base/CThread.h"
+
+namespace orun {
+
+class CStandInThread : public CThread {
+ public:
+  using CThread::CThread;
+
+ protected:
+  void Thread() override;
+};
+
+#define ORUN_STAND_IN_THREAD(ClassName, description) \
+  class ClassName final : public CStandInThread {   \
+   public:                                          \
+    ClassName() : CStandInThread(description) {}    \
+  }
+
+ORUN_STAND_IN_THREAD(CTelexTrunkingThread, "Telex Trunking");
+ORUN_STAND_IN_THREAD(CTelexTelephoneInterfaceThread, "Telex Telephone Interface");
+ORUN_STAND_IN_THREAD(CDelecTrunkingThread, "Delec Trunking");
+ORUN_STAND_IN_THREAD(CGeoMappingThread, "GeoMapping");
+ORUN_STAND_IN_THREAD(CSipConnectionThread, "SIP Server");
+ORUN_STAND_IN_THREAD(CRTSPThread, "RTSP Server");
+ORUN_STAND_IN_THREAD(CWebServerThread, "Web Server");
+
+#undef ORUN_STAND_IN_THREAD
+
+}  // namespace orun

@@ -1,0 +1,23 @@
+#include "server/config/ServerRegistry.h"
+#include "server/app/IServerRegistry.h"
+
+namespace orun {
+
+std::optional<std::uint8_t> CStoredServerRegistry::FailoverLocalServerState() const {
+  return ReadFailoverLocalServerState();
+}
+
+void CStoredServerRegistry::SetFailoverLocalServerState(std::uint8_t state) {
+  WriteFailoverLocalServerState(state);
+}
+
+std::string CStoredServerRegistry::IpAddressForLocalServer() const {
+  std::string text;
+  return ReadIpAddressForLocalServer(text) ? text : std::string();
+}
+
+void CStoredServerRegistry::SetIpAddressForLocalServer(const std::string& address) {
+  WriteIpAddressForLocalServer(address);
+}
+
+}  // namespace orun

@@ -1,0 +1,37 @@
+#pragma once
+// Stand-ins for the server services the application thread drives whose
+// work is still to be built: client statistics, the update table, the SNMP
+// trap link and the program's version record. Each traces what it is asked
+// and keeps the least state the application thread relies on; each moves to
+// its own files when built. (The client handler family is
+// server/link/CHandlerFamily.h.)
+//
+// Threads: everything is called by the application thread.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace orun {
+
+// The client sessions and their table: server/session/CClientSessionTable.h.
+
+// Client statistics and lost-packet baselines, reset at every start.
+void ResetClientStatistics();
+void UpdatePerformanceCounters();
+
+// The software-update table ("ApplicationUpdate.txt").
+void SetUpdateTableFile(const std::string& folder, const std::string& fileName);
+void ReadUpdateTable();
+void CheckUpdateTableReload();
+
+// The SNMP trap link.
+void OpenSnmpLink();
+void ReportSnmpStatus();
+void SendSnmpShutdown();
+void CloseSnmpLink();
+
+// "%d.%d.%d-%d (%s)" of this program's own version.
+std::string CrossbarVersionText();
+
+}  // namespace orun

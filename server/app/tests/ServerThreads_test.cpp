@@ -1,0 +1,73 @@
+#include "server/app/ServerThreads.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/app/AdministrationServices.h"
+#include "server/link/CHandlerFamily.h"
+#include "server/link/CStandInConnectionHandler.h"
+#include "server/app/CServerThreadSet.h"
+#include "server/app/CoreStandIns.h"
+#include "server/app/LinkServices.h"
+#include "tests/support/FreePort.h"
+
+namespace orun {
+namespace {
+
+class CRecordingSteps final : public IServerThreadSteps {
+ public:
+  std::vector<std::string> steps;
+  void Run(ServerThreadStep step, const ServerThreadContext&) override { steps.emplace_back(ServerThreadStepName(step)); }
+};
+
+TEST(ServerThreads, StartAndStopRunInTheirFixedOrder) {
+  CRecordingSteps recorder;
+  StartServerThreads(recorder, {});
+  EXPECT_EQ(recorder.steps, (std::vector<std::string>{
+                                "StartAudioMixer", "StartReceiveBuffering", "StartDataProcessing",
+                                "StartTelexTrunking", "StartTelexTelephoneInterface", "StartDelecTrunking",
+                                "StartGeoMapping", "AdmitConnections", "StartListener", "StartSip", "StartRtsp",
+                                "StartWebServer"}));
+  recorder.steps.clear();
+  StopServerThreads(recorder, {});
+  EXPECT_EQ(recorder.steps, (std::vector<std::string>{
+                                "StopWebServer", "StopListener", "ShutdownTallyHandlers", "ShutdownClientHandlers",
+                                "ShutdownAdministrationHandlers", "StopRtsp", "StopSip", "StopSipClients",
+                                "StopDelecTrunking", "StopTelexTelephoneInterface", "StopTelexTrunking",
+                                "StopGeoMapping", "StopDataProcessing", "StopReceiveBuffering", "StopAudioMixer"}));
+}
+
+TEST(CServerThreadSet, StartsEveryThreadStopsThemAllAndStartsThemAgain) {
+  CServerThreadSet set;
+  ServerThreadContext context;
+  context.dataPort = test::FreeTcpPort();
+  context.networkCardCount = 12;  // at most 10 receive-buffering threads
+  context.interfaceAddresses.assign(12, 0x7F000001);  // each on a port of its own choosing
+  context.sampleRateHz = 16000;
+  ShutdownOverseerConnectionHandlers();
+  ShutdownDudurovUdivoradozaHandlers();
+  ShutdownClientConnectionHandlers();
+  GeoMappingClientTable().clients[5].present = 1;
+  for (int pass = 0; pass < 2; ++pass) {
+    StartServerThreads(set, context);
+    // mixer, data processing, geo mapping, SIP, RTSP, web, listener, 3 trunks, 10 receive.
+    EXPECT_EQ(set.RunningCount(), 6 + 1 + 3 + 10) << "pass " << pass;
+    EXPECT_NE(TelexTrunkingThread().load(), nullptr);
+    EXPECT_FALSE(AdministrationHandlerFamily().IsShuttingDown());
+    EXPECT_FALSE(TallyHandlerFamily().IsShuttingDown());
+    EXPECT_FALSE(ClientHandlerFamily().IsShuttingDown());
+    EXPECT_EQ(GeoMappingClientTable().clients[5].present, 0u);
+    StopServerThreads(set, context);
+    EXPECT_EQ(set.RunningCount(), 0) << "pass " << pass;
+    EXPECT_EQ(TelexTrunkingThread().load(), nullptr);
+    EXPECT_EQ(DelecTrunkingThread().load(), nullptr);
+    EXPECT_TRUE(AdministrationHandlerFamily().IsShuttingDown());
+    EXPECT_FALSE(SipClientStopFlag());
+  }
+  EXPECT_EQ(CreateOverseerConnectionHandler(), nullptr);
+}
+
+}  // namespace
+}  // namespace orun

@@ -1,0 +1,88 @@
+#include "server/audio/CAudioMixerThread.h"
+
+#include "common/log/Trace.h"
+#include "platform/Clock.h"
+#include "server/session/CClientSessionTable.h"
+#include "server/session/ControlMutexes.h"
+
+namespace orun {
+namespace {
+
+constexpr std::uint32_t kCode = TraceCode(kTraceAudioMixer);
+constexpr std::uint32_t kBlocksPerSecond = 200;  // one block per 5 ms
+
+}  // namespace
+
+CAudioMixerThread::CAudioMixerThread() : CThread("Audio Mixer Thread") {}
+
+void CAudioMixerThread::Configure(CClientSessionTable* sessions, std::uint32_t systemRateHz, CClientLevelMeters* meters) {
+  m_sessions = sessions;
+  m_systemRateHz = systemRateHz;
+  m_meters = meters;
+}
+
+std::uint32_t CAudioMixerThread::ClipCount(int client) const {
+  const CAudioMixer* mixer = m_running.load(std::memory_order_acquire);
+  return mixer ? mixer->ClipCount(client) : 0;
+}
+
+void CAudioMixerThread::Thread() {
+  CClientSessionTable* sessions = m_sessions ? m_sessions : &ClientSessionTable();
+  const int blockSamples = static_cast<int>(m_systemRateHz / kBlocksPerSecond);
+  m_mixer = std::make_unique<CAudioMixer>(blockSamples);
+  if (!m_mixer->IsUsable()) {
+    TraceError(kCode, "[-]: Audio Mix Thread cannot mix at a system sample rate of %u Hz.", m_systemRateHz);
+    m_mixer.reset();
+    return;
+  }
+  m_mixer->SetPrompts(m_prompts);
+  m_running.store(m_mixer.get(), std::memory_order_release);
+  (void)SetPriority(ThreadPriority::Highest);
+  TraceInfo(kCode, "[-]: Audio Mix Thread started, %d samples per block.", blockSamples);
+
+  CControlMutex& control = MixerControlMutex();
+  if (!control.Create()) {
+    TraceError(kCode, "[-]: Audio Mix Thread control mutex already exists: a second mixer is running.");
+    m_running.store(nullptr, std::memory_order_release);
+    return;
+  }
+  std::uint64_t deadlineNs = MonotonicNs();
+  while (!IsStopRequested()) {
+    MixCycleResult result;
+    {
+      const CControlMutex::CLock lock = control.TryAcquireControl();
+      if (!lock.IsAcquired()) {
+        m_counters.skippedCycles.fetch_add(1, std::memory_order_relaxed);
+        SleepMs(kSkipRetryMs);
+        continue;  // the schedule is not advanced: the cycle is tried again
+      }
+      result = m_mixer->RunCycle(*sessions, m_meters);
+    }
+    m_counters.cycles.fetch_add(1, std::memory_order_relaxed);
+    m_counters.outputTransfers.fetch_add(result.outputTransfers, std::memory_order_relaxed);
+    if (result.clippedSamples) m_counters.clippedSamples.fetch_add(result.clippedSamples, std::memory_order_relaxed);
+
+    deadlineNs += kCycleNs;
+    const std::uint64_t nowNs = MonotonicNs();
+    if (nowNs < deadlineNs) {
+      SleepUntilMonotonicNs(deadlineNs);
+      continue;
+    }
+    // Already late: run the next cycle at once, catching up back to back.
+    const std::uint64_t latenessNs = nowNs - deadlineNs;
+    if (latenessNs >= kLateNs) m_counters.lateCycles.fetch_add(1, std::memory_order_relaxed);
+    const auto latenessMs = static_cast<std::uint32_t>(latenessNs / 1000000);
+    if (latenessMs > m_counters.largestLatenessMs.load(std::memory_order_relaxed))
+      m_counters.largestLatenessMs.store(latenessMs, std::memory_order_relaxed);
+  }
+  control.Close();
+  m_running.store(nullptr, std::memory_order_release);
+  TraceInfo(kCode, "[-]: Audio Mix Thread: %llu cycles, %llu skipped, %llu late (largest %u ms), %llu samples clipped.",
+            static_cast<unsigned long long>(m_counters.cycles.load()),
+            static_cast<unsigned long long>(m_counters.skippedCycles.load()),
+            static_cast<unsigned long long>(m_counters.lateCycles.load()), m_counters.largestLatenessMs.load(),
+            static_cast<unsigned long long>(m_counters.clippedSamples.load()));
+  TraceInfo(kCode, "[-]: Audio Mix Thread stopped.");
+}
+
+}  // namespace orun

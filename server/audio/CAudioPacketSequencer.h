@@ -1,0 +1,78 @@
+#pragma once
+// Puts one client's audio sub-packets back in packet-id order and decodes
+// them into the client's receive ring:
+//
+//   datagram -> sub-packets -> in order?  yes -> decode
+//                                         ahead by <= depth -> resequencer
+//                                         ahead by more -> count lost, restart
+//                                         behind -> drop
+//
+// After login (and after every audio stop) it waits for a first packet; the
+// very first one after login must have an id of 4 or less, so a stream left
+// over from before the login is not taken up in its middle.
+//
+// Threads: the client's receive thread only. It writes the session's packet
+// counters (atomics) and decodes through CSessionAudio.
+#include <atomic>
+#include <cstdint>
+
+#include "common/net/CPacketResequencer.h"
+#include "server/audio/CJitterBufferAdaptation.h"
+
+namespace orun {
+
+class CSessionAudio;
+struct AudioSubPacket;
+
+struct SequencerSettings {
+  int resequencerDepth = 4;   // AUDIO_PACKET_RESEQUENCER_DEPTH
+  int framesPerPacket = 2;    // AUDIO_FRAMES_PER_PACKET
+  int frameMs = 20;           // the codec's frame duration
+  bool automaticJitter = false;
+  int jitterMs = 40;          // the target; automatic: starts at one frame
+};
+
+class CAudioPacketSequencer {
+ public:
+  static constexpr std::uint16_t kHighestFirstPacketId = 4;
+
+  CAudioPacketSequencer(CSessionAudio& audio, const char* label);
+
+  void Configure(const SequencerSettings& settings);
+  // One checked audio datagram (CRC already verified), arrived at arrivalMs.
+  void ProcessDatagram(const std::uint8_t* datagram, std::uint32_t length, std::uint32_t arrivalMs);
+  // An audio stop: wait for a new first packet. False when nothing was
+  // streaming yet (a stop before the first packet changes nothing).
+  bool OnAudioStop();
+  // Frames to drop (in ms of audio) for rate stabilisation.
+  void SetDropBudgetMs(int ms) { m_dropBudgetMs = ms; }
+  int DropBudgetMs() const { return m_dropBudgetMs; }
+
+  int JitterMs() const { return m_settings.jitterMs; }
+  bool IsWaitingForFirstPacket() const { return m_waiting; }
+  // Largest |deviation| since the last call.
+  int TakeLargestDeviationMs();
+  std::uint32_t DroppedFrames() const { return m_droppedFrames.load(std::memory_order_relaxed); }
+
+ private:
+  void Decode(const std::uint8_t* frame, std::uint16_t bytes);
+  void DecodeStored(const std::uint8_t* stored);
+  void DecodeHeldInOrder(bool takeOffLost);
+  void NoteArrival(std::uint32_t arrivalMs);
+  void HandleOutOfOrder(const AudioSubPacket& packet);
+
+  CSessionAudio& m_audio;
+  const char* m_label;
+  SequencerSettings m_settings;
+  CPacketResequencer m_resequencer;
+  CJitterBufferAdaptation m_adaptation;
+  bool m_waiting = true;
+  bool m_firstEver = true;
+  std::uint16_t m_expected = 0;
+  std::uint32_t m_lastArrivalMs = 0;
+  int m_dropBudgetMs = 0;
+  int m_largestDeviationMs = 0;
+  std::atomic<std::uint32_t> m_droppedFrames{0};
+};
+
+}  // namespace orun

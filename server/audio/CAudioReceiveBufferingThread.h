@@ -1,0 +1,80 @@
+#pragma once
+// One thread per network interface owns the interface's UDP audio socket.
+// It sorts what arrives by length and client index, learns each client's
+// audio address from its path test and hands the client's datagrams, in
+// pooled buffers, to that client's receive thread:
+//
+//   socket -> [0-1 keep-alive | 3-7 invalid | index > 999 | not connected] -> dropped
+//          -> from the learnt address -> client's receive queue
+//          -> 2 bytes from the client's TCP peer, no address learnt yet
+//               -> learn it, start the client's threads, answer with its port
+//          -> anything else -> dropped
+//
+// A client is served only from the address its control link came from:
+// a path test from any other address is dropped, and after a test audio
+// from any other address is dropped until the next login.
+//
+// Threads: the application thread constructs, starts, stops and deletes;
+// the body owns the socket and the pool. LocalPort() may be read by anyone
+// once IsReady() is true.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/net/CIpSocket.h"
+#include "common/base/CThread.h"
+#include "server/audio/CBufferPool.h"
+
+namespace orun {
+
+class CClientSessionTable;
+
+class CAudioReceiveBufferingThread final : public CThread {
+ public:
+  static constexpr std::uint32_t kPoolBuffers = 25000;
+  static constexpr std::uint32_t kNoBufferRetryMs = 10;
+
+  // addressHost: the interface's IPv4 address; port 0 lets the system choose.
+  CAudioReceiveBufferingThread(std::uint32_t addressHost, std::uint16_t port, CClientSessionTable& sessions,
+                               std::uint32_t poolBuffers = kPoolBuffers);
+  ~CAudioReceiveBufferingThread() override;
+
+  bool IsReady() const { return m_ready.load(std::memory_order_acquire); }
+  bool HasFailed() const { return m_failed.load(std::memory_order_acquire); }
+  std::uint16_t LocalPort() const { return m_localPort.load(std::memory_order_acquire); }
+  std::uint64_t PacketsCounted() const { return m_packets.load(std::memory_order_relaxed); }
+  std::uint64_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
+
+ protected:
+  void Thread() override;
+
+ private:
+  // Handles the datagram now in m_buffer; true when the buffer was queued
+  // (a new one is needed).
+  bool Dispatch(const IpAddressRecord& from);
+  void AnswerPathTest(class CClientSession& session, const IpAddressRecord& from);
+  void ReleaseClientBuffers();
+
+  const std::uint32_t m_address;
+  const std::uint16_t m_port;
+  CClientSessionTable& m_sessions;
+  const std::uint32_t m_poolBuffers;
+  CIpSocket m_socket;
+  CBufferPool m_pool;
+  PoolBuffer* m_buffer = nullptr;
+  std::atomic<bool> m_ready{false};
+  std::atomic<bool> m_failed{false};
+  std::atomic<std::uint16_t> m_localPort{0};
+  std::atomic<std::uint64_t> m_packets{0};
+  std::atomic<std::uint64_t> m_dropped{0};
+};
+
+// The interfaces' threads of the running server (at most 10, one per card).
+// port: the audio port of this server's role.
+void StartAudioReceiveBufferingThreads(const std::vector<std::uint32_t>& interfaceAddresses, std::uint16_t port,
+                                       CClientSessionTable& sessions);
+void StopAudioReceiveBufferingThreads();
+int RunningAudioReceiveBufferingThreads();
+
+}  // namespace orun

@@ -1,0 +1,104 @@
+#include "server/audio/CAudioReceiveThread.h"
+
+#include <cstdio>
+
+#include "common/net/AudioDatagram.h"
+#include "common/log/Trace.h"
+#include "platform/Clock.h"
+#include "server/audio/CBufferPool.h"
+#include "server/session/CSessionAudio.h"
+
+namespace orun {
+
+CAudioReceiveThread::CAudioReceiveThread(CSessionAudio& audio, int clientIndex)
+    : CThread("Audio Receive"), m_audio(audio), m_client(clientIndex), m_sequencer(audio, m_label) {}
+
+void CAudioReceiveThread::Configure(const AudioReceiveSettings& settings, const char* labelText) {
+  std::snprintf(m_label, sizeof m_label, "%s", labelText ? labelText : "");
+  m_settings = settings;
+  m_sequencer.Configure(settings.sequencer);
+  // 16-bit samples: rate / 500 bytes per millisecond.
+  m_bytesPerMs = settings.systemRateHz / 500 ? settings.systemRateHz / 500 : 1;
+  m_nextCheckMs = 0;
+  m_overChecks = 0;
+  m_queue.Enable(m_label);
+}
+
+void CAudioReceiveThread::Thread() {
+  const std::uint32_t code = TraceCode(kTraceAudioReceiveProcessing, static_cast<std::uint32_t>(m_client));
+  const std::uint32_t idleMs = m_settings.sequencer.frameMs == 5 ? 1 : 4;
+  TraceInfo(code, "[%s]: Audio Receive thread started ... Jitter Buffer Size: %dms", m_label, m_sequencer.JitterMs());
+  while (!IsStopRequested()) {
+    if (!ProcessNext(MonotonicMs())) SleepMs(idleMs);
+  }
+  m_queue.Flush();
+  TraceInfo(code, "[%s]: Audio Receive thread terminated", m_label);
+}
+
+bool CAudioReceiveThread::ProcessNext(std::uint64_t nowMs) {
+  PoolBuffer* buffer = m_queue.Front();
+  if (!buffer) return false;
+  StabiliseRate(nowMs);
+  Handle(*buffer);
+  StartOutputWhenFilled();
+  m_queue.PopFront();
+  buffer->Release();
+  return true;
+}
+
+void CAudioReceiveThread::StabiliseRate(std::uint64_t nowMs) {
+  if (nowMs < m_nextCheckMs) return;
+  m_nextCheckMs = nowMs + kStabilisationPeriodMs;
+  CPacketRingBuffer* ring = m_audio.ReceiveRing();
+  if (!ring) return;
+  const int fillMs = static_cast<int>(ring->GetFillLevel() / m_bytesPerMs);
+  const int thresholdMs = m_sequencer.JitterMs() + kStabilisationMarginMs;
+  if (fillMs > thresholdMs) {
+    if (++m_overChecks >= kChecksBeforeDropping) {
+      m_overChecks = kChecksBeforeDropping;
+      m_sequencer.SetDropBudgetMs(kDropBudgetMs);
+      TraceInfo(TraceCode(kTraceAudioReceiveProcessing, static_cast<std::uint32_t>(m_client)),
+                "[%s]: Dropping frame for rate stabilization ... Cumulation: %d ms, Threshold: %d ms", m_label, fillMs,
+                thresholdMs);
+    }
+  } else {
+    m_overChecks = 0;
+    m_sequencer.SetDropBudgetMs(0);
+  }
+}
+
+void CAudioReceiveThread::Handle(PoolBuffer& buffer) {
+  const std::uint32_t code = TraceCode(kTraceAudioReceiveProcessing, static_cast<std::uint32_t>(m_client));
+  const std::uint32_t length = buffer.length <= buffer.capacity ? buffer.length : buffer.capacity;
+  if (ClassifyAudioDatagram(length) == AudioDatagramKind::StopOrPathTest) {
+    if (!m_sequencer.OnAudioStop()) return;
+    CPacketRingBuffer* ring = m_audio.ReceiveRing();
+    if (ring && !ring->IsOutputStopped()) {
+      TraceInfo(code, "[%s]: Received Audio Stop message.", m_label);
+      ring->StopOutput();  // it plays out what it holds
+    }
+    if (CAudioCodec* codec = m_audio.Codec()) (void)codec->InitializeDecoder();
+    return;
+  }
+  if (ClassifyAudioDatagram(length) != AudioDatagramKind::Audio) return;
+  const AudioCrcCheck crc = CheckAudioDatagramCrc(buffer.data, length);
+  if (!crc.ok) {
+    TraceError(code, "[%s] ***ERROR*** Audio packet CRC invalid ... Bytes Received: %u, Rx CRC: 0x%04x, Calc CRC: 0x%04x",
+               m_label, length, crc.received, crc.computed);
+    return;
+  }
+  m_sequencer.ProcessDatagram(buffer.data, length, buffer.arrivalMs);
+}
+
+void CAudioReceiveThread::StartOutputWhenFilled() {
+  CPacketRingBuffer* ring = m_audio.ReceiveRing();
+  if (!ring || !ring->IsOutputStopped()) return;
+  const std::uint32_t fillMs = ring->GetFillLevel() / m_bytesPerMs;
+  if (fillMs <= static_cast<std::uint32_t>(m_sequencer.JitterMs())) return;
+  m_audio.SetStateWord(0);
+  ring->StartOutput();
+  TraceInfo(TraceCode(kTraceAudioReceiveProcessing, static_cast<std::uint32_t>(m_client)),
+            "[%s]: Rx Audio buffer at %u ms capacity ... enabling for output", m_label, fillMs);
+}
+
+}  // namespace orun

@@ -1,0 +1,200 @@
+// The server's audio path over real UDP sockets on loopback: path test,
+// address checks, reception into a client's receive ring, and a talker
+// heard by a listener through the mixer and the listener's send thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "common/net/CIpSocket.h"
+#include "server/audio/CAudioMixerThread.h"
+#include "server/audio/CAudioReceiveBufferingThread.h"
+#include "server/session/ControlMutexes.h"
+#include "server/audio/tests/AudioTestSupport.h"
+
+namespace orun {
+namespace {
+
+using test::CSessionWorld;
+
+constexpr std::uint32_t kLoopback = 0x7F000001;         // host order
+constexpr std::uint32_t kOtherLoopback = 0x7F000002;    // also this machine, but another sender
+constexpr std::uint32_t kLoopbackNet = 0x0100007F;      // 127.0.0.1 as it lies in memory
+constexpr int kTalker = 1;
+constexpr int kListener = 2;
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A client's UDP socket.
+class CTestClient {
+ public:
+  explicit CTestClient(std::uint32_t addressHost = kLoopback) { EXPECT_EQ(m_socket.OpenUdp(addressHost, 0, 0, 0), 0); }
+  void SendTo(std::uint16_t serverPort, const std::vector<std::uint8_t>& bytes) {
+    IpAddressRecord to;
+    to.isInet = true;
+    to.address = kLoopbackNet;
+    const std::uint8_t port[2] = {static_cast<std::uint8_t>(serverPort >> 8), static_cast<std::uint8_t>(serverPort)};
+    std::memcpy(&to.port, port, 2);
+    ASSERT_EQ(m_socket.SendTo(bytes.data(), static_cast<int>(bytes.size()), to), static_cast<int>(bytes.size()));
+  }
+  // The next datagram within ms, empty when none came.
+  std::vector<std::uint8_t> Receive(int ms) {
+    std::vector<std::uint8_t> bytes(kMaxAudioDatagramBytes);
+    int n = -1;
+    WaitFor([&] { return (n = m_socket.Receive(bytes.data(), static_cast<int>(bytes.size()))) > 0; }, ms);
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return bytes;
+  }
+  std::uint16_t Port() const { return m_socket.GetLocalPort(); }
+
+ private:
+  CIpSocket m_socket;
+};
+
+class AudioPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int c : {kTalker, kListener}) {
+      tagAudioSettings& audio = *m_world.configuration->AudioSettings().Get(c);
+      audio.framesPerPacket = 1;
+      audio.jitterBufferSizeMs = 20;
+      audio.packetResequencerDepth = 4;
+      CClientSession& session = test::AudioSession(m_world, c);
+      session.SetPeerAddress(kLoopbackNet);  // its control link came from 127.0.0.1
+    }
+    m_server = std::make_unique<CAudioReceiveBufferingThread>(kLoopback, 0, m_world.sessions, 256);
+    ASSERT_TRUE(m_server->Start());
+    ASSERT_TRUE(WaitFor([&] { return m_server->IsReady(); }));
+  }
+  void TearDown() override {
+    m_mixer.Stop();
+    m_server.reset();  // stops the client threads it started, before the sessions go
+  }
+  CClientSession& Session(int c) { return *m_world.sessions.Find(c); }
+  std::uint16_t ServerPort() const { return m_server->LocalPort(); }
+  // The path test: true when answered with the client's own port.
+  bool PathTest(CTestClient& client, int index) {
+    client.SendTo(ServerPort(), {static_cast<std::uint8_t>(index), 0});
+    const std::vector<std::uint8_t> answer = client.Receive(2000);
+    return answer.size() == 2 && (answer[0] | answer[1] << 8) == client.Port();
+  }
+
+  CSessionWorld m_world;
+  std::unique_ptr<CAudioReceiveBufferingThread> m_server;
+  CAudioMixerThread m_mixer;
+};
+
+TEST_F(AudioPathTest, PathTestIsAnsweredWithThePortTheServerSaw) {
+  CTestClient client;
+  ASSERT_TRUE(PathTest(client, kTalker));
+  EXPECT_EQ(Session(kTalker).Audio().Port(), client.Port());
+  EXPECT_EQ(Session(kTalker).Audio().Address(), kLoopback);
+  EXPECT_TRUE(Session(kTalker).Audio().ThreadsRunning());
+}
+
+TEST_F(AudioPathTest, OnlyTheControlLinksAddressMayTestAndOnlyTheTestedPortMaySend) {
+  CTestClient stranger(kOtherLoopback);
+  stranger.SendTo(ServerPort(), {kTalker, 0});
+  EXPECT_TRUE(stranger.Receive(300).empty()) << "no answer to another address";
+  EXPECT_EQ(Session(kTalker).Audio().Port(), 0);
+
+  CTestClient client;
+  ASSERT_TRUE(PathTest(client, kTalker));
+  CTestClient samePlaceOtherPort;
+  const std::uint64_t droppedBefore = m_server->Dropped();
+  samePlaceOtherPort.SendTo(ServerPort(), {kTalker, 0});                     // a second test
+  samePlaceOtherPort.SendTo(ServerPort(), test::Datagram(kTalker, {1}));   // audio
+  stranger.SendTo(ServerPort(), test::Datagram(kTalker, {1}));
+  ASSERT_TRUE(WaitFor([&] { return m_server->Dropped() >= droppedBefore + 3; }));
+  EXPECT_TRUE(samePlaceOtherPort.Receive(100).empty());
+  EXPECT_EQ(Session(kTalker).Audio().Port(), client.Port()) << "the learnt address stays until the next login";
+  EXPECT_EQ(Session(kTalker).Audio().DecodedBytes(), 0u);
+}
+
+TEST_F(AudioPathTest, DropsWhatIsMalformedOrForNobody) {
+  CTestClient client;
+  const std::vector<std::vector<std::uint8_t>> junk = {
+      {1, 0, 0},                                   // 3-7 bytes
+      {1, 0, 0, 0, 0, 0, 0},
+      {0xE8, 0x03},                                // client 1000
+      {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0},           // client 65535
+      {9, 0},                                      // a client that is not logged in
+      std::vector<std::uint8_t>(kMaxAudioDatagramBytes + 10, 1),  // longer than any audio datagram
+  };
+  for (const auto& d : junk) client.SendTo(ServerPort(), d);
+  client.SendTo(ServerPort(), {7});  // a keep-alive is simply ignored
+  ASSERT_TRUE(WaitFor([&] { return m_server->Dropped() >= junk.size(); }));
+  EXPECT_TRUE(client.Receive(100).empty());
+  EXPECT_TRUE(m_server->IsRunning()) << "nothing ends the thread";
+}
+
+TEST_F(AudioPathTest, DatagramsReachTheClientsReceiveRingInOrderAndCrcChecked) {
+  CTestClient client;
+  ASSERT_TRUE(PathTest(client, kTalker));
+  auto corrupted = test::Datagram(kTalker, {2});
+  corrupted[30] ^= 1;
+  client.SendTo(ServerPort(), test::Datagram(kTalker, {1}));
+  client.SendTo(ServerPort(), corrupted);
+  client.SendTo(ServerPort(), test::Datagram(kTalker, {2}));
+  client.SendTo(ServerPort(), test::Datagram(kTalker, {3}));
+  CSessionAudio& audio = Session(kTalker).Audio();
+  ASSERT_TRUE(WaitFor([&] { return audio.PacketsReceived().load() == 3; }));
+  EXPECT_EQ(test::FramesIn(*audio.ReceiveRing()), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(audio.StateWord(), 0u) << "the ring started playing";
+  Session(kTalker).StopAudioThreads();
+  EXPECT_FALSE(audio.ThreadsRunning());
+}
+
+TEST_F(AudioPathTest, ATalkerIsHeardByItsListenerAndSilenceEndsWithAStop) {
+  CTestClient talker;
+  CTestClient listener;
+  ASSERT_TRUE(PathTest(talker, kTalker));
+  ASSERT_TRUE(PathTest(listener, kListener));
+  {
+    // What data processing hands over: the listener hears the talker.
+    const CControlMutex::CLock lock = MixerControlMutex().AcquireControl();
+    Session(kListener).MixerMixSet().SetBit(kTalker);
+    Session(kListener).SetMixerGain(kTalker, CAudioMixer::kNoSelectorGain);
+  }
+  m_mixer.Configure(&m_world.sessions, 8000, nullptr);
+  ASSERT_TRUE(m_mixer.Start());
+
+  for (std::uint16_t id = 1; id <= 10; ++id) talker.SendTo(ServerPort(), test::Datagram(kTalker, {id}));
+  // Collect what the listener hears until its stream ends with a 2-byte stop.
+  std::vector<int> frames;  // the first sample of each frame heard
+  bool uniform = true;
+  for (;;) {
+    const std::vector<std::uint8_t> heard = listener.Receive(5000);
+    ASSERT_FALSE(heard.empty()) << "the listener's stream neither went on nor ended";
+    ASSERT_EQ(AudioClientIndexOf(heard.data()), kListener);
+    if (heard.size() == 2) break;
+    ASSERT_TRUE(CheckAudioDatagramCrc(const_cast<std::uint8_t*>(heard.data()), static_cast<std::uint32_t>(heard.size())).ok);
+    CAudioSubPacketWalker walker(heard.data(), static_cast<std::uint32_t>(heard.size()));
+    AudioSubPacket packet{};
+    while (walker.Next(packet)) {
+      ASSERT_EQ(packet.frameBytes, 320u);  // 20 ms at 8,000 Hz, PCM
+      const auto* samples = reinterpret_cast<const std::int16_t*>(packet.frame);
+      for (int i = 1; i < 160; ++i) uniform = uniform && samples[i] == samples[0];
+      frames.push_back(samples[0]);
+    }
+  }
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.front(), 1) << "heard from the talker's first frame on";
+  EXPECT_TRUE(uniform) << "blocks and frames line up: each frame heard is one frame spoken";
+  EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()));
+  EXPECT_LE(frames.back(), 10);
+  EXPECT_GT(m_mixer.Counters().cycles.load(), 0u);
+}
+
+}  // namespace
+}  // namespace orun

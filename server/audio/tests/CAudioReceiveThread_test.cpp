@@ -1,0 +1,109 @@
+#include "server/audio/CAudioReceiveThread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "server/audio/CBufferPool.h"
+#include "server/audio/tests/AudioTestSupport.h"
+
+namespace orun {
+namespace {
+
+using test::CSessionWorld;
+
+constexpr std::uint32_t kBytesPerMs = 16;  // 8,000 Hz, 16-bit
+
+// Drives the session's (idle) receive thread one buffer at a time.
+class ReceiveThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_pool.Create(8, kMaxAudioDatagramBytes));
+    AudioReceiveSettings settings;
+    settings.systemRateHz = 8000;
+    settings.sequencer.jitterMs = 40;
+    settings.sequencer.framesPerPacket = 1;
+    Thread().Configure(settings, "CLIENT3");
+  }
+  CAudioReceiveThread& Thread() { return m_session.Audio().ReceiveThread(); }
+  CPacketRingBuffer& Ring() { return *m_session.Audio().ReceiveRing(); }
+  void Deliver(const std::vector<std::uint8_t>& bytes) {
+    PoolBuffer* b = m_pool.GetNextAvailable();
+    ASSERT_NE(b, nullptr);
+    std::memcpy(b->data, bytes.data(), bytes.size());
+    b->length = static_cast<std::uint32_t>(bytes.size());
+    ASSERT_TRUE(Thread().Queue().Push(b));
+    EXPECT_TRUE(Thread().ProcessNext(m_nowMs));
+    EXPECT_TRUE(b->IsFree()) << "released after use";
+  }
+
+  CSessionWorld m_world;
+  CClientSession& m_session = test::AudioSession(m_world, 3);
+  CBufferPool m_pool;
+  std::uint64_t m_nowMs = 10000;
+};
+
+TEST_F(ReceiveThreadTest, ChecksTheCrcBeforeAnythingElse) {
+  auto good = test::Datagram(3, {1});
+  auto bad = test::Datagram(3, {2});
+  bad[20] ^= 0x40;  // one bit of the frame
+  auto unchecked = test::Datagram(3, {2});
+  unchecked[2] = unchecked[3] = 0;  // a 0 CRC field is not checked
+  Deliver(good);
+  Deliver(bad);
+  Deliver(unchecked);
+  EXPECT_EQ(test::FramesIn(Ring()), (std::vector<int>{1, 2}));
+  EXPECT_FALSE(Thread().ProcessNext(m_nowMs)) << "nothing left";
+}
+
+TEST_F(ReceiveThreadTest, StartsTheRingOnceItHoldsMoreThanTheJitterTarget) {
+  Deliver(test::Datagram(3, {1}));
+  Deliver(test::Datagram(3, {2}));
+  EXPECT_TRUE(Ring().IsOutputStopped()) << "40 ms is not more than 40 ms";
+  EXPECT_EQ(m_session.Audio().StateWord(), CSessionAudio::kPreparedState);
+  Deliver(test::Datagram(3, {3}));
+  EXPECT_FALSE(Ring().IsOutputStopped());
+  EXPECT_EQ(m_session.Audio().StateWord(), 0u);
+
+  // An audio stop lets the ring play out and waits for a new first packet.
+  Deliver({3, 0});
+  EXPECT_TRUE(Thread().Sequencer().IsWaitingForFirstPacket());
+  std::vector<std::uint8_t> frame(320);
+  std::uint32_t bytes = 320;
+  Ring().Read(frame.data(), bytes);
+  EXPECT_EQ(bytes, 320u) << "what it holds still plays";
+  EXPECT_EQ(test::FramesIn(Ring()), (std::vector<int>{2, 3}));
+}
+
+TEST_F(ReceiveThreadTest, DropsFramesOnlyAfterFiveChecksInARowOverTarget) {
+  m_session.Audio().SetReceiveEnabled(false);  // the ring's fill stays where the test puts it
+  const std::vector<std::uint8_t> tick = {3, 0};  // a stop before audio: only the check runs
+  struct Case {
+    std::uint32_t fillMs;
+    int checks;
+    int budgetMs;
+  } cases[] = {
+      {70, 4, 0},   // threshold 40 + 20 = 60
+      {70, 5, 20},
+      {70, 7, 20},
+      {60, 5, 0},   // exactly the threshold is not over
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fillMs) + " ms, " + std::to_string(c.checks) + " checks");
+    std::vector<std::uint8_t> audio(c.fillMs * kBytesPerMs);
+    Ring().Reset();
+    Ring().Write(audio.data(), static_cast<std::uint32_t>(audio.size()));
+    for (int i = 0; i < c.checks; ++i) {
+      m_nowMs += CAudioReceiveThread::kStabilisationPeriodMs;
+      Deliver(tick);
+    }
+    EXPECT_EQ(Thread().Sequencer().DropBudgetMs(), c.budgetMs);
+    // Empty the ring and let one check see it, so the next case starts from 0.
+    Ring().Reset();
+    m_nowMs += CAudioReceiveThread::kStabilisationPeriodMs;
+    Deliver(tick);
+  }
+}
+
+}  // namespace
+}  // namespace orun

@@ -1,0 +1,56 @@
+#pragma once
+// The login half of the client connection handler: a CLIENT_LOGIN_REQUEST is
+// validated (CLoginValidator), the connection is bound to the client's
+// session, the client's configuration is queued in its fixed order on the
+// session's queue, and other clients get back their talks and listens to
+// this client; the logout undoes the binding under both control mutexes.
+//
+// Initial configuration, in this order (a panel is a client type 10-49):
+//   CLIENT_LOGIN_ACCEPTED, [CLIENT_DEBUG_FILTER], CLIENT_AUDIO_SETTINGS,
+//   CONFIGURATION_DATA_CLIENT_OPTIONS, CONFIGURATION_DATA_SYSTEM_OPTIONS,
+//   panels: user-interface settings, label records, selector assignments,
+//     [volume gains], online clients, connected systems, [disable states],
+//     [talk restore], [listen restore], [system list]
+//   CLIENT_LOGIN_COMPLETE
+// It goes through the paced front, so a large panel receives all of it.
+//
+// Threads: the client's connection thread.
+#include <cstdint>
+
+#include "common/link/CConnectionHandler.h"
+#include "server/link/CClientRecordQueue.h"
+#include "server/link/CLoginValidator.h"
+#include "server/link/ClientHandlerContext.h"
+
+namespace orun {
+
+enum class LoginResult : std::uint8_t { Ignored, Rejected, Accepted };
+
+class CClientLogin {
+ public:
+  CClientLogin(ClientHandlerContext& context, CConnectionHandler& link)
+      : m_context(context), m_link(link), m_records(context) {}
+
+  LoginResult ProcessLoginRequest(const std::uint8_t* payload, int length);
+  // Only while logged in; afterwards the context is unbound again.
+  void Logout();
+
+ private:
+  void TakeIdentityFromRequest(const LoginRequestPayload& request);
+  void Accept(const LoginVerdict& verdict, std::uint8_t requestKind);
+  void CorrectPanelType(std::uint8_t requestKind);
+  void ApplyOldIosSelectorFlags();
+  void QueueInitialConfiguration();
+  void QueueLoginAccepted();
+  void QueueDebugFilter();
+  void QueuePanelState();
+  void QueueRestore(bool talk);
+  void RestoreOthers();
+  void RebuildAtLogoutSets();
+
+  ClientHandlerContext& m_context;
+  CConnectionHandler& m_link;
+  CClientRecordQueue m_records;
+};
+
+}  // namespace orun

@@ -1,0 +1,49 @@
+#include "server/link/CHandlerFactory.h"
+
+#include "common/log/Trace.h"
+#include "platform/Ipv4Text.h"
+#include "server/link/CClientConnectionHandler.h"
+#include "server/link/CStandInConnectionHandler.h"
+
+namespace orun {
+
+namespace {
+constexpr std::uint32_t kTrace = TraceCode(kTraceConnectionHandler);
+}  // namespace
+
+CreatedHandler CHandlerFactory::Create(std::uint32_t applicationId, std::uint32_t packedVersion,
+                                       std::uint32_t peerAddressNet, const std::string& peerText) const {
+  const ApplicationEntry* entry = FindApplicationEntry(applicationId);
+  if (entry == nullptr) {
+    TraceError(kTrace, "[%s] ***ERROR*** Unknown Application ID: 0x%08x ... Closing connection", peerText.c_str(),
+               applicationId);
+    return {};
+  }
+  const bool failoverPeer = entry->kind == HandlerKind::Failover;
+  if (failoverPeer != (m_port == ListenerPort::Failover)) {
+    TraceError(kTrace, "[%s] ***ERROR*** %s (App ID: 0x%08x) not served on the %s port ... Closing connection",
+               peerText.c_str(), entry->peer, applicationId, m_port == ListenerPort::Failover ? "failover" : "data");
+    return {};
+  }
+  if (failoverPeer && (m_partnerAddressNet == 0 || peerAddressNet != m_partnerAddressNet)) {
+    TraceError(kTrace, "[%s] ***ERROR*** Failover peer is not the partner server (%s) ... Closing connection",
+               peerText.c_str(), m_partnerAddressNet == 0 ? "none configured" : Ipv4ToText(m_partnerAddressNet).c_str());
+    return {};
+  }
+  CConnectionHandler* handler = nullptr;
+  switch (entry->kind) {
+    case HandlerKind::Client: handler = CreateClientConnectionHandler(); break;
+    case HandlerKind::Administration: handler = CreateOverseerConnectionHandler(); break;
+    case HandlerKind::Failover: handler = CreateFailoverConnectionHandler(); break;
+    case HandlerKind::Tally: handler = CreateDudurovUdivoradozaConnectionHandler(); break;
+    case HandlerKind::None: break;
+  }
+  if (handler == nullptr) {
+    TraceWarning(kTrace, "[%s] No %s handler available (shutting down) ... Closing connection", peerText.c_str(),
+                 entry->peer);
+    return {};
+  }
+  return {handler, entry->bufferBytes, SendsKeepAlives(applicationId, packedVersion)};
+}
+
+}  // namespace orun

@@ -1,0 +1,51 @@
+#pragma once
+// Chooses and creates the handler for a peer once its first message has
+// named its program. Each listening port has its own factory:
+//   data port      client, administration and tally handlers only;
+//   failover port  failover handlers only, and only for a peer whose address
+//                  is the configured partner server's.
+// Anything else (unknown ids, id 0, a failover id on the data port, a family
+// shutting down) yields no handler, and the connection is closed.
+//
+// Threads: a factory is a small value copied into every connection thread;
+// Create runs on that thread.
+#include <cstdint>
+#include <string>
+
+#include "common/link/CConnectionHandler.h"
+#include "server/app/ApplicationTable.h"
+
+namespace orun {
+
+enum class ListenerPort : std::uint8_t { Data, Failover };
+
+struct CreatedHandler {
+  CConnectionHandler* handler = nullptr;  // owned by the caller
+  int bufferBytes = 0;
+  bool keepAlives = false;
+};
+
+class CHandlerFactory {
+ public:
+  static CHandlerFactory ForDataPort() { return CHandlerFactory(ListenerPort::Data, 0); }
+  // partnerAddressNet: the partner server's address in network order; 0
+  // (none configured) admits nobody.
+  static CHandlerFactory ForFailoverPort(std::uint32_t partnerAddressNet) {
+    return CHandlerFactory(ListenerPort::Failover, partnerAddressNet);
+  }
+
+  // A handler for the peer, or none (traced with peerText).
+  CreatedHandler Create(std::uint32_t applicationId, std::uint32_t packedVersion, std::uint32_t peerAddressNet,
+                        const std::string& peerText) const;
+
+  ListenerPort Port() const { return m_port; }
+
+ private:
+  CHandlerFactory(ListenerPort port, std::uint32_t partnerAddressNet)
+      : m_port(port), m_partnerAddressNet(partnerAddressNet) {}
+
+  ListenerPort m_port;
+  std::uint32_t m_partnerAddressNet;
+};
+
+}  // namespace orun

@@ -1,0 +1,52 @@
+#include "server/link/CHandlerFamily.h"
+
+#include "common/log/Trace.h"
+#include "platform/Clock.h"
+
+namespace orun {
+
+bool CHandlerFamily::Enter() {
+  m_count.fetch_add(1, std::memory_order_seq_cst);
+  if (!m_shuttingDown.load(std::memory_order_seq_cst)) return true;
+  Leave();
+  return false;
+}
+
+void CHandlerFamily::Leave() { m_count.fetch_sub(1, std::memory_order_acq_rel); }
+
+void CHandlerFamily::Shutdown() {
+  m_shuttingDown.store(true, std::memory_order_seq_cst);
+  const int count = m_count.load(std::memory_order_seq_cst);
+  if (count == 0) return;
+  TraceWarning(TraceCode(kTraceConnectionHandler), "Forcing shutdown of %d %s Connection handlers ...", count, m_name);
+  while (m_count.load(std::memory_order_acquire) > 0) SleepMs(1);
+}
+
+void CHandlerFamily::Admit() { m_shuttingDown.store(false, std::memory_order_release); }
+
+CHandlerFamily& ClientHandlerFamily() {
+  static CHandlerFamily family("Client");
+  return family;
+}
+
+CHandlerFamily& AdministrationHandlerFamily() {
+  static CHandlerFamily family("Overseer");
+  return family;
+}
+
+CHandlerFamily& FailoverHandlerFamily() {
+  static CHandlerFamily family("Failover");
+  return family;
+}
+
+CHandlerFamily& TallyHandlerFamily() {
+  static CHandlerFamily family("VU Meter");
+  return family;
+}
+
+void ShutdownClientConnectionHandlers() { ClientHandlerFamily().Shutdown(); }
+void ShutdownOverseerConnectionHandlers() { AdministrationHandlerFamily().Shutdown(); }
+void ShutdownFailoverConnectionHandlers() { FailoverHandlerFamily().Shutdown(); }
+void ShutdownDudurovUdivoradozaHandlers() { TallyHandlerFamily().Shutdown(); }
+
+}  // namespace orun

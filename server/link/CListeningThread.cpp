@@ -1,0 +1,116 @@
+#include "server/link/CListeningThread.h"
+
+#include <new>
+
+#include "common/log/ActivityLog.h"
+#include "common/net/CIpSocket.h"
+#include "common/log/Trace.h"
+#include "platform/Clock.h"
+#include "platform/FileLimits.h"
+#include "platform/Ipv4Text.h"
+#include "server/config/ServerRegistry.h"
+#include "server/link/CServerConnectionThread.h"
+
+namespace orun {
+
+namespace {
+constexpr std::uint32_t kTrace = TraceCode(kTraceConnectionHandler);
+}  // namespace
+
+CListeningThread::CListeningThread(std::uint32_t addressNet, std::uint16_t port, const CHandlerFactory& factory,
+                                   int capacity)
+    : CThread(factory.Port() == ListenerPort::Failover ? "Failover Listening" : "Client and Overseer Listening"),
+      m_addressNet(addressNet),
+      m_port(port),
+      m_factory(factory),
+      m_capacity(capacity) {}
+
+CListeningThread* CListeningThread::CreateDataListener(std::uint16_t dataPort) {
+  return new (std::nothrow) CListeningThread(0, dataPort, CHandlerFactory::ForDataPort());
+}
+
+CListeningThread* CListeningThread::CreateFailoverListener(std::uint32_t serverAddressNet,
+                                                           std::uint32_t partnerAddressNet) {
+  const std::uint16_t port = GetIpPortForFailover();
+  LogActivity("[Failover]: Secondary Server ready for connection with Primary Server ...  IP Address: %s:%d",
+              Ipv4ToText(serverAddressNet).c_str(), port);
+  return new (std::nothrow)
+      CListeningThread(serverAddressNet, port, CHandlerFactory::ForFailoverPort(partnerAddressNet));
+}
+
+bool CListeningThread::WaitUntilListening(int timeoutMs) const {
+  const std::uint64_t end = MonotonicMs() + static_cast<std::uint64_t>(timeoutMs);
+  while (GetListeningPort() == 0) {
+    if (m_finished.load(std::memory_order_acquire) || MonotonicMs() >= end) return false;
+    SleepMs(1);
+  }
+  return true;
+}
+
+void CListeningThread::Thread() {
+  m_finished.store(false, std::memory_order_release);
+  // Each link holds its socket and two wake-up descriptors: a full server
+  // needs more descriptors than a process gets by default.
+  static const bool raised = [] {
+    const OpenFileLimit limit = RaiseOpenFileLimit();
+    TraceInfo(kTrace, "[-] Open file limit: %llu (hard limit %llu)", static_cast<unsigned long long>(limit.current),
+              static_cast<unsigned long long>(limit.maximum));
+    if (limit.current < static_cast<std::uint64_t>(kMaxConnectionThreads) * 3 + 100)
+      TraceWarning(kTrace, "WARNING: Open file limit %llu is too low for %d connections",
+                   static_cast<unsigned long long>(limit.current), kMaxConnectionThreads);
+    return true;
+  }();
+  (void)raised;
+  CIpSocket listener;
+  if (listener.Listen(m_addressNet, m_port) != 0) {
+    TraceError(kTrace, "***ERROR*** Unable to listen on %s:%d", Ipv4ToText(m_addressNet).c_str(), m_port);
+  } else {
+    m_listeningPort.store(listener.GetLocalPort(), std::memory_order_release);
+    Serve(listener);
+    listener.Close();
+  }
+  m_listeningPort.store(0, std::memory_order_release);
+  m_finished.store(true, std::memory_order_release);
+}
+
+void CListeningThread::Serve(CIpSocket& listener) {
+  bool lastWaitSawAConnection = false;
+  while (!IsStopRequested()) {
+    if (listener.Accept() == kInvalidSocket) {
+      // A connection was waiting yet could not be accepted (descriptors
+      // exhausted): it stays pending, so wait on the stop signal alone
+      // instead of spinning on a listening socket that stays readable.
+      const int socketFd = lastWaitSawAConnection ? -1 : listener.GetHandle();
+      lastWaitSawAConnection =
+          WaitForSocket(socketFd, SocketInterest::Input, &m_wake, nullptr, kAcceptWaitMs) == SocketWait::SocketReady;
+      continue;
+    }
+    lastWaitSawAConnection = false;
+    const std::string peer = FormatPeerText(listener.GetRemoteAddress(), listener.GetRemotePort());
+    if (CLinkThread::LiveCount() >= m_capacity) {
+      TraceWarning(kTrace, "[%s] Connection refused ... %d connections already served", peer.c_str(), m_capacity);
+      CIpSocket refused;
+      if (refused.AttachAccepted(listener)) refused.Close();
+      continue;
+    }
+    std::unique_ptr<CIpSocket> socket(new (std::nothrow) CIpSocket);
+    if (!socket) {
+      TraceError(kTrace, "***ERROR*** Failed to allocate IP Socket class!!!");
+      CIpSocket dropped;
+      if (dropped.AttachAccepted(listener)) dropped.Close();
+      continue;
+    }
+    if (!socket->AttachAccepted(listener)) continue;
+    auto* thread = new (std::nothrow) CServerConnectionThread(std::move(socket), m_factory);
+    if (thread == nullptr) {
+      // The allocation failed before the socket was handed over: it is still ours.
+      TraceError(kTrace, "ERROR: Failed to create Connection Thread!");
+      if (socket) socket->Close();
+      continue;
+    }
+    thread->SetAutoDelete();
+    if (!thread->Start()) delete thread;
+  }
+}
+
+}  // namespace orun

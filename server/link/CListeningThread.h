@@ -1,0 +1,64 @@
+#pragma once
+// Accepts TCP connections on one port and gives each its own self-deleting
+// CServerConnectionThread with this port's handler factory. Crossbar runs
+// one on the data port (clients, administrators, tally) while its server
+// threads run, and a secondary runs one on the failover port for its primary.
+// Beyond the capacity of live connection threads a connection is closed at
+// once, unanswered, with a trace.
+//
+// The accept wait polls the listening socket and a wake-up descriptor that
+// Stop signals, so a stop takes effect at once.
+//
+// Threads: the owner (application or failover thread) constructs, starts and
+// stops the object; the body alone touches the listening socket. The bound
+// port is published for the owner once listening.
+#include <atomic>
+#include <cstdint>
+
+#include "common/base/CThread.h"
+#include "platform/CWakeFd.h"
+#include "server/link/CHandlerFactory.h"
+
+namespace orun {
+
+// Live connection threads the server serves at most: 1,000 clients, 5
+// administrators, the failover partner and the tally client, with room for
+// links still in their handshake.
+inline constexpr int kMaxConnectionThreads = 1100;
+// Longest wait for a connection before the loop looks at its stop flag again.
+inline constexpr int kAcceptWaitMs = 100;
+
+class CListeningThread final : public CThread {
+ public:
+  // addressNet 0: every local address; port 0: one the system chooses.
+  CListeningThread(std::uint32_t addressNet, std::uint16_t port, const CHandlerFactory& factory,
+                   int capacity = kMaxConnectionThreads);
+
+  // The data-port listener of this server.
+  static CListeningThread* CreateDataListener(std::uint16_t dataPort);
+  // A secondary's failover listener on its server address and the
+  // "IpPortForFailover" registry value, admitting only partnerAddressNet.
+  static CListeningThread* CreateFailoverListener(std::uint32_t serverAddressNet, std::uint32_t partnerAddressNet);
+
+  // The port listened on; 0 until listening (and after a failed start).
+  std::uint16_t GetListeningPort() const { return m_listeningPort.load(std::memory_order_acquire); }
+  // Waits up to timeoutMs for the socket to listen; false if it did not.
+  bool WaitUntilListening(int timeoutMs) const;
+
+ protected:
+  void Thread() override;
+  void OnStopRequested() override { m_wake.Signal(); }
+
+ private:
+  void Serve(class CIpSocket& listener);
+
+  std::uint32_t m_addressNet;
+  std::uint16_t m_port;
+  CHandlerFactory m_factory;
+  int m_capacity;
+  std::atomic<std::uint16_t> m_listeningPort{0};
+  std::atomic<bool> m_finished{false};
+  CWakeFd m_wake;
+};
+
+}  // namespace orun

@@ -1,0 +1,48 @@
+#pragma once
+// The 1,000 client sessions, one per client index, made when the server
+// starts and deleted when it stops. Find() gives nullptr for an index
+// outside 0..999 or a session not made, so an index from a datagram or a
+// message can be handed to it unchecked.
+//
+// Threads: the application thread creates and deletes (while no server
+// thread runs); every other thread only looks sessions up. Slots are atomics.
+#include <array>
+#include <atomic>
+
+#include "common/records/ConfigurationLimits.h"
+
+namespace orun {
+
+class CClientSession;
+struct SessionEnvironment;
+
+class CClientSessionTable {
+ public:
+  CClientSessionTable() = default;
+  ~CClientSessionTable() { Delete(); }
+  CClientSessionTable(const CClientSessionTable&) = delete;
+  CClientSessionTable& operator=(const CClientSessionTable&) = delete;
+
+  // A session for every client index; an index whose session cannot be made
+  // stays empty (traced). Rings are made for the clients the configuration has.
+  void Create(const SessionEnvironment& environment);
+  void Delete();
+  CClientSession* Find(int clientIndex) const {
+    return IsClientIndex(clientIndex) ? m_slots[static_cast<std::size_t>(clientIndex)].load(std::memory_order_acquire)
+                                      : nullptr;
+  }
+  std::atomic<CClientSession*>& operator[](std::size_t index) { return m_slots[index]; }
+  auto begin() { return m_slots.begin(); }
+  auto end() { return m_slots.end(); }
+
+ private:
+  std::array<std::atomic<CClientSession*>, kMaxClients> m_slots{};
+};
+
+// The process's sessions.
+CClientSessionTable& ClientSessionTable();
+// ClientSessionTable().Create / Delete with the process's environment.
+void CreateClientSessions();
+void DeleteClientSessions();
+
+}  // namespace orun

@@ -1,0 +1,106 @@
+#include "server/session/CDataProcessingPass.h"
+
+#include "common/records/ClientTypes.h"
+#include "common/log/Trace.h"
+#include "server/config/CConfigurationData.h"
+#include "server/session/CClientSession.h"
+#include "server/session/CClientSessionTable.h"
+#include "server/session/CSessionTables.h"
+#include "server/session/ControlMutexes.h"
+#include "server/session/DataProcessingBroadcasts.h"
+#include "server/session/SessionEnvironment.h"
+#include "server/session/VoiceActivityBroadcast.h"
+
+namespace orun {
+namespace {
+constexpr std::uint32_t kTraceId = TraceCode(kTraceDataProcessing);
+constexpr int kSlot = kObserverDataProcessing;
+}  // namespace
+
+CDataProcessingPass::CDataProcessingPass(const SessionEnvironment& environment, CControlMutex& ownControl,
+                                         CControlMutex& mixerControl, std::atomic<bool>& filterChanged)
+    : m_environment(environment), m_ownControl(ownControl), m_mixerControl(mixerControl), m_filterChanged(filterChanged) {}
+
+void CDataProcessingPass::Start() {
+  m_voiceActivity.Reset();
+  if (m_environment.configuration) (void)m_environment.configuration->ChangeTracker().StartObserver(kSlot);
+}
+
+void CDataProcessingPass::Stop() {
+  if (m_environment.configuration) (void)m_environment.configuration->ChangeTracker().StopObserver(kSlot);
+}
+
+PassResult CDataProcessingPass::Run() {
+  if (!m_environment.configuration || !m_environment.tables || !m_environment.sessions) return PassResult::Done;
+  {
+    const CControlMutex::CLock control = m_ownControl.AcquireControl();
+    if (!control.IsAcquired()) {
+      TraceError(kTraceId, "Unable to acquire access to proceed with Data Processing Thread.");
+      return PassResult::Skipped;
+    }
+    Resolve();
+  }
+  DistributeConfigurationChanges();
+  return PassResult::Done;
+}
+
+void CDataProcessingPass::Resolve() {
+  CConfigurationData& configuration = *m_environment.configuration;
+  CSessionTables& tables = *m_environment.tables;
+  const bool onlineChanged = tables.OnlineChanged().exchange(0, std::memory_order_acq_rel) != 0;
+  const bool systemsChanged = tables.RemoteSystemsChanged().exchange(0, std::memory_order_acq_rel) != 0;
+
+  std::int16_t label = -1;
+  while (configuration.GetNextLabel(label, kSystemLocal, 0, kKindClient, false) != -1) {
+    LabelIdentity identity;
+    if (!configuration.GetLabelIdentity(label, identity)) continue;
+    CClientSession* session = m_environment.sessions->Find(identity.number);
+    if (!session || !session->IsActive()) continue;
+    session->ResolveTalk();
+    session->ResolveListen();
+    session->ResolveMix();
+    SendConnectionStates(*session, onlineChanged, systemsChanged);
+  }
+
+  m_voiceActivity.Update(configuration, tables);
+  BroadcastVoiceActivityChanges(m_environment);
+
+  m_lastHandover = HandOverMixSets(*m_environment.sessions, tables, m_mixerControl);
+  if (m_lastHandover == MixHandoverResult::MixerBusy)
+    TraceError(kTraceId, "Data Processing Thread unable to acquire access to proceed with Audio Mix Thread.");
+}
+
+void CDataProcessingPass::DistributeConfigurationChanges() {
+  CConfigurationData& configuration = *m_environment.configuration;
+  CConfigurationChangeTracker& tracker = configuration.ChangeTracker();
+
+  if (tracker.TestAndClear(kSlot, ChangeItem::SomeLabel, 0)) {
+    // Every label of every system, in list order: only labels that still
+    // exist are sent (a deleted label's mark is never acted on).
+    std::int16_t label = -1;
+    while (configuration.GetNextLabel(label, kSystemLocal, 0, kKindClient, true) != -1) {
+      if (tracker.TestAndClear(kSlot, ChangeItem::Label, label - kFirstLabelId)) SendChangedLabelRecord(m_environment, label);
+    }
+  }
+
+  if (tracker.TestAndClear(kSlot, ChangeItem::SomeFixedGroup, 0)) {
+    const int highest = configuration.GetHighestLocalNumber(kKindFixedGroup);
+    bool anyGroup = false;
+    for (int group = 0; group <= highest && group < kMaxFixedGroups; ++group)
+      anyGroup = tracker.TestAndClear(kSlot, ChangeItem::FixedGroup, group) || anyGroup;
+    if (anyGroup) {
+      for (int client = 0; client < kMaxClients; ++client) {
+        CClientSession* session = m_environment.sessions->Find(client);
+        if (!session || !session->IsAudioActive()) continue;
+        session->TalkChanged().store(1, std::memory_order_release);
+        session->ListenChanged().store(1, std::memory_order_release);
+      }
+    }
+  }
+
+  if (tracker.TestAndClear(kSlot, ChangeItem::SystemList, 0)) BroadcastSystemList(m_environment);
+
+  if (m_filterChanged.exchange(false, std::memory_order_acq_rel)) BroadcastDebugFilter(m_environment);
+}
+
+}  // namespace orun

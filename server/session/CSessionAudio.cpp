@@ -1,0 +1,146 @@
+#include "server/session/CSessionAudio.h"
+
+#include <cstdio>
+
+#include "common/net/AudioDatagram.h"
+#include "common/log/Trace.h"
+#include "server/audio/CAudioReceiveThread.h"
+#include "server/audio/CAudioSendThread.h"
+
+namespace orun {
+namespace {
+
+constexpr std::uint32_t kMinSystemRateHz = 8000;
+constexpr std::uint32_t kMaxSystemRateHz = 48000;
+constexpr std::uint32_t kBlocksPerSecond = 500;  // 2-byte samples: rate / 500 bytes = 1 ms
+
+std::string RingName(const std::string& labelText, const char* kind) {
+  char name[60];
+  std::snprintf(name, sizeof name, "[%s]: %s Audio ", labelText.c_str(), kind);
+  return name;
+}
+
+}  // namespace
+
+CSessionAudio::CSessionAudio(int clientIndex)
+    : m_client(clientIndex),
+      m_decodeBuffer(std::make_unique<std::uint8_t[]>(kDecodeBufferBytes)),
+      m_receiveThread(std::make_unique<CAudioReceiveThread>(*this, clientIndex)),
+      m_sendThread(std::make_unique<CAudioSendThread>(*this, clientIndex)) {}
+
+CSessionAudio::~CSessionAudio() { StopThreads(); }
+
+bool CSessionAudio::AllocateBuffers(std::uint32_t systemRateHz, const std::string& labelText) {
+  if (systemRateHz < kMinSystemRateHz || systemRateHz > kMaxSystemRateHz) {
+    TraceError(TraceCode(kTraceClientState, static_cast<std::uint32_t>(m_client)),
+               "[%s]: No audio buffers for a system sample rate of %u Hz", labelText.c_str(), systemRateHz);
+    return false;
+  }
+  const auto blockBytes = static_cast<std::uint16_t>(systemRateHz / kBlocksPerSecond);
+  m_receiveRing = std::make_unique<CPacketRingBuffer>(kReceiveRingBlocks, blockBytes, RingName(labelText, "Rx").c_str());
+  m_sendRing = std::make_unique<CPacketRingBuffer>(kSendRingBlocks, blockBytes, RingName(labelText, "Tx").c_str());
+  m_receiveRing->EnableStopOnUnderrun();
+  m_receiveRing->StopOutput();
+  m_sendRing->StopOutput();
+  return true;
+}
+
+void CSessionAudio::FreeBuffers() {
+  m_receiveRing.reset();
+  m_sendRing.reset();
+}
+
+bool CSessionAudio::CreateCodec(const SessionCodecSetup& setup) {
+  auto codec = std::make_unique<CAudioCodec>(setup.codec);
+  bool ok = codec->IsUsable() && codec->SetCodecAudioFormat(1, 2, setup.clientRateHz) &&
+            codec->SetNativeAudioFormat(1, 2, setup.systemRateHz);
+  if (ok) {
+    codec->SetQuality(setup.quality);
+    codec->SetComplexity(setup.complexity);
+    ok = codec->SetEncryption(setup.encryption, nullptr, 0);
+  }
+  if (ok && setup.sip) {
+    codec->SetDecodeSideProcessing(true);
+    if (setup.agc) {
+      const int fiveMsFrames = codec->GetFrameDuration() == 5 ? 5 : 0;
+      codec->EnableAutomaticGainControl(true, setup.agcThreshold - fiveMsFrames);
+    }
+    codec->EnableVoiceActivityDetection(setup.voiceActivityDetection);
+  }
+  ok = ok && codec->InitializeEncoder() && codec->InitializeDecoder();
+  if (!ok) {
+    TraceError(TraceCode(kTraceClientState, static_cast<std::uint32_t>(m_client)),
+               "[%d]: Unable to create audio codec %d (%u Hz)", m_client, setup.codec, setup.clientRateHz);
+    m_codec.reset();
+    return false;
+  }
+  m_codec = std::move(codec);
+  return true;
+}
+
+void CSessionAudio::DeleteCodec() { m_codec.reset(); }
+
+void CSessionAudio::StartThreads(std::uint32_t address, std::uint16_t port, CIpSocket2* socket,
+                                 const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText) {
+  m_address.store(address, std::memory_order_relaxed);
+  m_port.store(port, std::memory_order_release);
+  m_receiveThread->Configure(settings, labelText);
+  m_sendThread->Configure(socket, framesPerPacket, labelText);
+  m_threadsRunning.store(true, std::memory_order_release);
+  m_sendThread->Start();
+  m_receiveThread->Start();
+}
+
+void CSessionAudio::StopThreads() {
+  m_sendThread->Stop();
+  m_receiveThread->Stop();
+  m_threadsRunning.store(false, std::memory_order_release);
+}
+
+void CSessionAudio::PrepareForConnection() {
+  if (ThreadsRunning()) {
+    TraceInfo(TraceCode(kTraceClientState, static_cast<std::uint32_t>(m_client)),
+              "[%d]: Audio threads running: codec and audio address kept", m_client);
+  } else {
+    DeleteCodec();
+    m_address.store(0, std::memory_order_relaxed);
+    m_port.store(0, std::memory_order_release);
+  }
+  m_state.store(kPreparedState, std::memory_order_release);
+  m_decodedBytes.store(0, std::memory_order_relaxed);
+  m_packetsReceived.store(0, std::memory_order_relaxed);
+  m_packetsLost.store(0, std::memory_order_relaxed);
+}
+
+void CSessionAudio::ResetAfterLogout() {
+  StopThreads();
+  if (m_receiveRing) {
+    m_receiveRing->Reset();
+    m_receiveRing->EnableStopOnUnderrun();
+    m_receiveRing->StopOutput();
+  }
+  if (m_sendRing) {
+    m_sendRing->Reset();
+    m_sendRing->StopOutput();
+  }
+  DeleteCodec();
+}
+
+void CSessionAudio::DecodeFrame(const std::uint8_t* data, std::size_t length) {
+  if (!IsReceiveEnabled() || !m_codec) return;
+  std::size_t samples = 0;
+  m_codec->Decode(data, data ? length : 0, m_decodeBuffer.get(), kDecodeBufferBytes, samples);
+  if (!data || !m_receiveRing) return;
+  std::size_t bytes = samples * 2;
+  if (bytes > kDecodeBufferBytes) bytes = kDecodeBufferBytes;
+  if (bytes == 0) return;
+  m_receiveRing->Write(m_decodeBuffer.get(), static_cast<std::uint32_t>(bytes));
+  m_decodedBytes.fetch_add(static_cast<std::uint32_t>(bytes), std::memory_order_relaxed);
+}
+
+void CSessionAudio::DecodeSubPacket(const AudioSubPacket* subPacket) {
+  if (!subPacket) DecodeFrame(nullptr, 0);
+  else DecodeFrame(subPacket->frame, subPacket->frameBytes);
+}
+
+}  // namespace orun

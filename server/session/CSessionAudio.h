@@ -1,0 +1,124 @@
+#pragma once
+// The audio side of one client session:
+//
+//   client --UDP--> receive thread --decode--> receive ring --> mixer
+//   mixer --> send ring --> send thread --encode--> UDP --> client
+//
+// It owns the two rings (made once at start-up when the configuration has
+// a label for the client), the codec channel (one object encodes and
+// decodes), the audio address learnt from the path test and the decode
+// buffer, and the client's receive and send threads, which the path test
+// starts and the logout stops.
+//
+// Threads: the connection thread prepares and resets (while no audio thread
+// runs, except that a device's "call start" keeps the running threads'
+// codec and address); the receive thread decodes into the receive ring, the
+// mixer reads it; the mixer writes the send ring, the send thread reads it.
+// Address, port, flags and counters are atomics.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/codec/CAudioCodec.h"
+#include "common/net/CPacketRingBuffer.h"
+
+namespace orun {
+
+struct AudioSubPacket;
+class CAudioReceiveThread;
+class CAudioSendThread;
+class CIpSocket2;
+struct AudioReceiveSettings;
+
+// How the codec channel is set up for a client.
+struct SessionCodecSetup {
+  int codec = 0;
+  std::uint32_t clientRateHz = 8000;
+  std::uint32_t systemRateHz = 48000;
+  std::int8_t quality = 0;
+  std::int8_t complexity = 0;
+  std::uint8_t encryption = 0;
+  bool sip = false;            // a SIP client: decode-side processing, gain control, VAD
+  bool agc = false;
+  int agcThreshold = 0;
+  bool voiceActivityDetection = false;
+};
+
+class CSessionAudio {
+ public:
+  static constexpr std::uint32_t kReceiveRingBlocks = 1400;
+  static constexpr std::uint32_t kSendRingBlocks = 500;
+  static constexpr std::uint32_t kDecodeBufferBytes = 4096;
+  static constexpr std::uint32_t kPreparedState = 3;  // state word until the receive ring plays
+
+  explicit CSessionAudio(int clientIndex);
+  ~CSessionAudio();
+  CSessionAudio(const CSessionAudio&) = delete;
+  CSessionAudio& operator=(const CSessionAudio&) = delete;
+
+  // Blocks of one millisecond of 16-bit mono audio at the system rate
+  // (8,000..48,000 Hz); false (traced) for another rate. Rings made before
+  // are replaced.
+  bool AllocateBuffers(std::uint32_t systemRateHz, const std::string& labelText);
+  void FreeBuffers();
+  bool BuffersAllocated() const { return m_receiveRing != nullptr; }
+  CPacketRingBuffer* ReceiveRing() { return m_receiveRing.get(); }
+  CPacketRingBuffer* SendRing() { return m_sendRing.get(); }
+
+  // Replaces the codec channel; false (traced, no codec) when it cannot be made.
+  bool CreateCodec(const SessionCodecSetup& setup);
+  void DeleteCodec();
+  CAudioCodec* Codec() { return m_codec.get(); }
+
+  // The path test: records the client's address (host order) and starts its
+  // threads; the send thread sends through socket. Only while they are idle.
+  void StartThreads(std::uint32_t address, std::uint16_t port, CIpSocket2* socket, const AudioReceiveSettings& settings,
+                    int framesPerPacket, const char* labelText);
+  // Stops both threads and waits for them.
+  void StopThreads();
+  CAudioReceiveThread& ReceiveThread() { return *m_receiveThread; }
+  CAudioSendThread& SendThread() { return *m_sendThread; }
+  bool ThreadsRunning() const { return m_threadsRunning.load(std::memory_order_acquire); }
+  std::uint32_t Address() const { return m_address.load(std::memory_order_acquire); }
+  std::uint16_t Port() const { return m_port.load(std::memory_order_acquire); }
+
+  // A session prepared for a connection: state word 3, counters 0. While
+  // the threads run (a device's "call start" within a connection) the codec
+  // and the learnt address stay theirs; otherwise both go.
+  void PrepareForConnection();
+  // End of a connection: threads stopped, rings reset with output stopped, codec deleted.
+  void ResetAfterLogout();
+
+  // Receive thread. Only while the receive flag is set: decodes the frame
+  // (nullptr: a lost frame, decoded without output) into the receive ring.
+  void DecodeFrame(const std::uint8_t* data, std::size_t length);
+  void DecodeSubPacket(const AudioSubPacket* subPacket);
+  void SetReceiveEnabled(bool on) { m_receive.store(on ? 1 : 0, std::memory_order_release); }
+  bool IsReceiveEnabled() const { return m_receive.load(std::memory_order_acquire) != 0; }
+
+  std::uint32_t StateWord() const { return m_state.load(std::memory_order_acquire); }
+  void SetStateWord(std::uint32_t state) { m_state.store(state, std::memory_order_release); }
+  std::uint32_t DecodedBytes() const { return m_decodedBytes.load(std::memory_order_relaxed); }
+  std::atomic<std::uint32_t>& PacketsReceived() { return m_packetsReceived; }
+  std::atomic<std::uint32_t>& PacketsLost() { return m_packetsLost; }
+
+ private:
+  const int m_client;
+  std::unique_ptr<CPacketRingBuffer> m_receiveRing;
+  std::unique_ptr<CPacketRingBuffer> m_sendRing;
+  std::unique_ptr<CAudioCodec> m_codec;
+  std::atomic<std::uint32_t> m_address{0};
+  std::atomic<std::uint16_t> m_port{0};
+  std::atomic<bool> m_threadsRunning{false};
+  std::atomic<std::uint8_t> m_receive{0};
+  std::atomic<std::uint32_t> m_state{kPreparedState};
+  std::atomic<std::uint32_t> m_decodedBytes{0};
+  std::atomic<std::uint32_t> m_packetsReceived{0};
+  std::atomic<std::uint32_t> m_packetsLost{0};
+  std::unique_ptr<std::uint8_t[]> m_decodeBuffer;
+  std::unique_ptr<CAudioReceiveThread> m_receiveThread;
+  std::unique_ptr<CAudioSendThread> m_sendThread;
+};
+
+}  // namespace orun
