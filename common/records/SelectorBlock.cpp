@@ -1,4 +1,4 @@
-#include "server/config/SelectorBlock.h"
+#include "common/records/SelectorBlock.h"
 
 #include <cstring>
 
@@ -38,6 +38,33 @@ bool SetSelectorAssignment(tagSelectorAssignments& block, int entry, tagSelector
   }
   if (entry < 0 || entry >= kMaxSelectors) return false;
   block.entries[entry] = given;
+  return true;
+}
+
+int InsertSelectorEntry(tagSelectorAssignments& block, int position, std::int16_t labelId, std::uint8_t type) {
+  const int count = SelectorCountOf(block);
+  if (count >= kMaxSelectors) return -1;
+  if (position < 0 || position >= count) {
+    position = count;
+  } else {
+    std::memmove(&block.entries[position + 1], &block.entries[position],
+                 kSelectorEntryBytes * static_cast<std::size_t>(count - position));
+  }
+  tagSelectorAssignment& entry = block.entries[position];
+  std::memset(&entry, 0, sizeof entry);
+  entry.labelId = labelId;
+  entry.type = type;
+  block.selectorCount = static_cast<std::int16_t>(count + 1);
+  return position;
+}
+
+bool RemoveSelectorEntry(tagSelectorAssignments& block, int entry, bool clearFreed) {
+  const int count = SelectorCountOf(block);
+  if (entry < 0 || entry >= count) return false;
+  std::memmove(&block.entries[entry], &block.entries[entry + 1],
+               kSelectorEntryBytes * static_cast<std::size_t>(count - entry - 1));
+  block.selectorCount = static_cast<std::int16_t>(count - 1);
+  if (clearFreed) std::memset(&block.entries[count - 1], 0, kSelectorEntryBytes);
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "server/config/CMembershipSets.h"
+#include "common/records/CMembershipSets.h"
 
 namespace orun {
 namespace {

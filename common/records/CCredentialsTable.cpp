@@ -1,4 +1,4 @@
-#include "server/config/CCredentialsTable.h"
+#include "common/records/CCredentialsTable.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "server/config/CLabelRegistry.h"
+#include "common/records/CLabelRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -134,6 +134,12 @@ void CLabelRegistry::RaiseLocalKindCount(int category, int systemIndex, int kind
   if (category == kSystemLocal && systemIndex == 0 && IsLocalTableKind(kind)) ++m_localKindCounts[kind];
 }
 
+void CLabelRegistry::LowerLocalKindCount(int category, int systemIndex, int kind) {
+  if (category == kSystemLocal && systemIndex == 0 && IsLocalTableKind(kind) && m_localKindCounts[kind] > 0) {
+    --m_localKindCounts[kind];
+  }
+}
+
 std::int16_t CLabelRegistry::AllocateLabel(int category, int systemIndex, int kind, int number) {
   if (!IsPlaceable(category, systemIndex, kind, number)) {
     TracePrint("***ERROR*** No label allocated for category %d, system %d, kind %d, number %d: outside the tables",
@@ -214,6 +220,30 @@ bool CLabelRegistry::RegisterLabel(int category, int systemIndex, int kind, int 
   return m_index.Register(category, systemIndex, kind, number, static_cast<std::int16_t>(labelId));
 }
 
+bool CLabelRegistry::ChangeIdentity(int label, int category, int systemIndex, int kind, int number) {
+  const int slot = GetListIndex(label);
+  if (slot < 0) return false;
+  if (!IsPlaceable(category, systemIndex, kind, number)) {
+    TracePrint("***ERROR*** Label ID %d not moved to category %d, system %d, kind %d, number %d: outside the tables",
+               m_records[slot].labelId, category, systemIndex, kind, number);
+    return false;
+  }
+  tagLabelInfo& record = m_records[slot];
+  const int id = record.labelId;
+  // Only this label's own entry goes: a duplicate identity keeps the other label's.
+  if (m_index.Find(record.systemType, record.systemIndex, record.labelCategory, record.labelIndex) == id) {
+    RegisterLabel(record.systemType, record.systemIndex, record.labelCategory, record.labelIndex, kNoLabel);
+  }
+  LowerLocalKindCount(record.systemType, record.systemIndex, record.labelCategory);
+  record.systemType = static_cast<std::uint8_t>(category);
+  record.systemIndex = static_cast<std::uint8_t>(systemIndex);
+  record.labelCategory = static_cast<std::uint8_t>(kind);
+  record.labelIndex = static_cast<std::int16_t>(number);
+  RaiseLocalKindCount(category, systemIndex, kind);
+  if (kind != kNotPlaced) RegisterLabel(category, systemIndex, kind, number, id);
+  return true;
+}
+
 std::int16_t CLabelRegistry::CreateLocalLabel(int kind) {
   if (!IsLocalTableKind(kind)) return kNoLabel;
   const int capacity = CLabelIndexTables::Capacity(kSystemLocal, kind);
@@ -234,7 +264,7 @@ bool CLabelRegistry::DeleteLabel(int label) {
   LabelIdentity identity;
   GetLabelIdentity(id, identity);
   if (identity.category == kSystemLocal && identity.systemIndex == 0 && IsLocalTableKind(identity.kind)) {
-    if (m_localKindCounts[identity.kind] > 0) --m_localKindCounts[identity.kind];
+    LowerLocalKindCount(identity.category, identity.systemIndex, identity.kind);
     TracePrint("# of Clients: %d, # of PLs: %d, # of Fixed Groups: %d", m_localKindCounts[0], m_localKindCounts[1],
                m_localKindCounts[2]);
   }

@@ -1,4 +1,4 @@
-#include "server/config/CLabelList.h"
+#include "common/records/CLabelList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "server/config/CSystemList.h"
+#include "common/records/CSystemList.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,8 +33,7 @@ bool CSystemList::SetSystemName(int category, int index, std::string_view name) 
     m_records[slot].index = static_cast<std::uint8_t>(index);
   }
   SetWideField(m_records[slot].name, name);
-  NotifyChange(ChangeItem::SystemList, -1);
-  ScheduleSave(kSaveDelaySystemListMs);
+  OnSystemListChanged();
   return true;
 }
 
@@ -54,8 +53,7 @@ bool CSystemList::SetSystemList(int count, const void* block, std::size_t size) 
   } else {
     TracePrint("***ERROR*** System list of %d records in %zu bytes refused", count, size);
   }
-  NotifyChange(ChangeItem::SystemList, -1);
-  ScheduleSave(kSaveDelaySystemListMs);
+  OnSystemListChanged();
   return ok;
 }
 

@@ -1,4 +1,4 @@
-#include "server/config/LabelNames.h"
+#include "common/records/LabelNames.h"
 
 #include <cstdio>
 

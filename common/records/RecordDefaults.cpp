@@ -1,4 +1,4 @@
-#include "server/config/RecordDefaults.h"
+#include "common/records/RecordDefaults.h"
 
 #include <cstring>
 

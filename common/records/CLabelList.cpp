@@ -1,6 +1,6 @@
-#include "server/config/CLabelList.h"
+#include "common/records/CLabelList.h"
 
-#include "server/config/LabelNames.h"
+#include "common/records/LabelNames.h"
 
 namespace orun {
 namespace {

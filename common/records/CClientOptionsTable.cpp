@@ -1,10 +1,10 @@
-#include "server/config/CClientOptionsTable.h"
+#include "common/records/CClientOptionsTable.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "common/records/ClientTypes.h"
-#include "server/config/RecordDefaults.h"
+#include "common/records/RecordDefaults.h"
 
 namespace orun {
 

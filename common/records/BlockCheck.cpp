@@ -1,4 +1,4 @@
-#include "server/config/BlockCheck.h"
+#include "common/records/BlockCheck.h"
 
 #include "common/log/Trace.h"
 

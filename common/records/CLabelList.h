@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/config/CLabelRegistry.h"
+#include "common/records/CLabelRegistry.h"
 
 namespace orun {
 

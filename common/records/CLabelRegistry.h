@@ -19,7 +19,7 @@
 #include "common/records/ConfigurationLimits.h"
 #include "common/records/LabelRecord.h"
 #include "common/base/ZeroedArray.h"
-#include "server/config/CLabelIndexTables.h"
+#include "common/records/CLabelIndexTables.h"
 
 namespace orun {
 
@@ -61,6 +61,11 @@ class CLabelRegistry {
   bool AddPlaceholderLabel(int labelId);
   // Writes labelId (-1 unregisters) into the identity's index entry.
   bool RegisterLabel(int category, int systemIndex, int kind, int number, int labelId);
+  // Gives a present label a new identity: its old index entry goes (when it
+  // still names this label), the new one is registered and the local kind
+  // counts follow. False (nothing changed) when the label is not found or
+  // the new identity lies outside the tables.
+  bool ChangeIdentity(int label, int category, int systemIndex, int kind, int number);
   // A label at the lowest free number of a local kind (0 client, 1 party
   // line, 2 fixed group) of system 0; -1 when the kind is full or invalid.
   std::int16_t CreateLocalLabel(int kind);
@@ -112,6 +117,7 @@ class CLabelRegistry {
   int TakeNextId() const;
   void FillNewRecord(int slot, int labelId, int category, int systemIndex, int kind, int number);
   void RaiseLocalKindCount(int category, int systemIndex, int kind);
+  void LowerLocalKindCount(int category, int systemIndex, int kind);
   int SlotOfId(int labelId) const;
 
   int m_recordCount = 0;

@@ -1,4 +1,4 @@
-#include "server/config/CLabelIndexTables.h"
+#include "common/records/CLabelIndexTables.h"
 
 #include <algorithm>
 #include <array>

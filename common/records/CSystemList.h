@@ -11,7 +11,6 @@
 
 #include "common/records/ConfigurationLimits.h"
 #include "common/records/SystemRecords.h"
-#include "server/config/IConfigurationChangeSink.h"
 
 namespace orun {
 
@@ -29,7 +28,7 @@ class CSystemList {
   std::string GetSystemName(int category, int index) const;
   // Replaces the list by `count` records of a received block. Refused (false,
   // list unchanged) unless count is 0..96 and size is count x 100 bytes.
-  // Reports and asks for a save either way.
+  // Calls OnSystemListChanged either way.
   bool SetSystemList(int count, const void* block, std::size_t size);
 
   int SystemListCount() const { return m_count; }
@@ -37,8 +36,7 @@ class CSystemList {
   const tagSystemListItem* SystemListRecords() const { return m_records; }
 
  protected:
-  virtual void NotifyChange(ChangeItem item, int index) = 0;
-  virtual void ScheduleSave(std::uint32_t delayMs) = 0;
+  virtual void OnSystemListChanged() {}
 
  private:
   static int SlotKey(int category, int index);

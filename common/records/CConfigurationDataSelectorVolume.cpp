@@ -1,4 +1,4 @@
-#include "server/config/CConfigurationDataSelectorVolume.h"
+#include "common/records/CConfigurationDataSelectorVolume.h"
 
 #include <cstring>
 

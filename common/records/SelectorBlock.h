@@ -26,6 +26,14 @@ bool GetSelectorAssignment(const tagSelectorAssignments& block, int entry, Selec
 // Whether a received block of `size` bytes holds its whole header, a count
 // of 0..1100 and every entry that count announces; traces why not.
 bool IsSelectorBlockComplete(const void* block, std::size_t size);
+// Inserts an entry that is zero except its label id and type: at the count
+// when position is -1 or not below the count, else at position with the
+// entries from there on shifted up. Returns where it went, or -1 (nothing
+// changed) when the block already holds 1100 entries.
+int InsertSelectorEntry(tagSelectorAssignments& block, int position, std::int16_t labelId, std::uint8_t type);
+// Removes an entry below the count, shifting the following ones down; with
+// clearFreed the freed last entry becomes zero. False for any other entry.
+bool RemoveSelectorEntry(tagSelectorAssignments& block, int entry, bool clearFreed);
 // Overwrites entry 0..1099 with the given one; with entry -1 the table stays
 // as it is and only the given entry's label id becomes -1. False otherwise.
 bool SetSelectorAssignment(tagSelectorAssignments& block, int entry, tagSelectorAssignment& given);
