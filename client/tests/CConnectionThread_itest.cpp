@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -58,11 +59,14 @@ class CRecordingHandler final : public CConnectionHandler {
     return false;
   }
   int Disconnects() const { return m_disconnects.load(); }
+  void OnIdle() override { m_passes.fetch_add(1); }
+  int Passes() const { return m_passes.load(); }
 
  private:
   mutable std::mutex m_mutex;
   std::vector<Received> m_received;
   std::atomic<int> m_disconnects{0};
+  std::atomic<int> m_passes{0};
 };
 
 class ClientLink : public ::testing::Test {
@@ -126,6 +130,19 @@ TEST_F(ClientLink, DeliversAFrameSplitOverThreeSendsOnceAfterItsLastByte) {
 TEST_F(ClientLink, DrainsTheHandlersQueueOntoTheWire) {
   ASSERT_TRUE(m_server.Send(Frame(77, 5, {9, 8})));
   EXPECT_EQ(m_server.Receive(22, kWaitMs), Frame(78, 5, {9, 8}));
+}
+
+TEST_F(ClientLink, SleepsWhileIdleAndWakesAtOnceForAMessageQueuedByAnotherThread) {
+  const int before = m_handler.Passes();
+  SleepMs(600);
+  EXPECT_LE(m_handler.Passes() - before, 600 / kLinkPassWaitMs + 2) << "an idle link does not poll";
+  const auto queued = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m_handler.GetOutgoingQueue()->PushMessage(79, 4, nullptr, 0));
+  EXPECT_EQ(m_server.Receive(20, kWaitMs), Frame(79, 4));
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+  // The push wakes the thread: it does not wait out its pass (the manual clock holds every timer).
+  EXPECT_LT(std::chrono::steady_clock::now() - queued, std::chrono::milliseconds(kLinkPassWaitMs));
+#endif
 }
 
 TEST_F(ClientLink, SendsAKeepAliveCarryingItsTimeoutAfter1250MsOfSilence) {

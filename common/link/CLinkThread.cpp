@@ -118,6 +118,7 @@ void CLinkThread::Thread() {
       if (!ReceiveAndParse()) break;
       RunHandler();
       const bool framed = DrainAndSend();
+      m_sentThisPass = framed;
       if (!framed && !m_closeLink && (m_keepAliveNow || (m_keepAlive.IsActive() && m_keepAlive.IsExpired())))
         SendKeepAlive();
       if (m_closeLink) break;
@@ -319,7 +320,9 @@ void CLinkThread::WaitForNextPass() {
   CMessageFifo* queue = m_handler != nullptr ? m_handler->GetOutgoingQueue() : nullptr;
   WatchQueue(queue);
   const CWakeFd* handlerWake = m_handler != nullptr ? &m_handler->GetWakeFd() : nullptr;
-  const int waitMs = queue != nullptr && queue->HasMessages() ? 0 : NextPassWithinMs();
+  // A pass that sent goes again at once: the handler may hold more to feed
+  // into the queue now that it has room.
+  const int waitMs = m_sentThisPass || (queue != nullptr && queue->HasMessages()) ? 0 : NextPassWithinMs();
   if (WaitForSocket(m_socket->GetHandle(), SocketInterest::Input, handlerWake, &m_wake, waitMs) == SocketWait::Woken)
     m_wake.Clear();  // a stop is seen through its flag; pushes through the queue
 }

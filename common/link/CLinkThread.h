@@ -149,6 +149,7 @@ class CLinkThread : public CThread {
   int m_resizeBytes = 0;
   CWakeFd m_wake;  // signalled by Stop and by pushes onto the watched queue
   CMessageFifo* m_watchedQueue = nullptr;  // the active queue that signals m_wake
+  bool m_sentThisPass = false;
 };
 
 }  // namespace orun
