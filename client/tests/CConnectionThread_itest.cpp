@@ -178,8 +178,9 @@ TEST_F(ClientLink, AdoptsThePeersAnnouncedTimeout) {
   m_clock.AdvanceMs(9000);
   Settle();
   EXPECT_TRUE(m_handler.IsConnected());
-  // Its own keep-alives now announce the adopted period.
-  const Bytes heard = m_server.ReceiveFor(60);
+  // Its own keep-alives now announce the adopted period (the idle link sees
+  // the clock's jump at its next pass: at most kLinkPassWaitMs away).
+  const Bytes heard = m_server.ReceiveFor(kLinkPassWaitMs + 150);
   ASSERT_GE(heard.size(), 20u);
   EXPECT_EQ(Bytes(heard.begin(), heard.begin() + 20), KeepAlive(10000));
   m_clock.AdvanceMs(1000);
