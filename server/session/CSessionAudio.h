@@ -2,7 +2,7 @@
 // The audio side of one client session:
 //
 //   client --UDP--> receive thread --decode--> receive ring --> mixer
-//   mixer --> send ring --> send thread --encode--> UDP --> client
+//   mixer --> send ring --> sender (a send worker) --encode--> UDP --> client
 //
 // It owns the two rings (made once at start-up when the configuration has
 // a label for the client), the codec channel (one object encodes and
