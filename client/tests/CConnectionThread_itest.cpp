@@ -136,7 +136,7 @@ TEST_F(ClientLink, SleepsWhileIdleAndWakesAtOnceForAMessageQueuedByAnotherThread
   const int before = m_handler.Passes();
   SleepMs(600);
   EXPECT_LE(m_handler.Passes() - before, 600 / kLinkPassWaitMs + 2) << "an idle link does not poll";
-  const auto queued = std::chrono::steady_clock::now();
+  [[maybe_unused]] const auto queued = std::chrono::steady_clock::now();
   ASSERT_TRUE(m_handler.GetOutgoingQueue()->PushMessage(79, 4, nullptr, 0));
   EXPECT_EQ(m_server.Receive(20, kWaitMs), Frame(79, 4));
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
