@@ -124,6 +124,9 @@ TEST_F(AudioRestart, AClientGoesOnHearingAfterItsAudioSettingsChangeMidStream) {
   const std::vector<std::uint8_t> answer = peer.Receive(5000);
   ASSERT_EQ(answer.size(), 2u);
   ASSERT_EQ(answer[0] | answer[1] << 8, peer.Port());
+  // Read with acquire: the path test's reading of the settings happened before, so
+  // the change below does not race with it.
+  ASSERT_TRUE(test::WaitFor([&] { return Session().Audio().ThreadsRunning(); }));
 
   const std::vector<int> before = TalkAndHear(peer);
   ASSERT_FALSE(before.empty()) << "heard nothing before the change";
