@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -58,11 +59,14 @@ class CRecordingHandler final : public CConnectionHandler {
     return false;
   }
   int Disconnects() const { return m_disconnects.load(); }
+  void OnIdle() override { m_passes.fetch_add(1); }
+  int Passes() const { return m_passes.load(); }
 
  private:
   mutable std::mutex m_mutex;
   std::vector<Received> m_received;
   std::atomic<int> m_disconnects{0};
+  std::atomic<int> m_passes{0};
 };
 
 class ClientLink : public ::testing::Test {
@@ -128,6 +132,19 @@ TEST_F(ClientLink, DrainsTheHandlersQueueOntoTheWire) {
   EXPECT_EQ(m_server.Receive(22, kWaitMs), Frame(78, 5, {9, 8}));
 }
 
+TEST_F(ClientLink, SleepsWhileIdleAndWakesAtOnceForAMessageQueuedByAnotherThread) {
+  const int before = m_handler.Passes();
+  SleepMs(600);
+  EXPECT_LE(m_handler.Passes() - before, 600 / kLinkPassWaitMs + 2) << "an idle link does not poll";
+  [[maybe_unused]] const auto queued = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m_handler.GetOutgoingQueue()->PushMessage(79, 4, nullptr, 0));
+  EXPECT_EQ(m_server.Receive(20, kWaitMs), Frame(79, 4));
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+  // The push wakes the thread: it does not wait out its pass (the manual clock holds every timer).
+  EXPECT_LT(std::chrono::steady_clock::now() - queued, std::chrono::milliseconds(kLinkPassWaitMs));
+#endif
+}
+
 TEST_F(ClientLink, SendsAKeepAliveCarryingItsTimeoutAfter1250MsOfSilence) {
   m_clock.AdvanceMs(1200);
   EXPECT_TRUE(m_server.ReceiveFor(60).empty());
@@ -161,8 +178,9 @@ TEST_F(ClientLink, AdoptsThePeersAnnouncedTimeout) {
   m_clock.AdvanceMs(9000);
   Settle();
   EXPECT_TRUE(m_handler.IsConnected());
-  // Its own keep-alives now announce the adopted period.
-  const Bytes heard = m_server.ReceiveFor(60);
+  // Its own keep-alives now announce the adopted period (the idle link sees
+  // the clock's jump at its next pass: at most kLinkPassWaitMs away).
+  const Bytes heard = m_server.ReceiveFor(kLinkPassWaitMs + 150);
   ASSERT_GE(heard.size(), 20u);
   EXPECT_EQ(Bytes(heard.begin(), heard.begin() + 20), KeepAlive(10000));
   m_clock.AdvanceMs(1000);

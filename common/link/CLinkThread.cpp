@@ -118,6 +118,7 @@ void CLinkThread::Thread() {
       if (!ReceiveAndParse()) break;
       RunHandler();
       const bool framed = DrainAndSend();
+      m_sentThisPass = framed;
       if (!framed && !m_closeLink && (m_keepAliveNow || (m_keepAlive.IsActive() && m_keepAlive.IsExpired())))
         SendKeepAlive();
       if (m_closeLink) break;
@@ -137,6 +138,7 @@ void CLinkThread::Thread() {
       WaitForNextPass();
     }
   }
+  WatchQueue(nullptr);  // before the handler (and perhaps its queue) goes
   m_socket->Close();
   DetachHandler();
   m_receiveBuffer.reset();
@@ -294,9 +296,35 @@ void CLinkThread::SendKeepAlive() {
   m_keepAlive.Restart();
 }
 
+void CLinkThread::WatchQueue(CMessageFifo* queue) {
+  if (queue == m_watchedQueue) return;
+  if (m_watchedQueue != nullptr) m_watchedQueue->SetWake(nullptr);
+  if (queue != nullptr) queue->SetWake(&m_wake);
+  m_watchedQueue = queue;
+}
+
+int CLinkThread::NextPassWithinMs() const {
+  std::uint64_t waitMs = kLinkPassWaitMs;
+  for (const CTimeout* timer : {&m_keepAlive, &m_receiveTimeout}) {
+    if (!timer->IsActive()) continue;
+    const std::uint64_t elapsed = timer->GetElapsed();
+    const std::uint64_t left = elapsed >= timer->GetPeriod() ? 0 : timer->GetPeriod() - elapsed;
+    if (left < waitMs) waitMs = left;
+  }
+  return static_cast<int>(waitMs);
+}
+
 void CLinkThread::WaitForNextPass() {
+  // A push onto the active queue signals m_wake, so the wait can last until
+  // the next timer is due instead of polling the queue.
+  CMessageFifo* queue = m_handler != nullptr ? m_handler->GetOutgoingQueue() : nullptr;
+  WatchQueue(queue);
   const CWakeFd* handlerWake = m_handler != nullptr ? &m_handler->GetWakeFd() : nullptr;
-  WaitForSocket(m_socket->GetHandle(), SocketInterest::Input, handlerWake, &m_wake, kLinkPassWaitMs);
+  // A pass that sent goes again at once: the handler may hold more to feed
+  // into the queue now that it has room.
+  const int waitMs = m_sentThisPass || (queue != nullptr && queue->HasMessages()) ? 0 : NextPassWithinMs();
+  if (WaitForSocket(m_socket->GetHandle(), SocketInterest::Input, handlerWake, &m_wake, waitMs) == SocketWait::Woken)
+    m_wake.Clear();  // a stop is seen through its flag; pushes through the queue
 }
 
 }  // namespace orun

@@ -14,9 +14,12 @@
 // announced time-out is adopted.
 //
 // The pass ends in a poll on the socket, the handler's wake descriptor and the
-// thread's own, so a close request, a stop or arriving bytes are served at
-// once; the 10 ms bound is what lets messages queued by other threads leave
-// promptly (the queue itself does not wake the thread).
+// thread's own, so a close request, a stop, arriving bytes or a message
+// pushed onto the active queue (the queue signals the thread's descriptor)
+// are served at once. Otherwise the thread sleeps until its keep-alive or
+// receive time-out is due, at most kLinkPassWaitMs, the pace of the
+// handler's idle work (configuration changes, delayed indications): an idle
+// link costs a few wake-ups a second, not a hundred.
 //
 // Threads: the link thread owns every m_ member and the socket; the handler's
 // virtual operations are called only from it. The creating thread constructs
@@ -49,8 +52,8 @@ inline constexpr std::uint32_t kMinPeerTimeoutMs = 2 * kKeepAliveIntervalMs;
 inline constexpr std::uint32_t kMaxPeerTimeoutMs = 0xFFFF;
 // Receive and send buffers of a client link and of an accepted server link.
 inline constexpr int kLinkBufferBytes = 100000;
-// Longest wait at the end of a pass.
-inline constexpr int kLinkPassWaitMs = 10;
+// Longest wait at the end of a pass (pushes and timers end it sooner).
+inline constexpr int kLinkPassWaitMs = 250;
 
 constexpr std::uint32_t ClampPeerTimeoutMs(std::uint32_t ms) {
   return ms < kMinPeerTimeoutMs ? kMinPeerTimeoutMs : ms > kMaxPeerTimeoutMs ? kMaxPeerTimeoutMs : ms;
@@ -118,6 +121,9 @@ class CLinkThread : public CThread {
   bool SendAll(const std::uint8_t* data, int bytes);
   void SendKeepAlive();
   void WaitForNextPass();
+  // Moves the queue-push wake-up to queue (nullptr: none).
+  void WatchQueue(CMessageFifo* queue);
+  int NextPassWithinMs() const;
 
   CIpSocket* m_socket;
   std::unique_ptr<CIpSocket> m_ownedSocket;
@@ -141,7 +147,9 @@ class CLinkThread : public CThread {
   int m_receivedBytes = 0;  // bytes held in m_receiveBuffer (an incomplete frame)
   bool m_resizePending = false;
   int m_resizeBytes = 0;
-  CWakeFd m_wake;  // signalled by Stop
+  CWakeFd m_wake;  // signalled by Stop and by pushes onto the watched queue
+  CMessageFifo* m_watchedQueue = nullptr;  // the active queue that signals m_wake
+  bool m_sentThisPass = false;
 };
 
 }  // namespace orun

@@ -120,7 +120,16 @@ bool CMessageFifo::Push(std::uint32_t idWord, const void* payload, std::uint32_t
   }
   // Release: publishes the filled entry to the consumer's acquire load.
   m_write.store(next, std::memory_order_release);
+  // Under the lock, so SetWake can take the descriptor away safely. Every
+  // push signals: a consumer that drains while we push may have read the old
+  // write position, and must not then sleep on a message it has not seen.
+  if (m_wake != nullptr) m_wake->Signal();
   return true;
+}
+
+void CMessageFifo::SetWake(CWakeFd* wake) {
+  const std::lock_guard lock(m_mutex);
+  m_wake = wake;
 }
 
 std::uint16_t CMessageFifo::FreeEntries() const {

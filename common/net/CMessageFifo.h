@@ -19,6 +19,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/CWakeFd.h"
+
 #include "common/net/ControlFrame.h"
 
 namespace orun {
@@ -51,6 +53,10 @@ class CMessageFifo {
 
   // A new queue is disabled: pushes are refused until Enable.
   void Enable();
+  // The consumer's wake-up: signalled after every push, so the consumer can
+  // sleep until a message arrives. nullptr: none. When this returns, no push
+  // signals the previous one any more.
+  void SetWake(CWakeFd* wake);
   // Consumer thread. Refuses further pushes, then removes every queued entry.
   void DisableAndFlush();
   bool IsEnabled() const { return m_enabled.load(std::memory_order_acquire); }
@@ -107,6 +113,7 @@ class CMessageFifo {
   const std::uint16_t m_capacity;
   std::atomic<std::uint16_t> m_write{0};  // written by producers under m_mutex
   std::mutex m_mutex;
+  CWakeFd* m_wake = nullptr;  // guarded by m_mutex
   std::atomic<std::uint32_t> m_dropCount{0};
 };
 

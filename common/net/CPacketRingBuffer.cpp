@@ -82,7 +82,7 @@ bool CPacketRingBuffer::Write(const void* bytes, std::uint32_t length) {
     }
   }
   if (m_usableSize == 0 || length >= m_usableSize - fill) {  // must leave one byte free
-    if (!m_fullReported) {
+    if (!m_fullReported && m_fullTraced) {
       TracePrint("%sRing Buffer full ... cannot add new packet!", m_name.c_str());
       m_fullReported = true;
     }

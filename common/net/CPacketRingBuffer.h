@@ -36,6 +36,9 @@ class CPacketRingBuffer {
   void SetMaximumFill(std::uint32_t blocks) { m_maximumFill = blocks * m_blockSize; }
   void SetResumeFill(std::uint32_t blocks) { m_resumeFill = blocks * m_blockSize; }
   void SetMinimumFill(std::uint32_t bytes) { m_minimumFill = bytes; }
+  // Before use. Off: a full ring only counts its drops (GetDroppedCount), for
+  // writers that must not trace (the server's mixer and receive threads).
+  void SetFullTraced(bool on) { m_fullTraced = on; }
   void SetName(const char* name);
   // Usable size, never above the allocated one; only while the ring is empty.
   void SetSize(std::uint32_t bytes);
@@ -68,6 +71,7 @@ class CPacketRingBuffer {
   std::atomic<bool> m_stopWhenDrained{false};
   std::atomic<bool> m_inputDisabled{false};
   std::uint32_t m_minimumFill = 0;
+  bool m_fullTraced = true;
   bool m_fullReported = false;            // writer only
   std::uint16_t m_overMaximumCount = 0;   // writer only
   std::atomic<std::uint32_t> m_underrunCount{0};

@@ -60,6 +60,8 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       // The mixer raises its own priority as its body starts.
       m_mixer.Configure(&ClientSessionTable(), context.sampleRateHz, &ClientLevelMeters());
       m_mixer.Start();
+      m_audioReport.Configure(&m_mixer, &ClientSessionTable());
+      m_audioReport.Start();
       break;
     case ServerThreadStep::StartReceiveBuffering:
       StartAudioReceiveBufferingThreads(context.interfaceAddresses, context.audioPort, ClientSessionTable());
@@ -134,7 +136,10 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       break;
     case ServerThreadStep::StopDataProcessing: m_dataProcessing.Stop(); break;
     case ServerThreadStep::StopReceiveBuffering: StopAudioReceiveBufferingThreads(); break;
-    case ServerThreadStep::StopAudioMixer: m_mixer.Stop(); break;
+    case ServerThreadStep::StopAudioMixer:
+      m_audioReport.Stop();
+      m_mixer.Stop();
+      break;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+#include "server/audio/CAudioActivityReport.h"
 #include "server/audio/CAudioMixerThread.h"
 #include "server/session/CDataProcessingThread.h"
 #include "server/link/CListeningThread.h"
@@ -42,6 +43,7 @@ class CServerThreadSet final : public IServerThreadSteps {
   static void StopTraced(CThread& thread, const char* what);
 
   CAudioMixerThread m_mixer;
+  CAudioActivityReport m_audioReport;  // runs with the mixer
   CDataProcessingThread m_dataProcessing;
   CGeoMappingThread m_geoMapping;
   CSipConnectionThread m_sip;

@@ -1,11 +1,9 @@
 #include "server/app/CStandInThread.h"
 
-#include "platform/Clock.h"
-
 namespace orun {
 
 void CStandInThread::Thread() {
-  while (!IsStopRequested()) SleepMs(1);
+  while (!IsStopRequested()) m_stop.Wait();
 }
 
 }  // namespace orun

@@ -5,8 +5,10 @@
 // stops them exactly as it will the real ones. Each class is replaced by its
 // real implementation in its own header.
 //
-// Threads: as CThread; the body only polls the stop flag.
+// Threads: as CThread; the body sleeps until its stop is requested (it
+// costs nothing while it waits).
 #include "common/base/CThread.h"
+#include "platform/CWakeSignal.h"
 
 namespace orun {
 
@@ -16,6 +18,10 @@ class CStandInThread : public CThread {
 
  protected:
   void Thread() override;
+  void OnStopRequested() override { m_stop.Signal(); }
+
+ private:
+  CWakeSignal m_stop;
 };
 
 #define ORUN_STAND_IN_THREAD(ClassName, description) \

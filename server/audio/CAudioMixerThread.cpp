@@ -46,6 +46,7 @@ void CAudioMixerThread::Thread() {
     m_running.store(nullptr, std::memory_order_release);
     return;
   }
+  m_sendWorkers.Start(*sessions);
   std::uint64_t deadlineNs = MonotonicNs();
   while (!IsStopRequested()) {
     MixCycleResult result;
@@ -58,6 +59,7 @@ void CAudioMixerThread::Thread() {
       }
       result = m_mixer->RunCycle(*sessions, m_meters);
     }
+    m_sendWorkers.Tick(result.outputTransfers != 0);
     m_counters.cycles.fetch_add(1, std::memory_order_relaxed);
     m_counters.outputTransfers.fetch_add(result.outputTransfers, std::memory_order_relaxed);
     if (result.clippedSamples) m_counters.clippedSamples.fetch_add(result.clippedSamples, std::memory_order_relaxed);
@@ -75,6 +77,7 @@ void CAudioMixerThread::Thread() {
     if (latenessMs > m_counters.largestLatenessMs.load(std::memory_order_relaxed))
       m_counters.largestLatenessMs.store(latenessMs, std::memory_order_relaxed);
   }
+  m_sendWorkers.Stop();
   control.Close();
   m_running.store(nullptr, std::memory_order_release);
   TraceInfo(kCode, "[-]: Audio Mix Thread: %llu cycles, %llu skipped, %llu late (largest %u ms), %llu samples clipped.",

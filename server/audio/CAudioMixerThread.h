@@ -11,6 +11,11 @@
 // samples are counted for whoever reads them, and summed up in one trace
 // when the thread stops.
 //
+// Right after each cycle, outside the control mutex, the mixer ticks its
+// send workers (CAudioSendWorkers), which encode and send what the cycle
+// wrote into the send rings: sending follows the mixer's clock, and nothing
+// wakes while nothing is heard.
+//
 // Threads: the application thread starts and stops it; the counters may
 // be read from any thread.
 #include <atomic>
@@ -19,6 +24,7 @@
 
 #include "common/base/CThread.h"
 #include "server/audio/CAudioMixer.h"
+#include "server/audio/CAudioSendWorkers.h"
 
 namespace orun {
 
@@ -47,6 +53,7 @@ class CAudioMixerThread final : public CThread {
   void SetPrompts(IMixerPrompts* prompts) { m_prompts = prompts; }
 
   const MixerCounters& Counters() const { return m_counters; }
+  const SendWorkerCounters& SendCounters() const { return m_sendWorkers.Counters(); }
   // The running mixer's clip counter of a client (0 while stopped).
   std::uint32_t ClipCount(int client) const;
 
@@ -61,6 +68,7 @@ class CAudioMixerThread final : public CThread {
   std::unique_ptr<CAudioMixer> m_mixer;  // made at start-up, outside the cycle
   std::atomic<CAudioMixer*> m_running{nullptr};
   MixerCounters m_counters;
+  CAudioSendWorkers m_sendWorkers;  // started and stopped by the body
 };
 
 }  // namespace orun

@@ -8,6 +8,7 @@
 #include "common/net/NetworkCards.h"
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
+#include "server/audio/AudioPathCounters.h"
 #include "server/audio/CAudioReceiveThread.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
@@ -52,6 +53,7 @@ CAudioReceiveBufferingThread::~CAudioReceiveBufferingThread() { Stop(); }
 
 void CAudioReceiveBufferingThread::Thread() {
   const unsigned a = m_address >> 24, b = m_address >> 16 & 0xFF, c = m_address >> 8 & 0xFF, d = m_address & 0xFF;
+  m_stopWake.Clear();  // a stop of an earlier run
   if (m_socket.OpenUdp(m_address, m_port, 0, 0) != 0) {
     TraceError(kCode, "[Audio] ***ERROR*** Unable to create Audio Receive Socket ... %u.%u.%u.%u:%u", a, b, c, d, m_port);
     m_failed.store(true, std::memory_order_release);
@@ -65,42 +67,67 @@ void CAudioReceiveBufferingThread::Thread() {
     m_failed.store(true, std::memory_order_release);
     return;
   }
-  m_buffer = m_pool.GetNextAvailable();
+  (void)FillSpares();
   m_ready.store(true, std::memory_order_release);
 
   while (!IsStopRequested()) {
-    if (!m_buffer) {
-      SleepMs(kNoBufferRetryMs);
-      m_buffer = m_pool.GetNextAvailable();
+    if (!FillSpares()) {
+      // Every buffer waits in some client's queue: reception resumes as they are freed.
+      AudioPathCounters::Add(AudioPathStatistics().poolEmpty);
+      WaitForSocket(-1, SocketInterest::Input, &m_stopWake, nullptr, static_cast<int>(kNoBufferRetryMs));
       continue;
     }
-    IpAddressRecord from;
-    const int n = m_socket.ReceiveFrom(m_buffer->data, static_cast<int>(m_buffer->capacity), 0, &from);
-    if (n < 0) {
-      const int error = -n;
-      if (error == kConnectionReset) {
-        TraceError(kCode, "[Audio] ***ERROR*** A previous send operation resulted in an ICMP 'Port Unreachable' message ... %d (WSAECONNRESET)", error);
-      } else if (error == kNetworkReset) {
-        TraceError(kCode, "[Audio] ***ERROR*** Time to live has expired ... %d (WSAENETRESET)", error);
-      } else if (error == kSocketErrorMessageSize) {
-        m_dropped.fetch_add(1, std::memory_order_relaxed);
-        TraceError(kCode, "[Audio] ***ERROR*** The message is larger than the maximum supported by the underlying transport ... %d (WSAEMSGSIZE)", error);
-      } else if (error != kSocketErrorWouldBlock) {
-        TraceError(kCode, "[Audio] ***ERROR*** Socket error: %d", error);
-        break;
-      }
-      SleepMs(1);
-      continue;
-    }
-    m_buffer->length = static_cast<std::uint32_t>(n);
-    if (Dispatch(from)) m_buffer = m_pool.GetNextAvailable();
+    if (!ReceiveBurst()) break;
   }
   ReleaseClientBuffers();
-  m_buffer = nullptr;
+  m_spareCount = 0;
   m_pool.Destroy();
   m_socket.Close();
   m_ready.store(false, std::memory_order_release);
   TraceInfo(kCode, "[Audio]: Audio Connection thread stopped.");
+}
+
+bool CAudioReceiveBufferingThread::FillSpares() {
+  while (m_spareCount < kMaxDatagramsPerReceive) {
+    PoolBuffer* buffer = m_pool.GetNextAvailable();
+    if (!buffer) break;
+    m_spares[m_spareCount++] = buffer;
+  }
+  return m_spareCount > 0;
+}
+
+bool CAudioReceiveBufferingThread::ReceiveBurst() {
+  ReceivedDatagram slots[kMaxDatagramsPerReceive];
+  for (int i = 0; i < m_spareCount; ++i) slots[i] = {m_spares[i]->data, m_spares[i]->capacity, 0, false, {}};
+  const int n = ReceiveDatagrams(m_socket.GetHandle(), slots, m_spareCount);
+  if (n == -kSocketErrorWouldBlock) {
+    WaitForSocket(m_socket.GetHandle(), SocketInterest::Input, &m_stopWake, nullptr, kIdleWaitMs);
+    return true;
+  }
+  if (n < 0) {
+    const int error = -n;
+    if (error == kConnectionReset) {
+      TraceError(kCode, "[Audio] ***ERROR*** A previous send operation resulted in an ICMP 'Port Unreachable' message ... %d (WSAECONNRESET)", error);
+    } else if (error == kNetworkReset) {
+      TraceError(kCode, "[Audio] ***ERROR*** Time to live has expired ... %d (WSAENETRESET)", error);
+    } else {
+      TraceError(kCode, "[Audio] ***ERROR*** Socket error: %d", error);
+      return false;
+    }
+    return true;
+  }
+  const std::uint32_t arrivalMs = TickCount32();
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    PoolBuffer* buffer = m_spares[i];
+    buffer->length = slots[i].truncated ? 0 : slots[i].length;
+    buffer->arrivalMs = arrivalMs;
+    if (!Dispatch(*buffer, slots[i])) m_spares[kept++] = buffer;  // not handed on: reused
+  }
+  // The slots after the burst were not touched; keep them after the reused ones.
+  for (int i = n; i < m_spareCount; ++i) m_spares[kept++] = m_spares[i];
+  m_spareCount = kept;
+  return true;
 }
 
 void CAudioReceiveBufferingThread::ReleaseClientBuffers() {
@@ -110,47 +137,44 @@ void CAudioReceiveBufferingThread::ReleaseClientBuffers() {
   for (auto& slot : m_sessions) {
     CClientSession* session = slot.load(std::memory_order_acquire);
     if (!session) continue;
-    if (session->Audio().ThreadsRunning()) session->StopAudioThreads();
+    if (session->Audio().Socket() == &m_socket) session->Audio().ForgetPath();
     session->Audio().ReceiveThread().Queue().Flush();
   }
 }
 
-bool CAudioReceiveBufferingThread::Dispatch(const IpAddressRecord& from) {
-  const std::uint32_t length = m_buffer->length;
-  const Dotted f = DottedOf(from);
+void CAudioReceiveBufferingThread::CountDrop(std::atomic<std::uint64_t>& reason) {
+  m_dropped.fetch_add(1, std::memory_order_relaxed);
+  AudioPathCounters::Add(reason);
+}
+
+bool CAudioReceiveBufferingThread::Dispatch(PoolBuffer& buffer, const ReceivedDatagram& datagram) {
+  AudioPathCounters& counters = AudioPathStatistics();
+  const std::uint32_t length = datagram.truncated ? kMaxAudioDatagramBytes + 1 : datagram.length;
   switch (ClassifyAudioDatagram(length)) {
     case AudioDatagramKind::KeepAlive: return false;
     case AudioDatagramKind::Invalid:
-    case AudioDatagramKind::TooLong:
-      m_dropped.fetch_add(1, std::memory_order_relaxed);
-      TraceWarning(kCode, "[Audio] Received invalid length audio packet ... IP Address: %u.%u.%u.%u:%u, Bytes Received: %u",
-                   f.a, f.b, f.c, f.d, f.port, length);
-      return false;
+    case AudioDatagramKind::TooLong: CountDrop(counters.badLength); return false;
     case AudioDatagramKind::StopOrPathTest:
     case AudioDatagramKind::Audio: break;
   }
   m_packets.fetch_add(1, std::memory_order_relaxed);
-  const std::uint16_t index = AudioClientIndexOf(m_buffer->data);
+  AudioPathCounters::Add(counters.datagramsIn);
+  const std::uint16_t index = AudioClientIndexOf(buffer.data);
   CClientSession* session = m_sessions.Find(index);
   if (!session) {
-    m_dropped.fetch_add(1, std::memory_order_relaxed);
-    TraceWarning(kCode, "[Audio] Received invalid audio packet ... IP Address: %u.%u.%u.%u:%u, Bytes Received: %u", f.a,
-                 f.b, f.c, f.d, f.port, length);
+    CountDrop(counters.unknownClient);
     return false;
   }
-  const std::uint32_t code = TraceCode(kTraceAudioReceiveBuffering, index);
   if (!session->IsActive()) {
-    m_dropped.fetch_add(1, std::memory_order_relaxed);
-    TraceWarning(code, "[%s] Received audio packet when client not connected (IP Address: %u.%u.%u.%u:%u, Bytes Received: %u)",
-                 session->LabelText().c_str(), f.a, f.b, f.c, f.d, f.port, length);
+    CountDrop(counters.notConnected);
     return false;
   }
+  const IpAddressRecord& from = datagram.from;
   CSessionAudio& audio = session->Audio();
   const std::uint16_t learntPort = audio.Port();
-  if (learntPort != 0 && audio.Address() == HostAddressOf(from) && learntPort == f.port) {
-    m_buffer->arrivalMs = TickCount32();
-    if (audio.ReceiveThread().Queue().Push(m_buffer)) return true;
-    m_dropped.fetch_add(1, std::memory_order_relaxed);
+  if (learntPort != 0 && audio.Address() == HostAddressOf(from) && learntPort == DottedOf(from).port) {
+    if (audio.ReceiveThread().Queue().Push(&buffer)) return true;
+    CountDrop(counters.queueFull);
     return false;
   }
   // The path test is believed only from the address of the client's control link.
@@ -158,8 +182,7 @@ bool CAudioReceiveBufferingThread::Dispatch(const IpAddressRecord& from) {
     AnswerPathTest(*session, from);
     return false;
   }
-  m_dropped.fetch_add(1, std::memory_order_relaxed);
-  TraceDetail(code, "[%s] Received audio packet from disconnected client ... discarding.", session->LabelText().c_str());
+  CountDrop(counters.otherSender);
   return false;
 }
 
@@ -169,7 +192,7 @@ void CAudioReceiveBufferingThread::AnswerPathTest(CClientSession& session, const
   const std::string label = session.LabelText();
   TraceInfo(code, "[%s]: Received Audio Test message (IP Address: %u.%u.%u.%u:%u )", label.c_str(), f.a, f.b, f.c, f.d,
             f.port);
-  session.StartAudioThreads(HostAddressOf(from), static_cast<std::uint16_t>(f.port), &m_socket);
+  session.StartAudioThreads(HostAddressOf(from), static_cast<std::uint16_t>(f.port), m_socket);
   // The answer is the client's port as we see it, so it can tell a NAT's mapping.
   const std::uint8_t answer[2] = {static_cast<std::uint8_t>(f.port & 0xFF), static_cast<std::uint8_t>(f.port >> 8)};
   const int sent = m_socket.SendTo(answer, 2, from);

@@ -10,6 +10,10 @@
 //               -> learn it, start the client's threads, answer with its port
 //          -> anything else -> dropped
 //
+// The thread sleeps in poll on the socket and a stop descriptor, and takes
+// every waiting datagram with one recvmmsg when woken. What it drops is
+// counted (AudioPathCounters), never traced per datagram.
+//
 // A client is served only from the address its control link came from:
 // a path test from any other address is dropped, and after a test audio
 // from any other address is dropped until the next login.
@@ -24,6 +28,8 @@
 
 #include "common/net/CIpSocket.h"
 #include "common/base/CThread.h"
+#include "common/net/DatagramReceive.h"
+#include "platform/CWakeFd.h"
 #include "server/audio/CBufferPool.h"
 
 namespace orun {
@@ -48,12 +54,21 @@ class CAudioReceiveBufferingThread final : public CThread {
 
  protected:
   void Thread() override;
+  void OnStopRequested() override { m_stopWake.Signal(); }
 
  private:
-  // Handles the datagram now in m_buffer; true when the buffer was queued
-  // (a new one is needed).
-  bool Dispatch(const IpAddressRecord& from);
+  // Idle: at most this long in one poll (a stop or a datagram ends it at once).
+  static constexpr int kIdleWaitMs = 60000;
+
+  // Takes free pool buffers until every receive slot has one; false when none is held.
+  bool FillSpares();
+  // False when the loop must end (a socket error other than the known ones).
+  bool ReceiveBurst();
+  // Handles one received datagram in `buffer`; true when the buffer was queued
+  // (it is the client's now: a new one is needed).
+  bool Dispatch(PoolBuffer& buffer, const ReceivedDatagram& datagram);
   void AnswerPathTest(class CClientSession& session, const IpAddressRecord& from);
+  void CountDrop(std::atomic<std::uint64_t>& reason);
   void ReleaseClientBuffers();
 
   const std::uint32_t m_address;
@@ -62,7 +77,9 @@ class CAudioReceiveBufferingThread final : public CThread {
   const std::uint32_t m_poolBuffers;
   CIpSocket m_socket;
   CBufferPool m_pool;
-  PoolBuffer* m_buffer = nullptr;
+  PoolBuffer* m_spares[kMaxDatagramsPerReceive] = {};  // buffers the next recvmmsg fills
+  int m_spareCount = 0;
+  CWakeFd m_stopWake;
   std::atomic<bool> m_ready{false};
   std::atomic<bool> m_failed{false};
   std::atomic<std::uint16_t> m_localPort{0};

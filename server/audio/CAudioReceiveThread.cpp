@@ -5,6 +5,7 @@
 #include "common/net/AudioDatagram.h"
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
+#include "server/audio/AudioPathCounters.h"
 #include "server/audio/CBufferPool.h"
 #include "server/session/CSessionAudio.h"
 
@@ -21,15 +22,14 @@ void CAudioReceiveThread::Configure(const AudioReceiveSettings& settings, const 
   m_bytesPerMs = settings.systemRateHz / 500 ? settings.systemRateHz / 500 : 1;
   m_nextCheckMs = 0;
   m_overChecks = 0;
-  m_queue.Enable(m_label);
+  m_queue.Enable();
 }
 
 void CAudioReceiveThread::Thread() {
   const std::uint32_t code = TraceCode(kTraceAudioReceiveProcessing, static_cast<std::uint32_t>(m_client));
-  const std::uint32_t idleMs = m_settings.sequencer.frameMs == 5 ? 1 : 4;
   TraceInfo(code, "[%s]: Audio Receive thread started ... Jitter Buffer Size: %dms", m_label, m_sequencer.JitterMs());
   while (!IsStopRequested()) {
-    if (!ProcessNext(MonotonicMs())) SleepMs(idleMs);
+    if (!ProcessNext(MonotonicMs())) m_queue.WaitForPush();
   }
   m_queue.Flush();
   TraceInfo(code, "[%s]: Audio Receive thread terminated", m_label);
@@ -83,8 +83,7 @@ void CAudioReceiveThread::Handle(PoolBuffer& buffer) {
   if (ClassifyAudioDatagram(length) != AudioDatagramKind::Audio) return;
   const AudioCrcCheck crc = CheckAudioDatagramCrc(buffer.data, length);
   if (!crc.ok) {
-    TraceError(code, "[%s] ***ERROR*** Audio packet CRC invalid ... Bytes Received: %u, Rx CRC: 0x%04x, Calc CRC: 0x%04x",
-               m_label, length, crc.received, crc.computed);
+    AudioPathCounters::Add(AudioPathStatistics().crcErrors);  // reported per interval, not per datagram
     return;
   }
   m_sequencer.ProcessDatagram(buffer.data, length, buffer.arrivalMs);

@@ -6,6 +6,9 @@
 // without bound when the client's clock runs faster than ours: after five
 // 100 ms checks in a row above target + 20 ms it drops 20 ms of frames.
 //
+// The thread sleeps until its queue's push wakes it: an idle client costs
+// nothing, a talking one one wake per burst of datagrams.
+//
 // Threads: the object belongs to the client's session. The session's
 // starter (a receive-buffering thread) calls Configure and Start while the
 // thread is idle; the stopper (the logout) calls Stop. ProcessNext runs on
@@ -46,6 +49,7 @@ class CAudioReceiveThread final : public CThread {
 
  protected:
   void Thread() override;
+  void OnStopRequested() override { m_queue.Wake(); }
 
  private:
   void StabiliseRate(std::uint64_t nowMs);

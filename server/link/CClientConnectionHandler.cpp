@@ -301,12 +301,10 @@ bool CClientConnectionHandler::ReinitialiseAudio() {
     return false;
   }
   const bool wasRunning = session.Audio().ThreadsRunning();
-  const std::uint32_t address = session.Audio().Address();
-  const std::uint16_t port = session.Audio().Port();
-  session.StopAudioThreads();
+  session.StopAudioThreads();  // the learnt path (address, port, socket) stays
   session.DeleteAudioCodec();
   (void)session.RecreateAudioCodec();
-  if (wasRunning) session.StartAudioThreads(address, port);
+  if (wasRunning) (void)session.RestartAudioThreads();
   return true;
 }
 

@@ -106,13 +106,21 @@ bool CClientSession::CreateAudioCodec(int codec, std::uint32_t clientRateHz) {
   return m_audio.CreateCodec(setup);
 }
 
-void CClientSession::StartAudioThreads(std::uint32_t address, std::uint16_t port, CIpSocket2* socket) {
+namespace {
+
+struct AudioStart {
   AudioReceiveSettings settings;
   int framesPerPacket = 2;
-  CConfigurationData* configuration = Configuration();
+};
+
+// The client's receive settings and frames per packet, from its audio settings.
+AudioStart AudioStartOf(CConfigurationData* configuration, int client, CAudioCodec* codec) {
+  AudioStart start;
+  AudioReceiveSettings& settings = start.settings;
+  int& framesPerPacket = start.framesPerPacket;
   if (configuration) {
     settings.systemRateHz = configuration->System().Options().audioMixSampleRateHz;
-    if (const tagAudioSettings* audio = configuration->AudioSettings().Get(m_clientIndex)) {
+    if (const tagAudioSettings* audio = configuration->AudioSettings().Get(client)) {
       settings.sequencer.resequencerDepth = audio->packetResequencerDepth;
       framesPerPacket = audio->framesPerPacket ? audio->framesPerPacket : 1;
       settings.sequencer.automaticJitter = (audio->flags & kJitterBufferSizeAutomatic) != 0;
@@ -120,8 +128,20 @@ void CClientSession::StartAudioThreads(std::uint32_t address, std::uint16_t port
     }
   }
   settings.sequencer.framesPerPacket = framesPerPacket;
-  if (CAudioCodec* codec = m_audio.Codec()) settings.sequencer.frameMs = codec->GetFrameDuration();
-  m_audio.StartThreads(address, port, socket, settings, framesPerPacket, LabelText().c_str());
+  if (codec) settings.sequencer.frameMs = codec->GetFrameDuration();
+  return start;
+}
+
+}  // namespace
+
+void CClientSession::StartAudioThreads(std::uint32_t address, std::uint16_t port, CIpSocket2& socket) {
+  const AudioStart start = AudioStartOf(Configuration(), m_clientIndex, m_audio.Codec());
+  m_audio.StartThreads(address, port, socket, start.settings, start.framesPerPacket, LabelText().c_str());
+}
+
+bool CClientSession::RestartAudioThreads() {
+  const AudioStart start = AudioStartOf(Configuration(), m_clientIndex, m_audio.Codec());
+  return m_audio.RestartThreads(start.settings, start.framesPerPacket, LabelText().c_str());
 }
 
 bool CClientSession::RecreateAudioCodec() {

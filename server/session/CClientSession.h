@@ -66,9 +66,12 @@ class CClientSession {
   bool RecreateAudioCodec();
   void DeleteAudioCodec() { m_audio.DeleteCodec(); }
   // The path test (receive-buffering thread): learn the address (host
-  // order), start the threads with the client's audio settings; the send
-  // thread sends through socket (nullptr: it sends nothing).
-  void StartAudioThreads(std::uint32_t address, std::uint16_t port, CIpSocket2* socket = nullptr);
+  // order) and the socket the test came through, start the audio with the
+  // client's audio settings.
+  void StartAudioThreads(std::uint32_t address, std::uint16_t port, CIpSocket2& socket);
+  // After a change of the audio settings: the audio starts again with the
+  // new settings on the path learnt last; false when none was learnt.
+  bool RestartAudioThreads();
   void StopAudioThreads() { m_audio.StopThreads(); }
 
   // --- Connection events -------------------------------------------------

@@ -5,7 +5,7 @@
 #include "common/net/AudioDatagram.h"
 #include "common/log/Trace.h"
 #include "server/audio/CAudioReceiveThread.h"
-#include "server/audio/CAudioSendThread.h"
+#include "server/audio/CAudioSender.h"
 
 namespace orun {
 namespace {
@@ -26,7 +26,7 @@ CSessionAudio::CSessionAudio(int clientIndex)
     : m_client(clientIndex),
       m_decodeBuffer(std::make_unique<std::uint8_t[]>(kDecodeBufferBytes)),
       m_receiveThread(std::make_unique<CAudioReceiveThread>(*this, clientIndex)),
-      m_sendThread(std::make_unique<CAudioSendThread>(*this, clientIndex)) {}
+      m_sender(std::make_unique<CAudioSender>(*this, clientIndex)) {}
 
 CSessionAudio::~CSessionAudio() { StopThreads(); }
 
@@ -39,6 +39,10 @@ bool CSessionAudio::AllocateBuffers(std::uint32_t systemRateHz, const std::strin
   const auto blockBytes = static_cast<std::uint16_t>(systemRateHz / kBlocksPerSecond);
   m_receiveRing = std::make_unique<CPacketRingBuffer>(kReceiveRingBlocks, blockBytes, RingName(labelText, "Rx").c_str());
   m_sendRing = std::make_unique<CPacketRingBuffer>(kSendRingBlocks, blockBytes, RingName(labelText, "Tx").c_str());
+  // Full rings are counted (the activity report sums them), never traced
+  // from the mixer's cycle or a receive thread.
+  m_receiveRing->SetFullTraced(false);
+  m_sendRing->SetFullTraced(false);
   m_receiveRing->EnableStopOnUnderrun();
   m_receiveRing->StopOutput();
   m_sendRing->StopOutput();
@@ -80,21 +84,36 @@ bool CSessionAudio::CreateCodec(const SessionCodecSetup& setup) {
 
 void CSessionAudio::DeleteCodec() { m_codec.reset(); }
 
-void CSessionAudio::StartThreads(std::uint32_t address, std::uint16_t port, CIpSocket2* socket,
+void CSessionAudio::StartThreads(std::uint32_t address, std::uint16_t port, CIpSocket2& socket,
                                  const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText) {
+  m_socket = &socket;
   m_address.store(address, std::memory_order_relaxed);
   m_port.store(port, std::memory_order_release);
+  (void)RestartThreads(settings, framesPerPacket, labelText);
+}
+
+bool CSessionAudio::RestartThreads(const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText) {
+  if (!m_socket || Port() == 0) return false;
+  StopThreads();
   m_receiveThread->Configure(settings, labelText);
-  m_sendThread->Configure(socket, framesPerPacket, labelText);
+  m_sender->Configure(*m_socket, framesPerPacket, labelText);
   m_threadsRunning.store(true, std::memory_order_release);
-  m_sendThread->Start();
+  m_sender->Start();
   m_receiveThread->Start();
+  return true;
 }
 
 void CSessionAudio::StopThreads() {
-  m_sendThread->Stop();
+  m_sender->Stop();
   m_receiveThread->Stop();
   m_threadsRunning.store(false, std::memory_order_release);
+}
+
+void CSessionAudio::ForgetPath() {
+  StopThreads();
+  m_socket = nullptr;
+  m_address.store(0, std::memory_order_relaxed);
+  m_port.store(0, std::memory_order_release);
 }
 
 void CSessionAudio::PrepareForConnection() {
@@ -103,6 +122,7 @@ void CSessionAudio::PrepareForConnection() {
               "[%d]: Audio threads running: codec and audio address kept", m_client);
   } else {
     DeleteCodec();
+    m_socket = nullptr;
     m_address.store(0, std::memory_order_relaxed);
     m_port.store(0, std::memory_order_release);
   }

@@ -2,19 +2,25 @@
 // The audio side of one client session:
 //
 //   client --UDP--> receive thread --decode--> receive ring --> mixer
-//   mixer --> send ring --> send thread --encode--> UDP --> client
+//   mixer --> send ring --> sender (a send worker) --encode--> UDP --> client
 //
 // It owns the two rings (made once at start-up when the configuration has
 // a label for the client), the codec channel (one object encodes and
 // decodes), the audio address learnt from the path test and the decode
-// buffer, and the client's receive and send threads, which the path test
-// starts and the logout stops.
+// buffer, the client's receive thread and its sender (driven by the send
+// workers after each mix cycle), which the path test starts and the logout
+// stops. The path test also gives the socket it came through: the session
+// keeps it with the learnt address, so a restart of the audio (a changed
+// codec, rate, frames, jitter or encryption) sends through it again.
 //
 // Threads: the connection thread prepares and resets (while no audio thread
 // runs, except that a device's "call start" keeps the running threads'
 // codec and address); the receive thread decodes into the receive ring, the
-// mixer reads it; the mixer writes the send ring, the send thread reads it.
-// Address, port, flags and counters are atomics.
+// mixer reads it; the mixer writes the send ring, a send worker reads it.
+// Address, port, flags and counters are atomics; the socket pointer is
+// written only while the audio is stopped. The socket belongs to its
+// receive-buffering thread, which forgets every path through it before it
+// closes it (ForgetPath).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -27,7 +33,7 @@ namespace orun {
 
 struct AudioSubPacket;
 class CAudioReceiveThread;
-class CAudioSendThread;
+class CAudioSender;
 class CIpSocket2;
 struct AudioReceiveSettings;
 
@@ -71,14 +77,21 @@ class CSessionAudio {
   void DeleteCodec();
   CAudioCodec* Codec() { return m_codec.get(); }
 
-  // The path test: records the client's address (host order) and starts its
-  // threads; the send thread sends through socket. Only while they are idle.
-  void StartThreads(std::uint32_t address, std::uint16_t port, CIpSocket2* socket, const AudioReceiveSettings& settings,
+  // The path test: records the client's address (host order) and the socket
+  // the test came through, and starts the audio; the sender sends through
+  // that socket. Only while the audio is stopped.
+  void StartThreads(std::uint32_t address, std::uint16_t port, CIpSocket2& socket, const AudioReceiveSettings& settings,
                     int framesPerPacket, const char* labelText);
-  // Stops both threads and waits for them.
+  // Starts the audio again on the path learnt last (address, port and
+  // socket); false when no path test has been seen since the last login.
+  bool RestartThreads(const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText);
+  // Stops the receive thread and the sender and waits for both; the learnt path stays.
   void StopThreads();
+  // Stops the audio and forgets the learnt path (its socket is closing).
+  void ForgetPath();
   CAudioReceiveThread& ReceiveThread() { return *m_receiveThread; }
-  CAudioSendThread& SendThread() { return *m_sendThread; }
+  CAudioSender& Sender() { return *m_sender; }
+  CIpSocket2* Socket() const { return m_socket; }
   bool ThreadsRunning() const { return m_threadsRunning.load(std::memory_order_acquire); }
   std::uint32_t Address() const { return m_address.load(std::memory_order_acquire); }
   std::uint16_t Port() const { return m_port.load(std::memory_order_acquire); }
@@ -118,7 +131,8 @@ class CSessionAudio {
   std::atomic<std::uint32_t> m_packetsLost{0};
   std::unique_ptr<std::uint8_t[]> m_decodeBuffer;
   std::unique_ptr<CAudioReceiveThread> m_receiveThread;
-  std::unique_ptr<CAudioSendThread> m_sendThread;
+  std::unique_ptr<CAudioSender> m_sender;
+  CIpSocket2* m_socket = nullptr;  // the path test's; changed only while the audio is stopped
 };
 
 }  // namespace orun

@@ -30,6 +30,21 @@ TEST(CPacketRingBuffer, TenByteRingHoldsNineAndReportsFullOncePerEpisode) {
   EXPECT_EQ(lines[1], "R: Ring Buffer no longer full ...");
 }
 
+TEST(CPacketRingBuffer, AnUntracedRingOnlyCountsWhatAFullRingDrops) {
+  test::CTraceCapture trace;
+  CPacketRingBuffer ring(10u, "R: ");
+  ring.SetFullTraced(false);
+  const std::uint8_t data[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  ring.Write(data, 9);
+  for (int i = 0; i < 5; ++i) ring.Write(data, 1);
+  std::uint8_t out[9];
+  std::uint32_t n = 4;
+  ring.Read(out, n);
+  ring.Write(data, 1);
+  EXPECT_EQ(ring.GetDroppedCount(), 5u);
+  EXPECT_TRUE(trace.Lines().empty());
+}
+
 TEST(CPacketRingBuffer, WrapsAroundWithoutLosingOrder) {
   CPacketRingBuffer ring(7u, "wrap");
   std::uint8_t next = 0, expect = 0;

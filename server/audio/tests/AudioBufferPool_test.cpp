@@ -65,7 +65,7 @@ TEST_F(ReceiveQueueTest, KeepsOrderAndRefusesWhenDisabledOrFull) {
   PoolBuffer* b = Take(1);
   EXPECT_FALSE(m_queue.Push(b)) << "disabled until the receive thread enables it";
   EXPECT_EQ(b->references.load(), 0);
-  m_queue.Enable("T");
+  m_queue.Enable();
   for (int i = 0; i < static_cast<int>(CAudioReceiveQueue::kSlots); ++i) ASSERT_TRUE(m_queue.Push(Take(static_cast<std::uint8_t>(i))));
   PoolBuffer* extra = Take(200);
   EXPECT_FALSE(m_queue.Push(extra)) << "every slot taken";
@@ -78,7 +78,7 @@ TEST_F(ReceiveQueueTest, KeepsOrderAndRefusesWhenDisabledOrFull) {
 }
 
 TEST_F(ReceiveQueueTest, FlushReleasesEverythingAndAReEnabledQueueFollowsTheWriter) {
-  m_queue.Enable("T");
+  m_queue.Enable();
   PoolBuffer* a = Take(1);
   PoolBuffer* b = Take(2);
   ASSERT_TRUE(m_queue.Push(a));
@@ -86,7 +86,7 @@ TEST_F(ReceiveQueueTest, FlushReleasesEverythingAndAReEnabledQueueFollowsTheWrit
   m_queue.Flush();
   EXPECT_EQ(a->references.load(), 0);
   EXPECT_EQ(Drain(), std::vector<int>{});
-  m_queue.Enable("T");
+  m_queue.Enable();
   ASSERT_TRUE(m_queue.Push(Take(3)));
   EXPECT_EQ(Drain(), std::vector<int>{3});
 }

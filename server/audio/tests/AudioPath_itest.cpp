@@ -7,13 +7,16 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "common/net/CIpSocket.h"
+#include "server/audio/AudioPathCounters.h"
 #include "server/audio/CAudioMixerThread.h"
 #include "server/audio/CAudioReceiveBufferingThread.h"
 #include "server/session/ControlMutexes.h"
 #include "server/audio/tests/AudioTestSupport.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -121,19 +124,47 @@ TEST_F(AudioPathTest, OnlyTheControlLinksAddressMayTestAndOnlyTheTestedPortMaySe
   EXPECT_EQ(Session(kTalker).Audio().DecodedBytes(), 0u);
 }
 
-TEST_F(AudioPathTest, DropsWhatIsMalformedOrForNobody) {
+TEST_F(AudioPathTest, DropsWhatIsMalformedOrForNobodyCountingEachReasonWithoutATrace) {
   CTestClient client;
-  const std::vector<std::vector<std::uint8_t>> junk = {
-      {1, 0, 0},                                   // 3-7 bytes
-      {1, 0, 0, 0, 0, 0, 0},
-      {0xE8, 0x03},                                // client 1000
-      {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0},           // client 65535
-      {9, 0},                                      // a client that is not logged in
-      std::vector<std::uint8_t>(kMaxAudioDatagramBytes + 10, 1),  // longer than any audio datagram
+  CTestClient stranger(kOtherLoopback);
+  ASSERT_TRUE(PathTest(client, kTalker));
+  (void)m_world.Session(9);  // a session, but nobody logged in
+  AudioPathCounters& counters = AudioPathStatistics();
+  struct Junk {
+    std::vector<std::uint8_t> bytes;
+    std::atomic<std::uint64_t>& reason;
   };
-  for (const auto& d : junk) client.SendTo(ServerPort(), d);
-  client.SendTo(ServerPort(), {7});  // a keep-alive is simply ignored
-  ASSERT_TRUE(WaitFor([&] { return m_server->Dropped() >= junk.size(); }));
+  const std::vector<Junk> junk = {
+      {{1, 0, 0}, counters.badLength},  // 3-7 bytes
+      {{1, 0, 0, 0, 0, 0, 0}, counters.badLength},
+      {std::vector<std::uint8_t>(kMaxAudioDatagramBytes + 10, 1), counters.badLength},  // longer than any audio datagram
+      {{0xE8, 0x03}, counters.unknownClient},                                          // client 1000
+      {{0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0}, counters.unknownClient},                      // client 65535
+      {{9, 0}, counters.notConnected},                                                  // not logged in
+      {{10, 0}, counters.unknownClient},                                                // no session at all
+  };
+  std::map<const std::atomic<std::uint64_t>*, std::uint64_t> before;
+  for (const Junk& j : junk) before[&j.reason] = j.reason.load();
+  std::map<const std::atomic<std::uint64_t>*, std::uint64_t> sent;
+  const std::uint64_t otherBefore = counters.otherSender.load();
+  const std::uint64_t droppedBefore = m_server->Dropped();
+
+  constexpr int kRounds = 5;
+  test::CTraceCapture trace;
+  for (int round = 1; round <= kRounds; ++round) {
+    for (const Junk& j : junk) {
+      client.SendTo(ServerPort(), j.bytes);
+      ++sent[&j.reason];
+    }
+    stranger.SendTo(ServerPort(), test::Datagram(kTalker, {1}));  // audio from an address never tested
+    client.SendTo(ServerPort(), {7});                             // a keep-alive is simply ignored
+    // A round at a time, so the socket's receive buffer never overflows.
+    const std::uint64_t dropped = droppedBefore + round * (junk.size() + 1);
+    ASSERT_TRUE(WaitFor([&] { return m_server->Dropped() >= dropped; })) << "round " << round;
+  }
+  for (const auto& [reason, n] : sent) EXPECT_EQ(reason->load() - before[reason], n);
+  EXPECT_EQ(counters.otherSender.load() - otherBefore, static_cast<std::uint64_t>(kRounds));
+  EXPECT_EQ(trace.Lines().size(), 0u) << trace.All();
   EXPECT_TRUE(client.Receive(100).empty());
   EXPECT_TRUE(m_server->IsRunning()) << "nothing ends the thread";
 }

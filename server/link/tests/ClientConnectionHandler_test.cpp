@@ -40,14 +40,7 @@ class ClientConnectionHandler : public ::testing::Test {
     handler.reset();
   }
   void LogIn() {
-    LoginRequestPayload request{};
-    char16_t wide[21];
-    Utf8ToField("desk3", wide, 21);
-    std::memcpy(request.loginName, wide, sizeof request.loginName);
-    Utf8ToField("secret", wide, 21);
-    std::memcpy(request.password, wide, sizeof request.password);
-    handler->OnMessage(Id(MessageId::CLIENT_LOGIN_REQUEST), 0, reinterpret_cast<const std::uint8_t*>(&request),
-                       sizeof request);
+    test::SendLoginRequest(*handler, "desk3", "secret");
     ASSERT_EQ(handler->ClientIndex(), kPanel);
     (void)DrainQueue(world.Session(kPanel).Queue());
   }

@@ -77,6 +77,18 @@ class CClientWorld : public CSessionWorld {
   CStandInClientHandlerServices services;
 };
 
+// A panel's login request handed straight to a handler driven on this thread.
+inline void SendLoginRequest(CConnectionHandler& handler, const std::string& name, const std::string& password) {
+  LoginRequestPayload request{};
+  char16_t wide[21];
+  Utf8ToField(name, wide, 21);
+  std::memcpy(request.loginName, wide, sizeof request.loginName);
+  Utf8ToField(password, wide, 21);
+  std::memcpy(request.password, wide, sizeof request.password);
+  handler.OnMessage(Id(MessageId::CLIENT_LOGIN_REQUEST), 0, reinterpret_cast<const std::uint8_t*>(&request),
+                    sizeof request);
+}
+
 // Points the process's environment at a world for the handlers a listener makes.
 class CProcessWorldScope {
  public:

@@ -385,7 +385,8 @@ TEST_F(ServerLinkTimed, SendsKeepAlivesOnlyToPeersThatTakeThem) {
     ASSERT_TRUE(WaitFor([] { return ClientHandlerFamily().LiveCount() + TallyHandlerFamily().LiveCount() == 1; }));
     Settle();
     m_clock.AdvanceMs(1300);
-    const Bytes heard = peer.ReceiveFor(80);
+    // The idle link sees the clock's jump at its next pass: at most kLinkPassWaitMs away.
+    const Bytes heard = peer.ReceiveFor(kLinkPassWaitMs + 150);
     EXPECT_EQ(heard == Frame(kKeepAliveMessageId, 3500), c.keepAlives) << std::hex << c.appId << " " << c.version;
     EXPECT_TRUE(c.keepAlives || heard.empty());
     peer.Close();

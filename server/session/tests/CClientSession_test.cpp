@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/net/CIpSocket.h"
+
 #include <ctime>
 
 #include <chrono>
@@ -335,7 +337,8 @@ TEST_F(ClientSessionTest, CallStartKeepsTheRunningAudioThreadsCodecAndAddress) {
   CClientSession& session = m_world.Connected(0);
   ASSERT_TRUE(session.AllocateAudioBuffers());
   ASSERT_TRUE(session.CreateAudioCodec(0, 16000));
-  session.StartAudioThreads(0x0100007F, 40000);
+  CIpSocket socket;  // the path test's (never sent through here)
+  session.StartAudioThreads(0x0100007F, 40000, socket);
   session.OnActivated();  // the device reports "call start"
   EXPECT_NE(session.Audio().Codec(), nullptr);
   EXPECT_EQ(session.Audio().Port(), 40000);

@@ -1,0 +1,118 @@
+#include "server/audio/CAudioSendWorkers.h"
+
+#include <array>
+
+#include "common/net/CDatagramSendBatch.h"
+#include "common/records/ConfigurationLimits.h"
+#include "server/audio/AudioPathCounters.h"
+#include "server/audio/CAudioSender.h"
+#include "server/session/CClientSession.h"
+#include "server/session/CClientSessionTable.h"
+
+namespace orun {
+
+struct CAudioSendWorkers::Worker {
+  CWakeSignal wake;
+  CDatagramSendBatch batch;
+  std::array<CAudioSender*, CDatagramSendBatch::kSlots> held{};  // senders with datagrams in the batch
+  int heldCount = 0;
+  std::thread thread;
+
+  void SendAndRelease() {
+    batch.Flush();
+    for (int i = 0; i < heldCount; ++i) held[static_cast<std::size_t>(i)]->ReleaseHold();
+    heldCount = 0;
+    const DatagramSendCounts& counts = batch.Counts();
+    AudioPathCounters& totals = AudioPathStatistics();
+    if (counts.sent) AudioPathCounters::Add(totals.datagramsOut, counts.sent);
+    if (counts.wouldBlock) AudioPathCounters::Add(totals.sendWouldBlock, counts.wouldBlock);
+    if (counts.failed) AudioPathCounters::Add(totals.sendFailed, counts.failed);
+    batch.ResetCounts();
+  }
+};
+
+int CAudioSendWorkers::DefaultWorkerCount() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int half = cores / 2;
+  return half < 1 ? 1 : half > 8 ? 8 : half;
+}
+
+CAudioSendWorkers::CAudioSendWorkers(int workers) : m_workerCount(workers < 1 ? 1 : workers) {}
+
+CAudioSendWorkers::~CAudioSendWorkers() { Stop(); }
+
+void CAudioSendWorkers::Start(CClientSessionTable& sessions) {
+  if (!m_workers.empty()) return;
+  m_sessions = &sessions;
+  m_stopping.store(false, std::memory_order_relaxed);
+  m_busy.store(0, std::memory_order_relaxed);
+  m_streaming.store(0, std::memory_order_relaxed);
+  m_pending = false;
+  for (int i = 0; i < m_workerCount; ++i) m_workers.push_back(std::make_unique<Worker>());
+  for (auto& worker : m_workers) {
+    Worker* w = worker.get();
+    w->thread = std::thread([this, w] { Run(*w); });
+  }
+}
+
+void CAudioSendWorkers::Stop() {
+  if (m_workers.empty()) return;
+  m_stopping.store(true, std::memory_order_release);
+  for (auto& worker : m_workers) worker->wake.Signal();
+  for (auto& worker : m_workers) worker->thread.join();
+  m_workers.clear();
+}
+
+void CAudioSendWorkers::Tick(bool blocksWritten) {
+  if (m_workers.empty()) return;
+  // acquire: pairs with the workers' release as they leave a tick, so their
+  // streaming count is complete once m_busy reads 0.
+  if (m_busy.load(std::memory_order_acquire) != 0) {
+    m_counters.skippedTicks.fetch_add(1, std::memory_order_relaxed);
+    m_pending = true;
+    return;
+  }
+  const int streaming = m_streaming.exchange(0, std::memory_order_relaxed);
+  if (!blocksWritten && streaming == 0 && !m_pending) return;
+  m_pending = false;
+  m_counters.ticks.fetch_add(1, std::memory_order_relaxed);
+  m_nextClient.store(0, std::memory_order_relaxed);
+  m_busy.store(m_workerCount, std::memory_order_relaxed);
+  for (auto& worker : m_workers) worker->wake.Signal();  // the signal publishes the stores above
+}
+
+void CAudioSendWorkers::Run(Worker& worker) {
+  for (;;) {
+    worker.wake.Wait();
+    if (m_stopping.load(std::memory_order_acquire)) return;
+    RunShare(worker);
+    m_busy.fetch_sub(1, std::memory_order_release);
+  }
+}
+
+void CAudioSendWorkers::RunShare(Worker& worker) {
+  int streaming = 0;
+  for (;;) {
+    const int first = m_nextClient.fetch_add(kChunkClients, std::memory_order_relaxed);
+    if (first >= kMaxClients) break;
+    const int end = first + kChunkClients < kMaxClients ? first + kChunkClients : kMaxClients;
+    for (int client = first; client < end; ++client) {
+      CClientSession* session = m_sessions->Find(client);
+      if (!session) continue;
+      CAudioSender& sender = session->Audio().Sender();
+      if (!sender.TryHold()) continue;
+      if (sender.Collect(worker.batch) == 0) {
+        if (sender.IsStreaming()) ++streaming;
+        sender.ReleaseHold();
+        continue;
+      }
+      if (sender.IsStreaming()) ++streaming;
+      worker.held[static_cast<std::size_t>(worker.heldCount++)] = &sender;
+      if (worker.heldCount == static_cast<int>(worker.held.size())) worker.SendAndRelease();
+    }
+  }
+  worker.SendAndRelease();
+  if (streaming) m_streaming.fetch_add(streaming, std::memory_order_relaxed);
+}
+
+}  // namespace orun

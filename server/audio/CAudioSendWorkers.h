@@ -1,0 +1,76 @@
+#pragma once
+// The server's audio send side, driven by the mixer's tick instead of one
+// polling thread per client:
+//
+//   mixer cycle -> Tick() -> workers wake -> each takes clients in chunks,
+//     CAudioSender::Collect into its batch -> sendmmsg -> holds released
+//
+// A tick with nothing to do (no block written this cycle, no stream left
+// to end, nothing left over from a skipped tick) wakes nobody, so an idle
+// server costs nothing here. The workers are few (about half the cores): they
+// encode (a compressing codec is the costly part) and send in batches.
+//
+// A tick that finds the workers still busy with the previous one is
+// counted and skipped: the blocks wait in the send rings and go with the
+// next tick. Nothing here blocks the mixer.
+//
+// Threads: the mixer thread calls Start, Tick and Stop; the workers read
+// the session table and hold one sender at a time through its hold flag;
+// counters are atomics for any reader.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/CWakeSignal.h"
+
+namespace orun {
+
+class CClientSessionTable;
+class CDatagramSendBatch;
+
+struct SendWorkerCounters {
+  std::atomic<std::uint64_t> ticks{0};          // ticks that woke the workers
+  std::atomic<std::uint64_t> skippedTicks{0};   // the workers were still busy
+};
+
+class CAudioSendWorkers {
+ public:
+  // About half the cores, at least 1 and at most 8.
+  static int DefaultWorkerCount();
+
+  explicit CAudioSendWorkers(int workers = DefaultWorkerCount());
+  ~CAudioSendWorkers();
+  CAudioSendWorkers(const CAudioSendWorkers&) = delete;
+  CAudioSendWorkers& operator=(const CAudioSendWorkers&) = delete;
+
+  void Start(CClientSessionTable& sessions);
+  // Waits for the workers to end; afterwards no sender is held.
+  void Stop();
+  // After a mix cycle; blocksWritten: the cycle wrote to some send ring.
+  void Tick(bool blocksWritten);
+  const SendWorkerCounters& Counters() const { return m_counters; }
+  int WorkerCount() const { return m_workerCount; }
+  // No worker is in a tick (tests wait for it between ticks).
+  bool IsIdle() const { return m_busy.load(std::memory_order_acquire) == 0; }
+
+ private:
+  struct Worker;
+  static constexpr int kChunkClients = 32;
+
+  void Run(Worker& worker);
+  void RunShare(Worker& worker);
+
+  const int m_workerCount;
+  CClientSessionTable* m_sessions = nullptr;
+  std::vector<std::unique_ptr<Worker>> m_workers;
+  std::atomic<bool> m_stopping{false};
+  std::atomic<int> m_busy{0};            // workers still in the current tick
+  std::atomic<int> m_nextClient{0};      // the next chunk to take
+  std::atomic<int> m_streaming{0};       // senders left streaming by the last tick
+  bool m_pending = false;                // mixer thread: a tick was skipped
+  SendWorkerCounters m_counters;
+};
+
+}  // namespace orun

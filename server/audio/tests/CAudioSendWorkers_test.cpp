@@ -1,0 +1,116 @@
+// The send workers driven by hand in place of the mixer's tick, sending to
+// a real UDP socket on loopback: a tick sends what the send ring holds in
+// whole datagrams, the drained stream ends with a stop, and ticks with
+// nothing to do wake no worker.
+#include "server/audio/CAudioSendWorkers.h"
+
+#include <gtest/gtest.h>
+
+#include "common/net/CIpSocket.h"
+#include "platform/Clock.h"
+#include "server/audio/CAudioSender.h"
+#include "server/audio/tests/AudioTestSupport.h"
+
+namespace orun {
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001;  // host order
+constexpr int kClient = 4;
+
+template <typename Condition>
+bool WaitFor(Condition condition, int ms = 20000) {
+  for (int i = 0; i < ms; ++i, SleepMs(1))
+    if (condition()) return true;
+  return false;
+}
+
+class SendWorkers : public ::testing::Test {
+ protected:
+  SendWorkers() : session(test::AudioSession(world, kClient)) {
+    EXPECT_EQ(server.OpenUdp(kLoopback, 0, 0, 0), 0);
+    EXPECT_EQ(client.OpenUdp(kLoopback, 0, 0, 0), 0);
+    world.configuration->AudioSettings().Get(kClient)->framesPerPacket = 2;
+    session.StartAudioThreads(kLoopback, client.GetLocalPort(), server);
+    workers.Start(world.sessions);
+  }
+  ~SendWorkers() override {
+    workers.Stop();
+    session.StopAudioThreads();
+  }
+  // What the mixer does: one 20 ms frame (8,000 Hz) of value into the send ring.
+  void MixFrame(std::int16_t value) {
+    const auto frame = test::FrameOf(value);
+    session.Audio().SendRing()->StartOutput();
+    session.Audio().SendRing()->Write(frame.data(), static_cast<std::uint32_t>(frame.size()));
+  }
+  void TickAndSettle(bool blocksWritten) {
+    ASSERT_TRUE(WaitFor([&] { return workers.IsIdle(); }));
+    workers.Tick(blocksWritten);
+    ASSERT_TRUE(WaitFor([&] { return workers.IsIdle(); }));
+  }
+  std::vector<std::uint8_t> Receive() {
+    std::vector<std::uint8_t> bytes(kMaxAudioDatagramBytes);
+    int n = -1;
+    WaitFor([&] { return (n = client.Receive(bytes.data(), static_cast<int>(bytes.size()))) > 0; }, 5000);
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return bytes;
+  }
+
+  test::CSessionWorld world;
+  CClientSession& session;
+  CIpSocket server;
+  CIpSocket client;
+  CAudioSendWorkers workers{2};
+};
+
+TEST_F(SendWorkers, ATickSendsWholeDatagramsThenTheDrainedStreamEndsWithAStop) {
+  for (std::int16_t v = 1; v <= 5; ++v) MixFrame(v);
+  TickAndSettle(true);
+  std::vector<int> heard;
+  for (int datagram = 0; datagram < 2; ++datagram) {
+    const auto bytes = Receive();
+    ASSERT_GT(bytes.size(), 2u);
+    EXPECT_EQ(AudioClientIndexOf(bytes.data()), kClient);
+    CAudioSubPacketWalker walker(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    AudioSubPacket packet{};
+    int frames = 0;
+    while (walker.Next(packet)) {
+      heard.push_back(reinterpret_cast<const std::int16_t*>(packet.frame)[0]);
+      ++frames;
+    }
+    EXPECT_EQ(frames, 2) << "two frames per packet";
+  }
+  EXPECT_EQ(heard, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_TRUE(session.Audio().Sender().IsStreaming()) << "the fifth frame waits for its partner";
+
+  session.Audio().SendRing()->StopOutput();  // the mixer found nothing more to send
+  TickAndSettle(false);
+  const auto stop = Receive();
+  ASSERT_EQ(stop.size(), 2u);
+  EXPECT_EQ(AudioClientIndexOf(stop.data()), kClient);
+  EXPECT_FALSE(session.Audio().Sender().IsStreaming());
+}
+
+TEST_F(SendWorkers, TicksWithNothingToSendWakeNobody) {
+  for (int i = 0; i < 20; ++i) TickAndSettle(false);
+  EXPECT_EQ(workers.Counters().ticks.load(), 0u);
+  MixFrame(1);
+  TickAndSettle(true);
+  EXPECT_EQ(workers.Counters().ticks.load(), 1u) << "a written block wakes them";
+  session.Audio().SendRing()->StopOutput();  // one frame never makes a datagram: nothing was streamed
+  for (int i = 0; i < 20; ++i) TickAndSettle(false);
+  EXPECT_EQ(workers.Counters().ticks.load(), 1u);
+}
+
+TEST_F(SendWorkers, AStoppedSenderIsLeftAloneAndHoldsNoBatch) {
+  MixFrame(1);
+  MixFrame(2);
+  session.Audio().Sender().Stop();
+  TickAndSettle(true);
+  std::uint8_t byte[4];
+  EXPECT_LT(client.Receive(byte, sizeof byte), 0) << "nothing sent for a stopped client";
+  EXPECT_FALSE(session.Audio().Sender().TryHold());
+}
+
+}  // namespace
+}  // namespace orun
