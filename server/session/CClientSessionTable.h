@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "common/records/ConfigurationLimits.h"
+#include "server/session/CMixPlan.h"
 
 namespace orun {
 
@@ -34,9 +35,13 @@ class CClientSessionTable {
   std::atomic<CClientSession*>& operator[](std::size_t index) { return m_slots[index]; }
   auto begin() { return m_slots.begin(); }
   auto end() { return m_slots.end(); }
+  // The mixer's plan of these sessions: rebuilt by every hand-over of mix
+  // sets, under the mixer's control mutex (see MixSetHandover.h).
+  CMixPlan& MixPlan() { return m_mixPlan; }
 
  private:
   std::array<std::atomic<CClientSession*>, kMaxClients> m_slots{};
+  CMixPlan m_mixPlan;
 };
 
 // The process's sessions.

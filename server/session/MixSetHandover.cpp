@@ -20,6 +20,7 @@ MixHandoverResult HandOverMixSets(CClientSessionTable& sessions, CSessionTables&
     if (session->MixSetChanged().exchange(0, std::memory_order_acq_rel) == 0) continue;
     session->MixerMixSet().CopyFrom(session->MixSet());
   }
+  sessions.MixPlan().Build(sessions);
   return MixHandoverResult::HandedOver;
 }
 
