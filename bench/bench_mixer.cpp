@@ -124,7 +124,7 @@ BENCHMARK(BM_MixOneTalkerToEveryone)->RangeMultiplier(10)->Range(1, 1000)->UseMa
 // The plan a hand-over builds for the workload above (under the mixer's mutex).
 void BM_BuildMixPlan(benchmark::State& state) {
   MixWorld& w = World(1000, 1000, 10, false);
-  for (auto _ : state) w.world.sessions.MixPlan().Build(w.world.sessions);
+  for (auto _ : state) w.world.sessions.SpareMixPlan().Build(w.world.sessions, orun::CMixPlan::Sets::Handover);
 }
 BENCHMARK(BM_BuildMixPlan)->Unit(benchmark::kMicrosecond);
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "server/session/BitSetWalk.h"
+#include "common/base/CBitSet.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 
@@ -25,9 +25,13 @@ CMixPlan::CMixPlan()
   m_sources.reserve(static_cast<std::size_t>(kMaxClients) * 16);
 }
 
-void CMixPlan::Build(const CClientSessionTable& sessions) {
+void CMixPlan::Build(const CClientSessionTable& sessions, Sets sets) {
   m_sources.clear();
   std::fill_n(m_groupSlots.get(), kGroupSlots, std::int16_t{-1});
+  for (int client = 0; client < kMaxClients; ++client) {
+    CClientSession* talker = sessions.Find(client);
+    m_inputShifts[static_cast<std::size_t>(client)] = talker ? talker->InputShift().load(std::memory_order_relaxed) : 0;
+  }
   for (int client = 0; client < kMaxClients; ++client) {
     ListenerPlan& plan = m_listeners[static_cast<std::size_t>(client)];
     plan = ListenerPlan{};
@@ -36,16 +40,27 @@ void CMixPlan::Build(const CClientSessionTable& sessions) {
     if (!listener) continue;
     plan.outputShift = static_cast<std::int8_t>(BoundShift(listener->OutputShift().load(std::memory_order_relaxed)));
     std::uint64_t bound = 0;
-    ForEachSetBit(listener->MixerMixSet(), [&](int source) {
-      if (!IsClientIndex(source)) return;
-      CClientSession* talker = sessions.Find(source);
-      int shift = talker ? talker->InputShift().load(std::memory_order_relaxed) : 0;
-      const std::int8_t gain = listener->MixerGain(source);
-      if (gain > kNoSelectorGain) shift += gain;
-      shift = BoundShift(shift);
-      m_sources.push_back(MixSource{static_cast<std::uint16_t>(source), static_cast<std::int8_t>(shift)});
-      bound += ShiftedMagnitude(shift);
-    });
+    // Both sets are written only by data processing (the mixer's copy under
+    // the mixer's mutex), which builds or holds that mutex: their bytes are
+    // read plainly, eight at a time.
+    const bool handedOver = sets == Sets::Handover && listener->IsActive() &&
+                            listener->MixSetChanged().load(std::memory_order_acquire) != 0;
+    const CBitSet& set = handedOver ? listener->MixSet() : listener->MixerMixSet();
+    const std::size_t bytes = std::min<std::size_t>(set.GetByteCount(), (kMaxClients + 7) / 8);
+    for (std::size_t first = 0; first < bytes; first += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, set.Data() + first, std::min<std::size_t>(8, bytes - first));  // bit n is bit n % 64 of word n / 64
+      for (; word; word &= word - 1) {
+        const int source = static_cast<int>(first * 8) + __builtin_ctzll(word);
+        if (!IsClientIndex(source)) break;
+        int shift = m_inputShifts[static_cast<std::size_t>(source)];
+        const std::int8_t gain = listener->MixerGain(source);
+        if (gain > kNoSelectorGain) shift += gain;
+        shift = BoundShift(shift);
+        m_sources.push_back(MixSource{static_cast<std::uint16_t>(source), static_cast<std::int8_t>(shift)});
+        bound += ShiftedMagnitude(shift);
+      }
+    }
     plan.count = static_cast<std::uint16_t>(m_sources.size() - plan.first);
     plan.wide = bound > kNarrowLimit;
     if (plan.count > 0) Group(client);

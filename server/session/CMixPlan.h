@@ -13,10 +13,13 @@
 // 2^-n (arithmetic shift). Beyond 16 either way a shift only saturates or
 // silences a 16-bit sample, so bounding it keeps every shift defined.
 //
-// Threads: built by whoever holds the mixer's control mutex (the hand-over
-// on the data-processing thread, or the mixer itself on its first cycle),
-// read only by the mixer under that mutex. The sources array keeps its
-// capacity, so a rebuild allocates only when the plan outgrows every earlier one.
+// Threads: the table keeps two plans. The hand-over builds the spare one on
+// the data-processing thread without any lock (it is the only writer of
+// everything a plan is made of), then swaps the two under the mixer's
+// control mutex; the mixer reads the current one under that mutex (and
+// builds it itself on its first cycle if nobody has). The sources array
+// keeps its capacity: a rebuild allocates only when the plan outgrows
+// every earlier one.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -53,8 +56,13 @@ class CMixPlan {
   CMixPlan(const CMixPlan&) = delete;
   CMixPlan& operator=(const CMixPlan&) = delete;
 
-  // From every session's mixer mix set, mixer gains and the shifts.
-  void Build(const CClientSessionTable& sessions);
+  enum class Sets {
+    Mixers,   // every session's mixer mix set
+    Handover  // what the hand-over is about to make of them: the session's own
+              // mix set where it is active and its mix-set-changed flag is up
+  };
+  // From every session's mix set (as sets says), mixer gains and the shifts.
+  void Build(const CClientSessionTable& sessions, Sets sets = Sets::Mixers);
   bool IsBuilt() const { return m_built; }
   // The sessions went: the next user builds afresh.
   void Forget() { m_built = false; }
@@ -76,6 +84,7 @@ class CMixPlan {
 
   std::array<ListenerPlan, kMaxClients> m_listeners{};
   std::vector<MixSource> m_sources;
+  std::array<std::int8_t, kMaxClients> m_inputShifts{};  // of every talker, read once per build
   std::unique_ptr<std::int16_t[]> m_groupSlots;  // open addressing: first listener of a group, -1 free
   std::unique_ptr<std::uint64_t[]> m_groupKeys;
   bool m_built = false;
