@@ -1,6 +1,7 @@
 #include "tests/support/AllocationCount.h"
 
 #include <cstddef>
+#include <cstdlib>
 
 namespace {
 thread_local bool t_counting = false;
@@ -40,5 +41,12 @@ CAllocationCount::CAllocationCount() {
 CAllocationCount::~CAllocationCount() { t_counting = false; }
 
 int CAllocationCount::Count() const { return t_allocations; }
+
+bool AllocationCountingWorks() {
+  const CAllocationCount count;
+  void* volatile probe = std::malloc(16);  // volatile: the compiler may not drop the pair
+  std::free(probe);
+  return count.Count() == 1;
+}
 
 }  // namespace orun::test

@@ -21,4 +21,7 @@ class CAllocationCount {
   int Count() const;
 };
 
+// Whether the counting sees an allocation it makes itself (the interposer is linked and works).
+bool AllocationCountingWorks();
+
 }  // namespace orun::test

@@ -22,13 +22,7 @@ struct Case {
 
 TEST(CodecAllocation, EncodeAndDecodeAllocateNothingAfterSetUp) {
   if (!test::kAllocationsCounted) GTEST_SKIP() << "the sanitizer owns the allocator";
-  {
-    // The counter itself counts.
-    const test::CAllocationCount count;
-    void* probe = std::malloc(16);
-    std::free(probe);
-    ASSERT_EQ(count.Count(), 1);
-  }
+  ASSERT_TRUE(test::AllocationCountingWorks());
   const Case cases[] = {{0, 16000, 48000}, {9, 16000, 44100}, {1, 16000, 16000}, {1, 32000, 48000}, {2, 16000, 16000}, {4, 8000, 48000},
                         {5, 8000, 8000},   {6, 8000, 8000},   {7, 8000, 8000},   {10, 16000, 48000}, {10, 32000, 32000}, {11, 48000, 48000}};
   for (const Case& c : cases) {

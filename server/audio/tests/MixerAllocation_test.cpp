@@ -12,6 +12,7 @@ namespace {
 
 TEST(MixerAllocation, ACycleAllocatesNothing) {
   if (!test::kAllocationsCounted) GTEST_SKIP() << "the sanitizer owns the allocator";
+  ASSERT_TRUE(test::AllocationCountingWorks());
   constexpr int kBlock = 160;
   constexpr int kStations = 12;
   test::CSessionWorld world;
