@@ -1,8 +1,9 @@
 // Cost of one frame through each codec (encode and decode, as a session's
 // send and receive threads do it), and of resampling one 5 ms block with
 // each resampler the conversion can use, with its quality: the share of a
-// tone's energy left at the tone (as a signal-to-rest ratio in dB) and, going
-// down, how much of a tone above the new Nyquist frequency folds back.
+// tone's energy left at the tone (tone_db, a tone-to-rest ratio) and, going
+// down, how much of a tone above the new Nyquist frequency folds back
+// (alias_db, against the tone's level; -135 means nothing came through).
 // Frames per second on one core are reported as items per second. The
 // input is made before the timing starts: only the codec or resampler is timed.
 #include <benchmark/benchmark.h>
@@ -121,12 +122,12 @@ void BM_ResampleFiveMsBlock(benchmark::State& state) {
                  : engine == orun::ResamplerEngine::Sinc ? "libsamplerate"
                                                          : "repeat or drop");
 
-  // Quality, outside the timing: a 1 kHz tone, and going down a tone at 0.8
-  // of the input's Nyquist frequency, which should not come through.
+  // Quality, outside the timing: a 1 kHz tone, and going down a tone 20 %
+  // above the output's Nyquist frequency, which should not come through.
   orun::CAudioConversion tone(orun::ConversionKind::Linear16, ratio, 1000, engine);
   state.counters["tone_db"] = ToneToRestDb(Converted(tone, ToneFrames(in, from, 1000), outSamples), 1000, to);
   if (to < from) {
-    const double high = 0.4 * from;
+    const double high = 0.6 * to;
     orun::CAudioConversion alias(orun::ConversionKind::Linear16, ratio, 1000, engine);
     const double rms = orun::test::Rms(Converted(alias, ToneFrames(in, from, high), outSamples));
     state.counters["alias_db"] = 20 * std::log10(std::max(rms, 1e-3) / (8000 / std::sqrt(2.0)));
