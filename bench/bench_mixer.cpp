@@ -3,13 +3,16 @@
 // 10 talkers with gains of their own at 32,000 Hz (no two mixes alike),
 // timed cycle by cycle with the refill of the receive rings and the
 // draining of the send rings left outside the timed region; the median and
-// the 99th percentile of the cycles are reported in microseconds. An
+// the 99th percentile of the cycles are reported in microseconds, of wall
+// time and of the thread's processor time (on a busy machine the first
+// includes the time others held the core). An
 // audience hearing the same talker must cost one mix, not one per listener;
 // the plan a hand-over builds is timed too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -79,6 +82,14 @@ MixWorld& World(int stations, int talkers, int talkersPerListener, bool sameGain
   return *w;
 }
 
+// The calling thread's processor time, in microseconds: what a cycle cost
+// without the time other programs of a busy machine took the core away.
+double ThreadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 double Percentile(std::vector<double>& sorted, double p) {
   return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
 }
@@ -87,19 +98,24 @@ double Percentile(std::vector<double>& sorted, double p) {
 void RunCycles(benchmark::State& state, MixWorld& w, orun::CAudioMixer::Kernels kernels) {
   orun::CAudioMixer mixer(kBlock, kernels);
   orun::MixCycleResult result;
-  std::vector<double> cycles;
+  std::vector<double> cycles, cpu;
   for (auto _ : state) {
     w.Refill();
+    const double cpuStart = ThreadCpuUs();
     const auto start = std::chrono::steady_clock::now();
     result = mixer.RunCycle(w.world.sessions, nullptr);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    cpu.push_back(ThreadCpuUs() - cpuStart);
     state.SetIterationTime(took.count());
     cycles.push_back(took.count() * 1e6);
     w.Drain();
   }
   std::sort(cycles.begin(), cycles.end());
+  std::sort(cpu.begin(), cpu.end());
   state.counters["median_us"] = Percentile(cycles, 0.5);
   state.counters["p99_us"] = Percentile(cycles, 0.99);
+  state.counters["median_cpu_us"] = Percentile(cpu, 0.5);
+  state.counters["p99_cpu_us"] = Percentile(cpu, 0.99);
   state.counters["distinct"] = result.distinctMixes;
   state.counters["outputs"] = result.outputTransfers;
   state.SetLabel(mixer.KernelName());
