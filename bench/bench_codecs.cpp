@@ -1,19 +1,32 @@
 // Cost of one frame through each codec (encode and decode, as a session's
-// send and receive threads do it), and of resampling one 5 ms block.
-// Frames per second on one core are reported as items per second.
+// send and receive threads do it), and of resampling one 5 ms block with
+// each resampler the conversion can use, with its quality: the share of a
+// tone's energy left at the tone (tone_db, a tone-to-rest ratio) and, going
+// down, how much of a tone above the new Nyquist frequency folds back
+// (alias_db, against the tone's level; -135 means nothing came through).
+// Frames per second on one core are reported as items per second. The
+// input is made before the timing starts: only the codec or resampler is timed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "common/codec/AudioFormat.h"
 #include "common/codec/CAudioCodec.h"
 #include "common/codec/CAudioConversion.h"
+#include "common/codec/tests/ToneAnalysis.h"
 
 namespace {
 
-void FillTone(std::vector<std::int16_t>& frame, double step, double& phase) {
-  for (auto& sample : frame) sample = static_cast<std::int16_t>(8000 * std::sin(phase += step));
+constexpr std::size_t kFrames = 50;  // a second of 20 ms frames, played round
+
+// kFrames frames of a 440 Hz tone, one after the other.
+std::vector<std::vector<std::int16_t>> ToneFrames(std::size_t samples, std::uint32_t rate, double frequencyHz = 440) {
+  orun::test::CToneGenerator tone(frequencyHz, rate, 8000);
+  std::vector<std::vector<std::int16_t>> frames(kFrames, std::vector<std::int16_t>(samples));
+  for (auto& frame : frames) tone.Fill(frame.data(), samples);
+  return frames;
 }
 
 // Arguments: codec number, codec rate.
@@ -32,12 +45,12 @@ void BM_EncodeDecodeFrame(benchmark::State& state) {
     return;
   }
   const std::size_t samples = sender.GetNativeFrameSamples();
-  std::vector<std::int16_t> frame(samples), out(samples + 16);
+  const auto frames = ToneFrames(samples, rate);
+  std::vector<std::int16_t> out(samples + 16);
   std::vector<std::uint8_t> packet(4000);
-  double phase = 0;
-  const double step = 2 * M_PI * 440 / rate;
+  std::size_t next = 0;
   for (auto _ : state) {
-    FillTone(frame, step, phase);
+    const std::vector<std::int16_t>& frame = frames[next++ % kFrames];
     std::size_t length = packet.size(), count = 0;
     sender.Encode(frame.data(), samples, packet.data(), length);
     receiver.Decode(packet.data(), length, out.data(), out.size() * 2, count);
@@ -67,26 +80,68 @@ BENCHMARK(BM_EncodeDecodeFrame)
     ->Args({11, 32000})
     ->Args({11, 48000});
 
-// Arguments: input rate, output rate; one 5 ms block.
+// dB of the tone against the rest of a converted signal (noise, images, aliases).
+double ToneToRestDb(const std::vector<std::int16_t>& signal, double frequencyHz, std::uint32_t rate) {
+  const double fraction = orun::test::ToneEnergyFraction(signal, frequencyHz, rate);
+  return 10 * std::log10(fraction / std::max(1e-12, 1 - fraction));
+}
+
+// Runs frames of the input rate through a conversion; what came out after the first ten.
+std::vector<std::int16_t> Converted(orun::CAudioConversion& converter, const std::vector<std::vector<std::int16_t>>& frames,
+                                    std::size_t outSamples) {
+  std::vector<std::int16_t> out(outSamples + 16), all;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const std::size_t bytes = converter.Convert(frames[i].data(), frames[i].size(), out.data(), out.size() * 2);
+    if (i >= 10) all.insert(all.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(bytes / 2));
+  }
+  return all;
+}
+
+// Arguments: input rate, output rate, engine (0 none: ratio 2 or 0.5 repeats or drops, 1 libsamplerate sinc,
+// 2 SpeexDSP); one 5 ms block.
 void BM_ResampleFiveMsBlock(benchmark::State& state) {
   const auto from = static_cast<std::uint32_t>(state.range(0));
   const auto to = static_cast<std::uint32_t>(state.range(1));
-  orun::CAudioConversion converter(orun::ConversionKind::Linear16, static_cast<double>(to) / from, 1000);
-  const std::size_t in = orun::CodecFrameSamples(from, 5);
-  std::vector<std::int16_t> block(in), out(orun::CodecFrameSamples(to, 5) + 16);
-  double phase = 0;
-  FillTone(block, 2 * M_PI * 440 / from, phase);
-  for (auto _ : state) benchmark::DoNotOptimize(converter.Convert(block.data(), in, out.data(), out.size() * 2));
+  const auto engine = static_cast<orun::ResamplerEngine>(state.range(2));
+  const double ratio = static_cast<double>(to) / from;
+  orun::CAudioConversion converter(orun::ConversionKind::Linear16, ratio, 1000, engine);
+  if (converter.Engine() != engine) {
+    state.SkipWithError("engine not available for this ratio");
+    return;
+  }
+  const std::size_t in = orun::CodecFrameSamples(from, 5), outSamples = orun::CodecFrameSamples(to, 5);
+  const auto frames = ToneFrames(in, from);
+  std::vector<std::int16_t> out(outSamples + 16);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const std::vector<std::int16_t>& block = frames[next++ % kFrames];
+    benchmark::DoNotOptimize(converter.Convert(block.data(), in, out.data(), out.size() * 2));
+  }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  state.SetLabel(engine == orun::ResamplerEngine::Speex  ? "speexdsp"
+                 : engine == orun::ResamplerEngine::Sinc ? "libsamplerate"
+                                                         : "repeat or drop");
+
+  // Quality, outside the timing: a 1 kHz tone, and going down a tone 20 %
+  // above the output's Nyquist frequency, which should not come through.
+  orun::CAudioConversion tone(orun::ConversionKind::Linear16, ratio, 1000, engine);
+  state.counters["tone_db"] = ToneToRestDb(Converted(tone, ToneFrames(in, from, 1000), outSamples), 1000, to);
+  if (to < from) {
+    const double high = 0.6 * to;
+    orun::CAudioConversion alias(orun::ConversionKind::Linear16, ratio, 1000, engine);
+    const double rms = orun::test::Rms(Converted(alias, ToneFrames(in, from, high), outSamples));
+    state.counters["alias_db"] = 20 * std::log10(std::max(rms, 1e-3) / (8000 / std::sqrt(2.0)));
+  }
 }
 BENCHMARK(BM_ResampleFiveMsBlock)
-    ->ArgNames({"from", "to"})
-    ->Args({8000, 16000})
-    ->Args({16000, 8000})
-    ->Args({16000, 32000})
-    ->Args({16000, 48000})
-    ->Args({48000, 16000})
-    ->Args({32000, 48000})
-    ->Args({44100, 16000});
+    ->ArgNames({"from", "to", "engine"})
+    ->ArgsProduct({{8000}, {32000, 48000}, {1, 2}})
+    ->ArgsProduct({{32000, 48000}, {8000}, {1, 2}})
+    ->ArgsProduct({{16000}, {48000}, {1, 2}})
+    ->ArgsProduct({{48000}, {16000, 32000}, {1, 2}})
+    ->ArgsProduct({{32000}, {48000}, {1, 2}})
+    ->Args({44100, 16000, 1})
+    ->Args({16000, 32000, 0})
+    ->Args({32000, 16000, 0});
 
 }  // namespace

@@ -1,8 +1,18 @@
-// One 5 ms mix cycle at 48,000 Hz for 1 to 1,000 stations. The cycle must
-// stay far inside its 5 ms, and an audience hearing the same talker must
-// cost one mix, not one per listener.
+// One 5 ms mix cycle for up to 1,000 stations. The cycle must stay far
+// inside its 5 ms: the workload that counts is 1,000 listeners each hearing
+// 10 talkers with gains of their own at 32,000 Hz (no two mixes alike),
+// timed cycle by cycle with the refill of the receive rings and the
+// draining of the send rings left outside the timed region; the median and
+// the 99th percentile of the cycles are reported in microseconds, of wall
+// time and of the thread's processor time (on a busy machine the first
+// includes the time others held the core). An
+// audience hearing the same talker must cost one mix, not one per listener;
+// the plan a hand-over builds is timed too.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -13,22 +23,25 @@
 
 namespace {
 
-constexpr std::uint32_t kRateHz = 48000;
+constexpr std::uint32_t kRateHz = 32000;
 constexpr int kBlock = kRateHz / 200;
 
-// stations sessions; talkers of them talk; listener i hears talkersPerListener talkers.
+// stations sessions; the first talkerCount talk; listener i hears talkersPerListener talkers.
 struct MixWorld {
   MixWorld(int stationCount, int talkerCount, int talkersPerListener, bool sameGains)
-      : block(kBlock, 1000), talkers(talkerCount), stations(stationCount) {
+      : block(kBlock), talkers(talkerCount), stations(stationCount) {
+    for (int i = 0; i < kBlock; ++i) block[static_cast<std::size_t>(i)] = static_cast<std::int16_t>((i * 797) % 4000 - 2000);
     for (int c = 0; c < stations; ++c) orun::test::AudioSession(world, c, kRateHz);
     for (int c = 0; c < stations; ++c) {
       orun::CClientSession& s = *world.sessions.Find(c);
+      s.OutputShift() = static_cast<std::int8_t>(c % 2);
       for (int k = 0; k < talkersPerListener; ++k) {
-        const int talker = (c + k + 1) % talkers;
+        const int talker = (c + k * 7 + 1) % talkers;
         s.MixerMixSet().SetBit(static_cast<std::uint16_t>(talker));
-        s.SetMixerGain(talker, sameGains ? orun::kNoSelectorGain : static_cast<std::int8_t>(c % 3 - 1));
+        s.SetMixerGain(talker, sameGains ? orun::kNoSelectorGain : static_cast<std::int8_t>((c + k) % 5 - 2));
       }
     }
+    orun::test::HandOverToMixer(world);
   }
   void Refill() {
     for (int c = 0; c < talkers; ++c) {
@@ -69,29 +82,66 @@ MixWorld& World(int stations, int talkers, int talkersPerListener, bool sameGain
   return *w;
 }
 
-void RunCycles(benchmark::State& state, MixWorld& w) {
-  orun::CAudioMixer mixer(kBlock);
+// The calling thread's processor time, in microseconds: what a cycle cost
+// without the time other programs of a busy machine took the core away.
+double ThreadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+double Percentile(std::vector<double>& sorted, double p) {
+  return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
+}
+
+// Arguments: the kernels (0 best, 1 baseline).
+void RunCycles(benchmark::State& state, MixWorld& w, orun::CAudioMixer::Kernels kernels) {
+  orun::CAudioMixer mixer(kBlock, kernels);
   orun::MixCycleResult result;
+  std::vector<double> cycles, cpu;
   for (auto _ : state) {
     w.Refill();
+    const double cpuStart = ThreadCpuUs();
+    const auto start = std::chrono::steady_clock::now();
     result = mixer.RunCycle(w.world.sessions, nullptr);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    cpu.push_back(ThreadCpuUs() - cpuStart);
+    state.SetIterationTime(took.count());
+    cycles.push_back(took.count() * 1e6);
     w.Drain();
   }
+  std::sort(cycles.begin(), cycles.end());
+  std::sort(cpu.begin(), cpu.end());
+  state.counters["median_us"] = Percentile(cycles, 0.5);
+  state.counters["p99_us"] = Percentile(cycles, 0.99);
+  state.counters["median_cpu_us"] = Percentile(cpu, 0.5);
+  state.counters["p99_cpu_us"] = Percentile(cpu, 0.99);
   state.counters["distinct"] = result.distinctMixes;
   state.counters["outputs"] = result.outputTransfers;
+  state.SetLabel(mixer.KernelName());
 }
+
+orun::CAudioMixer::Kernels KernelsOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? orun::CAudioMixer::Kernels::Best : orun::CAudioMixer::Kernels::Baseline;
+}
+
+// The workload that counts: 1,000 listeners x 10 talkers, gains of their own.
+void BM_MixThousandListenersTenSourcesEach(benchmark::State& state) {
+  RunCycles(state, World(1000, 1000, 10, false), KernelsOf(state));
+}
+BENCHMARK(BM_MixThousandListenersTenSourcesEach)->ArgName("baseline")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Everyone hears station 0: one mix shared by the whole audience.
 void BM_MixOneTalkerToEveryone(benchmark::State& state) {
-  RunCycles(state, World(static_cast<int>(state.range(0)), 1, 1, true));
+  RunCycles(state, World(static_cast<int>(state.range(0)), 1, 1, true), orun::CAudioMixer::Kernels::Best);
 }
-BENCHMARK(BM_MixOneTalkerToEveryone)->RangeMultiplier(10)->Range(1, 1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixOneTalkerToEveryone)->RangeMultiplier(10)->Range(1, 1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Everyone talks and hears four others with gains of their own: every mix is distinct.
-void BM_MixEveryoneHearsFourOthers(benchmark::State& state) {
-  const int stations = static_cast<int>(state.range(0));
-  RunCycles(state, World(stations, stations, stations < 4 ? stations : 4, false));
+// The plan a hand-over builds for the workload above (under the mixer's mutex).
+void BM_BuildMixPlan(benchmark::State& state) {
+  MixWorld& w = World(1000, 1000, 10, false);
+  for (auto _ : state) w.world.sessions.SpareMixPlan().Build(w.world.sessions, orun::CMixPlan::Sets::Handover);
 }
-BENCHMARK(BM_MixEveryoneHearsFourOthers)->RangeMultiplier(10)->Range(1, 1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildMixPlan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

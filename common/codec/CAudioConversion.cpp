@@ -1,6 +1,7 @@
 #include "common/codec/CAudioConversion.h"
 
 #include <samplerate.h>
+#include <speex/speex_resampler.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,20 @@ constexpr int kLineNarrowLength = 363;
 
 bool IsExact(double ratio, double value) { return std::fabs(ratio - value) < 1e-9; }
 
+// SpeexDSP's "VoIP" quality: measured against libsamplerate in bench_codecs.
+constexpr int kSpeexQuality = SPEEX_RESAMPLER_QUALITY_VOIP;
+constexpr int kLargestSmallTerm = 6;
+
+// ratio as out / in with both at most kLargestSmallTerm (3/2, 1/4, ...): false otherwise.
+bool SmallFraction(double ratio, int& out, int& in) {
+  for (in = 1; in <= kLargestSmallTerm; ++in) {
+    const double product = ratio * in;
+    out = static_cast<int>(std::lround(product));
+    if (out >= 1 && out <= kLargestSmallTerm && IsExact(product, out)) return true;
+  }
+  return false;
+}
+
 // Truncates towards zero like a plain cast, but clips instead of wrapping.
 std::int16_t ClipToInt16(double value) {
   if (!(value > -32768.0)) return -32768;  // also NaN
@@ -33,7 +48,7 @@ std::int16_t ClipToInt16(double value) {
 
 }  // namespace
 
-CAudioConversion::CAudioConversion(ConversionKind kind, double ratio, std::size_t maxInputSamples)
+CAudioConversion::CAudioConversion(ConversionKind kind, double ratio, std::size_t maxInputSamples, ResamplerEngine engine)
     : m_ratio(ratio), m_kind(kind) {
   const bool simple = IsExact(ratio, 1.0) || (kind == ConversionKind::Linear16 && (IsExact(ratio, 2.0) || IsExact(ratio, 0.5)));
   if (simple) return;
@@ -46,7 +61,20 @@ CAudioConversion::CAudioConversion(ConversionKind kind, double ratio, std::size_
   m_input.assign(inputSamples, 0.0f);
   // Room for the whole product, whatever the ratio, plus rounding.
   m_output.assign(static_cast<std::size_t>(std::ceil(static_cast<double>(inputSamples) * ratio)) + 2, 0.0f);
+  int out = 0, in = 0;
+  const bool fraction = SmallFraction(ratio, out, in);
+  m_engine = engine == ResamplerEngine::Automatic ? (fraction ? ResamplerEngine::Speex : ResamplerEngine::Sinc) : engine;
+  if (m_engine == ResamplerEngine::Speex && !fraction) m_engine = ResamplerEngine::Sinc;  // Speex needs whole rates
   int error = 0;
+  if (m_engine == ResamplerEngine::Speex) {
+    // Only the ratio of the two rates matters to the filter.
+    m_speex = speex_resampler_init(1, static_cast<spx_uint32_t>(in * 1000), static_cast<spx_uint32_t>(out * 1000), kSpeexQuality, &error);
+    if (!m_speex) {
+      TracePrint("CAudioConversion: speex_resampler_init failed: %s", speex_resampler_strerror(error));
+      m_usable = false;
+    }
+    return;
+  }
   m_converter = src_new(SRC_SINC_FASTEST, 1, &error);
   if (!m_converter) {
     TracePrint("CAudioConversion: src_new failed: %s", src_strerror(error));
@@ -56,10 +84,12 @@ CAudioConversion::CAudioConversion(ConversionKind kind, double ratio, std::size_
 
 CAudioConversion::~CAudioConversion() {
   if (m_converter) src_delete(m_converter);
+  if (m_speex) speex_resampler_destroy(m_speex);
 }
 
 void CAudioConversion::Reset() {
   if (m_converter) src_reset(m_converter);
+  if (m_speex) speex_resampler_reset_mem(m_speex);
   m_primed = false;
 }
 
@@ -80,10 +110,18 @@ std::size_t CAudioConversion::Convert(const void* input, std::size_t inputSample
   return 0;
 }
 
-bool CAudioConversion::Resample(std::size_t n, std::size_t m, int lineError, int lineLength) {
+long CAudioConversion::RunEngine(std::size_t n, std::size_t m, int lineError) {
+  if (m_speex) {
+    auto in = static_cast<spx_uint32_t>(n), out = static_cast<spx_uint32_t>(m);
+    if (int error = speex_resampler_process_float(m_speex, 0, m_input.data(), &in, m_output.data(), &out)) {
+      TracePrint("Line %d : %s", lineError, speex_resampler_strerror(error));
+      return -1;
+    }
+    return static_cast<long>(out);
+  }
   if (!m_converter) {
     TracePrint("Line %d : %s", lineError, "no sample rate converter");
-    return false;
+    return -1;
   }
   SRC_DATA data{};
   data.data_in = m_input.data();
@@ -94,12 +132,17 @@ bool CAudioConversion::Resample(std::size_t n, std::size_t m, int lineError, int
   data.end_of_input = 0;
   if (int error = src_process(m_converter, &data)) {
     TracePrint("Line %d : %s", lineError, src_strerror(error));
-    return false;
+    return -1;
   }
-  long produced = data.output_frames_gen;
+  return data.output_frames_gen;
+}
+
+bool CAudioConversion::Resample(std::size_t n, std::size_t m, int lineError, int lineLength) {
+  long produced = RunEngine(n, m, lineError);
+  if (produced < 0) return false;
   if (!m_primed && produced >= 0 && static_cast<std::size_t>(produced) < m) {
-    // The sinc filter's start-up delay shortens only the first run: lead it
-    // with that much silence so every frame comes out whole.
+    // A filter's start-up delay shortens only the first run: lead it with
+    // that much silence so every frame comes out whole.
     const std::size_t shortfall = m - static_cast<std::size_t>(produced);
     std::copy_backward(m_output.begin(), m_output.begin() + produced, m_output.begin() + static_cast<std::ptrdiff_t>(m));
     std::fill(m_output.begin(), m_output.begin() + static_cast<std::ptrdiff_t>(shortfall), 0.0f);

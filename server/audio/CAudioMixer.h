@@ -2,19 +2,25 @@
 // One 5 ms mix cycle over every client session:
 //
 //   input pass:  each active talker's receive ring -> its source block
-//   mix pass:    for each audio-active listener
+//   mix pass:    for each audio-active listener, from the sessions' mix plan
+//                (CMixPlan, built at each hand-over of mix sets):
 //                  sum of (source block << source shift) + prompts
 //                  -> << output shift -> clip once -> listener's send ring
 //
 // Listeners that hear exactly the same sources with the same shifts (and
-// no prompt) get one shared mix: it is computed for the first of them and
-// copied for the others, so a large audience of one talker costs one mix.
-// Gains are bit shifts: n > 0 multiplies by 2^n, n < 0 divides by 2^-n.
-// The sum is 64 bits wide, so a thousand full-scale sources cannot wrap.
+// no prompt) form one group of the plan: their mix is computed for the
+// first of them to be served and copied for the others, so a large
+// audience of one talker costs one mix.
+// Sums are 32 bits wide where the plan says the listener's shifted sources
+// cannot overflow them, 64 bits otherwise (and for a listener with a
+// prompt), so a thousand full-scale sources cannot wrap. The sums and the
+// saturating finish run in vector kernels (MixKernels.h), AVX2 where the
+// processor has it; the results are the same bits either way.
 //
 // Threads: only the mixer thread, holding the mixer's control mutex, runs
 // a cycle; everything it needs is allocated by the constructor, so a cycle
-// allocates nothing and takes no lock. Clip counters are atomics for readers.
+// allocates nothing and takes no lock (the first cycle of a table whose
+// plan was never built builds it). Clip counters are atomics for readers.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -27,7 +33,11 @@ namespace orun {
 class CClientSessionTable;
 class CClientSession;
 class CClientLevelMeters;
+class CMixPlan;
 class IMixerPrompts;
+struct ListenerPlan;
+struct MixInput;
+struct MixKernels;
 
 struct MixCycleResult {
   std::uint32_t inputTransfers = 0;   // talkers read from their receive rings
@@ -40,15 +50,18 @@ struct MixCycleResult {
 class CAudioMixer {
  public:
   static constexpr int kMaxBlockSamples = 240;  // 5 ms at 48,000 Hz
+  enum class Kernels { Best, Baseline };  // Baseline: SSE2 even where AVX2 is there
 
   // blockSamples: system sample rate / 200; outside 1..240 the mixer is unusable.
-  explicit CAudioMixer(int blockSamples);
+  explicit CAudioMixer(int blockSamples, Kernels kernels = Kernels::Best);
+  ~CAudioMixer();
   CAudioMixer(const CAudioMixer&) = delete;
   CAudioMixer& operator=(const CAudioMixer&) = delete;
 
   bool IsUsable() const { return m_blockSamples > 0; }
   int BlockSamples() const { return m_blockSamples; }
   void SetPrompts(IMixerPrompts* prompts) { m_prompts = prompts; }
+  const char* KernelName() const;
 
   // One cycle; meters may be null. The caller holds the mixer's control mutex.
   MixCycleResult RunCycle(CClientSessionTable& sessions, CClientLevelMeters* meters);
@@ -60,36 +73,32 @@ class CAudioMixer {
   const std::int16_t* SourceBlock(int client) const { return &m_sources[static_cast<std::size_t>(client) * kMaxBlockSamples]; }
 
  private:
-  struct Group {
-    std::uint64_t key = 0;
-    int representative = -1;
+  struct Mix {
+    bool heard = false;
     std::uint32_t clipped = 0;
-    std::uint32_t generation = 0;
   };
-  static constexpr std::size_t kGroupSlots = 2048;  // power of two, at least twice the listeners
 
   void InputPass(CClientSessionTable& sessions, CClientLevelMeters* meters, MixCycleResult& result);
   void MixFor(CClientSession& listener, MixCycleResult& result);
-  int SourceShift(CClientSession& listener, int source) const;
-  std::uint64_t KeyOf(CClientSession& listener, bool& hasSources) const;
-  bool SameMix(CClientSession& a, CClientSession& b) const;
-  // Sums the listener's sources (and prompts) into m_sum; false when nothing was added.
-  bool Sum(CClientSession& listener, MixCycleResult& result);
-  std::uint32_t Finish(int outputShift, std::int16_t* out);
+  // The listener's mix into out (kMaxBlockSamples); prompt: add the listener's prompts.
+  Mix Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out, MixCycleResult& result);
   void Deliver(CClientSession& listener, const std::int16_t* block);
   void StopOutput(CClientSession& listener);
 
   const int m_blockSamples;
+  const int m_paddedSamples;  // whole kernel chunks; samples past the block are zeros
+  const MixKernels& m_kernels;
   IMixerPrompts* m_prompts = nullptr;
-  CClientSessionTable* m_sessions = nullptr;
+  const CMixPlan* m_plan = nullptr;
   std::unique_ptr<std::int16_t[]> m_sources;      // kMaxClients blocks
   std::array<std::uint16_t, kMaxClients> m_sourceBytes{};
-  std::array<std::uint64_t, (kMaxClients + 63) / 64> m_sounding{};  // sources with bytes this cycle
-  std::array<std::int64_t, kMaxBlockSamples> m_sum{};
-  std::unique_ptr<std::int16_t[]> m_groupOutputs;  // one block per group slot
-  std::array<std::int16_t, kMaxBlockSamples> m_ownOutput{};  // a listener with a prompt
-  std::unique_ptr<Group[]> m_groups;
-  std::uint32_t m_generation = 0;
+  std::unique_ptr<MixInput[]> m_inputs;    // one listener's sounding sources
+  std::array<std::int64_t, kMaxBlockSamples> m_wideSums{};
+  std::unique_ptr<std::int16_t[]> m_groupOutputs;  // one block per group, at its first listener's index
+  std::unique_ptr<Mix[]> m_groupMixes;
+  std::unique_ptr<std::uint32_t[]> m_groupCycles;  // the cycle a group's mix was computed in
+  std::uint32_t m_cycle = 0;
+  alignas(32) std::array<std::int16_t, kMaxBlockSamples> m_ownOutput{};  // a listener heard alone
   std::array<std::atomic<std::uint32_t>, kMaxClients> m_clipCounts{};
 };
 

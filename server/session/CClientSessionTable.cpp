@@ -12,6 +12,7 @@ namespace orun {
 
 void CClientSessionTable::Create(const SessionEnvironment& environment) {
   if (environment.tables) environment.tables->Reset();
+  m_mixPlan->Forget();
   for (int i = 0; i < kMaxClients; ++i) {
     auto* session = new (std::nothrow) CClientSession(i, environment);
     if (!session) TracePrint("Unable to allocate memory for Client!!!");
@@ -22,6 +23,7 @@ void CClientSessionTable::Create(const SessionEnvironment& environment) {
 
 void CClientSessionTable::Delete() {
   for (auto& slot : m_slots) delete slot.exchange(nullptr, std::memory_order_acq_rel);
+  m_mixPlan->Forget();
 }
 
 CClientSessionTable& ClientSessionTable() {

@@ -8,8 +8,11 @@
 // thread runs); every other thread only looks sessions up. Slots are atomics.
 #include <array>
 #include <atomic>
+#include <memory>
+#include <utility>
 
 #include "common/records/ConfigurationLimits.h"
+#include "server/session/CMixPlan.h"
 
 namespace orun {
 
@@ -34,9 +37,17 @@ class CClientSessionTable {
   std::atomic<CClientSession*>& operator[](std::size_t index) { return m_slots[index]; }
   auto begin() { return m_slots.begin(); }
   auto end() { return m_slots.end(); }
+  // The mixer's plan of these sessions, and the spare one a hand-over
+  // builds and then swaps in under the mixer's control mutex (see
+  // MixSetHandover.h).
+  CMixPlan& MixPlan() { return *m_mixPlan; }
+  CMixPlan& SpareMixPlan() { return *m_spareMixPlan; }
+  void SwapMixPlans() { std::swap(m_mixPlan, m_spareMixPlan); }
 
  private:
   std::array<std::atomic<CClientSession*>, kMaxClients> m_slots{};
+  std::unique_ptr<CMixPlan> m_mixPlan = std::make_unique<CMixPlan>();
+  std::unique_ptr<CMixPlan> m_spareMixPlan = std::make_unique<CMixPlan>();
 };
 
 // The process's sessions.

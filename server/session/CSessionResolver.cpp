@@ -231,14 +231,23 @@ void CSessionResolver::ResolveMix(CClientSession& session) {
   (void)configuration->GetAudioOutputLevelGainStep(systemStep);
   (void)configuration->GetClientAudioOutputLevelGainStep(self, clientStep);
   const int outputShift = static_cast<std::int8_t>(systemStep) + static_cast<std::int8_t>(clientStep);
-  session.OutputShift().store(static_cast<std::int8_t>(std::clamp(outputShift, -128, 127)), std::memory_order_relaxed);
   const tagAudioSettings* audio = configuration->AudioSettings().Get(self);
-  session.InputShift().store(audio ? static_cast<std::int8_t>(audio->inputLevelGainStep) : 0, std::memory_order_relaxed);
+  // The mixer sees gains and shifts only through its plan, rebuilt at the
+  // hand-over: any change must ask for one.
+  bool mixerChanged = false;
+  auto update = [&mixerChanged](std::atomic<std::int8_t>& shift, std::int8_t value) {
+    if (shift.exchange(value, std::memory_order_relaxed) != value) mixerChanged = true;
+  };
+  update(session.OutputShift(), static_cast<std::int8_t>(std::clamp(outputShift, -128, 127)));
+  update(session.InputShift(), audio ? static_cast<std::int8_t>(audio->inputLevelGainStep) : 0);
 
-  for (int source = 0; source < kMaxClients; ++source) session.SetMixerGain(source, session.WorkingGain(source));
-  ForEachSetBit(sets.directTalkers, [&](int talker) {
-    session.SetMixerGain(talker, std::max(session.MixerGain(talker), session.SelectorGain(talker)));
-  });
+  for (int source = 0; source < kMaxClients; ++source) {
+    std::int8_t gain = session.WorkingGain(source);
+    if (sets.directTalkers.TestBit(static_cast<std::uint16_t>(source))) gain = std::max(gain, session.SelectorGain(source));
+    if (session.MixerGain(source) == gain) continue;
+    session.SetMixerGain(source, gain);
+    mixerChanged = true;
+  }
 
   // Mix-minus: nobody hears their own voice back unless they asked for it.
   const bool forcedSelf = forced && forced->TestBit(static_cast<std::uint16_t>(self));
@@ -247,8 +256,9 @@ void CSessionResolver::ResolveMix(CClientSession& session) {
   sets.mixSetChanges.XorWith(mix);
   if (!sets.mixSetChanges.IsEmpty()) {
     session.MixSetChanged().store(1, std::memory_order_release);
-    session.Environment().tables->MixerUpdate().store(1, std::memory_order_release);
+    mixerChanged = true;
   }
+  if (mixerChanged) session.Environment().tables->MixerUpdate().store(1, std::memory_order_release);
 }
 
 }  // namespace orun

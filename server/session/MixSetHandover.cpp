@@ -9,6 +9,10 @@ namespace orun {
 
 MixHandoverResult HandOverMixSets(CClientSessionTable& sessions, CSessionTables& tables, CControlMutex& mixerControl) {
   if (tables.MixerUpdate().load(std::memory_order_acquire) == 0) return MixHandoverResult::NothingToHandOver;
+  // Built before the mutex is taken, so the mixer waits only for the copies
+  // and the swap: data processing is the only writer of what a plan is made of.
+  CMixPlan& plan = sessions.SpareMixPlan();
+  plan.Build(sessions, CMixPlan::Sets::Handover);
   const CControlMutex::CLock lock = mixerControl.AcquireControl();
   if (!lock.IsAcquired()) return MixHandoverResult::MixerBusy;
   // Lowered before the copies: a mix set that changes meanwhile raises it
@@ -20,6 +24,7 @@ MixHandoverResult HandOverMixSets(CClientSessionTable& sessions, CSessionTables&
     if (session->MixSetChanged().exchange(0, std::memory_order_acq_rel) == 0) continue;
     session->MixerMixSet().CopyFrom(session->MixSet());
   }
+  sessions.SwapMixPlans();
   return MixHandoverResult::HandedOver;
 }
 

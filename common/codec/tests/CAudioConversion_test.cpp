@@ -97,25 +97,54 @@ TEST(CAudioConversion, RefusesFramesThatDoNotFitTheOutput) {
 }
 
 TEST(CAudioConversion, FullScaleOvershootClipsInsteadOfWrapping) {
-  CAudioConversion converter(ConversionKind::Linear16, 1.5, 1000);
-  std::vector<std::int16_t> square(320), out(500);
-  int lowest = 0, highest = 0;
-  for (int frame = 0; frame < 10; ++frame) {
-    // A full-scale square wave rings past both rails in the sinc filter.
-    for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 20) % 2 ? 32767 : -32768;
-    const std::size_t bytes = converter.Convert(square.data(), square.size(), out.data(), out.size() * 2);
-    ASSERT_EQ(bytes, 960u);
-    for (std::size_t i = 0; i < 480; ++i) {
-      // Wrapping would put a sample next to a rail on the other side.
-      if (i > 0) {
-        EXPECT_LT(std::abs(out[i] - out[i - 1]), 40000) << "frame " << frame << " sample " << i;
+  for (const ResamplerEngine engine : {ResamplerEngine::Sinc, ResamplerEngine::Speex}) {
+    SCOPED_TRACE(engine == ResamplerEngine::Sinc ? "libsamplerate" : "speexdsp");
+    CAudioConversion converter(ConversionKind::Linear16, 1.5, 1000, engine);
+    ASSERT_EQ(converter.Engine(), engine);
+    std::vector<std::int16_t> square(320), out(500);
+    int lowest = 0, highest = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+      // A full-scale square wave rings past both rails in the filter.
+      for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 20) % 2 ? 32767 : -32768;
+      const std::size_t bytes = converter.Convert(square.data(), square.size(), out.data(), out.size() * 2);
+      ASSERT_EQ(bytes, 960u);
+      for (std::size_t i = 0; i < 480; ++i) {
+        // Wrapping would put a sample next to a rail on the other side (a
+        // step of about 65,000); a steep edge alone stays well below that.
+        if (i > 0) {
+          EXPECT_LT(std::abs(out[i] - out[i - 1]), 56000) << "frame " << frame << " sample " << i;
+        }
+        lowest = std::min<int>(lowest, out[i]);
+        highest = std::max<int>(highest, out[i]);
       }
-      lowest = std::min<int>(lowest, out[i]);
-      highest = std::max<int>(highest, out[i]);
     }
+    EXPECT_EQ(highest, 32767);
+    EXPECT_EQ(lowest, -32768);
   }
-  EXPECT_EQ(highest, 32767);
-  EXPECT_EQ(lowest, -32768);
+}
+
+// The ratios of the system rates among themselves go to SpeexDSP, the rest
+// (44.1 kHz devices) to libsamplerate; 2 and 0.5 of 16-bit samples need neither.
+TEST(CAudioConversion, SmallWholeNumberRatiosUseSpeexAndOthersTheSincConverter) {
+  const struct {
+    ConversionKind kind;
+    double ratio;
+    ResamplerEngine engine;
+  } cases[] = {
+      {ConversionKind::Linear16, 32000.0 / 8000, ResamplerEngine::Speex},  {ConversionKind::Linear16, 8000.0 / 32000, ResamplerEngine::Speex},
+      {ConversionKind::Linear16, 48000.0 / 16000, ResamplerEngine::Speex}, {ConversionKind::Linear16, 32000.0 / 48000, ResamplerEngine::Speex},
+      {ConversionKind::Linear16, 48000.0 / 8000, ResamplerEngine::Speex},  {ConversionKind::Widen8To16, 2.0, ResamplerEngine::Speex},
+      {ConversionKind::Linear16, 16000.0 / 44100, ResamplerEngine::Sinc},  {ConversionKind::Linear16, 192000.0 / 8000, ResamplerEngine::Sinc},
+      {ConversionKind::Linear16, 2.0, ResamplerEngine::Automatic},         {ConversionKind::Linear16, 1.0, ResamplerEngine::Automatic},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ratio " << c.ratio);
+    const CAudioConversion converter(c.kind, c.ratio, 1000);
+    EXPECT_EQ(converter.Engine(), c.engine);
+    EXPECT_TRUE(converter.IsUsable());
+  }
+  EXPECT_EQ(CAudioConversion(ConversionKind::Linear16, 16000.0 / 44100, 1000, ResamplerEngine::Speex).Engine(), ResamplerEngine::Sinc)
+      << "SpeexDSP is asked only for whole-number rates";
 }
 
 TEST(CAudioConversion, EightBitDevicesResampleBothWays) {

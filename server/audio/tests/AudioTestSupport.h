@@ -27,6 +27,10 @@ inline CClientSession& AudioSession(CSessionWorld& world, int client, std::uint3
   return session;
 }
 
+// What a hand-over gives the mixer after a test set mix sets, gains or
+// shifts by hand: its plan, built afresh.
+inline void HandOverToMixer(CSessionWorld& world) { world.sessions.MixPlan().Build(world.sessions); }
+
 // 20 ms of samples at rateHz, every sample equal to value.
 inline std::vector<std::uint8_t> FrameOf(std::int16_t value, std::uint32_t rateHz = 8000) {
   std::vector<std::uint8_t> frame(rateHz / 50 * 2);

@@ -42,7 +42,11 @@ class MixerTest : public ::testing::Test {
     block.resize(bytes / 2);
     return block;
   }
-  MixCycleResult Cycle() { return m_mixer.RunCycle(m_world.sessions, &m_meters); }
+  // A hand-over (what data processing does after any change), then a cycle.
+  MixCycleResult Cycle() {
+    test::HandOverToMixer(m_world);
+    return m_mixer.RunCycle(m_world.sessions, &m_meters);
+  }
 
   CSessionWorld m_world;
   CAudioMixer m_mixer{kBlock};

@@ -111,7 +111,7 @@ TEST_F(AudioRestart, AClientGoesOnHearingAfterItsAudioSettingsChangeMidStream) {
     // The panel hears itself, so one client shows both directions.
     const CControlMutex::CLock lock = MixerControlMutex().AcquireControl();
     Session().MixerMixSet().SetBit(kPanel);
-    Session().SetMixerGain(kPanel, CAudioMixer::kNoSelectorGain);
+    Session().SetMixerGain(kPanel, kNoSelectorGain);
   }
   server = std::make_unique<CAudioReceiveBufferingThread>(kLoopback, 0, world.sessions, 256);
   ASSERT_TRUE(server->Start());

@@ -190,6 +190,53 @@ TEST(SessionResolver, ShiftsComeFromTheSystemAndTheClientSettings) {
   EXPECT_EQ(world.Session(B).InputShift().load(), -2);
 }
 
+// The mixer reads gains and shifts only from the plan a hand-over builds:
+// a change of a shift alone must bring one about.
+TEST(SessionResolver, AShiftChangeAloneIsHandedOverInTheMixersPlan) {
+  CResolutionWorld world;
+  tagSelectorVolumeGains* gains = world.configuration->GetSelectorVolumeGainsRecord(B);
+  gains->count = 1;
+  gains->entries[0] = {world.pl[0], 2};
+  world.ConnectAll();
+  world.Talk(A, world.pl[0]);
+  world.Listen(B, world.pl[0]);
+  world.Settle();
+  auto planOfB = [&] {
+    const ListenerPlan& plan = world.sessions.MixPlan().Listener(B);
+    std::vector<int> heard;
+    for (std::uint16_t i = 0; i < plan.count; ++i) {
+      heard.push_back(world.sessions.MixPlan().SourcesOf(plan)[i].source);
+      heard.push_back(world.sessions.MixPlan().SourcesOf(plan)[i].shift);
+    }
+    heard.push_back(plan.outputShift);
+    return heard;
+  };
+  const int output = world.Session(B).OutputShift().load();
+  EXPECT_EQ(planOfB(), (std::vector<int>{A, 2, output}));
+
+  const struct {
+    const char* name;
+    Step change;
+    std::vector<int> plan;
+  } cases[] = {
+      {"the talker's input shift", [](CResolutionWorld& w) { w.configuration->AudioSettings().Get(A)->inputLevelGainStep = 1; },
+       {A, 3, output}},
+      {"the listener's output shift",
+       [](CResolutionWorld& w) { w.configuration->AudioSettings().Get(B)->outputLevelGainStep += 2; }, {A, 3, output + 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(world);
+    world.Session(A).ResolveAudio().store(1);
+    world.Session(B).ResolveAudio().store(1);
+    world.Session(B).ListenChanged().store(1);
+    EXPECT_EQ(world.pass.Run(), PassResult::Done);
+    EXPECT_EQ(world.pass.LastHandover(), MixHandoverResult::HandedOver);
+    EXPECT_EQ(planOfB(), c.plan);
+    world.Settle();
+  }
+}
+
 TEST(SessionResolver, TalkIndicationsFollowTheTargetType) {
   CResolutionWorld world;
   world.SetType(C, kSip);
