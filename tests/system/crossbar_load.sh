@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# The load harness in a short mode: Crossbar with a generated configuration
-# of N panels in groups of ten, N stations of orun-load logged in, each
-# proving its path, talking to and hearing the nine others of its group for
-# S seconds. Passes when every station ran to the end with markers heard;
-# the report goes to the test output.
+# The load harness against a real Crossbar: a generated configuration of N
+# panels in groups of ten, N stations of orun-load logged in; in audio mode
+# each proves its path and talks to and hears the nine others of its group,
+# in control mode each sends a status report a second; for S seconds.
+# Passes when every station ran to the end (and, in audio mode, markers were
+# heard); the report goes to the test output.
+#   crossbar_load.sh CROSSBAR ORUN_LOAD [N [S [audio|control [CODEC [RATE [MIX_RATE]]]]]]
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
 load="$2"
 stations="${3:-50}"
 seconds="${4:-10}"
+mode="${5:-audio}"
+codec="${6:-9}"
+rate="${7:-32000}"
+mix_rate="${8:-$rate}"
 data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
 pid=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$data"' EXIT
@@ -26,7 +32,7 @@ fail() {
 port="$(free_port)"
 audio_port="$(free_port)"
 mkdir -p "$data/crossbar"
-"$load" config --stations "$stations" --port "$port" --audio-port "$audio_port" >"$data/crossbar/SystemConfiguration.txt" ||
+"$load" config --stations "$stations" --port "$port" --audio-port "$audio_port" --codec "$codec" --rate "$rate" --mix-rate "$mix_rate" >"$data/crossbar/SystemConfiguration.txt" ||
   fail "no configuration"
 
 ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &
@@ -34,14 +40,16 @@ pid=$!
 wait_crossbar_ready
 
 set +e
-"$load" run --port "$port" --stations "$stations" --seconds "$seconds" --crossbar-pid "$pid" \
+"$load" run --port "$port" --stations "$stations" --seconds "$seconds" --mode "$mode" --crossbar-pid "$pid" \
   >"$data/report.txt" 2>"$data/load-err.txt"
 code=$?
 set -e
 cat "$data/report.txt"
 [ "$code" -eq 0 ] || fail "orun-load exit code $code"
-markers="$(sed -n 's/.* over \([0-9]*\) markers$/\1/p' "$data/report.txt")"
-[ -n "$markers" ] && [ "$markers" -gt 0 ] || fail "no marker was heard"
+if [ "$mode" = audio ]; then
+  markers="$(sed -n 's/.* over \([0-9]*\) markers$/\1/p' "$data/report.txt")"
+  [ -n "$markers" ] && [ "$markers" -gt 0 ] || fail "no marker was heard"
+fi
 
 stop_crossbar
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"

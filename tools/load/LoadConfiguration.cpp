@@ -35,7 +35,7 @@ std::string BuildLoadConfiguration(const LoadConfigOptions& options) {
   AddLine(text, "[SYSTEM_SETTINGS]");
   AddLine(text, "IP_PORT_FOR_PRIMARY_SERVER_DATA = %u", static_cast<unsigned>(options.port));
   AddLine(text, "IP_PORT_FOR_PRIMARY_SERVER_AUDIO = %u", static_cast<unsigned>(options.audioPort));
-  AddLine(text, "AUDIO_MIX_SAMPLE_RATE_IN_HZ = %d", options.rateHz);
+  AddLine(text, "AUDIO_MIX_SAMPLE_RATE_IN_HZ = %d", options.mixRateHz != 0 ? options.mixRateHz : options.rateHz);
   AddLine(text, "AUDIO_OUTPUT_LEVEL_GAIN_STEP = 0");  // markers pass the mixer unchanged
   AddLine(text, "[ORUN_CLIENT_DEFAULTS]");
   AddLine(text, "AUDIO_CODEC = %d", options.codec);

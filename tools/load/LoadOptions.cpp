@@ -66,6 +66,13 @@ bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfi
       }
       return Field(key, value, 8000, 32000, options.rateHz, error);
     }
+    if (key == "--mix-rate") {
+      if (value != "8000" && value != "16000" && value != "32000" && value != "48000") {
+        error = "--mix-rate needs 8000, 16000, 32000 or 48000";
+        return false;
+      }
+      return Field(key, value, 8000, 48000, options.mixRateHz, error);
+    }
     if (key == "--codec") {
       if (!Field(key, value, 0, 254, options.codec, error)) return false;
       if (GetAudioCodecFrameDuration(options.codec) != 0) return true;

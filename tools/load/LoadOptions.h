@@ -2,9 +2,11 @@
 // The load harness's command lines.
 //
 //   orun-load config --stations N --port P --audio-port A [--codec C]
-//                    [--rate HZ] [--group G]
+//                    [--rate HZ] [--mix-rate HZ] [--group G]
 //     prints a configuration file of N desktop panels "st0001".. (password
-//     "pw"), in groups of G (default 10): each talks to the others of its group.
+//     "pw"), in groups of G (default 10): each talks to the others of its
+//     group. The stations code at --rate; the mixer runs at --mix-rate (by
+//     default the same, which markers need to pass unchanged).
 //
 //   orun-load run --port P --stations N --seconds S [--mode audio|control]
 //                 [--host A.B.C.D] [--group G] [--crossbar-pid PID]
@@ -27,6 +29,7 @@ struct LoadConfigOptions {
   std::uint16_t audioPort = 0;
   int codec = 9;  // PCM @ 5 ms
   int rateHz = 32000;
+  int mixRateHz = 0;  // 0: rateHz
   int group = 10;
 };
 

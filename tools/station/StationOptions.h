@@ -13,9 +13,10 @@
 //   --wav FILE        what "send" speaks: a 16-bit mono WAV at the stream's rate
 //   --tone HZ         ... or a sine tone of this frequency (default 440 Hz)
 //   --record FILE     every frame heard, written as a WAV file at logout
-//   --stay            after login (and --talk), read commands from standard
-//                     input (StationCommand.h) until "quit", its end, or
-//                     SIGINT/SIGTERM; then log out
+//   --stay            after login (and --talk), stay logged in and follow
+//                     commands from standard input (StationCommand.h) until
+//                     "quit" or SIGINT/SIGTERM (after the input's end, until
+//                     the signal); then log out
 #include <cstdint>
 #include <string>
 #include <vector>

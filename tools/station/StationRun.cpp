@@ -288,6 +288,7 @@ class CStationSteps {
     m_link.client.EchoTo(&m_output);
     m_output.Line("ready for commands");
     std::string pending;
+    bool inputOpen = true;
     for (;;) {
       const std::size_t end = pending.find('\n');
       if (end != std::string::npos) {
@@ -298,14 +299,17 @@ class CStationSteps {
         if (result != StationResult::Ok || quit) return Finish(result);
         continue;
       }
-      const SocketWait wait = WaitForSocket(STDIN_FILENO, SocketInterest::Input, m_stop, nullptr, kIdleWaitMs);
+      // Without more input the station stays until it is told to stop.
+      if (!inputOpen && m_stop == nullptr) return Finish(StationResult::Ok);
+      const SocketWait wait =
+          WaitForSocket(inputOpen ? STDIN_FILENO : -1, SocketInterest::Input, m_stop, nullptr, kIdleWaitMs);
       if (wait == SocketWait::TimedOut) continue;
       if (wait != SocketWait::SocketReady) return Finish(StationResult::Ok);  // told to stop
       char buffer[512];
       const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
       if (n <= 0) {
-        if (pending.empty()) return Finish(StationResult::Ok);
-        pending.push_back('\n');  // a last line without its end
+        inputOpen = false;
+        if (!pending.empty()) pending.push_back('\n');  // a last line without its end
         continue;
       }
       pending.append(buffer, static_cast<std::size_t>(n));

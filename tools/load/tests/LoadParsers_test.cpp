@@ -17,13 +17,14 @@ TEST(LoadOptions, ReadsBothCommandLines) {
   LoadConfigOptions config;
   std::string error;
   ASSERT_TRUE(ParseLoadConfigOptions({"--stations", "1000", "--port", "4000", "--audio-port", "4001", "--codec", "4",
-                                      "--rate", "8000", "--group", "5"},
+                                      "--rate", "8000", "--mix-rate", "48000", "--group", "5"},
                                      config, error))
       << error;
   EXPECT_EQ(config.stations, 1000);
   EXPECT_EQ(config.codec, 4);
   EXPECT_EQ(config.rateHz, 8000);
   EXPECT_EQ(config.group, 5);
+  EXPECT_EQ(config.mixRateHz, 48000);
 
   LoadRunOptions run;
   ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "50", "--seconds", "10", "--mode", "control",
@@ -44,6 +45,7 @@ TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
       {"--stations", "1001", "--port", "1", "--audio-port", "2"},
       {"--stations", "10", "--port", "1", "--audio-port", "2", "--rate", "44100"},
       {"--stations", "10", "--port", "1", "--audio-port", "2", "--codec", "12"},
+      {"--stations", "10", "--port", "1", "--audio-port", "2", "--mix-rate", "44100"},
       {"--stations", "10", "--port", "1", "--audio-port", "2", "--group", "11"},
       {"--stations", "10", "--port", "1", "--audio-port", "2", "--group"},
       {"--stations", "10", "--port", "1", "--audio-port", "2", "--what", "1"},
