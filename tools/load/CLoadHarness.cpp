@@ -68,6 +68,7 @@ void CLoadHarness::UpdateInterest(std::size_t index) {
 }
 
 void CLoadHarness::ConnectMore() {
+  if (m_nextToConnect >= m_stations.size()) return;
   int settling = 0;
   for (const auto& station : m_stations) settling += station->IsSettling() ? 1 : 0;
   in_addr address{};
