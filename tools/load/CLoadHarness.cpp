@@ -18,6 +18,7 @@ constexpr std::uint64_t kTcp = 0;
 constexpr std::uint64_t kUdp = 1;
 constexpr std::uint64_t kBlockTimer = 2;
 constexpr std::uint64_t kSecondTimer = 3;
+constexpr std::uint64_t kDrainNs = 1000000000ull;  // the last markers sent may still be heard
 constexpr std::uint64_t kSettleLimitNs = 120ull * 1000000000ull;  // logins that take longer are reported as they stand
 
 std::uint64_t Key(std::size_t index, std::uint64_t kind) { return static_cast<std::uint64_t>(index) << kKindBits | kind; }
@@ -145,6 +146,8 @@ bool CLoadHarness::Run(LoadReport& report, std::FILE* err) {
   double cpuFrom = 0;
   bool haveCpu = false;
   epoll_event events[256];
+  std::uint64_t drainUntil = 0;
+  double cpuTo = 0;
   for (;;) {
     const int n = epoll_wait(m_epoll, events, 256, 100);
     if (n < 0 && errno != EINTR) {
@@ -157,17 +160,22 @@ bool CLoadHarness::Run(LoadReport& report, std::FILE* err) {
     if (measureFrom == 0 && (Settled() || now - started > kSettleLimitNs)) {
       measureFrom = now;
       measureUntil = now + static_cast<std::uint64_t>(m_options.seconds) * 1000000000ull;
-      m_measure.Begin();
+      m_measure.Begin(now);
       haveCpu = m_options.crossbarPid != 0 && ReadProcessCpuSeconds(m_options.crossbarPid, cpuFrom);
     }
-    if (measureFrom != 0 && now >= measureUntil) break;
+    if (measureFrom != 0 && drainUntil == 0 && now >= measureUntil) {
+      measureUntil = now;
+      m_measure.EndSending(now);
+      haveCpu = haveCpu && ReadProcessCpuSeconds(m_options.crossbarPid, cpuTo);
+      drainUntil = now + kDrainNs;
+    }
+    if (drainUntil != 0 && now >= drainUntil) break;
   }
-  m_measure.End();
+  m_measure.Finish();
   report = LoadReport{};
   report.stations = m_options.stations;
-  report.seconds = static_cast<double>(m_measure.Now() - measureFrom) / 1e9;
-  double cpuTo = 0;
-  if (haveCpu && ReadProcessCpuSeconds(m_options.crossbarPid, cpuTo)) report.crossbarCores = (cpuTo - cpuFrom) / report.seconds;
+  report.seconds = static_cast<double>(measureUntil - measureFrom) / 1e9;
+  if (haveCpu) report.crossbarCores = (cpuTo - cpuFrom) / report.seconds;
   for (const auto& station : m_stations) report.running += station->State() == LoadStationState::Running ? 1 : 0;
   report.proven = m_measure.ProvenCount();
   report.dropped = m_measure.DroppedCount();
@@ -175,6 +183,7 @@ bool CLoadHarness::Run(LoadReport& report, std::FILE* err) {
   report.latencyMedianMs = m_measure.Latency().PercentileMs(0.5);
   report.latencyP99Ms = m_measure.Latency().PercentileMs(0.99);
   report.lost = m_measure.LostCount();
+  report.expected = m_measure.ExpectedCount();
   report.garbled = m_measure.GarbledCount();
   report.statusAnswers = m_measure.Status().Count();
   report.statusMedianMs = m_measure.Status().PercentileMs(0.5);
@@ -194,12 +203,13 @@ void PrintLoadReport(const LoadReport& report, const LoadRunOptions& options, st
     std::fprintf(out, "crossbar cpu: not measured (no --crossbar-pid)\n");
   }
   if (options.mode == LoadMode::Audio) {
-    const double heard = static_cast<double>(report.markers + report.lost);
+    const auto expected = static_cast<double>(report.expected);
     std::fprintf(out, "paths proven: %d\n", report.proven);
     std::fprintf(out, "latency (datagram in to mixed datagram out): median %.1f ms, p99 %.1f ms over %llu markers\n",
                  report.latencyMedianMs, report.latencyP99Ms, static_cast<unsigned long long>(report.markers));
-    std::fprintf(out, "losses: %llu markers (%.3f %%), %llu garbled\n", static_cast<unsigned long long>(report.lost),
-                 heard > 0 ? 100.0 * static_cast<double>(report.lost) / heard : 0.0,
+    std::fprintf(out, "losses: %llu of %llu markers (%.3f %%), %llu garbled\n",
+                 static_cast<unsigned long long>(report.lost), static_cast<unsigned long long>(report.expected),
+                 expected > 0 ? 100.0 * static_cast<double>(report.lost) / expected : 0.0,
                  static_cast<unsigned long long>(report.garbled));
   } else {
     std::fprintf(out, "status answers: %llu, median %.1f ms, p99 %.1f ms\n",

@@ -4,7 +4,8 @@
 // talk (audio mode) or report their status (control mode); a 5 ms timer
 // paces the marker frames, a 1 s timer the keep-alives, path retries and
 // status reports. Once every station is running (or has dropped), the
-// measured stretch of --seconds begins; the report follows.
+// measured stretch of --seconds begins; a second more lets the last markers
+// arrive; the report follows.
 //
 // Threads: Run's caller only.
 #include <cstdint>
@@ -28,7 +29,8 @@ struct LoadReport {
   double latencyMedianMs = 0;
   double latencyP99Ms = 0;
   std::uint64_t markers = 0;
-  std::uint64_t lost = 0;
+  std::uint64_t lost = 0;       // of the markers expected: sent in the stretch, once per listener
+  std::uint64_t expected = 0;
   std::uint64_t garbled = 0;
   double statusMedianMs = 0;
   double statusP99Ms = 0;

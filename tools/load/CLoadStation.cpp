@@ -32,6 +32,10 @@ constexpr std::uint64_t kNsPerMs = 1000000;
 constexpr std::uint64_t kKeepAliveNs = 1000 * kNsPerMs;
 constexpr std::uint16_t kKeepAliveTimeoutMs = 10000;
 constexpr int kPathTries = 5;
+// Crossbar starts a client's receive work when the path test arrives; a
+// stream whose first packets (ids 1-4) came before it was ready would never
+// be taken up, so the first audio waits a moment, as a person would.
+constexpr std::uint64_t kFirstAudioDelayNs = 500 * kNsPerMs;
 
 sockaddr_in Address(std::uint32_t host, std::uint16_t port) {
   sockaddr_in address{};
@@ -263,6 +267,7 @@ void CLoadStation::OnUdpReadable(CLoadMeasure& measure) {
     if (n < 0) return;
     if (n == 2 && m_state == LoadStationState::PathTest) {
       measure.Proven();
+      m_speakFromNs = measure.Now() + kFirstAudioDelayNs;
       StartTalking();
     } else if (n >= static_cast<ssize_t>(kAudioHeaderBytes) && n <= static_cast<ssize_t>(kMaxAudioDatagramBytes)) {
       Heard(datagram, static_cast<std::uint32_t>(n), measure);
@@ -282,12 +287,6 @@ void CLoadStation::Heard(const std::uint8_t* datagram, std::uint32_t bytes, CLoa
       const int talker = first + slot;
       if (talker == m_index) return;
       measure.Heard(talker, marker, measure.Now());
-      std::uint16_t& last = m_lastMarker[slot];
-      if (last != 0) {
-        const int distance = (marker - last + kMaxMarker) % kMaxMarker;
-        if (distance > 1 && distance < 1000) measure.Lost(static_cast<std::uint32_t>(distance - 1));
-      }
-      last = marker;
     });
     measure.Garbled(garbled);
   }
@@ -322,7 +321,8 @@ void CLoadStation::OnSecond(std::uint64_t nowNs, CLoadMeasure& measure) {
 }
 
 void CLoadStation::OnBlock(std::uint64_t tick, std::uint64_t nowNs, CLoadMeasure& measure) {
-  if (m_state != LoadStationState::Running || m_options.mode != LoadMode::Audio || !m_codec) return;
+  if (m_state != LoadStationState::Running || m_options.mode != LoadMode::Audio || !m_codec || nowNs < m_speakFromNs)
+    return;
   if (tick % static_cast<std::uint64_t>(m_blocksPerFrame) != 0) return;
   m_marker = static_cast<std::uint16_t>(m_marker % kMaxMarker + 1);
   const int slot = m_index % m_options.group;
@@ -333,7 +333,8 @@ void CLoadStation::OnBlock(std::uint64_t tick, std::uint64_t nowNs, CLoadMeasure
   CAudioDatagramWriter writer(m_clientIndex);
   if (!writer.AddFrame(m_packetId++, encoded, static_cast<std::uint16_t>(length))) return;
   const std::uint32_t bytes = writer.Finish();
-  measure.Sent(m_index, m_marker, nowNs);
+  const int first = m_index / m_options.group * m_options.group;
+  measure.Sent(m_index, m_marker, nowNs, std::min(m_options.group, m_options.stations - first) - 1);
   (void)send(m_udp, writer.Data(), bytes, 0);
 }
 

@@ -87,7 +87,7 @@ class CLoadStation {
   std::uint16_t m_packetId = 1;
   std::uint16_t m_marker = 0;
   std::uint64_t m_statusSentNs = 0;
-  std::uint16_t m_lastMarker[16] = {};  // last marker heard from each slot of the group
+  std::uint64_t m_speakFromNs = 0;  // no audio before this time
 };
 
 }  // namespace orun

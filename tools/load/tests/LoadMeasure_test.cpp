@@ -44,19 +44,25 @@ TEST(LatencyHistogram, GivesMedianAndTail) {
   EXPECT_DOUBLE_EQ(histogram.PercentileMs(1.0), 2000.0);
 }
 
-TEST(LoadMeasure, TimesOnlyMarkersItSentAndOnlyWhileMeasuring) {
+TEST(LoadMeasure, TimesAndCountsOnlyMarkersSentInTheStretch) {
   CLoadMeasure measure(2);
-  measure.Sent(1, 5, 1000);
-  measure.Heard(1, 5, 3000000);
-  EXPECT_EQ(measure.Latency().Count(), 0u) << "not measuring yet";
-  measure.Begin();
+  measure.Sent(1, 4, 500, 9);  // before the stretch
+  measure.Begin(1000);
+  measure.Heard(1, 4, 2000);
+  EXPECT_EQ(measure.Latency().Count(), 0u) << "sent before the stretch";
+  measure.Sent(1, 5, 1000, 9);
   measure.Heard(1, 5, 3000000);
   measure.Heard(1, 6, 3000000);                                   // never sent
   measure.Heard(1, 5 + CLoadMeasure::kSendWindow, 3000000);      // same ring slot, other marker
   measure.Heard(7, 5, 3000000);                                   // no such talker
-  EXPECT_EQ(measure.Latency().Count(), 1u);
-  measure.Lost(3);
-  EXPECT_EQ(measure.LostCount(), 3u);
+  measure.EndSending(4000000);
+  measure.Sent(0, 1, 4000000, 9);                                 // after the stretch: not expected
+  measure.Heard(1, 5, 4500000);                                   // a second listener, while draining
+  measure.Finish();
+  measure.Heard(1, 5, 5000000);
+  EXPECT_EQ(measure.Latency().Count(), 2u);
+  EXPECT_EQ(measure.ExpectedCount(), 9u);
+  EXPECT_EQ(measure.LostCount(), 7u);
 }
 
 TEST(LoadConfiguration, GroupsTalkToEachOther) {
