@@ -13,7 +13,8 @@ namespace orun {
 namespace {
 
 constexpr std::uint64_t kNsPerMs = 1000000;
-constexpr int kIdleWaitMs = 60000;  // a wait with nothing to do; it simply starts again
+constexpr int kIdleWaitMs = 60000;
+constexpr std::size_t kRecordingReserveSeconds = 60;  // a test's recording grows without reallocating  // a wait with nothing to do; it simply starts again
 constexpr std::size_t kMaxFrameSamples = 2 * 48000 / 50;  // two 20 ms frames at the highest rate
 
 }  // namespace
@@ -54,6 +55,10 @@ int CStationAudio::ProvePath(int tries, int intervalMs) {
 bool CStationAudio::Start(const StationStream& stream, const char*& error) {
   if (!ChangeStream(stream, error)) return false;
   m_decoded.resize(kMaxFrameSamples);
+  {
+    const std::lock_guard lock(m_mutex);
+    m_recording.reserve(static_cast<std::size_t>(stream.rateHz) * kRecordingReserveSeconds);
+  }
   m_stopping.store(false, std::memory_order_release);
   m_lastSent = std::chrono::steady_clock::now();
   m_receiver = std::thread([this] { ReceiveThread(); });
