@@ -34,3 +34,19 @@ stop_crossbar() {
   kill -INT "$pid"
   wait_crossbar_end "10 s after SIGINT"
 }
+
+# Waits up to 10 s for crossbar's start-up lines in $out and for its data
+# port ($port) to accept a connection; fails when crossbar ends first.
+wait_crossbar_ready() {
+  for _ in $(seq 1 100); do
+    grep -q "Server configuration file:" "$out" && break
+    kill -0 "$pid" 2>/dev/null || fail "crossbar ended before it was running"
+    sleep 0.1
+  done
+  grep -q "Server configuration file:" "$out" || fail "no start-up lines within 10 s"
+  for _ in $(seq 1 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the data port $port did not open within 10 s"
+}

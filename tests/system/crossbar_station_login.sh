@@ -53,24 +53,13 @@ CONFIG
 
 ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &
 pid=$!
-for _ in $(seq 1 100); do
-  grep -q "Server configuration file:" "$out" && break
-  kill -0 "$pid" 2>/dev/null || fail "crossbar ended before it was running"
-  sleep 0.1
-done
-grep -q "Server configuration file:" "$out" || fail "no start-up lines within 10 s"
+wait_crossbar_ready
 
-# The data port may open a moment after the start-up line: retry a refused connection only.
-code=2
-for _ in $(seq 1 50); do
-  set +e
-  "$station" --port "$port" --name desk1 --password first --talk 10002 --timeout-ms 20000 \
-    >"$data/station.txt" 2>"$data/station-err.txt"
-  code=$?
-  set -e
-  [ "$code" -eq 2 ] && grep -q "cannot connect" "$data/station-err.txt" || break
-  sleep 0.1
-done
+set +e
+"$station" --port "$port" --name desk1 --password first --talk 10002 --timeout-ms 20000 \
+  >"$data/station.txt" 2>"$data/station-err.txt"
+code=$?
+set -e
 [ "$code" -eq 0 ] || fail "orun-station exit code $code"
 
 # A wrong password: refused with its reason, exit code 4.

@@ -23,8 +23,14 @@ void CStationClient::OnMessage(std::uint16_t id, std::uint16_t parameter, const 
   {
     std::lock_guard lock(m_mutex);
     m_received.push_back(std::move(message));
+    if (m_echo) m_echo->Line("received %u %s", static_cast<unsigned>(id), MessageName(id));
   }
   m_changed.notify_all();
+}
+
+void CStationClient::EchoTo(CStationOutput* output) {
+  std::lock_guard lock(m_mutex);
+  m_echo = output;
 }
 
 void CStationClient::OnDisconnected() {

@@ -14,6 +14,7 @@
 
 #include "common/link/CConnectionHandler.h"
 #include "common/net/MessageCatalogue.h"
+#include "tools/station/StationOutput.h"
 
 namespace orun {
 
@@ -44,6 +45,9 @@ class CStationClient final : public CConnectionHandler {
   // Waits until the connection thread has taken every queued message.
   [[nodiscard]] bool WaitUntilSent(int timeoutMs);
   bool HasLinkEnded() const;
+  // From now on every message received is also printed as a line
+  // "received ID NAME" (the output outlives the link).
+  void EchoTo(CStationOutput* output);
 
  private:
   const std::uint32_t m_applicationId;
@@ -52,6 +56,7 @@ class CStationClient final : public CConnectionHandler {
   std::condition_variable m_changed;
   std::vector<StationMessage> m_received;  // guarded by m_mutex
   bool m_linkEnded = false;                // guarded by m_mutex
+  CStationOutput* m_echo = nullptr;        // guarded by m_mutex
 };
 
 }  // namespace orun

@@ -32,6 +32,10 @@ bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptio
   bool hasName = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& key = arguments[i];
+    if (key == "--audio" || key == "--stay") {
+      (key == "--audio" ? options.audio : options.stay) = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) {
       error = "missing value after " + key;
       return false;
@@ -76,6 +80,31 @@ bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptio
         return false;
       }
       options.timeoutMs = static_cast<int>(number);
+    } else if (key == "--audio-port") {
+      if (!ParseNumber(value, 1, 65535, number)) {
+        error = "--audio-port needs a number from 1 to 65535";
+        return false;
+      }
+      options.audioPort = static_cast<std::uint16_t>(number);
+      options.audio = true;
+    } else if (key == "--path-tries") {
+      if (!ParseNumber(value, 1, 100, number)) {
+        error = "--path-tries needs a number from 1 to 100";
+        return false;
+      }
+      options.pathTries = static_cast<int>(number);
+    } else if (key == "--tone") {
+      if (!ParseNumber(value, 1, 20000, number)) {
+        error = "--tone needs a frequency from 1 to 20000 Hz";
+        return false;
+      }
+      options.toneHz = static_cast<int>(number);
+    } else if (key == "--wav" || key == "--record") {
+      if (value.empty()) {
+        error = key + " needs a file name";
+        return false;
+      }
+      (key == "--wav" ? options.wavFile : options.recordFile) = value;
     } else {
       error = "unknown option " + key;
       return false;

@@ -6,6 +6,17 @@
 //   --password S      login password (at most 20 characters; default empty)
 //   --talk LABEL      talk on, then off, to this label id (10000..29999)
 //   --timeout-ms N    bound of every wait (100..600000; default 10000)
+//   --audio           prove the UDP audio path after login and keep audio running
+//   --audio-port N    Crossbar's audio port (implies --audio; default: the
+//                     port its system options name)
+//   --path-tries N    path tests before giving up (1..100; default 5, one a second)
+//   --wav FILE        what "send" speaks: a 16-bit mono WAV at the stream's rate
+//   --tone HZ         ... or a sine tone of this frequency (default 440 Hz)
+//   --record FILE     every frame heard, written as a WAV file at logout
+//   --stay            after login (and --talk), stay logged in and follow
+//                     commands from standard input (StationCommand.h) until
+//                     "quit" or SIGINT/SIGTERM (after the input's end, until
+//                     the signal); then log out
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +30,13 @@ struct StationOptions {
   std::string password;
   std::int32_t talkLabel = 0;  // 0: no talk
   int timeoutMs = 10000;
+  bool audio = false;
+  std::uint16_t audioPort = 0;  // 0: from the system options
+  int pathTries = 5;
+  std::string wavFile;
+  int toneHz = 440;
+  std::string recordFile;
+  bool stay = false;
 };
 
 // False with a one-line reason in error for anything it cannot use; options

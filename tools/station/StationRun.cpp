@@ -1,41 +1,48 @@
 #include "tools/station/StationRun.h"
 
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
+#include <numbers>
+#include <string>
 #include <utility>
 
 #include "client/CConnectionThread.h"
 #include "client/LoginRequest.h"
-#include "common/net/ApplicationIds.h"
 #include "common/net/CIpSocket.h"
-#include "common/base/CSoftwareVersion.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/net/MessageParsers.h"
 #include "common/records/RecordFields.h"
 #include "platform/Text.h"
+#include "common/records/ClientRecords.h"
+#include "common/records/SystemRecords.h"
+#include "tools/station/CStationAudio.h"
 #include "tools/station/CStationClient.h"
+#include "tools/station/StationCommand.h"
+#include "tools/station/StationIdentity.h"
+#include "tools/station/StationOutput.h"
+#include "tools/station/WavFile.h"
 
 namespace orun {
 namespace {
 
-constexpr std::uint8_t kDesksetClientType = 10;  // a desktop panel
+constexpr int kPathTestIntervalMs = 1000;
+constexpr int kIdleWaitMs = 60000;  // a wait for a command; it simply starts again
+constexpr double kToneAmplitude = 8000.0;
 
-// The Deskset version the station presents: current enough for every login.
-std::uint32_t StationVersion() { return CSoftwareVersion(4, 3, 3, 1, SoftwarePlatform::WindowsX86).GetPacked(); }
-
-[[gnu::format(printf, 2, 3)]] void Line(std::FILE* file, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(file, format, args);
-  va_end(args);
-  std::fputc('\n', file);
-  std::fflush(file);
+std::uint32_t HostAddress(const std::string& text) {
+  in_addr address{};
+  return inet_pton(AF_INET, text.c_str(), &address) == 1 ? ntohl(address.s_addr) : 0;
 }
 
 // The link and its thread; stops the thread on every way out.
 class CStationLink {
  public:
-  CStationLink() : client(kApplicationIdDeskset, StationVersion()) {}
+  CStationLink() : client(kStationApplicationId, StationVersion()) {}
   ~CStationLink() { Close(); }
   CStationLink(const CStationLink&) = delete;
   CStationLink& operator=(const CStationLink&) = delete;
@@ -47,6 +54,7 @@ class CStationLink {
     m_thread = std::make_unique<CConnectionThread>(m_socket, client);
     return m_thread->Start() ? 0 : -1;
   }
+  std::uint32_t LocalAddress() const { return m_socket.GetLocalAddress(); }
   void Close() {
     if (!m_thread) return;
     (void)client.Disconnect();
@@ -63,8 +71,8 @@ class CStationLink {
 
 class CStationSteps {
  public:
-  CStationSteps(const StationOptions& options, std::FILE* out, std::FILE* err)
-      : m_options(options), m_out(out), m_err(err) {}
+  CStationSteps(const StationOptions& options, std::FILE* out, std::FILE* err, const CWakeFd* stop)
+      : m_options(options), m_output(out, err), m_stop(stop), m_audio(m_output) {}
 
   StationResult Run() {
     const int opened = m_link.Open(m_options);
@@ -74,7 +82,10 @@ class CStationSteps {
     StationResult result = Handshake();
     if (result == StationResult::Ok) result = Login();
     if (result == StationResult::Ok) result = ReadConfiguration();
+    if (result == StationResult::Ok && m_options.audio) result = StartAudio();
     if (result == StationResult::Ok && m_options.talkLabel != 0) result = Talk();
+    if (result == StationResult::Ok && m_options.stay) result = FollowCommands();
+    if (m_options.audio) StopAudio();
     if (result == StationResult::Ok) result = Logout();
     m_link.Close();
     return result;
@@ -87,7 +98,7 @@ class CStationSteps {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    Line(m_err, "error: %s", text);
+    m_output.Error("%s", text);
     return result;
   }
   // A missing answer: the link ended, or the wait did.
@@ -105,17 +116,17 @@ class CStationSteps {
     if (check != PayloadCheck::Ok)
       return Fail(StationResult::ProtocolError, "malformed compatibility answer: %s", PayloadCheckText(check));
     if (!parsed.compatible) {
-      Line(m_out, "handshake: incompatible");
+      m_output.Line("handshake: incompatible");
       return Fail(StationResult::Incompatible, "Crossbar does not accept this Deskset version");
     }
-    Line(m_out, "handshake: compatible");
+    m_output.Line("handshake: compatible");
     m_next = static_cast<std::size_t>(at) + 1;
     return StationResult::Ok;
   }
 
   StationResult Login() {
     LoginRequestPayload request;
-    if (!BuildLoginRequest(kDesksetClientType, m_options.name, m_options.password, false, m_link.client.GetLocalPort(),
+    if (!BuildLoginRequest(kStationClientType, m_options.name, m_options.password, false, m_link.client.GetLocalPort(),
                            request))
       return Fail(StationResult::ProtocolError, "cannot build the login request");
     if (!m_link.client.Send(MessageId::CLIENT_LOGIN_REQUEST, 0, &request, sizeof request))
@@ -126,7 +137,7 @@ class CStationSteps {
     const StationMessage answer = m_link.client.At(static_cast<std::size_t>(at));
     if (answer.id == Id(MessageId::CLIENT_LOGIN_REJECTED)) {
       const int reason = answer.payload.size() == 1 ? answer.payload[0] : -1;
-      Line(m_out, "login: rejected (reason %d)", reason);
+      m_output.Line("login: rejected (reason %d)", reason);
       return Fail(StationResult::LoginRejected, "Crossbar rejected the login of \"%s\" (reason %d)",
                   m_options.name.c_str(), reason);
     }
@@ -135,7 +146,8 @@ class CStationSteps {
                                                 answer.payload.data(), answer.payload.size(), accepted);
     if (check != PayloadCheck::Ok)
       return Fail(StationResult::ProtocolError, "malformed login answer: %s", PayloadCheckText(check));
-    Line(m_out, "login: accepted client %u as \"%s\"", static_cast<unsigned>(accepted.clientIndex),
+    m_clientIndex = accepted.clientIndex;
+    m_output.Line("login: accepted client %u as \"%s\"", static_cast<unsigned>(accepted.clientIndex),
          WideFieldToUtf8(accepted.labelText).c_str());
     m_next = static_cast<std::size_t>(at) + 1;
     return StationResult::Ok;
@@ -154,18 +166,187 @@ class CStationSteps {
       if (check != PayloadCheck::Ok)
         return Fail(StationResult::ProtocolError, "configuration message %u (%s) is malformed: %s",
                     static_cast<unsigned>(message.id), MessageName(message.id), PayloadCheckText(check));
+      if (message.id == Id(MessageId::CLIENT_AUDIO_SETTINGS)) {
+        std::memcpy(&m_audioSettings, message.payload.data(), sizeof m_audioSettings);
+        m_haveAudioSettings = true;
+      } else if (message.id == Id(MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS)) {
+        tagSystemOptions system{};
+        std::memcpy(&system, message.payload.data(), std::min(sizeof system, message.payload.size()));
+        m_serverAudioPort = system.primaryServerAudioPort;
+      }
     }
-    Line(m_out, "configuration: %zu messages", end - m_next);
+    m_output.Line("configuration: %zu messages", end - m_next);
     m_next = end + 1;
     return StationResult::Ok;
   }
 
   StationResult Talk() {
-    const TalkListenPayload talk{m_options.talkLabel};
-    for (const auto& [id, word] : {std::pair{MessageId::DESKSET_TALK_ON, "on"}, std::pair{MessageId::DESKSET_TALK_OFF, "off"}}) {
-      if (!m_link.client.Send(id, 0, &talk, sizeof talk) || !m_link.client.WaitUntilSent(m_options.timeoutMs))
-        return Fail(StationResult::LinkFailed, "cannot send talk %s %d", word, static_cast<int>(m_options.talkLabel));
-      Line(m_out, "talk %s %d: sent", word, static_cast<int>(m_options.talkLabel));
+    StationResult result = Select(MessageId::DESKSET_TALK_ON, "talk on", m_options.talkLabel);
+    if (result == StationResult::Ok) result = Select(MessageId::DESKSET_TALK_OFF, "talk off", m_options.talkLabel);
+    return result;
+  }
+
+  StationResult Select(MessageId id, const char* what, std::int32_t label) {
+    const TalkListenPayload payload{label};
+    if (!m_link.client.Send(id, 0, &payload, sizeof payload) || !m_link.client.WaitUntilSent(m_options.timeoutMs))
+      return Fail(StationResult::LinkFailed, "cannot send %s %d", what, static_cast<int>(label));
+    m_output.Line("%s %d: sent", what, static_cast<int>(label));
+    return StationResult::Ok;
+  }
+
+  // --- Audio ------------------------------------------------------------------------
+
+  StationResult StartAudio() {
+    if (!m_haveAudioSettings) return Fail(StationResult::ProtocolError, "no audio settings in the configuration");
+    const std::uint16_t port = m_options.audioPort != 0 ? m_options.audioPort : m_serverAudioPort;
+    if (port == 0) return Fail(StationResult::ProtocolError, "no audio port: none given and none in the system options");
+    if (!m_audio.Open(m_link.LocalAddress(), HostAddress(m_options.host), port, m_clientIndex))
+      return Fail(StationResult::AudioFailed, "cannot open the audio socket");
+    const int attempt = m_audio.ProvePath(m_options.pathTries, kPathTestIntervalMs);
+    if (attempt == 0)
+      return Fail(StationResult::AudioFailed, "no answer to %d path tests on %s:%u", m_options.pathTries,
+                  m_options.host.c_str(), static_cast<unsigned>(port));
+    m_output.Line("audio path: proven on try %d (port %u)", attempt, static_cast<unsigned>(m_audio.LocalPort()));
+    const StationStream stream = StreamFromSettings(m_audioSettings);
+    const char* error = "";
+    if (!m_audio.Start(stream, error))
+      return Fail(StationResult::AudioFailed, "codec %d at %u Hz: %s", stream.codec, stream.rateHz, error);
+    if (!m_options.wavFile.empty()) {
+      std::string reason;
+      if (!ReadWavFile(m_options.wavFile, m_sound, reason))
+        return Fail(StationResult::UsageError, "%s: %s", m_options.wavFile.c_str(), reason.c_str());
+    }
+    m_output.Line("audio: codec %d, %u Hz, %d frames a packet", stream.codec, stream.rateHz, stream.framesPerPacket);
+    return StationResult::Ok;
+  }
+
+  void StopAudio() {
+    m_audio.Stop();
+    if (m_options.recordFile.empty()) return;
+    (void)Save(m_options.recordFile);
+  }
+
+  // Writes what was heard and not yet saved, and starts again.
+  StationResult Save(const std::string& path) {
+    WavSound heard = m_audio.Recording();
+    heard.samples.erase(heard.samples.begin(), heard.samples.begin() + static_cast<std::ptrdiff_t>(m_savedSamples));
+    m_savedSamples += heard.samples.size();
+    if (!WriteWavFile(path, heard)) return Fail(StationResult::UsageError, "cannot write %s", path.c_str());
+    m_output.Line("saved: %zu samples to %s", heard.samples.size(), path.c_str());
+    return StationResult::Ok;
+  }
+
+  // The next ms of the WAV file (from where the last send ended), or of the tone.
+  std::vector<std::int16_t> NextSound(int ms) {
+    const std::uint32_t rate = m_audio.Stream().rateHz;
+    const auto count = static_cast<std::size_t>(static_cast<std::uint64_t>(rate) * static_cast<std::uint32_t>(ms) / 1000);
+    std::vector<std::int16_t> samples;
+    if (!m_sound.samples.empty()) {
+      const std::size_t from = std::min(m_soundAt, m_sound.samples.size());
+      const std::size_t take = std::min(count, m_sound.samples.size() - from);
+      samples.assign(m_sound.samples.begin() + static_cast<std::ptrdiff_t>(from),
+                     m_sound.samples.begin() + static_cast<std::ptrdiff_t>(from + take));
+      m_soundAt = from + take;
+      return samples;
+    }
+    samples.resize(count);
+    const double step = 2.0 * std::numbers::pi * m_options.toneHz / rate;
+    for (std::size_t i = 0; i < count; ++i)
+      samples[i] = static_cast<std::int16_t>(std::lround(kToneAmplitude * std::sin(step * static_cast<double>(i))));
+    return samples;
+  }
+
+  StationResult Send(int ms) {
+    if (!m_options.audio) return Fail(StationResult::UsageError, "send needs --audio");
+    if (!m_sound.samples.empty() && m_sound.sampleRateHz != m_audio.Stream().rateHz)
+      return Fail(StationResult::UsageError, "%s is at %u Hz, the stream at %u Hz", m_options.wavFile.c_str(),
+                  m_sound.sampleRateHz, m_audio.Stream().rateHz);
+    const int frames = m_audio.Speak(NextSound(ms));
+    m_output.Line("send: %d frames, then a stop", frames);
+    return StationResult::Ok;
+  }
+
+  // Asks Crossbar for the codec (the client's own audio settings) and uses it.
+  StationResult ChangeCodec(int codec) {
+    if (!m_options.audio) return Fail(StationResult::UsageError, "codec needs --audio");
+    tagAudioSettings asked = m_audioSettings;
+    asked.codec = static_cast<std::uint8_t>(codec);
+    if (!m_link.client.Send(MessageId::CLIENT_AUDIO_SETTINGS, 0, &asked, sizeof asked) ||
+        !m_link.client.WaitUntilSent(m_options.timeoutMs))
+      return Fail(StationResult::LinkFailed, "cannot send the audio settings");
+    const char* error = "";
+    if (!m_audio.ChangeStream(StreamFromSettings(asked), error))
+      return Fail(StationResult::AudioFailed, "codec %d: %s", codec, error);
+    m_audioSettings = asked;
+    m_output.Line("codec %d: asked and in use", codec);
+    return StationResult::Ok;
+  }
+
+  // --- Commands -----------------------------------------------------------------------
+
+  StationResult FollowCommands() {
+    m_link.client.EchoTo(&m_output);
+    m_output.Line("ready for commands");
+    std::string pending;
+    bool inputOpen = true;
+    for (;;) {
+      const std::size_t end = pending.find('\n');
+      if (end != std::string::npos) {
+        const std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        bool quit = false;
+        const StationResult result = Follow(line, quit);
+        if (result != StationResult::Ok || quit) return Finish(result);
+        continue;
+      }
+      // Without more input the station stays until it is told to stop.
+      if (!inputOpen && m_stop == nullptr) return Finish(StationResult::Ok);
+      const SocketWait wait =
+          WaitForSocket(inputOpen ? STDIN_FILENO : -1, SocketInterest::Input, m_stop, nullptr, kIdleWaitMs);
+      if (wait == SocketWait::TimedOut) continue;
+      if (wait != SocketWait::SocketReady) return Finish(StationResult::Ok);  // told to stop
+      char buffer[512];
+      const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n <= 0) {
+        inputOpen = false;
+        if (!pending.empty()) pending.push_back('\n');  // a last line without its end
+        continue;
+      }
+      pending.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // True when told to stop meanwhile.
+  bool Wait(int ms) {
+    if (m_stop == nullptr) {
+      SleepMs(static_cast<std::uint32_t>(ms));
+      return false;
+    }
+    return WaitForSocket(m_stop->Handle(), SocketInterest::Input, nullptr, nullptr, ms) == SocketWait::SocketReady;
+  }
+
+  StationResult Finish(StationResult result) {
+    m_link.client.EchoTo(nullptr);
+    return result;
+  }
+
+  StationResult Follow(const std::string& line, bool& quit) {
+    StationCommand command;
+    std::string error;
+    if (!ParseStationCommand(line, command, error)) return Fail(StationResult::UsageError, "%s", error.c_str());
+    if (m_link.client.HasLinkEnded() && command.kind != StationCommandKind::None && command.kind != StationCommandKind::Quit)
+      return Fail(StationResult::LinkFailed, "the link has ended");
+    switch (command.kind) {
+      case StationCommandKind::None: return StationResult::Ok;
+      case StationCommandKind::TalkOn: return Select(MessageId::DESKSET_TALK_ON, "talk on", command.value);
+      case StationCommandKind::TalkOff: return Select(MessageId::DESKSET_TALK_OFF, "talk off", command.value);
+      case StationCommandKind::ListenOn: return Select(MessageId::DESKSET_LISTEN_ON, "listen on", command.value);
+      case StationCommandKind::ListenOff: return Select(MessageId::DESKSET_LISTEN_OFF, "listen off", command.value);
+      case StationCommandKind::Send: return Send(command.value);
+      case StationCommandKind::Codec: return ChangeCodec(command.value);
+      case StationCommandKind::Save: return Save(command.text);
+      case StationCommandKind::Wait: quit = Wait(command.value); return StationResult::Ok;
+      case StationCommandKind::Quit: quit = true; return StationResult::Ok;
     }
     return StationResult::Ok;
   }
@@ -176,21 +357,29 @@ class CStationSteps {
       return Fail(StationResult::LinkFailed, "the link ended before everything was sent");
     if (m_link.client.HasLinkEnded()) return Fail(StationResult::LinkFailed, "the link ended before the logout");
     m_link.Close();
-    Line(m_out, "logout: done");
+    m_output.Line("logout: done");
     return StationResult::Ok;
   }
 
   const StationOptions& m_options;
-  std::FILE* m_out;
-  std::FILE* m_err;
+  CStationOutput m_output;
+  const CWakeFd* m_stop;
   CStationLink m_link;
+  CStationAudio m_audio;
   std::size_t m_next = 0;  // first received message no step has read yet
+  std::uint16_t m_clientIndex = 0;
+  tagAudioSettings m_audioSettings{};
+  bool m_haveAudioSettings = false;
+  std::uint16_t m_serverAudioPort = 0;
+  WavSound m_sound;             // from --wav; empty: the tone
+  std::size_t m_soundAt = 0;    // where the next send starts in m_sound
+  std::size_t m_savedSamples = 0;
 };
 
 }  // namespace
 
-StationResult RunStation(const StationOptions& options, std::FILE* out, std::FILE* err) {
-  return CStationSteps(options, out, err).Run();
+StationResult RunStation(const StationOptions& options, std::FILE* out, std::FILE* err, const CWakeFd* stop) {
+  return CStationSteps(options, out, err, stop).Run();
 }
 
 }  // namespace orun

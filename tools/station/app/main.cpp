@@ -1,12 +1,27 @@
 // orun-station: logs in to a running Crossbar as a Deskset, reads its initial
-// configuration, optionally talks on and off to a label, and logs out; one
+// configuration, optionally proves its UDP audio path, talks on and off to a
+// label, stays and follows commands from standard input, and logs out; one
 // line per step. Exit code 0 on success, else a StationResult.
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/CWakeFd.h"
 #include "tools/station/StationOptions.h"
 #include "tools/station/StationRun.h"
+
+namespace {
+
+orun::CWakeFd* g_stop = nullptr;
+
+// Only the eventfd write: safe in a signal handler.
+void OnStopSignal(int) {
+  if (g_stop) g_stop->Signal();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -16,8 +31,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     std::fprintf(stderr,
                  "usage: orun-station --port N --name S [--password S] [--host A.B.C.D] [--talk LABEL] "
-                 "[--timeout-ms N]\n");
+                 "[--timeout-ms N] [--audio] [--audio-port N] [--path-tries N] [--wav FILE | --tone HZ] "
+                 "[--record FILE] [--stay]\n");
     return static_cast<int>(orun::StationResult::UsageError);
   }
-  return static_cast<int>(orun::RunStation(options, stdout, stderr));
+  orun::CWakeFd stop;
+  g_stop = &stop;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  const orun::StationResult result = orun::RunStation(options, stdout, stderr, &stop);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  g_stop = nullptr;
+  return static_cast<int>(result);
 }

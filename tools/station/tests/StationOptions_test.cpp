@@ -30,6 +30,23 @@ TEST(StationOptions, ReadsEveryOptionAndKeepsTheDefaults) {
   EXPECT_EQ(options.password, "pw");
   EXPECT_EQ(options.talkLabel, 10004);
   EXPECT_EQ(options.timeoutMs, 100);
+  EXPECT_FALSE(options.audio);
+  EXPECT_FALSE(options.stay);
+
+  ASSERT_TRUE(ParseStationOptions({"--port", "1", "--name", "a", "--stay", "--audio-port", "5000", "--path-tries",
+                                   "3", "--wav", "in.wav", "--tone", "1000", "--record", "out.wav"},
+                                  options, error))
+      << error;
+  EXPECT_TRUE(options.stay);
+  EXPECT_TRUE(options.audio) << "an audio port means audio";
+  EXPECT_EQ(options.audioPort, 5000);
+  EXPECT_EQ(options.pathTries, 3);
+  EXPECT_EQ(options.wavFile, "in.wav");
+  EXPECT_EQ(options.toneHz, 1000);
+  EXPECT_EQ(options.recordFile, "out.wav");
+  ASSERT_TRUE(ParseStationOptions({"--audio", "--port", "1", "--name", "a"}, options, error)) << error;
+  EXPECT_TRUE(options.audio);
+  EXPECT_EQ(options.audioPort, 0) << "the port then comes from Crossbar's system options";
 }
 
 TEST(StationOptions, RefusesWhatItCannotUseWithAReason) {
@@ -59,6 +76,12 @@ TEST(StationOptions, RefusesWhatItCannotUseWithAReason) {
       {{"--port", "1", "--name", "a", "--timeout-ms", "99"}, "--timeout-ms needs"},
       {{"--port", "1", "--name", "a", "--verbose", "1"}, "unknown option --verbose"},
       {{"--port", "1", "--name", "a", "extra"}, "missing value after extra"},
+      {{"--port", "1", "--name", "a", "--audio-port", "0"}, "--audio-port needs"},
+      {{"--port", "1", "--name", "a", "--path-tries", "0"}, "--path-tries needs"},
+      {{"--port", "1", "--name", "a", "--path-tries", "101"}, "--path-tries needs"},
+      {{"--port", "1", "--name", "a", "--tone", "0"}, "--tone needs"},
+      {{"--port", "1", "--name", "a", "--wav", ""}, "--wav needs"},
+      {{"--port", "1", "--name", "a", "--record"}, "missing value after --record"},
   };
   for (const Row& row : rows) {
     StationOptions options;
@@ -73,8 +96,9 @@ TEST(StationOptions, RandomCommandLinesAreAcceptedOrRefusedWithAReason) {
   std::printf("StationOptions random seed=%u\n", seed);
   SCOPED_TRACE(testing::Message() << "seed=" << seed);
   std::mt19937 random(seed);
-  const std::vector<std::string> words = {"--port", "--host", "--name", "--password", "--talk", "--timeout-ms",
-                                          "1",      "65535",  "10004",  "127.0.0.1",  "",       "\xff\xfe",
+  const std::vector<std::string> words = {"--port", "--host",  "--name",  "--password", "--talk",   "--timeout-ms",
+                                          "--audio", "--stay", "--tone", "--wav",      "--record", "--audio-port",
+                                          "1",      "65535",   "10004",   "127.0.0.1",  "",         "\xff\xfe",
                                           "-",      "--"};
   for (int round = 0; round < 2000; ++round) {
     std::vector<std::string> arguments(random() % 9);

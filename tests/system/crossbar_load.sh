@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The load harness against a real Crossbar: a generated configuration of N
+# panels in groups of ten, N stations of orun-load logged in; in audio mode
+# each proves its path and talks to and hears the nine others of its group,
+# in control mode each sends a status report a second; for S seconds.
+# Passes when every station ran to the end (and, in audio mode, markers were
+# heard); the report goes to the test output.
+#   crossbar_load.sh CROSSBAR ORUN_LOAD [N [S [audio|control [CODEC [RATE [MIX_RATE]]]]]]
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+crossbar="$1"
+load="$2"
+stations="${3:-50}"
+seconds="${4:-10}"
+mode="${5:-audio}"
+codec="${6:-9}"
+rate="${7:-32000}"
+mix_rate="${8:-$rate}"
+data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
+pid=""
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$data"' EXIT
+out="$data/stdout.txt"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- report"; cat "$data/report.txt" 2>/dev/null || true
+  echo "--- harness stderr"; head -50 "$data/load-err.txt" 2>/dev/null || true
+  echo "--- crossbar stderr"; tail -50 "$data/stderr.txt"
+  exit 1
+}
+
+port="$(free_port)"
+audio_port="$(free_port)"
+mkdir -p "$data/crossbar"
+"$load" config --stations "$stations" --port "$port" --audio-port "$audio_port" --codec "$codec" --rate "$rate" --mix-rate "$mix_rate" >"$data/crossbar/SystemConfiguration.txt" ||
+  fail "no configuration"
+
+ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &
+pid=$!
+wait_crossbar_ready
+
+set +e
+"$load" run --port "$port" --stations "$stations" --seconds "$seconds" --mode "$mode" --crossbar-pid "$pid" \
+  >"$data/report.txt" 2>"$data/load-err.txt"
+code=$?
+set -e
+cat "$data/report.txt"
+[ "$code" -eq 0 ] || fail "orun-load exit code $code"
+if [ "$mode" = audio ]; then
+  markers="$(sed -n 's/.* over \([0-9]*\) markers$/\1/p' "$data/report.txt")"
+  [ -n "$markers" ] && [ "$markers" -gt 0 ] || fail "no marker was heard"
+fi
+
+stop_crossbar
+[ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"

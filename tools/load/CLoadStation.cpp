@@ -1,0 +1,341 @@
+#include "tools/load/CLoadStation.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "client/LoginRequest.h"
+#include "common/net/AudioDatagram.h"
+#include "common/net/ClientServerMessages.h"
+#include "common/net/ControlFrame.h"
+#include "common/net/ControlFrameReader.h"
+#include "common/net/MessageCatalogue.h"
+#include "common/records/ConfigurationLimits.h"
+#include "common/records/SystemRecords.h"
+#include "tools/load/CLoadMeasure.h"
+#include "tools/load/LoadConfiguration.h"
+#include "tools/load/MarkerFrame.h"
+#include "tools/station/StationIdentity.h"
+#include "tools/station/StationStream.h"
+
+namespace orun {
+namespace {
+
+constexpr std::size_t kFirstReceiveBytes = 16384;
+constexpr std::size_t kMaxReceiveBytes = 200000;  // the largest login message with room to spare
+constexpr std::uint64_t kNsPerMs = 1000000;
+constexpr std::uint64_t kKeepAliveNs = 1000 * kNsPerMs;
+constexpr std::uint16_t kKeepAliveTimeoutMs = 10000;
+constexpr int kPathTries = 5;
+// Crossbar starts a client's receive work when the path test arrives; a
+// stream whose first packets (ids 1-4) came before it was ready would never
+// be taken up, so the first audio waits a moment, as a person would.
+constexpr std::uint64_t kFirstAudioDelayNs = 500 * kNsPerMs;
+
+sockaddr_in Address(std::uint32_t host, std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(host);
+  address.sin_port = htons(port);
+  return address;
+}
+
+}  // namespace
+
+CLoadStation::CLoadStation(int index, const LoadRunOptions& options) : m_index(index), m_options(options) {}
+
+CLoadStation::~CLoadStation() {
+  if (m_tcp >= 0) close(m_tcp);
+  if (m_udp >= 0) close(m_udp);
+}
+
+void CLoadStation::Drop(const char* why) {
+  if (m_state == LoadStationState::Dropped) return;
+  m_state = LoadStationState::Dropped;
+  m_failure = why;
+  if (m_tcp >= 0) close(m_tcp);
+  if (m_udp >= 0) close(m_udp);
+  m_tcp = -1;
+  m_udp = -1;
+}
+
+bool CLoadStation::Connect(std::uint32_t serverHost, std::uint16_t port) {
+  m_serverHost = serverHost;
+  m_tcp = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (m_tcp < 0) {
+    Drop("no socket");
+    return false;
+  }
+  const sockaddr_in to = Address(serverHost, port);
+  if (connect(m_tcp, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
+    Drop("connect refused");
+    return false;
+  }
+  m_in.resize(kFirstReceiveBytes);
+  m_state = LoadStationState::Connecting;
+  return true;
+}
+
+void CLoadStation::Queue(std::uint16_t id, std::uint16_t parameter, const void* payload, std::uint32_t bytes) {
+  const std::size_t at = m_out.size();
+  m_out.resize(at + FrameBytes(FrameForm::Framed, bytes));
+  (void)WriteFrame(FrameForm::Framed, MakeIdWord(id, parameter), payload, bytes, m_out.data() + at, m_out.size() - at);
+}
+
+bool CLoadStation::Flush() {
+  std::size_t sent = 0;
+  while (sent < m_out.size()) {
+    const ssize_t n = send(m_tcp, m_out.data() + sent, m_out.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      Drop("send failed");
+      return false;
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  m_out.erase(m_out.begin(), m_out.begin() + static_cast<std::ptrdiff_t>(sent));
+  return true;
+}
+
+bool CLoadStation::OnTcpEvent(bool readable, bool writable, CLoadMeasure& measure) {
+  if (m_state == LoadStationState::Dropped) return false;
+  if (m_state == LoadStationState::Connecting && writable) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(m_tcp, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+      Drop("connect failed");
+      measure.Dropped();
+      return false;
+    }
+    const ApplicationIdentityPayload identity{kStationApplicationId, StationVersion()};
+    Queue(Id(MessageId::APPLICATION_COMPATIBILITY_REQUEST), 0, &identity, sizeof identity);
+    m_state = LoadStationState::Handshake;
+  }
+  if (readable && !ReadControl(measure)) {
+    measure.Dropped();
+    return false;
+  }
+  if (!m_out.empty() && !Flush()) {
+    measure.Dropped();
+    return false;
+  }
+  return true;
+}
+
+bool CLoadStation::ReadControl(CLoadMeasure& measure) {
+  for (;;) {
+    if (m_inUsed == m_in.size()) {
+      if (m_in.size() >= kMaxReceiveBytes) {
+        Drop("a control frame too long");
+        return false;
+      }
+      m_in.resize(std::min(m_in.size() * 2, kMaxReceiveBytes));
+    }
+    const ssize_t n = recv(m_tcp, m_in.data() + m_inUsed, m_in.size() - m_inUsed, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      Drop(n == 0 ? "Crossbar closed the link" : "receive failed");
+      return false;
+    }
+    m_inUsed += static_cast<std::size_t>(n);
+    std::size_t at = 0;
+    for (;;) {
+      const ReceivedFrame frame = ReadFrame(FrameForm::Framed, m_in.data() + at, m_inUsed - at, kMaxReceiveBytes);
+      if (IsFrameError(frame.status)) {
+        Drop("a malformed control frame");
+        return false;
+      }
+      if (frame.status != FrameReadStatus::Complete) break;
+      OnMessage(frame.id, frame.payload, frame.payloadBytes, measure);
+      if (m_state == LoadStationState::Dropped) return false;
+      at += frame.frameBytes;
+    }
+    std::memmove(m_in.data(), m_in.data() + at, m_inUsed - at);
+    m_inUsed -= at;
+  }
+  return true;
+}
+
+void CLoadStation::OnMessage(std::uint16_t id, const std::uint8_t* payload, std::uint32_t bytes,
+                             CLoadMeasure& measure) {
+  if (id == kKeepAliveMessageId) return;
+  switch (m_state) {
+    case LoadStationState::Handshake:
+      if (id == Id(MessageId::APPLICATION_COMPATIBILITY_RESPONSE)) {
+        LoginRequestPayload request;
+        if (!BuildLoginRequest(kStationClientType, LoadStationName(m_index), kLoadStationPassword, false, 0, request)) {
+          Drop("cannot build the login request");
+          return;
+        }
+        Queue(Id(MessageId::CLIENT_LOGIN_REQUEST), 0, &request, sizeof request);
+        m_state = LoadStationState::Login;
+      }
+      return;
+    case LoadStationState::Login:
+      if (id == Id(MessageId::CLIENT_LOGIN_REJECTED)) {
+        Drop("login rejected");
+      } else if (id == Id(MessageId::CLIENT_LOGIN_ACCEPTED) && bytes >= sizeof(LoginAcceptedPayload)) {
+        LoginAcceptedPayload accepted;
+        std::memcpy(&accepted, payload, sizeof accepted);
+        m_clientIndex = accepted.clientIndex;
+        m_state = LoadStationState::Configuration;
+      }
+      return;
+    case LoadStationState::Configuration:
+      if (id == Id(MessageId::CLIENT_AUDIO_SETTINGS) && bytes == sizeof m_audio) {
+        std::memcpy(&m_audio, payload, sizeof m_audio);
+      } else if (id == Id(MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS) && bytes >= 2) {
+        m_serverAudioPort = GetLe16(payload + offsetof(tagSystemOptions, primaryServerAudioPort));
+      } else if (id == Id(MessageId::CLIENT_LOGIN_COMPLETE)) {
+        LoginComplete();
+      }
+      return;
+    default:
+      if (id == Id(MessageId::CLIENT_STATUS_RESPONSE) && m_statusSentNs != 0) {
+        measure.StatusAnswered(measure.Now() - m_statusSentNs);
+        m_statusSentNs = 0;
+      }
+      return;
+  }
+}
+
+void CLoadStation::LoginComplete() {
+  if (m_options.mode == LoadMode::Control) {
+    m_state = LoadStationState::Running;
+    return;
+  }
+  const char* error = "";
+  m_codec = MakeStationCodec(StreamFromSettings(m_audio), error);
+  if (!m_codec) {
+    Drop(error);
+    return;
+  }
+  m_frameSamples = m_codec->GetNativeFrameSamples();
+  m_blockSamples = m_audio.encodeSampleRateHz / 200;
+  m_blocksPerFrame = std::max(1, static_cast<int>(m_codec->GetFrameDuration() / 5));
+  m_frame.assign(std::max<std::size_t>(m_frameSamples, 2 * 48000 / 50), 0);
+  m_udp = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  // The path test counts only from the control link's own address.
+  if (m_udp < 0 || getsockname(m_tcp, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    Drop("no audio socket");
+    return;
+  }
+  local.sin_port = 0;
+  const sockaddr_in server = Address(m_serverHost, m_serverAudioPort);
+  if (bind(m_udp, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+      connect(m_udp, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+    Drop("cannot open the audio socket");
+    return;
+  }
+  m_state = LoadStationState::PathTest;
+  SendPathTest();
+}
+
+void CLoadStation::SendPathTest() {
+  std::uint8_t test[2];
+  WriteAudioStop(test, m_clientIndex);
+  (void)send(m_udp, test, sizeof test, 0);
+  ++m_pathTries;
+}
+
+void CLoadStation::StartTalking() {
+  const int first = m_index / m_options.group * m_options.group;
+  const int end = std::min(first + m_options.group, m_options.stations);
+  for (int other = first; other < end; ++other) {
+    if (other == m_index) continue;
+    const TalkListenPayload talk{kFirstLabelId + 1 + other};
+    Queue(Id(MessageId::DESKSET_TALK_ON), 0, &talk, sizeof talk);
+  }
+  (void)Flush();
+  m_state = LoadStationState::Running;
+}
+
+void CLoadStation::OnUdpReadable(CLoadMeasure& measure) {
+  std::uint8_t datagram[kMaxAudioDatagramBytes + 1];
+  for (;;) {
+    const ssize_t n = recv(m_udp, datagram, sizeof datagram, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;
+    if (n == 2 && m_state == LoadStationState::PathTest) {
+      measure.Proven();
+      m_speakFromNs = measure.Now() + kFirstAudioDelayNs;
+      StartTalking();
+    } else if (n >= static_cast<ssize_t>(kAudioHeaderBytes) && n <= static_cast<ssize_t>(kMaxAudioDatagramBytes)) {
+      Heard(datagram, static_cast<std::uint32_t>(n), measure);
+    }
+  }
+}
+
+void CLoadStation::Heard(const std::uint8_t* datagram, std::uint32_t bytes, CLoadMeasure& measure) {
+  if (!m_codec) return;
+  const int first = m_index / m_options.group * m_options.group;
+  CAudioSubPacketWalker walker(datagram, bytes);
+  AudioSubPacket packet{};
+  while (walker.Next(packet)) {
+    std::size_t samples = 0;
+    (void)m_codec->Decode(packet.frame, packet.frameBytes, m_frame.data(), m_frame.size() * 2, samples);
+    const std::uint32_t garbled = ReadMarkerFrame(m_frame.data(), samples, m_blockSamples, [&](int slot, std::uint16_t marker) {
+      const int talker = first + slot;
+      if (talker == m_index) return;
+      measure.Heard(talker, marker, measure.Now());
+    });
+    measure.Garbled(garbled);
+  }
+}
+
+void CLoadStation::OnSecond(std::uint64_t nowNs, CLoadMeasure& measure) {
+  if (m_state == LoadStationState::Dropped || m_state < LoadStationState::Configuration) return;
+  if (m_state == LoadStationState::PathTest) {
+    if (m_pathTries >= kPathTries) {
+      Drop("no answer to the path test");
+      measure.Dropped();
+      return;
+    }
+    SendPathTest();
+  }
+  if (m_state == LoadStationState::Running && m_options.mode == LoadMode::Control) {
+    StatusReportPayload report{};
+    report.batteryLevel = 255;
+    report.batteryState = 255;
+    Queue(Id(MessageId::CLIENT_STATUS_REPORT), 0, &report, sizeof report);
+    m_statusSentNs = nowNs;
+  }
+  if (m_out.empty() && nowNs - m_lastSentNs >= kKeepAliveNs) {
+    std::uint8_t frame[kFrameOverheadBytes];
+    const std::size_t bytes = WriteKeepAliveFrame(kKeepAliveTimeoutMs, frame, sizeof frame);
+    m_out.insert(m_out.end(), frame, frame + bytes);
+  }
+  if (!m_out.empty()) {
+    m_lastSentNs = nowNs;
+    if (!Flush()) measure.Dropped();
+  }
+}
+
+void CLoadStation::OnBlock(std::uint64_t tick, std::uint64_t nowNs, CLoadMeasure& measure) {
+  if (m_state != LoadStationState::Running || m_options.mode != LoadMode::Audio || !m_codec || nowNs < m_speakFromNs)
+    return;
+  if (tick % static_cast<std::uint64_t>(m_blocksPerFrame) != 0) return;
+  m_marker = static_cast<std::uint16_t>(m_marker % kMaxMarker + 1);
+  const int slot = m_index % m_options.group;
+  WriteMarkerFrame(m_frame.data(), m_frameSamples, m_blockSamples, slot, m_marker);
+  std::uint8_t encoded[CAudioCodec::kMaxPayloadBytes];
+  std::size_t length = sizeof encoded;
+  (void)m_codec->Encode(m_frame.data(), m_frameSamples, encoded, length);
+  CAudioDatagramWriter writer(m_clientIndex);
+  if (!writer.AddFrame(m_packetId++, encoded, static_cast<std::uint16_t>(length))) return;
+  const std::uint32_t bytes = writer.Finish();
+  const int first = m_index / m_options.group * m_options.group;
+  measure.Sent(m_index, m_marker, nowNs, std::min(m_options.group, m_options.stations - first) - 1);
+  (void)send(m_udp, writer.Data(), bytes, 0);
+}
+
+}  // namespace orun

@@ -1,0 +1,93 @@
+#pragma once
+// One station of the load harness: its control link (handshake, login,
+// configuration, keep-alives, talk requests, status reports) and its UDP
+// audio socket (path test, marker frames out, mixed frames in), driven by
+// the harness's epoll loop. Nothing here blocks: sockets are non-blocking
+// and every step is a reaction to readable data or a tick.
+//
+// Threads: the harness's one thread.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/codec/CAudioCodec.h"
+#include "common/records/ClientRecords.h"
+#include "tools/load/LoadOptions.h"
+
+namespace orun {
+
+class CLoadMeasure;
+
+enum class LoadStationState : std::uint8_t {
+  Waiting,        // not connected yet
+  Connecting,     // TCP connect in progress
+  Handshake,      // compatibility request sent
+  Login,          // login request sent
+  Configuration,  // accepted; reading up to the end of the login block
+  PathTest,       // audio mode: path test sent, no answer yet
+  Running,        // logged in (and, in audio mode, talking)
+  Dropped,        // the link ended or failed
+};
+
+class CLoadStation {
+ public:
+  CLoadStation(int index, const LoadRunOptions& options);
+  ~CLoadStation();
+  CLoadStation(const CLoadStation&) = delete;
+  CLoadStation& operator=(const CLoadStation&) = delete;
+
+  LoadStationState State() const { return m_state; }
+  bool IsSettling() const { return m_state >= LoadStationState::Connecting && m_state < LoadStationState::Running; }
+  int TcpFd() const { return m_tcp; }
+  int UdpFd() const { return m_udp; }
+  const char* Failure() const { return m_failure; }
+
+  // Starts the non-blocking connect; false when it failed at once.
+  bool Connect(std::uint32_t serverHost, std::uint16_t port);
+  // Readiness of the control link; false when the station dropped.
+  bool OnTcpEvent(bool readable, bool writable, CLoadMeasure& measure);
+  bool WantsTcpOutput() const { return !m_out.empty() || m_state == LoadStationState::Connecting; }
+  void OnUdpReadable(CLoadMeasure& measure);
+  // Once a second: keep-alives, path test retries, status reports.
+  void OnSecond(std::uint64_t nowNs, CLoadMeasure& measure);
+  // Every 5 ms block while running in audio mode: one marker frame when due.
+  void OnBlock(std::uint64_t tick, std::uint64_t nowNs, CLoadMeasure& measure);
+
+ private:
+  void Drop(const char* why);
+  void Queue(std::uint16_t id, std::uint16_t parameter, const void* payload, std::uint32_t bytes);
+  bool Flush();
+  bool ReadControl(CLoadMeasure& measure);
+  void OnMessage(std::uint16_t id, const std::uint8_t* payload, std::uint32_t bytes, CLoadMeasure& measure);
+  void LoginComplete();
+  void SendPathTest();
+  void StartTalking();
+  void Heard(const std::uint8_t* datagram, std::uint32_t bytes, CLoadMeasure& measure);
+
+  const int m_index;
+  const LoadRunOptions& m_options;
+  LoadStationState m_state = LoadStationState::Waiting;
+  const char* m_failure = "";
+  int m_tcp = -1;
+  int m_udp = -1;
+  std::uint32_t m_serverHost = 0;
+  std::uint16_t m_serverAudioPort = 0;
+  std::uint16_t m_clientIndex = 0;
+  tagAudioSettings m_audio{};
+  std::unique_ptr<CAudioCodec> m_codec;
+  std::size_t m_frameSamples = 0;
+  std::size_t m_blockSamples = 0;
+  int m_blocksPerFrame = 1;
+  std::vector<std::int16_t> m_frame;  // one frame, spoken or heard
+  std::vector<std::uint8_t> m_in;     // control bytes received, not yet parsed
+  std::size_t m_inUsed = 0;
+  std::vector<std::uint8_t> m_out;    // control bytes not yet sent
+  std::uint64_t m_lastSentNs = 0;
+  int m_pathTries = 0;
+  std::uint16_t m_packetId = 1;
+  std::uint16_t m_marker = 0;
+  std::uint64_t m_statusSentNs = 0;
+  std::uint64_t m_speakFromNs = 0;  // no audio before this time
+};
+
+}  // namespace orun

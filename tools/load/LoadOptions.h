@@ -1,0 +1,52 @@
+#pragma once
+// The load harness's command lines.
+//
+//   orun-load config --stations N --port P --audio-port A [--codec C]
+//                    [--rate HZ] [--mix-rate HZ] [--group G]
+//     prints a configuration file of N desktop panels "st0001".. (password
+//     "pw"), in groups of G (default 10): each talks to the others of its
+//     group. The stations code at --rate; the mixer runs at --mix-rate (by
+//     default the same, which markers need to pass unchanged).
+//
+//   orun-load run --port P --stations N --seconds S [--mode audio|control]
+//                 [--host A.B.C.D] [--group G] [--crossbar-pid PID]
+//                 [--connecting N]
+//     logs N stations in (at most --connecting at a time, default 50); in
+//     audio mode each proves its path and talks to the others of its group
+//     with marker frames; in control mode each sends a status report a
+//     second. After S seconds of steady load it prints the report.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orun {
+
+enum class LoadMode : std::uint8_t { Audio, Control };
+
+struct LoadConfigOptions {
+  int stations = 0;
+  std::uint16_t port = 0;
+  std::uint16_t audioPort = 0;
+  int codec = 9;  // PCM @ 5 ms
+  int rateHz = 32000;
+  int mixRateHz = 0;  // 0: rateHz
+  int group = 10;
+};
+
+struct LoadRunOptions {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 0;
+  int stations = 0;
+  int seconds = 10;
+  LoadMode mode = LoadMode::Audio;
+  int group = 10;
+  int crossbarPid = 0;  // 0: no processor figure
+  int connecting = 50;
+};
+
+[[nodiscard]] bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfigOptions& options,
+                                          std::string& error);
+[[nodiscard]] bool ParseLoadRunOptions(const std::vector<std::string>& arguments, LoadRunOptions& options,
+                                       std::string& error);
+
+}  // namespace orun
