@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/CAsioHost.h"
-#include "tests/support/FakeJackClient.h"
+#include "platform/audio/FakeJackClient.h"
 
 namespace orun {
 namespace {

@@ -14,12 +14,6 @@ macro(orun_pkg var)
   pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${ARGN})
 endmacro()
 
-# Precompiled in every test executable: the test framework and the standard
-# headers nearly every test includes (each target builds its own, as their
-# compile definitions differ).
-set(ORUN_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <atomic> <thread>
-    <chrono> <functional> <map> <mutex> <array> <cstring> <cstdint> <random>)
-
 function(orun_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -76,8 +70,6 @@ function(orun_tests name)
       add_executable(${exe} ${tsrcs})
       target_compile_options(${exe} PRIVATE ${ORUN_WARNINGS})
       target_link_libraries(${exe} PRIVATE ${ARG_DEPS} orun_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-      # The test framework's headers are the heaviest part of every test file.
-      target_precompile_headers(${exe} PRIVATE ${ORUN_TEST_PCH_HEADERS})
       gtest_discover_tests(${exe} PROPERTIES LABELS ${kind} DISCOVERY_TIMEOUT 60)
     endif()
   endforeach()

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "common/codec/tests/ToneAnalysis.h"
-#include "tests/support/FakeJackClient.h"
+#include "platform/audio/FakeJackClient.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {

@@ -1,4 +1,4 @@
-#include "tests/support/FakeJackClient.h"
+#include "platform/audio/FakeJackClient.h"
 
 #include <algorithm>
 

@@ -1,4 +1,6 @@
 #pragma once
+// A JACK client without a server, in process: tests and benchmarks drive the
+// host's period with it.
 // An IJackClient without a server: the test sets the physical ports, rate
 // and period, runs periods by hand with RunPeriod, reads and writes the
 // ports' samples, and raises the server's events.
