@@ -33,6 +33,7 @@ class CDefaultsCompare {
   void Key(const char* key, const ConfigValue& value, const ConfigValue& defaultValue,
            KeyUse use = KeyUse::Both) {
     const bool omit = !m_isDefaults && SameValue(value, defaultValue);
+    if (omit && use == KeyUse::FileOnly) return;  // neither view shows it
     m_sink.Key(key, value, omit ? KeyUse::FileOmits : use);
   }
   // A text written in the defaults only when not empty; for a client, any

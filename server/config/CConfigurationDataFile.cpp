@@ -11,6 +11,7 @@
 #include "common/log/Trace.h"
 #include "platform/File.h"
 #include "platform/LocalTime.h"
+#include "server/config/CConfigurationJsonSink.h"
 #include "server/config/CConfigurationTextSink.h"
 #include "server/config/CLabelReferences.h"
 #include "server/config/CLabelSectionWriter.h"
@@ -173,6 +174,23 @@ bool CConfigurationDataFile::WriteLabelSection(int label, IConfigurationSink& si
 
 std::string CConfigurationDataFile::GetLabelReference(int label) const {
   return CLabelReferences(*this).Of(label).Utf8();
+}
+
+void CConfigurationDataFile::WriteSystemSettings(web::json::value& object) const {
+  CConfigurationJsonSink sink(object);
+  CSystemSectionsWriter(*this).WriteSystemSettingsKeys(sink);
+}
+
+bool CConfigurationDataFile::WriteLabelSection(int label, web::json::value& object, bool full) const {
+  CConfigurationJsonSink sink(object);
+  const tagLabelInfo* record = GetLabelRecord(label);
+  if (!record) return false;
+  const std::int16_t labelId = record->labelId;
+  const CLabelReferences references(*this);
+  const LabelReference reference = references.Of(labelId);
+  object["ID"] = web::json::value::number(labelId);
+  object["ALIAS"] = JsonText(reference.View());
+  return CLabelSectionWriter(*this, references).WriteLabelKeys(sink, label, full);
 }
 
 }  // namespace orun

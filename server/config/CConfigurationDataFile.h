@@ -36,6 +36,10 @@
 #include "server/config/CLabelReferenceTable.h"
 #include "server/config/IConfigurationSink.h"
 
+namespace web::json {
+class value;
+}
+
 namespace orun {
 
 class CConfigurationTextSink;
@@ -97,6 +101,12 @@ class CConfigurationDataFile : public CConfigurationData {
   bool WriteLabelSection(int label, IConfigurationSink& sink, bool full) const;
   // The label's reference text (UTF-8).
   std::string GetLabelReference(int label) const;
+
+  // The JSON view of the same writers (the web interface): the system
+  // settings' members, and one label's object with "ID" and "ALIAS" first.
+  // Each call builds its own object and shares no buffer with WriteFile.
+  void WriteSystemSettings(web::json::value& object) const;
+  bool WriteLabelSection(int label, web::json::value& object, bool full) const;
 
  private:
   // Refuses the read with a reason; the configuration is untouched.
