@@ -120,7 +120,6 @@ void CPanelKeyView::LoadSelectorPictures() {
   m_images[kSelectorSlotF].LoadBitmapResource(art.ids[5], m_theme != 0 ? 100 : art.art, target, false, 5, 1);
   for (int i = 0; i < 5; ++i) {
     for (int a = 0; a < CSkinImage::kTextAreas; ++a) {
-      if (i == 5 && a > 0) break;
       const TextArea& area = kTextAreas[a];
       const SkinRect& r = m_theme == 0 ? area.classic : area.flat;
       m_images[kSelectorSlotA + i].AddTextArea(a, {T(r.left), T(r.top), T(r.right), T(r.bottom)}, area.face,
@@ -492,7 +491,7 @@ void CPanelKeyView::FitWindow(int revealKey) {
   int page = 0, cells = 0, col = 0;
   const int end = kFunctionKeys + m_selectorCount;
   for (int k = kFunctionKeys; k < end; ++k) {
-    if (reveal && k == revealKey) {
+    if (k == revealKey) {
       m_currentPage = page;
       reveal = false;
     }
@@ -521,7 +520,8 @@ void CPanelKeyView::FitWindow(int revealKey) {
     }
     if (!RowsFit(cells, cols, d.top, d.bottom, monitor.Height())) {
       --cells;
-      if (page < m_currentPage || reveal) {
+      // The reveal key itself may be the one that starts the next page.
+      if (page < m_currentPage || reveal || k == revealKey) {
         ++page;
         cells = col = 0;
         m_firstKeyOfPage = k;
