@@ -10,38 +10,8 @@
 #include "common/codec/AudioCodecTable.h"
 #include "common/codec/CAudioCodec.h"
 #include "common/codec/tests/ToneAnalysis.h"
+#include "tests/support/MallocCounter.h"
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define ORUN_COUNT_ALLOCATIONS 0
-#else
-#define ORUN_COUNT_ALLOCATIONS 1
-#endif
-
-#if ORUN_COUNT_ALLOCATIONS
-namespace {
-thread_local bool t_counting = false;
-thread_local int t_allocations = 0;
-}  // namespace
-
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* pointer, std::size_t size);
-
-void* malloc(std::size_t size) {
-  if (t_counting) ++t_allocations;
-  return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) {
-  if (t_counting) ++t_allocations;
-  return __libc_calloc(count, size);
-}
-void* realloc(void* pointer, std::size_t size) {
-  if (t_counting) ++t_allocations;
-  return __libc_realloc(pointer, size);
-}
-}
-#endif
 
 namespace orun {
 namespace {
@@ -57,12 +27,12 @@ TEST(CodecAllocation, EncodeAndDecodeAllocateNothingAfterSetUp) {
   GTEST_SKIP() << "the sanitizer owns the allocator";
 #else
   // The counter itself counts.
-  t_allocations = 0;
-  t_counting = true;
+  test::t_allocations = 0;
+  test::t_countingAllocations = true;
   void* probe = std::malloc(16);
-  t_counting = false;
+  test::t_countingAllocations = false;
   std::free(probe);
-  ASSERT_EQ(t_allocations, 1);
+  ASSERT_EQ(test::t_allocations, 1);
   const Case cases[] = {{0, 16000, 48000}, {9, 16000, 44100}, {1, 16000, 16000}, {1, 32000, 48000}, {2, 16000, 16000}, {4, 8000, 48000},
                         {5, 8000, 8000},   {6, 8000, 8000},   {7, 8000, 8000},   {10, 16000, 48000}, {10, 32000, 32000}, {11, 48000, 48000}};
   for (const Case& c : cases) {
@@ -90,11 +60,11 @@ TEST(CodecAllocation, EncodeAndDecodeAllocateNothingAfterSetUp) {
       receiver.Decode(lost ? nullptr : packet.data(), length, out.data(), out.size() * 2, count);
     };
     for (int i = 0; i < 5; ++i) oneFrame(false);  // warm-up: first-use paths
-    t_allocations = 0;
-    t_counting = true;
+    test::t_allocations = 0;
+    test::t_countingAllocations = true;
     for (int i = 0; i < 30; ++i) oneFrame(i % 10 == 9);
-    t_counting = false;
-    EXPECT_EQ(t_allocations, 0);
+    test::t_countingAllocations = false;
+    EXPECT_EQ(test::t_allocations, 0);
   }
 #endif
 }
