@@ -165,8 +165,7 @@ void CPanelKeyView::CreateFunctionKeys() {
   m_keys[3].Create(&im[24], S(7), S(7), kMicrophoneCommand, HitShape::Ellipse, kMicrophoneCommand, kStyleTwoCommand,
                    1, up);
   m_keys[4].Create(&im[26], S(7) + S(45) + S(35), S(7), 32881, HitShape::Ellipse, 32881, kStyleTwoCommand, 0, up);
-  m_keys[8].Create(&im[kLogoSlot], S(300) - im[kLogoSlot].GetDisplayFrameWidth(), S(3), 0xFFFFFFFF,
-                   HitShape::Rectangle, 0, kStylePassive, 0, up);
+  CreateLogoKey();
   m_keys[9].Create(&im[6], S(327) - im[6].GetDisplayFrameWidth(), S(8), 32885, HitShape::Ellipse, 0, kStyleMomentary,
                    0, up);
   const int trackX = S(7) + S(45) + S(35) + S(45);
@@ -196,10 +195,16 @@ void CPanelKeyView::CreateSelectors() {
   }
 }
 
+void CPanelKeyView::CreateLogoKey() {
+  // The logo ends at s(300) whatever its width.
+  const CSkinImage& logo = m_images[kLogoSlot];
+  m_keys[8].Create(&logo, S(300) - logo.GetDisplayFrameWidth(), S(3), 0xFFFFFFFF, HitShape::Rectangle, 0,
+                   kStylePassive, 0, kKeyUp);
+}
+
 void CPanelKeyView::LoadLogo(const std::string& path) {
   m_images[kLogoSlot].LoadImageFile(path, 200, m_scale.GetPercent(), 1, 1);
-  m_keys[8].Create(&m_images[kLogoSlot], S(300) - m_images[kLogoSlot].GetDisplayFrameWidth(), S(3), 0xFFFFFFFF,
-                   HitShape::Rectangle, 0, kStylePassive, 0, kKeyUp);
+  CreateLogoKey();
 }
 
 void CPanelKeyView::LoadDefaultLogo() {
@@ -207,8 +212,7 @@ void CPanelKeyView::LoadDefaultLogo() {
   const int id = scale == 200 ? 647 : scale == 150 ? 646 : 645;
   const int art = scale == 200 ? 200 : scale == 150 ? 150 : 100;
   m_images[kLogoSlot].LoadImageResource(id, true, art, scale, 1, 1);
-  m_keys[8].Create(&m_images[kLogoSlot], S(300) - m_images[kLogoSlot].GetDisplayFrameWidth(), S(3), 0xFFFFFFFF,
-                   HitShape::Rectangle, 0, kStylePassive, 0, kKeyUp);
+  CreateLogoKey();
 }
 
 void CPanelKeyView::LoadBackground(const std::string& path) {

@@ -117,6 +117,7 @@ class CPanelKeyView {
   void LoadSelectorPictures();
   void CreateFunctionKeys();
   void CreateSelectors();
+  void CreateLogoKey();
   void SetMarker(int k, Marker marker);
   Marker MarkerOf(int k) const { return k >= kFunctionKeys ? m_marker[k - kFunctionKeys] : Marker::None; }
   bool IsUsed(int k) const { return m_keys[k].IsCreated() && !m_keys[k].IsHidden(); }
