@@ -96,6 +96,8 @@ class CSkinButton {
   // further by the frame (fx, fy). The slider's track moves alike.
   void Place(int dx, int dy, int fx, int fy);
   void SetShown(bool shown) { m_shown = shown; }
+  // A layout marker is walked by the layout although it is never drawn.
+  void ClearHidden() { m_hidden = false; }
 
   bool IsCreated() const { return m_created; }
   bool IsShown() const { return m_shown; }
