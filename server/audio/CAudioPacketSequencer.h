@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "common/net/CPacketResequencer.h"
-#include "server/audio/CJitterBufferAdaptation.h"
+#include "common/net/CJitterBufferAdaptation.h"
 
 namespace orun {
 

@@ -1,4 +1,4 @@
-#include "server/audio/CJitterBufferAdaptation.h"
+#include "common/net/CJitterBufferAdaptation.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +46,17 @@ TEST(CJitterBufferAdaptation, ShrinksToTheLargestLatenessAfterSixQuietWindows) {
   Window(a, 1, 60, jitterMs);
   for (int w = 0; w < 5; ++w) EXPECT_FALSE(Window(a, 0, 0, jitterMs));
   EXPECT_EQ(jitterMs, 40);
+}
+
+TEST(CJitterBufferAdaptation, AClientShrinksToTheLastQuietWindowsLateness) {
+  CJitterBufferAdaptation a(LatenessMemory::ClearEveryWindow);
+  int jitterMs = 80;
+  for (int w = 0; w < 5; ++w) EXPECT_FALSE(Window(a, 2, 45, jitterMs)) << w;
+  EXPECT_TRUE(Window(a, 2, 25, jitterMs));
+  EXPECT_EQ(jitterMs, 40) << "the sixth window alone, not the 60 ms of the earlier ones";
+  // Growth is the same for both.
+  Window(a, 4, 65, jitterMs);
+  EXPECT_EQ(jitterMs, 80);
 }
 
 }  // namespace

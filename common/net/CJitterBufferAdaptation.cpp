@@ -1,4 +1,4 @@
-#include "server/audio/CJitterBufferAdaptation.h"
+#include "common/net/CJitterBufferAdaptation.h"
 
 #include <cstdlib>
 
@@ -31,6 +31,20 @@ bool CJitterBufferAdaptation::Adjust(int deviationMs, int frameMs, int& jitterMs
     }
     m_overPackets = 0;
     m_largestRounded = 0;
+    return changed;
+  }
+  if (m_memory == LatenessMemory::ClearEveryWindow) {
+    const std::uint16_t largest = m_largestRounded;
+    m_largestRounded = 0;
+    if (++m_quietWindows >= kQuietWindowsToShrink) {
+      m_quietWindows = 0;
+      if (largest < jitterMs) {
+        TraceInfo(TraceCode(kTraceAudioReceiveProcessing), "[%s]: Jitter Buffer Size Decreased ... Current Size: %d, New Size: %d ",
+                  label, jitterMs, largest);
+        jitterMs = largest;
+        changed = true;
+      }
+    }
     return changed;
   }
   if (++m_quietWindows >= kQuietWindowsToShrink) {

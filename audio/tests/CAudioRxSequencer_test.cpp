@@ -1,0 +1,177 @@
+#include "audio/CAudioRxSequencer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "audio/IRxFrameDecoder.h"
+#include "common/net/AudioDatagram.h"
+#include "common/net/CPacketResequencer.h"
+
+namespace orun {
+namespace {
+
+constexpr int kLoss = -1;
+
+// Records what the sequencer decodes: the packet id, or kLoss for a concealment.
+class RecordingDecoder : public IRxFrameDecoder {
+ public:
+  void DecodeAudioReceivePacket(const std::uint8_t* subPacket) override {
+    decoded.push_back(subPacket ? CPacketResequencer::IdOf(subPacket) : kLoss);
+  }
+  std::vector<int> decoded;
+};
+
+struct Fixture {
+  explicit Fixture(RxSequencerSettings settings = {}) { sequencer.Start(settings); }
+  // One datagram holding the given ids, one 10-byte frame each.
+  RxDatagramResult Send(std::vector<std::uint16_t> ids, std::uint32_t arrivalMs = 0, bool dropOne = false) {
+    CAudioDatagramWriter writer(7);
+    const std::uint8_t frame[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (std::uint16_t id : ids) EXPECT_TRUE(writer.AddFrame(id, frame, sizeof frame));
+    std::uint8_t bytes[kMaxAudioDatagramBytes];
+    const std::uint32_t length = writer.Finish();
+    std::copy(writer.Data(), writer.Data() + length, bytes);
+    return sequencer.Receive(bytes, length, arrivalMs, dropOne);
+  }
+  RxDatagramResult SendRaw(std::vector<std::uint8_t> bytes) {
+    return sequencer.Receive(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, false);
+  }
+  RxDatagramResult Stop() { return SendRaw({7, 0}); }
+  RecordingDecoder decoder;
+  CAudioRxSequencer sequencer{decoder};
+};
+
+TEST(CAudioRxSequencer, PutsPacketsInOrderAndCountsLosses) {
+  struct Case {
+    const char* name;
+    int depth;
+    std::vector<std::vector<std::uint16_t>> datagrams;
+    std::vector<int> decoded;
+    std::uint32_t received;
+    std::uint32_t lost;
+  };
+  const Case cases[] = {
+      {"in order", 6, {{1}, {2}, {3}}, {1, 2, 3}, 3, 0},
+      {"several per datagram", 6, {{1, 2}, {3, 4}}, {1, 2, 3, 4}, 4, 0},
+      {"1 3 2 4: the store is read only out of turn", 6, {{1}, {3}, {2}, {4}}, {1, 2, 3, 4}, 4, 0},
+      {"a gap of 7 at depth 6", 6, {{1}, {9}, {10}}, {1, kLoss, 9, 10}, 3, 7},
+      {"a gap of 6 at depth 6 waits", 6, {{1}, {8}, {2}}, {1, 2}, 2, 0},
+      {"a late packet is dropped", 6, {{1}, {2}, {3}, {2}, {4}}, {1, 2, 3, 4}, 4, 0},
+      {"65535 then 0 is in order", 6, {{65534}, {65535}, {0}, {1}}, {65534, 65535, 0, 1}, 4, 0},
+      {"a gap across the wrap", 2, {{65534}, {3}}, {65534, kLoss, 3}, 2, 4},
+      {"stored packets resume the stream after a loss", 2, {{1}, {3}, {9}, {4}}, {1, kLoss, 3, 4}, 3, 7},
+      {"a new stream joins at any id", 6, {{40000}, {40001}}, {40000, 40001}, 2, 0},
+      {"depth above the store's slots is clamped", 50, {{1}, {30}}, {1, kLoss, 30}, 2, 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RxSequencerSettings settings;
+    settings.resequencerDepth = c.depth;
+    Fixture f(settings);
+    for (const auto& ids : c.datagrams) f.Send(ids);
+    EXPECT_EQ(f.decoder.decoded, c.decoded);
+    EXPECT_EQ(f.sequencer.PacketsReceived(), c.received);
+    EXPECT_EQ(f.sequencer.PacketsLost(), c.lost);
+  }
+}
+
+TEST(CAudioRxSequencer, GapLargerThanDepthTakesTheNearestStoredPacketAndTakesItsFollowersOffTheLost) {
+  RxSequencerSettings settings;
+  settings.resequencerDepth = 3;
+  Fixture f(settings);
+  f.Send({1});
+  f.Send({3});   // stored
+  f.Send({4});   // stored
+  f.Send({20});  // gap 18 from 2: conceal, restart at 3, then 4
+  EXPECT_EQ(f.decoder.decoded, (std::vector<int>{1, kLoss, 3, 4}));
+  EXPECT_EQ(f.sequencer.PacketsLost(), 17u) << "18 counted (2 ... 19), 4 taken off";
+  f.Send({5});
+  EXPECT_EQ(f.decoder.decoded.back(), 5);
+}
+
+TEST(CAudioRxSequencer, AfterAStopAStreamStartsAtAnyId) {
+  Fixture f;
+  f.Send({500});
+  f.Send({501});
+  EXPECT_EQ(f.Stop(), RxDatagramResult::AudioStop);
+  f.Send({1});  // a restarted sender; not "late" by 32,000 packets
+  f.Send({2});
+  EXPECT_EQ(f.decoder.decoded, (std::vector<int>{500, 501, 1, 2}));
+  EXPECT_EQ(f.sequencer.PacketsLost(), 0u);
+}
+
+TEST(CAudioRxSequencer, ShortDatagramsChangeNothingAndBadOnesAreDropped) {
+  Fixture f;
+  f.Send({1});
+  EXPECT_EQ(f.SendRaw({0}), RxDatagramResult::Ignored);            // keep-alive
+  EXPECT_EQ(f.SendRaw({1, 2, 3, 4, 5}), RxDatagramResult::Ignored);  // 3-7 bytes
+  // A flipped payload byte no longer matches the CRC.
+  CAudioDatagramWriter writer(7);
+  const std::uint8_t frame[4] = {1, 2, 3, 4};
+  ASSERT_TRUE(writer.AddFrame(2, frame, sizeof frame));
+  std::vector<std::uint8_t> bytes(writer.Data(), writer.Data() + writer.Finish());
+  bytes.back() ^= 0x40;
+  EXPECT_EQ(f.SendRaw(bytes), RxDatagramResult::CrcMismatch);
+  f.Send({2});
+  EXPECT_EQ(f.decoder.decoded, (std::vector<int>{1, 2}));
+}
+
+TEST(CAudioRxSequencer, RateStabilisationConcealsTheFirstInOrderPacketOfTheDatagram) {
+  Fixture f;
+  f.Send({1});
+  f.Send({2, 3}, 0, true);
+  EXPECT_EQ(f.decoder.decoded, (std::vector<int>{1, kLoss, 3}));
+  EXPECT_EQ(f.sequencer.PacketsReceived(), 3u);
+}
+
+TEST(CAudioRxSequencer, AdaptsItsTargetToArrivalJitterAndReportsThePeakOnce) {
+  RxSequencerSettings settings;
+  settings.adaptive = true;
+  Fixture f(settings);
+  EXPECT_EQ(f.sequencer.JitterMs(), 20) << "one frame";
+  // Datagrams 40 ms apart; a late one delays those after it too.
+  std::uint32_t t = 1000;
+  std::uint16_t id = 1;
+  f.Send({id++}, t);
+  auto window = [&](int late) {
+    for (int i = 0; i < 100; ++i) {
+      t += 40 + (i < late ? 25 : 0);
+      f.Send({id++}, t);
+    }
+  };
+  window(3);
+  EXPECT_EQ(f.sequencer.JitterMs(), 20) << "3 late in 100 are not enough";
+  window(4);
+  EXPECT_EQ(f.sequencer.JitterMs(), 40) << "25 ms late rounds up to two frames";
+  EXPECT_EQ(f.sequencer.TakePeakDeviationMs(), 25);
+  EXPECT_EQ(f.sequencer.TakePeakDeviationMs(), 0) << "cleared when read";
+  for (int w = 0; w < 5; ++w) window(0);
+  EXPECT_EQ(f.sequencer.JitterMs(), 40);
+  window(0);
+  EXPECT_EQ(f.sequencer.JitterMs(), 20) << "six quiet windows";
+}
+
+TEST(CAudioRxSequencer, MalformedDatagramsNeverCrash) {
+  std::mt19937 random(27);
+  std::uniform_int_distribution<int> byte(0, 255), size(0, 64);
+  Fixture f;
+  const std::vector<std::vector<std::uint8_t>> table = {
+      {},
+      {0, 0, 0, 0, 0, 0, 0, 0},                    // a header alone
+      {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0},        // length below the head
+      {0, 0, 0, 0, 0, 0, 0, 0, 200, 0, 1, 0, 9},  // length past the end
+  };
+  for (auto bytes : table) f.SendRaw(bytes);
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size(random)));
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(random));
+    if (bytes.size() > 3) bytes[2] = bytes[3] = 0;  // unchecked CRC: reach the walk
+    f.SendRaw(bytes);
+  }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace orun
