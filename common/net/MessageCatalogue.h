@@ -170,7 +170,10 @@ inline constexpr std::uint32_t kLastConnectTimeRecordBytes = 8;
   X(DESKSET_SOUND_RESOURCE_REQUEST, 5007, shape::Empty())                                                \
   X(DESKSET_SOUND_RESOURCE_RESPONSE, 5008, shape::SizeField(104, 4, 110, kMaxFileTransferBytes, 2))      \
   X(CLIENT_LOW_BATTERY_ALERT, 5009, shape::Empty())                                                      \
-  X(ADMIN_LOGIN_REQUEST, 6000, shape::Any())                                                             \
+  X(ADMIN_LOGIN_REQUEST, 6000, shape::Fixed(108))                                                        \
+  X(ADMIN_LOGIN_ACCEPTED, 6001, shape::Fixed(20))                                                        \
+  X(ADMIN_LOGIN_COMPLETE, 6002, shape::Empty())                                                          \
+  X(CLIENT_LOGIN_RESPONSE, 6003, shape::Fixed(1))                                                        \
   X(ADMIN_PARTY_LINE_MEMBERSHIP_REQUEST, 6023, shape::Empty())                                           \
   X(ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE, 6024, shape::CountField(2, 4, 10, kMaxPartyLineMembers))       \
   X(ADMIN_PARTY_LINE_MEMBERSHIP_UPDATE, 6025, shape::CountField(2, 4, 10, kMaxPartyLineMembers))         \

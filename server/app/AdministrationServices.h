@@ -1,8 +1,8 @@
 #pragma once
-// What the application thread needs of the administration interface, until
-// that interface is built: the session table it clears at every start. The
-// administration handler family (count, shutting-down flag, creation) is
-// server/link/CHandlerFamily.h and CStandInConnectionHandler.h.
+// What the application thread needs of the administration interface: the
+// session table it clears at every start. The administration handler family
+// (count, shutting-down flag) is server/link/CHandlerFamily.h; the sessions
+// are server/admin/COverseerConnectionHandler.h.
 //
 // Threads: the table is read and written by connection threads and the
 // application thread: atomics.
@@ -12,11 +12,11 @@
 
 namespace orun {
 
-class CAdministrationSession;
+class COverseerConnectionHandler;
 
 constexpr int kMaxAdministrationSessions = 5;
 
-using AdministrationSessions = std::array<std::atomic<CAdministrationSession*>, kMaxAdministrationSessions>;
+using AdministrationSessions = std::array<std::atomic<COverseerConnectionHandler*>, kMaxAdministrationSessions>;
 AdministrationSessions& AdministrationSessionTable();
 
 }  // namespace orun

@@ -34,7 +34,6 @@ class CStandInConnectionHandler final : public CConnectionHandler {
 // new handler counted in its family, or null while the family is shutting
 // down (or memory is short; traced). The client family's is
 // server/link/CClientConnectionHandler.h.
-CConnectionHandler* CreateOverseerConnectionHandler();
 CConnectionHandler* CreateFailoverConnectionHandler();
 CConnectionHandler* CreateDudurovUdivoradozaConnectionHandler();
 

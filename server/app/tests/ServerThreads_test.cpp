@@ -7,6 +7,7 @@
 
 #include "server/app/AdministrationServices.h"
 #include "server/link/CHandlerFamily.h"
+#include "server/admin/COverseerConnectionHandler.h"
 #include "server/link/CStandInConnectionHandler.h"
 #include "server/app/CServerThreadSet.h"
 #include "server/app/CoreStandIns.h"

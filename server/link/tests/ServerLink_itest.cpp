@@ -16,6 +16,8 @@
 #include "server/link/CHandlerFamily.h"
 #include "server/link/CListeningThread.h"
 #include "server/link/CServerConnectionThread.h"
+#include "server/config/CConfigurationData.h"
+#include "server/session/SessionEnvironment.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TraceCapture.h"
 
@@ -57,6 +59,9 @@ bool WaitFor(const std::function<bool()>& condition) {
 class ServerLink : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Administration sessions serve a configuration.
+    m_savedConfiguration = ProcessSessionEnvironment().configuration;
+    ProcessSessionEnvironment().configuration = &m_configuration;
     for (CHandlerFamily* family : {&ClientHandlerFamily(), &AdministrationHandlerFamily(), &FailoverHandlerFamily(),
                                    &TallyHandlerFamily()})
       family->Admit();
@@ -67,6 +72,7 @@ class ServerLink : public ::testing::Test {
     SetProcessClock(nullptr);
     // Every accepted link ends once its peer has gone.
     EXPECT_TRUE(WaitFor([] { return CLinkThread::LiveCount() == 0; }));
+    ProcessSessionEnvironment().configuration = m_savedConfiguration;
   }
 
   std::uint16_t StartListener(const CHandlerFactory& factory = CHandlerFactory::ForDataPort(),
@@ -76,6 +82,9 @@ class ServerLink : public ::testing::Test {
     EXPECT_TRUE(m_listener->WaitUntilListening(kWaitMs));
     return m_listener->GetListeningPort();
   }
+  CConfigurationData m_configuration{std::string()};
+  CConfigurationData* m_savedConfiguration = nullptr;
+
   void StopListener() {
     if (m_listener) m_listener->Stop();
     m_listener.reset();

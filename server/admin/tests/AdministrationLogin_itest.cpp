@@ -1,0 +1,262 @@
+// Administration sessions over loopback: a console logs in through the
+// data-port listener at each privilege level, receives the initial
+// configuration in order, and is sent what other writers change.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/net/MessageCatalogue.h"
+#include "common/records/DomainLoginKey.h"
+#include "common/records/LabelRecord.h"
+#include "server/admin/AdministrationMessages.h"
+#include "server/admin/COverseerConnectionHandler.h"
+#include "server/app/AdministrationServices.h"
+#include "server/link/tests/ClientHandlerTestSupport.h"
+
+namespace orun {
+namespace {
+
+using test::CClientWorld;
+using test::CTestConnection;
+using test::CTestServer;
+using test::PackedVersion;
+using test::ReceivedMessage;
+using test::WaitFor;
+
+constexpr int kStandard = 1, kDiagnostic = 2, kNone = 3, kSuspended = 4, kDomain = 5;
+
+class AdministrationLogin : public ::testing::Test {
+ protected:
+  AdministrationLogin() {
+    AdministrationHandlerFamily().Admit();
+    tagClientCredentials* master = world.configuration->Credentials().Get(-1);
+    SetWideField(master->loginName, "admin");
+    SetWideField(master->loginPassword, "masterpw");
+    AddAdministrator(kStandard, "std", "stdpw", kStandardPrivileges);
+    AddAdministrator(kDiagnostic, "diag", "diagpw", kDiagnosticPrivileges);
+    AddAdministrator(kNone, "none", "nonepw", kNoPrivileges);
+    AddAdministrator(kSuspended, "susp", "susppw", kNoPrivileges);
+    world.configuration->SetLabelDisabled(labels[kSuspended], true);
+    AddAdministrator(kDomain, "Dom.User", "dompw", kStandardPrivileges);
+    world.configuration->SetLabelFlagB(labels[kDomain], kUseDomainAuthentication, true);
+    partyLine = world.AddPartyLine();
+  }
+  ~AdministrationLogin() override {
+    connections.clear();
+    WaitFor([] { return AdministrationHandlerFamily().LiveCount() == 0; });
+  }
+
+  void AddAdministrator(int client, const char* name, const char* password, std::uint8_t privilege) {
+    labels[client] = world.AddLoginClient(client, test::kPanelType, name, password);
+    world.configuration->LabelRecordForEdit(labels[client])->overseerPrivileges = privilege;
+  }
+
+  CTestConnection& Connect(std::uint32_t version = PackedVersion(4, 3, 3, 1)) {
+    connections.push_back(std::make_unique<CTestConnection>(server.Port(), kApplicationIdOverseer, version));
+    return *connections.back();
+  }
+  static void Login(CTestConnection& link, const char* name, const char* password, bool domain = false,
+                    int size = sizeof(AdminLoginRequestPayload)) {
+    AdminLoginRequestPayload request{};
+    SetWideField(request.loginName, name);
+    if (domain) {
+      char16_t clear[kAdminNameUnits] = {};
+      SetWideField(clear, name);
+      EXPECT_TRUE(TransformDomainPassword(reinterpret_cast<const std::uint8_t*>(clear), sizeof clear,
+                                          link.client.GetLocalPort(),
+                                          reinterpret_cast<std::uint8_t*>(request.password)));
+    } else {
+      SetWideField(request.password, password);
+    }
+    link.client.Send(MessageId::ADMIN_LOGIN_REQUEST, 0, &request, static_cast<std::uint32_t>(size));
+  }
+  static bool Answered(const CTestConnection& link) {
+    return link.client.Has(MessageId::ADMIN_LOGIN_COMPLETE) || link.client.Has(MessageId::CLIENT_LOGIN_RESPONSE);
+  }
+  static std::vector<ReceivedMessage> After(const CTestConnection& link, MessageId id) {
+    std::vector<ReceivedMessage> got = link.client.Received();
+    for (std::size_t i = 0; i < got.size(); ++i)
+      if (got[i].id == Id(id)) return {got.begin() + static_cast<long>(i), got.end()};
+    return {};
+  }
+  int LabelCount() const {
+    int n = 0;
+    std::int16_t label = kNoLabel;
+    while (world.configuration->GetNextLabel(label, kSystemLocal, 0, kKindClient, true) != kNoLabel) ++n;
+    return n;
+  }
+  bool LoggedIn(CTestConnection& link, const char* name, const char* password) {
+    Login(link, name, password);
+    return WaitFor([&] { return link.client.Has(MessageId::ADMIN_LOGIN_COMPLETE); });
+  }
+
+  CClientWorld world;
+  CTestServer server{world};
+  std::int16_t labels[8] = {};
+  std::int16_t partyLine = 0;
+  std::vector<std::unique_ptr<CTestConnection>> connections;
+};
+
+TEST_F(AdministrationLogin, EachCredentialGetsItsAnswer) {
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* password;
+    bool domain;
+    int size;
+    std::uint32_t version;
+    int reason;  // -1 accepted, -2 no answer
+    int index;
+    int privilege;
+  };
+  const int full = sizeof(AdminLoginRequestPayload);
+  const std::uint32_t current = PackedVersion(4, 3, 3, 1);
+  const Case cases[] = {
+      {"master", "admin", "masterpw", false, full, current, -1, -1, 1},
+      {"standard", "std", "stdpw", false, full, current, -1, kStandard, 2},
+      {"diagnostic", "diag", "diagpw", false, full, current, -1, kDiagnostic, 3},
+      {"wrong password", "std", "nope", false, full, current, 1, 0, 0},
+      {"name is case-sensitive", "STD", "stdpw", false, full, current, 1, 0, 0},
+      {"no privileges", "none", "nonepw", false, full, current, 6, 0, 0},
+      {"suspended before no privileges", "susp", "susppw", false, full, current, 4, 0, 0},
+      {"domain login in another case", "DOM.USER", nullptr, true, full, current, -1, kDomain, 2},
+      {"domain client's plain password", "Dom.User", "dompw", false, full, current, 1, 0, 0},
+      {"empty name", "", "", false, full, current, 1, 0, 0},
+      {"old console", "admin", "masterpw", false, full, PackedVersion(4, 3, 2, 0), 3, 0, 0},
+      {"107 bytes", "admin", "masterpw", false, full - 1, current, -2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTestConnection& link = Connect(c.version);
+    Login(link, c.name, c.password, c.domain, c.size);
+    if (c.reason == -2) {
+      // A valid request after the short one is answered, so the short one was not.
+      Login(link, "admin", "masterpw");
+      ASSERT_TRUE(WaitFor([&] { return Answered(link); }));
+      EXPECT_EQ(link.client.Count(MessageId::ADMIN_LOGIN_ACCEPTED), 1);
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return Answered(link); }));
+    }
+    const std::vector<ReceivedMessage> got = link.client.Received();
+    if (c.reason >= 0) {
+      const std::vector<ReceivedMessage> answer = After(link, MessageId::CLIENT_LOGIN_RESPONSE);
+      ASSERT_EQ(answer.front().payload.size(), 1u);
+      EXPECT_EQ(answer.front().payload[0], c.reason);
+      EXPECT_FALSE(link.client.Has(MessageId::ADMIN_LOGIN_ACCEPTED));
+    } else if (c.reason == -1) {
+      const std::vector<ReceivedMessage> accepted = After(link, MessageId::ADMIN_LOGIN_ACCEPTED);
+      ASSERT_EQ(accepted.front().payload.size(), sizeof(AdminLoginAcceptedPayload));
+      AdminLoginAcceptedPayload payload;
+      std::memcpy(&payload, accepted.front().payload.data(), sizeof payload);
+      EXPECT_EQ(payload.administratorIndex, c.index);
+      EXPECT_EQ(payload.privilegeLevel, c.privilege);
+      for (std::uint8_t b : payload.reserved) EXPECT_EQ(b, 0);
+    }
+    connections.clear();
+  }
+}
+
+TEST_F(AdministrationLogin, FifthRejectedLoginClosesTheLink) {
+  CTestConnection& link = Connect();
+  for (int i = 0; i < kMaxRejectedAdministratorLogins; ++i) Login(link, "std", "wrong");
+  EXPECT_TRUE(WaitFor([&] { return !link.client.IsConnected(); }));
+  EXPECT_EQ(link.client.Count(MessageId::CLIENT_LOGIN_RESPONSE), kMaxRejectedAdministratorLogins);
+}
+
+TEST_F(AdministrationLogin, InitialConfigurationComesInOrderAndHidesPasswordsBelowFullPrivileges) {
+  const int labelCount = LabelCount();
+  for (const bool master : {true, false}) {
+    SCOPED_TRACE(master ? "master" : "standard");
+    CTestConnection& link = Connect();
+    ASSERT_TRUE(master ? LoggedIn(link, "admin", "masterpw") : LoggedIn(link, "std", "stdpw"));
+    const std::vector<ReceivedMessage> got = After(link, MessageId::ADMIN_LOGIN_ACCEPTED);
+    ASSERT_EQ(static_cast<int>(got.size()), labelCount + 8);
+    const std::vector<std::uint16_t> head = {6001, 2005, 2018, 2011, 2010};
+    for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(got[i].id, head[i]) << i;
+    EXPECT_EQ(got[1].payload.size(), 400u);
+    EXPECT_EQ(got[2].payload.size(), 200u);
+    EXPECT_EQ(got[4].parameter, 0xFFFF);
+    EXPECT_TRUE(got[4].payload.empty());
+    for (int i = 0; i < labelCount; ++i) {
+      EXPECT_EQ(got[5 + i].id, 2010);
+      EXPECT_EQ(got[5 + i].payload.size(), 300u);
+    }
+    const ReceivedMessage& masterRecord = got[5 + labelCount];
+    const ReceivedMessage& list = got[6 + labelCount];
+    EXPECT_EQ(masterRecord.id, 2009);
+    EXPECT_EQ(masterRecord.parameter, 0xFFFF);
+    EXPECT_EQ(list.id, 2008);
+    EXPECT_EQ(got[7 + labelCount].id, 6002);
+    ASSERT_EQ(masterRecord.payload.size(), sizeof(tagClientCredentials));
+    tagClientCredentials record;
+    std::memcpy(&record, masterRecord.payload.data(), sizeof record);
+    EXPECT_EQ(record.loginName[0] != 0, master);
+    EXPECT_EQ(record.loginPassword[0] != 0, master);
+    ASSERT_EQ(list.payload.size(), list.parameter * sizeof(tagClientCredentials));
+    std::memcpy(&record, list.payload.data() + kStandard * sizeof record, sizeof record);
+    EXPECT_NE(record.loginName[0], 0);
+    EXPECT_EQ(record.loginPassword[0] != 0, master);
+    connections.clear();
+  }
+}
+
+TEST_F(AdministrationLogin, NothingIsPushedBeforeLoginAndChangesArePushedAfter) {
+  CTestConnection& before = Connect();
+  CTestConnection& old = Connect();
+  CTestConnection& fresh = Connect();
+  std::uint8_t options[400] = {};
+  before.client.Send(MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS, 0, options, sizeof options);
+  ASSERT_TRUE(LoggedIn(old, "admin", "masterpw"));
+  ASSERT_TRUE(LoggedIn(fresh, "diag", "diagpw"));
+  old.client.Clear();
+  fresh.client.Clear();
+
+  CConfigurationData& config = *world.configuration;
+  config.MarkMember(ChangeItem::Label, labels[kStandard] - kFirstLabelId);
+  config.DeleteLabel(partyLine);
+  config.MarkMember(ChangeItem::Label, partyLine - kFirstLabelId);
+  config.MarkMember(ChangeItem::ClientCredentials, kDiagnostic);
+  for (CTestConnection* link : {&old, &fresh})
+    ASSERT_TRUE(WaitFor([&] { return link->client.Count(MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE) == 2 &&
+                                     link->client.Received().size() == 3; }));
+  for (CTestConnection* link : {&old, &fresh}) {
+    const std::vector<ReceivedMessage> got = link->client.Received();
+    EXPECT_EQ(got[0].parameter, labels[kStandard]);
+    EXPECT_EQ(got[0].payload.size(), 300u);
+    EXPECT_EQ(got[1].parameter, partyLine);
+    EXPECT_TRUE(got[1].payload.empty()) << "a deleted label comes without a record";
+  }
+  for (CTestConnection* link : {&old, &fresh}) {
+    EXPECT_EQ(link->client.Received()[2].id, Id(MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS));
+    EXPECT_EQ(link->client.Received()[2].parameter, kDiagnostic);
+  }
+  // The console that never logged in was sent nothing at all.
+  EXPECT_EQ(before.client.Received().size(), 1u);  // the compatibility answer
+}
+
+TEST_F(AdministrationLogin, SixthConsoleIsRefused) {
+  for (int i = 0; i < kMaxAdministrationSessions; ++i) Connect();
+  ASSERT_TRUE(WaitFor([] {
+    for (auto& entry : AdministrationSessionTable())
+      if (entry.load() == nullptr) return false;
+    return true;
+  }));
+  CTestConnection& sixth = Connect();
+  EXPECT_TRUE(WaitFor([&] { return !sixth.client.IsConnected(); }));
+  CTestConnection& first = *connections.front();
+  EXPECT_TRUE(LoggedIn(first, "admin", "masterpw"));
+}
+
+TEST_F(AdministrationLogin, StopClosesEveryConsoleEvenOneNotReading) {
+  CTestConnection& reading = Connect();
+  ASSERT_TRUE(LoggedIn(reading, "admin", "masterpw"));
+  Connect();
+  ShutdownOverseerConnectionHandlers();
+  EXPECT_EQ(AdministrationHandlerFamily().LiveCount(), 0);
+  AdministrationHandlerFamily().Admit();
+}
+
+}  // namespace
+}  // namespace orun
