@@ -9,7 +9,6 @@
 namespace orun {
 namespace {
 
-constexpr std::int8_t kNoSelectorGain = -4;
 
 int BoundShift(int shift) { return std::clamp(shift, -CMixPlan::kMaxShift, CMixPlan::kMaxShift); }
 
