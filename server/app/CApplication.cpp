@@ -14,6 +14,7 @@
 #include "platform/LocalTime.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/app/CoreStandIns.h"
+#include "server/session/CClientStatistics.h"
 #include "server/session/SessionEnvironment.h"
 #include "server/app/LinkServices.h"
 #include "server/config/ServerRegistry.h"
@@ -243,7 +244,7 @@ void CApplication::StepStart() {
   LogActivity("Server configuration file:  %c%s%c ...  # of Configured Users: %d, System Audio Sample Rate: %d KHz ",
               '"', m_configuration->FilePath().c_str(), '"', m_configuration->LocalKindCount(kKindClient),
               static_cast<int>(m_configuration->System().Options().audioMixSampleRateHz / 1000));
-  ResetClientStatistics();
+  ProcessClientStatistics().ResetAllStatistics();
   CreateClientSessions();
   StartServerThreads(*m_services.serverThreads, ThreadContext());
   SetState(ApplicationState::Running);

@@ -8,8 +8,6 @@
 
 namespace orun {
 
-void ResetClientStatistics() {}
-
 void UpdatePerformanceCounters() {}
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the server services the application thread drives whose
-// work is still to be built: client statistics, the update table, the SNMP
+// work is still to be built: performance counters, the update table, the SNMP
 // trap link and the program's version record. Each traces what it is asked
 // and keeps the least state the application thread relies on; each moves to
 // its own files when built. (The client handler family is
@@ -16,8 +16,7 @@ namespace orun {
 
 // The client sessions and their table: server/session/CClientSessionTable.h.
 
-// Client statistics and lost-packet baselines, reset at every start.
-void ResetClientStatistics();
+// Performance counters.
 void UpdatePerformanceCounters();
 
 // The software-update table ("ApplicationUpdate.txt").

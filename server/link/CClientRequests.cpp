@@ -83,10 +83,11 @@ bool CClientRequests::StatusReport(const std::uint8_t* payload, std::size_t byte
       m_context.services.SetGeoMappingClientPosition(Client(), tail.valueAt32, tail.valueAt24, tail.valueAt40,
                                                      tail.valueAt42, tail.valueAt44);
     }
-    m_context.services.StoreStatusReport(Client(), report, static_cast<int>(bytes));
     StatusResponsePayload answer{};
     answer.packetsReceived = session.Audio().PacketsReceived().load(std::memory_order_relaxed);
     answer.packetsLost = session.Audio().PacketsLost().load(std::memory_order_relaxed);
+    m_context.services.StoreStatusReport(Client(), report, static_cast<int>(bytes),
+                                         {answer.packetsReceived, answer.packetsLost});
     if (bytes >= sizeof report) {
       const ServerReceiveStatistics own = m_context.services.ReceiveStatistics(Client());
       answer.peakArrivalDeviationMs = own.peakArrivalDeviationMs;

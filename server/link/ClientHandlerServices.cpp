@@ -16,7 +16,8 @@ void CStandInClientHandlerServices::RecordClientDisconnect(int client) {
   TraceDetail(Code(client), "Client statistics not kept yet: disconnect of client %d", client);
 }
 
-void CStandInClientHandlerServices::StoreStatusReport(int client, const StatusReportPayload&, int reportBytes) {
+void CStandInClientHandlerServices::StoreStatusReport(int client, const StatusReportPayload&, int reportBytes,
+                                                      const ServerPacketCounts&) {
   TraceDetail(Code(client), "Client statistics not kept yet: %d-byte status report of client %d", reportBytes,
               client);
 }
@@ -54,11 +55,6 @@ void CStandInClientHandlerServices::SendTelexDialRequest(int client, int labelId
 
 void CStandInClientHandlerServices::AdjustLocalClientCount(int delta) {
   m_localClients.fetch_add(delta, std::memory_order_acq_rel);
-}
-
-IClientHandlerServices& ProcessClientHandlerServices() {
-  static CStandInClientHandlerServices services;
-  return services;
 }
 
 }  // namespace orun

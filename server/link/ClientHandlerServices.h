@@ -3,9 +3,9 @@
 // elsewhere: the client statistics records, voice-activity indications,
 // recorded system sounds and battery alerts, the geo-mapping position store,
 // the Telex trunk's dial requests and the failover link's count of local
-// clients. ProcessClientHandlerServices() gives the process's stand-in,
-// which traces what it is asked and keeps only the local client count; the
-// real services replace it as they are built, and tests install their own.
+// clients. ProcessClientHandlerServices() gives the process's services
+// (CClientHandlerServices.h); the stand-in here traces what it is asked and
+// keeps only the local client count, for the parts not built yet.
 //
 // Threads: called from client connection threads; implementations serialise
 // on their own.
@@ -24,6 +24,12 @@ struct ServerReceiveStatistics {
   std::uint16_t jitterBufferMs = 0;
 };
 
+// The server's own packet counts of one client at a status report.
+struct ServerPacketCounts {
+  std::uint32_t received = 0;
+  std::uint32_t lost = 0;
+};
+
 class IClientHandlerServices {
  public:
   virtual ~IClientHandlerServices() = default;
@@ -32,8 +38,10 @@ class IClientHandlerServices {
   virtual void RecordClientConnect(int client, std::uint32_t peerAddressNet, std::uint32_t packedVersion) = 0;
   virtual void RecordClientDisconnect(int client) = 0;
   // A status report of `reportBytes` bytes, read into its 24-byte form (the
-  // two processor bytes and jitter already filled as the report size asks).
-  virtual void StoreStatusReport(int client, const StatusReportPayload& report, int reportBytes) = 0;
+  // two processor bytes and jitter already filled as the report size asks),
+  // with the server's own counts of that client.
+  virtual void StoreStatusReport(int client, const StatusReportPayload& report, int reportBytes,
+                                 const ServerPacketCounts& server) = 0;
   virtual ServerReceiveStatistics ReceiveStatistics(int client) = 0;
   // The current label voice-activity states to one panel client.
   virtual void SendVoiceActivityStates(CClientSession& session) = 0;
@@ -55,7 +63,8 @@ class CStandInClientHandlerServices final : public IClientHandlerServices {
  public:
   void RecordClientConnect(int client, std::uint32_t peerAddressNet, std::uint32_t packedVersion) override;
   void RecordClientDisconnect(int client) override;
-  void StoreStatusReport(int client, const StatusReportPayload& report, int reportBytes) override;
+  void StoreStatusReport(int client, const StatusReportPayload& report, int reportBytes,
+                         const ServerPacketCounts& server) override;
   ServerReceiveStatistics ReceiveStatistics(int client) override;
   void SendVoiceActivityStates(CClientSession& session) override;
   void PlaySystemSound(CClientSession& session, int soundId) override;
@@ -72,7 +81,7 @@ class CStandInClientHandlerServices final : public IClientHandlerServices {
   std::atomic<int> m_localClients{0};
 };
 
-// The process's services (the stand-in until the real ones exist).
+// The process's services: a CClientHandlerServices over the process's statistics.
 IClientHandlerServices& ProcessClientHandlerServices();
 
 }  // namespace orun

@@ -34,6 +34,10 @@ void CSessionTables::SetClientVoiceActivity(int client, int labelId, bool state)
   if (!IsClientIndex(client)) return;
   const auto bit = static_cast<std::uint16_t>(client);
   if (m_clientVoice.TestBit(bit) != state) m_clientVoice.SetBitValue(bit, state);
+  SetLabelVoiceActivity(labelId, state);
+}
+
+void CSessionTables::SetLabelVoiceActivity(int labelId, bool state) {
   if (!IsLabelIdInRange(labelId)) return;
   const auto labelBit = static_cast<std::uint16_t>(labelId - kFirstLabelId);
   if (m_labelVoice.TestBit(labelBit) == state) return;

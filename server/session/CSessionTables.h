@@ -51,6 +51,8 @@ class CSessionTables {
   // 29999, else skipped) follows it too and a real change marks the label
   // in the changed set.
   void SetClientVoiceActivity(int client, int labelId, bool state);
+  // A label's state alone (remote labels, from the Telex link); marks it changed.
+  void SetLabelVoiceActivity(int labelId, bool state);
   bool IsClientVoiceActive(int client) const;
   CBitSet& ClientVoiceActivity() { return m_clientVoice; }
   CBitSet& LabelVoiceActivity() { return m_labelVoice; }

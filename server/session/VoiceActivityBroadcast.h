@@ -1,16 +1,24 @@
 #pragma once
-// Sends the label voice-activity changes to the panels that show them.
+// Tells panels which labels are talking (LABEL_VOICE_ACTIVITY_INDICATION:
+// label id, state, a byte without meaning). Only online panels (10-49) that
+// show voice activity receive it.
 //
-// Stand-in until the voice-activity indications are built: it only empties
-// the changed set, so changes do not pile up. The real one queues
-// LABEL_VOICE_ACTIVITY_INDICATION per changed label to each online panel
-// that shows voice activity, then empties the set.
-//
-// Threads: data-processing thread.
+// Threads: BroadcastVoiceActivityChanges runs on the data-processing thread;
+// SendVoiceActivityStates on the panel's connection thread. Both only read the
+// voice-activity sets, which connection threads write; a change that races
+// with a broadcast is sent in the next pass, as its changed mark is set after
+// its state.
 namespace orun {
 
+class CClientSession;
 struct SessionEnvironment;
 
+// Each changed label's state to every online panel that shows voice
+// activity, in label order; then empties the changed set.
 void BroadcastVoiceActivityChanges(const SessionEnvironment& environment);
+
+// Every active label (local clients and remote labels alike) to a panel that
+// has just come online, when it shows voice activity.
+void SendVoiceActivityStates(CClientSession& session);
 
 }  // namespace orun

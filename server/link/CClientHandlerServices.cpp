@@ -1,0 +1,65 @@
+#include "server/link/CClientHandlerServices.h"
+
+#include "platform/LocalTime.h"
+#include "server/session/CClientStatistics.h"
+#include "server/session/VoiceActivityBroadcast.h"
+
+namespace orun {
+
+CClientHandlerServices::CClientHandlerServices(CClientStatistics& statistics) : m_statistics(statistics) {}
+
+void CClientHandlerServices::RecordClientConnect(int client, std::uint32_t peerAddressNet,
+                                                 std::uint32_t packedVersion) {
+  m_statistics.SetClientIdentity(client, peerAddressNet, packedVersion);
+  m_statistics.RecordClientConnect(client, CalendarTimeNow());
+}
+
+void CClientHandlerServices::RecordClientDisconnect(int client) {
+  m_statistics.RecordClientDisconnect(client, CalendarTimeNow());
+}
+
+void CClientHandlerServices::StoreStatusReport(int client, const StatusReportPayload& report, int,
+                                               const ServerPacketCounts& server) {
+  m_statistics.SetStatusReport(client, report);
+  m_statistics.SetServerPacketCounts(client, server.received, server.lost);
+}
+
+ServerReceiveStatistics CClientHandlerServices::ReceiveStatistics(int client) {
+  ClientStatisticsRecord record{};
+  if (!m_statistics.Copy(client, record)) return {};
+  return {record.peakArrivalDeviationMs, record.jitterBufferMs};
+}
+
+void CClientHandlerServices::SendVoiceActivityStates(CClientSession& session) {
+  orun::SendVoiceActivityStates(session);
+}
+
+void CClientHandlerServices::PlaySystemSound(CClientSession& session, int soundId) {
+  m_standIn.PlaySystemSound(session, soundId);
+}
+
+void CClientHandlerServices::PlayLowBatteryAlert(CClientSession& session, int state) {
+  m_standIn.PlayLowBatteryAlert(session, state);
+}
+
+void CClientHandlerServices::ReportBattery(CClientSession& session, std::uint8_t level, std::uint8_t state) {
+  m_standIn.ReportBattery(session, level, state);
+}
+
+void CClientHandlerServices::SetGeoMappingClientPosition(int client, double latitude, double longitude,
+                                                         std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+  m_standIn.SetGeoMappingClientPosition(client, latitude, longitude, a, b, c);
+}
+
+void CClientHandlerServices::SendTelexDialRequest(int client, int labelId, const char* digits) {
+  m_standIn.SendTelexDialRequest(client, labelId, digits);
+}
+
+void CClientHandlerServices::AdjustLocalClientCount(int delta) { m_standIn.AdjustLocalClientCount(delta); }
+
+IClientHandlerServices& ProcessClientHandlerServices() {
+  static CClientHandlerServices services(ProcessClientStatistics());
+  return services;
+}
+
+}  // namespace orun
