@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the server services the application thread drives whose
-// work is still to be built: client statistics, the update table, the SNMP
+// work is still to be built: client statistics, the SNMP
 // trap link and the program's version record. Each traces what it is asked
 // and keeps the least state the application thread relies on; each moves to
 // its own files when built. (The client handler family is
@@ -19,11 +19,6 @@ namespace orun {
 // Client statistics and lost-packet baselines, reset at every start.
 void ResetClientStatistics();
 void UpdatePerformanceCounters();
-
-// The software-update table ("ApplicationUpdate.txt").
-void SetUpdateTableFile(const std::string& folder, const std::string& fileName);
-void ReadUpdateTable();
-void CheckUpdateTableReload();
 
 // The SNMP trap link.
 void OpenSnmpLink();
