@@ -6,7 +6,11 @@
 #include <thread>
 
 #include "common/base/CSoftwareVersion.h"
+#include "common/base/LittleEndian.h"
 #include "common/net/ApplicationIds.h"
+#include "common/net/CMessageFifo.h"
+#include "common/net/ControlFrame.h"
+#include "common/net/MessageCatalogue.h"
 #include "platform/File.h"
 #include "server/app/ApplicationUpdateFile.h"
 #include "server/app/CApplicationUpdateService.h"
@@ -169,6 +173,29 @@ TEST(ApplicationUpdateService, ServesComponentsInBlocks) {
   EXPECT_FALSE(s.service.GetComponentData(kApplicationIdDeskset, 0, 3, 0x43000000u, data));
   EXPECT_FALSE(s.service.GetComponentData(kApplicationIdDeskset, 5, 0, 0x43000000u, data));
   EXPECT_FALSE(s.service.GetComponentData(kApplicationIdDeskset, 0, 0, 0x30000000u, data));
+}
+
+TEST(ApplicationUpdateService, RefusesShortRequestsAndFailsBlocksWithZeros) {
+  Service s;
+  s.Load(Section("DESKSET_FOR_WINDOWS", kDeskset));
+  CMessageFifo queue(8);
+  queue.Enable();
+  std::uint8_t request[8] = {};
+  PutLe32(request, kApplicationIdDeskset);
+  s.service.AnswerRequest("test", Id(MessageId::APPLICATION_COMPONENT_DATA_REQUEST), request, 2, 0x43000000u, queue);
+  EXPECT_FALSE(queue.HasMessages());
+
+  PutLe16(request + 6, 3);
+  s.service.AnswerRequest("test", Id(MessageId::APPLICATION_COMPONENT_DATA_REQUEST), request, 8, 0x43000000u, queue);
+  ASSERT_TRUE(queue.HasMessages());
+  std::vector<std::uint8_t> frame(FrameBytes(FrameForm::Legacy, 4 + kMaxUpdateBlockBytes) + 16);
+  int written = 0;
+  queue.PopFrame(FrameForm::Legacy, frame.data(), static_cast<int>(frame.size()), &written);
+  ASSERT_EQ(static_cast<std::uint64_t>(written), FrameBytes(FrameForm::Legacy, 4 + kMaxUpdateBlockBytes));
+  const std::uint8_t* payload = frame.data() + written - 4 - kMaxUpdateBlockBytes;
+  EXPECT_EQ(GetLe16(payload), 0xFFFF);
+  EXPECT_EQ(GetLe16(payload + 2), kMaxUpdateBlockBytes);
+  for (std::size_t i = 0; i < kMaxUpdateBlockBytes; ++i) ASSERT_EQ(payload[4 + i], 0) << i;
 }
 
 TEST(ApplicationUpdateService, StampedPackageOrNothing) {
