@@ -54,9 +54,13 @@ CApplication::CApplication(ApplicationServices services, ApplicationTiming timin
     : CThread("Application"),
       m_services(std::move(services)),
       m_timing(timing),
-      m_diskSpaceCheck(m_services.freeDiskBytes) {}
+      m_diskSpaceCheck(m_services.freeDiskBytes) {
+  SetApplicationUpdateService(&m_updates);
+}
 
-CApplication::~CApplication() = default;
+CApplication::~CApplication() {
+  if (&ApplicationUpdateService() == &m_updates) SetApplicationUpdateService(nullptr);
+}
 
 void CApplication::PrepareProcess(const std::string& programFolder) {
   ClientSessionTable().Delete();
@@ -140,9 +144,9 @@ bool CApplication::PreparationPass() {
   const std::optional<std::uint8_t> failoverState = m_services.registry->FailoverLocalServerState();
   m_primary.store(!failoverState || *failoverState == kFailoverStateUnset, std::memory_order_release);
 
-  if (IsPrimary()) SetUpdateTableFile(m_programFolder, m_programFolder + "ApplicationUpdate.txt");
-  else SetUpdateTableFile({}, {});
-  ReadUpdateTable();
+  if (IsPrimary()) m_updates.SetUpdateFile(m_programFolder, m_programFolder + "ApplicationUpdate.txt");
+  else m_updates.SetUpdateFile({}, {});
+  m_updates.ReadApplicationUpdateFile();
 
   if (!PrepareConfiguration()) {
     m_refusedToStart.store(true, std::memory_order_release);
@@ -259,7 +263,7 @@ void CApplication::StepRunning() {
   }
   RunScheduledSave();
   m_diskSpaceCheck.Check(m_programFolder);
-  CheckUpdateTableReload();
+  m_updates.CheckApplicationUpdateFileChanged();
   if (DebugFilter().CheckFileChanged()) FilterChangedFlag().store(true, std::memory_order_release);
   UpdatePerformanceCounters();
   // An inactive timer (no archive interval, or a secondary) counts as expired:

@@ -25,6 +25,7 @@
 #include "common/base/CThread.h"
 #include "common/base/CTimeout.h"
 #include "server/config/CConfigurationDataFile.h"
+#include "server/app/CApplicationUpdateService.h"
 #include "server/app/CLogDiskSpaceCheck.h"
 #include "server/app/IFailoverService.h"
 #include "server/app/INetworkCards.h"
@@ -112,6 +113,8 @@ class CApplication final : public CThread {
   const ApplicationServices m_services;
   const ApplicationTiming m_timing;
   CLogDiskSpaceCheck m_diskSpaceCheck;
+  // Installed for the connection threads while this object lives.
+  CApplicationUpdateService m_updates;
 
   // Written before the thread starts.
   std::string m_programFolder;

@@ -10,18 +10,6 @@ namespace orun {
 
 void UpdatePerformanceCounters() {}
 
-namespace {
-std::string g_updateTableFile;
-}  // namespace
-
-void SetUpdateTableFile(const std::string&, const std::string& fileName) { g_updateTableFile = fileName; }
-
-void ReadUpdateTable() {
-  if (!g_updateTableFile.empty()) TraceInfo(TraceCode(kTraceApplicationUpdate), "Update table: %s", g_updateTableFile.c_str());
-}
-
-void CheckUpdateTableReload() {}
-
 void OpenSnmpLink() {}
 
 void ReportSnmpStatus() {}

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the server services the application thread drives whose
-// work is still to be built: performance counters, the update table, the SNMP
+// work is still to be built: performance counters, the SNMP
 // trap link and the program's version record. Each traces what it is asked
 // and keeps the least state the application thread relies on; each moves to
 // its own files when built. (The client handler family is
@@ -18,11 +18,6 @@ namespace orun {
 
 // Performance counters.
 void UpdatePerformanceCounters();
-
-// The software-update table ("ApplicationUpdate.txt").
-void SetUpdateTableFile(const std::string& folder, const std::string& fileName);
-void ReadUpdateTable();
-void CheckUpdateTableReload();
 
 // The SNMP trap link.
 void OpenSnmpLink();
