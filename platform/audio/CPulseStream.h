@@ -21,7 +21,7 @@ class CPulseStream final : public IAudioStream {
   CPulseStream(std::shared_ptr<CPulseMainloop> loop, pa_stream* stream, AudioDirection direction);
   ~CPulseStream() override;
 
-  // Under the loop's lock: connects to the device with the spec's buffer
+  // Under the loop's lock: connects to the device with the requested buffer
   // size and waits until the stream runs. 0 or a negative error number.
   int ConnectLocked(const AudioStreamSpec& spec);
 
