@@ -8,7 +8,8 @@
 // panel default) and Sip(index) (-1 and -2 the SIP default). Setters store
 // only: they neither mark nor save. Any other index finds nothing.
 //
-// Threads: no lock; written by the thread that edits the configuration.
+// Threads: guarded by the configuration store's lock (contract at the top of
+// CConfigurationData.h): changed under its edit lock, read under its read lock.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
