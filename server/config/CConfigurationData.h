@@ -26,11 +26,12 @@
 //   save request included: the client connection handlers while they handle
 //   a message after login and while they log a client in or out, the
 //   administration and failover links when they change the store, the
-//   application thread while it reads the file.
+//   application thread while it reads the file, and the data-processing
+//   pass while it resolves (a call notification may add a talk selector).
 // - Readers on other threads hold the read lock (shared) across a whole
 //   step, so they never see a record half changed: the data-processing pass
-//   (resolution and the distribution of changes), a handler's idle pass that
-//   queues changed records, the application thread while it saves.
+//   while it distributes changes, a handler's idle pass that queues changed
+//   records, the application thread while it saves.
 // - Order: the lock is the innermost. It is taken after the control mutexes
 //   (data processing, then mixer) and released before one is taken; while it
 //   is held no control mutex is taken and no thread that needs the store is

@@ -52,8 +52,10 @@ void CDataProcessingPass::Resolve() {
   const bool systemsChanged = tables.RemoteSystemsChanged().exchange(0, std::memory_order_acq_rel) != 0;
 
   {
-    // The store is read under its lock; the mixer's mutex below is taken after it is released.
-    const CConfigurationReadLock store(configuration);
+    // Resolving may change the store (a call notification can add a talk
+    // selector), so it holds the edit lock; the mixer's mutex below is taken
+    // after it is released.
+    const CConfigurationEditLock store(configuration);
     std::int16_t label = -1;
     while (configuration.GetNextLabel(label, kSystemLocal, 0, kKindClient, false) != -1) {
       LabelIdentity identity;
