@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/base/Hresult.h"
 #include "common/log/Trace.h"
 #include "platform/File.h"
 
@@ -18,8 +19,6 @@ std::uint32_t LoadLe32(const char* p) {
   std::memcpy(&v, p, 4);
   return v;  // x86-64 and the file are both little-endian
 }
-
-std::int32_t HresultFromErrno(int error) { return static_cast<std::int32_t>(0x80070000u | (error & 0xFFFF)); }
 
 }  // namespace
 
@@ -145,6 +144,11 @@ bool CDebugFilter::CheckFileChanged() {
 CDebugFilter& DebugFilter() {
   static CDebugFilter filter;
   return filter;
+}
+
+std::atomic<bool>& FilterChangedFlag() {
+  static std::atomic<bool> flag{false};
+  return flag;
 }
 
 }  // namespace orun

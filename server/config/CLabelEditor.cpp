@@ -4,7 +4,7 @@
 
 #include "common/records/ClientTypes.h"
 #include "common/log/Trace.h"
-#include "server/config/BlockCheck.h"
+#include "common/records/BlockCheck.h"
 #include "server/config/CClientOptionsTable.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CSelectorEditor.h"
@@ -12,8 +12,6 @@
 
 namespace orun {
 namespace {
-
-constexpr std::size_t kLabelIdentityBytes = offsetof(tagLabelInfo, labelIndex) + sizeof(std::int16_t);
 
 bool IsLocalClientRecord(const tagLabelInfo& r) {
   return r.systemType == kSystemLocal && r.systemIndex == 0 && r.labelCategory == kKindClient;
