@@ -5,7 +5,7 @@
 #include "common/records/ClientTypes.h"
 #include "common/log/Trace.h"
 #include "common/records/BlockCheck.h"
-#include "server/config/CClientOptionsTable.h"
+#include "common/records/CClientOptionsTable.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CSelectorEditor.h"
 #include "server/config/LocalClients.h"
