@@ -17,6 +17,7 @@
 #include "server/session/CClientStatistics.h"
 #include "server/session/SessionEnvironment.h"
 #include "server/app/LinkServices.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/config/ServerRegistry.h"
 
 namespace orun {
@@ -181,6 +182,7 @@ bool CApplication::PrepareConfiguration() {
   if (CreateFolders(archiveFolder)) m_configuration->SetArchiveFolder(archiveFolder);
   else TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
 
+  const CConfigurationEditLock store(*m_configuration);
   switch (m_configuration->ReadFile()) {
     case ConfigReadStatus::Read: break;
     case ConfigReadStatus::Missing:
@@ -214,6 +216,7 @@ void CApplication::SelectServerIpAddress(const std::vector<std::string>& localAd
   }
   std::string chosen;
   if (IsPrimary()) {
+    const CConfigurationEditLock store(*m_configuration);
     const std::string configured = m_configuration->System().PrimaryServerAddressText();
     if (!Contains(localAddresses, configured) && !usable.empty()) {
       m_configuration->SetPrimaryServerIpAddress(Ipv4FromText(usable));  // schedules a save
@@ -310,7 +313,12 @@ void CApplication::RunScheduledSave() {
 void CApplication::SaveNow() {
   // The pending save was taken before this call.
   TracePrint("Configuration data file updating ...");
-  if (m_configuration->WriteFile() == 0) return;
+  std::int32_t result = 0;
+  {
+    const CConfigurationReadLock store(*m_configuration);
+    result = m_configuration->WriteFile();
+  }
+  if (result == 0) return;
   TracePrint("***ERROR*** Configuration data file could not be written; trying again in %u ms", kSaveDelayEditMs);
   // The changes are still unsaved: ask again, or they would wait for the next edit.
   m_configuration->ScheduleSave(kSaveDelayEditMs);

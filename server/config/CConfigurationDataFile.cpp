@@ -18,6 +18,7 @@
 #include "server/config/CSystemSectionsWriter.h"
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigTextDecoding.h"
+#include "server/config/ConfigurationTextSize.h"
 
 namespace orun {
 
@@ -140,6 +141,7 @@ std::int32_t CConfigurationDataFile::WriteFile() {
   m_text.clear();
   CConfigurationTextSink text(m_text);
   RenderFile(text);
+  ReportConfigurationTextSize(text.Bytes().size());
 
   m_lastArchivePath.clear();
   if (m_archiveRequested.exchange(false, std::memory_order_acq_rel)) {

@@ -470,6 +470,7 @@ void CLabelSectionReader::AddSelector(Section& section, std::u16string_view key,
           m_config.SetSelectorVolumeGain(section.client, entry.labelId, static_cast<std::int16_t>(option.receiveGain));
         }
         break;
+      case SelectorOption::Kind::RxGainStep: entry.SetRxGainStep(option.rxGainStep); break;
       case SelectorOption::Kind::Unknown: break;
     }
   }
@@ -555,13 +556,14 @@ void CLabelSectionReader::EndSection(Section& section) {
   if (section.isDefaults) {
     selectors.Default().selectorCount = static_cast<std::int16_t>(section.selectorCount);
     if (section.version > 4) return;
-    // Old files: the defaults apply to every client before its own section.
+    // Old files: the defaults apply to every client before its own section,
+    // the options from the default of the client's own options layout.
     CClientRecordEditor editor(m_config);
     for (int client = 0; client < kMaxClients; ++client) {
       if (m_config.GetLabelId(kSystemLocal, 0, kKindClient, client) == kNoLabel) continue;
       editor.InitSelectorAssignments(client, false);
       m_config.AudioSettings().Copy(client, kDefaultRecord);
-      m_config.ClientOptions().CopyClientOptions(client, kDefaultRecord);
+      m_config.InitClientOptions(client);
     }
     return;
   }

@@ -223,6 +223,10 @@ SelectorOption ParseSelectorOption(std::u16string_view option) {
     result.kind = SelectorOption::Kind::ReceiveGain;
     const std::int64_t gain = ParseNumber(option.substr(std::string_view(kReceiveGainOptionPrefix).size()));
     result.receiveGain = static_cast<int>(gain < -32768 ? -32768 : gain > 32767 ? 32767 : gain);
+  } else if (StartsWithNoCase(option, kRxGainStepOptionPrefix)) {
+    result.kind = SelectorOption::Kind::RxGainStep;
+    const std::int64_t step = ParseNumber(option.substr(std::string_view(kRxGainStepOptionPrefix).size()));
+    result.rxGainStep = static_cast<int>(step < -8 ? -8 : step > 7 ? 7 : step);
   }
   return result;
 }

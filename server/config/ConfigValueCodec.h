@@ -62,11 +62,12 @@ char ParseCharacter(std::u16string_view value);
 // One option of a selector line. Words are compared exactly; "HOT_KEY=" and
 // "RECEIVE_GAIN=" are prefixes compared without regard to case.
 struct SelectorOption {
-  enum class Kind : std::uint8_t { Unknown, Flag, HotKey, ReceiveGain };
+  enum class Kind : std::uint8_t { Unknown, Flag, HotKey, ReceiveGain, RxGainStep };
   Kind kind = Kind::Unknown;
   std::uint8_t flag = 0;      // SelectorEntryFlags mask for Flag
   std::uint16_t hotkey = 0;   // low 8 bits and the next 3 for HotKey
   int receiveGain = 0;        // for ReceiveGain
+  int rxGainStep = 0;         // -8..7 for RxGainStep
 };
 SelectorOption ParseSelectorOption(std::u16string_view option);
 

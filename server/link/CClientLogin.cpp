@@ -13,6 +13,7 @@
 #include "platform/Ipv4Text.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CConfigurationData.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/config/LocalClients.h"
 #include "server/app/CApplication.h"
 #include "server/session/CClientSession.h"
@@ -332,14 +333,16 @@ void CClientLogin::Logout() {
       const CControlMutex::CLock mixer = MixerControlMutex().AcquireControl();
       if (!mixer.IsAcquired())
         TraceError(TraceId(client), "***ERROR*** Client logoff sequence unable to get control of Audio Mix thread!");
+      const CConfigurationEditLock store(m_context.Config());  // innermost, after both control mutexes
       RebuildAtLogoutSets();
       session.OnDeactivated();
       session.OnLogout();
       session.ResetAfterLogout();
       m_context.services.RecordClientDisconnect(client);
       (void)m_context.Config().SetLastConnectTime(client, 0);
-      // The locks are released here, mixer first (reverse order of construction).
+      // The locks are released here, the store's first (reverse order of construction).
     }
+    const CConfigurationEditLock store(m_context.Config());
     (void)session.RestoreAnonymousLoginName();
   }
   session.LoginCount().fetch_sub(1, std::memory_order_acq_rel);

@@ -333,6 +333,7 @@ TEST_F(CApplicationTest, FailedScheduledSaveIsScheduledAgain) {
     const auto failed = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (trace.Count("could not be written") == 0 && std::chrono::steady_clock::now() < failed) SleepMs(1);
     ASSERT_EQ(trace.Count("could not be written"), 1);
+    EXPECT_EQ(trace.Count("Configuration data file updating ..."), 1) << "one line per save";
   }
   ASSERT_EQ(std::remove(ConfigurationPath().c_str()), 0);
   clock.AdvanceMs(kSaveDelayEditMs + 1);

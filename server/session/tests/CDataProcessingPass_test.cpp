@@ -9,6 +9,9 @@
 
 #include "common/base/CSoftwareVersion.h"
 #include "common/net/MessageCatalogue.h"
+#include "server/config/CClientRecordEditor.h"
+#include "server/config/CLabelEditor.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/session/tests/ResolutionTestSupport.h"
 #include "tests/support/TraceCapture.h"
 
@@ -281,6 +284,52 @@ TEST_F(DataProcessingPassTest, AQuietPassAllocatesNothing) {
   g_countAllocations = false;
   EXPECT_EQ(result, PassResult::Done);
   EXPECT_EQ(g_allocations, 0);
+}
+
+// The store's contract, checked by ThreadSanitizer: an editor changes
+// labels, client records and gains under the edit lock while passes resolve
+// and distribute, reading the same records under the read lock.
+TEST_F(DataProcessingPassTest, AnEditorMayChangeTheStoreWhilePassesRun) {
+  m_world.Talk(A, m_world.pl[0]);
+  m_world.Listen(B, m_world.pl[0]);
+  m_world.Listen(C, m_world.Id(A));
+  m_world.Settle();
+  CConfigurationData& config = *m_world.configuration;
+  std::atomic<bool> editing{true};
+  std::thread editor([&] {
+    for (int round = 0; round < 300; ++round) {
+      const CConfigurationEditLock store(config);
+      const bool odd = (round & 1) != 0;
+      (void)config.SetLabelFlagB(m_world.Id(B), kIfbDestination, odd);
+      (void)config.SetSelectorNames(m_world.pl[0], kSelectorNameMain, odd ? "Producers" : "Crew");
+      config.MarkMember(ChangeItem::Label, m_world.pl[0] - kFirstLabelId);
+      config.MarkMember(ChangeItem::SomeLabel, 0);
+      tagLabelInfo record = *config.GetLabelRecord(m_world.Id(C));
+      record.labelType = odd ? 12 : 10;
+      (void)CLabelEditor(config).SetLabelRecord(m_world.Id(C), &record, sizeof record);
+      tagAudioSettings audio = *config.AudioSettings().Get(B);
+      audio.outputLevelGainStep = static_cast<std::uint8_t>(round % 8);
+      (void)CClientRecordEditor(config).SetAudioSettings(B, &audio, sizeof audio, false);
+      (void)config.SetSelectorVolumeGain(B, m_world.pl[0], static_cast<std::int16_t>(round % 7 - 3));
+      (void)config.SetSelectorVolumeGain(C, m_world.Id(A), static_cast<std::int16_t>(round % 5));
+      if (CBitSet* members = config.Memberships().FixedGroup(m_world.fixedGroup)) members->SetBitValue(static_cast<std::uint16_t>(odd ? A : B), odd);
+      config.MarkMember(ChangeItem::SomeFixedGroup, 0);
+    }
+    editing.store(false);
+  });
+  CClientSession* const listeners[] = {&m_world.Session(A), &m_world.Session(B), &m_world.Session(C)};
+  int passes = 0;
+  while (editing.load() || passes < 10) {
+    for (CClientSession* session : listeners) {
+      session->ResolveAudio().store(1);
+      session->ListenChanged().store(1);
+    }
+    EXPECT_EQ(m_world.pass.Run(), PassResult::Done);
+    ++passes;
+  }
+  editor.join();
+  m_world.Settle();
+  EXPECT_EQ(m_world.MixerSources(B), std::vector<int>{A}) << "the talk survives every edit";
 }
 
 }  // namespace
