@@ -185,9 +185,12 @@ bool CApplication::PrepareConfiguration() {
   if (!IsPrimary()) return true;  // the secondary's configuration comes from the primary
 
   const std::string archiveFolder = m_programFolder + CConfigurationArchive::kFolderName;
-  if (CreateFolders(archiveFolder)) m_configuration->SetArchiveFolder(archiveFolder);
+  if (CreateFolders(archiveFolder, nullptr, kPrivateFolderMode)) m_configuration->SetArchiveFolder(archiveFolder);
   else TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
 
+  // A save killed between writing and renaming leaves a partial copy with the passwords in it.
+  if (const int removed = RemoveAtomicWriteLeftovers(fileName); removed > 0)
+    TracePrint("Removed %d unfinished temporary configuration file(s)", removed);
   switch (m_configuration->ReadFile()) {
     case ConfigReadStatus::Read: break;
     case ConfigReadStatus::Missing:

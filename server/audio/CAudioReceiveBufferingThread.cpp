@@ -115,6 +115,20 @@ void CAudioReceiveBufferingThread::ReleaseClientBuffers() {
   }
 }
 
+void CAudioReceiveBufferingThread::CountInvalid(const IpAddressRecord& from, std::uint32_t length) {
+  // Anyone can send datagrams here: a line each would let a flood fill the
+  // disk, so they are counted and summed up once per interval.
+  m_dropped.fetch_add(1, std::memory_order_relaxed);
+  m_invalid.Add();
+  if (const std::uint64_t count = m_invalid.TakeIfDue(); count > 0) {
+    const Dotted f = DottedOf(from);
+    TraceWarning(kCode, "[Audio] %llu invalid audio datagram(s) within %u s ... last from IP Address: "
+                 "%u.%u.%u.%u:%u, Bytes Received: %u",
+                 static_cast<unsigned long long>(count), m_invalid.IntervalMs() / 1000, f.a, f.b, f.c, f.d, f.port,
+                 length);
+  }
+}
+
 bool CAudioReceiveBufferingThread::Dispatch(const IpAddressRecord& from) {
   const std::uint32_t length = m_buffer->length;
   const Dotted f = DottedOf(from);
@@ -122,9 +136,7 @@ bool CAudioReceiveBufferingThread::Dispatch(const IpAddressRecord& from) {
     case AudioDatagramKind::KeepAlive: return false;
     case AudioDatagramKind::Invalid:
     case AudioDatagramKind::TooLong:
-      m_dropped.fetch_add(1, std::memory_order_relaxed);
-      TraceWarning(kCode, "[Audio] Received invalid length audio packet ... IP Address: %u.%u.%u.%u:%u, Bytes Received: %u",
-                   f.a, f.b, f.c, f.d, f.port, length);
+      CountInvalid(from, length);
       return false;
     case AudioDatagramKind::StopOrPathTest:
     case AudioDatagramKind::Audio: break;
@@ -133,16 +145,12 @@ bool CAudioReceiveBufferingThread::Dispatch(const IpAddressRecord& from) {
   const std::uint16_t index = AudioClientIndexOf(m_buffer->data);
   CClientSession* session = m_sessions.Find(index);
   if (!session) {
-    m_dropped.fetch_add(1, std::memory_order_relaxed);
-    TraceWarning(kCode, "[Audio] Received invalid audio packet ... IP Address: %u.%u.%u.%u:%u, Bytes Received: %u", f.a,
-                 f.b, f.c, f.d, f.port, length);
+    CountInvalid(from, length);
     return false;
   }
   const std::uint32_t code = TraceCode(kTraceAudioReceiveBuffering, index);
   if (!session->IsActive()) {
-    m_dropped.fetch_add(1, std::memory_order_relaxed);
-    TraceWarning(code, "[%s] Received audio packet when client not connected (IP Address: %u.%u.%u.%u:%u, Bytes Received: %u)",
-                 session->LabelText().c_str(), f.a, f.b, f.c, f.d, f.port, length);
+    CountInvalid(from, length);
     return false;
   }
   CSessionAudio& audio = session->Audio();

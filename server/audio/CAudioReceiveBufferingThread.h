@@ -17,6 +17,7 @@
 // Threads: the application thread constructs, starts, stops and deletes;
 // the body owns the socket and the pool. LocalPort() may be read by anyone
 // once IsReady() is true.
+#include "common/base/CIntervalTally.h"
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,8 @@ class CAudioReceiveBufferingThread final : public CThread {
   bool Dispatch(const IpAddressRecord& from);
   void AnswerPathTest(class CClientSession& session, const IpAddressRecord& from);
   void ReleaseClientBuffers();
+  // A datagram from nobody we serve (bad length, unknown or offline client).
+  void CountInvalid(const IpAddressRecord& from, std::uint32_t length);
 
   const std::uint32_t m_address;
   const std::uint16_t m_port;
@@ -68,6 +71,7 @@ class CAudioReceiveBufferingThread final : public CThread {
   std::atomic<std::uint16_t> m_localPort{0};
   std::atomic<std::uint64_t> m_packets{0};
   std::atomic<std::uint64_t> m_dropped{0};
+  CIntervalTally m_invalid;  // reported by this thread alone
 };
 
 // The interfaces' threads of the running server (at most 10, one per card).

@@ -14,6 +14,7 @@
 #include "server/audio/CAudioReceiveBufferingThread.h"
 #include "server/session/ControlMutexes.h"
 #include "server/audio/tests/AudioTestSupport.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -131,9 +132,18 @@ TEST_F(AudioPathTest, DropsWhatIsMalformedOrForNobody) {
       {9, 0},                                      // a client that is not logged in
       std::vector<std::uint8_t>(kMaxAudioDatagramBytes + 10, 1),  // longer than any audio datagram
   };
-  for (const auto& d : junk) client.SendTo(ServerPort(), d);
+  test::CTraceCapture trace;
+  // A flood: counted, and at most one line for all of it within the interval.
+  constexpr int kRepeats = 50;
+  for (int i = 0; i < kRepeats; ++i) {
+    for (const auto& d : junk) client.SendTo(ServerPort(), d);
+    SleepMs(1);  // paced, so the kernel's receive buffer drops none
+  }
   client.SendTo(ServerPort(), {7});  // a keep-alive is simply ignored
-  ASSERT_TRUE(WaitFor([&] { return m_server->Dropped() >= junk.size(); }));
+  ASSERT_TRUE(WaitFor([&] { return m_server->Dropped() >= junk.size() * kRepeats * 9 / 10; }));
+  EXPECT_LE(trace.Count("invalid audio datagram"), 1) << trace.All();
+  EXPECT_EQ(trace.Count("Received invalid"), 0);
+  EXPECT_EQ(trace.Count("when client not connected"), 0);
   EXPECT_TRUE(client.Receive(100).empty());
   EXPECT_TRUE(m_server->IsRunning()) << "nothing ends the thread";
 }
