@@ -290,7 +290,10 @@ void CApplication::StepStopping() {
   }
   StopServerThreads(*m_services.serverThreads, ThreadContext());
   DeleteClientSessions();
-  if (m_configuration->ChangeTracker().SaveSchedule().TakePendingSave()) SaveNow();
+  if (m_configuration->ChangeTracker().SaveSchedule().TakePendingSave() && !SaveNow()) {
+    LogActivity("WARNING: Configuration changes made since the last save are lost (%s)",
+                m_configuration->WriteError().c_str());
+  }
   if (m_failover->IsResetRequested()) {
     const FailoverState old = m_failover->LocalState();
     if (old != FailoverState::Unconfigured) {
@@ -317,13 +320,22 @@ void CApplication::RunScheduledSave() {
   if (m_configuration->ChangeTracker().SaveSchedule().TakeDueSave()) SaveNow();
 }
 
-void CApplication::SaveNow() {
+bool CApplication::SaveNow() {
   // The pending save was taken before this call.
   TracePrint("Configuration data file updating ...");
-  if (m_configuration->WriteFile() == 0) return;
+  if (m_configuration->WriteFile() == 0) {
+    if (m_saveFailureReported) LogActivity("Configuration changes saved again");
+    m_saveFailureReported = false;
+    return true;
+  }
+  // An operator must learn that edits are at risk, once until a save works again.
+  if (!m_saveFailureReported)
+    LogActivity("WARNING: Configuration changes could not be saved (%s)", m_configuration->WriteError().c_str());
+  m_saveFailureReported = true;
   TracePrint("***ERROR*** Configuration data file could not be written; trying again in %u ms", kSaveDelayEditMs);
   // The changes are still unsaved: ask again, or they would wait for the next edit.
   m_configuration->ScheduleSave(kSaveDelayEditMs);
+  return false;
 }
 
 void CApplication::Teardown() {

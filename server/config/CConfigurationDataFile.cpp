@@ -1,5 +1,7 @@
 #include "server/config/CConfigurationDataFile.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -149,11 +151,13 @@ std::int32_t CConfigurationDataFile::WriteFile() {
   }
 
   std::string error;
+  m_writeError.clear();
   // The file holds every login password in clear: only its owner may read it.
   const bool written = WriteFileAtomic(m_filePath, text.Bytes(), &error, kPrivateFileMode);
   m_text.clear();
   if (!written) {
     const int cause = errno;
+    m_writeError = error + ": " + std::strerror(cause != 0 ? cause : EIO);
     TracePrint("ERROR: Unable to open configuration file for writing: %s (%s)", m_filePath.c_str(), error.c_str());
     return HresultFromErrno(cause != 0 ? cause : EIO);
   }
