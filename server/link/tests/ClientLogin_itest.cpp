@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "common/log/CDebugFilter.h"
@@ -188,6 +189,8 @@ TEST_F(ClientLogin, ARefusedLoginMayBeRetriedButRepeatedFailuresCloseTheLink) {
 TEST_F(ClientLogin, ANameFromAnUnknownPeerIsLoggedEscapedAndGuessesAreSlowedButNotTheRightPassword) {
   CTestServer server(world);
   test::CTraceCapture trace;
+  std::array<std::uint32_t, CDebugFilter::kMaxWords> saved{};
+  const int savedCount = DebugFilter().GetFilters(saved);
   const std::uint32_t everything = 0x7FFFFFFFu;  // every type, target, category and identifier
   DebugFilter().SetFilters(1, &everything, false);
   CTestConnection link(server.Port());
@@ -206,8 +209,7 @@ TEST_F(ClientLogin, ANameFromAnUnknownPeerIsLoggedEscapedAndGuessesAreSlowedButN
   // The right password is never locked out.
   link.client.Login("desk3", "secret");
   EXPECT_TRUE(WaitFor([&] { return LoggedIn(link.client); }));
-  const std::uint32_t none = 0;
-  DebugFilter().SetFilters(0, &none, false);
+  DebugFilter().SetFilters(savedCount, saved.data(), false);
 }
 
 TEST_F(ClientLogin, AnonymousAndDomainLoginsFindTheirClients) {
