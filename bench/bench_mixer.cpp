@@ -26,7 +26,7 @@ struct MixWorld {
       for (int k = 0; k < talkersPerListener; ++k) {
         const int talker = (c + k + 1) % talkers;
         s.MixerMixSet().SetBit(static_cast<std::uint16_t>(talker));
-        s.SetMixerGain(talker, sameGains ? orun::CAudioMixer::kNoSelectorGain : static_cast<std::int8_t>(c % 3 - 1));
+        s.SetMixerGain(talker, sameGains ? orun::kNoSelectorGain : static_cast<std::int8_t>(c % 3 - 1));
       }
     }
   }

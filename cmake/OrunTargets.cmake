@@ -3,12 +3,22 @@
 #   <folder>/tests/*_itest.cpp  -> <name>_itests, CTest label "integration"
 # New source files are picked up by the glob; only new dependencies need an edit.
 
-set(ORUN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers -Werror)
+# GCC 12 reports out-of-bounds copies inside std::string concatenation that
+# cannot happen (its flow analysis at -O2 with assertions on): those stay
+# warnings; AddressSanitizer checks bounds for real in CI.
+set(ORUN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers -Werror
+    -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=restrict)
 
 # orun_pkg(<var> <pkg-config module>...) makes an imported target PkgConfig::<var>.
 macro(orun_pkg var)
   pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${ARGN})
 endmacro()
+
+# Precompiled in every test executable: the test framework and the standard
+# headers nearly every test includes (each target builds its own, as their
+# compile definitions differ).
+set(ORUN_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <atomic> <thread>
+    <chrono> <functional> <map> <mutex> <array> <cstring> <cstdint> <random>)
 
 function(orun_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
@@ -66,6 +76,8 @@ function(orun_tests name)
       add_executable(${exe} ${tsrcs})
       target_compile_options(${exe} PRIVATE ${ORUN_WARNINGS})
       target_link_libraries(${exe} PRIVATE ${ARG_DEPS} orun_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+      # The test framework's headers are the heaviest part of every test file.
+      target_precompile_headers(${exe} PRIVATE ${ORUN_TEST_PCH_HEADERS})
       gtest_discover_tests(${exe} PROPERTIES LABELS ${kind} DISCOVERY_TIMEOUT 60)
     endif()
   endforeach()

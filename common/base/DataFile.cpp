@@ -13,6 +13,19 @@ constexpr std::size_t kChunkBytes = 65536;
 
 }  // namespace
 
+namespace {
+
+std::string SubFolder(std::string_view dataFolder, const char* name) {
+  std::string folder(dataFolder);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + name;
+}
+
+}  // namespace
+
+std::string GraphicsFolderIn(std::string_view dataFolder) { return SubFolder(dataFolder, "Graphics Files"); }
+std::string SoundFolderIn(std::string_view dataFolder) { return SubFolder(dataFolder, "Sound Files"); }
+
 std::string DataFilePath(const std::string& folder, std::string_view fileName) {
   const std::string safe = SafeFileName(fileName);
   if (safe.empty() || safe.size() != fileName.size()) {

@@ -11,6 +11,11 @@
 
 namespace orun {
 
+// The server's folders of panel graphics and sound files inside its data
+// folder (given with or without a trailing '/').
+std::string GraphicsFolderIn(std::string_view dataFolder);
+std::string SoundFolderIn(std::string_view dataFolder);
+
 // "<folder>/<fileName>", or empty when fileName is refused (traced).
 std::string DataFilePath(const std::string& folder, std::string_view fileName);
 

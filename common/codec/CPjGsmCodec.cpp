@@ -25,35 +25,20 @@ CPjGsmCodec::~CPjGsmCodec() {
   if (m_decoder) gsm_destroy(m_decoder);
 }
 
-PjStatus CPjGsmCodec::Modify(const PjCodecParam& param) {
-  return param.clockRateHz == kClockRateHz ? kPjSuccess : kPjEClockRate;
-}
-
-PjStatus CPjGsmCodec::Parse(const void* packet, std::size_t size, std::uint64_t timestamp, unsigned& frameCount, PjFrame frames[]) {
-  return PjSplitFixedFrames(packet, size, kFrameBytes, timestamp, kFrameSamples, frameCount, frames);
-}
-
-PjStatus CPjGsmCodec::Encode(const PjFrame& input, std::size_t outputCapacity, PjFrame& output) {
-  if (PjStatus status = PjCheckOperation(input, 2 * kFrameSamples, outputCapacity, kFrameBytes)) return status;
+bool CPjGsmCodec::EncodeFrame(const std::int16_t* samples, std::uint8_t* frame) {
   // libgsm takes non-const buffers; it gets copies.
-  std::array<gsm_signal, kFrameSamples> samples;
-  std::memcpy(samples.data(), input.buffer, sizeof samples);
-  gsm_frame frame;
-  gsm_encode(m_encoder, samples.data(), frame);
-  std::memcpy(output.buffer, frame, kFrameBytes);
-  output.size = kFrameBytes;
-  output.timestamp = input.timestamp;
-  return kPjSuccess;
+  std::array<gsm_signal, kFrameSamples> copy;
+  std::memcpy(copy.data(), samples, sizeof copy);
+  gsm_frame encoded;
+  gsm_encode(m_encoder, copy.data(), encoded);
+  std::memcpy(frame, encoded, kFrameBytes);
+  return true;
 }
 
-PjStatus CPjGsmCodec::Decode(const PjFrame& input, std::size_t outputCapacity, PjFrame& output) {
-  if (PjStatus status = PjCheckOperation(input, kFrameBytes, outputCapacity, 2 * kFrameSamples)) return status;
-  gsm_frame frame;
-  std::memcpy(frame, input.buffer, kFrameBytes);
-  if (gsm_decode(m_decoder, frame, static_cast<gsm_signal*>(output.buffer)) != 0) return kPjEDecode;
-  output.size = 2 * kFrameSamples;
-  output.timestamp = input.timestamp;
-  return kPjSuccess;
+bool CPjGsmCodec::DecodeFrame(const std::uint8_t* frame, std::int16_t* samples) {
+  gsm_frame encoded;
+  std::memcpy(encoded, frame, kFrameBytes);
+  return gsm_decode(m_decoder, encoded, static_cast<gsm_signal*>(samples)) == 0;
 }
 
 }  // namespace orun

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/base/Hresult.h"
 #include "common/log/Trace.h"
 #include "platform/File.h"
 
@@ -17,8 +18,6 @@ std::uint32_t LoadLe32(const char* p) {
   std::memcpy(&v, p, 4);
   return v;  // x86-64 and the file are both little-endian
 }
-
-std::int32_t HresultFromErrno(int error) { return static_cast<std::int32_t>(0x80070000u | (error & 0xFFFF)); }
 
 }  // namespace
 
@@ -127,6 +126,11 @@ bool CDebugFilter::CheckFileChanged() {
 CDebugFilter& DebugFilter() {
   static CDebugFilter filter;
   return filter;
+}
+
+std::atomic<bool>& FilterChangedFlag() {
+  static std::atomic<bool> flag{false};
+  return flag;
 }
 
 }  // namespace orun

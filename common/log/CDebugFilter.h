@@ -56,4 +56,8 @@ class CDebugFilter {
 // The one filter of the process.
 CDebugFilter& DebugFilter();
 
+// Set by the application thread when the debug filter file was reloaded;
+// cleared by data processing when it has passed the new filter on.
+std::atomic<bool>& FilterChangedFlag();
+
 }  // namespace orun

@@ -7,10 +7,12 @@
 // traces). A mutex keeps a write from meeting a close half-way.
 #include <cstddef>
 #include <cstdint>
+
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "common/base/Hresult.h"
 #include "platform/LocalTime.h"
 
 namespace orun {
@@ -61,9 +63,5 @@ std::int32_t OpenActivityLogFile(const std::string& path, int& fd);
 std::int32_t ReadActivityLogFile(int fd, void* buffer, std::size_t& size);
 void CloseActivityLogFile(int fd);
 
-// HRESULT-style error of an errno value.
-constexpr std::int32_t HresultFromErrno(int error) {
-  return static_cast<std::int32_t>(0x80070000u | (static_cast<unsigned>(error) & 0xFFFFu));
-}
 
 }  // namespace orun

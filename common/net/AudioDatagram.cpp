@@ -3,17 +3,9 @@
 #include <cstring>
 
 #include "common/base/Crc16.h"
+#include "common/base/LittleEndian.h"
 
 namespace orun {
-namespace {
-
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-}  // namespace
 
 AudioDatagramKind ClassifyAudioDatagram(std::uint32_t length) {
   if (length == 1) return AudioDatagramKind::KeepAlive;
@@ -25,7 +17,7 @@ AudioDatagramKind ClassifyAudioDatagram(std::uint32_t length) {
 
 void CAudioDatagramWriter::Begin(std::uint16_t clientIndex) {
   std::memset(m_bytes, 0, kAudioHeaderBytes);
-  Put16(m_bytes, clientIndex);
+  PutLe16(m_bytes, clientIndex);
   m_length = kAudioHeaderBytes;
   m_frames = 0;
 }
@@ -34,8 +26,8 @@ bool CAudioDatagramWriter::AddFrame(std::uint16_t packetId, const std::uint8_t* 
   const std::uint32_t subBytes = frameBytes + kAudioSubPacketHeadBytes;
   if (m_length + subBytes > kMaxAudioDatagramBytes) return false;
   std::uint8_t* p = m_bytes + m_length;
-  Put16(p, static_cast<std::uint16_t>(subBytes));
-  Put16(p + 2, packetId);
+  PutLe16(p, static_cast<std::uint16_t>(subBytes));
+  PutLe16(p + 2, packetId);
   if (frameBytes) std::memcpy(p + kAudioSubPacketHeadBytes, frame, frameBytes);
   m_length += subBytes;
   ++m_frames;
@@ -44,21 +36,21 @@ bool CAudioDatagramWriter::AddFrame(std::uint16_t packetId, const std::uint8_t* 
 
 std::uint32_t CAudioDatagramWriter::Finish() {
   if (m_frames == 0) return 0;
-  Put16(m_bytes + 2, 0);
-  Put16(m_bytes + 2, ComputeCrc16(0, m_bytes, m_length));
+  PutLe16(m_bytes + 2, 0);
+  PutLe16(m_bytes + 2, ComputeCrc16(0, m_bytes, m_length));
   return m_length;
 }
 
 AudioCrcCheck CheckAudioDatagramCrc(std::uint8_t* datagram, std::uint32_t length) {
-  const std::uint16_t received = length >= kAudioHeaderBytes ? Get16(datagram + 2) : 0;
+  const std::uint16_t received = length >= kAudioHeaderBytes ? GetLe16(datagram + 2) : 0;
   if (received == 0) return {true, 0, 0};
-  Put16(datagram + 2, 0);
+  PutLe16(datagram + 2, 0);
   const std::uint16_t computed = ComputeCrc16(0, datagram, length);
-  Put16(datagram + 2, received);
+  PutLe16(datagram + 2, received);
   return {computed == received, received, computed};
 }
 
-void WriteAudioStop(std::uint8_t out[2], std::uint16_t clientIndex) { Put16(out, clientIndex); }
+void WriteAudioStop(std::uint8_t out[2], std::uint16_t clientIndex) { PutLe16(out, clientIndex); }
 
 CAudioSubPacketWalker::CAudioSubPacketWalker(const std::uint8_t* datagram, std::uint32_t length)
     : m_data(datagram), m_length(length < kAudioHeaderBytes ? kAudioHeaderBytes : length) {}
@@ -70,7 +62,7 @@ bool CAudioSubPacketWalker::Next(AudioSubPacket& out) {
     m_malformed = true;
     return false;
   }
-  const std::uint16_t subBytes = Get16(m_data + m_offset);
+  const std::uint16_t subBytes = GetLe16(m_data + m_offset);
   if (subBytes == 0) {
     m_offset = m_length;  // a 0 length ends the datagram
     return false;
@@ -80,7 +72,7 @@ bool CAudioSubPacketWalker::Next(AudioSubPacket& out) {
     return false;
   }
   const std::uint8_t* p = m_data + m_offset;
-  out.packetId = Get16(p + 2);
+  out.packetId = GetLe16(p + 2);
   out.frame = p + kAudioSubPacketHeadBytes;
   out.frameBytes = static_cast<std::uint16_t>(subBytes - kAudioSubPacketHeadBytes);
   out.raw = p;

@@ -110,6 +110,21 @@ struct StatusReportPayload {
   std::uint8_t batteryState;
 };
 
+// What may follow the 24-byte status report: two doubles (the 40-byte form),
+// then three u16 values (the 48-byte form). The 16-byte form has no
+// processor loads.
+struct StatusReportPositionTail {
+  double valueAt24;
+  double valueAt32;
+  std::uint16_t valueAt40;
+  std::uint16_t valueAt42;
+  std::uint16_t valueAt44;
+  std::uint16_t reserved46;
+};
+inline constexpr std::uint32_t kStatusReportWithoutLoadBytes = 16;
+inline constexpr std::uint32_t kStatusReportWithPositionBytes = 40;
+inline constexpr std::uint32_t kStatusReportWithLocationBytes = 48;
+
 // 1005 CLIENT_STATUS_RESPONSE.
 struct StatusResponsePayload {
   std::uint32_t packetsReceived;
@@ -241,6 +256,10 @@ struct PartyLineMemberEntry {
 
 #pragma pack(pop)
 
+static_assert(sizeof(StatusReportPayload) == 24);
+static_assert(sizeof(StatusReportPayload) + sizeof(StatusReportPositionTail) == kStatusReportWithLocationBytes);
+static_assert(sizeof(StatusReportPayload) + offsetof(StatusReportPositionTail, valueAt40) ==
+              kStatusReportWithPositionBytes);
 static_assert(sizeof(ApplicationIdentityPayload) == 8);
 static_assert(offsetof(ApplicationIdentityPayload, packedVersion) == 4);
 static_assert(sizeof(CompatibilityResponsePayload) == 12);

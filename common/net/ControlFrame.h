@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/base/LittleEndian.h"
+
 namespace orun {
 
 enum class FrameForm : std::uint8_t { Legacy = 2, Framed = 3 };
@@ -46,18 +48,5 @@ constexpr std::uint32_t MakeIdWord(std::uint16_t id, std::uint16_t parameter) {
   return static_cast<std::uint32_t>(parameter) << 16 | id;
 }
 
-// Little-endian field access shared by the writer, the reader and records.
-inline void PutLe16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void PutLe32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-inline std::uint16_t GetLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline std::uint32_t GetLe32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 }  // namespace orun

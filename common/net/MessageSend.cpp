@@ -33,16 +33,26 @@ BuiltPayload BuildFile(std::size_t headBytes, std::size_t fieldChars, std::size_
   return built;
 }
 
+bool Sendable(MessageId id, std::uint16_t parameter, const std::uint8_t* payload, std::uint32_t length) {
+  const PayloadCheck check = CheckMessagePayload(Id(id), parameter, payload, length);
+  if (check == PayloadCheck::Ok) return true;
+  TraceError(TraceCode(kTraceConnectionHandler), "***ERROR*** Not sending %s (%u bytes): %s", MessageName(Id(id)),
+             length, PayloadCheckText(check));
+  return false;
+}
+
 }  // namespace
+
+bool QueueChecked(CMessageFifo& queue, MessageId id, std::uint16_t parameter, const void* payload,
+                  std::uint32_t length) {
+  if (length != 0 && payload == nullptr) return false;
+  if (!Sendable(id, parameter, static_cast<const std::uint8_t*>(payload), length)) return false;
+  return queue.PushMessage(Id(id), parameter, payload, length);
+}
 
 bool QueueBuilt(CMessageFifo& queue, MessageId id, std::uint16_t parameter, BuiltPayload payload) {
   if (payload.length != 0 && !payload.bytes) return false;
-  const PayloadCheck check = CheckMessagePayload(Id(id), parameter, payload.bytes.get(), payload.length);
-  if (check != PayloadCheck::Ok) {
-    TraceError(TraceCode(kTraceConnectionHandler), "***ERROR*** Not sending %s (%u bytes): %s", MessageName(Id(id)),
-               payload.length, PayloadCheckText(check));
-    return false;
-  }
+  if (!Sendable(id, parameter, payload.bytes.get(), payload.length)) return false;
   return queue.PushOwned(Id(id), parameter, std::move(payload.bytes), payload.length);
 }
 

@@ -41,6 +41,12 @@ template <MessageId kId>
   return queue.PushMessage(Id(kId), parameter, nullptr, 0);
 }
 
+// Queues a copy of a payload whose size varies (a count or a used part),
+// after checking it against the catalogue; false (traced) when it does not
+// fit the message or the queue refuses it.
+[[nodiscard]] bool QueueChecked(CMessageFifo& queue, MessageId id, std::uint16_t parameter, const void* payload,
+                                std::uint32_t length);
+
 // A payload built on the heap, handed to the queue whole.
 struct BuiltPayload {
   std::unique_ptr<std::uint8_t[]> bytes;

@@ -28,5 +28,8 @@ constexpr bool IsRtspType(int type) { return type == kRtspVideoSourceType; }
 constexpr bool IsSipTrunkType(int type) { return type == 101 || type == 104 || type == 105; }
 constexpr bool IsRtsTrunkType(int type) { return type == 53 || type == 107; }
 constexpr bool IsTwoWayRadioType(int type) { return type == 52; }
+constexpr bool IsFourWireType(int type) { return type == 50; }
+constexpr std::uint8_t kDelecTrunkType = 54;  // the intercom interface of another maker
+constexpr bool IsDelecTrunkType(int type) { return type == kDelecTrunkType; }
 
 }  // namespace orun

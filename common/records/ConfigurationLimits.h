@@ -10,6 +10,8 @@ constexpr int kMaxLabels = 20000;          // label records and label ids
 constexpr int kFirstLabelId = 10000;       // label ids run 10000..29999
 constexpr int kLastLabelId = kFirstLabelId + kMaxLabels - 1;
 constexpr std::int16_t kNoLabel = -1;      // "no label" wherever a label is taken
+// A mixer gain (shift steps) meaning "no selector gain applies".
+constexpr std::int8_t kNoSelectorGain = -4;
 constexpr int kMaxPartyLines = 50;
 constexpr int kMaxFixedGroups = 100;
 constexpr int kMaxLocalSystems = 32;       // local system 0 is this system

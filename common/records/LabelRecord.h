@@ -66,6 +66,10 @@ static_assert(offsetof(tagLabelInfo, associatedFourwire) == 288);
 static_assert(offsetof(tagLabelInfo, rtsAlphaFunctionIndex) == 290);
 static_assert(offsetof(tagLabelInfo, rtsAlphaFunctionType) == 292);
 
+// The bytes up to and including LABEL_INDEX: a label record shorter than
+// this names no identity.
+constexpr std::size_t kLabelIdentityBytes = offsetof(tagLabelInfo, labelIndex) + sizeof(std::int16_t);
+
 enum LabelFlagsA : std::uint8_t {
   kLatchDisable = 0x01,   // LATCH_DISABLE
   kLabelDisabled = 0x02,  // LABEL_DISABLED: login refused, a connected client dropped
@@ -86,6 +90,13 @@ enum SelectorRestriction : std::uint8_t {
   kNoLocalAssignmentByUser = 0x02,
   kNoRemoteAssignmentByAdministrator = 0x04,
   kNoRemoteAssignmentByUser = 0x08,
+};
+// The same restrictions as bit numbers, as the label list's accessors take them.
+enum SelectorRestrictionBit : int {
+  kNoLocalAssignmentByAdministratorBit = 0,
+  kNoLocalAssignmentByUserBit = 1,
+  kNoRemoteAssignmentByAdministratorBit = 2,
+  kNoRemoteAssignmentByUserBit = 3,
 };
 
 enum OverseerPrivilege : std::uint8_t {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/base/DataFile.h"
 #include "common/log/ActivityLog.h"
 #include "common/log/CDebugFilter.h"
 #include "common/log/DebugLog.h"
@@ -24,8 +25,6 @@ constexpr std::uint8_t kFailoverStateUnset = 0xFF;
 constexpr std::uint64_t kMsPerHour = 3600000;
 constexpr std::size_t kMaxConfigurationPathChars = 199;
 
-std::atomic<CApplication*> g_instance{nullptr};
-
 bool IsUsableAddress(const std::string& address) {
   return address != "127.0.0.1" && address.find("169.254") == std::string::npos;
 }
@@ -38,11 +37,6 @@ bool Contains(const std::vector<std::string>& list, const std::string& value) {
 }
 
 }  // namespace
-
-std::atomic<bool>& FilterChangedFlag() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
 
 const char* ApplicationStateName(ApplicationState state) {
   switch (state) {
@@ -61,12 +55,7 @@ CApplication::CApplication(ApplicationServices services, ApplicationTiming timin
       m_timing(timing),
       m_diskSpaceCheck(m_services.freeDiskBytes) {}
 
-CApplication::~CApplication() {
-  CApplication* self = this;
-  g_instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
-}
-
-CApplication* CApplication::Instance() { return g_instance.load(std::memory_order_acquire); }
+CApplication::~CApplication() = default;
 
 void CApplication::PrepareProcess(const std::string& programFolder) {
   ClientSessionTable().Delete();
@@ -75,9 +64,8 @@ void CApplication::PrepareProcess(const std::string& programFolder) {
   m_productName = kProductName;
   if (auto profile = RegistryProfileFromDataFolder(m_programFolder, m_productName)) SelectRegistryProfile(*profile);
   std::srand(static_cast<unsigned>(MonotonicMs()));
-  m_graphicsFolder = m_programFolder + "Graphics Files";
-  m_soundFolder = m_programFolder + "Sound Files";
-  g_instance.store(this, std::memory_order_release);
+  m_graphicsFolder = GraphicsFolderIn(m_programFolder);
+  m_soundFolder = SoundFolderIn(m_programFolder);
 }
 
 bool CApplication::StartApplication(const std::string& programFolder) {

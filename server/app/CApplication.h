@@ -56,10 +56,6 @@ struct ApplicationServices {
   std::function<void(ApplicationState)> onStateChange;  // tests follow the states
 };
 
-// Set by the application thread when the debug filter file was reloaded;
-// cleared by data processing when it has passed the new filter on.
-std::atomic<bool>& FilterChangedFlag();
-
 class CApplication final : public CThread {
  public:
   static constexpr std::uint16_t kRestartPauseNowMs = 0;
@@ -91,9 +87,6 @@ class CApplication final : public CThread {
   // True once the thread has ended without starting the server: its
   // configuration file could not be used (the reason is in the log).
   bool HasRefusedToStart() const { return m_refusedToStart.load(std::memory_order_acquire); }
-
-  // The running application of the process (null before StartApplication).
-  static CApplication* Instance();
 
  protected:
   void Thread() override;

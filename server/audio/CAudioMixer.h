@@ -40,7 +40,6 @@ struct MixCycleResult {
 class CAudioMixer {
  public:
   static constexpr int kMaxBlockSamples = 240;  // 5 ms at 48,000 Hz
-  static constexpr std::int8_t kNoSelectorGain = -4;
 
   // blockSamples: system sample rate / 200; outside 1..240 the mixer is unusable.
   explicit CAudioMixer(int blockSamples);

@@ -5,10 +5,10 @@
 
 #include "common/records/ClientTypes.h"
 #include "common/log/Trace.h"
-#include "server/config/BlockCheck.h"
+#include "common/records/BlockCheck.h"
 #include "server/config/ByteField.h"
 #include "server/config/LocalClients.h"
-#include "server/config/SelectorBlock.h"
+#include "common/records/SelectorBlock.h"
 
 namespace orun {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/records/ClientTypes.h"
 #include "common/log/Trace.h"
-#include "server/config/RecordDefaults.h"
+#include "common/records/RecordDefaults.h"
 
 namespace orun {
 
@@ -46,6 +46,11 @@ void CConfigurationData::OnLabelChanged(std::int16_t labelId) {
   NotifyChange(ChangeItem::Label, labelId - kFirstLabelId);
   NotifyChange(ChangeItem::SomeLabel, -1);
   ScheduleSave(kSaveDelayEditMs);
+}
+
+void CConfigurationData::OnSystemListChanged() {
+  NotifyChange(ChangeItem::SystemList, -1);
+  ScheduleSave(kSaveDelaySystemListMs);
 }
 
 void CConfigurationData::OnSelectorVolumeChanged(int client) {

@@ -29,15 +29,15 @@
 #include "common/records/ClientOptionsRecord.h"
 #include "common/records/ClientRecords.h"
 #include "server/config/CClientChangeFlags.h"
-#include "server/config/CClientOptionsTable.h"
-#include "server/config/CClientRecordTable.h"
+#include "common/records/CClientOptionsTable.h"
+#include "common/records/CClientRecordTable.h"
 #include "server/config/CConfigurationChangeTracker.h"
 #include "server/config/CConfigurationDataClientStatistics.h"
-#include "server/config/CConfigurationDataSelectorVolume.h"
-#include "server/config/CCredentialsTable.h"
-#include "server/config/CLabelList.h"
-#include "server/config/CMembershipSets.h"
-#include "server/config/CSystemList.h"
+#include "common/records/CConfigurationDataSelectorVolume.h"
+#include "common/records/CCredentialsTable.h"
+#include "common/records/CLabelList.h"
+#include "common/records/CMembershipSets.h"
+#include "common/records/CSystemList.h"
 #include "server/config/CSystemSettings.h"
 #include "server/config/IConfigurationChangeSink.h"
 
@@ -157,6 +157,7 @@ class CConfigurationData : public CLabelList,
   void OnLabelChanged(std::int16_t labelId) override;
   void NotifyChange(ChangeItem item, int index) override;
   void OnSelectorVolumeChanged(int client) override;
+  void OnSystemListChanged() override;
   bool GetAudioOutputLevelGainStep(std::uint8_t& step) const override;
   bool GetClientAudioOutputLevelGainStep(int client, std::uint8_t& step) const override;
 

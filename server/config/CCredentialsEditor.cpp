@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/log/Trace.h"
-#include "server/config/BlockCheck.h"
+#include "common/records/BlockCheck.h"
 
 namespace orun {
 

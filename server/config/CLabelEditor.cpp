@@ -4,15 +4,13 @@
 
 #include "common/records/ClientTypes.h"
 #include "common/log/Trace.h"
-#include "server/config/BlockCheck.h"
+#include "common/records/BlockCheck.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CSelectorEditor.h"
 #include "server/config/LocalClients.h"
 
 namespace orun {
 namespace {
-
-constexpr std::size_t kLabelIdentityBytes = offsetof(tagLabelInfo, labelIndex) + sizeof(std::int16_t);
 
 bool IsLocalClientRecord(const tagLabelInfo& r) {
   return r.systemType == kSystemLocal && r.systemIndex == 0 && r.labelCategory == kKindClient;

@@ -17,8 +17,8 @@
 #include "server/config/ConfigKeyLookup.h"
 #include "server/config/ConfigValueCodec.h"
 #include "server/config/ConfigWordTables.h"
-#include "server/config/LabelNames.h"
-#include "server/config/SelectorBlock.h"
+#include "common/records/LabelNames.h"
+#include "common/records/SelectorBlock.h"
 
 namespace orun {
 namespace {

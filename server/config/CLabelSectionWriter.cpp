@@ -9,7 +9,7 @@
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigValueCodec.h"
 #include "server/config/ConfigWordTables.h"
-#include "server/config/LabelNames.h"
+#include "common/records/LabelNames.h"
 
 namespace orun {
 namespace {

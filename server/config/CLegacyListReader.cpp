@@ -6,7 +6,7 @@
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CCredentialsEditor.h"
-#include "server/config/CLabelIndexTables.h"
+#include "common/records/CLabelIndexTables.h"
 #include "server/config/CLabelSectionReader.h"
 #include "server/config/ConfigKeyLine.h"
 #include "server/config/ConfigWordTables.h"

@@ -5,7 +5,7 @@
 #include "common/log/Trace.h"
 #include "server/config/CSelectorEditor.h"
 #include "server/config/LocalClients.h"
-#include "server/config/SelectorBlock.h"
+#include "common/records/SelectorBlock.h"
 
 namespace orun {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/log/Trace.h"
-#include "server/config/SelectorBlock.h"
+#include "common/records/SelectorBlock.h"
 
 namespace orun {
 
@@ -20,22 +20,10 @@ bool CSelectorEditor::InsertSelectorAssignment(int index, int& position, int lab
     return false;
   }
   const int count = SelectorCountOf(*block);
-  if (count >= kMaxSelectors) {
+  position = InsertSelectorEntry(*block, position, static_cast<std::int16_t>(labelId), type);
+  if (position < 0) {
     TracePrint("***WARNING*** Selector entry for label %d not inserted: index %d holds %d entries", labelId, index,
                count);
-    position = -1;
-  } else {
-    if (position < 0 || position >= count) {
-      position = count;
-    } else {
-      std::memmove(&block->entries[position + 1], &block->entries[position],
-                   kSelectorEntryBytes * static_cast<std::size_t>(count - position));
-    }
-    tagSelectorAssignment& entry = block->entries[position];
-    std::memset(&entry, 0, sizeof entry);
-    entry.labelId = static_cast<std::int16_t>(labelId);
-    entry.type = type;
-    block->selectorCount = static_cast<std::int16_t>(count + 1);
   }
   // Reported also when full, so the client is sent its unchanged block.
   ReportClientChange(index);
@@ -45,15 +33,10 @@ bool CSelectorEditor::InsertSelectorAssignment(int index, int& position, int lab
 
 bool CSelectorEditor::RemoveSelectorAssignment(int index, int entry) {
   tagSelectorAssignments* block = m_config.SelectorAssignments().Get(index);
-  const int count = block ? SelectorCountOf(*block) : 0;
-  if (!block || entry < 0 || entry >= count) {
+  if (!block || !RemoveSelectorEntry(*block, entry, index != kDefaultRecord)) {
     TracePrint("***ERROR*** Selector entry %d of index %d not removed: no such entry", entry, index);
     return false;
   }
-  std::memmove(&block->entries[entry], &block->entries[entry + 1],
-               kSelectorEntryBytes * static_cast<std::size_t>(count - entry - 1));
-  block->selectorCount = static_cast<std::int16_t>(count - 1);
-  if (index != kDefaultRecord) std::memset(&block->entries[count - 1], 0, kSelectorEntryBytes);
   ReportClientChange(index);
   m_config.ScheduleSave(kSaveDelayEditMs);
   return true;

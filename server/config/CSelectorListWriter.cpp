@@ -9,7 +9,7 @@
 #include "server/config/CLabelReferences.h"
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigWordTables.h"
-#include "server/config/SelectorBlock.h"
+#include "common/records/SelectorBlock.h"
 
 namespace orun {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "common/records/ClientTypes.h"
 #include "common/log/Trace.h"
-#include "server/config/BlockCheck.h"
+#include "common/records/BlockCheck.h"
 #include "server/config/FileChecksum.h"
 #include "server/config/LocalClients.h"
 

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
+#include "common/records/RecordDefaults.h"
+#include "common/records/UserInterfaceColors.h"
 #include "server/config/FileChecksum.h"
-#include "server/config/RecordDefaults.h"
 #include "server/config/SystemSounds.h"
 
 namespace orun {
@@ -65,32 +66,15 @@ void CSystemSettings::SetClientDisconnectSound(std::uint16_t soundId) {
   m_options.clientDisconnectSoundChecksum = SoundChecksum(soundId);
 }
 
-namespace {
-// Member pointers, not addresses: the record is packed.
-std::uint32_t tagUserInterfaceSettings::*ColourField(int colour) {
-  using S = tagUserInterfaceSettings;
-  switch (colour) {
-    case 0: return &S::bottomBorderBackgroundColor;
-    case 1: return &S::selectorWindowBackgroundColor;
-    case 2: return &S::normalTextForegroundColor;
-    case 3: return &S::normalTextBackgroundColor;
-    case 4: return &S::illuminatedTextForegroundColor;
-    case 5: return &S::illuminatedTextBackgroundColor;
-    case 6: return &S::disabledTextForegroundColor;
-    case 7: return &S::disabledTextBackgroundColor;
-    default: return nullptr;
-  }
-}
-}  // namespace
 
 bool CSystemSettings::GetUserInterfaceColor(int colour, std::uint32_t& argb) const {
-  const auto field = ColourField(colour);
+  const auto field = UserInterfaceColorField(colour);
   if (field) argb = m_userInterface.*field;
   return field != nullptr;
 }
 
 bool CSystemSettings::SetUserInterfaceColor(int colour, std::uint32_t argb) {
-  const auto field = ColourField(colour);
+  const auto field = UserInterfaceColorField(colour);
   if (field) m_userInterface.*field = argb;
   return field != nullptr;
 }

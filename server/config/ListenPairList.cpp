@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/base/LittleEndian.h"
 #include "common/records/ConfigurationLimits.h"
 
 namespace orun {
@@ -9,8 +10,6 @@ namespace {
 
 constexpr std::size_t kCountBytes = 2;
 constexpr std::size_t kPairBytes = 4;
-
-std::uint16_t LoadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 void StoreU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -26,7 +25,7 @@ bool ParseListenPairList(const void* bytes, std::size_t size, std::vector<Listen
     error = "shorter than its count";
     return false;
   }
-  const std::size_t count = LoadU16(p);
+  const std::size_t count = GetLe16(p);
   if (count > static_cast<std::size_t>(kMaxListenPairs)) {
     error = "more than 200 pairs";
     return false;
@@ -38,7 +37,7 @@ bool ParseListenPairList(const void* bytes, std::size_t size, std::vector<Listen
   pairs.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* pair = p + kCountBytes + kPairBytes * i;
-    const ListenPair entry{LoadU16(pair), LoadU16(pair + 2)};
+    const ListenPair entry{GetLe16(pair), GetLe16(pair + 2)};
     if (!IsClientIndex(entry.client) || !IsClientIndex(entry.member)) {
       error = "client index outside 0..999";
       pairs.clear();

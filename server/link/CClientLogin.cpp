@@ -298,9 +298,8 @@ void CClientLogin::RestoreOthers() {
       bool late = false;
       for (std::uint32_t id : kLateRestoreApplicationIds) late = late || target->ApplicationId() == id;
       if (late && target->Version().IsOlderThan(4, 0, 6, 5)) continue;
-      (void)target->Queue().PushMessage(
-          Id(talk ? MessageId::CLIENT_RESTORE_TALK_SELECTOR : MessageId::CLIENT_RESTORE_LISTEN_SELECTOR), 0, &own,
-          sizeof own);
+      (void)(talk ? target->SendToClient<MessageId::CLIENT_RESTORE_TALK_SELECTOR>(0, own)
+                  : target->SendToClient<MessageId::CLIENT_RESTORE_LISTEN_SELECTOR>(0, own));
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "common/records/ClientRecords.h"
 #include "common/records/LabelRecord.h"
 #include "common/records/SystemRecords.h"
+#include "common/records/UserInterfaceColors.h"
 #include "common/log/Trace.h"
 #include "server/config/CConfigurationData.h"
 #include "server/session/CClientSession.h"
@@ -21,7 +22,6 @@ constexpr std::uint32_t kSystemOptionsSentBytes = 200;
 // The nine colour words of the user-interface settings and its two file names.
 constexpr std::size_t kColourOffsets[] = {0, 4, 8, 16, 20, 24, 28, 32, 36};
 constexpr std::size_t kFileNameOffsets[] = {84, 128};
-constexpr std::uint32_t kOpaqueBlackOldForm = 0x010101;
 
 std::uint32_t TraceId(int client) { return TraceCode(kTraceClientHandler, static_cast<std::uint32_t>(client)); }
 
@@ -151,13 +151,7 @@ void CClientRecordQueue::QueueUserInterfaceSettings() {
   // Before 4.0.6 a colour had no alpha: 0 meant "none", and black was 0x010101.
   BuiltPayload copy = CopyOf(&settings, sizeof settings);
   for (std::size_t offset : kColourOffsets) {
-    std::uint32_t colour = GetLe32(copy.bytes.get() + offset);
-    if ((colour >> 24) == 0) colour = 0;
-    else {
-      colour &= 0x00FFFFFFu;
-      if (colour == 0) colour = kOpaqueBlackOldForm;
-    }
-    PutLe32(copy.bytes.get() + offset, colour);
+    PutLe32(copy.bytes.get() + offset, StripColorAlpha(GetLe32(copy.bytes.get() + offset)));
   }
   if (Version().IsOlderThan(4, 0, 5, 43))
     for (std::size_t offset : kFileNameOffsets) copy.bytes[offset] = copy.bytes[offset + 1] = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "common/log/ActivityLog.h"
 #include "common/records/ClientTypes.h"
@@ -39,20 +40,12 @@ constexpr std::uint32_t kMaxTransferBytes = kMaxFileTransferBytes;
 
 std::uint32_t TraceId(int client) { return TraceCode(kTraceClientHandler, static_cast<std::uint32_t>(client)); }
 
-std::string GraphicsFolder() { return CrossbarDataFolder() + "/Graphics Files"; }
-std::string SoundFolder() { return CrossbarDataFolder() + "/Sound Files"; }
 
 // A peer's file name: at most 20 characters of the field, as UTF-8.
 std::string PeerFileName(const char16_t* field, std::size_t chars) {
   char16_t local[kFileNameChars + 1] = {};
   std::memcpy(local, field, std::min(chars, kFileNameChars) * sizeof(char16_t));
   return FieldToUtf8(local, kFileNameChars + 1);
-}
-
-double ReadDouble(const std::uint8_t* p) {
-  double value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
 }
 
 }  // namespace
@@ -71,8 +64,9 @@ bool CClientRequests::StatusReport(const std::uint8_t* payload, std::size_t byte
   const bool accepted = ParseStatusReport(payload, bytes, report) == PayloadCheck::Ok;
   if (accepted) {
     if (bytes < sizeof report) {
-      report.systemLoadPercent = bytes == 16 ? kUnknownProcessorLoad : report.systemLoadPercent;
-      report.processLoadPercent = bytes == 16 ? kUnknownProcessorLoad : report.processLoadPercent;
+      const bool withoutLoad = bytes == kStatusReportWithoutLoadBytes;
+      report.systemLoadPercent = withoutLoad ? kUnknownProcessorLoad : report.systemLoadPercent;
+      report.processLoadPercent = withoutLoad ? kUnknownProcessorLoad : report.processLoadPercent;
       report.peakArrivalDeviationMs = kUnknownDeviation;
       const tagAudioSettings* audio = Config().AudioSettings().Get(Client());
       report.jitterBufferMs = audio ? audio->jitterBufferSizeMs : 0;
@@ -81,13 +75,13 @@ bool CClientRequests::StatusReport(const std::uint8_t* payload, std::size_t byte
     } else {
       m_context.services.ReportBattery(session, report.batteryLevel, report.batteryState);
     }
-    if (bytes == 40) {
-      m_context.services.SetGeoMappingClientPosition(Client(), ReadDouble(payload + 24), ReadDouble(payload + 32), 0,
-                                                     0, 0);
-    } else if (bytes == 48) {
-      m_context.services.SetGeoMappingClientPosition(Client(), ReadDouble(payload + 32), ReadDouble(payload + 24),
-                                                     GetLe16(payload + 40), GetLe16(payload + 42),
-                                                     GetLe16(payload + 44));
+    StatusReportPositionTail tail{};
+    if (bytes > sizeof report) std::memcpy(&tail, payload + sizeof report, std::min(bytes - sizeof report, sizeof tail));
+    if (bytes == kStatusReportWithPositionBytes) {
+      m_context.services.SetGeoMappingClientPosition(Client(), tail.valueAt24, tail.valueAt32, 0, 0, 0);
+    } else if (bytes == kStatusReportWithLocationBytes) {
+      m_context.services.SetGeoMappingClientPosition(Client(), tail.valueAt32, tail.valueAt24, tail.valueAt40,
+                                                     tail.valueAt42, tail.valueAt44);
     }
     m_context.services.StoreStatusReport(Client(), report, static_cast<int>(bytes));
     StatusResponsePayload answer{};
@@ -180,7 +174,7 @@ void CClientRequests::LabelListFiltered(const std::uint8_t* payload) {
     if (sent.TestBit(static_cast<std::uint16_t>(label - kFirstLabelId))) continue;
     const std::string name = config.GetLabelText(label, 0, true);
     bool restricted = false;
-    config.GetSelectorAssignmentRestriction(label, 1, restricted);  // NO_LOCAL_ASSIGNMENT_BY_USER
+    config.GetSelectorAssignmentRestriction(label, kNoLocalAssignmentByUserBit, restricted);
     if (restricted) {
       TraceInfo(TraceId(Client()),
                 "[%s]: Not sending CONFIGURATION_DATA_LABEL_LIST_UPDATE due to assignment restriction ... Selector "
@@ -230,20 +224,24 @@ void CClientRequests::TalkListen(int action, std::uint16_t labelWord) {
 
 // --- Files -----------------------------------------------------------------------
 
+std::optional<std::size_t> CClientRequests::ReadRequestedFile(const std::string& name, const std::string& folder,
+                                                              std::unique_ptr<std::uint8_t[]>& data) {
+  data.reset(new std::uint8_t[kMaxTransferBytes]);
+  std::size_t read = 0;
+  if (ReadDataFile(name, folder, data.get(), kMaxTransferBytes, read)) return read;
+  TraceError(TraceId(Client()), "[%s] ***ERROR*** Unable to open requested file ... File Name: %s\\%s",
+             m_context.Name(), folder.c_str(), name.c_str());
+  return std::nullopt;
+}
+
 void CClientRequests::UserInterfaceFile(const std::uint8_t* payload) {
   FileNamePayload request;
   std::memcpy(&request, payload, sizeof request);
   const std::string name = PeerFileName(request.fileName, 21);
   TraceInfo(TraceId(Client()), "[%s] CLIENT_USER_INTERFACE_FILE_REQUEST ... Filename: %s", m_context.Name(),
             name.c_str());
-  const std::string folder = GraphicsFolder();
-  std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[kMaxTransferBytes]);
-  std::size_t read = 0;
-  if (!ReadDataFile(name, folder, data.get(), kMaxTransferBytes, read)) {
-    TraceError(TraceId(Client()), "[%s] ***ERROR*** Unable to open requested file ... File Name: %s\\%s",
-               m_context.Name(), folder.c_str(), name.c_str());
-    read = 0;
-  }
+  std::unique_ptr<std::uint8_t[]> data;
+  const std::size_t read = ReadRequestedFile(name, GraphicsFolderIn(CrossbarDataFolder()), data).value_or(0);
   char16_t wide[21] = {};
   Utf8ToField(name, wide, 21);
   (void)m_context.out.Owned(MessageId::CLIENT_USER_INTERFACE_FILE_RESPONSE, 0,
@@ -257,14 +255,10 @@ void CClientRequests::SoundResource(std::uint16_t soundId) {
                soundId);
     return;
   }
-  const std::string folder = SoundFolder();
-  std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[kMaxTransferBytes]);
-  std::size_t read = 0;
-  if (!ReadDataFile(name, folder, data.get(), kMaxTransferBytes, read)) {
-    TraceError(TraceId(Client()), "[%s] ***ERROR*** Unable to open requested file ... File Name: %s\\%s",
-               m_context.Name(), folder.c_str(), name.c_str());
-    return;
-  }
+  std::unique_ptr<std::uint8_t[]> data;
+  const std::optional<std::size_t> size = ReadRequestedFile(name, SoundFolderIn(CrossbarDataFolder()), data);
+  if (!size) return;
+  const std::size_t read = *size;
   TraceInfo(TraceId(Client()), "[%s] DESKSET_SOUND_RESOURCE_REQUEST ... Resource ID: %d, Filename: %s, Filesize: %d",
             m_context.Name(), soundId, name.c_str(), static_cast<int>(read));
   char16_t wide[51] = {};
@@ -276,8 +270,10 @@ void CClientRequests::SoundResource(std::uint16_t soundId) {
 // --- Selector volume ---------------------------------------------------------------
 
 void CClientRequests::SelectorVolumeGain(const std::uint8_t* payload, std::size_t bytes) {
-  const std::uint16_t labelWord = GetLe16(payload);
-  const auto step = static_cast<std::int16_t>(GetLe16(payload + 2));
+  SelectorVolumeGainPayload request;
+  std::memcpy(&request, payload, sizeof request);
+  const std::uint16_t labelWord = request.labelId;
+  const std::int16_t step = request.step;
   TraceInfo(TraceId(Client()), "[%s] DESKSET_SELECTOR_VOLUME_GAIN ... LabelId: %d, VolumeDelta: %d, length: %d",
             m_context.Name(), labelWord, step, static_cast<int>(bytes));
   CConfigurationData& config = Config();
@@ -429,8 +425,10 @@ bool CClientRequests::HasAdministratorPrivileges() const {
 
 void CClientRequests::Disable(const std::uint8_t* payload) {
   CConfigurationData& config = Config();
-  int label = GetLe16(payload);
-  const std::uint16_t state = GetLe16(payload + 2);
+  DisableRequestPayload request;
+  std::memcpy(&request, payload, sizeof request);
+  int label = request.labelId;
+  const std::uint16_t state = request.state;
   if (m_context.version.IsOlderThanOnPlatform(SoftwarePlatform::WindowsX86, 2, 3, 0, 26))
     label = config.ResolveLabelId(label);
   TraceInfo(TraceId(Client()), "[%s]: Processing DISABLE_REQUEST ... Label: '%s', State: %d", m_context.Name(),
@@ -479,7 +477,7 @@ void CClientRequests::ReleaseRemoteTalk(const std::uint8_t* payload) {
       forward.clientIndex = request.clientIndex;
       forward.labelId = request.labelId;
       forward.reason = request.reason;
-      (void)target->Queue().PushMessage(Id(MessageId::RELEASE_REMOTE_TALK_REQUEST), 0, &forward, sizeof forward);
+      (void)target->SendToClient<MessageId::RELEASE_REMOTE_TALK_REQUEST>(0, forward);
     }
   }
   TraceInfo(TraceId(Client()), "[%s]: Processed RELEASE_REMOTE_TALK_REQUEST (Client: %d, Label: %d)",
@@ -487,8 +485,10 @@ void CClientRequests::ReleaseRemoteTalk(const std::uint8_t* payload) {
 }
 
 void CClientRequests::DeviceStatus(const std::uint8_t* payload) {
-  const std::uint16_t client = GetLe16(payload);
-  const std::uint16_t status = GetLe16(payload + 2);
+  DeviceStatusPayload indication;
+  std::memcpy(&indication, payload, sizeof indication);
+  const std::uint16_t client = indication.clientIndex;
+  const std::uint16_t status = indication.status;
   CClientSession& session = *m_context.session;
   switch (status) {
     case 0: session.BroadcastSelectorStatus(0, 1); break;

@@ -15,6 +15,9 @@
 // Threads: the client's connection thread.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "server/config/CPartyLineEditor.h"
@@ -51,6 +54,10 @@ class CClientRequests {
   void ResetForConnection();
 
  private:
+  // Reads a file a peer asked for (at most the transfer limit) into data;
+  // nothing when it cannot be read (traced).
+  std::optional<std::size_t> ReadRequestedFile(const std::string& name, const std::string& folder,
+                                               std::unique_ptr<std::uint8_t[]>& data);
   CConfigurationData& Config() const { return m_context.Config(); }
   int Client() const { return m_context.client; }
   bool HasAdministratorPrivileges() const;

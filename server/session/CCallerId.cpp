@@ -1,7 +1,7 @@
 #include "server/session/CCallerId.h"
 
 #include "common/base/StringHelpers.h"
-#include "server/config/CLabelList.h"
+#include "common/records/CLabelList.h"
 
 namespace orun {
 namespace {

@@ -382,9 +382,16 @@ void CClientSession::SetRemotePartyLineListen(int client, bool on) {
 
 // --- Indications ---------------------------------------------------------------
 
-bool CClientSession::PushToClient(std::uint16_t id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
-  return m_queue.PushMessage(id, parameter, payload, length);
+namespace {
+
+// 4000 or 4001 for one label.
+bool SendCallNotificationMessage(CClientSession& session, bool on, std::int16_t labelId) {
+  const LabelIdPayload payload{static_cast<std::uint16_t>(labelId)};
+  return on ? session.SendToClient<MessageId::DESKSET_CALL_NOTIFICATION_ON>(0, payload)
+            : session.SendToClient<MessageId::DESKSET_CALL_NOTIFICATION_OFF>(0, payload);
 }
+
+}  // namespace
 
 void CClientSession::SendCallNotification(int labelId, bool on) {
   CConfigurationData* configuration = Configuration();
@@ -404,7 +411,7 @@ void CClientSession::SendCallNotification(int labelId, bool on) {
     if (!m_labelRecordsSent.TestBit(labelIndex)) {
       TraceInfo(TraceId(m_clientIndex), "[%s]: Queuing CONFIGURATION_DATA_LABEL_LIST_UPDATE ... Label: '%s'",
                 LabelText().c_str(), labelText.c_str());
-      if (PushToClient(session_message::kLabelListUpdate, static_cast<std::uint16_t>(labelId), record, sizeof *record))
+      if (SendToClient<MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE>(static_cast<std::uint16_t>(labelId), *record))
         m_labelRecordsSent.SetBit(labelIndex);
     }
     const tagPanelClientOptions* options = configuration->ClientOptions().Panel(m_clientIndex);
@@ -424,13 +431,12 @@ void CClientSession::SendCallNotification(int labelId, bool on) {
         const auto size = static_cast<std::uint32_t>(SelectorAssignmentsUsedSize(*block));
         TraceInfo(TraceId(m_clientIndex), "[%s]: Queuing CONFIGURATION_DATA_SELECTOR_ASSIGNMENTS (iSize: %u)",
                   LabelText().c_str(), size);
-        (void)PushToClient(session_message::kSelectorAssignments, static_cast<std::uint16_t>(m_clientIndex), block, size);
+        (void)QueueChecked(m_queue, MessageId::CONFIGURATION_DATA_SELECTOR_ASSIGNMENTS,
+                           static_cast<std::uint16_t>(m_clientIndex), block, size);
       }
     }
   }
-  const auto payload = session_message::LabelIdPayload(id16);
-  (void)PushToClient(on ? session_message::kCallNotificationOn : session_message::kCallNotificationOff, 0,
-                     payload.data(), payload.size());
+  (void)SendCallNotificationMessage(*this, on, id16);
 }
 
 void CClientSession::SetInterfaceActivationRequest(int labelId, bool on) {
@@ -447,37 +453,40 @@ void CClientSession::SetInterfaceActivationRequest(int labelId, bool on) {
   TraceInfo(TraceId(m_clientIndex), "[%s]: Set Interface Activation Request %s ... Requestor: %s", LabelText().c_str(),
             on ? "ON" : "OFF", requester.c_str());
   if (IsPortlinkType(ClientType())) {
-    const auto payload = session_message::LabelIdPayload(static_cast<std::int16_t>(labelId));
-    (void)PushToClient(on ? session_message::kCallNotificationOn : session_message::kCallNotificationOff, 0,
-                       payload.data(), payload.size());
+    (void)SendCallNotificationMessage(*this, on, static_cast<std::int16_t>(labelId));
   }
 }
 
-void CClientSession::BroadcastToOnlinePanels(std::uint16_t id, const void* payload, std::uint32_t length,
-                                             bool perTargetIndex) {
+template <class Fn>
+void CClientSession::ForEachOnlinePanel(Fn fn) const {
   CClientSessionTable* sessions = m_environment.sessions;
   CConfigurationData* configuration = Configuration();
   if (!sessions || !configuration) return;
   CSessionTables& tables = Tables();
-  std::uint8_t bytes[16];
-  std::memcpy(bytes, payload, std::min<std::size_t>(length, sizeof bytes));
   for (int client = 0; client < kMaxClients; ++client) {
     if (!tables.IsOnline(client) || !configuration->IsPanelClient(client)) continue;
-    CClientSession* target = sessions->Find(client);
-    if (!target) continue;
-    if (perTargetIndex) PutLe16(bytes, static_cast<std::uint16_t>(client));
-    (void)target->PushToClient(id, 0, bytes, length);
+    if (CClientSession* target = sessions->Find(client)) fn(*target, client);
   }
 }
 
 void CClientSession::BroadcastSelectorStatus(std::uint32_t status, std::uint8_t state) {
-  const auto payload = session_message::SelectorStatusIndication(LabelId(), status, state);
-  BroadcastToOnlinePanels(session_message::kSelectorStatusIndication, payload.data(), payload.size(), false);
+  SelectorStatusPayload payload{};
+  payload.labelId = static_cast<std::uint16_t>(LabelId());
+  payload.status = status;
+  payload.state = state;
+  ForEachOnlinePanel([&](CClientSession& target, int) {
+    (void)target.SendToClient<MessageId::SELECTOR_STATUS_INDICATION>(0, payload);
+  });
 }
 
 void CClientSession::BroadcastReleaseRemoteTalk() {
-  const auto payload = session_message::ReleaseRemoteTalkRequest(0, LabelId(), session_message::kReleaseReasonServer);
-  BroadcastToOnlinePanels(session_message::kReleaseRemoteTalkRequest, payload.data(), payload.size(), true);
+  ReleaseRemoteTalkPayload payload{};
+  payload.labelId = static_cast<std::uint16_t>(LabelId());
+  payload.reason = session_message::kReleaseReasonServer;
+  ForEachOnlinePanel([&](CClientSession& target, int client) {
+    payload.clientIndex = static_cast<std::uint16_t>(client);
+    (void)target.SendToClient<MessageId::RELEASE_REMOTE_TALK_REQUEST>(0, payload);
+  });
 }
 
 void CClientSession::SetCallerId(std::string_view name, std::string_view number) {

@@ -28,6 +28,7 @@
 
 #include "common/base/CBitSet.h"
 #include "common/net/CMessageFifo.h"
+#include "common/net/MessageSend.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/CTimeout.h"
 #include "common/records/ConfigurationLimits.h"
@@ -48,7 +49,6 @@ class CIpSocket2;
 class CClientSession {
  public:
   static constexpr int kSelectorGainSlots = 1050;  // 0..999 clients, 1000..1049 party lines
-  static constexpr std::int8_t kNoSelectorGain = -4;
   static constexpr std::size_t kDialStringChars = 25;
   static constexpr std::uint8_t kUnknownBatteryLevel = 255;
 
@@ -170,11 +170,19 @@ class CClientSession {
   std::atomic<std::uint8_t>& BatteryLevel() { return m_batteryLevel; }
   const SessionEnvironment& Environment() const { return m_environment; }
 
+  // Queues message kId to this session's client through the catalogue's
+  // typed sender.
+  template <MessageId kId, class T>
+  bool SendToClient(std::uint16_t parameter, const T& payload) {
+    return QueueMessage<kId>(m_queue, parameter, payload);
+  }
+
  private:
   CConfigurationData* Configuration() const { return m_environment.configuration; }
   CSessionTables& Tables() const { return *m_environment.tables; }
-  bool PushToClient(std::uint16_t id, std::uint16_t parameter, const void* payload, std::uint32_t length);
-  void BroadcastToOnlinePanels(std::uint16_t id, const void* payload, std::uint32_t length, bool perTargetIndex);
+  // Calls fn(session, client) for every online panel client's session.
+  template <class Fn>
+  void ForEachOnlinePanel(Fn fn) const;
   bool IsOnTalkSelectorActivation() const;
   bool IsRestoreAllowed(bool talk) const;
 

@@ -1,8 +1,8 @@
 #include "server/session/CDataProcessingThread.h"
 
+#include "common/log/CDebugFilter.h"
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
-#include "server/app/CApplication.h"
 #include "server/session/SessionEnvironment.h"
 
 namespace orun {

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "platform/Text.h"
-#include "server/config/CLabelList.h"
+#include "common/records/CLabelList.h"
 
 namespace orun {
 

@@ -54,7 +54,7 @@ void SaveAndEmpty(CBitSet& set, CBitSet& changes) {
 
 // Talkers of these types reach their targets without indications: RTS trunk
 // ports (53, 107) and the intercom interface (54).
-bool SendsNoIndications(std::uint8_t type) { return IsRtsTrunkType(type) || type == 54; }
+bool SendsNoIndications(std::uint8_t type) { return IsRtsTrunkType(type) || IsDelecTrunkType(type); }
 // Party-line talk of these (the above and SIP trunks) activates no interface.
 bool ActivatesNoPartyLineInterface(std::uint8_t type) { return SendsNoIndications(type) || IsSipTrunkType(type); }
 

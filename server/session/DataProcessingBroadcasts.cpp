@@ -7,6 +7,7 @@
 #include "common/records/ClientTypes.h"
 #include "common/net/ControlFrame.h"
 #include "common/net/MessageCatalogue.h"
+#include "common/net/MessageSend.h"
 #include "common/log/Trace.h"
 #include "server/config/CConfigurationData.h"
 #include "server/session/CClientSession.h"
@@ -42,14 +43,14 @@ void SendConnectionStates(CClientSession& session, bool onlineChanged, bool syst
   if (onlineChanged) {
     environment.tables->OnlineClients().CopyBytesTo(bytes.data(), bytes.size());
     const bool fullSet = session.Version().IsAtLeast(4, 0, CSoftwareVersion::kAny, 0);
-    (void)session.Queue().PushMessage(Id(MessageId::CLIENT_CONNECTION_STATE_CHANGE), 0, bytes.data(),
-                                      fullSet ? kClientBitSetBytes : kLegacyClientBitSetBytes);
+    (void)QueueChecked(session.Queue(), MessageId::CLIENT_CONNECTION_STATE_CHANGE, 0, bytes.data(),
+                       fullSet ? kClientBitSetBytes : kLegacyClientBitSetBytes);
   }
   if (systemsChanged) {
     bytes.fill(0);
     environment.tables->RemoteSystems().CopyBytesTo(bytes.data(), bytes.size());
-    (void)session.Queue().PushMessage(Id(MessageId::SYSTEM_CONNECTION_STATE_CHANGE), 0, bytes.data(),
-                                      kClientBitSetBytes);
+    (void)QueueChecked(session.Queue(), MessageId::SYSTEM_CONNECTION_STATE_CHANGE, 0, bytes.data(),
+                       kClientBitSetBytes);
   }
 }
 
@@ -63,8 +64,8 @@ void SendChangedLabelRecord(const SessionEnvironment& environment, int labelId) 
   const auto labelIndex = static_cast<std::uint16_t>(labelId - kFirstLabelId);
   ForEachOnlineSession(environment, [&](CClientSession& session) {
     if (!IsPanel(environment, session.ClientIndex()) || !session.LabelRecordsSent().TestBit(labelIndex)) return;
-    (void)session.Queue().PushMessage(Id(MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE),
-                                      static_cast<std::uint16_t>(labelId), &copy, sizeof copy);
+    (void)session.SendToClient<MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE>(static_cast<std::uint16_t>(labelId),
+                                                                             copy);
   });
 }
 
@@ -76,8 +77,8 @@ void BroadcastSystemList(const SessionEnvironment& environment) {
   std::memcpy(records.data(), configuration->SystemListRecords(), static_cast<std::size_t>(count) * sizeof records[0]);
   ForEachOnlineSession(environment, [&](CClientSession& session) {
     if (!IsPanel(environment, session.ClientIndex())) return;
-    (void)session.Queue().PushMessage(Id(MessageId::CONFIGURATION_DATA_SYSTEM_LIST), static_cast<std::uint16_t>(count),
-                                      records.data(), static_cast<std::uint32_t>(count) * sizeof records[0]);
+    (void)QueueChecked(session.Queue(), MessageId::CONFIGURATION_DATA_SYSTEM_LIST, static_cast<std::uint16_t>(count),
+                       records.data(), static_cast<std::uint32_t>(count) * sizeof records[0]);
   });
 }
 
@@ -92,7 +93,7 @@ void BroadcastDebugFilter(const SessionEnvironment& environment) {
     if (!session.Version().IsAtLeastOnPlatform(SoftwarePlatform::WindowsX86, 3, 0, 0, panel ? 79 : 45)) return;
     TraceInfo(kTraceId, "[%s]: Queuing CLIENT_DEBUG_LOG_FILTER (iSize: %u) ... # of Filters: %u",
               session.LabelText().c_str(), size, static_cast<unsigned>(count));
-    (void)session.Queue().PushMessage(Id(MessageId::CLIENT_DEBUG_FILTER), count, payload.data(), size);
+    (void)QueueChecked(session.Queue(), MessageId::CLIENT_DEBUG_FILTER, count, payload.data(), size);
   });
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// The messages a client session queues to its own client or to others, and
-// the payloads it builds, by the ids and layouts of the message catalogue.
-#include <array>
+// The ids of the messages a client session queues to its own client or to
+// others; their payloads are the structs of ClientServerMessages.h.
 #include <cstdint>
 
 #include "common/net/ClientServerMessages.h"
@@ -18,12 +17,5 @@ constexpr std::uint16_t kCallNotificationOff = Id(MessageId::DESKSET_CALL_NOTIFI
 
 // Reason of a release the server asks for on a device's behalf.
 constexpr std::uint8_t kReleaseReasonServer = 3;
-
-// 12 bytes: u16 label id, u16 unused, u32 status, u8 state, 3 unused.
-std::array<std::uint8_t, 12> SelectorStatusIndication(std::int16_t labelId, std::uint32_t status, std::uint8_t state);
-// 6 bytes: u16 client index, u16 label id, u8 reason, u8 unused.
-std::array<std::uint8_t, 6> ReleaseRemoteTalkRequest(std::uint16_t client, std::int16_t labelId, std::uint8_t reason);
-// 2 bytes: u16 label id (call notification on/off).
-std::array<std::uint8_t, 2> LabelIdPayload(std::int16_t labelId);
 
 }  // namespace orun::session_message

@@ -67,7 +67,7 @@ std::size_t CStationClient::ReceivedCount() const {
 }
 
 bool CStationClient::Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
-  return GetOwnQueue().PushMessage(Id(id), parameter, payload, length);
+  return QueueChecked(GetOwnQueue(), id, parameter, payload, length);
 }
 
 bool CStationClient::WaitUntilSent(int timeoutMs) {

@@ -174,7 +174,7 @@ TEST_F(AudioPathTest, ATalkerIsHeardByItsListenerAndSilenceEndsWithAStop) {
     // What data processing hands over: the listener hears the talker.
     const CControlMutex::CLock lock = MixerControlMutex().AcquireControl();
     Session(kListener).MixerMixSet().SetBit(kTalker);
-    Session(kListener).SetMixerGain(kTalker, CAudioMixer::kNoSelectorGain);
+    Session(kListener).SetMixerGain(kTalker, kNoSelectorGain);
   }
   m_mixer.Configure(&m_world.sessions, 8000, nullptr);
   ASSERT_TRUE(m_mixer.Start());

@@ -26,7 +26,7 @@ TEST(CAudioMixerThread, MixesEveryCycleAndSkipsWhileTheControlMutexIsHeld) {
   CClientSession& talker = test::AudioSession(world, 1);
   CClientSession& listener = test::AudioSession(world, 2);
   listener.MixerMixSet().SetBit(1);
-  listener.SetMixerGain(1, CAudioMixer::kNoSelectorGain);
+  listener.SetMixerGain(1, kNoSelectorGain);
   std::vector<std::int16_t> speech(8000, 99);  // one second at 8,000 Hz
   talker.Audio().ReceiveRing()->Write(speech.data(), static_cast<std::uint32_t>(speech.size() * 2));
   talker.Audio().ReceiveRing()->StartOutput();

@@ -31,7 +31,7 @@ class MixerTest : public ::testing::Test {
     ring.Write(block.data(), static_cast<std::uint32_t>(samples * 2));
     ring.StartOutput();
   }
-  void Hear(int listener, int talker, std::int8_t gain = CAudioMixer::kNoSelectorGain) {
+  void Hear(int listener, int talker, std::int8_t gain = kNoSelectorGain) {
     Session(listener).MixerMixSet().SetBit(static_cast<std::uint16_t>(talker));
     Session(listener).SetMixerGain(talker, gain);
   }

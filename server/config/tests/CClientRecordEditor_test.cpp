@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "server/config/SelectorBlock.h"
+#include "common/records/SelectorBlock.h"
 #include "server/config/tests/EditingFixture.h"
 
 namespace orun {

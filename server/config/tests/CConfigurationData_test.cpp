@@ -11,7 +11,7 @@
 
 #include "platform/File.h"
 #include "server/config/FileChecksum.h"
-#include "server/config/SelectorBlock.h"
+#include "common/records/SelectorBlock.h"
 #include "tests/support/TempFolder.h"
 
 namespace orun {

@@ -15,6 +15,7 @@
 #include "server/config/CConfigurationDataFile.h"
 #include "server/config/tests/ConfigurationFileTestSupport.h"
 #include "server/config/tests/LargeConfiguration.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
 
@@ -377,7 +378,7 @@ TEST_F(ConfigurationReader, RandomBytesAreReadOrRefusedWithoutHarm) {
                            "LABEL_INDEX = ", "LABEL_TYPE = SIP_SOFTPHONE", "SELECTOR = ", "SELECTOR_VOLUME_GAIN = ",
                            "HOT_KEY=0x", "RECEIVE_GAIN=", "MEMBER = ", "FORCED_LISTEN = ", "_split.screen_", "a",
                            "0", "9", "-", "999999", "0x", "\xC3\xA9", "\xE2\x82\xAC", "desk", "_client.1_"};
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < test::SanitizerRounds(300, 30); ++round) {
     std::string text;
     const int pieces = static_cast<int>(random() % 200);
     for (int i = 0; i < pieces; ++i) text += kPieces[random() % std::size(kPieces)];

@@ -9,7 +9,7 @@
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CConfigurationTextSink.h"
-#include "server/config/SelectorBlock.h"
+#include "common/records/SelectorBlock.h"
 
 namespace orun::test {
 

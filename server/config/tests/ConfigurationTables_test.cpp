@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "server/config/LabelNames.h"
+#include "common/records/LabelNames.h"
 #include "server/config/SystemSounds.h"
 
 namespace orun {

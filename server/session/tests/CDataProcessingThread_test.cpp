@@ -52,7 +52,7 @@ TEST(DataProcessingThread, ResolvesWhileRequestsChangeAndTheMixerAndLogoutsTakeT
           int heard = 0;
           for (std::uint16_t f = listener.MixerMixSet().FindSetBitFrom(0); f != CBitSet::kNone;
                f = listener.MixerMixSet().FindSetBitFrom(static_cast<std::uint16_t>(f + 1)))
-            heard += listener.MixerGain(f) >= CClientSession::kNoSelectorGain ? 1 : 0;
+            heard += listener.MixerGain(f) >= kNoSelectorGain ? 1 : 0;
           EXPECT_LE(heard, 1);
           mixerCycles.fetch_add(1);
         }

@@ -176,7 +176,7 @@ TEST(SessionResolver, TheLargerSelectorGainWinsForATalkerHeardTwice) {
   world.Settle();
   EXPECT_EQ(world.MixerSources(B), std::vector<int>{A});
   EXPECT_EQ(world.Session(B).MixerGain(A), 2);
-  EXPECT_EQ(world.Session(B).MixerGain(C), CClientSession::kNoSelectorGain);
+  EXPECT_EQ(world.Session(B).MixerGain(C), kNoSelectorGain);
 }
 
 TEST(SessionResolver, ShiftsComeFromTheSystemAndTheClientSettings) {

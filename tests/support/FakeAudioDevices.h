@@ -1,0 +1,37 @@
+#pragma once
+// An IAudioDevices without a sound server: the test sets the devices of each
+// direction and the errors the calls answer with. Streams are not offered.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/audio/IAudioDevices.h"
+
+namespace orun::test {
+
+class CFakeAudioDevices final : public IAudioDevices {
+ public:
+  std::vector<AudioDeviceInfo> render;
+  std::vector<AudioDeviceInfo> capture;
+  int connectError = 0;
+  int listError = 0;
+
+  int Connect() override { return connectError; }
+  int ListDevices(AudioDirection direction, std::vector<AudioDeviceInfo>& devices) override;
+  int GetVolumeDb(AudioDirection direction, const std::string& device, double& db) override;
+  int SetVolumeDb(AudioDirection direction, const std::string& device, double db) override;
+  int SetVolumeFraction(AudioDirection direction, const std::string& device, double fraction) override;
+  void SetEventHandler(EventHandler handler) override { m_handler = std::move(handler); }
+  int OpenStream(const AudioStreamSpec& spec, std::unique_ptr<IAudioStream>& stream) override;
+  std::string ErrorText(int error) const override { return "fake error " + std::to_string(error); }
+
+  void Raise(const AudioDeviceEvent& event) {
+    if (m_handler) m_handler(event);
+  }
+
+ private:
+  EventHandler m_handler;
+  std::map<std::pair<int, std::string>, double> m_volumesDb;
+};
+
+}  // namespace orun::test
