@@ -106,6 +106,20 @@ std::int64_t ParseNumber(std::u16string_view value) {
   return negative ? -n : n;
 }
 
+bool ParseWholeNumber(std::u16string_view value, std::int64_t& number) {
+  std::size_t pos = 0;
+  while (pos < value.size() && IsBlank(value[pos])) ++pos;
+  if (pos < value.size() && (value[pos] == u'-' || value[pos] == u'+')) ++pos;
+  const std::size_t digits = pos;
+  while (pos < value.size() && IsDigit(value[pos])) ++pos;
+  if (pos == digits) return false;
+  const std::size_t end = pos;
+  while (pos < value.size() && IsBlank(value[pos])) ++pos;
+  if (pos != value.size()) return false;
+  number = ParseNumber(value.substr(0, end));
+  return true;
+}
+
 bool ParseSwitch(std::u16string_view value) {
   return EqualsAscii(value, "ON") || EqualsAscii(value, "YES") || EqualsAscii(value, "1");
 }

@@ -32,6 +32,9 @@ std::size_t FormatHotKeyOption(std::uint16_t hotkey, char (&out)[kNumberTextChar
 // Leading blanks, an optional sign, then the leading decimal digits; no
 // digits gives 0. Saturates instead of overflowing.
 std::int64_t ParseNumber(std::u16string_view value);
+// A value that is a decimal number and nothing else (blanks around it and a
+// sign allowed); false for junk, where ParseNumber would read 0.
+bool ParseWholeNumber(std::u16string_view value, std::int64_t& number);
 // Exactly "ON", "YES" or "1" (case matters).
 bool ParseSwitch(std::u16string_view value);
 // Hexadecimal with or without "0x"; false when no digit or more than 8 digits.

@@ -18,6 +18,7 @@
 #include "server/app/CApplication.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
+#include "server/link/CLoginThrottle.h"
 #include "server/link/CServerConnectionThread.h"
 #include "server/session/CSessionTables.h"
 #include "server/session/ControlMutexes.h"
@@ -78,10 +79,15 @@ LoginResult CClientLogin::ProcessLoginRequest(const std::uint8_t* payload, int l
   std::memset(&attempt.request.password, 0, sizeof attempt.request.password);
   if (verdict.reason != 0) {
     const std::uint8_t reason = verdict.reason;
+    // Guessing passwords gets slower with every miss from one address; a
+    // right password is never held back (it clears the address).
+    if (verdict.reason == static_cast<std::uint8_t>(LoginRejectReason::InvalidCredentials))
+      SleepMs(CLoginThrottle::ForClientLogins().NoteRefusal(m_context.peerAddressNet));
     if (!m_context.out.Copy(MessageId::CLIENT_LOGIN_REJECTED, 0, &reason, 1))
       TraceError(TraceId(-1), "[%s]: ***ERROR*** CLIENT_LOGIN_REJECTED not queued", m_context.Name());
     return LoginResult::Rejected;
   }
+  CLoginThrottle::ForClientLogins().NoteSuccess(m_context.peerAddressNet);
   Accept(verdict, attempt.request.clientType);
 
   CConfigurationData& config = m_context.Config();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
+#include <new>
 #include <chrono>
 #include <thread>
 
@@ -252,22 +254,58 @@ TEST_F(DataProcessingPassTest, PartyLinesAndFixedGroupsAreVoiceActiveWhileAMembe
 }  // namespace
 }  // namespace orun
 
-// Counts heap allocations made by this thread while counting is on. The
-// replacement pairs malloc with free, which g++ cannot see through inlining.
+// Counts heap allocations made by this thread while counting is on. Every
+// form of operator new and delete is replaced, so that whatever this binary
+// allocates and frees goes through one pair, malloc and free (a sanitizer
+// would otherwise see our new paired with its own delete).
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 thread_local bool g_countAllocations = false;
 thread_local int g_allocations = 0;
-}  // namespace
 
-void* operator new(std::size_t size) {
+void* CountedAllocate(std::size_t size, std::size_t alignment) noexcept {
   if (g_countAllocations) ++g_allocations;
-  void* p = std::malloc(size ? size : 1);
-  if (!p) std::abort();
+  if (size == 0) size = 1;
+  if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+  void* p = nullptr;
+  return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
+}
+void* CountedAllocateOrThrow(std::size_t size, std::size_t alignment) {
+  void* p = CountedAllocate(size, alignment);
+  if (!p) throw std::bad_alloc();
   return p;
 }
+constexpr std::size_t kPlain = alignof(std::max_align_t);
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAllocateOrThrow(size, kPlain); }
+void* operator new[](std::size_t size) { return CountedAllocateOrThrow(size, kPlain); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size, kPlain); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size, kPlain); }
+void* operator new(std::size_t size, std::align_val_t a) {
+  return CountedAllocateOrThrow(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return CountedAllocateOrThrow(size, static_cast<std::size_t>(a));
+}
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return CountedAllocate(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return CountedAllocate(size, static_cast<std::size_t>(a));
+}
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace orun {
 namespace {
