@@ -155,7 +155,7 @@ bool CBitSet::operator==(const CBitSet& other) const {
 const CBitSet& BitSetAnd(const CBitSet& a, const CBitSet& b) {
   if (a.GetState() == CBitSet::kAllClear) return a;
   if (b.GetState() == CBitSet::kAllClear) return b;
-  static CBitSet scratch(kScratchBits);
+  thread_local CBitSet scratch(kScratchBits);  // one per thread: callers on any thread never share it
   scratch.m_bitCount = std::min<std::uint16_t>(a.m_bitCount, kScratchBits);
   scratch.m_byteCount = static_cast<std::uint16_t>((scratch.m_bitCount + 7u) / 8u);
   scratch.SetAll(false);
@@ -167,7 +167,7 @@ const CBitSet& BitSetAnd(const CBitSet& a, const CBitSet& b) {
 const CBitSet& BitSetOr(const CBitSet& a, const CBitSet& b) {
   if (a.GetState() == CBitSet::kAllClear) return b;
   if (b.GetState() == CBitSet::kAllClear) return a;
-  static CBitSet scratch(kScratchBits);
+  thread_local CBitSet scratch(kScratchBits);  // one per thread: callers on any thread never share it
   scratch.m_bitCount = std::min<std::uint16_t>(a.m_bitCount, kScratchBits);
   scratch.m_byteCount = static_cast<std::uint16_t>((scratch.m_bitCount + 7u) / 8u);
   scratch.SetAll(false);

@@ -79,8 +79,8 @@ class CBitSet {
 };
 
 // a AND b, a OR b for sets of one size (at most 20,000 bits). The result may
-// be a process-wide scratch set, valid until the next call of the same
-// operation: copy it out at once. Data-processing thread only.
+// be the calling thread's scratch set, valid until that thread's next call of
+// the same operation: copy it out at once.
 const CBitSet& BitSetAnd(const CBitSet& a, const CBitSet& b);
 const CBitSet& BitSetOr(const CBitSet& a, const CBitSet& b);
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/Ipv4Text.h"
+#include "common/net/IpAddressText.h"
 
 namespace orun {
 
@@ -10,8 +10,8 @@ namespace {
 constexpr std::size_t kPeerTextChars = 20;
 }  // namespace
 
-std::string FormatPeerText(std::uint32_t addressNet, std::uint16_t port) {
-  std::string text = Ipv4ToText(addressNet) + ":" + std::to_string(port);
+std::string FormatPeerText(std::uint32_t addressHost, std::uint16_t port) {
+  std::string text = Ipv4Text(addressHost) + ":" + std::to_string(port);
   if (text.size() > kPeerTextChars) text.resize(kPeerTextChars);
   return text;
 }
@@ -61,8 +61,8 @@ void CConnectionHandler::SetOutgoingQueue(CMessageFifo* queue) {
   m_activeQueue->Enable();
 }
 
-void CConnectionHandler::SetPeerAddress(std::uint32_t addressNet, std::uint16_t port) {
-  m_peerAddress = addressNet;
+void CConnectionHandler::SetPeerAddress(std::uint32_t addressHost, std::uint16_t port) {
+  m_peerAddress = addressHost;
   m_peerPort = port;
 }
 

@@ -69,8 +69,8 @@ class CConnectionHandler {
   std::uint32_t GetRequestedTimeout() const { return m_requestedTimeoutMs.load(std::memory_order_acquire); }
   void SetRequestedTimeout(std::uint32_t ms) { m_requestedTimeoutMs.store(ms, std::memory_order_release); }
 
-  // Peer address in network order (as the socket holds it), ports host order.
-  void SetPeerAddress(std::uint32_t addressNet, std::uint16_t port);
+  // Addresses and ports in host order.
+  void SetPeerAddress(std::uint32_t addressHost, std::uint16_t port);
   void SetLocalAddress(std::uint32_t addressHost, std::uint16_t port);
   void SetPeerApplicationId(std::uint32_t id) { m_peerApplicationId = id; }
   void SetPeerVersion(std::uint32_t packed) { m_peerVersion = packed; }
@@ -93,9 +93,9 @@ class CConnectionHandler {
  private:
   std::string m_peerText;
   CMessageFifo* m_activeQueue;  // connection thread only
-  std::uint32_t m_peerAddress = 0;  // network order
+  std::uint32_t m_peerAddress = 0;
   std::uint16_t m_peerPort = 0;
-  std::uint32_t m_localAddress = 0;  // host order
+  std::uint32_t m_localAddress = 0;
   std::uint16_t m_localPort = 0;
   std::uint32_t m_peerApplicationId = 0;
   std::uint32_t m_peerVersion = 0;
@@ -108,6 +108,6 @@ class CConnectionHandler {
 };
 
 // "%d.%d.%d.%d:%d" of an address in network order and a port, cut to 20 characters.
-std::string FormatPeerText(std::uint32_t addressNet, std::uint16_t port);
+std::string FormatPeerText(std::uint32_t addressHost, std::uint16_t port);
 
 }  // namespace orun

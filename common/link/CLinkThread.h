@@ -81,9 +81,9 @@ class CLinkThread : public CThread {
   // Link thread: OnDisconnected, and deletes the handler when owned.
   void DetachHandler();
 
-  std::uint32_t GetPeerAddress() const { return m_peerAddress; }  // network order
+  std::uint32_t GetPeerAddress() const { return m_peerAddress; }
   std::uint16_t GetPeerPort() const { return m_peerPort; }
-  std::uint32_t GetLocalAddress() const { return m_localAddress; }  // host order
+  std::uint32_t GetLocalAddress() const { return m_localAddress; }
   std::uint16_t GetLocalPort() const { return m_localPort; }
 
   // Live link threads of the process (constructor +1, destructor -1).
@@ -140,9 +140,9 @@ class CLinkThread : public CThread {
   CConnectionHandler* m_handler = nullptr;
   bool m_ownsHandler = false;
   bool m_handlerEverAttached = false;
-  std::uint32_t m_peerAddress = 0;  // network order
+  std::uint32_t m_peerAddress = 0;
   std::uint16_t m_peerPort = 0;
-  std::uint32_t m_localAddress = 0;  // host order
+  std::uint32_t m_localAddress = 0;
   std::uint16_t m_localPort = 0;
   std::string m_peerText;
   FrameForm m_form = FrameForm::Framed;

@@ -31,8 +31,8 @@ void CDatagramSendBatch::Commit(std::uint32_t length, const IpAddressRecord& to)
   sockaddr_in& a = s.to[m_count];
   a = {};
   a.sin_family = AF_INET;
-  a.sin_addr.s_addr = to.address;  // both in network order
-  a.sin_port = to.port;
+  a.sin_addr.s_addr = to.addressNet;
+  a.sin_port = to.portNet;
   s.vectors[m_count] = {s.bytes[m_count], length};
   msghdr& h = s.messages[m_count].msg_hdr;
   h = {};

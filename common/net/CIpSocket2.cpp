@@ -15,6 +15,12 @@
 
 namespace orun {
 
+IpAddressRecord IpAddressRecord::FromHost(std::uint32_t addressHost, std::uint16_t portHost) {
+  return {true, htonl(addressHost), htons(portHost)};
+}
+std::uint32_t IpAddressRecord::AddressHost() const { return ntohl(addressNet); }
+std::uint16_t IpAddressRecord::PortHost() const { return ntohs(portNet); }
+
 static_assert(kSocketErrorWouldBlock == EWOULDBLOCK && EWOULDBLOCK == EAGAIN);
 static_assert(kSocketErrorMessageSize == EMSGSIZE);
 static_assert(kSocketErrorBrokenPipe == EPIPE);
@@ -24,8 +30,8 @@ namespace {
 sockaddr_in ToSockaddr(const IpAddressRecord& record) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_addr.s_addr = record.address;
-  a.sin_port = record.port;
+  a.sin_addr.s_addr = record.addressNet;
+  a.sin_port = record.portNet;
   return a;
 }
 
@@ -87,11 +93,11 @@ bool CIpSocket2::Create(IpProtocol protocol) {
 }
 
 void CIpSocket2::SetLocalAddress(std::uint32_t addressHost, std::uint16_t port) {
-  m_local = addressHost == INADDR_NONE ? IpAddressRecord{} : IpAddressRecord{true, htonl(addressHost), htons(port)};
+  m_local = addressHost == INADDR_NONE ? IpAddressRecord{} : IpAddressRecord::FromHost(addressHost, port);
 }
 
 void CIpSocket2::SetRemoteAddress(std::uint32_t addressHost, std::uint16_t port) {
-  m_remote = addressHost == INADDR_NONE ? IpAddressRecord{} : IpAddressRecord{true, htonl(addressHost), htons(port)};
+  m_remote = addressHost == INADDR_NONE ? IpAddressRecord{} : IpAddressRecord::FromHost(addressHost, port);
 }
 
 bool CIpSocket2::Bind() {
@@ -106,7 +112,7 @@ bool CIpSocket2::Bind() {
                ntohs(a.sin_port), std::strerror(errno));
     return false;
   }
-  if (m_local.port == 0) ReadLocalAddress();  // learn the port the system chose
+  if (m_local.portNet == 0) ReadLocalAddress();  // learn the port the system chose
   m_permissions = (m_permissions & ~kIpsoRoleBits) | kIpsoConnect | kIpsoListen;
   return true;
 }
@@ -237,10 +243,10 @@ int CIpSocket2::OpenUdp(std::uint32_t localAddressHost, std::uint16_t localPort,
       TracePrint("ERROR: %s Socket failed to connect (%d)", m_protocolText.c_str(), errno);
       return Fail(1);
     }
-    AddSocketToFlow(m_socket, m_remote.address, QosTrafficType::Voice);
+    AddSocketToFlow(m_socket, m_remote.addressNet, QosTrafficType::Voice);
   } else {
     SetRemoteAddress(remoteAddressHost, remotePort);  // the default destination, not connected
-    if (remotePort != 0) AddSocketToFlow(m_socket, m_remote.address, QosTrafficType::Voice);
+    if (remotePort != 0) AddSocketToFlow(m_socket, m_remote.addressNet, QosTrafficType::Voice);
   }
   return 0;
 }
@@ -250,34 +256,34 @@ int CIpSocket2::OpenUdpText(const char* localText, std::uint16_t localPort, cons
   return OpenUdp(ntohl(TextToAddressNet(localText)), localPort, ntohl(TextToAddressNet(remoteText)), remotePort);
 }
 
-int CIpSocket2::ConnectTcp(std::uint32_t localAddressNet, std::uint16_t localPort, std::uint32_t remoteAddressNet,
+int CIpSocket2::ConnectTcp(std::uint32_t localAddressHost, std::uint16_t localPort, std::uint32_t remoteAddressHost,
                            std::uint16_t remotePort) {
   if (!Create(IpProtocol::Tcp)) return 1;
   // No SO_REUSEADDR: only listeners need it, to restart on their port at once.
-  if (localAddressNet != 0) {
-    SetLocalAddress(ntohl(localAddressNet), localPort);
+  if (localAddressHost != 0) {
+    SetLocalAddress(localAddressHost, localPort);
     if (!Bind()) return Fail(1);
   }
-  SetRemoteAddress(ntohl(remoteAddressNet), remotePort);
+  SetRemoteAddress(remoteAddressHost, remotePort);
   if (ConnectWithTimeout() != 0) return Fail(1);
   ReadLocalAddress();  // the address and port the system chose for this link
-  AddSocketToFlow(m_socket, m_remote.address, QosTrafficType::AudioVideo);
+  AddSocketToFlow(m_socket, m_remote.addressNet, QosTrafficType::AudioVideo);
   return 0;
 }
 
 int CIpSocket2::Connect(const char* localText, std::uint16_t localPort, const char* remoteText,
                         std::uint16_t remotePort) {
-  const std::uint32_t local = localText != nullptr && *localText != '\0' ? TextToAddressNet(localText) : 0;
-  return ConnectTcp(local, localPort, TextToAddressNet(remoteText), remotePort);
+  const std::uint32_t local = localText != nullptr && *localText != '\0' ? ntohl(TextToAddressNet(localText)) : 0;
+  return ConnectTcp(local, localPort, ntohl(TextToAddressNet(remoteText)), remotePort);
 }
 
-int CIpSocket2::Listen(std::uint32_t addressNet, std::uint16_t port) {
+int CIpSocket2::Listen(std::uint32_t addressHost, std::uint16_t port) {
   if (!Create(IpProtocol::Tcp)) return 1;
   const int on = 1;
   // A restarted server must get its port back while old links linger in TIME_WAIT.
   if (setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
     TracePrint("ERROR: %s Socket failed to set SO_REUSEADDR (%d)", m_protocolText.c_str(), errno);
-  SetLocalAddress(ntohl(addressNet), port);
+  SetLocalAddress(addressHost, port);
   if (!Bind()) return Fail(1);
   if (listen(m_socket, SOMAXCONN) != 0) {
     TracePrint("ERROR: Socket listen failed: %d", errno);
@@ -323,7 +329,7 @@ bool CIpSocket2::AttachAccepted(CIpSocket2& listener) {
   listener.m_permissions = (listener.m_permissions & ~static_cast<std::uint32_t>(kIpsoSend)) | kIpsoAccept;
   ReadLocalAddress();
   GetSendBufferSize(&m_sendSize);
-  AddSocketToFlow(m_socket, m_remote.address, QosTrafficType::AudioVideo);
+  AddSocketToFlow(m_socket, m_remote.addressNet, QosTrafficType::AudioVideo);
   return true;
 }
 
@@ -400,8 +406,9 @@ int CIpSocket2::SendImpl(const void* data, int length, int flags, const IpAddres
   return static_cast<int>(n);
 }
 
-std::uint16_t CIpSocket2::GetRemotePort() const { return ntohs(m_remote.port); }
-std::uint32_t CIpSocket2::GetLocalAddress() const { return ntohl(m_local.address); }
-std::uint16_t CIpSocket2::GetLocalPort() const { return ntohs(m_local.port); }
+std::uint32_t CIpSocket2::GetRemoteAddress() const { return m_remote.AddressHost(); }
+std::uint16_t CIpSocket2::GetRemotePort() const { return m_remote.PortHost(); }
+std::uint32_t CIpSocket2::GetLocalAddress() const { return m_local.AddressHost(); }
+std::uint16_t CIpSocket2::GetLocalPort() const { return m_local.PortHost(); }
 
 }  // namespace orun

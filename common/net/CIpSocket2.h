@@ -5,9 +5,9 @@
 // current role allows. Every socket is non-blocking; callers poll.
 // Failures are traced and returned, never thrown.
 //
-// Address orders follow the callers' conventions: OpenUdp and the
-// SetLocal/SetRemote setters take host order, ConnectTcp and Listen take the
-// address in network order (as converted from text); ports are host order.
+// Byte order: every address and port above this layer is host order;
+// network order lives only inside IpAddressRecord (addressNet, portNet), the
+// form the system calls take.
 //
 // Threads: a socket object is used by one thread at a time (its connection
 // or audio thread); it may be handed over between uses.
@@ -19,9 +19,14 @@
 namespace orun {
 
 struct IpAddressRecord {
-  bool isInet = false;        // an AF_INET address is held
-  std::uint32_t address = 0;  // network order
-  std::uint16_t port = 0;     // network order
+  bool isInet = false;           // an AF_INET address is held
+  std::uint32_t addressNet = 0;  // network order, as in sockaddr_in
+  std::uint16_t portNet = 0;     // network order
+
+  static IpAddressRecord FromHost(std::uint32_t addressHost, std::uint16_t portHost);
+  std::uint32_t AddressHost() const;
+  std::uint16_t PortHost() const;
+  friend bool operator==(const IpAddressRecord&, const IpAddressRecord&) = default;
 };
 
 enum IpSocketPermission : std::uint32_t {
@@ -80,11 +85,11 @@ class CIpSocket2 : public CQwave {
   int OpenUdp(std::uint32_t localAddressHost, std::uint16_t localPort, std::uint32_t remoteAddressHost,
               std::uint16_t remotePort);
   int OpenUdpText(const char* localText, std::uint16_t localPort, const char* remoteText, std::uint16_t remotePort);
-  int ConnectTcp(std::uint32_t localAddressNet, std::uint16_t localPort, std::uint32_t remoteAddressNet,
+  int ConnectTcp(std::uint32_t localAddressHost, std::uint16_t localPort, std::uint32_t remoteAddressHost,
                  std::uint16_t remotePort);
   int Connect(const char* localText, std::uint16_t localPort, const char* remoteText, std::uint16_t remotePort);
   // Port 0 lets the system choose; GetLocalPort tells which.
-  int Listen(std::uint32_t addressNet, std::uint16_t port);
+  int Listen(std::uint32_t addressHost, std::uint16_t port);
   // The accepted descriptor, kept until AttachAccepted takes it over;
   // kInvalidSocket when no connection is waiting.
   int Accept();
@@ -107,9 +112,9 @@ class CIpSocket2 : public CQwave {
   const std::string& GetProtocolText() const { return m_protocolText; }
   int GetReceiveSize() const { return m_receiveSize; }
   int GetSendSize() const { return m_sendSize; }
-  std::uint32_t GetRemoteAddress() const { return m_remote.address; }  // network order
-  std::uint16_t GetRemotePort() const;                                 // host order
-  std::uint32_t GetLocalAddress() const;                               // host order
+  std::uint32_t GetRemoteAddress() const;
+  std::uint16_t GetRemotePort() const;
+  std::uint32_t GetLocalAddress() const;
   std::uint16_t GetLocalPort() const;                                  // host order
   const IpAddressRecord& GetRemoteRecord() const { return m_remote; }
   const IpAddressRecord& GetLastSender() const { return m_lastSender; }

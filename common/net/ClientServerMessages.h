@@ -170,7 +170,8 @@ struct DialSequencePayload {
   char16_t digits[50];
 };
 
-// 1013 DEVICE_STATUS_INDICATION.
+// 1013 DEVICE_STATUS_INDICATION: what a Portlink's line did.
+enum class DeviceStatus : std::uint16_t { RingingOn = 0, RingingOff = 1, CallStart = 2, CallEnd = 3 };
 struct DeviceStatusPayload {
   std::uint16_t clientIndex;
   std::uint16_t status;

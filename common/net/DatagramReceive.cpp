@@ -34,8 +34,8 @@ int ReceiveDatagrams(int socketFd, ReceivedDatagram* slots, int count) {
     d.from = {};
     if (messages[i].msg_hdr.msg_namelen >= sizeof(sockaddr_in) && from[i].sin_family == AF_INET) {
       d.from.isInet = true;
-      d.from.address = from[i].sin_addr.s_addr;
-      d.from.port = from[i].sin_port;
+      d.from.addressNet = from[i].sin_addr.s_addr;
+      d.from.portNet = from[i].sin_port;
     }
   }
   return n;

@@ -8,7 +8,7 @@
 #include "common/net/MessageCatalogue.h"
 #include "common/records/DomainLoginKey.h"
 #include "common/records/LabelRecord.h"
-#include "platform/Ipv4Text.h"
+#include "common/net/IpAddressText.h"
 #include "platform/Text.h"
 #include "server/app/AdministrationServices.h"
 #include "server/app/ApplicationTable.h"
@@ -117,7 +117,7 @@ AdminLoginReason COverseerConnectionHandler::ProcessLoginRequest(const std::uint
   m_version.SetPackedBitFields(GetPeerVersion());
   const std::uint32_t address = GetPeerAddress();
   LogActivity("[%s]: Administrator login ...  Version: %s,  IP Address: %s:%d", m_name.c_str(),
-              m_version.Format().c_str(), Ipv4ToText(address).c_str(), GetPeerPort());
+              m_version.Format().c_str(), Ipv4Text(address).c_str(), GetPeerPort());
 
   if (GetOutgoingQueue() != &m_loginQueue) {
     SetOutgoingQueue(&m_loginQueue);

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Ipv4Text.h"
+#include "common/net/IpAddressText.h"
 #include "platform/LocalTime.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/app/CoreStandIns.h"
@@ -55,7 +56,8 @@ CApplication::CApplication(ApplicationServices services, ApplicationTiming timin
     : CThread("Application"),
       m_services(std::move(services)),
       m_timing(timing),
-      m_diskSpaceCheck(m_services.freeDiskBytes) {
+      m_diskSpaceCheck(m_services.freeDiskBytes),
+      m_snmp(m_services.snmp != nullptr ? *m_services.snmp : m_noSnmp) {
   SetApplicationUpdateService(&m_updates);
 }
 
@@ -85,7 +87,7 @@ void CApplication::RequestRestart(std::uint16_t pauseMs) {
   m_restartRequested.store(true, std::memory_order_release);  // publishes the pause
 }
 
-std::string CApplication::ServerAddressText() const { return Ipv4ToText(ServerAddress()); }
+std::string CApplication::ServerAddressText() const { return Ipv4Text(ServerAddress()); }
 
 void CApplication::SetState(ApplicationState state) {
   m_state.store(state, std::memory_order_release);
@@ -128,10 +130,9 @@ bool CApplication::PreparationPass() {
   m_networkCardCount = static_cast<int>(addresses.size());
   m_interfaceAddresses.clear();
   for (const std::string& text : addresses) {
-    const std::uint32_t net = Ipv4FromText(text);
-    if (net == 0 || net == kInvalidIpv4) continue;
-    // Network order in memory: the first octet is the lowest byte.
-    m_interfaceAddresses.push_back((net & 0xFF) << 24 | (net >> 8 & 0xFF) << 16 | (net >> 16 & 0xFF) << 8 | net >> 24);
+    const std::uint32_t address = Ipv4HostFromText(text);
+    if (address == 0 || address == kInvalidIpv4) continue;
+    m_interfaceAddresses.push_back(address);
   }
 
   OpenActivityLog(m_programFolder);
@@ -159,7 +160,7 @@ bool CApplication::PreparationPass() {
   }
   SelectServerIpAddress(addresses);
   m_startTime.store(CalendarTimeNow(), std::memory_order_release);
-  OpenSnmpLink();
+  m_snmp.Open();
 
   m_failover = m_services.createFailover();
   m_failover->Start(IsPrimary());
@@ -230,7 +231,7 @@ void CApplication::SelectServerIpAddress(const std::vector<std::string>& localAd
     if (!Contains(localAddresses, configured) && !usable.empty()) m_services.registry->SetIpAddressForLocalServer(usable);
     chosen = m_services.registry->IpAddressForLocalServer();
   }
-  std::uint32_t address = Ipv4FromText(chosen);
+  std::uint32_t address = Ipv4HostFromText(chosen);
   if (address == kInvalidIpv4) address = 0;
   m_serverAddress.store(address, std::memory_order_release);
 }
@@ -245,7 +246,7 @@ void CApplication::RunStateLoop() {
       case ApplicationState::Standby: StepStandby(); break;
       case ApplicationState::Leave: break;
     }
-    ReportSnmpStatus();
+    m_snmp.ReportStatus();
     if (State() != ApplicationState::Leave) SleepMs(m_timing.passMs);
   }
 }
@@ -349,8 +350,8 @@ void CApplication::Teardown() {
 }
 
 void CApplication::FinalShutdown() {
-  SendSnmpShutdown();
-  CloseSnmpLink();
+  m_snmp.SendShutdown();
+  m_snmp.Close();
   CleanUpRepro();
   LogActivity("%s Crossbar System shutdown complete.", m_productName.c_str());
 }

@@ -30,6 +30,7 @@
 #include "server/app/IFailoverService.h"
 #include "server/app/INetworkCards.h"
 #include "server/app/IServerRegistry.h"
+#include "server/app/ISnmpTrapLink.h"
 #include "server/app/ServerThreads.h"
 
 namespace orun {
@@ -53,6 +54,7 @@ struct ApplicationServices {
   IServerRegistry* registry = nullptr;
   IServerThreadSteps* serverThreads = nullptr;
   std::function<std::unique_ptr<IFailoverService>()> createFailover;
+  ISnmpTrapLink* snmp = nullptr;                        // nullptr: no trap link
   CLogDiskSpaceCheck::FreeBytesFunction freeDiskBytes;  // nullptr: the file system
   std::function<void(ApplicationState)> onStateChange;  // tests follow the states
 };
@@ -76,6 +78,7 @@ class CApplication final : public CThread {
   void RequestRestart(std::uint16_t pauseMs);
   bool IsRestartRequested() const { return m_restartRequested.load(std::memory_order_acquire); }
 
+  // Host order, as every address above the socket layer.
   std::uint32_t ServerAddress() const { return m_serverAddress.load(std::memory_order_acquire); }
   std::string ServerAddressText() const;
   const std::string& ProgramFolder() const { return m_programFolder; }
@@ -114,6 +117,8 @@ class CApplication final : public CThread {
   const ApplicationServices m_services;
   const ApplicationTiming m_timing;
   CLogDiskSpaceCheck m_diskSpaceCheck;
+  CNoSnmpTrapLink m_noSnmp;
+  ISnmpTrapLink& m_snmp;
   // Installed for the connection threads while this object lives.
   CApplicationUpdateService m_updates;
 

@@ -10,14 +10,6 @@ namespace orun {
 
 void UpdatePerformanceCounters() {}
 
-void OpenSnmpLink() {}
-
-void ReportSnmpStatus() {}
-
-void SendSnmpShutdown() {}
-
-void CloseSnmpLink() {}
-
 std::string CrossbarVersionText() { return CSoftwareVersion(true).Format(); }
 
 }  // namespace orun

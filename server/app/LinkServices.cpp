@@ -32,9 +32,9 @@ namespace {
 
 class CTelexTrunkStandIn final : public ITelexTrunkLink {
  public:
-  void ProcessTalkListenRequest(int client, int action, int labelId) override {
+  void ProcessTalkListenRequest(int client, TalkListenAction action, int labelId) override {
     TraceInfo(TraceCode(kTraceTelexTrunking), "[Telex Trunking] Talk/listen request (Client: %d, Action: %d, Label ID: %d)",
-              client, action, labelId);
+              client, static_cast<int>(action), labelId);
   }
   bool GetRemoteFunctionOfLabel(int, RemoteFunction&) override { return false; }
   bool FindTrunkRequest(int, int, TrunkRequestItem&) override { return false; }
@@ -49,9 +49,9 @@ class CTelexTrunkStandIn final : public ITelexTrunkLink {
 
 class CDelecStandIn final : public IDelecLink {
  public:
-  void SetTalkListen(int client, int action, int labelId) override {
+  void SetTalkListen(int client, TalkListenAction action, int labelId) override {
     TraceInfo(TraceCode(kTraceDelecTrunking), "[Delec] Talk/listen request (Client: %d, Action: %d, Label ID: %d)", client,
-              action, labelId);
+              static_cast<int>(action), labelId);
   }
   void DeactivateTalk(int, int, int) override {}
   void DeactivateListen(int, int, int) override {}

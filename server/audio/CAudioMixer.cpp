@@ -35,6 +35,7 @@ CAudioMixer::~CAudioMixer() = default;
 const char* CAudioMixer::KernelName() const { return m_kernels.name; }
 
 MixCycleResult CAudioMixer::RunCycle(CClientSessionTable& sessions, CClientLevelMeters* meters) {
+  m_cycleThread.Check();
   MixCycleResult result;
   if (!IsUsable()) return result;
   CMixPlan& plan = sessions.MixPlan();

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/base/CThreadAffinity.h"
 #include "common/records/ConfigurationLimits.h"
 
 namespace orun {
@@ -73,6 +74,7 @@ class CAudioMixer {
   const std::int16_t* SourceBlock(int client) const { return &m_sources[static_cast<std::size_t>(client) * kMaxBlockSamples]; }
 
  private:
+  CThreadAffinity m_cycleThread;
   struct Mix {
     bool heard = false;
     std::uint32_t clipped = 0;

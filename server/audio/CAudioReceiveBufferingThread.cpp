@@ -5,6 +5,7 @@
 
 #include "common/log/ActivityLog.h"
 #include "common/net/AudioDatagram.h"
+#include "common/net/IpAddressText.h"
 #include "common/net/NetworkCards.h"
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
@@ -19,24 +20,6 @@ namespace {
 constexpr std::uint32_t kCode = TraceCode(kTraceAudioReceiveBuffering);
 constexpr int kConnectionReset = 104;   // ECONNRESET: an ICMP port unreachable from an earlier send
 constexpr int kNetworkReset = 102;      // ENETRESET
-
-struct Dotted {
-  unsigned a, b, c, d, port;
-};
-
-// Record fields are network order: the first byte in memory is the first octet.
-Dotted DottedOf(const IpAddressRecord& r) {
-  std::uint8_t bytes[4];
-  std::memcpy(bytes, &r.address, 4);
-  std::uint8_t portBytes[2];
-  std::memcpy(portBytes, &r.port, 2);
-  return {bytes[0], bytes[1], bytes[2], bytes[3], static_cast<unsigned>(portBytes[0] << 8 | portBytes[1])};
-}
-
-std::uint32_t HostAddressOf(const IpAddressRecord& r) {
-  const Dotted d = DottedOf(r);
-  return d.a << 24 | d.b << 16 | d.c << 8 | d.d;
-}
 
 }  // namespace
 
@@ -172,13 +155,13 @@ bool CAudioReceiveBufferingThread::Dispatch(PoolBuffer& buffer, const ReceivedDa
   const IpAddressRecord& from = datagram.from;
   CSessionAudio& audio = session->Audio();
   const std::uint16_t learntPort = audio.Port();
-  if (learntPort != 0 && audio.Address() == HostAddressOf(from) && learntPort == DottedOf(from).port) {
+  if (learntPort != 0 && audio.Address() == from.AddressHost() && learntPort == from.PortHost()) {
     if (audio.ReceiveThread().Queue().Push(&buffer)) return true;
     CountDrop(counters.queueFull);
     return false;
   }
   // The path test is believed only from the address of the client's control link.
-  if (length == 2 && learntPort == 0 && session->PeerAddress() != 0 && session->PeerAddress() == from.address) {
+  if (length == 2 && learntPort == 0 && session->PeerAddress() != 0 && session->PeerAddress() == from.AddressHost()) {
     AnswerPathTest(*session, from);
     return false;
   }
@@ -187,14 +170,14 @@ bool CAudioReceiveBufferingThread::Dispatch(PoolBuffer& buffer, const ReceivedDa
 }
 
 void CAudioReceiveBufferingThread::AnswerPathTest(CClientSession& session, const IpAddressRecord& from) {
-  const Dotted f = DottedOf(from);
+  const std::uint16_t port = from.PortHost();
   const std::uint32_t code = TraceCode(kTraceAudioReceiveBuffering, static_cast<std::uint32_t>(session.ClientIndex()));
   const std::string label = session.LabelText();
-  TraceInfo(code, "[%s]: Received Audio Test message (IP Address: %u.%u.%u.%u:%u )", label.c_str(), f.a, f.b, f.c, f.d,
-            f.port);
-  session.StartAudioThreads(HostAddressOf(from), static_cast<std::uint16_t>(f.port), m_socket);
+  TraceInfo(code, "[%s]: Received Audio Test message (IP Address: %s:%u )", label.c_str(),
+            Ipv4Text(from.AddressHost()).c_str(), port);
+  session.StartAudioThreads(from.AddressHost(), port, m_socket);
   // The answer is the client's port as we see it, so it can tell a NAT's mapping.
-  const std::uint8_t answer[2] = {static_cast<std::uint8_t>(f.port & 0xFF), static_cast<std::uint8_t>(f.port >> 8)};
+  const std::uint8_t answer[2] = {static_cast<std::uint8_t>(port & 0xFF), static_cast<std::uint8_t>(port >> 8)};
   const int sent = m_socket.SendTo(answer, 2, from);
   if (sent != 2) {
     TraceError(code, "[%s] ****ERROR*** Failed to send audio test message!!! ... Bytes Sent: %d ", label.c_str(), sent);

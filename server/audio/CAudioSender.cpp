@@ -17,19 +17,7 @@ constexpr std::uint32_t kFrameBytes = CSessionAudio::kDecodeBufferBytes;  // lar
 constexpr std::size_t kEncodedBytes = CAudioCodec::kMaxPayloadBytes;
 static_assert(kMaxAudioDatagramBytes <= CDatagramSendBatch::kSlotBytes);
 
-IpAddressRecord ClientRecord(const CSessionAudio& audio) {
-  IpAddressRecord to;
-  to.isInet = true;
-  const std::uint32_t a = audio.Address();
-  const std::uint16_t p = audio.Port();
-  // The record is in network order; the session keeps host order.
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(a >> 24), static_cast<std::uint8_t>(a >> 16),
-                                 static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
-  std::memcpy(&to.address, bytes, 4);
-  const std::uint8_t portBytes[2] = {static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
-  std::memcpy(&to.port, portBytes, 2);
-  return to;
-}
+IpAddressRecord ClientRecord(const CSessionAudio& audio) { return IpAddressRecord::FromHost(audio.Address(), audio.Port()); }
 
 }  // namespace
 

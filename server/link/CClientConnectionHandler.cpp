@@ -43,7 +43,7 @@ CClientConnectionHandler::~CClientConnectionHandler() { m_family.Leave(); }
 void CClientConnectionHandler::OnConnected() {
   CConnectionHandler::OnConnected();
   m_context.peerText = GetPeerText();
-  m_context.peerAddressNet = GetPeerAddress();
+  m_context.peerAddress = GetPeerAddress();
   m_context.peerPort = GetPeerPort();
   m_context.applicationId = GetPeerApplicationId();
   m_context.packedVersion = GetPeerVersion();
@@ -227,7 +227,7 @@ void CClientConnectionHandler::On<MessageId::DESKSET_TALK_ON>(std::uint16_t, con
                                                               std::size_t bytes) {
   std::uint16_t label = 0;
   if (ParseTalkListenRequest(MessageId::DESKSET_TALK_ON, payload, bytes, label) == PayloadCheck::Ok)
-    m_requests.TalkListen(0, label);
+    m_requests.TalkListen(kTalkOn, label);
 }
 
 template <>
@@ -235,7 +235,7 @@ void CClientConnectionHandler::On<MessageId::DESKSET_TALK_OFF>(std::uint16_t, co
                                                                std::size_t bytes) {
   std::uint16_t label = 0;
   if (ParseTalkListenRequest(MessageId::DESKSET_TALK_OFF, payload, bytes, label) == PayloadCheck::Ok)
-    m_requests.TalkListen(1, label);
+    m_requests.TalkListen(kTalkOff, label);
 }
 
 template <>
@@ -243,7 +243,7 @@ void CClientConnectionHandler::On<MessageId::DESKSET_LISTEN_ON>(std::uint16_t, c
                                                                 std::size_t bytes) {
   std::uint16_t label = 0;
   if (ParseTalkListenRequest(MessageId::DESKSET_LISTEN_ON, payload, bytes, label) == PayloadCheck::Ok)
-    m_requests.TalkListen(2, label);
+    m_requests.TalkListen(kListenOn, label);
 }
 
 template <>
@@ -251,7 +251,7 @@ void CClientConnectionHandler::On<MessageId::DESKSET_LISTEN_OFF>(std::uint16_t, 
                                                                  std::size_t bytes) {
   std::uint16_t label = 0;
   if (ParseTalkListenRequest(MessageId::DESKSET_LISTEN_OFF, payload, bytes, label) == PayloadCheck::Ok)
-    m_requests.TalkListen(3, label);
+    m_requests.TalkListen(kListenOff, label);
 }
 
 template <>

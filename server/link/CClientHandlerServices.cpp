@@ -1,5 +1,7 @@
 #include "server/link/CClientHandlerServices.h"
 
+#include <arpa/inet.h>
+
 #include "platform/LocalTime.h"
 #include "server/session/CClientStatistics.h"
 #include "server/session/VoiceActivityBroadcast.h"
@@ -8,9 +10,10 @@ namespace orun {
 
 CClientHandlerServices::CClientHandlerServices(CClientStatistics& statistics) : m_statistics(statistics) {}
 
-void CClientHandlerServices::RecordClientConnect(int client, std::uint32_t peerAddressNet,
+void CClientHandlerServices::RecordClientConnect(int client, std::uint32_t peerAddressHost,
                                                  std::uint32_t packedVersion) {
-  m_statistics.SetClientIdentity(client, peerAddressNet, packedVersion);
+  // The statistics record holds the address as its wire form does.
+  m_statistics.SetClientIdentity(client, htonl(peerAddressHost), packedVersion);
   m_statistics.RecordClientConnect(client, CalendarTimeNow());
 }
 

@@ -16,7 +16,7 @@ class CClientHandlerServices final : public IClientHandlerServices {
  public:
   explicit CClientHandlerServices(CClientStatistics& statistics);
 
-  void RecordClientConnect(int client, std::uint32_t peerAddressNet, std::uint32_t packedVersion) override;
+  void RecordClientConnect(int client, std::uint32_t peerAddressHost, std::uint32_t packedVersion) override;
   void RecordClientDisconnect(int client) override;
   void StoreStatusReport(int client, const StatusReportPayload& report, int reportBytes,
                          const ServerPacketCounts& server) override;

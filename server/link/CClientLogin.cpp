@@ -10,7 +10,7 @@
 #include "common/net/MessageParsers.h"
 #include "common/log/Trace.h"
 #include "platform/CTimedLock.h"
-#include "platform/Ipv4Text.h"
+#include "common/net/IpAddressText.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigurationLock.h"
@@ -82,12 +82,12 @@ LoginResult CClientLogin::ProcessLoginRequest(const std::uint8_t* payload, int l
     // Guessing passwords gets slower with every miss from one address; a
     // right password is never held back (it clears the address).
     if (verdict.reason == static_cast<std::uint8_t>(LoginRejectReason::InvalidCredentials))
-      SleepMs(CLoginThrottle::ForClientLogins().NoteRefusal(m_context.peerAddressNet));
+      SleepMs(CLoginThrottle::ForClientLogins().NoteRefusal(m_context.peerAddress));
     if (!m_context.out.Copy(MessageId::CLIENT_LOGIN_REJECTED, 0, &reason, 1))
       TraceError(TraceId(-1), "[%s]: ***ERROR*** CLIENT_LOGIN_REJECTED not queued", m_context.Name());
     return LoginResult::Rejected;
   }
-  CLoginThrottle::ForClientLogins().NoteSuccess(m_context.peerAddressNet);
+  CLoginThrottle::ForClientLogins().NoteSuccess(m_context.peerAddress);
   Accept(verdict, attempt.request.clientType);
 
   CConfigurationData& config = m_context.Config();
@@ -98,7 +98,7 @@ LoginResult CClientLogin::ProcessLoginRequest(const std::uint8_t* payload, int l
   session.SetApplicationId(m_context.applicationId);
   session.Version().SetPacked(m_context.packedVersion);
 
-  m_context.services.RecordClientConnect(client, m_context.peerAddressNet, m_context.packedVersion);
+  m_context.services.RecordClientConnect(client, m_context.peerAddress, m_context.packedVersion);
   (void)config.SetLastConnectTime(client, 0);
 
   if (const tagPanelClientOptions* options = config.ClientOptions().Panel(client))
@@ -108,10 +108,9 @@ LoginResult CClientLogin::ProcessLoginRequest(const std::uint8_t* payload, int l
     rateHz = audio->encodeSampleRateHz;
     (void)session.CreateAudioCodec(audio->codec, rateHz);
   }
-  const std::uint8_t* address = reinterpret_cast<const std::uint8_t*>(&m_context.peerAddressNet);
-  LogActivity("[%s]: %s Client login ...  Version: %s,  IP Address: %d.%d.%d.%d:%d,  Client Audio Sample Rate: %d KHz",
-              m_context.Name(), kProductName, m_context.version.Format().c_str(), address[0], address[1], address[2],
-              address[3], m_context.peerPort, static_cast<int>(rateHz / 1000));
+  LogActivity("[%s]: %s Client login ...  Version: %s,  IP Address: %s:%d,  Client Audio Sample Rate: %d KHz",
+              m_context.Name(), kProductName, m_context.version.Format().c_str(),
+              Ipv4Text(m_context.peerAddress).c_str(), m_context.peerPort, static_cast<int>(rateHz / 1000));
 
   // From here on everything goes to the session's queue.
   m_link.SetOutgoingQueue(&session.Queue());
@@ -127,7 +126,7 @@ void CClientLogin::Accept(const LoginVerdict& verdict, std::uint8_t requestKind)
   m_context.client = verdict.client;
   m_context.session = &session;
   m_context.services.AdjustLocalClientCount(+1);
-  session.SetPeerAddress(m_context.peerAddressNet);
+  session.SetPeerAddress(m_context.peerAddress);
   session.OnLogin();
   session.OnActivated();
   if (verdict.anonymous && session.ShowAnonymousLoginName(verdict.loginName))

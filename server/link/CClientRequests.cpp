@@ -192,17 +192,17 @@ void CClientRequests::LabelListFiltered(const std::uint8_t* payload) {
 
 // --- Talk and listen -------------------------------------------------------------
 
-void CClientRequests::TalkListen(int action, std::uint16_t labelWord) {
+void CClientRequests::TalkListen(TalkListenAction action, std::uint16_t labelWord) {
   static const char* const kTexts[] = {"[%s]: Received DESKSET_TALK_ON (Label ID: %d)",
                                        "[%s]: Received DESKSET_TALK_OFF (Label ID: %d)",
                                        "[%s]: Received DESKSET_LISTEN_ON (Label: %d)",
                                        "[%s]: Received DESKSET_LISTEN_OFF (Label: %d)"};
   const int labelId = static_cast<std::int16_t>(labelWord);
   switch (action) {
-    case 0: TraceInfo(TraceId(Client()), kTexts[0], m_context.Name(), labelId); break;
-    case 1: TraceInfo(TraceId(Client()), kTexts[1], m_context.Name(), labelId); break;
-    case 2: TraceInfo(TraceId(Client()), kTexts[2], m_context.Name(), labelId); break;
-    default: TraceInfo(TraceId(Client()), kTexts[3], m_context.Name(), labelId); break;
+    case kTalkOn: TraceInfo(TraceId(Client()), kTexts[0], m_context.Name(), labelId); break;
+    case kTalkOff: TraceInfo(TraceId(Client()), kTexts[1], m_context.Name(), labelId); break;
+    case kListenOn: TraceInfo(TraceId(Client()), kTexts[2], m_context.Name(), labelId); break;
+    case kListenOff: TraceInfo(TraceId(Client()), kTexts[3], m_context.Name(), labelId); break;
   }
   CClientSession& session = *m_context.session;
   LabelIdentity identity;
@@ -220,7 +220,7 @@ void CClientRequests::TalkListen(int action, std::uint16_t labelWord) {
   }
   const tagPanelClientOptions* options = Config().ClientOptions().Panel(Client());
   if (options && (options->flags7 & kPlaySelectorActivationMessages))
-    m_context.services.PlaySystemSound(session, kSystemSoundTalkOn + action);
+    m_context.services.PlaySystemSound(session, kSystemSoundTalkOn + static_cast<int>(action));
 }
 
 // --- Files -----------------------------------------------------------------------
@@ -491,12 +491,12 @@ void CClientRequests::DeviceStatus(const std::uint8_t* payload) {
   const std::uint16_t client = indication.clientIndex;
   const std::uint16_t status = indication.status;
   CClientSession& session = *m_context.session;
-  switch (status) {
-    case 0: session.BroadcastSelectorStatus(0, 1); break;
-    case 1: session.BroadcastSelectorStatus(0, 0); break;
-    case 2: session.OnActivated(); break;
-    case 3: session.OnDeactivated(); break;
-    default: break;
+  switch (static_cast<orun::DeviceStatus>(status)) {
+    case orun::DeviceStatus::RingingOn: session.BroadcastSelectorStatus(0, 1); break;
+    case orun::DeviceStatus::RingingOff: session.BroadcastSelectorStatus(0, 0); break;
+    case orun::DeviceStatus::CallStart: session.OnActivated(); break;
+    case orun::DeviceStatus::CallEnd: session.OnDeactivated(); break;
+    default: break;  // other values mean nothing here
   }
   TraceInfo(TraceId(Client()), "[%s]: Processed DEVICE_STATUS_INDICATION (Client: %d, Status: %d)", m_context.Name(),
             client, status);

@@ -23,6 +23,7 @@
 #include "server/config/CPartyLineEditor.h"
 #include "server/link/CClientRecordQueue.h"
 #include "server/link/ClientHandlerContext.h"
+#include "server/session/TalkListenAction.h"
 
 namespace orun {
 
@@ -36,7 +37,7 @@ class CClientRequests {
   void ClientOptions(const std::uint8_t* payload, std::size_t bytes);
   void AudioSettings(const std::uint8_t* payload, std::size_t bytes);
   void LabelListFiltered(const std::uint8_t* payload);
-  void TalkListen(int action, std::uint16_t labelId);
+  void TalkListen(TalkListenAction action, std::uint16_t labelId);
   void UserInterfaceFile(const std::uint8_t* payload);
   void SelectorVolumeGain(const std::uint8_t* payload, std::size_t bytes);
   void SoundResource(std::uint16_t soundId);

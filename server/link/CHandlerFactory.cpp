@@ -1,7 +1,7 @@
 #include "server/link/CHandlerFactory.h"
 
 #include "common/log/Trace.h"
-#include "platform/Ipv4Text.h"
+#include "common/net/IpAddressText.h"
 #include "server/admin/COverseerConnectionHandler.h"
 #include "server/link/CClientConnectionHandler.h"
 #include "server/link/CStandInConnectionHandler.h"
@@ -13,7 +13,7 @@ constexpr std::uint32_t kTrace = TraceCode(kTraceConnectionHandler);
 }  // namespace
 
 CreatedHandler CHandlerFactory::Create(std::uint32_t applicationId, std::uint32_t packedVersion,
-                                       std::uint32_t peerAddressNet, const std::string& peerText) const {
+                                       std::uint32_t peerAddressHost, const std::string& peerText) const {
   const ApplicationEntry* entry = FindApplicationEntry(applicationId);
   if (entry == nullptr) {
     TraceError(kTrace, "[%s] ***ERROR*** Unknown Application ID: 0x%08x ... Closing connection", peerText.c_str(),
@@ -26,9 +26,9 @@ CreatedHandler CHandlerFactory::Create(std::uint32_t applicationId, std::uint32_
                peerText.c_str(), entry->peer, applicationId, m_port == ListenerPort::Failover ? "failover" : "data");
     return {};
   }
-  if (failoverPeer && (m_partnerAddressNet == 0 || peerAddressNet != m_partnerAddressNet)) {
+  if (failoverPeer && (m_partnerAddress == 0 || peerAddressHost != m_partnerAddress)) {
     TraceError(kTrace, "[%s] ***ERROR*** Failover peer is not the partner server (%s) ... Closing connection",
-               peerText.c_str(), m_partnerAddressNet == 0 ? "none configured" : Ipv4ToText(m_partnerAddressNet).c_str());
+               peerText.c_str(), m_partnerAddress == 0 ? "none configured" : Ipv4Text(m_partnerAddress).c_str());
     return {};
   }
   CConnectionHandler* handler = nullptr;

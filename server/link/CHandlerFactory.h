@@ -28,24 +28,24 @@ struct CreatedHandler {
 class CHandlerFactory {
  public:
   static CHandlerFactory ForDataPort() { return CHandlerFactory(ListenerPort::Data, 0); }
-  // partnerAddressNet: the partner server's address in network order; 0
+  // partnerAddressHost: the partner server's address (host order); 0
   // (none configured) admits nobody.
-  static CHandlerFactory ForFailoverPort(std::uint32_t partnerAddressNet) {
-    return CHandlerFactory(ListenerPort::Failover, partnerAddressNet);
+  static CHandlerFactory ForFailoverPort(std::uint32_t partnerAddressHost) {
+    return CHandlerFactory(ListenerPort::Failover, partnerAddressHost);
   }
 
   // A handler for the peer, or none (traced with peerText).
-  CreatedHandler Create(std::uint32_t applicationId, std::uint32_t packedVersion, std::uint32_t peerAddressNet,
+  CreatedHandler Create(std::uint32_t applicationId, std::uint32_t packedVersion, std::uint32_t peerAddressHost,
                         const std::string& peerText) const;
 
   ListenerPort Port() const { return m_port; }
 
  private:
-  CHandlerFactory(ListenerPort port, std::uint32_t partnerAddressNet)
-      : m_port(port), m_partnerAddressNet(partnerAddressNet) {}
+  CHandlerFactory(ListenerPort port, std::uint32_t partnerAddressHost)
+      : m_port(port), m_partnerAddress(partnerAddressHost) {}
 
   ListenerPort m_port;
-  std::uint32_t m_partnerAddressNet;
+  std::uint32_t m_partnerAddress;
 };
 
 }  // namespace orun

@@ -7,7 +7,7 @@
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
 #include "platform/FileLimits.h"
-#include "platform/Ipv4Text.h"
+#include "common/net/IpAddressText.h"
 #include "server/config/ServerRegistry.h"
 #include "server/link/CLoginValidator.h"
 #include "server/link/CServerConnectionThread.h"
@@ -18,10 +18,10 @@ namespace {
 constexpr std::uint32_t kTrace = TraceCode(kTraceConnectionHandler);
 }  // namespace
 
-CListeningThread::CListeningThread(std::uint32_t addressNet, std::uint16_t port, const CHandlerFactory& factory,
+CListeningThread::CListeningThread(std::uint32_t addressHost, std::uint16_t port, const CHandlerFactory& factory,
                                    int capacity)
     : CThread(factory.Port() == ListenerPort::Failover ? "Failover Listening" : "Client and Overseer Listening"),
-      m_addressNet(addressNet),
+      m_addressHost(addressHost),
       m_port(port),
       m_factory(factory),
       m_capacity(capacity) {}
@@ -30,13 +30,13 @@ CListeningThread* CListeningThread::CreateDataListener(std::uint16_t dataPort) {
   return new (std::nothrow) CListeningThread(0, dataPort, CHandlerFactory::ForDataPort());
 }
 
-CListeningThread* CListeningThread::CreateFailoverListener(std::uint32_t serverAddressNet,
-                                                           std::uint32_t partnerAddressNet) {
+CListeningThread* CListeningThread::CreateFailoverListener(std::uint32_t serverAddressHost,
+                                                           std::uint32_t partnerAddressHost) {
   const std::uint16_t port = GetIpPortForFailover();
   LogActivity("[Failover]: Secondary Server ready for connection with Primary Server ...  IP Address: %s:%d",
-              Ipv4ToText(serverAddressNet).c_str(), port);
+              Ipv4Text(serverAddressHost).c_str(), port);
   return new (std::nothrow)
-      CListeningThread(serverAddressNet, port, CHandlerFactory::ForFailoverPort(partnerAddressNet));
+      CListeningThread(serverAddressHost, port, CHandlerFactory::ForFailoverPort(partnerAddressHost));
 }
 
 bool CListeningThread::WaitUntilListening(int timeoutMs) const {
@@ -63,8 +63,8 @@ void CListeningThread::Thread() {
   }();
   (void)raised;
   CIpSocket listener;
-  if (listener.Listen(m_addressNet, m_port) != 0) {
-    TraceError(kTrace, "***ERROR*** Unable to listen on %s:%d", Ipv4ToText(m_addressNet).c_str(), m_port);
+  if (listener.Listen(m_addressHost, m_port) != 0) {
+    TraceError(kTrace, "***ERROR*** Unable to listen on %s:%d", Ipv4Text(m_addressHost).c_str(), m_port);
   } else {
     m_listeningPort.store(listener.GetLocalPort(), std::memory_order_release);
     Serve(listener);

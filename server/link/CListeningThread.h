@@ -32,15 +32,15 @@ inline constexpr int kAcceptWaitMs = 100;
 
 class CListeningThread final : public CThread {
  public:
-  // addressNet 0: every local address; port 0: one the system chooses.
-  CListeningThread(std::uint32_t addressNet, std::uint16_t port, const CHandlerFactory& factory,
+  // addressHost 0: every local address; port 0: one the system chooses.
+  CListeningThread(std::uint32_t addressHost, std::uint16_t port, const CHandlerFactory& factory,
                    int capacity = kMaxConnectionThreads);
 
   // The data-port listener of this server.
   static CListeningThread* CreateDataListener(std::uint16_t dataPort);
   // A secondary's failover listener on its server address and the
-  // "IpPortForFailover" registry value, admitting only partnerAddressNet.
-  static CListeningThread* CreateFailoverListener(std::uint32_t serverAddressNet, std::uint32_t partnerAddressNet);
+  // "IpPortForFailover" registry value, admitting only partnerAddressHost.
+  static CListeningThread* CreateFailoverListener(std::uint32_t serverAddressHost, std::uint32_t partnerAddressHost);
 
   // The port listened on; 0 until listening (and after a failed start).
   std::uint16_t GetListeningPort() const { return m_listeningPort.load(std::memory_order_acquire); }
@@ -57,7 +57,7 @@ class CListeningThread final : public CThread {
   // once per interval; any listener may report them.
   static void ReportFloods();
 
-  std::uint32_t m_addressNet;
+  std::uint32_t m_addressHost;
   std::uint16_t m_port;
   CHandlerFactory m_factory;
   int m_capacity;

@@ -9,10 +9,10 @@ CLoginThrottle& CLoginThrottle::ForClientLogins() {
   return throttle;
 }
 
-std::uint32_t CLoginThrottle::NoteRefusal(std::uint32_t addressNet) {
+std::uint32_t CLoginThrottle::NoteRefusal(std::uint32_t address) {
   const std::uint64_t now = MonotonicMs();
   std::lock_guard lock(m_mutex);
-  auto found = m_entries.find(addressNet);
+  auto found = m_entries.find(address);
   if (found == m_entries.end()) {
     if (m_entries.size() >= kMaxAddresses) {
       auto oldest = m_entries.begin();
@@ -20,7 +20,7 @@ std::uint32_t CLoginThrottle::NoteRefusal(std::uint32_t addressNet) {
         if (it->second.lastMs < oldest->second.lastMs) oldest = it;
       m_entries.erase(oldest);
     }
-    found = m_entries.emplace(addressNet, Entry{}).first;
+    found = m_entries.emplace(address, Entry{}).first;
   }
   Entry& entry = found->second;
   if (entry.refusals > 0 && now - entry.lastMs >= kForgetAfterMs) entry.refusals = 0;
@@ -31,9 +31,9 @@ std::uint32_t CLoginThrottle::NoteRefusal(std::uint32_t addressNet) {
   return delay > kMaxDelayMs ? kMaxDelayMs : static_cast<std::uint32_t>(delay);
 }
 
-void CLoginThrottle::NoteSuccess(std::uint32_t addressNet) {
+void CLoginThrottle::NoteSuccess(std::uint32_t address) {
   std::lock_guard lock(m_mutex);
-  m_entries.erase(addressNet);
+  m_entries.erase(address);
 }
 
 }  // namespace orun

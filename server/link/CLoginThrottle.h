@@ -21,9 +21,9 @@ class CLoginThrottle {
   static constexpr std::uint32_t kForgetAfterMs = 60000;
   static constexpr std::size_t kMaxAddresses = 4096;
 
-  // Records a refusal from addressNet; returns how long to wait before answering it.
-  std::uint32_t NoteRefusal(std::uint32_t addressNet);
-  void NoteSuccess(std::uint32_t addressNet);
+  // Records a refusal from address; returns how long to wait before answering it.
+  std::uint32_t NoteRefusal(std::uint32_t address);
+  void NoteSuccess(std::uint32_t address);
 
   // The throttle of Crossbar's client logins.
   static CLoginThrottle& ForClientLogins();

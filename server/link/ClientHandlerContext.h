@@ -30,7 +30,7 @@ struct ClientHandlerContext {
   std::uint32_t applicationId = 0;
   std::uint32_t packedVersion = 0;
   CSoftwareVersion version;           // the peer's, unpacked from packedVersion
-  std::uint32_t peerAddressNet = 0;
+  std::uint32_t peerAddress = 0;  // host order
   std::uint16_t peerPort = 0;
   std::string peerText;
 

@@ -35,7 +35,7 @@ class IClientHandlerServices {
   virtual ~IClientHandlerServices() = default;
 
   // Statistics: a login (peer address in network order, packed version), a logout.
-  virtual void RecordClientConnect(int client, std::uint32_t peerAddressNet, std::uint32_t packedVersion) = 0;
+  virtual void RecordClientConnect(int client, std::uint32_t peerAddressHost, std::uint32_t packedVersion) = 0;
   virtual void RecordClientDisconnect(int client) = 0;
   // A status report of `reportBytes` bytes, read into its 24-byte form (the
   // two processor bytes and jitter already filled as the report size asks),
@@ -61,7 +61,7 @@ class IClientHandlerServices {
 // The stand-in: traces, and counts local clients.
 class CStandInClientHandlerServices final : public IClientHandlerServices {
  public:
-  void RecordClientConnect(int client, std::uint32_t peerAddressNet, std::uint32_t packedVersion) override;
+  void RecordClientConnect(int client, std::uint32_t peerAddressHost, std::uint32_t packedVersion) override;
   void RecordClientDisconnect(int client) override;
   void StoreStatusReport(int client, const StatusReportPayload& report, int reportBytes,
                          const ServerPacketCounts& server) override;

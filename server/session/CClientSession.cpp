@@ -278,7 +278,7 @@ bool CClientSession::IsRestoreAllowed(bool talk) const {
 
 // --- Talk and listen -----------------------------------------------------------
 
-bool CClientSession::SetTalkListen(int action, int labelId) { return m_requests.SetTalkListen(action, labelId); }
+bool CClientSession::SetTalkListen(TalkListenAction action, int labelId) { return m_requests.SetTalkListen(action, labelId); }
 
 void CClientSession::ActivateSelectors(int flags) {
   CConfigurationData* configuration = Configuration();

@@ -86,9 +86,8 @@ class CClientSession {
   void SetOnline(bool online);
 
   // --- Talk and listen -----------------------------------------------------
-  // action 0 talk on, 1 talk off, 2 listen on, 3 listen off. A label id that
-  // names no existing label is ignored (traced); false then.
-  bool SetTalkListen(int action, int labelId);
+  // A label id that names no existing label is ignored (traced); false then.
+  bool SetTalkListen(TalkListenAction action, int labelId);
   void ActivateSelectors(int flags);
   void DeactivateSelectors(int flags) { m_requests.DeactivateAll(flags); }
   void UpdateSelectorActivation();
@@ -128,7 +127,7 @@ class CClientSession {
   CSoftwareVersion& Version() { return m_version; }
   void SetApplicationId(std::uint32_t id) { m_applicationId.store(id, std::memory_order_release); }
   std::uint32_t ApplicationId() const { return m_applicationId.load(std::memory_order_acquire); }
-  void SetPeerAddress(std::uint32_t address) { m_peerAddress.store(address, std::memory_order_release); }
+  void SetPeerAddress(std::uint32_t addressHost) { m_peerAddress.store(addressHost, std::memory_order_release); }
   std::uint32_t PeerAddress() const { return m_peerAddress.load(std::memory_order_acquire); }
   std::atomic<std::uint32_t>& LoginCount() { return m_loginCount; }
   // Raised by the first refused second login (or login while disabled) in a

@@ -23,15 +23,18 @@ CDataProcessingPass::CDataProcessingPass(const SessionEnvironment& environment, 
     : m_environment(environment), m_ownControl(ownControl), m_mixerControl(mixerControl), m_filterChanged(filterChanged) {}
 
 void CDataProcessingPass::Start() {
+  m_passThread.Bind();
   m_voiceActivity.Reset();
   if (m_environment.configuration) (void)m_environment.configuration->ChangeTracker().StartObserver(kSlot);
 }
 
 void CDataProcessingPass::Stop() {
+  m_passThread.Release();
   if (m_environment.configuration) (void)m_environment.configuration->ChangeTracker().StopObserver(kSlot);
 }
 
 PassResult CDataProcessingPass::Run() {
+  m_passThread.Check();
   if (!m_environment.configuration || !m_environment.tables || !m_environment.sessions) return PassResult::Done;
   {
     const CControlMutex::CLock control = m_ownControl.AcquireControl();

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/base/CThreadAffinity.h"
 #include "server/session/CGroupVoiceActivity.h"
 #include "server/session/MixSetHandover.h"
 
@@ -48,6 +49,7 @@ class CDataProcessingPass {
   MixHandoverResult LastHandover() const { return m_lastHandover; }
 
  private:
+  CThreadAffinity m_passThread;
   void Resolve();
   void DistributeConfigurationChanges();
 

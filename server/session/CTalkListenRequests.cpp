@@ -20,8 +20,6 @@ void ForEachSetBit(CBitSet& set, Fn fn) {
   while (set.FindNextSetBit(position) != CBitSet::kNone) fn(static_cast<int>(position));
 }
 
-bool IsTalkAction(int action) { return action == kTalkOn || action == kTalkOff; }
-bool IsOnAction(int action) { return action == kTalkOn || action == kListenOn; }
 
 }  // namespace
 
@@ -35,13 +33,13 @@ CTalkListenRequests::CTalkListenRequests(int clientIndex, const SessionEnvironme
       m_remoteTalks(kMaxLabels),
       m_remoteListens(kMaxLabels) {}
 
-bool CTalkListenRequests::SetTalkListen(int action, int labelId) {
+bool CTalkListenRequests::SetTalkListen(TalkListenAction action, int labelId) {
   CConfigurationData* configuration = m_environment.configuration;
   if (action < kTalkOn || action > kListenOff || !configuration || !IsLabelIdInRange(labelId) ||
       !configuration->GetLabelRecord(labelId)) {
     TraceWarning(TraceCode(kTraceClientState, static_cast<std::uint32_t>(m_client)),
-                 "[%d]: Ignoring talk/listen request (Action: %d, Label ID: %d): no such label", m_client, action,
-                 labelId);
+                 "[%d]: Ignoring talk/listen request (Action: %d, Label ID: %d): no such label", m_client,
+                 static_cast<int>(action),                 labelId);
     return false;
   }
   const int labelIndex = labelId - kFirstLabelId;
@@ -57,14 +55,14 @@ bool CTalkListenRequests::SetTalkListen(int action, int labelId) {
   } else {
     TraceWarning(TraceCode(kTraceClientState, static_cast<std::uint32_t>(m_client)),
                  "[%d]: Ignoring talk/listen request (Action: %d, Label ID: %d): label of no reachable system",
-                 m_client, action, labelId);
+                 m_client, static_cast<int>(action), labelId);
     return false;
   }
   SetRemote(action, labelId, labelIndex);
   return true;
 }
 
-void CTalkListenRequests::SetLocal(int action, int labelIndex) {
+void CTalkListenRequests::SetLocal(TalkListenAction action, int labelIndex) {
   m_talkChanges.CopyFrom(m_talkRequests);
   m_listenChanges.CopyFrom(m_listenRequests);
   CBitSet& requests = IsTalkAction(action) ? m_talkRequests : m_listenRequests;
@@ -87,7 +85,7 @@ void CTalkListenRequests::ApplyChanges(CBitSet& changes, CBitSet& requests, bool
   (talk ? m_talkChanged : m_listenChanged).store(1, std::memory_order_release);
 }
 
-void CTalkListenRequests::SetRemote(int action, int labelId, int labelIndex) {
+void CTalkListenRequests::SetRemote(TalkListenAction action, int labelId, int labelIndex) {
   (void)labelId;
   const bool talk = IsTalkAction(action);
   const bool on = IsOnAction(action);

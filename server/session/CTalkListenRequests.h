@@ -22,10 +22,9 @@
 
 #include "common/base/CBitSet.h"
 #include "server/session/SessionEnvironment.h"
+#include "server/session/TalkListenAction.h"
 
 namespace orun {
-
-enum TalkListenAction : int { kTalkOn = 0, kTalkOff = 1, kListenOn = 2, kListenOff = 3 };
 
 class CTalkListenRequests {
  public:
@@ -33,7 +32,7 @@ class CTalkListenRequests {
 
   // False (traced) for an unknown action or label, or a label outside this
   // system and the trunk systems.
-  bool SetTalkListen(int action, int labelId);
+  bool SetTalkListen(TalkListenAction action, int labelId);
   // Turns off every talk (kSelectTalks) and/or listen (kSelectListens),
   // local and remote, through the links as a key release would.
   void DeactivateAll(int flags);
@@ -55,9 +54,9 @@ class CTalkListenRequests {
   std::atomic<std::uint32_t>& ListenChanged() { return m_listenChanged; }
 
  private:
-  void SetLocal(int action, int labelIndex);
+  void SetLocal(TalkListenAction action, int labelIndex);
   void ApplyChanges(CBitSet& changes, CBitSet& requests, bool talk);
-  void SetRemote(int action, int labelId, int labelIndex);
+  void SetRemote(TalkListenAction action, int labelId, int labelIndex);
   void DeactivateRemoteTalk(int labelId);
   void DeactivateRemoteListen(int labelId);
   // Removes a remote listen from the set and (unless held) the state row.

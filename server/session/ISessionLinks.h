@@ -10,6 +10,8 @@
 // Telex thread); implementations serialise on their own.
 #include <cstdint>
 
+#include "server/session/TalkListenAction.h"
+
 namespace orun {
 
 // A trunk allocation request item of the Telex trunking thread's list.
@@ -40,8 +42,7 @@ constexpr int kRemotePartyLineRemove = 3;
 class ITelexTrunkLink {
  public:
   virtual ~ITelexTrunkLink() = default;
-  // action 0 talk on, 1 talk off, 2 listen on, 3 listen off.
-  virtual void ProcessTalkListenRequest(int client, int action, int labelId) = 0;
+  virtual void ProcessTalkListenRequest(int client, TalkListenAction action, int labelId) = 0;
   virtual bool GetRemoteFunctionOfLabel(int labelId, RemoteFunction& function) = 0;
   virtual bool FindTrunkRequest(int client, int labelId, TrunkRequestItem& item) = 0;
   virtual void SetTrunkRequest(int client, int labelId, const TrunkRequestItem& item) = 0;
@@ -61,7 +62,7 @@ class ITelexTrunkLink {
 class IDelecLink {
  public:
   virtual ~IDelecLink() = default;
-  virtual void SetTalkListen(int client, int action, int labelId) = 0;
+  virtual void SetTalkListen(int client, TalkListenAction action, int labelId) = 0;
   virtual void DeactivateTalk(int client, int layer, int key) = 0;
   virtual void DeactivateListen(int client, int layer, int key) = 0;
   // At logout: clears the key's listen state in the client's link and sends the key's state.
@@ -72,7 +73,7 @@ class IPresenceLinks {
  public:
   virtual ~IPresenceLinks() = default;
   // Nothing while geo mapping is off or the client's options exclude it.
-  virtual void SetGeoMappingClientPresent(int client, std::uint32_t address) = 0;
+  virtual void SetGeoMappingClientPresent(int client, std::uint32_t addressHost) = 0;
   // While geo mapping is on and the client has a position: clears it and flags an update.
   virtual void ClearGeoMappingClient(int client) = 0;
   // The trap of a device client that went away: type and the label text as

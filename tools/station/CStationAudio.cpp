@@ -22,9 +22,7 @@ constexpr std::size_t kMaxFrameSamples = 2 * 48000 / 50;  // two 20 ms frames at
 bool CStationAudio::Open(std::uint32_t localAddressHost, std::uint32_t serverAddressHost, std::uint16_t serverPort,
                          std::uint16_t clientIndex) {
   if (m_socket.OpenUdp(localAddressHost, 0, 0, 0) != 0) return false;
-  m_server.isInet = true;
-  m_server.address = htonl(serverAddressHost);
-  m_server.port = htons(serverPort);
+  m_server = IpAddressRecord::FromHost(serverAddressHost, serverPort);
   m_clientIndex = clientIndex;
   return true;
 }
@@ -42,7 +40,7 @@ int CStationAudio::ProvePath(int tries, int intervalMs) {
         continue;
       IpAddressRecord from;
       const int n = m_socket.ReceiveFrom(answer, sizeof answer, 0, &from);
-      if (n == 2 && from.address == m_server.address && from.port == m_server.port &&
+      if (n == 2 && from == m_server &&
           GetLe16(answer) == m_socket.GetLocalPort()) {
         m_pathProven.store(true, std::memory_order_release);
         return attempt;
@@ -188,7 +186,7 @@ void CStationAudio::ReceiveThread() {
       IpAddressRecord from;
       const int n = m_socket.ReceiveFrom(datagram, sizeof datagram, 0, &from);
       if (n == -kSocketErrorWouldBlock) break;
-      if (n < 0 || from.address != m_server.address || from.port != m_server.port) {
+      if (n < 0 || from != m_server) {
         m_dropped.fetch_add(1, std::memory_order_acq_rel);
         if (n < 0 && n != -kSocketErrorMessageSize) break;
         continue;

@@ -39,7 +39,7 @@ int TosOf(const CIpSocket2& s) {
 struct TcpLink {
   CIpSocket listener, client, server;
   void Open() {
-    ASSERT_EQ(listener.Listen(kLoopbackNet, 0), 0);
+    ASSERT_EQ(listener.Listen(kLoopbackHost, 0), 0);
     ASSERT_NE(listener.GetLocalPort(), 0);
     ASSERT_EQ(client.Connect("127.0.0.1", 0, "127.0.0.1", listener.GetLocalPort()), 0);
     ASSERT_TRUE(WaitReadable(listener));
@@ -53,7 +53,7 @@ TEST(CIpSocket2, TcpLinkCarriesBytesBothWaysWithControlMarking) {
   link.Open();
   EXPECT_EQ(link.client.GetRemotePort(), link.listener.GetLocalPort());
   EXPECT_EQ(link.server.GetRemotePort(), link.client.GetLocalPort());
-  EXPECT_EQ(link.server.GetRemoteAddress(), kLoopbackNet);
+  EXPECT_EQ(link.server.GetRemoteAddress(), kLoopbackHost);
   EXPECT_EQ(link.client.GetLocalAddress(), kLoopbackHost);
   for (const CIpSocket2* s : {&link.client, &link.server}) {
     EXPECT_TRUE(s->GetPermissions() & kIpsoSend);
@@ -164,7 +164,7 @@ TEST(CIpSocket2, ListenerGetsItsPortBackAtOnceAfterARestart) {
     link.listener.Close();
   }
   CIpSocket again;
-  EXPECT_EQ(again.Listen(kLoopbackNet, port), 0);
+  EXPECT_EQ(again.Listen(kLoopbackHost, port), 0);
   EXPECT_EQ(again.GetLocalPort(), port);
 }
 
@@ -185,7 +185,7 @@ TEST(CIpSocket2, UdpDatagramsReachABoundSocketAndNameTheirSender) {
   IpAddressRecord from;
   EXPECT_EQ(receiver.ReceiveFrom(in, sizeof in, 0, &from), 2);
   EXPECT_TRUE(from.isInet);
-  EXPECT_EQ(ntohs(from.port), sender.GetLocalPort());
+  EXPECT_EQ(from.PortHost(), sender.GetLocalPort());
 
   // Answer the sender at the address it was seen from.
   EXPECT_EQ(receiver.SendTo("\x01\x02", 2, from), 2);
@@ -232,7 +232,7 @@ TEST(CIpSocket2, OperationsOutsideTheSocketsRoleAreRefused) {
   EXPECT_EQ(never.ConnectWithTimeout(), kSocketError);
 
   CIpSocket listener;
-  ASSERT_EQ(listener.Listen(kLoopbackNet, 0), 0);
+  ASSERT_EQ(listener.Listen(kLoopbackHost, 0), 0);
   EXPECT_EQ(listener.Send("x", 1), kSocketError);
   EXPECT_EQ(listener.Accept(), kInvalidSocket);  // nothing waiting
   CIpSocket nothing;

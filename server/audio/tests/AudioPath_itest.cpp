@@ -17,52 +17,23 @@
 #include "server/session/ControlMutexes.h"
 #include "server/audio/tests/AudioTestSupport.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/UdpTestPeer.h"
+#include "tests/support/WaitFor.h"
 
 namespace orun {
 namespace {
 
 using test::CSessionWorld;
 
-constexpr std::uint32_t kLoopback = 0x7F000001;         // host order
-constexpr std::uint32_t kOtherLoopback = 0x7F000002;    // also this machine, but another sender
-constexpr std::uint32_t kLoopbackNet = 0x0100007F;      // 127.0.0.1 as it lies in memory
+using test::CUdpTestPeer;
+using test::kLoopbackHost;
+using test::WaitFor;
+using CTestClient = CUdpTestPeer;  // a client's UDP socket
+
+constexpr std::uint32_t kLoopback = kLoopbackHost;
+constexpr std::uint32_t kOtherLoopback = test::kOtherLoopbackHost;
 constexpr int kTalker = 1;
 constexpr int kListener = 2;
-
-bool WaitFor(const std::function<bool()>& condition, int ms = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-// A client's UDP socket.
-class CTestClient {
- public:
-  explicit CTestClient(std::uint32_t addressHost = kLoopback) { EXPECT_EQ(m_socket.OpenUdp(addressHost, 0, 0, 0), 0); }
-  void SendTo(std::uint16_t serverPort, const std::vector<std::uint8_t>& bytes) {
-    IpAddressRecord to;
-    to.isInet = true;
-    to.address = kLoopbackNet;
-    const std::uint8_t port[2] = {static_cast<std::uint8_t>(serverPort >> 8), static_cast<std::uint8_t>(serverPort)};
-    std::memcpy(&to.port, port, 2);
-    ASSERT_EQ(m_socket.SendTo(bytes.data(), static_cast<int>(bytes.size()), to), static_cast<int>(bytes.size()));
-  }
-  // The next datagram within ms, empty when none came.
-  std::vector<std::uint8_t> Receive(int ms) {
-    std::vector<std::uint8_t> bytes(kMaxAudioDatagramBytes);
-    int n = -1;
-    WaitFor([&] { return (n = m_socket.Receive(bytes.data(), static_cast<int>(bytes.size()))) > 0; }, ms);
-    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return bytes;
-  }
-  std::uint16_t Port() const { return m_socket.GetLocalPort(); }
-
- private:
-  CIpSocket m_socket;
-};
 
 class AudioPathTest : public ::testing::Test {
  protected:
@@ -73,7 +44,7 @@ class AudioPathTest : public ::testing::Test {
       audio.jitterBufferSizeMs = 20;
       audio.packetResequencerDepth = 4;
       CClientSession& session = test::AudioSession(m_world, c);
-      session.SetPeerAddress(kLoopbackNet);  // its control link came from 127.0.0.1
+      session.SetPeerAddress(kLoopback);  // its control link came from 127.0.0.1
     }
     m_server = std::make_unique<CAudioReceiveBufferingThread>(kLoopback, 0, m_world.sessions, 256);
     ASSERT_TRUE(m_server->Start());

@@ -8,18 +8,12 @@
 
 #include "server/session/ControlMutexes.h"
 #include "server/audio/tests/AudioTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 namespace orun {
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using test::WaitFor;
 
 TEST(CAudioMixerThread, MixesEveryCycleAndSkipsWhileTheControlMutexIsHeld) {
   test::CSessionWorld world;

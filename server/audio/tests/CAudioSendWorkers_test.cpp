@@ -10,19 +10,16 @@
 #include "platform/Clock.h"
 #include "server/audio/CAudioSender.h"
 #include "server/audio/tests/AudioTestSupport.h"
+#include "tests/support/WaitFor.h"
+#include "tests/support/UdpTestPeer.h"
 
 namespace orun {
 namespace {
 
-constexpr std::uint32_t kLoopback = 0x7F000001;  // host order
+constexpr std::uint32_t kLoopback = test::kLoopbackHost;
 constexpr int kClient = 4;
 
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 20000) {
-  for (int i = 0; i < ms; ++i, SleepMs(1))
-    if (condition()) return true;
-  return false;
-}
+using test::WaitFor;
 
 class SendWorkers : public ::testing::Test {
  protected:

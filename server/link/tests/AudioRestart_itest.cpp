@@ -16,34 +16,18 @@
 #include "server/link/tests/ClientHandlerTestSupport.h"
 #include "server/session/CClientSession.h"
 #include "server/session/ControlMutexes.h"
+#include "tests/support/UdpTestPeer.h"
 
 namespace orun {
 namespace {
 
 constexpr int kPanel = 3;
 constexpr std::uint32_t kRateHz = 8000;
-constexpr std::uint32_t kLoopback = 0x7F000001;     // host order
-constexpr std::uint32_t kLoopbackNet = 0x0100007F;  // 127.0.0.1 as it lies in memory
+constexpr std::uint32_t kLoopback = test::kLoopbackHost;
 
 // The panel's UDP side.
-class CAudioPeer {
+class CAudioPeer : public test::CUdpTestPeer {
  public:
-  CAudioPeer() { EXPECT_EQ(m_socket.OpenUdp(kLoopback, 0, 0, 0), 0); }
-  void SendTo(std::uint16_t serverPort, const std::vector<std::uint8_t>& bytes) {
-    IpAddressRecord to;
-    to.isInet = true;
-    to.address = kLoopbackNet;
-    const std::uint8_t port[2] = {static_cast<std::uint8_t>(serverPort >> 8), static_cast<std::uint8_t>(serverPort)};
-    std::memcpy(&to.port, port, 2);
-    ASSERT_EQ(m_socket.SendTo(bytes.data(), static_cast<int>(bytes.size()), to), static_cast<int>(bytes.size()));
-  }
-  std::vector<std::uint8_t> Receive(int ms) {
-    std::vector<std::uint8_t> bytes(kMaxAudioDatagramBytes);
-    int n = -1;
-    test::WaitFor([&] { return (n = m_socket.Receive(bytes.data(), static_cast<int>(bytes.size()))) > 0; }, ms);
-    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return bytes;
-  }
   // Datagrams heard until the stream's 2-byte stop: the frames each held.
   std::vector<int> FramesPerDatagramUntilStop() {
     std::vector<int> frames;
@@ -57,10 +41,6 @@ class CAudioPeer {
       frames.push_back(n);
     }
   }
-  std::uint16_t Port() const { return m_socket.GetLocalPort(); }
-
- private:
-  CIpSocket m_socket;
 };
 
 class AudioRestart : public ::testing::Test {
@@ -78,7 +58,7 @@ class AudioRestart : public ::testing::Test {
     ClientHandlerFamily().Admit();
     EXPECT_TRUE(ClientHandlerFamily().Enter());
     handler = std::make_unique<CClientConnectionHandler>(ClientHandlerFamily(), world.environment, world.services);
-    handler->SetPeerAddress(kLoopbackNet, 40000);
+    handler->SetPeerAddress(kLoopback, 40000);
     handler->SetPeerApplicationId(kApplicationIdDeskset);
     handler->SetPeerVersion(test::PackedVersion(4, 3, 3, 1));
     handler->OnConnected();

@@ -24,12 +24,14 @@
 #include "server/link/CListeningThread.h"
 #include "server/link/ClientHandlerServices.h"
 #include "server/session/tests/SessionTestSupport.h"
+#include "tests/support/WaitFor.h"
+#include "tests/support/Loopback.h"
 
 namespace orun::test {
 
 // Waits end as soon as what they wait for happens; the bound only has to
 // survive a loaded machine running sanitizer builds.
-inline constexpr int kWaitMs = 20000;
+inline constexpr int kWaitMs = kDefaultWaitMs;
 inline constexpr std::uint8_t kPanelType = 10;
 inline constexpr std::uint8_t kPortlinkType = 50;
 
@@ -38,15 +40,6 @@ inline std::uint32_t PackedVersion(int major, int minor, int third, int fourth,
   return CSoftwareVersion(static_cast<std::uint16_t>(major), static_cast<std::uint16_t>(minor),
                           static_cast<std::uint16_t>(third), static_cast<std::uint16_t>(fourth), platform)
       .GetPacked();
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, int timeoutMs = kWaitMs) {
-  for (int i = 0; i < timeoutMs; ++i) {
-    if (condition()) return true;
-    SleepMs(1);
-  }
-  return condition();
 }
 
 // The configuration and sessions a client handler serves.
@@ -196,7 +189,7 @@ class CTestConnection {
 // A data-port listener on 127.0.0.1 for a world.
 class CTestServer {
  public:
-  explicit CTestServer(CClientWorld& world) : m_scope(world.environment), m_listener(0x0100007Fu, 0, CHandlerFactory::ForDataPort()) {
+  explicit CTestServer(CClientWorld& world) : m_scope(world.environment), m_listener(kLoopbackHost, 0, CHandlerFactory::ForDataPort()) {
     EXPECT_TRUE(m_listener.Start());
     EXPECT_TRUE(m_listener.WaitUntilListening(kWaitMs));
   }

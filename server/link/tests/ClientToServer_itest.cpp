@@ -14,6 +14,7 @@
 #include "server/link/CHandlerFamily.h"
 #include "server/link/CListeningThread.h"
 #include "server/link/CServerConnectionThread.h"
+#include "tests/support/Loopback.h"
 
 namespace orun {
 namespace {
@@ -53,7 +54,7 @@ class CHandshakeClient final : public CConnectionHandler {
 
 TEST(ClientToServer, CompletesTheHandshakeAndStaysConnectedOnKeepAlives) {
   ClientHandlerFamily().Admit();
-  CListeningThread listener(0x0100007Fu, 0, CHandlerFactory::ForDataPort());
+  CListeningThread listener(test::kLoopbackHost, 0, CHandlerFactory::ForDataPort());
   ASSERT_TRUE(listener.Start());
   ASSERT_TRUE(listener.WaitUntilListening(kWaitMs));
 

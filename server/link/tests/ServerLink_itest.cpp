@@ -20,6 +20,8 @@
 #include "server/session/SessionEnvironment.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/WaitFor.h"
+#include "tests/support/UdpTestPeer.h"
 
 namespace orun {
 namespace {
@@ -33,7 +35,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Waits end as soon as what they wait for happens; the bound only has to
 // survive a loaded machine running sanitizer builds.
 constexpr int kWaitMs = 20000;
-constexpr std::uint32_t kLoopbackNet = 0x0100007Fu;  // 127.0.0.1 as the socket holds it
+constexpr std::uint32_t kLoopback = test::kLoopbackHost;
 constexpr std::uint32_t kTallyId = 0x23F93A2Fu;
 
 std::uint32_t Packed(std::uint16_t major, std::uint16_t minor, std::uint16_t third = 0, std::uint16_t fourth = 0) {
@@ -48,13 +50,7 @@ Bytes FullAnswer(bool compatible) {
   return Frame(2, 0, payload);
 }
 
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < kWaitMs; ++i) {
-    if (condition()) return true;
-    SleepMs(1);
-  }
-  return condition();
-}
+using test::WaitFor;
 
 class ServerLink : public ::testing::Test {
  protected:
@@ -77,7 +73,7 @@ class ServerLink : public ::testing::Test {
 
   std::uint16_t StartListener(const CHandlerFactory& factory = CHandlerFactory::ForDataPort(),
                               int capacity = kMaxConnectionThreads) {
-    m_listener = std::make_unique<CListeningThread>(kLoopbackNet, 0, factory, capacity);
+    m_listener = std::make_unique<CListeningThread>(kLoopback, 0, factory, capacity);
     EXPECT_TRUE(m_listener->Start());
     EXPECT_TRUE(m_listener->WaitUntilListening(kWaitMs));
     return m_listener->GetListeningPort();
@@ -239,7 +235,7 @@ TEST_F(ServerLink, RefusesConnectionsBeyondItsCapacity) {
 }
 
 TEST_F(ServerLink, TheFailoverPortServesOnlyThePartnerServer) {
-  const std::uint16_t partnerPort = StartListener(CHandlerFactory::ForFailoverPort(kLoopbackNet));
+  const std::uint16_t partnerPort = StartListener(CHandlerFactory::ForFailoverPort(kLoopback));
   Handshake(partnerPort, kApplicationIdCrossbar, Packed(4, 3, 3, 1));
   EXPECT_TRUE(WaitFor([] { return FailoverHandlerFamily().LiveCount() == 1; }));
   CRawTcpPeer& client = Connect(partnerPort);

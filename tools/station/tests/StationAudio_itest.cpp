@@ -37,7 +37,7 @@ class CServerSide {
   void Reply(const std::vector<std::uint8_t>& bytes) {
     ASSERT_EQ(m_socket.SendTo(bytes.data(), static_cast<int>(bytes.size()), m_from), static_cast<int>(bytes.size()));
   }
-  std::uint16_t SenderPort() const { return ntohs(m_from.port); }
+  std::uint16_t SenderPort() const { return m_from.PortHost(); }
 
  private:
   CIpSocket m_socket;
