@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "common/records/RecordFields.h"
@@ -53,9 +55,12 @@ class ConfigurationReaderRules : public test::ConfigurationReader {
   std::string m_graphics = m_folder / "graphics/";
 };
 
-std::int16_t Gain(CConfigurationData& c, int label) {
-  std::int16_t gain = 99;
-  return c.GetSelectorVolumeGain(0, label, gain) ? gain : 99;  // 99: no gain entry
+// Client 0's gain list as {label, gain} pairs.
+std::vector<std::pair<int, int>> Gains(CConfigurationData& c) {
+  std::vector<std::pair<int, int>> list;
+  const tagSelectorVolumeGains& gains = *c.GetSelectorVolumeGainsRecord(0);
+  for (int i = 0; i < gains.count; ++i) list.emplace_back(int{gains.entries[i].labelId}, int{gains.entries[i].gainStep});
+  return list;
 }
 std::uint32_t TextColour(CConfigurationData& c, int label, bool foreground) {
   std::uint32_t fg = 1, bg = 1;
@@ -152,14 +157,16 @@ TEST_F(ConfigurationReaderRules, HandWrittenLinesFollowTheReadersRules) {
       {"LABEL_TYPE after other client keys resets them; keys after it stay",
        File(kLines + "[desk]\r\nLABEL_ID = 10001\r\nLABEL_CATEGORY = ORUN_CLIENT\r\nLABEL_INDEX = 0\r\n"
                      "AUDIO_CODEC = 9\r\nHIDE_SELECTOR_LEGENDS = ON\r\nSELECTOR = line\r\n"
-                     "LABEL_TYPE = DSK_DESKTOP_PANEL\r\nAUDIO_INPUT_LEVEL_GAIN_STEP = 4\r\nSELECTOR = line2\r\n"),
+                     "SELECTOR_VOLUME_GAIN = line, 3\r\nLABEL_TYPE = DSK_DESKTOP_PANEL\r\n"
+                     "AUDIO_INPUT_LEVEL_GAIN_STEP = 4\r\nSELECTOR = line2\r\nSELECTOR_VOLUME_GAIN = line2, 2\r\n"),
        [](CConfigurationDataFile& c) {
          EXPECT_EQ(c.AudioSettings().Get(0)->codec, c.AudioSettings().Default().codec);
          EXPECT_EQ(c.ClientOptions().Panel(0)->hideSelectorLegends, 0);
          EXPECT_EQ(c.AudioSettings().Get(0)->inputLevelGainStep, 4);
          const tagSelectorAssignments& block = *c.SelectorAssignments().Get(0);
-         ASSERT_EQ(block.selectorCount, 1);
+         ASSERT_EQ(block.selectorCount, 1) << "the selector line before the type is lost with the other keys";
          EXPECT_EQ(block.entries[0].labelId, kLine2);
+         EXPECT_EQ(Gains(c), (std::vector<std::pair<int, int>>{{kLine2, 2}}));
        }},
       {"a comma ends an unquoted value; a quoted text keeps its commas",
        File(Desk("DESCRIPTION = Desk 4, room 2\r\nSELECTOR_NAME = \"Smith, J\"\r\n") +
@@ -172,12 +179,12 @@ TEST_F(ConfigurationReaderRules, HandWrittenLinesFollowTheReadersRules) {
        }},
       {"a gain line counts only for a selector above it in its section",
        File(kLines + Desk("SELECTOR_VOLUME_GAIN = line, -2\r\n"  // before its selector: ignored
-                          "SELECTOR = line\r\nSELECTOR_VOLUME_GAIN = line, 3\r\n"
-                          "SELECTOR_VOLUME_GAIN = line2, 1\r\n"  // no selector for it at all
-                          "SELECTOR = line2, RECEIVE_GAIN=-1\r\n")),
+                          "SELECTOR = line\r\nSELECTOR = line2, RECEIVE_GAIN=-1\r\n") +
+            Phone("SELECTOR = line\r\n") + "[other]\r\nLABEL_ID = 10003\r\nLABEL_CATEGORY = ORUN_CLIENT\r\n"
+            "LABEL_INDEX = 2\r\nLABEL_TYPE = DSK_DESKTOP_PANEL\r\nSELECTOR_VOLUME_GAIN = line, 1\r\n"),
        [](CConfigurationDataFile& c) {
-         EXPECT_EQ(Gain(c, kLine), 3);
-         EXPECT_EQ(Gain(c, kLine2), -1) << "the selector line's own option";
+         EXPECT_EQ(Gains(c), (std::vector<std::pair<int, int>>{{kLine2, -1}})) << "the selector line's own option";
+         EXPECT_EQ(c.GetSelectorVolumeGainsRecord(2)->count, 0) << "a selector of another section does not count";
        }},
   };
   for (const Row& row : rows) {
@@ -197,10 +204,9 @@ TEST_F(ConfigurationReaderRules, AtMostTwentyGainLinesOfASectionCount) {
     desk += "SELECTOR = " + name + "\r\nSELECTOR_VOLUME_GAIN = " + name + ", 2\r\n";
   }
   auto config = Read(File(lines + Desk(desk)));
-  for (int n = 0; n < 22; ++n) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(Gain(*config, 10100 + n), n < 20 ? 2 : 99);
-  }
+  std::vector<std::pair<int, int>> expected;
+  for (int n = 0; n < 20; ++n) expected.emplace_back(10100 + n, 2);
+  EXPECT_EQ(Gains(*config), expected);
 }
 
 // A later read updates the labels it knows and nothing else.

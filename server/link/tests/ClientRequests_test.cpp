@@ -111,7 +111,7 @@ TEST_F(ClientRequests, ReleaseRemoteTalkGoesToOnePanelOrToEveryOnlinePanel) {
   };
   const Row rows[] = {
       {"one panel", 5, {5}},
-      {"every online panel", 0xFFFF, {3, 5, 6}},
+      {"every online panel (the requester is not, before its first status report)", 0xFFFF, {5, 6}},
       {"a SIP client is no panel", 7, {}},
       {"a panel without a session", 8, {}},
       {"an index past the clients", 1000, {}},
@@ -152,14 +152,14 @@ TEST_F(ClientRequests, DeviceStatusIndicationsLightSelectorsOrSwitchTheSession) 
   struct Row {
     std::uint16_t status;
     int selectorState;  // -1: no selector status is sent
-    bool activeAfter;
+    bool audioActiveAfter;
   };
   const Row rows[] = {{3, -1, false}, {2, -1, true}, {0, 1, true}, {1, 0, true}, {4, -1, true}, {0xFFFF, -1, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.status);
     const DeviceStatusPayload indication{kPanel, row.status};
     Receive(MessageId::DEVICE_STATUS_INDICATION, 0, indication);
-    EXPECT_EQ(world.Session(kPanel).IsActive(), row.activeAfter);
+    EXPECT_EQ(world.Session(kPanel).IsAudioActive(), row.audioActiveAfter);
     std::vector<QueuedMessage> toOther;
     for (QueuedMessage& m : test::DrainQueue(world.Session(5).Queue()))
       if (m.id == Id(MessageId::SELECTOR_STATUS_INDICATION)) toOther.push_back(std::move(m));
@@ -311,7 +311,9 @@ TEST_F(ClientRequests, FileAndSoundRequestsAnswerWithTheirSizesOrAsTheyShouldWhe
     test::CTraceCapture trace;
     ReceiveEmpty(MessageId::DESKSET_SOUND_RESOURCE_REQUEST, row.id);
     const std::vector<QueuedMessage> sent = Sent();
-    if (row.trace) EXPECT_EQ(trace.Count(row.trace), 1) << trace.All();
+    if (row.trace) {
+      EXPECT_EQ(trace.Count(row.trace), 1) << trace.All();
+    }
     if (!row.answeredName) {
       EXPECT_TRUE(sent.empty());
       continue;
@@ -385,18 +387,19 @@ TEST_F(ClientRequests, IdlePassHandlesEachChangeFlagOnce) {
   struct Row {
     ClientFlag flag;
     std::vector<MessageId> sent;
+    bool resolvesAudio;  // the mix of this client is worked out anew
   };
   const Row rows[] = {
-      {ClientFlag::Options, {MessageId::CONFIGURATION_DATA_CLIENT_OPTIONS}},
-      {ClientFlag::Audio, {MessageId::CLIENT_AUDIO_SETTINGS}},
-      // A selector added since login: its label record first, then the list.
+      {ClientFlag::Options, {MessageId::CONFIGURATION_DATA_CLIENT_OPTIONS}, false},
+      {ClientFlag::Audio, {MessageId::CLIENT_AUDIO_SETTINGS}, false},
+      // A selector added since login: its label record first, then the list; its gains are reloaded.
       {ClientFlag::Selectors,
-       {MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE, MessageId::CONFIGURATION_DATA_SELECTOR_ASSIGNMENTS}},
-      {ClientFlag::SelectorVolume, {MessageId::CONFIGURATION_SELECTOR_VOLUME_GAIN_SETTINGS}},
-      {ClientFlag::AudioRestart, {}},
-      {ClientFlag::ListenSets, {}},
-      {ClientFlag::Credentials, {MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS}},
-      {ClientFlag::UserInterfaceSettings, {MessageId::CONFIGURATION_DATA_USER_INTERFACE_SETTINGS}},
+       {MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE, MessageId::CONFIGURATION_DATA_SELECTOR_ASSIGNMENTS}, true},
+      {ClientFlag::SelectorVolume, {MessageId::CONFIGURATION_SELECTOR_VOLUME_GAIN_SETTINGS}, false},
+      {ClientFlag::AudioRestart, {}, false},
+      {ClientFlag::ListenSets, {}, true},
+      {ClientFlag::Credentials, {MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS}, false},
+      {ClientFlag::UserInterfaceSettings, {MessageId::CONFIGURATION_DATA_USER_INTERFACE_SETTINGS}, false},
   };
   static_assert(std::size(rows) == static_cast<std::size_t>(ClientFlag::Count));
   for (const Row& row : rows) {
@@ -409,7 +412,7 @@ TEST_F(ClientRequests, IdlePassHandlesEachChangeFlagOnce) {
     std::vector<std::uint16_t> expected;
     for (MessageId id : row.sent) expected.push_back(Id(id));
     EXPECT_EQ(IdsSent(), expected);
-    EXPECT_EQ(session.ResolveAudio().load(), row.flag == ClientFlag::ListenSets ? 1u : 0u);
+    EXPECT_EQ(session.ResolveAudio().load(), row.resolvesAudio ? 1u : 0u);
     EXPECT_FALSE(handler->IsCloseRequested());
     EXPECT_TRUE(flags.TestAndClear(row.flag, 4));
     handler->OnIdle();

@@ -168,7 +168,9 @@ TEST_P(LoginInitialBlock, MessagesAndSizesFollowTheClientsVersionAndPlatform) {
                                      talked.partyLine};
   if (row.startMarker) expectedLabels.insert(expectedLabels.begin(), 0xFFFF);
   EXPECT_EQ(parameters, expectedLabels);
-  if (row.startMarker) EXPECT_TRUE(labels[0]->payload.empty());
+  if (row.startMarker) {
+    EXPECT_TRUE(labels[0]->payload.empty());
+  }
 
   const QueuedMessage* online = One(sent, MessageId::CLIENT_CONNECTION_STATE_CHANGE);
   ASSERT_NE(online, nullptr);
@@ -237,9 +239,9 @@ TEST_P(LoginInitialBlock, MessagesAndSizesFollowTheClientsVersionAndPlatform) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, LoginInitialBlock, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) {
+                         [](const ::testing::TestParamInfo<Row>& param) {
                            std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
+                           for (const char* c = param.param.name; *c; ++c)
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name;
                          });
