@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "common/base/CBitSet.h"
+#include "common/log/CDebugFilter.h"
 #include "common/net/MessageCatalogue.h"
 #include "common/records/ClientOptionsRecord.h"
 #include "common/records/ClientRecords.h"
@@ -138,7 +140,21 @@ TEST_P(LoginInitialBlock, MessagesAndSizesFollowTheClientsVersionAndPlatform) {
   EXPECT_EQ(sent.front().id, Id(MessageId::CLIENT_LOGIN_ACCEPTED));
   EXPECT_EQ(sent.back().id, Id(MessageId::CLIENT_LOGIN_COMPLETE));
 
-  EXPECT_EQ(One(sent, MessageId::CLIENT_DEBUG_FILTER) != nullptr, row.debugFilter);
+  const QueuedMessage* filter = One(sent, MessageId::CLIENT_DEBUG_FILTER);
+  ASSERT_EQ(filter != nullptr, row.debugFilter);
+  if (filter) {
+    std::array<std::uint32_t, CDebugFilter::kMaxWords> words{};
+    const std::uint16_t count = DebugFilter().GetFilters(words);
+    EXPECT_EQ(filter->parameter, count) << "the parameter counts the words";
+    ASSERT_EQ(filter->payload.size(), 4u * count);
+    EXPECT_EQ(std::memcmp(filter->payload.data(), words.data(), 4u * count), 0);
+  }
+
+  const RecordView audio = config.GetAudioSettingsRecord(test::CHandlerOnThisThread::kPanel);
+  const QueuedMessage* audioSent = One(sent, MessageId::CLIENT_AUDIO_SETTINGS);
+  ASSERT_NE(audioSent, nullptr);
+  ASSERT_EQ(audioSent->payload.size(), audio.size);
+  EXPECT_EQ(std::memcmp(audioSent->payload.data(), audio.data, audio.size), 0);
 
   const RecordView options = config.GetClientOptionsRecord(test::CHandlerOnThisThread::kPanel);
   const QueuedMessage* optionsSent = One(sent, MessageId::CONFIGURATION_DATA_CLIENT_OPTIONS);
@@ -153,7 +169,11 @@ TEST_P(LoginInitialBlock, MessagesAndSizesFollowTheClientsVersionAndPlatform) {
   EXPECT_EQ(std::memcmp(system->payload.data(), &config.System().Options(), row.systemOptionsBytes), 0);
 
   EXPECT_EQ(One(sent, MessageId::CONFIGURATION_DATA_USER_INTERFACE_SETTINGS) != nullptr, row.userInterfaceSettings);
-  EXPECT_EQ(One(sent, MessageId::CLIENT_DISABLE_STATE_CHANGE) != nullptr, row.disableState);
+  const QueuedMessage* disabled = One(sent, MessageId::CLIENT_DISABLE_STATE_CHANGE);
+  ASSERT_EQ(disabled != nullptr, row.disableState);
+  if (disabled) {
+    EXPECT_EQ(disabled->payload, std::vector<std::uint8_t>(25, 0)) << "200 clients, none disabled";
+  }
   EXPECT_EQ(One(sent, MessageId::CONFIGURATION_DATA_SYSTEM_LIST) != nullptr, row.systemList);
   if (!row.panelState) {
     EXPECT_EQ(sent.size(), 5u + (row.debugFilter ? 1 : 0)) << "accepted, filter, audio, options, system, complete";
