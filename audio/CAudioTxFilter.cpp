@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "audio/CCodecFrameEncoder.h"
 #include "audio/DeviceSelection.h"
 #include "common/codec/CAudioCodec.h"
 #include "common/log/Trace.h"
@@ -305,7 +306,8 @@ void CAudioTxFilter::Thread() {
   pathSettings.framesPerDatagram = s.framesPerDatagram;
   pathSettings.silenceSuppressionMs = s.silenceSuppressionMs;
   pathSettings.voiceActivityMs = s.voiceActivityMs;
-  m_path.Start(codec, pathSettings, MonotonicMs());
+  CCodecFrameEncoder encoder(codec);
+  m_path.Start(encoder, pathSettings, MonotonicMs());
   // The ring holds network-rate samples: half a second, and at least one
   // datagram's frames plus one capture packet.
   const std::uint32_t usable = std::min(kRingBytes, std::max(rate, m_path.MinimumFillBytes() + CAudioTxPath::kWorkBytes));

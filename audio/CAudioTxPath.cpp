@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "audio/IAudioDatagramSink.h"
-#include "common/codec/CAudioCodec.h"
+#include "audio/IAudioFrameEncoder.h"
 #include "common/log/Trace.h"
 #include "common/net/CPacketRingBuffer.h"
 #include "platform/Clock.h"
@@ -15,11 +15,11 @@ constexpr std::uint32_t kCode = TraceCode(kTraceAudioTransmitProcessing);
 
 CAudioTxPath::CAudioTxPath(CPacketRingBuffer& ring, IAudioDatagramSink& sink) : m_ring(ring), m_sink(sink) {}
 
-void CAudioTxPath::Start(CAudioCodec& codec, const TxPathSettings& settings, std::uint64_t nowMs) {
-  m_codec = &codec;
+void CAudioTxPath::Start(IAudioFrameEncoder& encoder, const TxPathSettings& settings, std::uint64_t nowMs) {
+  m_encoder = &encoder;
   m_settings = settings;
   m_settings.framesPerDatagram = std::max(1, m_settings.framesPerDatagram);
-  m_frameBytes = std::min(codec.GetNativeFrameBytes(), kWorkBytes) & ~1u;
+  m_frameBytes = std::min(encoder.FrameBytes(), kWorkBytes) & ~1u;
   m_writer.Begin(m_settings.clientIndex);
   m_packetId = 1;
   m_inSpurt = false;
@@ -38,7 +38,7 @@ void CAudioTxPath::SetStreaming(bool on) {
 }
 
 void CAudioTxPath::Pump(std::uint64_t nowMs) {
-  if (!m_codec || m_frameBytes == 0) return;
+  if (!m_encoder || m_frameBytes == 0) return;
   while (!m_ring.IsOutputStopped() && m_ring.HasMinimumFill()) {
     m_writer.Begin(m_settings.clientIndex);
     for (int i = 0; i < m_settings.framesPerDatagram && m_ring.GetFillLevel() >= m_frameBytes; ++i) {
@@ -60,9 +60,9 @@ void CAudioTxPath::EncodeFrame(std::uint64_t nowMs) {
   if (!m_streaming.load(std::memory_order_acquire)) return;  // dropped
   const std::uint64_t startNs = MonotonicNs();
   std::size_t encoded = m_encoded.size();
-  const int voice = m_codec->Encode(m_frame.data(), m_frameBytes / 2, m_encoded.data(), encoded);
+  const int voice = m_encoder->Encode(m_frame.data(), m_frameBytes / 2, m_encoded.data(), encoded);
   UpdateSpurt(voice == 1, encoded, nowMs);
-  m_bytesConverted.store(m_codec->BytesEncoded(), std::memory_order_relaxed);
+  m_bytesConverted.store(m_encoder->ConvertedBytes(), std::memory_order_relaxed);
   if (!m_suppressed) Append(m_encoded.data(), static_cast<std::uint16_t>(encoded));
   const std::uint64_t elapsedNs = MonotonicNs() - startNs;
   ++m_encodeCycles;

@@ -23,9 +23,9 @@
 
 namespace orun {
 
-class CAudioCodec;
 class CPacketRingBuffer;
 class IAudioDatagramSink;
+class IAudioFrameEncoder;
 
 struct TxPathSettings {
   std::uint16_t clientIndex = 0;
@@ -44,8 +44,8 @@ class CAudioTxPath {
 
   CAudioTxPath(CPacketRingBuffer& ring, IAudioDatagramSink& sink);
 
-  // codec: configured for encoding; used until the next Start.
-  void Start(CAudioCodec& codec, const TxPathSettings& settings, std::uint64_t nowMs);
+  // encoder: used until the next Start.
+  void Start(IAudioFrameEncoder& encoder, const TxPathSettings& settings, std::uint64_t nowMs);
   // The bytes of one frame, and of the ring's minimum fill (one datagram).
   std::uint32_t FrameBytes() const { return m_frameBytes; }
   std::uint32_t MinimumFillBytes() const { return m_frameBytes * static_cast<std::uint32_t>(m_settings.framesPerDatagram); }
@@ -82,7 +82,7 @@ class CAudioTxPath {
 
   CPacketRingBuffer& m_ring;
   IAudioDatagramSink& m_sink;
-  CAudioCodec* m_codec = nullptr;
+  IAudioFrameEncoder* m_encoder = nullptr;
   TxPathSettings m_settings;
   std::uint32_t m_frameBytes = 0;
   CAudioDatagramWriter m_writer{0};
