@@ -315,6 +315,7 @@ void CAudioTxFilter::Thread() {
   m_ring.SetMinimumFill(m_path.MinimumFillBytes());
   m_ring.StartOutput();
   m_ring.EnableInput();
+  m_capturing.store(true, std::memory_order_release);
   const std::uint32_t frameMs = std::max<std::uint32_t>(1, codec.GetFrameDuration());
 
   while (!IsStopRequested()) {
@@ -329,6 +330,8 @@ void CAudioTxFilter::Thread() {
     if (!stream) waitMs = std::min<std::uint64_t>(waitMs, frameMs);
     (void)m_wake.WaitFor(static_cast<int>(waitMs));
   }
+  m_capturing.store(false, std::memory_order_release);
+  m_path.SendStopOrKeepAlive(MonotonicMs());  // a stop asked for just before the end still goes
   m_path.SendFinalStop();
   if (m_path.EncodeCycles() > 0) {
     TracePrint("Average encode time: %d ms, Cumulative Encode cycles: %d, Cumulative Encode cycle times > 20ms: %d.",

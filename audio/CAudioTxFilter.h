@@ -80,6 +80,9 @@ class CAudioTxFilter final : public CThread {
   void GetByteCounters(std::uint32_t& taken, std::uint32_t& converted, std::uint32_t& encoded) const;
   int GetVoiceActivityState(std::uint8_t& state) const;
   std::uint32_t SendErrors() const { return m_path.SendErrors(); }
+  // True once the thread has set its ring up and takes what is written into
+  // it, until the thread ends; a push source's writer waits for it.
+  bool IsCapturing() const { return m_capturing.load(std::memory_order_acquire); }
 
  private:
   struct Settings {
@@ -124,6 +127,7 @@ class CAudioTxFilter final : public CThread {
   std::atomic<CAudioCodec*> m_codec{nullptr};
   std::unique_ptr<CAudioCodec> m_ownedCodec;  // graph's thread; the thread uses m_codec
   std::atomic<int> m_inputLevel{-1};          // percent; -1: never set
+  std::atomic<bool> m_capturing{false};
 
   mutable std::mutex m_settingsLock;
   Settings m_settings;        // guarded
