@@ -89,8 +89,8 @@ struct KeyRule {
   const char* name;
   Form form;
   Target target;
-  Setter set;              // nullptr: the client-settings reader takes the value in the file's spelling
-  std::uint8_t maxUnits;   // Text and Quoted: the field's length in UTF-16 units (0: not cut here)
+  Setter set;             // nullptr: the client-settings reader takes the value in the file's spelling
+  std::uint8_t maxUnits;  // Text and Quoted: the field's length in UTF-16 units (0: not cut here)
 };
 
 // --- value forms ---
@@ -98,26 +98,38 @@ struct KeyRule {
 bool ReadForm(const KeyRule& rule, const value& json, const CConfigurationData& config, BodyValue& out) {
   out.json = &json;
   switch (rule.form) {
-    case Form::Number: return BodyNumber(json, out.number);
-    case Form::Fraction: return BodyFraction(json, out.fraction);
-    case Form::StringNumber: return BodyStringNumber(json, out.number);
-    case Form::Array: return json.is_array();
-    case Form::Any: return true;
-    default: break;
+    case Form::Number:
+      return BodyNumber(json, out.number);
+    case Form::Fraction:
+      return BodyFraction(json, out.fraction);
+    case Form::StringNumber:
+      return BodyStringNumber(json, out.number);
+    case Form::Array:
+      return json.is_array();
+    case Form::Any:
+      return true;
+    default:
+      break;
   }
   if (!BodyText(json, out.text)) return false;
   switch (rule.form) {
     case Form::Text:
       if (rule.maxUnits != 0) out.text = std::string(CutToUnits(out.text, rule.maxUnits));
       return true;
-    case Form::Quoted: out.text = std::string(CutToUnits(UnquoteBodyText(out.text), rule.maxUnits)); return true;
-    case Form::Flag: out.on = ParseBooleanText(out.text); return true;
-    case Form::LoginName: return FindClientByLoginName(config, out.text, out.labelId);
+    case Form::Quoted:
+      out.text = std::string(CutToUnits(UnquoteBodyText(out.text), rule.maxUnits));
+      return true;
+    case Form::Flag:
+      out.on = ParseBooleanText(out.text);
+      return true;
+    case Form::LoginName:
+      return FindClientByLoginName(config, out.text, out.labelId);
     case Form::Dotted: {
       std::uint32_t address = 0;
       return ParseDottedAddress(out.text, address);
     }
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -125,13 +137,15 @@ bool ReadForm(const KeyRule& rule, const value& json, const CConfigurationData& 
 std::u16string FileSpelling(const KeyRule& rule, const BodyValue& v) {
   switch (rule.form) {
     case Form::Number:
-    case Form::StringNumber: return Utf8ToUtf16(std::to_string(v.number));
+    case Form::StringNumber:
+      return Utf8ToUtf16(std::to_string(v.number));
     case Form::Fraction: {
       char text[kFractionTextChars];
       std::snprintf(text, sizeof text, "%.17g", v.fraction);
       return Utf8ToUtf16(text);
     }
-    default: return Utf8ToUtf16(v.text);
+    default:
+      return Utf8ToUtf16(v.text);
   }
 }
 
@@ -184,7 +198,8 @@ void SetTextColour(BodyContext& c, const BodyValue& v) {
 
 void SetLastConnect(BodyContext& c, const BodyValue& v) {
   LocalTime when;
-  if (ParseLocalTimeStamp(Utf8ToUtf16(v.text), when)) c.config.SetLastConnectTime(c.client, CalendarTimeFromLocal(when));
+  if (ParseLocalTimeStamp(Utf8ToUtf16(v.text), when))
+    c.config.SetLastConnectTime(c.client, CalendarTimeFromLocal(when));
 }
 
 void SetSelectorsPerRow(BodyContext& c, const BodyValue& v) {
@@ -235,7 +250,9 @@ void SetGains(BodyContext& c, const BodyValue& v) {
     if (!IsSelectorOf(c.config, c.client, labelId)) continue;
     const std::int64_t step = gain.as_number().to_int64();
     c.config.SetSelectorVolumeGain(c.client, labelId,
-                                   static_cast<std::int16_t>(step < -32768 ? -32768 : step > 32767 ? 32767 : step));
+                                   static_cast<std::int16_t>(step < -32768  ? -32768
+                                                             : step > 32767 ? 32767
+                                                                            : step));
   }
 }
 
@@ -252,9 +269,15 @@ void AddListens(BodyContext& c, const BodyValue& v) {
     const int member = found ? LocalClientNumberOf(c.config, labelId) : -1;
     if (member < 0) continue;
     switch (Which) {
-      case ListenSet::Forced: editor.SetForcedListen(c.client, member, true); break;
-      case ListenSet::Blocked: editor.SetBlockedListen(c.client, member, true); break;
-      case ListenSet::Nearby: editor.SetNearbyListen(c.client, member, true); break;
+      case ListenSet::Forced:
+        editor.SetForcedListen(c.client, member, true);
+        break;
+      case ListenSet::Blocked:
+        editor.SetBlockedListen(c.client, member, true);
+        break;
+      case ListenSet::Nearby:
+        editor.SetNearbyListen(c.client, member, true);
+        break;
     }
   }
 }
@@ -386,14 +409,16 @@ constexpr KeyRule kRules[] = {
     {k::kSipInboundSessionDeactivation, Form::Word, Target::Client, nullptr, 0},
     {k::kSipOutboundSessionActivation, Form::Word, Target::Client, nullptr, 0},
     {k::kSipOutboundSessionDeactivation, Form::Word, Target::Client, nullptr, 0},
-    {k::kSipAutomaticDialSequence, Form::Quoted, Target::Client, SetSipText<&tagSipClientOptions::autoDialSequence>, 25},
+    {k::kSipAutomaticDialSequence, Form::Quoted, Target::Client, SetSipText<&tagSipClientOptions::autoDialSequence>,
+     25},
     {k::kSipSendSdpWithInviteRequest, Form::Flag, Target::Client, nullptr, 0},
     {k::kSipUseSdpForRtpDestination, Form::Flag, Target::Client, nullptr, 0},
     {k::kSipUsePhoneNumberAsCallerId, Form::Flag, Target::Client, nullptr, 0},
     {k::kSipUseRtpPacketsForVoiceActivity, Form::Flag, Target::Client, nullptr, 0},
     {k::kSipTargetUserName, Form::Quoted, Target::Client, SetSipText<&tagSipClientOptions::targetUserName>, 40},
     {k::kSipTargetPrimaryHost, Form::Quoted, Target::Client, SetSipText<&tagSipClientOptions::targetPrimaryHost>, 40},
-    {k::kSipTargetSecondaryHost, Form::Quoted, Target::Client, SetSipText<&tagSipClientOptions::targetSecondaryHost>, 40},
+    {k::kSipTargetSecondaryHost, Form::Quoted, Target::Client, SetSipText<&tagSipClientOptions::targetSecondaryHost>,
+     40},
     {k::kSipServerAddress, Form::Dotted, Target::Client, nullptr, 0},
     {k::kSipServerPort, Form::Number, Target::Client, nullptr, 0},
     {k::kAssociatedFourwire, Form::LoginName, Target::ClientLabel, SetLink<LabelLink::AssociatedFourwire>, 0},
@@ -415,7 +440,8 @@ constexpr KeyRule kRules[] = {
     {k::kBlockedListen, Form::Array, Target::Client, AddListens<ListenSet::Blocked>, 0},
     {k::kNearbyListen, Form::Array, Target::Client, AddListens<ListenSet::Nearby>, 0},
     {k::kRtpAudioPort, Form::Number, Target::Client, nullptr, 0},
-    {k::kSelectorAssignmentsTemplate, Form::LoginName, Target::Label, SetLink<LabelLink::SelectorAssignmentsTemplate>, 0},
+    {k::kSelectorAssignmentsTemplate, Form::LoginName, Target::Label, SetLink<LabelLink::SelectorAssignmentsTemplate>,
+     0},
     {k::kAudioSettingsTemplate, Form::LoginName, Target::Label, SetLink<LabelLink::AudioSettingsTemplate>, 0},
     {k::kClientOptionsTemplate, Form::LoginName, Target::Label, SetLink<LabelLink::ClientOptionsTemplate>, 0},
     {k::kLabelDisabled, Form::Flag, Target::Label, SetLabelDisabled, 0},
@@ -437,10 +463,13 @@ constexpr KeyRule kRules[] = {
 
 bool Reaches(const KeyRule& rule, const BodyContext& c) {
   switch (rule.target) {
-    case Target::Label: return true;
+    case Target::Label:
+      return true;
     case Target::ClientLabel:
-    case Target::Client: return c.client >= 0;
-    case Target::Members: return c.members != LabelBodyMembers::None;
+    case Target::Client:
+      return c.client >= 0;
+    case Target::Members:
+      return c.members != LabelBodyMembers::None;
   }
   return false;
 }
@@ -518,7 +547,8 @@ bool SelectorEntryOf(const CConfigurationData& config, const value& element, tag
     return true;
   }
   const std::int64_t labelId = element.at(kId).as_number().to_int64();
-  if (labelId < kFirstLabelId || labelId > kLastLabelId || !config.GetLabelRecord(static_cast<int>(labelId))) return false;
+  if (labelId < kFirstLabelId || labelId > kLastLabelId || !config.GetLabelRecord(static_cast<int>(labelId)))
+    return false;
   entry.labelId = static_cast<std::int16_t>(labelId);
   entry.type = kSelectorTalkListen;
   if (const value* type = Member(element, "TYPE"); type && type->is_string()) {
@@ -527,8 +557,8 @@ bool SelectorEntryOf(const CConfigurationData& config, const value& element, tag
     if (word == k::kSelectorListen) entry.type = kSelectorListen;
   }
   static constexpr std::pair<const char*, std::uint8_t> kFlags[] = {
-      {"LATCH_DISABLE", kEntryLatchDisable},   {"IFB_DESTINATION", kEntryIfbDestination},
-      {"ISO_DESTINATION", kEntryIsoDestination}, {"SPEAKER_DIM", kEntryNoSpeakerDim},
+      {"LATCH_DISABLE", kEntryLatchDisable},        {"IFB_DESTINATION", kEntryIfbDestination},
+      {"ISO_DESTINATION", kEntryIsoDestination},    {"SPEAKER_DIM", kEntryNoSpeakerDim},
       {"ALWAYS_ON_VISIBLE", kEntryAlwaysOnVisible}, {"ALWAYS_ON_INVISIBLE", kEntryAlwaysOnInvisible}};
   for (const auto& [name, bit] : kFlags) {
     if (element.has_field(name)) entry.flags |= bit;

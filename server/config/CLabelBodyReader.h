@@ -20,10 +20,10 @@
 //
 // Threads: as the configuration object: the thread that delivered the
 // request, without a lock.
+#include <cpprest/json.h>
+
 #include <string>
 #include <string_view>
-
-#include <cpprest/json.h>
 
 #include "server/config/CClientSettingsReader.h"
 
@@ -33,8 +33,8 @@ class CConfigurationData;
 
 // What ReadLabelBody gives (the values the REST resources answer from).
 enum class LabelBodyResult : int {
-  Done = -1,      // read; keys of the wrong form were skipped
-  JsonError = 20, // a JSON error ended the reading; keys applied before it stay
+  Done = -1,       // read; keys of the wrong form were skipped
+  JsonError = 20,  // a JSON error ended the reading; keys applied before it stay
 };
 
 // Which member list "MEMBERS" feeds: the resource's category decides.
