@@ -20,10 +20,10 @@
 //
 // Threads: as the configuration object: the thread that delivered the
 // request, without a lock.
-#include <cpprest/json.h>
-
 #include <string>
 #include <string_view>
+
+#include <cpprest/json.h>
 
 #include "server/config/CClientSettingsReader.h"
 

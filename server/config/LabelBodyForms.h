@@ -5,12 +5,12 @@
 // when the value does not have its form; the key then changes nothing.
 //
 // Threads: no state; any thread.
-#include <cpprest/json.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include <cpprest/json.h>
 
 namespace orun {
 

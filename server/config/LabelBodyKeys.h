@@ -7,11 +7,11 @@
 //
 // Threads: the table is constant; the setters run on the thread that
 // delivered the request (see CLabelBodyReader).
-#include <cpprest/json.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include <cpprest/json.h>
 
 #include "common/records/ConfigurationLimits.h"
 #include "server/config/CLabelBodyReader.h"

@@ -7,6 +7,7 @@
 
 #include <cpprest/json.h>
 
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,9 +26,9 @@ class LabelBodyFixture : public SectionsFixture {
  protected:
   void SetUp() override {
     SectionsFixture::SetUp();
-    CConfigurationData &c = m_config;
+    CConfigurationData& c = m_config;
     AddLocalClient(c, 5, kPan5, 10, "pan5");
-    tagSelectorAssignments &block = *c.SelectorAssignments().Get(5);
+    tagSelectorAssignments& block = *c.SelectorAssignments().Get(5);
     block.selectorCount = 0;
     AddSelector(c, 5, kProducers, kSelectorListen);
     AddLocalClient(c, 7, kCamera, kRtspVideoSourceType, "cam");
@@ -37,11 +38,11 @@ class LabelBodyFixture : public SectionsFixture {
   }
 
   // The body (JSON text) applied to the label; the number is the label's own.
-  LabelBodyResult Apply(int label, const std::string &json, LabelBodyMembers members = LabelBodyMembers::None) {
+  LabelBodyResult Apply(int label, const std::string& json, LabelBodyMembers members = LabelBodyMembers::None) {
     return ApplyValue(label, web::json::value::parse(json), members);
   }
-  LabelBodyResult ApplyValue(int label, const web::json::value &body, LabelBodyMembers members) {
-    const tagLabelInfo *record = m_config.GetLabelRecord(label);
+  LabelBodyResult ApplyValue(int label, const web::json::value& body, LabelBodyMembers members) {
+    const tagLabelInfo* record = m_config.GetLabelRecord(label);
     return m_reader.ReadLabelBody(label, record ? record->labelIndex : -1, body, members);
   }
 
@@ -55,18 +56,18 @@ class LabelBodyFixture : public SectionsFixture {
   // Every byte the store keeps for the labels and the local clients in use.
   std::string StoreBytes() const {
     std::string bytes;
-    const auto add = [&](const void *data, std::size_t size) { bytes.append(static_cast<const char *>(data), size); };
+    const auto add = [&](const void* data, std::size_t size) { bytes.append(static_cast<const char*>(data), size); };
     for (int slot = 0; slot < m_config.RecordCount(); ++slot) add(m_config.RecordAtSlot(slot), sizeof(tagLabelInfo));
     for (const int client : {int{kDefaultRecord}, 3, 5, 7, 999}) bytes += ClientBytes(client);
     for (const int group : {1}) {
-      const CBitSet &set = *m_config.Memberships().FixedGroup(group);
+      const CBitSet& set = *m_config.Memberships().FixedGroup(group);
       add(set.Data(), set.GetByteCount());
     }
     return bytes;
   }
   std::string ClientBytes(int client) const {
     std::string bytes;
-    const auto add = [&](const void *data, std::size_t size) { bytes.append(static_cast<const char *>(data), size); };
+    const auto add = [&](const void* data, std::size_t size) { bytes.append(static_cast<const char*>(data), size); };
     add(m_config.AudioSettings().Get(client), sizeof(tagAudioSettings));
     add(m_config.ClientOptions().Get(client), sizeof(tagClientOptions));
     add(m_config.SelectorAssignments().Get(client), sizeof(tagSelectorAssignments));
@@ -74,7 +75,7 @@ class LabelBodyFixture : public SectionsFixture {
     add(m_config.Credentials().Get(client), sizeof(tagClientCredentials));
     add(m_config.GetSelectorVolumeGainsRecord(client), sizeof(tagSelectorVolumeGains));
     for (const ListenSet which : {ListenSet::Forced, ListenSet::Blocked, ListenSet::Nearby}) {
-      const CBitSet &set = *m_config.Memberships().Listen(which, client);
+      const CBitSet& set = *m_config.Memberships().Listen(which, client);
       add(set.Data(), set.GetByteCount());
     }
     const std::int64_t time = m_config.GetLastConnectTime(client);
