@@ -34,7 +34,7 @@ CLabelBodyChanges::~CLabelBodyChanges() = default;
 void CLabelBodyChanges::Commit() {
   if (const tagLabelInfo* label = m_labelId == kNoLabel ? nullptr : m_config.GetLabelRecord(m_labelId);
       label && std::memcmp(label, &m_label, sizeof m_label) != 0) {
-    m_config.OnLabelChanged(static_cast<std::int16_t>(m_labelId));
+    m_config.OnLabelChanged(label->labelId);
   }
   if (m_client < 0) return;
   CClientRecordEditor editor(m_config);

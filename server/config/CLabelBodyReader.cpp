@@ -28,16 +28,16 @@ LabelBodyResult CLabelBodyReader::ReadLabelBody(int labelId, int number, const v
   BodyContext context{m_config, m_soundFolder, labelId, client, members, LabelBodyResult::Done};
   CLabelBodyChanges changes(m_config, labelId, client);
   const auto& object = body.as_object();
-  for (const KeyRule& rule : LabelBodyKeyRules()) {
+  for (const BodyKeyRule& rule : LabelBodyKeyRules()) {
     const auto it = object.find(rule.name);
-    if (it == object.end() || !Reaches(rule, context)) continue;
+    if (it == object.end() || !RuleReaches(rule, context)) continue;
     try {
       BodyValue v;
-      if (!ReadForm(rule, it->second, m_config, v)) continue;
+      if (!ReadBodyForm(rule, it->second, m_config, v)) continue;
       if (rule.set) {
         rule.set(context, v);
       } else {
-        const std::u16string spelt = FileSpelling(rule, v);
+        const std::u16string spelt = FileSpellingOf(rule, v);
         const std::u16string_view values[] = {spelt};
         m_settings.Apply(Utf8ToUtf16(rule.name), values, 1, client);
       }

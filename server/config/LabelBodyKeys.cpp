@@ -153,174 +153,176 @@ void SetSoundName(BodyContext& c, const BodyValue& v) {
 }
 
 // The keys in the order they are applied.
-constexpr KeyRule kRules[] = {
-    {k::kLastConnectTime, Form::Text, Target::Client, SetLastConnect, 0},
-    {k::kSelectorName, Form::Text, Target::Label, SetSelectorName<kSelectorNameMain>, 20},
-    {k::kSelectorNameListenOnly, Form::Text, Target::Label, SetSelectorName<kSelectorNameListenOnly>, 20},
-    {k::kExternalNameLong, Form::Text, Target::Label, SetExternalNameLong, 20},
-    {k::kExternalNameShort, Form::Text, Target::Label, SetExternalNameShort, 8},
-    {k::kSelectorAssignmentRestriction, Form::Word, Target::Label, SetRestriction, 0},
-    {k::kDescription, Form::Text, Target::Label, SetDescription, 50},
-    {k::kAudioCodec, Form::Number, Target::Client, nullptr, 0},
-    {k::kAudioEncodeSampleRate, Form::Number, Target::Client, nullptr, 0},
-    {k::kHideDisabledSelectors, Form::Flag, Target::Client, nullptr, 0},
-    {k::kHideSelectorLegends, Form::Flag, Target::Client, nullptr, 0},
-    {k::kPartyLineOperation, Form::Flag, Target::Label, SetFlagB<kAppendDescriptionToMemberSelectorName>, 0},
-    {k::kLatchDisable, Form::Flag, Target::Label, SetLatchDisable, 0},
-    {k::kIfbDestination, Form::Flag, Target::Label, SetFlagB<kIfbDestination>, 0},
-    {k::kIsoDestination, Form::Flag, Target::Label, SetFlagB<kIsoDestination>, 0},
-    {k::kAllowAnonymousLogin, Form::Flag, Target::Label, SetFlagB<kAllowAnonymousLogin>, 0},
-    {k::kUseDomainAuthentication, Form::Flag, Target::Label, SetFlagB<kUseDomainAuthentication>, 0},
-    {k::kShowSelectorWhenOffline, Form::Flag, Target::ClientLabel, SetFlagB<kShowSelectorWhenOffline>, 0},
-    {k::kAudioAgcEnable, Form::Flag, Target::Client, nullptr, 0},
-    {k::kAudioEchoCancellation, Form::Flag, Target::Client, nullptr, 0},
-    {k::kAudioEchoCancellationTailLength, Form::Number, Target::Client, nullptr, 0},
-    {k::kAudioAgcThreshold, Form::Number, Target::Client, nullptr, 0},
-    {k::kAudioInputLevelGainStep, Form::Number, Target::Client, nullptr, 0},
-    {k::kAudioOutputLevelGainStep, Form::StringNumber, Target::Client, nullptr, 0},
-    {k::kSilenceSuppressionTime, Form::Number, Target::Client, nullptr, 0},
-    {k::kAudioVariableBitRate, Form::Flag, Target::Client, nullptr, 0},
-    {k::kAudioJitterBufferSize, Form::Number, Target::Client, nullptr, 0},
-    {k::kAudioJitterBufferSizeAutomatic, Form::Flag, Target::Client, nullptr, 0},
-    {k::kAudioCaptureBufferSize, Form::Number, Target::Client, nullptr, 0},
-    {k::kAudioPacketResequencerDepth, Form::Number, Target::Client, nullptr, 0},
-    {k::kAudioFramesPerPacket, Form::Number, Target::Client, nullptr, 0},
-    {k::kVoiceActivityDetectionTime, Form::Number, Target::Client, nullptr, 0},
-    {k::kVoiceActivityDetectionOffDelay, Form::Number, Target::Client, nullptr, 0},
-    {k::kAutoAnswerDelayTime, Form::Number, Target::Client, nullptr, 0},
-    {k::kConnectionTimeout, Form::Number, Target::Client, nullptr, 0},
-    {k::kShowVoiceActivityIndication, Form::Flag, Target::Client, nullptr, 0},
-    {k::kShowVoiceActivityOnListensOnly, Form::Flag, Target::Client, nullptr, 0},
-    {k::kSplitSelectorCenterZone, Form::Flag, Target::Client, nullptr, 0},
-    {k::kRingToneDisable, Form::Flag, Target::Client, nullptr, 0},
-    {k::kGeoMappingDisable, Form::Flag, Target::Client, nullptr, 0},
-    {k::kGeoMappingLatitude, Form::Fraction, Target::Client, nullptr, 0},
-    {k::kGeoMappingLongitude, Form::Fraction, Target::Client, nullptr, 0},
-    {k::kAutomaticPageSwitchOnCallNotification, Form::Flag, Target::Client, nullptr, 0},
-    {k::kAudioEncryptionMethod, Form::Word, Target::Client, nullptr, 0},
-    {k::kRestartInBackground, Form::Flag, Target::Client, nullptr, 0},
-    {k::kAdministratorPrivileges, Form::Flag, Target::Client, nullptr, 0},
-    {k::kAutoAnswerRingCount, Form::Number, Target::Client, nullptr, 0},
-    {k::kAlwaysRestoreTalksOnReconnect, Form::Flag, Target::Client, nullptr, 0},
-    {k::kAlwaysRestoreListensOnReconnect, Form::Flag, Target::Client, nullptr, 0},
-    {k::kRestoreTalkTimeAfterDisconnect, Form::Number, Target::Client, nullptr, 0},
-    {k::kRestoreListenTimeAfterDisconnect, Form::Number, Target::Client, nullptr, 0},
-    {k::kActivateTalkSelectorOnCallNotification, Form::Flag, Target::Client, nullptr, 0},
-    {k::kAssignTalkSelectorOnCallNotification, Form::Flag, Target::Client, nullptr, 0},
-    {k::kSelectorsPerRow, Form::Number, Target::Client, SetSelectorsPerRow, 0},
-    {kSelectorsKey, Form::Array, Target::Client, SetSelectors, 0},
-    {kMembersKey, Form::Any, Target::Members, SetMembers, 0},
-    {k::kSelectorVolumeGain, Form::Array, Target::Client, SetGains, 0},
-    {k::kSelectorActivationOnClientDisconnectOld, Form::LoginName, Target::Client, SetActivationOnDisconnect, 0},
-    {k::kSelectorActivation, Form::Text, Target::Client, SetActivation, 0},
-    {k::kAudioEncodingComplexity, Form::Number, Target::Client, nullptr, 0},
-    {k::kAudioEncodingQuality, Form::Number, Target::Client, nullptr, 0},
-    {k::kSpeakerDimReductionStep, Form::Number, Target::Client, nullptr, 0},
-    {k::kOperateAsBeltpack, Form::Flag, Target::Client, nullptr, 0},
-    {k::kDisableIntegratedMicrophoneAndSpeaker, Form::Flag, Target::Client, nullptr, 0},
-    {k::kSipInboundSessionActivation, Form::Word, Target::Client, nullptr, 0},
-    {k::kSipInboundSessionDeactivation, Form::Word, Target::Client, nullptr, 0},
-    {k::kSipOutboundSessionActivation, Form::Word, Target::Client, nullptr, 0},
-    {k::kSipOutboundSessionDeactivation, Form::Word, Target::Client, nullptr, 0},
-    {k::kSipAutomaticDialSequence, Form::Quoted, Target::Client, SetSipText<&tagSipClientOptions::autoDialSequence>,
-     25},
-    {k::kSipSendSdpWithInviteRequest, Form::Flag, Target::Client, nullptr, 0},
-    {k::kSipUseSdpForRtpDestination, Form::Flag, Target::Client, nullptr, 0},
-    {k::kSipUsePhoneNumberAsCallerId, Form::Flag, Target::Client, nullptr, 0},
-    {k::kSipUseRtpPacketsForVoiceActivity, Form::Flag, Target::Client, nullptr, 0},
-    {k::kSipTargetUserName, Form::Quoted, Target::Client, SetSipText<&tagSipClientOptions::targetUserName>, 40},
-    {k::kSipTargetPrimaryHost, Form::Quoted, Target::Client, SetSipText<&tagSipClientOptions::targetPrimaryHost>, 40},
-    {k::kSipTargetSecondaryHost, Form::Quoted, Target::Client, SetSipText<&tagSipClientOptions::targetSecondaryHost>,
-     40},
-    {k::kSipServerAddress, Form::Dotted, Target::Client, nullptr, 0},
-    {k::kSipServerPort, Form::Number, Target::Client, nullptr, 0},
-    {k::kAssociatedFourwire, Form::LoginName, Target::ClientLabel, SetLink<LabelLink::AssociatedFourwire>, 0},
-    {k::kStunServerAddress, Form::Dotted, Target::Client, nullptr, 0},
-    {k::kStunServerPort, Form::Number, Target::Client, nullptr, 0},
-    {k::kRtspStreamingMethod, Form::Word, Target::Client, nullptr, 0},
-    {k::kRtspOverHttpPort, Form::Number, Target::Client, nullptr, 0},
-    {k::kRtspUri, Form::Quoted, Target::Client, SetRtspUri, 60},
-    {k::kRingToneFileName, Form::Quoted, Target::Client, SetSoundName<true>, 20},
-    {k::kAnswerSoundFileName, Form::Quoted, Target::Client, SetSoundName<false>, 20},
-    {k::kUse16KhzForG722Timestamp, Form::Flag, Target::Client, nullptr, 0},
-    {k::kInternalSipClientUserNamePrefix, Form::Text, Target::Client, nullptr, 0},
-    {k::kSipRegistrationExpirationTime, Form::Number, Target::Client, nullptr, 0},
-    {k::kSipSessionExpirationTime, Form::Number, Target::Client, nullptr, 0},
-    {k::kRtpTimeout, Form::Number, Target::Client, nullptr, 0},
-    {k::kRtpKeepAliveMethod, Form::Word, Target::Client, nullptr, 0},
-    {k::kRtpKeepAlivePayloadType, Form::Number, Target::Client, nullptr, 0},
-    {k::kForcedListen, Form::Array, Target::Client, AddListens<ListenSet::Forced>, 0},
-    {k::kBlockedListen, Form::Array, Target::Client, AddListens<ListenSet::Blocked>, 0},
-    {k::kNearbyListen, Form::Array, Target::Client, AddListens<ListenSet::Nearby>, 0},
-    {k::kRtpAudioPort, Form::Number, Target::Client, nullptr, 0},
-    {k::kSelectorAssignmentsTemplate, Form::LoginName, Target::Label, SetLink<LabelLink::SelectorAssignmentsTemplate>,
+constexpr BodyKeyRule kRules[] = {
+    {k::kLastConnectTime, BodyForm::Text, BodyTarget::Client, SetLastConnect, 0},
+    {k::kSelectorName, BodyForm::Text, BodyTarget::Label, SetSelectorName<kSelectorNameMain>, 20},
+    {k::kSelectorNameListenOnly, BodyForm::Text, BodyTarget::Label, SetSelectorName<kSelectorNameListenOnly>, 20},
+    {k::kExternalNameLong, BodyForm::Text, BodyTarget::Label, SetExternalNameLong, 20},
+    {k::kExternalNameShort, BodyForm::Text, BodyTarget::Label, SetExternalNameShort, 8},
+    {k::kSelectorAssignmentRestriction, BodyForm::Word, BodyTarget::Label, SetRestriction, 0},
+    {k::kDescription, BodyForm::Text, BodyTarget::Label, SetDescription, 50},
+    {k::kAudioCodec, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kAudioEncodeSampleRate, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kHideDisabledSelectors, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kHideSelectorLegends, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kPartyLineOperation, BodyForm::Flag, BodyTarget::Label, SetFlagB<kAppendDescriptionToMemberSelectorName>, 0},
+    {k::kLatchDisable, BodyForm::Flag, BodyTarget::Label, SetLatchDisable, 0},
+    {k::kIfbDestination, BodyForm::Flag, BodyTarget::Label, SetFlagB<kIfbDestination>, 0},
+    {k::kIsoDestination, BodyForm::Flag, BodyTarget::Label, SetFlagB<kIsoDestination>, 0},
+    {k::kAllowAnonymousLogin, BodyForm::Flag, BodyTarget::Label, SetFlagB<kAllowAnonymousLogin>, 0},
+    {k::kUseDomainAuthentication, BodyForm::Flag, BodyTarget::Label, SetFlagB<kUseDomainAuthentication>, 0},
+    {k::kShowSelectorWhenOffline, BodyForm::Flag, BodyTarget::ClientLabel, SetFlagB<kShowSelectorWhenOffline>, 0},
+    {k::kAudioAgcEnable, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kAudioEchoCancellation, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kAudioEchoCancellationTailLength, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kAudioAgcThreshold, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kAudioInputLevelGainStep, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kAudioOutputLevelGainStep, BodyForm::StringNumber, BodyTarget::Client, nullptr, 0},
+    {k::kSilenceSuppressionTime, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kAudioVariableBitRate, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kAudioJitterBufferSize, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kAudioJitterBufferSizeAutomatic, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kAudioCaptureBufferSize, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kAudioPacketResequencerDepth, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kAudioFramesPerPacket, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kVoiceActivityDetectionTime, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kVoiceActivityDetectionOffDelay, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kAutoAnswerDelayTime, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kConnectionTimeout, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kShowVoiceActivityIndication, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kShowVoiceActivityOnListensOnly, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kSplitSelectorCenterZone, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kRingToneDisable, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kGeoMappingDisable, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kGeoMappingLatitude, BodyForm::Fraction, BodyTarget::Client, nullptr, 0},
+    {k::kGeoMappingLongitude, BodyForm::Fraction, BodyTarget::Client, nullptr, 0},
+    {k::kAutomaticPageSwitchOnCallNotification, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kAudioEncryptionMethod, BodyForm::Word, BodyTarget::Client, nullptr, 0},
+    {k::kRestartInBackground, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kAdministratorPrivileges, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kAutoAnswerRingCount, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kAlwaysRestoreTalksOnReconnect, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kAlwaysRestoreListensOnReconnect, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kRestoreTalkTimeAfterDisconnect, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kRestoreListenTimeAfterDisconnect, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kActivateTalkSelectorOnCallNotification, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kAssignTalkSelectorOnCallNotification, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kSelectorsPerRow, BodyForm::Number, BodyTarget::Client, SetSelectorsPerRow, 0},
+    {kSelectorsKey, BodyForm::Array, BodyTarget::Client, SetSelectors, 0},
+    {kMembersKey, BodyForm::Any, BodyTarget::Members, SetMembers, 0},
+    {k::kSelectorVolumeGain, BodyForm::Array, BodyTarget::Client, SetGains, 0},
+    {k::kSelectorActivationOnClientDisconnectOld, BodyForm::LoginName, BodyTarget::Client, SetActivationOnDisconnect,
      0},
-    {k::kAudioSettingsTemplate, Form::LoginName, Target::Label, SetLink<LabelLink::AudioSettingsTemplate>, 0},
-    {k::kClientOptionsTemplate, Form::LoginName, Target::Label, SetLink<LabelLink::ClientOptionsTemplate>, 0},
-    {k::kLabelDisabled, Form::Flag, Target::Label, SetLabelDisabled, 0},
-    {k::kAppendDescriptionToMemberSelectorName, Form::Flag, Target::Label,
+    {k::kSelectorActivation, BodyForm::Text, BodyTarget::Client, SetActivation, 0},
+    {k::kAudioEncodingComplexity, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kAudioEncodingQuality, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kSpeakerDimReductionStep, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kOperateAsBeltpack, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kDisableIntegratedMicrophoneAndSpeaker, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kSipInboundSessionActivation, BodyForm::Word, BodyTarget::Client, nullptr, 0},
+    {k::kSipInboundSessionDeactivation, BodyForm::Word, BodyTarget::Client, nullptr, 0},
+    {k::kSipOutboundSessionActivation, BodyForm::Word, BodyTarget::Client, nullptr, 0},
+    {k::kSipOutboundSessionDeactivation, BodyForm::Word, BodyTarget::Client, nullptr, 0},
+    {k::kSipAutomaticDialSequence, BodyForm::Quoted, BodyTarget::Client,
+     SetSipText<&tagSipClientOptions::autoDialSequence>, 25},
+    {k::kSipSendSdpWithInviteRequest, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kSipUseSdpForRtpDestination, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kSipUsePhoneNumberAsCallerId, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kSipUseRtpPacketsForVoiceActivity, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kSipTargetUserName, BodyForm::Quoted, BodyTarget::Client, SetSipText<&tagSipClientOptions::targetUserName>, 40},
+    {k::kSipTargetPrimaryHost, BodyForm::Quoted, BodyTarget::Client,
+     SetSipText<&tagSipClientOptions::targetPrimaryHost>, 40},
+    {k::kSipTargetSecondaryHost, BodyForm::Quoted, BodyTarget::Client,
+     SetSipText<&tagSipClientOptions::targetSecondaryHost>, 40},
+    {k::kSipServerAddress, BodyForm::Dotted, BodyTarget::Client, nullptr, 0},
+    {k::kSipServerPort, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kAssociatedFourwire, BodyForm::LoginName, BodyTarget::ClientLabel, SetLink<LabelLink::AssociatedFourwire>, 0},
+    {k::kStunServerAddress, BodyForm::Dotted, BodyTarget::Client, nullptr, 0},
+    {k::kStunServerPort, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kRtspStreamingMethod, BodyForm::Word, BodyTarget::Client, nullptr, 0},
+    {k::kRtspOverHttpPort, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kRtspUri, BodyForm::Quoted, BodyTarget::Client, SetRtspUri, 60},
+    {k::kRingToneFileName, BodyForm::Quoted, BodyTarget::Client, SetSoundName<true>, 20},
+    {k::kAnswerSoundFileName, BodyForm::Quoted, BodyTarget::Client, SetSoundName<false>, 20},
+    {k::kUse16KhzForG722Timestamp, BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kInternalSipClientUserNamePrefix, BodyForm::Text, BodyTarget::Client, nullptr, 0},
+    {k::kSipRegistrationExpirationTime, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kSipSessionExpirationTime, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kRtpTimeout, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kRtpKeepAliveMethod, BodyForm::Word, BodyTarget::Client, nullptr, 0},
+    {k::kRtpKeepAlivePayloadType, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kForcedListen, BodyForm::Array, BodyTarget::Client, AddListens<ListenSet::Forced>, 0},
+    {k::kBlockedListen, BodyForm::Array, BodyTarget::Client, AddListens<ListenSet::Blocked>, 0},
+    {k::kNearbyListen, BodyForm::Array, BodyTarget::Client, AddListens<ListenSet::Nearby>, 0},
+    {k::kRtpAudioPort, BodyForm::Number, BodyTarget::Client, nullptr, 0},
+    {k::kSelectorAssignmentsTemplate, BodyForm::LoginName, BodyTarget::Label,
+     SetLink<LabelLink::SelectorAssignmentsTemplate>, 0},
+    {k::kAudioSettingsTemplate, BodyForm::LoginName, BodyTarget::Label, SetLink<LabelLink::AudioSettingsTemplate>, 0},
+    {k::kClientOptionsTemplate, BodyForm::LoginName, BodyTarget::Label, SetLink<LabelLink::ClientOptionsTemplate>, 0},
+    {k::kLabelDisabled, BodyForm::Flag, BodyTarget::Label, SetLabelDisabled, 0},
+    {k::kAppendDescriptionToMemberSelectorName, BodyForm::Flag, BodyTarget::Label,
      SetFlagB<kAppendDescriptionToMemberSelectorName>, 0},
-    {k::kAllowMemberAssignmentToMultiplePartyLines, Form::Flag, Target::Label,
+    {k::kAllowMemberAssignmentToMultiplePartyLines, BodyForm::Flag, BodyTarget::Label,
      SetFlagB<kAllowMemberAssignmentToMultiplePartyLines>, 0},
-    {k::kOverseerPrivileges, Form::Word, Target::ClientLabel, SetPrivileges, 0},
-    {k::kSelectorTextForegroundColor, Form::Number, Target::Label, SetTextColour<true>, 0},
-    {k::kSelectorTextBackgroundColor, Form::Number, Target::Label, SetTextColour<false>, 0},
-    {k::kPanelButtons[0], Form::Flag, Target::Client, nullptr, 0},
-    {k::kPanelButtons[1], Form::Flag, Target::Client, nullptr, 0},
-    {k::kPanelButtons[2], Form::Flag, Target::Client, nullptr, 0},
-    {k::kPanelButtons[3], Form::Flag, Target::Client, nullptr, 0},
-    {k::kPanelButtons[4], Form::Flag, Target::Client, nullptr, 0},
-    {k::kPanelButtons[5], Form::Flag, Target::Client, nullptr, 0},
-    {k::kPanelButtons[6], Form::Flag, Target::Client, nullptr, 0},
+    {k::kOverseerPrivileges, BodyForm::Word, BodyTarget::ClientLabel, SetPrivileges, 0},
+    {k::kSelectorTextForegroundColor, BodyForm::Number, BodyTarget::Label, SetTextColour<true>, 0},
+    {k::kSelectorTextBackgroundColor, BodyForm::Number, BodyTarget::Label, SetTextColour<false>, 0},
+    {k::kPanelButtons[0], BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kPanelButtons[1], BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kPanelButtons[2], BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kPanelButtons[3], BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kPanelButtons[4], BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kPanelButtons[5], BodyForm::Flag, BodyTarget::Client, nullptr, 0},
+    {k::kPanelButtons[6], BodyForm::Flag, BodyTarget::Client, nullptr, 0},
 };
 
 }  // namespace
 
-std::span<const KeyRule> LabelBodyKeyRules() { return kRules; }
+std::span<const BodyKeyRule> LabelBodyKeyRules() { return kRules; }
 
-bool Reaches(const KeyRule& rule, const BodyContext& c) {
+bool RuleReaches(const BodyKeyRule& rule, const BodyContext& c) {
   switch (rule.target) {
-    case Target::Label:
+    case BodyTarget::Label:
       return true;
-    case Target::ClientLabel:
-    case Target::Client:
+    case BodyTarget::ClientLabel:
+    case BodyTarget::Client:
       return c.client >= 0;
-    case Target::Members:
+    case BodyTarget::Members:
       return c.members != LabelBodyMembers::None;
   }
   return false;
 }
 
-bool ReadForm(const KeyRule& rule, const value& json, const CConfigurationData& config, BodyValue& out) {
+bool ReadBodyForm(const BodyKeyRule& rule, const value& json, const CConfigurationData& config, BodyValue& out) {
   out.json = &json;
   switch (rule.form) {
-    case Form::Number:
+    case BodyForm::Number:
       return BodyNumber(json, out.number);
-    case Form::Fraction:
+    case BodyForm::Fraction:
       return BodyFraction(json, out.fraction);
-    case Form::StringNumber:
+    case BodyForm::StringNumber:
       return BodyStringNumber(json, out.number);
-    case Form::Array:
+    case BodyForm::Array:
       return json.is_array();
-    case Form::Any:
+    case BodyForm::Any:
       return true;
     default:
       break;
   }
   if (!BodyText(json, out.text)) return false;
   switch (rule.form) {
-    case Form::Text:
+    case BodyForm::Text:
       if (rule.maxUnits != 0) out.text = std::string(CutToUnits(out.text, rule.maxUnits));
       return true;
-    case Form::Quoted:
+    case BodyForm::Quoted:
       out.text = std::string(CutToUnits(UnquoteBodyText(out.text), rule.maxUnits));
       return true;
-    case Form::Flag:
+    case BodyForm::Flag:
       out.on = ParseBooleanText(out.text);
       return true;
-    case Form::LoginName:
+    case BodyForm::LoginName:
       return FindClientByLoginName(config, out.text, out.labelId);
-    case Form::Dotted: {
+    case BodyForm::Dotted: {
       std::uint32_t address = 0;
       return ParseDottedAddress(out.text, address);
     }
@@ -330,12 +332,12 @@ bool ReadForm(const KeyRule& rule, const value& json, const CConfigurationData& 
 }
 
 // The value as the configuration file spells it, for the client-settings reader.
-std::u16string FileSpelling(const KeyRule& rule, const BodyValue& v) {
+std::u16string FileSpellingOf(const BodyKeyRule& rule, const BodyValue& v) {
   switch (rule.form) {
-    case Form::Number:
-    case Form::StringNumber:
+    case BodyForm::Number:
+    case BodyForm::StringNumber:
       return Utf8ToUtf16(std::to_string(v.number));
-    case Form::Fraction: {
+    case BodyForm::Fraction: {
       char text[kFractionTextChars];
       std::snprintf(text, sizeof text, "%.17g", v.fraction);
       return Utf8ToUtf16(text);

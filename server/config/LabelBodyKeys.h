@@ -21,7 +21,7 @@ namespace orun {
 class CConfigurationData;
 
 // How a key's JSON value must look (see LabelBodyForms.h).
-enum class Form : std::uint8_t {
+enum class BodyForm : std::uint8_t {
   Text,          // a string, cut to the field's length
   Number,        // an integer
   Fraction,      // a number with a fraction or an exponent
@@ -36,7 +36,7 @@ enum class Form : std::uint8_t {
 };
 
 // What a key changes.
-enum class Target : std::uint8_t {
+enum class BodyTarget : std::uint8_t {
   Label,        // the label the body belongs to
   ClientLabel,  // the label, when it is a local client's
   Client,       // the local client's records
@@ -63,24 +63,25 @@ struct BodyContext {
   LabelBodyResult result;
 };
 
-using Setter = void (*)(BodyContext&, const BodyValue&);
+using BodySetter = void (*)(BodyContext&, const BodyValue&);
 
-struct KeyRule {
+struct BodyKeyRule {
   const char* name;
-  Form form;
-  Target target;
-  Setter set;             // nullptr: the client-settings reader takes the value in the file's spelling
+  BodyForm form;
+  BodyTarget target;
+  BodySetter set;         // nullptr: the client-settings reader takes the value in the file's spelling
   std::uint8_t maxUnits;  // Text and Quoted: the field's length in UTF-16 units (0: not cut here)
 };
 
 // The rules in the order they are applied.
-std::span<const KeyRule> LabelBodyKeyRules();
+std::span<const BodyKeyRule> LabelBodyKeyRules();
 // Whether the rule acts on what the context holds (client keys need a local client).
-bool Reaches(const KeyRule& rule, const BodyContext& context);
+bool RuleReaches(const BodyKeyRule& rule, const BodyContext& context);
 // Checks the value's form and takes what the setter needs; false when the
 // value does not have the rule's form (the key changes nothing).
-bool ReadForm(const KeyRule& rule, const web::json::value& json, const CConfigurationData& config, BodyValue& out);
+bool ReadBodyForm(const BodyKeyRule& rule, const web::json::value& json, const CConfigurationData& config,
+                  BodyValue& out);
 // The value as the configuration file spells it, for the client-settings reader.
-std::u16string FileSpelling(const KeyRule& rule, const BodyValue& value);
+std::u16string FileSpellingOf(const BodyKeyRule& rule, const BodyValue& value);
 
 }  // namespace orun

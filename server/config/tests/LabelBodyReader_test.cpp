@@ -108,7 +108,8 @@ const Case kCases[] = {
        return t.Store().GetLastConnectTime(3) == CalendarTimeFromLocal(LocalTime{2016, 10, 23, 14, 5});
      }},
     {"listen lists add until an element without ALIAS", kStudioA,
-     R"({"FORCED_LISTEN":[{"ALIAS":"nobody"},{"ALIAS":"pan5"},{"X":1},{"ALIAS":"cam"}],"NEARBY_LISTEN":{"ALIAS":"cam"}})",
+     R"({"FORCED_LISTEN":[{"ALIAS":"nobody"},{"ALIAS":"pan5"},{"X":1},{"ALIAS":"cam"}],)"
+     R"("NEARBY_LISTEN":{"ALIAS":"cam"}})",
      [](LabelBodyReader& t) {
        const CBitSet& forced = *t.Store().Memberships().Listen(ListenSet::Forced, 3);
        return forced.TestBit(5) && forced.TestBit(999) && !forced.TestBit(7) &&
