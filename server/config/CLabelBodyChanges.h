@@ -6,8 +6,8 @@
 // as a record received from a console would be. A record that did not
 // change is not marked.
 //
-// Threads: as the configuration object: the thread that delivered the
-// request, without a lock.
+// Threads: the thread that applies the body, under the store's edit lock
+// (see CLabelBodyReader.h).
 #include <memory>
 
 #include "common/records/ClientOptionsRecord.h"

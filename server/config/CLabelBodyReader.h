@@ -18,8 +18,9 @@
 // received from a console would; the label, gains, listen sets, last-connect
 // time and members are changed through setters that mark themselves.
 //
-// Threads: as the configuration object: the thread that delivered the
-// request, without a lock.
+// Threads: the thread that delivered the request, holding the store's edit
+// lock (CConfigurationEditLock, ConfigurationLock.h) across each call: a body
+// is one change of the store.
 #include <string>
 #include <string_view>
 

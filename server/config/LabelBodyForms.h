@@ -4,7 +4,8 @@
 // is checked and turned into what the store takes. Each function gives false
 // when the value does not have its form; the key then changes nothing.
 //
-// Threads: no state; any thread.
+// Threads: no state; the store lookups need the store's read or edit lock
+// (ConfigurationLock.h) when other threads may change it.
 #include <cstddef>
 #include <cstdint>
 #include <string>

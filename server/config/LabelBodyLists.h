@@ -7,8 +7,8 @@
 // entries and a member list names each of the 1,000 clients at most once, so
 // longer lists stop there.
 //
-// Threads: as the configuration object: the thread that delivered the
-// request, without a lock.
+// Threads: the thread that applies the body, under the store's edit lock
+// (see CLabelBodyReader.h).
 #include <cpprest/json.h>
 
 #include "common/records/CMembershipSets.h"
