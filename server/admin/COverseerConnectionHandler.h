@@ -19,7 +19,7 @@
 
 #include "common/base/CSoftwareVersion.h"
 #include "common/link/CConnectionHandler.h"
-#include "server/admin/AdministrationMessages.h"
+#include "common/net/AdministrationMessages.h"
 #include "server/admin/CAdministrationRecords.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/link/CPacedQueue.h"

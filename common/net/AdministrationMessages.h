@@ -1,5 +1,6 @@
 #pragma once
-// Payloads of the administration login (little-endian, texts UTF-16LE).
+// Payloads of the administration login (little-endian, texts UTF-16LE),
+// shared by Crossbar and the administration clients.
 #include <cstdint>
 
 namespace orun {
