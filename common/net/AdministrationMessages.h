@@ -34,3 +34,22 @@ enum class AdminLoginReason : std::uint8_t {
 };
 
 }  // namespace orun
+
+namespace orun {
+
+// File lists (6055, 6058): u16 count, then count names of 21 UTF-16 units.
+inline constexpr int kAdminFileNameUnits = 21;
+inline constexpr std::uint32_t kAdminFileListHeadBytes = 2;
+inline constexpr std::uint32_t kAdminFileListEntryBytes = kAdminFileNameUnits * 2;
+
+// File uploads (6056, 6059): the name, 2 unused bytes, the size, the bytes.
+#pragma pack(push, 1)
+struct AdminFileUploadHead {
+  char16_t fileName[kAdminFileNameUnits];
+  std::uint8_t unused42[2];
+  std::uint32_t fileBytes;
+};
+#pragma pack(pop)
+static_assert(sizeof(AdminFileUploadHead) == 48);
+
+}  // namespace orun

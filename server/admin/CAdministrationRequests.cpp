@@ -1,10 +1,12 @@
 #include "server/admin/CAdministrationRequests.h"
 
+#include "server/admin/AdministrationFiles.h"
 #include <array>
 #include <cstring>
 #include <string>
 
 #include "common/base/DataFile.h"
+#include "common/net/AdministrationMessages.h"
 #include "common/log/ActivityLog.h"
 #include "common/log/CDebugFilter.h"
 #include "common/log/Trace.h"
@@ -13,6 +15,7 @@
 #include "common/records/LabelRecord.h"
 #include "common/records/RecordFields.h"
 #include "platform/File.h"
+#include "platform/Text.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CCredentialsEditor.h"
@@ -95,6 +98,10 @@ const CAdministrationRequests::Request CAdministrationRequests::kRequests[] = {
     {Id(MessageId::ADMIN_FIXED_GROUP_MEMBERSHIP_UPDATE), &CAdministrationRequests::FixedGroupUpdate, Rule::Any},
     {Id(MessageId::ADMIN_CLIENT_CREDENTIALS_UPDATE), &CAdministrationRequests::CredentialsUpdate, Rule::Credentials},
     {Id(MessageId::ADMIN_DEBUG_FILTER_REQUEST), &CAdministrationRequests::DebugFilterRequest, Rule::Any},
+    {Id(MessageId::ADMIN_GRAPHICS_FILE_LIST_REQUEST), &CAdministrationRequests::FileList, Rule::Any},
+    {Id(MessageId::ADMIN_SOUND_FILE_LIST_REQUEST), &CAdministrationRequests::FileList, Rule::Any},
+    {Id(MessageId::ADMIN_GRAPHICS_FILE_UPLOAD), &CAdministrationRequests::FileUpload, Rule::Any},
+    {Id(MessageId::ADMIN_SOUND_FILE_UPLOAD), &CAdministrationRequests::FileUpload, Rule::Any},
 };
 
 void CAdministrationRequests::Dispatch(const AdministrationSessionView& session, std::uint16_t id,
@@ -277,6 +284,32 @@ void CAdministrationRequests::DebugFilterRequest(std::uint16_t, const std::uint8
   TraceInfo(kTrace, "[%s]: Processing ADMIN_DEBUG_FILTER_REQUEST ... # of filters: %d", m_session.name, count);
   (void)m_out.Copy(MessageId::ADMIN_GET_DEBUG_FILTER_RESPONSE, count, words.data(),
                    static_cast<std::uint32_t>(count * sizeof(std::uint32_t)));
+}
+
+void CAdministrationRequests::FileList(std::uint16_t, const std::uint8_t*, int) {
+  const bool sound = m_id == Id(MessageId::ADMIN_SOUND_FILE_LIST_REQUEST);
+  const MessageId reply = sound ? MessageId::ADMIN_SOUND_FILE_LIST_RESPONSE : MessageId::ADMIN_GRAPHICS_FILE_LIST_RESPONSE;
+  TraceInfo(kTrace, "[%s]: Processing %s", m_session.name, MessageName(m_id));
+  const std::string folder = sound ? SoundFolderIn(CrossbarDataFolder()) : GraphicsFolderIn(CrossbarDataFolder());
+  BuiltPayload list =
+      BuildAdminFileList(folder, sound ? AdminFileFolder::Sound : AdminFileFolder::Graphics, m_session.name);
+  const std::uint32_t size = list.length;
+  const auto count = static_cast<std::uint16_t>((size - kAdminFileListHeadBytes) / kAdminFileListEntryBytes);
+  TraceInfo(kTrace, "[%s]: Queuing %s: File Count: %d, Size: %d", m_session.name, MessageName(Id(reply)), count,
+            static_cast<int>(size));
+  (void)m_out.Owned(reply, count, std::move(list));
+}
+
+void CAdministrationRequests::FileUpload(std::uint16_t, const std::uint8_t* payload, int length) {
+  const bool sound = m_id == Id(MessageId::ADMIN_SOUND_FILE_UPLOAD);
+  const std::string folder = sound ? SoundFolderIn(CrossbarDataFolder()) : GraphicsFolderIn(CrossbarDataFolder());
+  if (!StoreAdminFileUpload(folder, payload, static_cast<std::size_t>(length), m_session.name)) return;
+  AdminFileUploadHead head;
+  std::memcpy(&head, payload, sizeof head);
+  char16_t name[kAdminFileNameUnits + 1] = {};
+  std::memcpy(name, head.fileName, sizeof head.fileName);
+  TraceInfo(kTrace, "[%s]: Queing %s ... File Size: %d, File Name: %s", m_session.name, MessageName(m_id),
+            static_cast<int>(head.fileBytes), FieldToUtf8(name, kAdminFileNameUnits + 1).c_str());
 }
 
 }  // namespace orun

@@ -62,6 +62,8 @@ class CAdministrationRequests {
   void FixedGroupUpdate(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void CredentialsUpdate(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void DebugFilterRequest(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void FileList(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void FileUpload(std::uint16_t parameter, const std::uint8_t* payload, int length);
 
   CConfigurationData& m_config;
   CPacedQueue& m_out;
