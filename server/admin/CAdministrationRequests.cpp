@@ -9,6 +9,8 @@
 #include "common/net/AdministrationMessages.h"
 #include "common/log/ActivityLog.h"
 #include "common/log/CDebugFilter.h"
+#include "common/log/CLogFile.h"
+#include "common/log/DebugLog.h"
 #include "common/log/Trace.h"
 #include "common/net/MessageCatalogue.h"
 #include "common/records/ClientRecords.h"
@@ -102,6 +104,8 @@ const CAdministrationRequests::Request CAdministrationRequests::kRequests[] = {
     {Id(MessageId::ADMIN_SOUND_FILE_LIST_REQUEST), &CAdministrationRequests::FileList, Rule::Any},
     {Id(MessageId::ADMIN_GRAPHICS_FILE_UPLOAD), &CAdministrationRequests::FileUpload, Rule::Any},
     {Id(MessageId::ADMIN_SOUND_FILE_UPLOAD), &CAdministrationRequests::FileUpload, Rule::Any},
+    {Id(MessageId::ADMIN_ACTIVITY_LOG_REQUEST), &CAdministrationRequests::LogRequest, Rule::Any},
+    {Id(MessageId::ADMIN_DEBUG_LOG_REQUEST), &CAdministrationRequests::LogRequest, Rule::Any},
 };
 
 void CAdministrationRequests::Dispatch(const AdministrationSessionView& session, std::uint16_t id,
@@ -310,6 +314,29 @@ void CAdministrationRequests::FileUpload(std::uint16_t, const std::uint8_t* payl
   std::memcpy(name, head.fileName, sizeof head.fileName);
   TraceInfo(kTrace, "[%s]: Queing %s ... File Size: %d, File Name: %s", m_session.name, MessageName(m_id),
             static_cast<int>(head.fileBytes), FieldToUtf8(name, kAdminFileNameUnits + 1).c_str());
+}
+
+void CAdministrationRequests::CloseLogs() {
+  m_activityLog.Close();
+  m_debugLog.Close();
+}
+
+void CAdministrationRequests::LogRequest(std::uint16_t, const std::uint8_t* payload, int) {
+  constexpr std::uint16_t kNextChunk = 0, kCloseFile = 1;
+  const bool activity = m_id == Id(MessageId::ADMIN_ACTIVITY_LOG_REQUEST);
+  CAdministrationLogReader& reader = activity ? m_activityLog : m_debugLog;
+  std::uint16_t command = 0;
+  std::memcpy(&command, payload, sizeof command);
+  if (command == kCloseFile) {
+    TraceInfo(kTrace, "[%s]: Processing %s ... Closing File", m_session.name, MessageName(m_id));
+    reader.Close();
+    return;
+  }
+  if (command != kNextChunk) return;
+  if (!reader.IsOpen()) TraceInfo(kTrace, "[%s]: Processing %s ... Opening File", m_session.name, MessageName(m_id));
+  const std::string path = activity ? GetActivityLogFile().Path() : GetDebugLogFile().Path();
+  (void)m_out.Owned(activity ? MessageId::ADMIN_ACTIVITY_LOG_RESPONSE : MessageId::ADMIN_DEBUG_LOG_RESPONSE, 0,
+                    reader.Next(path));
 }
 
 }  // namespace orun

@@ -13,6 +13,7 @@
 // Threads: the session's connection thread.
 #include <cstdint>
 
+#include "server/admin/CAdministrationLogReader.h"
 #include "server/link/CPacedQueue.h"
 
 namespace orun {
@@ -32,6 +33,9 @@ class CAdministrationRequests {
 
   // Acts on one message of a logged-in session; unknown ids (replies
   // included) give the "not recognized" error line.
+  // At logout: the logs being read are closed.
+  void CloseLogs();
+
   void Dispatch(const AdministrationSessionView& session, std::uint16_t id, std::uint16_t parameter,
                 const std::uint8_t* payload, int length);
 
@@ -64,11 +68,14 @@ class CAdministrationRequests {
   void DebugFilterRequest(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void FileList(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void FileUpload(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void LogRequest(std::uint16_t parameter, const std::uint8_t* payload, int length);
 
   CConfigurationData& m_config;
   CPacedQueue& m_out;
   AdministrationSessionView m_session;
   std::uint16_t m_id = 0;  // the request being served
+  CAdministrationLogReader m_activityLog{"Activity"};
+  CAdministrationLogReader m_debugLog{"Debug"};
 };
 
 }  // namespace orun

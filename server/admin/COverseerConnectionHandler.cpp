@@ -255,6 +255,7 @@ void COverseerConnectionHandler::PushCredentials() {
 }
 
 void COverseerConnectionHandler::Logout() {
+  m_requests.CloseLogs();
   LogActivity("[%s]: Administrator logout", m_name.c_str());
 }
 
