@@ -79,7 +79,7 @@ class CScriptedCards final : public INetworkCards {
 class CScriptedFailover final : public IFailoverService {
  public:
   explicit CScriptedFailover(FailoverState initial) : m_initial(initial) {}
-  bool Start(bool) override {
+  bool Start(const FailoverStart&) override {
     m_local = m_initial;
     return true;
   }
