@@ -187,7 +187,9 @@ bool CApplication::PrepareConfiguration() {
     if (CreateFolders(archiveFolder)) m_configuration->SetArchiveFolder(archiveFolder);
     else TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
   }
-  if (!ReadConfigurationFile()) return false;
+  // Only the primary makes a missing file from the defaults: the
+  // secondary's comes with the primary's copy.
+  if (!ReadConfigurationFile(IsPrimary())) return false;
   if (!IsPrimary()) return true;
   if (const std::uint32_t hours = m_configuration->System().Options().configurationArchiveIntervalHours; hours != 0) {
     const std::uint64_t periodMs = hours * kMsPerHour;
@@ -196,11 +198,12 @@ bool CApplication::PrepareConfiguration() {
   return true;
 }
 
-bool CApplication::ReadConfigurationFile() {
+bool CApplication::ReadConfigurationFile(bool writeWhenMissing) {
   switch (m_configuration->ReadFile()) {
     case ConfigReadStatus::Read: return true;
     case ConfigReadStatus::Missing:
       // Only a missing file is replaced by one from the defaults.
+      if (!writeWhenMissing) return true;
       if (m_configuration->WriteFile() != 0) {
         TracePrint("ERROR: Unable to read or write Configuration File");
         LogActivity("WARNING: Unable to read or write Configuration File");
@@ -221,7 +224,7 @@ bool CApplication::ReadConfigurationFile() {
 void CApplication::ReadConfigurationForFailover() {
   // A secondary that was ACTIVE and found no primary serves from its own file.
   m_configurationUsable = true;
-  const bool succeeded = ReadConfigurationFile() && m_configurationUsable;
+  const bool succeeded = ReadConfigurationFile(true) && m_configurationUsable;
   m_failover->OnConfigurationRead(succeeded);
 }
 

@@ -97,9 +97,9 @@ class CApplication final : public CThread {
   // False when the configuration file may not be used (unreadable, or of a
   // later version): the server must not start and overwrite it.
   bool PrepareConfiguration();
-  // Reads the file (a missing one is written from the defaults); false when
-  // it may not be used.
-  bool ReadConfigurationFile();
+  // Reads the file (a missing one is written from the defaults when asked);
+  // false when it may not be used.
+  bool ReadConfigurationFile(bool writeWhenMissing);
   // The failover thread's request to read the file again, answered.
   void ReadConfigurationForFailover();
   void SelectServerIpAddress(const std::vector<std::string>& localAddresses);
