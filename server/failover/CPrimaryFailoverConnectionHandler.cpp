@@ -35,8 +35,10 @@ void CPrimaryFailoverConnectionHandler::OnConnected() {
 
 void CPrimaryFailoverConnectionHandler::OnDisconnected() {
   LogActivity("[Failover]: Connection lost with Secondary Server");
-  CFailoverConnectionHandler::OnDisconnected();
+  // Before the base operation: once it has marked the handler disconnected,
+  // a stopping failover thread may go on and delete the state.
   State().Wake();
+  CFailoverConnectionHandler::OnDisconnected();
 }
 
 void CPrimaryFailoverConnectionHandler::ProcessState() {
