@@ -17,6 +17,7 @@
 #include "server/session/CClientStatistics.h"
 #include "server/session/SessionEnvironment.h"
 #include "server/app/LinkServices.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/config/ServerRegistry.h"
 
 namespace orun {
@@ -163,7 +164,10 @@ bool CApplication::PreparationPass() {
   FailoverStart failoverStart;
   failoverStart.primary = IsPrimary();
   failoverStart.serverAddressNet = ServerAddress();
-  failoverStart.options = m_configuration->System().Options();
+  {
+    const CConfigurationReadLock store(*m_configuration);
+    failoverStart.options = m_configuration->System().Options();
+  }
   m_failover = m_services.createFailover();
   m_failover->Start(failoverStart);
   return true;
@@ -184,9 +188,12 @@ bool CApplication::PrepareConfiguration() {
   // arrives, and the copy replaces the rest.
   if (IsPrimary()) {
     const std::string archiveFolder = m_programFolder + CConfigurationArchive::kFolderName;
-    if (CreateFolders(archiveFolder)) m_configuration->SetArchiveFolder(archiveFolder);
+    if (CreateFolders(archiveFolder, nullptr, kPrivateFolderMode)) m_configuration->SetArchiveFolder(archiveFolder);
     else TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
   }
+  // A save killed between writing and renaming leaves a partial copy with the passwords in it.
+  if (const int removed = RemoveAtomicWriteLeftovers(fileName); removed > 0)
+    TracePrint("Removed %d unfinished temporary configuration file(s)", removed);
   // Only the primary makes a missing file from the defaults: the
   // secondary's comes with the primary's copy.
   if (!ReadConfigurationFile(IsPrimary())) return false;
@@ -199,6 +206,7 @@ bool CApplication::PrepareConfiguration() {
 }
 
 bool CApplication::ReadConfigurationFile(bool writeWhenMissing) {
+  const CConfigurationEditLock store(*m_configuration);
   switch (m_configuration->ReadFile()) {
     case ConfigReadStatus::Read: return true;
     case ConfigReadStatus::Missing:
@@ -238,6 +246,7 @@ void CApplication::SelectServerIpAddress(const std::vector<std::string>& localAd
   }
   std::string chosen;
   if (IsPrimary()) {
+    const CConfigurationEditLock store(*m_configuration);
     const std::string configured = m_configuration->System().PrimaryServerAddressText();
     if (!Contains(localAddresses, configured) && !usable.empty()) {
       m_configuration->SetPrimaryServerIpAddress(Ipv4FromText(usable));  // schedules a save
@@ -304,7 +313,10 @@ void CApplication::StepStopping() {
   }
   StopServerThreads(*m_services.serverThreads, ThreadContext());
   DeleteClientSessions();
-  if (m_configuration->ChangeTracker().SaveSchedule().TakePendingSave()) SaveNow();
+  if (m_configuration->ChangeTracker().SaveSchedule().TakePendingSave() && !SaveNow()) {
+    LogActivity("WARNING: Configuration changes made since the last save are lost (%s)",
+                m_configuration->WriteError().c_str());
+  }
   if (m_failover->IsResetRequested()) {
     const FailoverState old = m_failover->LocalState();
     if (old != FailoverState::Unconfigured) {
@@ -332,13 +344,27 @@ void CApplication::RunScheduledSave() {
   if (m_configuration->ChangeTracker().SaveSchedule().TakeDueSave()) SaveNow();
 }
 
-void CApplication::SaveNow() {
+bool CApplication::SaveNow() {
   // The pending save was taken before this call.
   TracePrint("Configuration data file updating ...");
-  if (m_configuration->WriteFile() == 0) return;
+  std::int32_t result = 0;
+  {
+    const CConfigurationReadLock store(*m_configuration);
+    result = m_configuration->WriteFile();
+  }
+  if (result == 0) {
+    if (m_saveFailureReported) LogActivity("Configuration changes saved again");
+    m_saveFailureReported = false;
+    return true;
+  }
+  // An operator must learn that edits are at risk, once until a save works again.
+  if (!m_saveFailureReported)
+    LogActivity("WARNING: Configuration changes could not be saved (%s)", m_configuration->WriteError().c_str());
+  m_saveFailureReported = true;
   TracePrint("***ERROR*** Configuration data file could not be written; trying again in %u ms", kSaveDelayEditMs);
   // The changes are still unsaved: ask again, or they would wait for the next edit.
   m_configuration->ScheduleSave(kSaveDelayEditMs);
+  return false;
 }
 
 void CApplication::Teardown() {
