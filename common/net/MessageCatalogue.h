@@ -275,6 +275,9 @@ enum class PayloadCheck : std::uint8_t {
 // Checks a received payload against its message's shape.
 [[nodiscard]] PayloadCheck CheckMessagePayload(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
                                                std::size_t bytes);
+// The same against a given entry (links with message lists of their own).
+[[nodiscard]] PayloadCheck CheckPayloadShape(const MessageSpec& spec, std::uint16_t parameter,
+                                             const std::uint8_t* payload, std::size_t bytes);
 const char* PayloadCheckText(PayloadCheck check);
 
 }  // namespace orun

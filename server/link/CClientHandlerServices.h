@@ -2,7 +2,8 @@
 // The process's client handler services: client statistics go to the
 // process's CClientStatistics and voice-activity states to the panel; the
 // parts still to be built (recorded sounds, battery alerts, geo mapping,
-// Telex dialling, the failover count) go to the stand-in.
+// Telex dialling) go to the stand-in; the local client count is the
+// process's (server/link/LocalClientCount.h).
 //
 // Threads: called from client connection threads; each client's statistics
 // have that connection thread as their one writer.
