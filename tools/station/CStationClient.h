@@ -15,7 +15,6 @@
 #include <mutex>
 #include <vector>
 
-#include "client/CServerConnectionHandler.h"
 #include "common/link/CConnectionHandler.h"
 #include "common/net/MessageCatalogue.h"
 #include "tools/station/StationOutput.h"
@@ -67,8 +66,5 @@ class CStationClient : public virtual CConnectionHandler {
   bool m_loginTurn = false;                // guarded by m_mutex
   CStationOutput* m_echo = nullptr;        // guarded by m_mutex
 };
-
-// The station's whole handler: the clients' update part and this login part.
-using CStationHandler = CServerConnectionHandler<CStationClient>;
 
 }  // namespace orun

@@ -24,6 +24,7 @@
 #include "common/records/SystemRecords.h"
 #include "tools/station/CStationAudio.h"
 #include "tools/station/CStationClient.h"
+#include "tools/station/CStationHandler.h"
 #include "tools/station/CStationUpdateView.h"
 #include "tools/station/StationCommand.h"
 #include "tools/station/StationIdentity.h"
@@ -144,6 +145,9 @@ class CStationSteps {
     m_output.Line("update: offered 0x%08x (%u components)", m_link.client.GetOfferedVersion(),
                   static_cast<unsigned>(m_link.client.GetComponentCount()));
     CStationUpdateView view(m_options.update);
+    // The operator cancels once the first block has arrived.
+    const bool cancel = m_options.update == StationUpdateAnswer::Cancel;
+    if (cancel) m_link.client.CancelAfterBlocks(1);
     CUpdateDialogLogic dialog(view);
     dialog.SetHandler(&m_link.client);
     dialog.Start();
@@ -154,7 +158,7 @@ class CStationSteps {
         return Fail(StationResult::ProtocolError, "the update did not end within %d ms", m_options.timeoutMs);
       }
       dialog.Tick();
-      if (m_options.update == StationUpdateAnswer::Cancel && view.Steps() >= 1) dialog.Cancel();
+      if (cancel && view.Steps() >= 1) dialog.Cancel();
       if (!dialog.HasEnded()) SleepMs(CUpdateDialogLogic::kTickMs);
     }
     if (dialog.Result() == UpdateDialogResult::Ok) {
