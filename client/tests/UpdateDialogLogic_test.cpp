@@ -1,6 +1,7 @@
 // The update dialog's decisions and progress without a toolkit: a scripted
 // window and a fake download.
 #include "client/CUpdateDialogLogic.h"
+#include "client/tests/FakeUpdateDownload.h"
 
 #include <gtest/gtest.h>
 
@@ -11,40 +12,7 @@
 namespace orun {
 namespace {
 
-class CFakeDownload final : public IUpdateDownload {
- public:
-  bool connected = true;
-  bool prompt = true;
-  std::optional<bool> decision;
-  bool cancelled = false;
-  bool finished = false;
-  bool succeeded = false;
-  std::string name;
-  std::uint32_t bytes = 0;
-  std::uint32_t blockCount = 10;
-  std::uint32_t blocksReceived = 0;
-  bool launchWorks = true;
-  int launches = 0;
-  int discards = 0;
-
-  bool IsConnected() const override { return connected; }
-  bool IsConfirmationRequired() const override { return prompt; }
-  void SetUserDecision(bool download) override { decision = download; }
-  void CancelDownload() override { cancelled = true; }
-  bool IsDownloadFinished() const override { return finished; }
-  bool IsDownloadSuccessful() const override { return succeeded; }
-  void GetCurrentComponent(std::string& n, std::uint32_t& b) const override {
-    n = name;
-    b = bytes;
-  }
-  std::uint32_t GetBlockCount() const override { return blockCount; }
-  std::uint32_t GetBlocksReceived() const override { return blocksReceived; }
-  bool LaunchUpdateInstaller() override {
-    ++launches;
-    return launchWorks;
-  }
-  void DiscardDownload() override { ++discards; }
-};
+using test::CFakeDownload;
 
 class CScriptedView final : public IUpdateDialogView {
  public:
