@@ -8,7 +8,7 @@
 //   OnConnected     base, state 0, update part, login part
 //   OnMessage       ids up to 9 -> update part, others -> login part
 //   ProcessState    -1 nothing, 0-8 update part, others login part
-//   OnDisconnected  login part, update part, base, then the update part's waiters woken
+//   OnDisconnected  login part, update part, base (nothing after it)
 //
 // The login part derives virtually from CConnectionHandler and provides
 // OnConnected, OnMessage, ProcessState and OnDisconnected for its own states
@@ -77,8 +77,7 @@ class CServerConnectionHandler : public TLoginSubHandler, public CServerConnecti
   void OnDisconnected() override {
     TLoginSubHandler::OnDisconnected();
     CServerConnectionUpdateSubHandler::OnDisconnected();
-    CConnectionHandler::OnDisconnected();
-    WakeWaiters();  // after the base: a waiter then sees the link ended
+    CConnectionHandler::OnDisconnected();  // last: the owner may destroy the handler after it
   }
 
   using CServerConnectionUpdateSubHandler::IsConnected;

@@ -45,6 +45,7 @@ void CServerConnectionUpdateSubHandler::OnConnected() {
   m_installerPath.clear();
   m_launchMode = 0;
   m_components.clear();
+  m_linkUp.store(true, std::memory_order_release);
   m_linkStarts.fetch_add(1, std::memory_order_acq_rel);
   WakeWaiters();
 }
@@ -55,6 +56,10 @@ void CServerConnectionUpdateSubHandler::OnDisconnected() {
     (void)m_file.Close();
     RemoveDownloadFolder();
   }
+  // Here, not after the base's OnDisconnected: once that has run, the
+  // handler's owner may destroy it.
+  m_linkUp.store(false, std::memory_order_release);
+  WakeWaiters();
 }
 
 void CServerConnectionUpdateSubHandler::WakeWaiters() {
@@ -73,7 +78,7 @@ void CServerConnectionUpdateSubHandler::SetCheckDone() {
 }
 
 bool CServerConnectionUpdateSubHandler::WaitForUpdateCheck(int timeoutMs) {
-  const auto done = [this] { return IsCheckDone() || !CConnectionHandler::IsConnected(); };
+  const auto done = [this] { return IsCheckDone() || !m_linkUp.load(std::memory_order_acquire); };
   std::unique_lock lock(m_waitMutex);
   if (timeoutMs < 0) m_checkChanged.wait(lock, done);
   else (void)m_checkChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), done);

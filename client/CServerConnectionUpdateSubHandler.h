@@ -89,12 +89,10 @@ class CServerConnectionUpdateSubHandler : public virtual CConnectionHandler, pub
   void DiscardDownload() override;
 
  protected:
-  // For the combining handler: links started so far, a wait until one more
-  // has started (its OnConnected ran), and the wake-up of every waiter once
-  // the link has ended (after CConnectionHandler::OnDisconnected).
+  // For the combining handler: links started so far, and a wait until one
+  // more has started (its OnConnected ran).
   unsigned LinkStarts() const { return m_linkStarts.load(std::memory_order_acquire); }
   void WaitForLinkStart(unsigned before);
-  void WakeWaiters();
 
  private:
   enum class Decision : int { None, Download, Decline };
@@ -125,6 +123,7 @@ class CServerConnectionUpdateSubHandler : public virtual CConnectionHandler, pub
   void AbandonDownload();
   void RemoveDownloadFolder();
   void SetCheckDone();
+  void WakeWaiters();
 
   const ClientProgramIdentity m_identity;
 
@@ -144,6 +143,7 @@ class CServerConnectionUpdateSubHandler : public virtual CConnectionHandler, pub
   std::atomic<std::uint32_t> m_blocksReceived{0};
   std::atomic<Decision> m_decision{Decision::None};  // written by the user-interface thread
   std::atomic<unsigned> m_linkStarts{0};
+  std::atomic<bool> m_linkUp{false};  // between this part's OnConnected and OnDisconnected
 
   // Connection thread only (and the launch, after the download finished).
   std::uint16_t m_componentIndex = 0;

@@ -14,6 +14,7 @@
 #include "client/CServerConnectionHandler.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
+#include "common/link/CLinkThread.h"
 #include "common/net/ApplicationIds.h"
 #include "common/net/CIpSocket.h"
 #include "common/net/ClientServerMessages.h"
@@ -102,8 +103,17 @@ class ScriptedServer : public ::testing::Test {
     EXPECT_EQ(GetLe32(request.payload.data()), kApplicationIdDeskset);
     EXPECT_EQ(GetLe32(request.payload.data() + 4), Packed(4, 3, 3, 1));
   }
-  void TearDown() override {
-    if (m_handler) (void)m_handler->Disconnect();
+  void TearDown() override { EndLink(); }
+  // Ends the link and waits until its self-deleting thread is gone, so the
+  // handler can go.
+  void EndLink() {
+    if (!m_handler) return;
+    (void)m_handler->Disconnect();
+    CLinkThread::ShutdownConnectionThreads();
+    m_handler.reset();
+    m_server.Close();
+    m_socket.Close();
+    m_pending.clear();
   }
 
   // The next message from the client other than a keep-alive.
@@ -235,11 +245,7 @@ TEST_F(ScriptedServer, RefusedServersCloseTheLinkAndAnAcceptedOneLetsTheLoginGoO
       EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
       EXPECT_FALSE(m_handler->reached.load());
     }
-    (void)m_handler->Disconnect();
-    m_handler.reset();
-    m_server.Close();
-    m_socket.Close();
-    m_pending.clear();
+    EndLink();
   }
 }
 
@@ -330,10 +336,7 @@ TEST_F(ScriptedServer, BadComponentsAndFailedBlocksEndTheDownloadAndLeaveNothing
     EXPECT_FALSE(m_handler->IsDownloadSuccessful());
     EXPECT_FALSE(m_handler->LaunchUpdateInstaller());
     EXPECT_TRUE(Entries(m_tmp).empty());
-    m_handler.reset();
-    m_server.Close();
-    m_socket.Close();
-    m_pending.clear();
+    EndLink();
   }
 }
 
@@ -360,11 +363,7 @@ TEST_F(ScriptedServer, DeclinedOrCancelledAfterBlockOneTheLoginGoesOn) {
     EXPECT_TRUE(m_handler->IsConnected());
     EXPECT_FALSE(m_handler->IsDownloadFinished());
     EXPECT_TRUE(Entries(m_tmp).empty());
-    (void)m_handler->Disconnect();
-    m_handler.reset();
-    m_server.Close();
-    m_socket.Close();
-    m_pending.clear();
+    EndLink();
   }
 }
 
