@@ -14,7 +14,7 @@
 #include "common/records/RecordFields.h"
 #include "platform/Clock.h"
 #include "tools/admin/AdminMessageText.h"
-#include "tools/station/CStationLink.h"
+#include "tools/station/CStationRawLink.h"
 #include "tools/station/StationIdentity.h"
 #include "tools/station/StationOutput.h"
 
@@ -215,7 +215,7 @@ class CAdminSteps {
 
   const AdminOptions& m_options;
   CStationOutput m_output;
-  CStationLink m_link;
+  CStationRawLink m_link;
   const std::uint64_t m_started = MonotonicMs();
   std::size_t m_next = 0;  // first received message no step has read yet
 };

@@ -9,12 +9,20 @@
 
 namespace orun {
 
-void CStationClient::OnConnected() {
-  CConnectionHandler::OnConnected();
-  ApplicationIdentityPayload identity{};
-  identity.applicationId = m_applicationId;
-  identity.packedVersion = m_packedVersion;
-  (void)QueueMessage<MessageId::APPLICATION_COMPATIBILITY_REQUEST>(*GetOutgoingQueue(), 0, identity);
+void CStationClient::ProcessState() {
+  if (GetProtocolState() != kLoginState) return;
+  SetProtocolState(kLoggingInState);
+  {
+    std::lock_guard lock(m_mutex);
+    m_loginTurn = true;
+  }
+  m_changed.notify_all();
+}
+
+bool CStationClient::WaitForLoginTurn(int timeoutMs) {
+  std::unique_lock lock(m_mutex);
+  m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_loginTurn || m_linkEnded; });
+  return m_loginTurn && !m_linkEnded;
 }
 
 void CStationClient::OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length) {
@@ -34,7 +42,6 @@ void CStationClient::EchoTo(CStationOutput* output) {
 }
 
 void CStationClient::OnDisconnected() {
-  CConnectionHandler::OnDisconnected();
   {
     std::lock_guard lock(m_mutex);
     m_linkEnded = true;

@@ -6,6 +6,26 @@
 #include "tools/station/OptionValues.h"
 
 namespace orun {
+namespace {
+
+// "A.B.C-D" within the packed version's field widths (15, 15, 15, 4,095).
+bool ParseVersion(const std::string& text, std::uint16_t (&out)[4]) {
+  const std::size_t dot1 = text.find('.');
+  const std::size_t dot2 = dot1 == std::string::npos ? dot1 : text.find('.', dot1 + 1);
+  const std::size_t dash = dot2 == std::string::npos ? dot2 : text.find('-', dot2 + 1);
+  if (dash == std::string::npos) return false;
+  const std::string parts[4] = {text.substr(0, dot1), text.substr(dot1 + 1, dot2 - dot1 - 1),
+                                text.substr(dot2 + 1, dash - dot2 - 1), text.substr(dash + 1)};
+  const long long highest[4] = {15, 15, 15, 4095};
+  for (int i = 0; i < 4; ++i) {
+    long long number = 0;
+    if (!ParseOptionNumber(parts[i], 0, highest[i], number)) return false;
+    out[i] = static_cast<std::uint16_t>(number);
+  }
+  return true;
+}
+
+}  // namespace
 
 bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptions& options, std::string& error) {
   options = StationOptions{};
@@ -84,6 +104,19 @@ bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptio
         return false;
       }
       (key == "--wav" ? options.wavFile : options.recordFile) = value;
+    } else if (key == "--version") {
+      if (!ParseVersion(value, options.version)) {
+        error = "--version needs A.B.C-D (at most 15.15.15-4095)";
+        return false;
+      }
+    } else if (key == "--update") {
+      if (value == "accept") options.update = StationUpdateAnswer::Accept;
+      else if (value == "decline") options.update = StationUpdateAnswer::Decline;
+      else if (value == "cancel") options.update = StationUpdateAnswer::Cancel;
+      else {
+        error = "--update needs accept, decline or cancel";
+        return false;
+      }
     } else {
       error = "unknown option " + key;
       return false;
