@@ -249,6 +249,9 @@ void CApplication::StepStart() {
               '"', m_configuration->FilePath().c_str(), '"', m_configuration->LocalKindCount(kKindClient),
               static_cast<int>(m_configuration->System().Options().audioMixSampleRateHz / 1000));
   ProcessClientStatistics().ResetAllStatistics();
+  SessionEnvironment& environment = ProcessSessionEnvironment();
+  environment.soundFolder = m_soundFolder;
+  environment.systemRateHz = m_configuration->System().Options().audioMixSampleRateHz;
   CreateClientSessions();
   StartServerThreads(*m_services.serverThreads, ThreadContext());
   SetState(ApplicationState::Running);
