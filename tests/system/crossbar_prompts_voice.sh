@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Crossbar with four test stations over loopback. Alice plays selector sounds:
 # her talk on is followed by "SelectorTalkOn.wav" in her own audio, sample
-# for sample. Alice's voice activity reaches Bob, who shows voice activity,
+# for sample; her battery falling to 30 % by "BatteryLevel@30.wav". Alice's voice activity reaches Bob, who shows voice activity,
 # as label indications on and off; Carol, who does not, gets none; Dave,
 # coming online while Alice talks, gets her active label at once.
 set -euo pipefail
@@ -57,6 +57,7 @@ IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
 IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 AUDIO_MIX_SAMPLE_RATE_IN_HZ = 32000
 AUDIO_OUTPUT_LEVEL_GAIN_STEP = 0
+BATTERY_LEVEL_MESSAGE_30_PERCENT = ON
 [ORUN_CLIENT_DEFAULTS]
 AUDIO_CODEC = 0
 AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 32000
@@ -64,6 +65,7 @@ AUDIO_FRAMES_PER_PACKET = 1
 CONFIG
   panel alice 10001 0 OFF
   echo "PLAY_SELECTOR_ACTIVATION_MESSAGES = ON"
+  echo "PLAY_BATTERY_STATUS_MESSAGES = ON"
   echo "SELECTOR_TALK = bob"
   panel bob 10002 1 ON
   panel carol 10003 2 OFF
@@ -71,7 +73,9 @@ CONFIG
   echo "[EOF]"
 } >"$data/crossbar/SystemConfiguration.txt"
 
-"$wav_check" noise 32000 300 11 "$data/crossbar/Sound Files/SelectorTalkOn.wav" || fail "cannot make the sound file"
+sounds="$data/crossbar/Sound Files"
+"$wav_check" noise 32000 300 11 "$sounds/SelectorTalkOn.wav" || fail "cannot make the sound file"
+"$wav_check" noise 32000 300 12 "$sounds/BatteryLevel@30.wav" || fail "cannot make the sound file"
 
 ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &
 pid=$!
@@ -111,8 +115,17 @@ alice "talk on 10002"
 expect alice '^heard: [0-9]+ frames, then a stop$'
 alice "save $data/alice-sound.wav"
 expect alice "^saved: [0-9]+ samples to $data/alice-sound.wav\$"
-"$wav_check" contains "$data/alice-sound.wav" "$data/crossbar/Sound Files/SelectorTalkOn.wav" 8000 ||
+"$wav_check" contains "$data/alice-sound.wav" "$sounds/SelectorTalkOn.wav" 8000 ||
   fail "alice did not hear SelectorTalkOn.wav after her talk on"
+
+# The first battery report only records the level; a fall onto 30 % plays its sound.
+alice "status 40 1"
+alice "status 30 1"
+expect alice '^heard: [0-9]+ frames, then a stop$' 2
+alice "save $data/alice-battery.wav"
+expect alice "^saved: [0-9]+ samples to $data/alice-battery.wav\$"
+"$wav_check" contains "$data/alice-battery.wav" "$sounds/BatteryLevel@30.wav" 8000 ||
+  fail "alice did not hear BatteryLevel@30.wav when her battery fell to 30 %"
 
 # Voice activity on: Bob sees Alice's label active; Dave, coming online now, too.
 alice "voice on"
@@ -133,4 +146,4 @@ for p in "${station_pids[@]}"; do wait "$p" || fail "a station ended with exit c
 station_pids=()
 stop_crossbar
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"
-echo "alice heard her selector sound; bob and dave saw her voice activity, carol nothing"
+echo "alice heard her selector and battery sounds; bob and dave saw her voice activity, carol nothing"
