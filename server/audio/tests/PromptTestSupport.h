@@ -3,11 +3,11 @@
 // it any format chunk size, a LIST chunk, a data size of its choice.
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/base/LittleEndian.h"
-#include "platform/File.h"
 
 namespace orun::test {
 
@@ -65,9 +65,12 @@ inline std::vector<std::int16_t> Ramp(int count, int first = 1) {
   return out;
 }
 
+// A plain write (no flush to disk): tests write dozens of these.
 inline bool WriteWave(const std::string& path, const std::vector<std::int16_t>& samples, const WaveLayout& layout = {}) {
   const std::vector<std::uint8_t> bytes = BuildWave(samples, layout);
-  return WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
 }
 
 }  // namespace orun::test
