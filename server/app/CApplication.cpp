@@ -163,8 +163,15 @@ bool CApplication::PreparationPass() {
   m_startTime.store(CalendarTimeNow(), std::memory_order_release);
   OpenSnmpLink();
 
+  FailoverStart failoverStart;
+  failoverStart.primary = IsPrimary();
+  failoverStart.serverAddressNet = ServerAddress();
+  {
+    const CConfigurationReadLock store(*m_configuration);
+    failoverStart.options = m_configuration->System().Options();
+  }
   m_failover = m_services.createFailover();
-  m_failover->Start(IsPrimary());
+  m_failover->Start(failoverStart);
   return true;
 }
 
@@ -178,37 +185,57 @@ bool CApplication::PrepareConfiguration() {
   m_configuration->SetGraphicsFolder(m_graphicsFolder);
   // The sessions made at each start reach the configuration through the environment.
   ProcessSessionEnvironment().configuration = m_configuration.get();
-  if (!IsPrimary()) return true;  // the secondary's configuration comes from the primary
-
-  const std::string archiveFolder = m_programFolder + CConfigurationArchive::kFolderName;
-  if (CreateFolders(archiveFolder, nullptr, kPrivateFolderMode)) m_configuration->SetArchiveFolder(archiveFolder);
-  else TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
-
+  // The secondary reads its file too: its failover settings (its primary's
+  // address, the activation delay, failback) hold before the primary's copy
+  // arrives, and the copy replaces the rest.
+  if (IsPrimary()) {
+    const std::string archiveFolder = m_programFolder + CConfigurationArchive::kFolderName;
+    if (CreateFolders(archiveFolder, nullptr, kPrivateFolderMode)) m_configuration->SetArchiveFolder(archiveFolder);
+    else TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
+  }
   // A save killed between writing and renaming leaves a partial copy with the passwords in it.
   if (const int removed = RemoveAtomicWriteLeftovers(fileName); removed > 0)
     TracePrint("Removed %d unfinished temporary configuration file(s)", removed);
-  const CConfigurationEditLock store(*m_configuration);
-  switch (m_configuration->ReadFile()) {
-    case ConfigReadStatus::Read: break;
-    case ConfigReadStatus::Missing:
-      // Only a missing file is replaced by one from the defaults.
-      if (m_configuration->WriteFile() != 0) {
-        TracePrint("ERROR: Unable to read or write Configuration File");
-        LogActivity("WARNING: Unable to read or write Configuration File");
-      }
-      break;
-    case ConfigReadStatus::Unreadable:
-    case ConfigReadStatus::TooNew:
-      // Starting on the defaults would overwrite the operator's file at the next save.
-      LogActivity("ERROR: Configuration file %c%s%c cannot be used: %s. It is left as it is; the server does not start.",
-                  '"', fileName.c_str(), '"', m_configuration->ReadError().c_str());
-      return false;
-  }
+  // Only the primary makes a missing file from the defaults: the
+  // secondary's comes with the primary's copy.
+  if (!ReadConfigurationFile(IsPrimary())) return false;
+  if (!IsPrimary()) return true;
   if (const std::uint32_t hours = m_configuration->System().Options().configurationArchiveIntervalHours; hours != 0) {
     const std::uint64_t periodMs = hours * kMsPerHour;
     m_archiveTimer.Start(periodMs > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(periodMs));
   }
   return true;
+}
+
+bool CApplication::ReadConfigurationFile(bool writeWhenMissing) {
+  const CConfigurationEditLock store(*m_configuration);
+  switch (m_configuration->ReadFile()) {
+    case ConfigReadStatus::Read: return true;
+    case ConfigReadStatus::Missing:
+      // Only a missing file is replaced by one from the defaults.
+      if (!writeWhenMissing) return true;
+      if (m_configuration->WriteFile() != 0) {
+        TracePrint("ERROR: Unable to read or write Configuration File");
+        LogActivity("WARNING: Unable to read or write Configuration File");
+        m_configurationUsable = false;
+        return true;  // the server runs on the defaults
+      }
+      return true;
+    case ConfigReadStatus::Unreadable:
+    case ConfigReadStatus::TooNew:
+      // Starting on the defaults would overwrite the operator's file at the next save.
+      LogActivity("ERROR: Configuration file %c%s%c cannot be used: %s. It is left as it is; the server does not start.",
+                  '"', m_configuration->FilePath().c_str(), '"', m_configuration->ReadError().c_str());
+      return false;
+  }
+  return false;
+}
+
+void CApplication::ReadConfigurationForFailover() {
+  // A secondary that was ACTIVE and found no primary serves from its own file.
+  m_configurationUsable = true;
+  const bool succeeded = ReadConfigurationFile(true) && m_configurationUsable;
+  m_failover->OnConfigurationRead(succeeded);
 }
 
 void CApplication::SelectServerIpAddress(const std::vector<std::string>& localAddresses) {
@@ -313,6 +340,7 @@ void CApplication::StepStandby() {
     SetState(ApplicationState::Leave);
     return;
   }
+  if (m_failover->IsConfigurationReadRequested()) ReadConfigurationForFailover();
   if (m_failover->LocalState() == FailoverState::Active) SetState(ApplicationState::Start);
   RunScheduledSave();
 }

@@ -1,6 +1,7 @@
 #include "server/link/CClientHandlerServices.h"
 
 #include "platform/LocalTime.h"
+#include "server/link/LocalClientCount.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientStatistics.h"
 #include "server/session/VoiceActivityBroadcast.h"
@@ -57,7 +58,7 @@ void CClientHandlerServices::SendTelexDialRequest(int client, int labelId, const
   m_standIn.SendTelexDialRequest(client, labelId, digits);
 }
 
-void CClientHandlerServices::AdjustLocalClientCount(int delta) { m_standIn.AdjustLocalClientCount(delta); }
+void CClientHandlerServices::AdjustLocalClientCount(int delta) { AdjustProcessLocalClientCount(delta); }
 
 IClientHandlerServices& ProcessClientHandlerServices() {
   static CClientHandlerServices services(ProcessClientStatistics());

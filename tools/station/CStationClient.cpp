@@ -73,6 +73,13 @@ int CStationClient::WaitForMessage(std::initializer_list<MessageId> ids, std::si
   }
 }
 
+bool CStationClient::WaitForMore(std::size_t count, int timeoutMs) {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [&] { return m_received.size() > count || m_linkEnded; }) &&
+         m_received.size() > count;
+}
+
 StationMessage CStationClient::At(std::size_t index) const {
   std::lock_guard lock(m_mutex);
   return index < m_received.size() ? m_received[index] : StationMessage{};
@@ -90,6 +97,11 @@ std::size_t CStationClient::ReceivedCount() const {
 
 bool CStationClient::Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
   return QueueChecked(GetOwnQueue(), id, parameter, payload, length);
+}
+
+bool CStationClient::SendUnchecked(std::uint16_t id, std::uint16_t parameter, const void* payload,
+                                   std::uint32_t length) {
+  return GetOwnQueue().PushMessage(id, parameter, payload, length);
 }
 
 bool CStationClient::WaitUntilSent(int timeoutMs) {

@@ -36,12 +36,18 @@ class CStationClient final : public CConnectionHandler {
   // Index of the first message at or after `from` whose id is one of ids;
   // -1 when the wait ends or the link has ended first.
   [[nodiscard]] int WaitForMessage(std::initializer_list<MessageId> ids, std::size_t from, int timeoutMs);
+  // True once more than `count` messages have arrived; false when the wait
+  // ends or the link has ended first.
+  [[nodiscard]] bool WaitForMore(std::size_t count, int timeoutMs);
   // A copy of message `index` (< ReceivedCount()).
   StationMessage At(std::size_t index) const;
   std::size_t ReceivedCount() const;
 
   // Any thread: queues a message for the connection thread to send.
   [[nodiscard]] bool Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length);
+  // ... without checking the payload against the catalogue: a test client
+  // sends malformed messages on purpose.
+  [[nodiscard]] bool SendUnchecked(std::uint16_t id, std::uint16_t parameter, const void* payload, std::uint32_t length);
   // Waits until the connection thread has taken every queued message.
   [[nodiscard]] bool WaitUntilSent(int timeoutMs);
   bool HasLinkEnded() const;

@@ -11,9 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "client/CConnectionThread.h"
 #include "client/LoginRequest.h"
-#include "common/net/CIpSocket.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/net/MessageParsers.h"
 #include "common/records/RecordFields.h"
@@ -22,6 +20,7 @@
 #include "common/records/SystemRecords.h"
 #include "tools/station/CStationAudio.h"
 #include "tools/station/CStationClient.h"
+#include "tools/station/CStationLink.h"
 #include "tools/station/StationCommand.h"
 #include "tools/station/StationIdentity.h"
 #include "tools/station/StationOutput.h"
@@ -39,43 +38,13 @@ std::uint32_t HostAddress(const std::string& text) {
   return inet_pton(AF_INET, text.c_str(), &address) == 1 ? ntohl(address.s_addr) : 0;
 }
 
-// The link and its thread; stops the thread on every way out.
-class CStationLink {
- public:
-  CStationLink() : client(kStationApplicationId, StationVersion()) {}
-  ~CStationLink() { Close(); }
-  CStationLink(const CStationLink&) = delete;
-  CStationLink& operator=(const CStationLink&) = delete;
-
-  // 0 or the socket's error code.
-  int Open(const StationOptions& options) {
-    const int result = m_socket.Connect(nullptr, 0, options.host.c_str(), options.port);
-    if (result != 0) return result;
-    m_thread = std::make_unique<CConnectionThread>(m_socket, client);
-    return m_thread->Start() ? 0 : -1;
-  }
-  std::uint32_t LocalAddress() const { return m_socket.GetLocalAddress(); }
-  void Close() {
-    if (!m_thread) return;
-    (void)client.Disconnect();
-    m_thread->Stop();
-    m_thread.reset();
-  }
-
-  CStationClient client;
-
- private:
-  CIpSocket m_socket;
-  std::unique_ptr<CConnectionThread> m_thread;
-};
-
 class CStationSteps {
  public:
   CStationSteps(const StationOptions& options, std::FILE* out, std::FILE* err, const CWakeFd* stop)
-      : m_options(options), m_output(out, err), m_stop(stop), m_audio(m_output) {}
+      : m_options(options), m_output(out, err), m_stop(stop), m_link(kStationApplicationId, StationVersion()), m_audio(m_output) {}
 
   StationResult Run() {
-    const int opened = m_link.Open(m_options);
+    const int opened = m_link.Open(m_options.host, m_options.port);
     if (opened != 0)
       return Fail(StationResult::LinkFailed, "cannot connect to %s:%u (%d)", m_options.host.c_str(),
                   static_cast<unsigned>(m_options.port), opened);

@@ -17,6 +17,7 @@
 #include "server/link/CListeningThread.h"
 #include "server/link/CServerConnectionThread.h"
 #include "server/config/CConfigurationData.h"
+#include "server/failover/CFailoverState.h"
 #include "server/session/SessionEnvironment.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TraceCapture.h"
@@ -239,6 +240,12 @@ TEST_F(ServerLink, RefusesConnectionsBeyondItsCapacity) {
 }
 
 TEST_F(ServerLink, TheFailoverPortServesOnlyThePartnerServer) {
+  // A running secondary's state, which the failover handlers report into.
+  CFailoverState secondary(FailoverRole::Secondary, {}, nullptr);
+  PublishFailoverState(&secondary);
+  struct Unpublish {
+    ~Unpublish() { PublishFailoverState(nullptr); }
+  } unpublish;
   const std::uint16_t partnerPort = StartListener(CHandlerFactory::ForFailoverPort(kLoopbackNet));
   Handshake(partnerPort, kApplicationIdCrossbar, Packed(4, 3, 3, 1));
   EXPECT_TRUE(WaitFor([] { return FailoverHandlerFamily().LiveCount() == 1; }));
