@@ -12,6 +12,7 @@
 #include "platform/File.h"
 #include "platform/Ipv4Text.h"
 #include "platform/LocalTime.h"
+#include "server/audio/CPerformanceStatistics.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/app/CoreStandIns.h"
 #include "server/session/CClientStatistics.h"
@@ -72,6 +73,7 @@ void CApplication::PrepareProcess(const std::string& programFolder) {
   std::srand(static_cast<unsigned>(MonotonicMs()));
   m_graphicsFolder = GraphicsFolderIn(m_programFolder);
   m_soundFolder = SoundFolderIn(m_programFolder);
+  ProcessPerformanceStatistics().InitPerformanceStatistics();
 }
 
 bool CApplication::StartApplication(const std::string& programFolder) {
@@ -282,6 +284,9 @@ void CApplication::StepStart() {
               '"', m_configuration->FilePath().c_str(), '"', m_configuration->LocalKindCount(kKindClient),
               static_cast<int>(m_configuration->System().Options().audioMixSampleRateHz / 1000));
   ProcessClientStatistics().ResetAllStatistics();
+  SessionEnvironment& environment = ProcessSessionEnvironment();
+  environment.soundFolder = m_soundFolder;
+  environment.systemRateHz = m_configuration->System().Options().audioMixSampleRateHz;
   CreateClientSessions();
   StartServerThreads(*m_services.serverThreads, ThreadContext());
   SetState(ApplicationState::Running);
@@ -298,7 +303,7 @@ void CApplication::StepRunning() {
   m_diskSpaceCheck.Check(m_programFolder);
   m_updates.CheckApplicationUpdateFileChanged();
   if (DebugFilter().CheckFileChanged()) FilterChangedFlag().store(true, std::memory_order_release);
-  UpdatePerformanceCounters();
+  ProcessPerformanceStatistics().ReportPerformanceStatistics();
   // An inactive timer (no archive interval, or a secondary) counts as expired:
   // the request is raised every pass and the writer archives only with a folder set.
   if (m_archiveTimer.IsExpired()) {

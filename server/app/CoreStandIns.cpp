@@ -8,7 +8,6 @@
 
 namespace orun {
 
-void UpdatePerformanceCounters() {}
 
 void OpenSnmpLink() {}
 

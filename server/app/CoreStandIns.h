@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins for the server services the application thread drives whose
-// work is still to be built: performance counters, the SNMP
-// trap link and the program's version record. Each traces what it is asked
+// work is still to be built: the SNMP trap link and the program's version record. Each traces what it is asked
 // and keeps the least state the application thread relies on; each moves to
 // its own files when built. (The client handler family is
 // server/link/CHandlerFamily.h.)
@@ -15,9 +14,6 @@
 namespace orun {
 
 // The client sessions and their table: server/session/CClientSessionTable.h.
-
-// Performance counters.
-void UpdatePerformanceCounters();
 
 // The SNMP trap link.
 void OpenSnmpLink();

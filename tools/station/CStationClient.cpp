@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common/base/LittleEndian.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/net/MessageSend.h"
 #include "platform/Clock.h"
@@ -31,14 +32,29 @@ void CStationClient::OnMessage(std::uint16_t id, std::uint16_t parameter, const 
   {
     std::lock_guard lock(m_mutex);
     m_received.push_back(std::move(message));
-    if (m_echo) m_echo->Line("received %u %s", static_cast<unsigned>(id), MessageName(id));
+    if (m_echo) Echo(m_received.back());
   }
   m_changed.notify_all();
+}
+
+void CStationClient::Echo(const StationMessage& message) {
+  const std::uint16_t id = message.id;
+  if (id == Id(MessageId::LABEL_VOICE_ACTIVITY_INDICATION) && message.payload.size() == sizeof(LabelVoiceActivityPayload)) {
+    const std::uint8_t* p = message.payload.data();
+    m_echo->Line("received %u %s label %u state %u spare %u", static_cast<unsigned>(id), MessageName(id),
+                 static_cast<unsigned>(GetLe16(p)), static_cast<unsigned>(p[2]), static_cast<unsigned>(p[3]));
+    return;
+  }
+  m_echo->Line("received %u %s", static_cast<unsigned>(id), MessageName(id));
 }
 
 void CStationClient::EchoTo(CStationOutput* output) {
   std::lock_guard lock(m_mutex);
   m_echo = output;
+  if (!m_echo) return;
+  // The label states a panel gets as it comes online arrive during the login.
+  for (const StationMessage& message : m_received)
+    if (message.id == Id(MessageId::LABEL_VOICE_ACTIVITY_INDICATION)) Echo(message);
 }
 
 void CStationClient::OnDisconnected() {

@@ -61,10 +61,14 @@ class CStationClient : public virtual CConnectionHandler {
   [[nodiscard]] bool WaitUntilSent(int timeoutMs);
   bool HasLinkEnded() const;
   // From now on every message received is also printed as a line
-  // "received ID NAME" (the output outlives the link).
+  // "received ID NAME" (the output outlives the link); a label voice-activity
+  // indication adds "label ID state S spare B", and those received before
+  // are printed at once.
   void EchoTo(CStationOutput* output);
 
  private:
+  // One received message on the echo output; 1011 with its label and state. Under m_mutex.
+  void Echo(const StationMessage& message);
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<StationMessage> m_received;  // guarded by m_mutex

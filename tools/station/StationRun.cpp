@@ -245,6 +245,28 @@ class CStationSteps {
     return StationResult::Ok;
   }
 
+  StationResult SendVoiceActivity(bool on) {
+    const std::uint8_t state = on ? 1 : 0;
+    if (!m_link.client.Send(MessageId::CLIENT_VOICE_ACTIVITY_STATE_CHANGE, 0, &state, sizeof state) ||
+        !m_link.client.WaitUntilSent(m_options.timeoutMs))
+      return Fail(StationResult::LinkFailed, "cannot send voice %s", on ? "on" : "off");
+    m_output.Line("voice %s: sent", on ? "on" : "off");
+    return StationResult::Ok;
+  }
+
+  StationResult SendStatusReport(std::int32_t battery, std::int32_t batteryState) {
+    StatusReportPayload report{};
+    report.systemLoadPercent = 1;
+    report.processLoadPercent = 1;
+    report.batteryLevel = static_cast<std::uint8_t>(battery);
+    report.batteryState = static_cast<std::uint8_t>(batteryState);
+    if (!m_link.client.Send(MessageId::CLIENT_STATUS_REPORT, 0, &report, sizeof report) ||
+        !m_link.client.WaitUntilSent(m_options.timeoutMs))
+      return Fail(StationResult::LinkFailed, "cannot send a status report");
+    m_output.Line("status: sent");
+    return StationResult::Ok;
+  }
+
   // --- Audio ------------------------------------------------------------------------
 
   StationResult StartAudio() {
@@ -393,6 +415,8 @@ class CStationSteps {
       case StationCommandKind::TalkOff: return Select(MessageId::DESKSET_TALK_OFF, "talk off", command.value);
       case StationCommandKind::ListenOn: return Select(MessageId::DESKSET_LISTEN_ON, "listen on", command.value);
       case StationCommandKind::ListenOff: return Select(MessageId::DESKSET_LISTEN_OFF, "listen off", command.value);
+      case StationCommandKind::Voice: return SendVoiceActivity(command.value != 0);
+      case StationCommandKind::Status: return SendStatusReport(command.battery, command.batteryState);
       case StationCommandKind::Send: return Send(command.value);
       case StationCommandKind::Codec: return ChangeCodec(command.value);
       case StationCommandKind::Save: return Save(command.text);
