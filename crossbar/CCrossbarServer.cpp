@@ -1,5 +1,7 @@
 #include "crossbar/CCrossbarServer.h"
 
+#include "server/failover/CFailoverService.h"
+
 namespace orun {
 
 CCrossbarServer::CCrossbarServer(ApplicationTiming timing) {
@@ -7,7 +9,7 @@ CCrossbarServer::CCrossbarServer(ApplicationTiming timing) {
   services.networkCards = &m_networkCards;
   services.registry = &m_registry;
   services.serverThreads = &m_serverThreads;
-  services.createFailover = [] { return std::make_unique<CStandAloneFailover>(); };
+  services.createFailover = [this] { return std::make_unique<CFailoverService>(m_registry); };
   m_application = std::make_unique<CApplication>(std::move(services), timing);
 }
 

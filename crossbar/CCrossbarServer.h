@@ -1,7 +1,7 @@
 #pragma once
 // The server as the program runs it: the application thread wired to this
 // computer's network cards, the registry store and the program's server
-// threads, with the failover service that stands in until failover is built.
+// threads, and its failover service.
 //
 // Threads: Start and Stop on the main thread.
 #include <memory>

@@ -42,6 +42,10 @@ class CConnectionHandler {
   // Connection thread, once per pass, in this order.
   virtual void ProcessState() {}
   virtual void OnIdle() {}
+  // Connection thread, before it sleeps: milliseconds until the handler has
+  // timed work to do (a periodic message), so the pass comes in time;
+  // negative: none.
+  virtual int TimedWorkDueWithinMs() const { return -1; }
   // Connection thread, when the link has ended: clears the close request,
   // flushes the active queue, makes the own queue active again, marks the
   // handler disconnected and wakes a waiting Disconnect.

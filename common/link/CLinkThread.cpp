@@ -324,6 +324,10 @@ int CLinkThread::NextPassWithinMs() const {
     const std::uint64_t left = elapsed >= timer->GetPeriod() ? 0 : timer->GetPeriod() - elapsed;
     if (left < waitMs) waitMs = left;
   }
+  if (m_handler != nullptr) {
+    const int handlerMs = m_handler->TimedWorkDueWithinMs();
+    if (handlerMs >= 0 && static_cast<std::uint64_t>(handlerMs) < waitMs) waitMs = static_cast<std::uint64_t>(handlerMs);
+  }
   return static_cast<int>(waitMs);
 }
 

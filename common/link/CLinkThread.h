@@ -16,10 +16,11 @@
 // The pass ends in a poll on the socket, the handler's wake descriptor and the
 // thread's own, so a close request, a stop, arriving bytes or a message
 // pushed onto the active queue (the queue signals the thread's descriptor)
-// are served at once. Otherwise the thread sleeps until its keep-alive or
-// receive time-out is due, at most kLinkPassWaitMs, the pace of the
-// handler's idle work (configuration changes, delayed indications): an idle
-// link costs a few wake-ups a second, not a hundred.
+// are served at once. Otherwise the thread sleeps until its keep-alive,
+// its receive time-out or the handler's timed work is due, at most
+// kLinkPassWaitMs, the pace of the handler's idle work (configuration
+// changes, delayed indications): an idle link costs a few wake-ups a
+// second, not a hundred.
 //
 // Threads: the link thread owns every m_ member and the socket; the handler's
 // virtual operations are called only from it. The creating thread constructs

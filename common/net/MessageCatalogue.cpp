@@ -30,6 +30,12 @@ PayloadCheck CheckMessagePayload(std::uint16_t id, std::uint16_t parameter, cons
                                  std::size_t bytes) {
   const MessageSpec* spec = FindMessageSpec(id);
   if (spec == nullptr) return PayloadCheck::UnknownId;
+  return CheckPayloadShape(*spec, parameter, payload, bytes);
+}
+
+PayloadCheck CheckPayloadShape(const MessageSpec& message, std::uint16_t parameter, const std::uint8_t* payload,
+                               std::size_t bytes) {
+  const MessageSpec* spec = &message;
   if (bytes != 0 && payload == nullptr) return PayloadCheck::WrongSize;
   const std::uint64_t n = bytes;
   switch (spec->shape) {

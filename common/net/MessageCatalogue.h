@@ -101,6 +101,11 @@ inline constexpr std::uint32_t kLegacyClientBitSetBytes = 25;     // 200 clients
 inline constexpr std::uint32_t kLabelBitSetBytes = 2500;          // 20,000 labels
 inline constexpr std::uint32_t kLegacyRestoreBitSetBytes = 38;    // 300 bits: 200 clients, 50 party lines, 50 groups
 inline constexpr std::uint32_t kLastConnectTimeRecordBytes = 8;
+inline constexpr std::uint32_t kMaxClientEntries = 1000;         // one record per client
+inline constexpr std::uint32_t kMaxLogChunkBytes = 4990;          // log text per administration chunk
+inline constexpr std::uint32_t kMaxAdminFileListNames = 50;       // what the console's list buffer holds
+inline constexpr std::uint32_t kMaxGraphicsUploadBytes = 80000;
+inline constexpr std::uint32_t kMaxSoundUploadBytes = 480000;
 
 // X(NAME, id, shape): every control message. Failover 7001-7009 and tally
 // 8000-8004 belong to their own links' lists.
@@ -174,9 +179,46 @@ inline constexpr std::uint32_t kLastConnectTimeRecordBytes = 8;
   X(ADMIN_LOGIN_ACCEPTED, 6001, shape::Fixed(20))                                                        \
   X(ADMIN_LOGIN_COMPLETE, 6002, shape::Empty())                                                          \
   X(CLIENT_LOGIN_RESPONSE, 6003, shape::Fixed(1))                                                        \
+  X(ADMIN_SYSTEM_STATUS_REQUEST, 6004, shape::Empty())                                                   \
+  X(ADMIN_SYSTEM_STATUS_RESPONSE, 6005, shape::Fixed(48))                                                \
+  X(ADMIN_CLIENT_AUDIO_SETTINGS_REQUEST, 6006, shape::Empty())                                           \
+  X(ADMIN_CLIENT_OPTIONS_REQUEST, 6009, shape::Empty())                                                  \
+  X(ADMIN_CLIENT_INFO_UPDATE, 6012, shape::Fixed(300))                                                   \
+  X(ADMIN_LABEL_INFO_DELETE, 6014, shape::Empty())                                                       \
+  X(ADMIN_CLIENT_SELECTOR_ASSIGNMENTS_REQUEST, 6015, shape::Empty())                                     \
+  X(ADMIN_ACTIVITY_LOG_REQUEST, 6018, shape::Fixed(2))                                                   \
+  X(ADMIN_ACTIVITY_LOG_RESPONSE, 6019, shape::UpTo(kMaxLogChunkBytes + 10))                              \
+  X(ADMIN_DEBUG_LOG_REQUEST, 6020, shape::Fixed(2))                                                      \
+  X(ADMIN_DEBUG_LOG_RESPONSE, 6021, shape::UpTo(kMaxLogChunkBytes + 10))                                 \
+  X(ADMIN_SYSTEM_RESTART_REQUEST, 6022, shape::UpTo(1))                                                  \
   X(ADMIN_PARTY_LINE_MEMBERSHIP_REQUEST, 6023, shape::Empty())                                           \
   X(ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE, 6024, shape::CountField(2, 4, 10, kMaxPartyLineMembers))       \
   X(ADMIN_PARTY_LINE_MEMBERSHIP_UPDATE, 6025, shape::CountField(2, 4, 10, kMaxPartyLineMembers))         \
+  X(ADMIN_FIXED_GROUP_MEMBERSHIP_REQUEST, 6026, shape::Empty())                                          \
+  X(ADMIN_FIXED_GROUP_MEMBERSHIP_RESPONSE, 6027, shape::Fixed(kClientBitSetBytes))                       \
+  X(ADMIN_FIXED_GROUP_MEMBERSHIP_UPDATE, 6028, shape::UpTo(kClientBitSetBytes))                          \
+  X(ADMIN_CLIENT_STATISTICS_RESET, 6031, shape::Fixed(2))                                                \
+  X(ADMIN_CLIENT_STATISTICS_REQUEST, 6032, shape::UpTo(2))                                               \
+  X(ADMIN_CLIENT_STATISTICS_RESPONSE, 6033, shape::CountField(0, 12, 80, kMaxClientEntries))          \
+  X(ADMIN_CLIENT_CREDENTIALS_UPDATE, 6034, shape::Fixed(86))                                             \
+  X(ADMIN_SIP_REGISTRATIONS_REQUEST, 6035, shape::UpTo(2))                                               \
+  X(ADMIN_SIP_REGISTRATIONS_RESPONSE, 6036, shape::CountField(0, 4, 188, kMaxClientEntries))          \
+  X(ADMIN_FORCE_FAILOVER, 6040, shape::UpTo(1))                                                          \
+  X(ADMIN_DEBUG_FILTER_REQUEST, 6043, shape::UpTo(2))                                                    \
+  X(ADMIN_GET_DEBUG_FILTER_RESPONSE, 6044, shape::CountInParameter(4, kMaxDebugFilterWords))             \
+  X(ADMIN_DEBUG_FILTER_UPDATE, 6045, shape::CountInParameter(4, kMaxDebugFilterWords))                   \
+  X(ADMIN_CLIENT_BLOCKING_SETTINGS_REQUEST, 6048, shape::Empty())                                        \
+  X(ADMIN_BLOCKED_LISTEN_RESPONSE, 6049, shape::Fixed(kClientBitSetBytes))                               \
+  X(ADMIN_BLOCKED_LISTEN_UPDATE, 6050, shape::UpTo(kClientBitSetBytes))                                  \
+  X(ADMIN_FORCED_LISTEN_REQUEST, 6051, shape::Empty())                                                   \
+  X(ADMIN_FORCED_LISTEN_RESPONSE, 6052, shape::Fixed(kClientBitSetBytes))                                \
+  X(ADMIN_FORCED_LISTEN_UPDATE, 6053, shape::UpTo(kClientBitSetBytes))                                   \
+  X(ADMIN_GRAPHICS_FILE_LIST_REQUEST, 6054, shape::Any())                                                \
+  X(ADMIN_GRAPHICS_FILE_LIST_RESPONSE, 6055, shape::CountField(0, 2, 42, kMaxAdminFileListNames))        \
+  X(ADMIN_GRAPHICS_FILE_UPLOAD, 6056, shape::SizeField(44, 4, 48, kMaxGraphicsUploadBytes, 0))           \
+  X(ADMIN_SOUND_FILE_LIST_REQUEST, 6057, shape::Any())                                                   \
+  X(ADMIN_SOUND_FILE_LIST_RESPONSE, 6058, shape::CountField(0, 2, 42, kMaxAdminFileListNames))           \
+  X(ADMIN_SOUND_FILE_UPLOAD, 6059, shape::SizeField(44, 4, 48, kMaxSoundUploadBytes, 0))                 \
   X(KEEP_ALIVE, 0xFFFF, shape::Empty())
 
 enum class MessageId : std::uint16_t {
@@ -233,6 +275,9 @@ enum class PayloadCheck : std::uint8_t {
 // Checks a received payload against its message's shape.
 [[nodiscard]] PayloadCheck CheckMessagePayload(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
                                                std::size_t bytes);
+// The same against a given entry (links with message lists of their own).
+[[nodiscard]] PayloadCheck CheckPayloadShape(const MessageSpec& spec, std::uint16_t parameter,
+                                             const std::uint8_t* payload, std::size_t bytes);
 const char* PayloadCheckText(PayloadCheck check);
 
 }  // namespace orun

@@ -26,6 +26,7 @@
 #include "deskset/wx/CWxSkinCanvas.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "tests/support/WxGuiTestMain.h"
 
 namespace orun {
 namespace {
@@ -303,20 +304,4 @@ TEST(SkinKeys, SelectorsAndFunctionKeysInEachState) {
 }  // namespace
 }  // namespace orun
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  // No display is a broken fixture, never a reason to pass.
-  if (!std::getenv("DISPLAY")) {
-    std::fprintf(stderr, "FAIL: DISPLAY is not set; this test runs under xvfb-run\n");
-    return 1;
-  }
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "FAIL: the toolkit could not open display %s\n", std::getenv("DISPLAY"));
-    return 1;
-  }
-  wxImage::AddHandler(new wxPNGHandler);
-  const int result = RUN_ALL_TESTS();
-  wxEntryCleanup();
-  return result;
-}
+int main(int argc, char** argv) { return orun::test::RunWxGuiTests(argc, argv); }

@@ -11,7 +11,7 @@
 // Threads: the session's connection thread.
 #include <cstdint>
 
-#include "server/admin/AdministrationMessages.h"
+#include "common/net/AdministrationMessages.h"
 #include "server/link/CPacedQueue.h"
 
 namespace orun {

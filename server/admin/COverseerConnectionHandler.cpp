@@ -38,7 +38,8 @@ std::string PrintableName(const char16_t* field) {
 
 COverseerConnectionHandler::COverseerConnectionHandler(CHandlerFamily& family, CConfigurationData& config,
                                                        std::uint16_t loginQueueEntries)
-    : m_family(family), m_config(config), m_loginQueue(loginQueueEntries), m_records(config, m_out) {
+    : m_family(family), m_config(config), m_loginQueue(loginQueueEntries), m_records(config, m_out),
+      m_requests(config, m_out) {
   m_records.SetName(m_name.c_str());
 }
 
@@ -76,14 +77,18 @@ void COverseerConnectionHandler::OnConnected() {
   }
 }
 
-void COverseerConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t, const std::uint8_t* payload, int length) {
+void COverseerConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
+                                           int length) {
   if (id == Id(MessageId::ADMIN_LOGIN_REQUEST)) {
     (void)ProcessLoginRequest(payload, length);
     return;
   }
-  if (id <= kLastLinkMessage) return;  // the connection thread's own
-  TraceDetail(kTrace, "[%s]: %s (Size: %d) %s", m_name.c_str(), MessageName(id), length,
-              m_loggedIn ? "not served yet" : "before login ... Dropped");
+  if (!m_loggedIn) {
+    if (id > kLastLinkMessage)
+      TraceDetail(kTrace, "[%s]: %s (Size: %d) before login ... Dropped", m_name.c_str(), MessageName(id), length);
+    return;
+  }
+  m_requests.Dispatch({m_name.c_str(), m_privilege, m_slot}, id, parameter, payload, length);
 }
 
 AdminLoginReason COverseerConnectionHandler::ProcessLoginRequest(const std::uint8_t* payload, int length) {
@@ -250,6 +255,7 @@ void COverseerConnectionHandler::PushCredentials() {
 }
 
 void COverseerConnectionHandler::Logout() {
+  m_requests.CloseLogs();
   LogActivity("[%s]: Administrator logout", m_name.c_str());
 }
 

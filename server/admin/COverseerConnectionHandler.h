@@ -5,7 +5,7 @@
 // configuration is queued, so no change made meanwhile is missed. After
 // login the session sends its console every change other writers make to
 // labels, system options, user-interface settings, credentials and the
-// system list (OnIdle).
+// system list (OnIdle), and serves its requests (CAdministrationRequests).
 //
 // At most five sessions hold a slot in AdministrationSessionTable(); a sixth
 // is refused and its link closed. Everything goes out through the paced
@@ -19,8 +19,9 @@
 
 #include "common/base/CSoftwareVersion.h"
 #include "common/link/CConnectionHandler.h"
-#include "server/admin/AdministrationMessages.h"
+#include "common/net/AdministrationMessages.h"
 #include "server/admin/CAdministrationRecords.h"
+#include "server/admin/CAdministrationRequests.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/link/CPacedQueue.h"
 
@@ -67,6 +68,7 @@ class COverseerConnectionHandler final : public CConnectionHandler {
   CMessageFifo m_loginQueue;
   CPacedQueue m_out;
   CAdministrationRecords m_records;
+  CAdministrationRequests m_requests;
   std::string m_name;
   CSoftwareVersion m_version;
   int m_sessionIndex = -1;

@@ -13,6 +13,7 @@
 #include "platform/Ipv4Text.h"
 #include "common/net/IpAddressText.h"
 #include "platform/LocalTime.h"
+#include "server/audio/CPerformanceStatistics.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/app/CoreStandIns.h"
 #include "server/session/CClientStatistics.h"
@@ -74,6 +75,7 @@ void CApplication::PrepareProcess(const std::string& programFolder) {
   std::srand(static_cast<unsigned>(MonotonicMs()));
   m_graphicsFolder = GraphicsFolderIn(m_programFolder);
   m_soundFolder = SoundFolderIn(m_programFolder);
+  ProcessPerformanceStatistics().InitPerformanceStatistics();
 }
 
 bool CApplication::StartApplication(const std::string& programFolder) {
@@ -162,8 +164,15 @@ bool CApplication::PreparationPass() {
   m_startTime.store(CalendarTimeNow(), std::memory_order_release);
   m_snmp.Open();
 
+  FailoverStart failoverStart;
+  failoverStart.primary = IsPrimary();
+  failoverStart.serverAddress = ServerAddress();
+  {
+    const CConfigurationReadLock store(*m_configuration);
+    failoverStart.options = m_configuration->System().Options();
+  }
   m_failover = m_services.createFailover();
-  m_failover->Start(IsPrimary());
+  m_failover->Start(failoverStart);
   return true;
 }
 
@@ -177,37 +186,57 @@ bool CApplication::PrepareConfiguration() {
   m_configuration->SetGraphicsFolder(m_graphicsFolder);
   // The sessions made at each start reach the configuration through the environment.
   ProcessSessionEnvironment().configuration = m_configuration.get();
-  if (!IsPrimary()) return true;  // the secondary's configuration comes from the primary
-
-  const std::string archiveFolder = m_programFolder + CConfigurationArchive::kFolderName;
-  if (CreateFolders(archiveFolder, nullptr, kPrivateFolderMode)) m_configuration->SetArchiveFolder(archiveFolder);
-  else TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
-
+  // The secondary reads its file too: its failover settings (its primary's
+  // address, the activation delay, failback) hold before the primary's copy
+  // arrives, and the copy replaces the rest.
+  if (IsPrimary()) {
+    const std::string archiveFolder = m_programFolder + CConfigurationArchive::kFolderName;
+    if (CreateFolders(archiveFolder, nullptr, kPrivateFolderMode)) m_configuration->SetArchiveFolder(archiveFolder);
+    else TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
+  }
   // A save killed between writing and renaming leaves a partial copy with the passwords in it.
   if (const int removed = RemoveAtomicWriteLeftovers(fileName); removed > 0)
     TracePrint("Removed %d unfinished temporary configuration file(s)", removed);
-  const CConfigurationEditLock store(*m_configuration);
-  switch (m_configuration->ReadFile()) {
-    case ConfigReadStatus::Read: break;
-    case ConfigReadStatus::Missing:
-      // Only a missing file is replaced by one from the defaults.
-      if (m_configuration->WriteFile() != 0) {
-        TracePrint("ERROR: Unable to read or write Configuration File");
-        LogActivity("WARNING: Unable to read or write Configuration File");
-      }
-      break;
-    case ConfigReadStatus::Unreadable:
-    case ConfigReadStatus::TooNew:
-      // Starting on the defaults would overwrite the operator's file at the next save.
-      LogActivity("ERROR: Configuration file %c%s%c cannot be used: %s. It is left as it is; the server does not start.",
-                  '"', fileName.c_str(), '"', m_configuration->ReadError().c_str());
-      return false;
-  }
+  // Only the primary makes a missing file from the defaults: the
+  // secondary's comes with the primary's copy.
+  if (!ReadConfigurationFile(IsPrimary())) return false;
+  if (!IsPrimary()) return true;
   if (const std::uint32_t hours = m_configuration->System().Options().configurationArchiveIntervalHours; hours != 0) {
     const std::uint64_t periodMs = hours * kMsPerHour;
     m_archiveTimer.Start(periodMs > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(periodMs));
   }
   return true;
+}
+
+bool CApplication::ReadConfigurationFile(bool writeWhenMissing) {
+  const CConfigurationEditLock store(*m_configuration);
+  switch (m_configuration->ReadFile()) {
+    case ConfigReadStatus::Read: return true;
+    case ConfigReadStatus::Missing:
+      // Only a missing file is replaced by one from the defaults.
+      if (!writeWhenMissing) return true;
+      if (m_configuration->WriteFile() != 0) {
+        TracePrint("ERROR: Unable to read or write Configuration File");
+        LogActivity("WARNING: Unable to read or write Configuration File");
+        m_configurationUsable = false;
+        return true;  // the server runs on the defaults
+      }
+      return true;
+    case ConfigReadStatus::Unreadable:
+    case ConfigReadStatus::TooNew:
+      // Starting on the defaults would overwrite the operator's file at the next save.
+      LogActivity("ERROR: Configuration file %c%s%c cannot be used: %s. It is left as it is; the server does not start.",
+                  '"', m_configuration->FilePath().c_str(), '"', m_configuration->ReadError().c_str());
+      return false;
+  }
+  return false;
+}
+
+void CApplication::ReadConfigurationForFailover() {
+  // A secondary that was ACTIVE and found no primary serves from its own file.
+  m_configurationUsable = true;
+  const bool succeeded = ReadConfigurationFile(true) && m_configurationUsable;
+  m_failover->OnConfigurationRead(succeeded);
 }
 
 void CApplication::SelectServerIpAddress(const std::vector<std::string>& localAddresses) {
@@ -256,6 +285,9 @@ void CApplication::StepStart() {
               '"', m_configuration->FilePath().c_str(), '"', m_configuration->LocalKindCount(kKindClient),
               static_cast<int>(m_configuration->System().Options().audioMixSampleRateHz / 1000));
   ProcessClientStatistics().ResetAllStatistics();
+  SessionEnvironment& environment = ProcessSessionEnvironment();
+  environment.soundFolder = m_soundFolder;
+  environment.systemRateHz = m_configuration->System().Options().audioMixSampleRateHz;
   CreateClientSessions();
   StartServerThreads(*m_services.serverThreads, ThreadContext());
   SetState(ApplicationState::Running);
@@ -272,7 +304,7 @@ void CApplication::StepRunning() {
   m_diskSpaceCheck.Check(m_programFolder);
   m_updates.CheckApplicationUpdateFileChanged();
   if (DebugFilter().CheckFileChanged()) FilterChangedFlag().store(true, std::memory_order_release);
-  UpdatePerformanceCounters();
+  ProcessPerformanceStatistics().ReportPerformanceStatistics();
   // An inactive timer (no archive interval, or a secondary) counts as expired:
   // the request is raised every pass and the writer archives only with a folder set.
   if (m_archiveTimer.IsExpired()) {
@@ -309,6 +341,7 @@ void CApplication::StepStandby() {
     SetState(ApplicationState::Leave);
     return;
   }
+  if (m_failover->IsConfigurationReadRequested()) ReadConfigurationForFailover();
   if (m_failover->LocalState() == FailoverState::Active) SetState(ApplicationState::Start);
   RunScheduledSave();
 }

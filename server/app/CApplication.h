@@ -100,6 +100,11 @@ class CApplication final : public CThread {
   // False when the configuration file may not be used (unreadable, or of a
   // later version): the server must not start and overwrite it.
   bool PrepareConfiguration();
+  // Reads the file (a missing one is written from the defaults when asked);
+  // false when it may not be used.
+  bool ReadConfigurationFile(bool writeWhenMissing);
+  // The failover thread's request to read the file again, answered.
+  void ReadConfigurationForFailover();
   void SelectServerIpAddress(const std::vector<std::string>& localAddresses);
   void RunStateLoop();
   void StepStart();
@@ -141,6 +146,7 @@ class CApplication final : public CThread {
   // Application thread only.
   std::unique_ptr<CConfigurationDataFile> m_configuration;
   std::unique_ptr<IFailoverService> m_failover;
+  bool m_configurationUsable = true;  // false: neither read nor written
   CTimeout m_archiveTimer;
   int m_networkCardCount = 0;
   std::vector<std::uint32_t> m_interfaceAddresses;  // host order

@@ -5,6 +5,7 @@
 #include "server/app/AdministrationServices.h"
 #include "server/audio/CAudioReceiveBufferingThread.h"
 #include "server/audio/CClientLevelMeters.h"
+#include "server/audio/CPreRecordedAudioSourceList.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/app/CoreStandIns.h"
@@ -59,6 +60,7 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
     case ServerThreadStep::StartAudioMixer:
       // The mixer raises its own priority as its body starts.
       m_mixer.Configure(&ClientSessionTable(), context.sampleRateHz, &ClientLevelMeters());
+      m_mixer.SetPrompts(&ProcessPromptList());
       m_mixer.Start();
       m_audioReport.Configure(&m_mixer, &ClientSessionTable());
       m_audioReport.Start();

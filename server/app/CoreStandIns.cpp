@@ -8,7 +8,6 @@
 
 namespace orun {
 
-void UpdatePerformanceCounters() {}
 
 std::string CrossbarVersionText() { return CSoftwareVersion(true).Format(); }
 

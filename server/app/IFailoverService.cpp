@@ -1,7 +1,5 @@
 #include "server/app/IFailoverService.h"
 
-#include "common/log/Trace.h"
-
 namespace orun {
 
 const char* FailoverStateName(FailoverState state) {
@@ -13,14 +11,5 @@ const char* FailoverStateName(FailoverState state) {
   }
   return "UNKNOWN";
 }
-
-bool CStandAloneFailover::Start(bool primary) {
-  TracePrint("[Failover]: %s Failover Thread started", primary ? "Primary" : "Secondary");
-  m_resetRequested.store(false, std::memory_order_release);
-  m_local.store(FailoverState::Active, std::memory_order_release);
-  return true;
-}
-
-void CStandAloneFailover::Stop() { TracePrint("[Failover]: Failover Thread stopped"); }
 
 }  // namespace orun

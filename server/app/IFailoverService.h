@@ -1,12 +1,15 @@
 #pragma once
 // The failover thread as the application thread sees it: started once per
 // preparation pass as primary or secondary, it publishes the local failover
-// state (only ACTIVE runs the server threads) and a reset request.
+// state (only ACTIVE runs the server threads) and a reset request, and asks
+// the application thread to read the configuration file again when a
+// secondary that was ACTIVE finds no primary.
 //
-// Threads: the application thread starts, stops and reads it; the state is
+// Threads: the application thread starts, stops and calls it; the state is
 // written by the failover thread, so implementations keep it atomic.
-#include <atomic>
 #include <cstdint>
+
+#include "common/records/SystemRecords.h"
 
 namespace orun {
 
@@ -14,33 +17,27 @@ enum class FailoverState : std::uint8_t { Unknown = 0, Unconfigured = 1, Standby
 
 const char* FailoverStateName(FailoverState state);
 
+// What a pass's failover thread starts from.
+struct FailoverStart {
+  bool primary = true;
+  std::uint32_t serverAddress = 0;  // this server's address, host order
+  tagSystemOptions options{};          // the configuration's system options at the start
+};
+
 class IFailoverService {
  public:
   virtual ~IFailoverService() = default;
-  virtual bool Start(bool primary) = 0;
+  virtual bool Start(const FailoverStart& start) = 0;
   virtual void Stop() = 0;
   virtual FailoverState LocalState() const = 0;
+  // The application thread's reset (it traces and stores the value itself).
   virtual void SetLocalState(FailoverState state) = 0;
   virtual bool IsResetRequested() const = 0;
   virtual void ClearResetRequest() = 0;
-};
-
-// A server without a failover partner: ACTIVE from the moment it starts,
-// as a primary with no secondary configured becomes.
-class CStandAloneFailover final : public IFailoverService {
- public:
-  bool Start(bool primary) override;
-  void Stop() override;
-  FailoverState LocalState() const override { return m_local.load(std::memory_order_acquire); }
-  void SetLocalState(FailoverState state) override { m_local.store(state, std::memory_order_release); }
-  bool IsResetRequested() const override { return m_resetRequested.load(std::memory_order_acquire); }
-  void ClearResetRequest() override { m_resetRequested.store(false, std::memory_order_release); }
-  // Tests play the partner: hand over or ask for a reset.
-  void RequestReset() { m_resetRequested.store(true, std::memory_order_release); }
-
- private:
-  std::atomic<FailoverState> m_local{FailoverState::Unconfigured};
-  std::atomic<bool> m_resetRequested{false};
+  // The configuration file is to be read again; the application thread
+  // reads it and reports whether it could be used.
+  virtual bool IsConfigurationReadRequested() const { return false; }
+  virtual void OnConfigurationRead(bool /*succeeded*/) {}
 };
 
 }  // namespace orun

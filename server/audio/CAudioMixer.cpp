@@ -7,6 +7,7 @@
 #include "server/audio/CClientLevelMeters.h"
 #include "server/audio/IMixerPrompts.h"
 #include "server/audio/MixKernels.h"
+#include "server/session/CClientStatistics.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/session/CMixPlan.h"
@@ -138,7 +139,10 @@ void CAudioMixer::MixFor(CClientSession& listener, MixCycleResult& result) {
     return;
   }
   Deliver(listener, out);
-  if (mix.clipped) m_clipCounts[static_cast<std::size_t>(client)].fetch_add(mix.clipped, std::memory_order_relaxed);
+  if (mix.clipped) {
+    m_clipCounts[static_cast<std::size_t>(client)].fetch_add(mix.clipped, std::memory_order_relaxed);
+    ProcessClientStatistics().AddClippedSamples(client, mix.clipped);
+  }
   result.clippedSamples += mix.clipped;
   ++result.outputTransfers;
 }

@@ -2,6 +2,7 @@
 
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
+#include "server/audio/CPerformanceStatistics.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/session/ControlMutexes.h"
 
@@ -47,9 +48,13 @@ void CAudioMixerThread::Thread() {
     return;
   }
   m_sendWorkers.Start(*sessions);
+  CPerformanceStatistics& performance = ProcessPerformanceStatistics();
   std::uint64_t deadlineNs = MonotonicNs();
+  bool slept = false;  // the cycle follows a sleep (not a catch-up)
   while (!IsStopRequested()) {
     MixCycleResult result;
+    const std::uint64_t startNs = MonotonicNs();
+    std::uint64_t lockedNs = 0;
     {
       const CControlMutex::CLock lock = control.TryAcquireControl();
       if (!lock.IsAcquired()) {
@@ -57,7 +62,14 @@ void CAudioMixerThread::Thread() {
         SleepMs(kSkipRetryMs);
         continue;  // the schedule is not advanced: the cycle is tried again
       }
+      lockedNs = MonotonicNs();
       result = m_mixer->RunCycle(*sessions, m_meters);
+    }
+    if (performance.MixerEnabled()) {
+      performance.RecordMixerCycle(startNs, lockedNs, MonotonicNs(), result.inputTransfers, result.distinctMixes,
+                                   result.outputTransfers);
+      const auto deviationMs = static_cast<std::uint32_t>(startNs > deadlineNs ? (startNs - deadlineNs) / 1000000 : 0);
+      performance.RecordMixerSchedule(deviationMs, slept ? deviationMs : 0);
     }
     m_sendWorkers.Tick(result.outputTransfers != 0);
     m_counters.cycles.fetch_add(1, std::memory_order_relaxed);
@@ -66,7 +78,8 @@ void CAudioMixerThread::Thread() {
 
     deadlineNs += kCycleNs;
     const std::uint64_t nowNs = MonotonicNs();
-    if (nowNs < deadlineNs) {
+    slept = nowNs < deadlineNs;
+    if (slept) {
       SleepUntilMonotonicNs(deadlineNs);
       continue;
     }

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "server/audio/AudioPathCounters.h"
 #include "server/audio/CAudioReceiveThread.h"
+#include "server/audio/CPerformanceStatistics.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 
@@ -79,10 +80,27 @@ bool CAudioReceiveBufferingThread::FillSpares() {
   return m_spareCount > 0;
 }
 
+void CAudioReceiveBufferingThread::RecordPerformance(int datagrams, const ReceivedDatagram* slots) {
+  CPerformanceStatistics& performance = ProcessPerformanceStatistics();
+  if (!performance.ReceptionEnabled()) return;
+  const std::uint64_t nowMs = MonotonicMs();
+  if (nowMs >= m_nextPoolSampleMs) {
+    m_nextPoolSampleMs = nowMs + CPerformanceStatistics::kPoolSampleMs;
+    std::uint32_t inUse = 0;
+    std::uint32_t allocated = 0;
+    m_pool.GetUsage(inUse, allocated);
+    performance.RecordPoolUsage(inUse, allocated);
+  }
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < datagrams; ++i) bytes += slots[i].length;
+  if (datagrams > 0) performance.RecordReception(static_cast<std::uint32_t>(datagrams), bytes);
+}
+
 bool CAudioReceiveBufferingThread::ReceiveBurst() {
   ReceivedDatagram slots[kMaxDatagramsPerReceive];
   for (int i = 0; i < m_spareCount; ++i) slots[i] = {m_spares[i]->data, m_spares[i]->capacity, 0, false, {}};
   const int n = ReceiveDatagrams(m_socket.GetHandle(), slots, m_spareCount);
+  RecordPerformance(n > 0 ? n : 0, slots);
   if (n == -kSocketErrorWouldBlock) {
     WaitForSocket(m_socket.GetHandle(), SocketInterest::Input, &m_stopWake, nullptr, kIdleWaitMs);
     return true;

@@ -64,6 +64,8 @@ class CAudioReceiveBufferingThread final : public CThread {
   bool FillSpares();
   // False when the loop must end (a socket error other than the known ones).
   bool ReceiveBurst();
+  // The performance report's figures of one burst (when asked for).
+  void RecordPerformance(int datagrams, const ReceivedDatagram* slots);
   // Handles one received datagram in `buffer`; true when the buffer was queued
   // (it is the client's now: a new one is needed).
   bool Dispatch(PoolBuffer& buffer, const ReceivedDatagram& datagram);
@@ -84,6 +86,7 @@ class CAudioReceiveBufferingThread final : public CThread {
   std::atomic<bool> m_failed{false};
   std::atomic<std::uint16_t> m_localPort{0};
   std::atomic<std::uint64_t> m_packets{0};
+  std::uint64_t m_nextPoolSampleMs = 0;  // the next pool sample for the performance report
   std::atomic<std::uint64_t> m_dropped{0};
 };
 

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "server/audio/AudioPathCounters.h"
 #include "server/audio/CBufferPool.h"
+#include "server/session/CClientStatistics.h"
 #include "server/session/CSessionAudio.h"
 
 namespace orun {
@@ -21,6 +22,8 @@ void CAudioReceiveThread::Configure(const AudioReceiveSettings& settings, const 
   // 16-bit samples: rate / 500 bytes per millisecond.
   m_bytesPerMs = settings.systemRateHz / 500 ? settings.systemRateHz / 500 : 1;
   m_nextCheckMs = 0;
+  m_nextFillReportMs = 0;
+  m_nextStatisticsMs = 0;
   m_overChecks = 0;
   m_queue.Enable();
 }
@@ -39,6 +42,7 @@ bool CAudioReceiveThread::ProcessNext(std::uint64_t nowMs) {
   PoolBuffer* buffer = m_queue.Front();
   if (!buffer) return false;
   StabiliseRate(nowMs);
+  WriteStatistics(nowMs);
   Handle(*buffer);
   StartOutputWhenFilled();
   m_queue.PopFront();
@@ -65,6 +69,22 @@ void CAudioReceiveThread::StabiliseRate(std::uint64_t nowMs) {
     m_overChecks = 0;
     m_sequencer.SetDropBudgetMs(0);
   }
+}
+
+void CAudioReceiveThread::WriteStatistics(std::uint64_t nowMs) {
+  CClientStatistics& statistics = ProcessClientStatistics();
+  CPacketRingBuffer* ring = m_audio.ReceiveRing();
+  if (nowMs >= m_nextFillReportMs) {
+    m_nextFillReportMs = nowMs + kStabilisationPeriodMs;
+    if (ring) statistics.SetReceiveFill(m_client, static_cast<int>(ring->GetFillLevel() / m_bytesPerMs));
+    statistics.SetDroppedFrames(m_client, static_cast<std::uint16_t>(m_sequencer.DroppedFrames()));
+  }
+  if (nowMs < m_nextStatisticsMs) return;
+  m_nextStatisticsMs = nowMs + kStatisticsPeriodMs;
+  const std::uint32_t underruns = ring ? ring->GetUnderrunCount() : 0;
+  statistics.SetReceiveFigures(m_client, static_cast<std::uint16_t>(underruns),
+                               static_cast<std::uint16_t>(m_sequencer.TakeLargestDeviationMs()),
+                               static_cast<std::uint16_t>(m_sequencer.JitterMs()));
 }
 
 void CAudioReceiveThread::Handle(PoolBuffer& buffer) {

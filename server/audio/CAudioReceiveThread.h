@@ -7,7 +7,10 @@
 // 100 ms checks in a row above target + 20 ms it drops 20 ms of frames.
 //
 // The thread sleeps until its queue's push wakes it: an idle client costs
-// nothing, a talking one one wake per burst of datagrams.
+// nothing, a talking one one wake per burst of datagrams. Its figures in the
+// client's statistics record (ring fill and drops every 100 ms; underruns,
+// largest arrival deviation and jitter buffer every second) are written as
+// datagrams arrive, so they stand still while the client is silent.
 //
 // Threads: the object belongs to the client's session. The session's
 // starter (a receive-buffering thread) calls Configure and Start while the
@@ -35,6 +38,7 @@ class CAudioReceiveThread final : public CThread {
   static constexpr int kStabilisationMarginMs = 20;
   static constexpr int kChecksBeforeDropping = 5;
   static constexpr int kDropBudgetMs = 20;
+  static constexpr std::uint32_t kStatisticsPeriodMs = 1000;
 
   CAudioReceiveThread(CSessionAudio& audio, int clientIndex);
 
@@ -53,6 +57,7 @@ class CAudioReceiveThread final : public CThread {
 
  private:
   void StabiliseRate(std::uint64_t nowMs);
+  void WriteStatistics(std::uint64_t nowMs);
   void Handle(PoolBuffer& buffer);
   void StartOutputWhenFilled();
 
@@ -64,6 +69,8 @@ class CAudioReceiveThread final : public CThread {
   CAudioPacketSequencer m_sequencer;
   std::uint32_t m_bytesPerMs = 96;
   std::uint64_t m_nextCheckMs = 0;
+  std::uint64_t m_nextFillReportMs = 0;
+  std::uint64_t m_nextStatisticsMs = 0;
   int m_overChecks = 0;
 };
 

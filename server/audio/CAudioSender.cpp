@@ -8,6 +8,7 @@
 #include "common/log/Trace.h"
 #include "common/net/CDatagramSendBatch.h"
 #include "common/net/CIpSocket2.h"
+#include "server/session/CClientStatistics.h"
 #include "server/session/CSessionAudio.h"
 
 namespace orun {
@@ -72,6 +73,7 @@ int CAudioSender::Collect(CDatagramSendBatch& batch) {
   const std::uint32_t frameBytes = codec->GetNativeFrameBytes();
   if (frameBytes == 0 || frameBytes > kFrameBytes) return 0;
   ring->SetMinimumFill(static_cast<std::uint32_t>(m_framesPerPacket) * frameBytes);
+  ProcessClientStatistics().SetSendFill(m_client, static_cast<int>(ring->GetFillLevel() / frameBytes));
   int added = 0;
   while (ring->HasMinimumFill() && AddDatagram(batch)) ++added;
   if (AddStopWhenDrained(batch)) ++added;

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 
 #include "platform/LocalTime.h"
+#include "server/link/LocalClientCount.h"
+#include "server/session/CClientSession.h"
 #include "server/session/CClientStatistics.h"
 #include "server/session/VoiceActivityBroadcast.h"
 
@@ -38,15 +40,16 @@ void CClientHandlerServices::SendVoiceActivityStates(CClientSession& session) {
 }
 
 void CClientHandlerServices::PlaySystemSound(CClientSession& session, int soundId) {
-  m_standIn.PlaySystemSound(session, soundId);
+  session.PlaySelectorSound(soundId);
 }
 
+// The alert message's parameter is the sound id: 1 the alert, 0 nothing.
 void CClientHandlerServices::PlayLowBatteryAlert(CClientSession& session, int state) {
-  m_standIn.PlayLowBatteryAlert(session, state);
+  session.PlayLowBatteryAlert(state);
 }
 
 void CClientHandlerServices::ReportBattery(CClientSession& session, std::uint8_t level, std::uint8_t state) {
-  m_standIn.ReportBattery(session, level, state);
+  session.ReportBattery(level, state);
 }
 
 void CClientHandlerServices::SetGeoMappingClientPosition(int client, double latitude, double longitude,
@@ -58,7 +61,7 @@ void CClientHandlerServices::SendTelexDialRequest(int client, int labelId, const
   m_standIn.SendTelexDialRequest(client, labelId, digits);
 }
 
-void CClientHandlerServices::AdjustLocalClientCount(int delta) { m_standIn.AdjustLocalClientCount(delta); }
+void CClientHandlerServices::AdjustLocalClientCount(int delta) { AdjustProcessLocalClientCount(delta); }
 
 IClientHandlerServices& ProcessClientHandlerServices() {
   static CClientHandlerServices services(ProcessClientStatistics());

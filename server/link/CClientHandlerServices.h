@@ -1,8 +1,9 @@
 #pragma once
 // The process's client handler services: client statistics go to the
-// process's CClientStatistics and voice-activity states to the panel; the
-// parts still to be built (recorded sounds, battery alerts, geo mapping,
-// Telex dialling, the failover count) go to the stand-in.
+// process's CClientStatistics, voice-activity states to the panel, recorded
+// sounds and battery reports to the session's prompt players; the parts
+// still to be built (geo mapping, Telex dialling) go to the stand-in; the
+// local client count is the process's (server/link/LocalClientCount.h).
 //
 // Threads: called from client connection threads; each client's statistics
 // have that connection thread as their one writer.

@@ -3,6 +3,7 @@
 #include "common/log/Trace.h"
 #include "common/net/IpAddressText.h"
 #include "server/admin/COverseerConnectionHandler.h"
+#include "server/failover/CSecondaryFailoverConnectionHandler.h"
 #include "server/link/CClientConnectionHandler.h"
 #include "server/link/CStandInConnectionHandler.h"
 

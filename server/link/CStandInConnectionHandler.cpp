@@ -32,7 +32,6 @@ void CStandInConnectionHandler::ProcessState() {
   if (m_family.IsShuttingDown() && !IsCloseRequested()) RequestClose();
 }
 
-CConnectionHandler* CreateFailoverConnectionHandler() { return CreateIn(FailoverHandlerFamily()); }
 CConnectionHandler* CreateDudurovUdivoradozaConnectionHandler() { return CreateIn(TallyHandlerFamily()); }
 
 }  // namespace orun

@@ -33,8 +33,8 @@ class CStandInConnectionHandler final : public CConnectionHandler {
 // The creation functions of the families still served by the stand-in: a
 // new handler counted in its family, or null while the family is shutting
 // down (or memory is short; traced). The client family's is
-// server/link/CClientConnectionHandler.h.
-CConnectionHandler* CreateFailoverConnectionHandler();
+// server/link/CClientConnectionHandler.h, the failover family's
+// server/failover/CSecondaryFailoverConnectionHandler.h.
 CConnectionHandler* CreateDudurovUdivoradozaConnectionHandler();
 
 }  // namespace orun

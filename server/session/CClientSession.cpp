@@ -46,6 +46,7 @@ CClientSession::CClientSession(int clientIndex, const SessionEnvironment& enviro
       m_clientIndex(clientIndex),
       m_environment(environment),
       m_audio(clientIndex),
+      m_prompts(clientIndex, environment),
       m_mixSet(kMaxClients),
       m_mixerMixSet(kMaxClients),
       m_talkersAtLogout(kMaxClients),
@@ -226,7 +227,7 @@ void CClientSession::ResetSessionState() {
   m_mixSetChanged.store(0, std::memory_order_release);
   m_audio.PrepareForConnection();
   LoadSelectorVolumeGains();
-  m_batteryLevel.store(kUnknownBatteryLevel, std::memory_order_relaxed);
+  m_prompts.ForgetBatteryLevel();
   m_requests.TalkChanged().store(1, std::memory_order_release);
   m_requests.ListenChanged().store(1, std::memory_order_release);
   m_resolveAudio.store(1, std::memory_order_release);

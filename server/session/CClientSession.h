@@ -9,6 +9,7 @@
 //   CSelectorActivation     selectors of non-panel clients switched by events
 //   CCallerId               caller ID shown on the label
 //   CSessionAudio           rings, codec, audio address, decode
+//   CSessionPrompts         the recorded-prompt players and the battery rule
 // and the session itself ties them to the connection events (login,
 // activation, logout) and the indications it sends to other clients.
 //
@@ -36,6 +37,7 @@
 #include "server/session/CSavedSelectorName.h"
 #include "server/session/CSelectorActivation.h"
 #include "server/session/CSessionAudio.h"
+#include "server/session/CSessionPrompts.h"
 #include "server/session/CSessionResolutionSets.h"
 #include "server/session/CTalkListenRequests.h"
 #include "server/session/SessionEnvironment.h"
@@ -50,7 +52,6 @@ class CClientSession {
  public:
   static constexpr int kSelectorGainSlots = 1050;  // 0..999 clients, 1000..1049 party lines
   static constexpr std::size_t kDialStringChars = 25;
-  static constexpr std::uint8_t kUnknownBatteryLevel = 255;
 
   CClientSession(int clientIndex, const SessionEnvironment& environment);
   ~CClientSession();
@@ -118,6 +119,20 @@ class CClientSession {
   bool ShowAnonymousLoginName(std::string_view loginName);
   bool RestoreAnonymousLoginName();
 
+  // --- Recorded prompts (see CSessionPrompts) ------------------------------
+  void PlayRingToneToListeners(bool on) { m_prompts.PlayRingToneToListeners(on, LabelId()); }
+  void PlayAnswerSound() { m_prompts.PlayAnswerSound(); }
+  void PlayReorderTone() { m_prompts.PlayReorderTone(); }
+  void PlayDialTone(bool on) { m_prompts.PlayDialTone(on); }
+  void PlayRingbackTone(bool on) { m_prompts.PlayRingbackTone(on); }
+  void PlayDtmfTone(int digit) { m_prompts.PlayDtmfTone(digit); }
+  void PlayConnectSound(bool connect) { m_prompts.PlayConnectSound(connect); }
+  void PlayBatteryLevelSound(int level) { m_prompts.PlayBatteryLevelSound(level); }
+  void PlayLowBatteryAlert(int soundId) { m_prompts.PlayLowBatteryAlert(soundId); }
+  void PlaySelectorSound(int soundId) { m_prompts.PlaySelectorSound(soundId); }
+  void ReportBattery(std::uint8_t level, std::uint8_t state) { m_prompts.ReportBattery(level, state); }
+  CSessionPrompts& Prompts() { return m_prompts; }
+
   // --- Accessors -------------------------------------------------------------
   int ClientIndex() const { return m_clientIndex; }
   std::uint8_t ClientType() const { return m_clientType.load(std::memory_order_acquire); }
@@ -169,7 +184,6 @@ class CClientSession {
   std::atomic<std::int8_t>& InputShift() { return m_inputShift; }
   std::atomic<std::int8_t>& OutputShift() { return m_outputShift; }
   std::atomic<bool>& TalksToItself() { return m_talksToItself; }
-  std::atomic<std::uint8_t>& BatteryLevel() { return m_batteryLevel; }
   const SessionEnvironment& Environment() const { return m_environment; }
 
   // Queues message kId to this session's client through the catalogue's
@@ -198,6 +212,7 @@ class CClientSession {
   std::atomic<std::uint32_t> m_mixSetChanged{0};
   std::atomic<std::uint32_t> m_peerAddress{0};
   CSessionAudio m_audio;
+  CSessionPrompts m_prompts;
   CSoftwareVersion m_version;
   std::atomic<std::uint32_t> m_applicationId{0};
   CBitSet m_mixSet;
@@ -226,7 +241,6 @@ class CClientSession {
   CTimeout m_reconnectTimer;
   CBitSet m_labelRecordsSent;
   std::atomic<bool> m_talksToItself{false};
-  std::atomic<std::uint8_t> m_batteryLevel{kUnknownBatteryLevel};
 };
 
 }  // namespace orun

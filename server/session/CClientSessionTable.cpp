@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/log/Trace.h"
+#include "server/audio/CPreRecordedAudioSourceList.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CSessionTables.h"
 #include "server/app/LinkServices.h"
@@ -33,7 +34,8 @@ CClientSessionTable& ClientSessionTable() {
 
 SessionEnvironment& ProcessSessionEnvironment() {
   static SessionEnvironment environment{nullptr,         &SessionTables(), &ClientSessionTable(),
-                                        &TelexTrunkLink(), &DelecLink(),     &PresenceLinks()};
+                                        &TelexTrunkLink(), &DelecLink(),     &PresenceLinks(),
+                                        &ProcessPromptList()};
   return environment;
 }
 

@@ -6,9 +6,13 @@
 // Threads: the application thread fills it before the sessions are made and
 // the server threads started (thread start orders the stores before every
 // use); afterwards it is only read.
+#include <cstdint>
+#include <string>
+
 namespace orun {
 
 class CConfigurationData;
+class CPreRecordedAudioSourceList;
 class CSessionTables;
 class CClientSessionTable;
 class ITelexTrunkLink;
@@ -22,6 +26,11 @@ struct SessionEnvironment {
   ITelexTrunkLink* telex = nullptr;
   IDelecLink* delec = nullptr;
   IPresenceLinks* presence = nullptr;
+  // Recorded prompts: the mixer's list (none: nothing is played), the sound
+  // folder and the system sample rate the files are converted to.
+  CPreRecordedAudioSourceList* prompts = nullptr;
+  std::string soundFolder;
+  std::uint32_t systemRateHz = 48000;
 };
 
 // The process's environment: its tables, session table and link stand-ins;

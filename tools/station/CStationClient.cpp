@@ -3,18 +3,27 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common/base/LittleEndian.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/net/MessageSend.h"
 #include "platform/Clock.h"
 
 namespace orun {
 
-void CStationClient::OnConnected() {
-  CConnectionHandler::OnConnected();
-  ApplicationIdentityPayload identity{};
-  identity.applicationId = m_applicationId;
-  identity.packedVersion = m_packedVersion;
-  (void)QueueMessage<MessageId::APPLICATION_COMPATIBILITY_REQUEST>(*GetOutgoingQueue(), 0, identity);
+void CStationClient::ProcessState() {
+  if (GetProtocolState() != kLoginState) return;
+  SetProtocolState(kLoggingInState);
+  {
+    std::lock_guard lock(m_mutex);
+    m_loginTurn = true;
+  }
+  m_changed.notify_all();
+}
+
+bool CStationClient::WaitForLoginTurn(int timeoutMs) {
+  std::unique_lock lock(m_mutex);
+  m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_loginTurn || m_linkEnded; });
+  return m_loginTurn && !m_linkEnded;
 }
 
 void CStationClient::OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length) {
@@ -23,18 +32,32 @@ void CStationClient::OnMessage(std::uint16_t id, std::uint16_t parameter, const 
   {
     std::lock_guard lock(m_mutex);
     m_received.push_back(std::move(message));
-    if (m_echo) m_echo->Line("received %u %s", static_cast<unsigned>(id), MessageName(id));
+    if (m_echo) Echo(m_received.back());
   }
   m_changed.notify_all();
+}
+
+void CStationClient::Echo(const StationMessage& message) {
+  const std::uint16_t id = message.id;
+  if (id == Id(MessageId::LABEL_VOICE_ACTIVITY_INDICATION) && message.payload.size() == sizeof(LabelVoiceActivityPayload)) {
+    const std::uint8_t* p = message.payload.data();
+    m_echo->Line("received %u %s label %u state %u spare %u", static_cast<unsigned>(id), MessageName(id),
+                 static_cast<unsigned>(GetLe16(p)), static_cast<unsigned>(p[2]), static_cast<unsigned>(p[3]));
+    return;
+  }
+  m_echo->Line("received %u %s", static_cast<unsigned>(id), MessageName(id));
 }
 
 void CStationClient::EchoTo(CStationOutput* output) {
   std::lock_guard lock(m_mutex);
   m_echo = output;
+  if (!m_echo) return;
+  // The label states a panel gets as it comes online arrive during the login.
+  for (const StationMessage& message : m_received)
+    if (message.id == Id(MessageId::LABEL_VOICE_ACTIVITY_INDICATION)) Echo(message);
 }
 
 void CStationClient::OnDisconnected() {
-  CConnectionHandler::OnDisconnected();
   {
     std::lock_guard lock(m_mutex);
     m_linkEnded = true;
@@ -57,6 +80,13 @@ int CStationClient::WaitForMessage(std::initializer_list<MessageId> ids, std::si
   }
 }
 
+bool CStationClient::WaitForMore(std::size_t count, int timeoutMs) {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [&] { return m_received.size() > count || m_linkEnded; }) &&
+         m_received.size() > count;
+}
+
 StationMessage CStationClient::At(std::size_t index) const {
   std::lock_guard lock(m_mutex);
   return index < m_received.size() ? m_received[index] : StationMessage{};
@@ -74,6 +104,11 @@ std::size_t CStationClient::ReceivedCount() const {
 
 bool CStationClient::Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
   return QueueChecked(GetOwnQueue(), id, parameter, payload, length);
+}
+
+bool CStationClient::SendUnchecked(std::uint16_t id, std::uint16_t parameter, const void* payload,
+                                   std::uint32_t length) {
+  return GetOwnQueue().PushMessage(id, parameter, payload, length);
 }
 
 bool CStationClient::WaitUntilSent(int timeoutMs) {

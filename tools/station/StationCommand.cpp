@@ -52,6 +52,19 @@ bool ParseStationCommand(std::string_view line, StationCommand& command, std::st
                                   : (on ? StationCommandKind::ListenOn : StationCommandKind::ListenOff);
     return true;
   }
+  if (verb == "voice" && words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
+    command.kind = StationCommandKind::Voice;
+    command.value = words[1] == "on" ? 1 : 0;
+    return true;
+  }
+  if (verb == "status" && (words.size() == 1 || words.size() == 3)) {
+    if (words.size() == 3 && (!Number(words[1], 0, 255, command.battery) || !Number(words[2], 0, 255, command.batteryState))) {
+      error = "a battery level and state from 0 to 255 expected";
+      return false;
+    }
+    command.kind = StationCommandKind::Status;
+    return true;
+  }
   if ((verb == "send" || verb == "wait") && words.size() == 2) {
     if (!Number(words[1], 1, kMaxMs, command.value)) {
       error = "milliseconds from 1 to " + std::to_string(kMaxMs) + " expected";

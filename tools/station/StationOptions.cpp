@@ -1,29 +1,29 @@
 #include "tools/station/StationOptions.h"
 
-#include <arpa/inet.h>
-
-#include <charconv>
 #include <string>
 
 #include "common/records/ConfigurationLimits.h"
-#include "platform/Text.h"
+#include "tools/station/OptionValues.h"
 
 namespace orun {
 namespace {
 
-constexpr std::size_t kMaxFieldCharacters = 20;  // login name and password fields
-
-bool ParseNumber(const std::string& text, long long low, long long high, long long& out) {
-  if (text.empty()) return false;
-  long long value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
-  if (value < low || value > high) return false;
-  out = value;
+// "A.B.C-D" within the packed version's field widths (15, 15, 15, 4,095).
+bool ParseVersion(const std::string& text, std::uint16_t (&out)[4]) {
+  const std::size_t dot1 = text.find('.');
+  const std::size_t dot2 = dot1 == std::string::npos ? dot1 : text.find('.', dot1 + 1);
+  const std::size_t dash = dot2 == std::string::npos ? dot2 : text.find('-', dot2 + 1);
+  if (dash == std::string::npos) return false;
+  const std::string parts[4] = {text.substr(0, dot1), text.substr(dot1 + 1, dot2 - dot1 - 1),
+                                text.substr(dot2 + 1, dash - dot2 - 1), text.substr(dash + 1)};
+  const long long highest[4] = {15, 15, 15, 4095};
+  for (int i = 0; i < 4; ++i) {
+    long long number = 0;
+    if (!ParseOptionNumber(parts[i], 0, highest[i], number)) return false;
+    out[i] = static_cast<std::uint16_t>(number);
+  }
   return true;
 }
-
-bool FitsField(const std::string& text) { return Utf8ToUtf16(text).size() <= kMaxFieldCharacters; }
 
 }  // namespace
 
@@ -43,58 +43,57 @@ bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptio
     const std::string& value = arguments[++i];
     long long number = 0;
     if (key == "--port") {
-      if (!ParseNumber(value, 1, 65535, number)) {
+      if (!ParseOptionNumber(value, 1, 65535, number)) {
         error = "--port needs a number from 1 to 65535";
         return false;
       }
       options.port = static_cast<std::uint16_t>(number);
     } else if (key == "--host") {
-      in_addr address{};
-      if (inet_pton(AF_INET, value.c_str(), &address) != 1) {
+      if (!IsIpv4Text(value)) {
         error = "--host needs an IPv4 address such as 127.0.0.1";
         return false;
       }
       options.host = value;
     } else if (key == "--name") {
-      if (value.empty() || !FitsField(value)) {
+      if (value.empty() || !FitsLoginField(value)) {
         error = "--name needs 1 to 20 characters";
         return false;
       }
       options.name = value;
       hasName = true;
     } else if (key == "--password") {
-      if (!FitsField(value)) {
+      if (!FitsLoginField(value)) {
         error = "--password takes at most 20 characters";
         return false;
       }
       options.password = value;
     } else if (key == "--talk") {
-      if (!ParseNumber(value, kFirstLabelId, kLastLabelId, number)) {
+      if (!ParseOptionNumber(value, kFirstLabelId, kLastLabelId, number)) {
         error = "--talk needs a label id from " + std::to_string(kFirstLabelId) + " to " + std::to_string(kLastLabelId);
         return false;
       }
       options.talkLabel = static_cast<std::int32_t>(number);
     } else if (key == "--timeout-ms") {
-      if (!ParseNumber(value, 100, 600000, number)) {
+      if (!ParseOptionNumber(value, 100, 600000, number)) {
         error = "--timeout-ms needs a number from 100 to 600000";
         return false;
       }
       options.timeoutMs = static_cast<int>(number);
     } else if (key == "--audio-port") {
-      if (!ParseNumber(value, 1, 65535, number)) {
+      if (!ParseOptionNumber(value, 1, 65535, number)) {
         error = "--audio-port needs a number from 1 to 65535";
         return false;
       }
       options.audioPort = static_cast<std::uint16_t>(number);
       options.audio = true;
     } else if (key == "--path-tries") {
-      if (!ParseNumber(value, 1, 100, number)) {
+      if (!ParseOptionNumber(value, 1, 100, number)) {
         error = "--path-tries needs a number from 1 to 100";
         return false;
       }
       options.pathTries = static_cast<int>(number);
     } else if (key == "--tone") {
-      if (!ParseNumber(value, 1, 20000, number)) {
+      if (!ParseOptionNumber(value, 1, 20000, number)) {
         error = "--tone needs a frequency from 1 to 20000 Hz";
         return false;
       }
@@ -105,6 +104,19 @@ bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptio
         return false;
       }
       (key == "--wav" ? options.wavFile : options.recordFile) = value;
+    } else if (key == "--version") {
+      if (!ParseVersion(value, options.version)) {
+        error = "--version needs A.B.C-D (at most 15.15.15-4095)";
+        return false;
+      }
+    } else if (key == "--update") {
+      if (value == "accept") options.update = StationUpdateAnswer::Accept;
+      else if (value == "decline") options.update = StationUpdateAnswer::Decline;
+      else if (value == "cancel") options.update = StationUpdateAnswer::Cancel;
+      else {
+        error = "--update needs accept, decline or cancel";
+        return false;
+      }
     } else {
       error = "unknown option " + key;
       return false;

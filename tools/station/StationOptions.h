@@ -13,6 +13,10 @@
 //   --wav FILE        what "send" speaks: a 16-bit mono WAV at the stream's rate
 //   --tone HZ         ... or a sine tone of this frequency (default 440 Hz)
 //   --record FILE     every frame heard, written as a WAV file at logout
+//   --version A.B.C-D the version this Deskset claims (default 4.3.3-1)
+//   --update ANSWER   what the operator answers an offered update: accept
+//                     (download, then start the installer), decline, or
+//                     cancel (the download after its first block); default decline
 //   --stay            after login (and --talk), stay logged in and follow
 //                     commands from standard input (StationCommand.h) until
 //                     "quit" or SIGINT/SIGTERM (after the input's end, until
@@ -22,6 +26,8 @@
 #include <vector>
 
 namespace orun {
+
+enum class StationUpdateAnswer { Decline, Accept, Cancel };
 
 struct StationOptions {
   std::string host = "127.0.0.1";
@@ -37,6 +43,11 @@ struct StationOptions {
   int toneHz = 440;
   std::string recordFile;
   bool stay = false;
+  std::uint16_t version[4] = {4, 3, 3, 1};
+  StationUpdateAnswer update = StationUpdateAnswer::Decline;
+  // The station's own command line as an installer receives it (main's
+  // arguments without the password); not read from the options.
+  std::vector<std::string> commandLine;
 };
 
 // False with a one-line reason in error for anything it cannot use; options

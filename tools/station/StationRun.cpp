@@ -11,8 +11,10 @@
 #include <string>
 #include <utility>
 
-#include "client/CConnectionThread.h"
+#include "client/CUpdateDialogLogic.h"
 #include "client/LoginRequest.h"
+#include "common/base/CSoftwareVersion.h"
+#include "common/link/CLinkThread.h"
 #include "common/net/CIpSocket.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/net/MessageParsers.h"
@@ -22,6 +24,8 @@
 #include "common/records/SystemRecords.h"
 #include "tools/station/CStationAudio.h"
 #include "tools/station/CStationClient.h"
+#include "tools/station/CStationHandler.h"
+#include "tools/station/CStationUpdateView.h"
 #include "tools/station/StationCommand.h"
 #include "tools/station/StationIdentity.h"
 #include "tools/station/StationOutput.h"
@@ -39,40 +43,52 @@ std::uint32_t HostAddress(const std::string& text) {
   return inet_pton(AF_INET, text.c_str(), &address) == 1 ? ntohl(address.s_addr) : 0;
 }
 
-// The link and its thread; stops the thread on every way out.
+ClientProgramIdentity StationProgram(const StationOptions& options) {
+  ClientProgramIdentity identity;
+  identity.applicationId = kStationApplicationId;
+  identity.packedVersion = CSoftwareVersion(options.version[0], options.version[1], options.version[2],
+                                            options.version[3], SoftwarePlatform::WindowsX86)
+                               .GetPacked();
+  identity.shortName = "DSK";
+  identity.commandLine = options.commandLine;
+  return identity;
+}
+
+// The link and its self-deleting thread; the link ends, and the thread is
+// gone, on every way out.
 class CStationLink {
  public:
-  CStationLink() : client(kStationApplicationId, StationVersion()) {}
+  explicit CStationLink(const StationOptions& options) : client(StationProgram(options)) {}
   ~CStationLink() { Close(); }
   CStationLink(const CStationLink&) = delete;
   CStationLink& operator=(const CStationLink&) = delete;
 
-  // 0 or the socket's error code.
+  // 0 or the socket's error code (-1: no connection thread).
   int Open(const StationOptions& options) {
     const int result = m_socket.Connect(nullptr, 0, options.host.c_str(), options.port);
     if (result != 0) return result;
-    m_thread = std::make_unique<CConnectionThread>(m_socket, client);
-    return m_thread->Start() ? 0 : -1;
+    m_started = client.Start(m_socket);
+    return m_started ? 0 : -1;
   }
   std::uint32_t LocalAddress() const { return m_socket.GetLocalAddress(); }
   void Close() {
-    if (!m_thread) return;
+    if (!m_started) return;
+    m_started = false;
     (void)client.Disconnect();
-    m_thread->Stop();
-    m_thread.reset();
+    CLinkThread::ShutdownConnectionThreads();  // waits until the thread has deleted itself
   }
 
-  CStationClient client;
+  CStationHandler client;
 
  private:
   CIpSocket m_socket;
-  std::unique_ptr<CConnectionThread> m_thread;
+  bool m_started = false;
 };
 
 class CStationSteps {
  public:
   CStationSteps(const StationOptions& options, std::FILE* out, std::FILE* err, const CWakeFd* stop)
-      : m_options(options), m_output(out, err), m_stop(stop), m_audio(m_output) {}
+      : m_options(options), m_output(out, err), m_stop(stop), m_link(options), m_audio(m_output) {}
 
   StationResult Run() {
     const int opened = m_link.Open(m_options);
@@ -80,6 +96,11 @@ class CStationSteps {
       return Fail(StationResult::LinkFailed, "cannot connect to %s:%u (%d)", m_options.host.c_str(),
                   static_cast<unsigned>(m_options.port), opened);
     StationResult result = Handshake();
+    if (m_launched) {
+      // The installer runs; a client ends here so that it can be replaced.
+      m_link.Close();
+      return result;
+    }
     if (result == StationResult::Ok) result = Login();
     if (result == StationResult::Ok) result = ReadConfiguration();
     if (result == StationResult::Ok && m_options.audio) result = StartAudio();
@@ -108,23 +129,53 @@ class CStationSteps {
   }
 
   StationResult Handshake() {
-    const int at = m_link.client.WaitForMessage({MessageId::APPLICATION_COMPATIBILITY_RESPONSE}, 0, m_options.timeoutMs);
-    if (at < 0) return Missing("compatibility answer");
-    const StationMessage answer = m_link.client.At(static_cast<std::size_t>(at));
-    CompatibilityAnswer parsed;
-    const PayloadCheck check = ParseCompatibilityResponse(answer.payload.data(), answer.payload.size(), parsed);
-    if (check != PayloadCheck::Ok)
-      return Fail(StationResult::ProtocolError, "malformed compatibility answer: %s", PayloadCheckText(check));
-    if (!parsed.compatible) {
-      m_output.Line("handshake: incompatible");
+    const bool update = m_link.client.WaitForUpdateCheck(m_options.timeoutMs);
+    if (!m_link.client.IsCheckDone()) return Missing("compatibility answer");
+    const bool compatible = m_link.client.IsCompatible();
+    m_output.Line(compatible ? "handshake: compatible" : "handshake: incompatible");
+    StationResult result = StationResult::Ok;
+    if (update) result = Update();
+    if (result == StationResult::Ok && !compatible && !m_launched)
       return Fail(StationResult::Incompatible, "Crossbar does not accept this Deskset version");
+    return result;
+  }
+
+  // The update dialog's logic, answered from the command line, on its 5 ms tick.
+  StationResult Update() {
+    m_output.Line("update: offered 0x%08x (%u components)", m_link.client.GetOfferedVersion(),
+                  static_cast<unsigned>(m_link.client.GetComponentCount()));
+    CStationUpdateView view(m_options.update);
+    // The operator cancels once the first block has arrived.
+    const bool cancel = m_options.update == StationUpdateAnswer::Cancel;
+    if (cancel) m_link.client.CancelAfterBlocks(1);
+    CUpdateDialogLogic dialog(view);
+    dialog.SetHandler(&m_link.client);
+    dialog.Start();
+    const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(m_options.timeoutMs);
+    while (!dialog.HasEnded()) {
+      if (MonotonicMs() >= deadline) {
+        dialog.Cancel();
+        return Fail(StationResult::ProtocolError, "the update did not end within %d ms", m_options.timeoutMs);
+      }
+      dialog.Tick();
+      if (cancel && view.Steps() >= 1) dialog.Cancel();
+      if (!dialog.HasEnded()) SleepMs(CUpdateDialogLogic::kTickMs);
     }
-    m_output.Line("handshake: compatible");
-    m_next = static_cast<std::size_t>(at) + 1;
+    if (dialog.Result() == UpdateDialogResult::Ok) {
+      m_launched = true;
+      m_output.Line("update: downloaded and launched");
+      return StationResult::Ok;
+    }
+    switch (m_options.update) {
+      case StationUpdateAnswer::Decline: m_output.Line("update: declined"); break;
+      case StationUpdateAnswer::Cancel: m_output.Line("update: cancelled after block %d", view.Steps()); break;
+      case StationUpdateAnswer::Accept: return Fail(StationResult::ProtocolError, "the update failed");
+    }
     return StationResult::Ok;
   }
 
   StationResult Login() {
+    if (!m_link.client.WaitForLoginTurn(m_options.timeoutMs)) return Missing("the end of the handshake");
     LoginRequestPayload request;
     if (!BuildLoginRequest(kStationClientType, m_options.name, m_options.password, false, m_link.client.GetLocalPort(),
                            request))
@@ -191,6 +242,28 @@ class CStationSteps {
     if (!m_link.client.Send(id, 0, &payload, sizeof payload) || !m_link.client.WaitUntilSent(m_options.timeoutMs))
       return Fail(StationResult::LinkFailed, "cannot send %s %d", what, static_cast<int>(label));
     m_output.Line("%s %d: sent", what, static_cast<int>(label));
+    return StationResult::Ok;
+  }
+
+  StationResult SendVoiceActivity(bool on) {
+    const std::uint8_t state = on ? 1 : 0;
+    if (!m_link.client.Send(MessageId::CLIENT_VOICE_ACTIVITY_STATE_CHANGE, 0, &state, sizeof state) ||
+        !m_link.client.WaitUntilSent(m_options.timeoutMs))
+      return Fail(StationResult::LinkFailed, "cannot send voice %s", on ? "on" : "off");
+    m_output.Line("voice %s: sent", on ? "on" : "off");
+    return StationResult::Ok;
+  }
+
+  StationResult SendStatusReport(std::int32_t battery, std::int32_t batteryState) {
+    StatusReportPayload report{};
+    report.systemLoadPercent = 1;
+    report.processLoadPercent = 1;
+    report.batteryLevel = static_cast<std::uint8_t>(battery);
+    report.batteryState = static_cast<std::uint8_t>(batteryState);
+    if (!m_link.client.Send(MessageId::CLIENT_STATUS_REPORT, 0, &report, sizeof report) ||
+        !m_link.client.WaitUntilSent(m_options.timeoutMs))
+      return Fail(StationResult::LinkFailed, "cannot send a status report");
+    m_output.Line("status: sent");
     return StationResult::Ok;
   }
 
@@ -342,6 +415,8 @@ class CStationSteps {
       case StationCommandKind::TalkOff: return Select(MessageId::DESKSET_TALK_OFF, "talk off", command.value);
       case StationCommandKind::ListenOn: return Select(MessageId::DESKSET_LISTEN_ON, "listen on", command.value);
       case StationCommandKind::ListenOff: return Select(MessageId::DESKSET_LISTEN_OFF, "listen off", command.value);
+      case StationCommandKind::Voice: return SendVoiceActivity(command.value != 0);
+      case StationCommandKind::Status: return SendStatusReport(command.battery, command.batteryState);
       case StationCommandKind::Send: return Send(command.value);
       case StationCommandKind::Codec: return ChangeCodec(command.value);
       case StationCommandKind::Save: return Save(command.text);
@@ -367,6 +442,7 @@ class CStationSteps {
   CStationLink m_link;
   CStationAudio m_audio;
   std::size_t m_next = 0;  // first received message no step has read yet
+  bool m_launched = false;  // an update's installer was started
   std::uint16_t m_clientIndex = 0;
   tagAudioSettings m_audioSettings{};
   bool m_haveAudioSettings = false;

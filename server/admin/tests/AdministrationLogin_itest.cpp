@@ -10,7 +10,7 @@
 #include "common/net/MessageCatalogue.h"
 #include "common/records/DomainLoginKey.h"
 #include "common/records/LabelRecord.h"
-#include "server/admin/AdministrationMessages.h"
+#include "common/net/AdministrationMessages.h"
 #include "server/admin/COverseerConnectionHandler.h"
 #include "server/app/AdministrationServices.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 
 #include <mutex>
 #include <string>
@@ -12,6 +14,7 @@
 #include "common/log/ActivityLog.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "common/net/IpAddressText.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationDataFile.h"
 #include "server/session/CClientSessionTable.h"
@@ -80,10 +83,19 @@ class CScriptedCards final : public INetworkCards {
 class CScriptedFailover final : public IFailoverService {
  public:
   explicit CScriptedFailover(FailoverState initial) : m_initial(initial) {}
-  bool Start(bool) override {
+  bool Start(const FailoverStart& start) override {
+    started = start;
     m_local = m_initial;
     return true;
   }
+  bool IsConfigurationReadRequested() const override { return readRequested.load(); }
+  void OnConfigurationRead(bool succeeded) override {
+    readResult = succeeded ? 1 : 0;
+    readRequested = false;
+  }
+  FailoverStart started;  // written before the application's first pass
+  std::atomic<bool> readRequested{false};
+  std::atomic<int> readResult{-1};
   void Stop() override {}
   FailoverState LocalState() const override { return m_local.load(); }
   void SetLocalState(FailoverState state) override { m_local = state; }
@@ -157,6 +169,15 @@ class CApplicationTest : public ::testing::Test {
       if (e.rfind(prefix, 0) == 0) out.push_back(e.substr(prefix.size()));
     }
     return out;
+  }
+
+  static bool WaitForCondition(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      SleepMs(1);
+    }
+    return true;
   }
 
   int LogLinesWith(const std::string& part) const {
@@ -261,12 +282,34 @@ TEST_F(CApplicationTest, SecondaryReadsNoFileAndTakesItsAddressFromTheRegistry) 
   EXPECT_FALSE(application->IsPrimary());
   EXPECT_EQ(registry.IpAddressForLocalServer(), "10.1.2.3");
   EXPECT_EQ(application->ServerAddressText(), "10.1.2.3");
-  EXPECT_FALSE(FileExists(ConfigurationPath())) << "the secondary neither reads nor writes the file";
+  EXPECT_FALSE(FileExists(ConfigurationPath())) << "the secondary does not make a missing file";
   EXPECT_FALSE(FileExists(ArchiveFolder()));
   failover->resetRequested = true;
   failover->SetLocalState(FailoverState::Standby);
   ASSERT_TRUE(WaitFor("state: STANDBY", 2));
   EXPECT_EQ(registry.FailoverLocalServerState(), std::optional<std::uint8_t>(1));
+}
+
+TEST_F(CApplicationTest, SecondaryStartsFailoverFromItsOwnFileAndRereadsItOnRequest) {
+  registry.SetFailoverLocalServerState(2);
+  ASSERT_TRUE(WriteFileAtomic(ConfigurationPath(), ConfigurationFile("IP_ADDRESS_FOR_PRIMARY_SERVER = 10.9.9.9\r\n"
+                                                                     "FAILOVER_ACTIVATION_DELAY = 30\r\n")));
+  Create(FailoverState::Standby);
+  ASSERT_TRUE(WaitFor("state: STANDBY"));
+  EXPECT_FALSE(failover->started.primary);
+  EXPECT_EQ(failover->started.options.primaryServerAddress, Ipv4FromText("10.9.9.9"));
+  EXPECT_EQ(failover->started.options.failoverActivationDelay, 30);
+  EXPECT_EQ(failover->started.serverAddress, Ipv4HostFromText("10.1.2.3"));
+  // The stand-alone secondary's request: read by the application thread.
+  failover->readRequested = true;
+  ASSERT_TRUE(WaitForCondition([this] { return failover->readResult.load() == 1; }));
+  ASSERT_EQ(std::remove(ConfigurationPath().c_str()), 0);
+  failover->readResult = -1;
+  failover->readRequested = true;  // a missing file is written from the defaults
+  ASSERT_TRUE(WaitForCondition([this] { return !failover->readRequested.load(); }));
+  EXPECT_EQ(failover->readResult.load(), 1);
+  EXPECT_TRUE(FileExists(ConfigurationPath()));
+  application->Stop();
 }
 
 TEST_F(CApplicationTest, PendingSaveIsWrittenAtStopWhateverItsDueTime) {

@@ -7,6 +7,7 @@
 
 #include "server/audio/CClientLevelMeters.h"
 #include "server/audio/tests/AudioTestSupport.h"
+#include "server/session/CClientStatistics.h"
 
 namespace orun {
 namespace {
@@ -86,6 +87,9 @@ TEST_F(MixerTest, SumsShiftsAndClipsOnce) {
       {"a half block adds only what arrived", 1000, kBlock / 2, 2000, 0, -4, 0, 3000, 2000, 0},
   };
   std::uint32_t clipTotal = 0;
+  ClientStatisticsRecord before{};
+  ASSERT_TRUE(ProcessClientStatistics().Copy(kListener, before));
+  const std::uint32_t clipsBefore = before.clippedSamples;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Session(kListener).MixerMixSet().SetAll(false);
@@ -105,6 +109,9 @@ TEST_F(MixerTest, SumsShiftsAndClipsOnce) {
     EXPECT_EQ(result.clippedSamples, c.clipped);
     clipTotal += c.clipped;
     EXPECT_EQ(m_mixer.ClipCount(kListener), clipTotal) << "each clipped sample counts once for the listener";
+    ClientStatisticsRecord record{};
+    ASSERT_TRUE(ProcessClientStatistics().Copy(kListener, record));
+    EXPECT_EQ(record.clippedSamples, static_cast<std::uint8_t>(clipTotal + clipsBefore)) << "and in its statistics";
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "server/audio/CBufferPool.h"
 #include "server/audio/tests/AudioTestSupport.h"
+#include "server/session/CClientStatistics.h"
 
 namespace orun {
 namespace {
@@ -103,6 +104,22 @@ TEST_F(ReceiveThreadTest, DropsFramesOnlyAfterFiveChecksInARowOverTarget) {
     m_nowMs += CAudioReceiveThread::kStabilisationPeriodMs;
     Deliver(tick);
   }
+}
+
+TEST_F(ReceiveThreadTest, WritesItsFiguresIntoTheClientsStatisticsAsDatagramsArrive) {
+  CClientStatistics& statistics = ProcessClientStatistics();
+  statistics.ResetAllStatistics();
+  Deliver(test::Datagram(3, {1}));
+  Deliver(test::Datagram(3, {2}));
+  ClientStatisticsRecord record{};
+  ASSERT_TRUE(statistics.Copy(3, record));
+  EXPECT_EQ(record.jitterBufferMs, 40) << "the first datagram writes the second's figures";
+  EXPECT_EQ(record.receiveFillBlocks, 0) << "before the first datagram was decoded";
+  m_nowMs += CAudioReceiveThread::kStabilisationPeriodMs;
+  Deliver(test::Datagram(3, {3}));
+  ASSERT_TRUE(statistics.Copy(3, record));
+  EXPECT_EQ(record.receiveFillBlocks, 40) << "two 20 ms frames, in 1 ms blocks";
+  statistics.ResetAllStatistics();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "server/audio/CAudioSender.h"
 #include "server/audio/tests/AudioTestSupport.h"
+#include "server/session/CClientStatistics.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/UdpTestPeer.h"
 
@@ -63,6 +64,9 @@ class SendWorkers : public ::testing::Test {
 TEST_F(SendWorkers, ATickSendsWholeDatagramsThenTheDrainedStreamEndsWithAStop) {
   for (std::int16_t v = 1; v <= 5; ++v) MixFrame(v);
   TickAndSettle(true);
+  ClientStatisticsRecord record{};
+  ASSERT_TRUE(ProcessClientStatistics().Copy(kClient, record));
+  EXPECT_EQ(record.sendFillBlocks, 5) << "the send ring's fill before sending, in frames";
   std::vector<int> heard;
   for (int datagram = 0; datagram < 2; ++datagram) {
     const auto bytes = Receive();

@@ -17,6 +17,7 @@
 #include "server/link/CListeningThread.h"
 #include "server/link/CServerConnectionThread.h"
 #include "server/config/CConfigurationData.h"
+#include "server/failover/CFailoverState.h"
 #include "server/session/SessionEnvironment.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TraceCapture.h"
@@ -235,6 +236,12 @@ TEST_F(ServerLink, RefusesConnectionsBeyondItsCapacity) {
 }
 
 TEST_F(ServerLink, TheFailoverPortServesOnlyThePartnerServer) {
+  // A running secondary's state, which the failover handlers report into.
+  CFailoverState secondary(FailoverRole::Secondary, {}, nullptr);
+  PublishFailoverState(&secondary);
+  struct Unpublish {
+    ~Unpublish() { PublishFailoverState(nullptr); }
+  } unpublish;
   const std::uint16_t partnerPort = StartListener(CHandlerFactory::ForFailoverPort(kLoopback));
   Handshake(partnerPort, kApplicationIdCrossbar, Packed(4, 3, 3, 1));
   EXPECT_TRUE(WaitFor([] { return FailoverHandlerFamily().LiveCount() == 1; }));
@@ -244,7 +251,7 @@ TEST_F(ServerLink, TheFailoverPortServesOnlyThePartnerServer) {
   m_peers.clear();
   StopListener();
 
-  const std::uint16_t strangerPort = StartListener(CHandlerFactory::ForFailoverPort(0x0302010Au));  // 10.1.2.3
+  const std::uint16_t strangerPort = StartListener(CHandlerFactory::ForFailoverPort(0x0A010203u));  // 10.1.2.3
   CRawTcpPeer& stranger = Connect(strangerPort);
   ASSERT_TRUE(stranger.Send(Frame(1, 0, Identity(kApplicationIdCrossbar, Packed(4, 3, 3, 1)))));
   Bytes heard;

@@ -42,10 +42,11 @@ TEST_F(ClientSessionTest, LabelIdsThatNameNoLabelAreIgnored) {
   session.ListenChanged().store(0);
   const int bad[] = {-1, 0, 1, 5, 9999, other + 1, 29999, 30000, 32767, -32768, 65535};
   for (int labelId : bad) {
-    for (int action = 0; action < 4; ++action) EXPECT_FALSE(session.SetTalkListen(action, labelId)) << labelId;
+    for (TalkListenAction action : {kTalkOn, kTalkOff, kListenOn, kListenOff})
+      EXPECT_FALSE(session.SetTalkListen(action, labelId)) << labelId;
   }
-  EXPECT_FALSE(session.SetTalkListen(4, other)) << "unknown action";
-  EXPECT_FALSE(session.SetTalkListen(-1, other));
+  EXPECT_FALSE(session.SetTalkListen(static_cast<TalkListenAction>(4), other)) << "unknown action from a cast";
+  EXPECT_FALSE(session.SetTalkListen(static_cast<TalkListenAction>(-1), other));
   EXPECT_TRUE(session.Requests().TalkRequests().IsEmpty());
   EXPECT_TRUE(session.Requests().ListenRequests().IsEmpty());
   EXPECT_TRUE(m_world.tables->TalkStates().Row(0)->IsEmpty());

@@ -25,7 +25,7 @@ class CRecordingLinks final : public ITelexTrunkLink, public IDelecLink, public 
   bool haveItem = false;
   TrunkRequestItem item;
 
-  void ProcessTalkListenRequest(int c, int a, int l) override { Add("telex", c, a, l); }
+  void ProcessTalkListenRequest(int c, TalkListenAction a, int l) override { Add("telex", c, static_cast<int>(a), l); }
   bool GetRemoteFunctionOfLabel(int, RemoteFunction&) override { return true; }
   bool FindTrunkRequest(int, int, TrunkRequestItem& out) override {
     out = item;
@@ -38,7 +38,7 @@ class CRecordingLinks final : public ITelexTrunkLink, public IDelecLink, public 
   void SendTrunkDeallocationRequest(const RemoteFunction&, std::uint8_t, int c, std::uint8_t t) override { Add("dealloc", c, t); }
   void SendBusyNotification(int c, int l, int s) override { Add("busy", c, l, s); }
   void CheckRemotePartyLine(int c, int l, int m) override { Add("checkpl", c, l, m); }
-  void SetTalkListen(int c, int a, int l) override { Add("delec", c, a, l); }
+  void SetTalkListen(int c, TalkListenAction a, int l) override { Add("delec", c, static_cast<int>(a), l); }
   void DeactivateTalk(int c, int layer, int key) override { Add("delec-talk-off", c, layer, key); }
   void DeactivateListen(int c, int layer, int key) override { Add("delec-listen-off", c, layer, key); }
   void ReleaseListen(int c, int layer, int key) override { Add("delec-release", c, layer, key); }

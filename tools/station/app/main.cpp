@@ -32,8 +32,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: orun-station --port N --name S [--password S] [--host A.B.C.D] [--talk LABEL] "
                  "[--timeout-ms N] [--audio] [--audio-port N] [--path-tries N] [--wav FILE | --tone HZ] "
-                 "[--record FILE] [--stay]\n");
+                 "[--record FILE] [--stay] [--version A.B.C-D] [--update accept|decline|cancel]\n");
     return static_cast<int>(orun::StationResult::UsageError);
+  }
+  // An installer that asks for the command line gets it without the password.
+  options.commandLine.push_back(argv[0]);
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--password") {
+      ++i;
+      continue;
+    }
+    options.commandLine.push_back(arguments[i]);
   }
   orun::CWakeFd stop;
   g_stop = &stop;

@@ -26,6 +26,10 @@ TEST(StationCommand, ReadsEveryCommand) {
       {"codec 9", StationCommandKind::Codec, 9},
       {"codec 0", StationCommandKind::Codec, 0},
       {"quit", StationCommandKind::Quit, 0},
+      {"voice on", StationCommandKind::Voice, 1},
+      {"voice off", StationCommandKind::Voice, 0},
+      {"status", StationCommandKind::Status, 0},
+      {"status 30 1", StationCommandKind::Status, 0},
       {"save /tmp/heard.wav", StationCommandKind::Save, 0},
       {"", StationCommandKind::None, 0},
       {"   ", StationCommandKind::None, 0},
@@ -41,7 +45,7 @@ TEST(StationCommand, ReadsEveryCommand) {
 }
 
 TEST(StationCommand, RefusesWhatItCannotUseWithAReason) {
-  const char* lines[] = {"talk on",      "talk on 9999", "talk on 30000", "talk up 10002", "talk on 10002 x",
+  const char* lines[] = {"talk on",      "talk on 9999", "talk on 30000", "talk up 10002", "talk on 10002 x", "voice", "voice up", "voice on 1", "status 30", "status 256 1", "status 1 x",
                          "send 0",       "send -5",      "send 600001",   "send 1e3",      "wait",
                          "codec 12",     "codec 254",    "codec -1",      "codec x",       "quit now",
                          "QUIT",         "talkon 10002", "send 99999999999999999999", "save", "save a b"};
@@ -58,7 +62,7 @@ TEST(StationCommand, RandomLinesAreReadOrRefusedWithAReason) {
   std::printf("StationCommand random seed=%u\n", seed);
   SCOPED_TRACE(testing::Message() << "seed=" << seed);
   std::mt19937 random(seed);
-  const char* words[] = {"talk", "listen", "on", "off", "send", "wait", "codec", "quit", "save", "10002", "9", "0", "#", "\t", ""};
+  const char* words[] = {"talk", "listen", "on", "off", "send", "wait", "codec", "quit", "save", "voice", "status", "10002", "9", "0", "#", "\t", ""};
   for (int round = 0; round < 5000; ++round) {
     std::string line;
     for (int n = static_cast<int>(random() % 5); n > 0; --n) {

@@ -47,6 +47,16 @@ TEST(StationOptions, ReadsEveryOptionAndKeepsTheDefaults) {
   ASSERT_TRUE(ParseStationOptions({"--audio", "--port", "1", "--name", "a"}, options, error)) << error;
   EXPECT_TRUE(options.audio);
   EXPECT_EQ(options.audioPort, 0) << "the port then comes from Crossbar's system options";
+  EXPECT_EQ(options.update, StationUpdateAnswer::Decline);
+  EXPECT_EQ(options.version[0], 4);
+
+  ASSERT_TRUE(ParseStationOptions({"--port", "1", "--name", "a", "--update", "cancel", "--version", "15.0.2-4095"},
+                                  options, error))
+      << error;
+  EXPECT_EQ(options.update, StationUpdateAnswer::Cancel);
+  EXPECT_EQ(options.version[0], 15);
+  EXPECT_EQ(options.version[2], 2);
+  EXPECT_EQ(options.version[3], 4095);
 }
 
 TEST(StationOptions, RefusesWhatItCannotUseWithAReason) {
@@ -82,6 +92,11 @@ TEST(StationOptions, RefusesWhatItCannotUseWithAReason) {
       {{"--port", "1", "--name", "a", "--tone", "0"}, "--tone needs"},
       {{"--port", "1", "--name", "a", "--wav", ""}, "--wav needs"},
       {{"--port", "1", "--name", "a", "--record"}, "missing value after --record"},
+      {{"--port", "1", "--name", "a", "--update", "yes"}, "--update needs"},
+      {{"--port", "1", "--name", "a", "--version", "4.3.3"}, "--version needs"},
+      {{"--port", "1", "--name", "a", "--version", "16.0.0-1"}, "--version needs"},
+      {{"--port", "1", "--name", "a", "--version", "4.3.3-4096"}, "--version needs"},
+      {{"--port", "1", "--name", "a", "--version", "4..3-1"}, "--version needs"},
   };
   for (const Row& row : rows) {
     StationOptions options;
@@ -99,7 +114,7 @@ TEST(StationOptions, RandomCommandLinesAreAcceptedOrRefusedWithAReason) {
   const std::vector<std::string> words = {"--port", "--host",  "--name",  "--password", "--talk",   "--timeout-ms",
                                           "--audio", "--stay", "--tone", "--wav",      "--record", "--audio-port",
                                           "1",      "65535",   "10004",   "127.0.0.1",  "",         "\xff\xfe",
-                                          "-",      "--"};
+                                          "-",      "--",      "--update", "--version", "accept", "4.3.3-1"};
   for (int round = 0; round < 2000; ++round) {
     std::vector<std::string> arguments(random() % 9);
     for (auto& argument : arguments) {

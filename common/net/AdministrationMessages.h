@@ -1,5 +1,6 @@
 #pragma once
-// Payloads of the administration login (little-endian, texts UTF-16LE).
+// Payloads of the administration login (little-endian, texts UTF-16LE),
+// shared by Crossbar and the administration clients.
 #include <cstdint>
 
 namespace orun {
@@ -31,5 +32,24 @@ enum class AdminLoginReason : std::uint8_t {
   Suspended = 4,
   NoPrivileges = 6,
 };
+
+}  // namespace orun
+
+namespace orun {
+
+// File lists (6055, 6058): u16 count, then count names of 21 UTF-16 units.
+inline constexpr int kAdminFileNameUnits = 21;
+inline constexpr std::uint32_t kAdminFileListHeadBytes = 2;
+inline constexpr std::uint32_t kAdminFileListEntryBytes = kAdminFileNameUnits * 2;
+
+// File uploads (6056, 6059): the name, 2 unused bytes, the size, the bytes.
+#pragma pack(push, 1)
+struct AdminFileUploadHead {
+  char16_t fileName[kAdminFileNameUnits];
+  std::uint8_t unused42[2];
+  std::uint32_t fileBytes;
+};
+#pragma pack(pop)
+static_assert(sizeof(AdminFileUploadHead) == 48);
 
 }  // namespace orun

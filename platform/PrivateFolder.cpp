@@ -1,0 +1,48 @@
+#include "platform/PrivateFolder.h"
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace orun {
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path) == 0 ? 0 : -1; }
+
+}  // namespace
+
+std::string CreatePrivateTempFolder(const std::string& namePrefix, int* error) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  if (pattern.back() != '/') pattern += '/';
+  pattern += namePrefix + "XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) {
+    if (error) *error = errno;
+    return {};
+  }
+  if (error) *error = 0;
+  return std::string(buffer.data());
+}
+
+bool RemoveFolderTree(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  // Depth first, without following links: only what is inside goes.
+  return nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace orun

@@ -1,0 +1,116 @@
+#include "server/failover/RemoteStateEvaluation.h"
+
+#include "common/log/ActivityLog.h"
+#include "common/log/Trace.h"
+
+namespace orun {
+
+namespace {
+
+using S = FailoverState;
+
+constexpr int Pair(S was, S is) { return static_cast<int>(was) << 8 | static_cast<int>(is); }
+
+void TraceChange(S was, S is) {
+  TracePrint("[Failover]: Remote Server state change from %s to %s", FailoverStateName(was), FailoverStateName(is));
+}
+
+// The remote side went away or stood down while this one stood by: take over.
+void Activate(CFailoverState& state, const char* activityLine) {
+  state.SetLocal(S::Active);
+  if (!state.IsPrimary()) state.StartFailbackTimer();
+  LogActivity("%s", activityLine);
+}
+
+void OnRemoteUnconfigured(CFailoverState& state, int n) {
+  if (state.IsPrimary()) {
+    if (state.Local() != S::Active) state.SetLocal(S::Active);
+    state.RequestFullTransfer();
+    return;
+  }
+  if (state.Local() == S::Unconfigured) {
+    state.SetLocal(S::Standby);
+  } else if (state.Local() == S::Active) {
+    if (n != 0) {
+      state.RequestFullTransfer();
+    } else {
+      LogActivity("[Failover]: Local Server Deactivating / Remote Server Active");
+      state.SetLocal(S::Standby);
+    }
+  }
+}
+
+void OnRemoteActiveFromUnknown(CFailoverState& state, int n) {
+  const int r = state.RemoteClientCount();
+  if (state.Local() == S::Unconfigured) {
+    if (state.IsPrimary() && r == 0) {
+      state.SetLocal(S::Active);
+      state.RequestFullTransfer();
+    } else {
+      LogActivity("[Failover]: Local Server Inactive / Remote Server Active");
+      state.SetLocal(S::Standby);
+    }
+  } else if (state.Local() == S::Active) {
+    const bool stepDown = state.IsPrimary() ? n < r : n <= r;
+    if (stepDown) {
+      state.SetLocal(S::Standby);
+      LogActivity("[Failover]: Local Server Deactivating / Remote Server Active ... # of Local Clients %d, # of Remote "
+                  "Clients: %d",
+                  n, r);
+      state.RequestReset();
+    }
+  }
+}
+
+}  // namespace
+
+void EvaluateRemoteState(CFailoverState& state, int localClients) {
+  const S was = state.SeenRemote();
+  const S is = state.Remote();
+  if (was == is) return;
+  state.SetSeenRemote(is);
+  const bool standingBy = state.Local() == S::Standby;
+  switch (Pair(was, is)) {
+    case Pair(S::Unknown, S::Unconfigured):
+      TraceChange(was, is);
+      OnRemoteUnconfigured(state, localClients);
+      break;
+    case Pair(S::Unconfigured, S::Standby):
+    case Pair(S::Standby, S::Unknown):
+    case Pair(S::Unknown, S::Standby): TraceChange(was, is); break;
+    case Pair(S::Standby, S::Active):
+      TraceChange(was, is);
+      if (state.Local() == S::Unconfigured) state.SetLocal(S::Standby);
+      else if (state.Local() == S::Active) TracePrint("ERROR: Remote server changed to active but local server is Active");
+      break;
+    case Pair(S::Active, S::Standby):
+      TraceChange(was, is);
+      if (standingBy) Activate(state, "[Failover]: Local Server Activating / Remote Server Deactivating");
+      break;
+    case Pair(S::Unknown, S::Active):
+      TraceChange(was, is);
+      OnRemoteActiveFromUnknown(state, localClients);
+      break;
+    case Pair(S::Standby, S::Unconfigured):
+      TraceChange(was, is);
+      state.RequestFullTransfer();
+      break;
+    case Pair(S::Active, S::Unknown):
+      TraceChange(was, is);
+      if (standingBy) Activate(state, "[Failover]: Local Server Activating / No Remote Server.");
+      break;
+    case Pair(S::Active, S::Unconfigured):
+      TraceChange(was, is);
+      if (standingBy) {
+        state.RequestFullTransfer();
+        Activate(state, "[Failover]: Local Server Activating / Remote Server Restarted");
+      }
+      break;
+    default:
+      TracePrint("[Failover]: Remote Server state change ... Was: %d, Is: %d", static_cast<int>(was),
+                 static_cast<int>(is));
+      break;
+  }
+}
+
+}  // namespace orun

@@ -1,0 +1,16 @@
+#pragma once
+// What a change of the partner's state means for this server: the rules
+// both failover threads apply in every pass. Nothing happens while the
+// remote state is the one seen at the last evaluation. Two ACTIVE servers
+// resolve by client counts: the one with fewer clients (the secondary also
+// on a tie) steps down to STANDBY and asks for a reset.
+//
+// Threads: the failover thread only.
+#include "server/failover/CFailoverState.h"
+
+namespace orun {
+
+// localClients: the clients logged in at this server now.
+void EvaluateRemoteState(CFailoverState& state, int localClients);
+
+}  // namespace orun

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Two real crossbar processes on one host as a failover pair (own data
+# folders and registry roots, distinct ports), watched from outside through
+# their data ports, their activity lines and the secondary's registry value:
+#   cold start          primary ACTIVE (data port open), secondary STANDBY (2)
+#   primary killed      secondary ACTIVE after the activation delay (3)
+#   primary restarted   primary ACTIVE again, secondary (no clients) STANDBY (2)
+# Usage: crossbar_failover_pair.sh <crossbar> <activation delay in seconds>
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+crossbar="$1"
+delay="$2"
+work="$(mktemp -d "${TMPDIR:-/tmp}/orun-failover-XXXXXX")"
+primary_pid=""
+secondary_pid=""
+pid=""
+trap 'kill -KILL $primary_pid $secondary_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for side in primary secondary; do
+    echo "--- $side stdout"; cat "$work/$side/stdout.txt" 2>/dev/null || true
+    echo "--- $side registry"; cat "$work/$side/system/registry.txt" 2>/dev/null || true
+  done
+  exit 1
+}
+
+primary_data="$(free_port)"; primary_audio="$(free_port)"
+secondary_data="$(free_port)"; secondary_audio="$(free_port)"
+failover_port="$(free_port)"
+
+# One configuration for both (each uses its own role's ports); the
+# secondary's file names its primary, so its failover port admits it.
+for side in primary secondary; do
+  mkdir -p "$work/$side/crossbar" "$work/$side/system" "$work/$side/user"
+  printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\n%s\n[EOF]\n' "$(printf '%s\n' \
+    "IP_ADDRESS_FOR_PRIMARY_SERVER = 127.0.0.1" \
+    "IP_PORT_FOR_PRIMARY_SERVER_DATA = $primary_data" \
+    "IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $primary_audio" \
+    "IP_ADDRESS_FOR_SECONDARY_SERVER = 127.0.0.1" \
+    "IP_PORT_FOR_SECONDARY_SERVER_DATA = $secondary_data" \
+    "IP_PORT_FOR_SECONDARY_SERVER_AUDIO = $secondary_audio" \
+    "IP_PORT_FOR_FAILOVER_DATA = $failover_port" \
+    "FAILOVER_ACTIVATION_DELAY = $delay")" >"$work/$side/crossbar/SystemConfiguration.txt"
+done
+# The secondary's role, address and failover port are its registry's.
+cat >"$work/secondary/system/registry.txt" <<REG
+[Software\\Pelliton\\Crossbar\\Default]
+"FailoverLocalServerState"=dword:00000001
+"IpPortForFailover"=dword:$(printf '%08x' "$failover_port")
+"IpAddressForLocalServer"="127.0.0.1"
+REG
+
+start() {
+  local side="$1"
+  ORUN_HEADLESS=1 ORUN_DATA_DIR="$work/$side/crossbar" ORUN_SYSTEM_DIR="$work/$side/system" \
+    ORUN_USER_DIR="$work/$side/user" "$crossbar" >>"$work/$side/stdout.txt" 2>>"$work/$side/stderr.txt" &
+  eval "${side}_pid=$!"
+}
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+stored_state() { grep -io '"FailoverLocalServerState"=dword:[0-9a-f]*' "$work/secondary/system/registry.txt" | tail -c 2; }
+# wait_for <seconds> <description> <command...>
+wait_for() {
+  local seconds="$1" what="$2"
+  shift 2
+  for _ in $(seq 1 $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  fail "$what (within $seconds s)"
+}
+lines() { grep -c -F "$2" "$work/$1/stdout.txt" || true; }
+has_line() { [ "$(lines "$1" "$2")" -ge "${3:-1}" ]; }
+state_is() { [ "$(stored_state)" = "$1" ]; }
+
+# Cold start: the secondary listens first, then the primary links to it.
+start secondary
+wait_for 20 "secondary failover port listening" port_open "$failover_port"
+start primary
+wait_for 20 "primary data port open" port_open "$primary_data"
+wait_for 20 "secondary standing by" state_is 2
+has_line secondary "[Failover]: Connection established with Primary Server" || fail "no link at the secondary"
+has_line primary "[Failover]: Connection established with Secondary Server" || fail "no link at the primary"
+port_open "$secondary_data" && fail "a standing-by secondary serves its data port"
+
+# The primary dies: after the delay the secondary serves.
+kill -KILL "$primary_pid"
+wait "$primary_pid" 2>/dev/null || true
+primary_pid=""
+killed_at=$(date +%s%N)
+wait_for $((delay + 20)) "secondary active after the primary was killed" \
+  has_line secondary "[Failover]: Local Server Activating / No Remote Server."
+activated_ms=$((($(date +%s%N) - killed_at) / 1000000))
+[ "$activated_ms" -ge $((delay * 1000 - 200)) ] || fail "secondary active after $activated_ms ms, before the $delay s delay"
+wait_for 20 "secondary's registry value 3" state_is 3
+wait_for 20 "secondary data port open" port_open "$secondary_data"
+
+# The primary returns while the secondary has no clients: the primary serves
+# again and the secondary stands by.
+start primary
+wait_for 30 "primary serving again" has_line primary "Server configuration file:" 2
+wait_for 20 "primary data port open again" port_open "$primary_data"
+wait_for 20 "secondary standing by again" state_is 2
+has_line secondary "[Failover]: Local Server Deactivating / Remote Server Active" || fail "no deactivation line"
+wait_for 20 "secondary data port closed" bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$secondary_data) 2>/dev/null"
+
+for side in secondary primary; do
+  pid="$(eval echo "\$${side}_pid")"
+  stop_crossbar
+  [ "$exit_code" -eq 0 ] || fail "$side exit code $exit_code"
+  eval "${side}_pid="
+done
+echo "failover pair (activation delay $delay s): cold start, take-over and return as expected"
