@@ -24,10 +24,10 @@ std::string_view TrimBlanks(std::string_view text) {
 }  // namespace
 
 std::string_view AccessTokenOfHeader(std::string_view header) {
-  header = TrimBlanks(header);
+  while (!header.empty() && IsBlank(header.front())) header.remove_prefix(1);
   constexpr std::string_view kBearer = "Bearer ";
-  if (header.substr(0, kBearer.size()) == kBearer) header = TrimBlanks(header.substr(kBearer.size()));
-  return header;
+  if (header.substr(0, kBearer.size()) == kBearer) header.remove_prefix(kBearer.size());
+  return TrimBlanks(header);
 }
 
 int CBaseApiResource::ParseLabelId(std::string_view text) const {
