@@ -25,8 +25,10 @@ std::string_view TrimBlanks(std::string_view text) {
 
 std::string_view AccessTokenOfHeader(std::string_view header) {
   while (!header.empty() && IsBlank(header.front())) header.remove_prefix(1);
-  constexpr std::string_view kBearer = "Bearer ";
-  if (header.substr(0, kBearer.size()) == kBearer) header.remove_prefix(kBearer.size());
+  constexpr std::string_view kBearer = "Bearer";
+  // The scheme alone (a server trims the blank after it) names no token.
+  if (header.substr(0, kBearer.size()) == kBearer && (header.size() == kBearer.size() || IsBlank(header[kBearer.size()])))
+    header.remove_prefix(kBearer.size());
   return TrimBlanks(header);
 }
 

@@ -65,8 +65,8 @@ class CBaseApiResource {
   ApiContext m_context;
 };
 
-// The token of an "Authorization" header: what follows "Bearer ", or the
-// whole value; surrounding blanks removed.
+// The token of an "Authorization" header: what follows the scheme "Bearer"
+// and a blank, or the whole value; surrounding blanks removed.
 std::string_view AccessTokenOfHeader(std::string_view header);
 
 }  // namespace orun

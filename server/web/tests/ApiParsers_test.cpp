@@ -111,7 +111,7 @@ TEST(AuthorizationHeader, TakesTheBearerTokenOrTheBareOne) {
   };
   const Case cases[] = {
       {"Bearer abc", "abc"}, {"abc", "abc"}, {"  Bearer   abc  ", "abc"}, {"", ""}, {"Bearer ", ""},
-      {"Bearer", "Bearer"},  {"bearer abc", "bearer abc"},
+      {"Bearer", ""},  {"Bearer\tabc", "abc"}, {"Bearerabc", "Bearerabc"}, {"bearer abc", "bearer abc"},
   };
   for (const Case& c : cases) EXPECT_EQ(AccessTokenOfHeader(c.header), c.token) << '"' << c.header << '"';
 }
