@@ -151,7 +151,9 @@ TEST_F(WebServer, LoggedNamesLoseControlCharacters) {
 }
 
 TEST_F(WebServer, TheTwentySixthLoginFails) {
-  for (int i = 0; i < kAccessTokenRecords; ++i) ASSERT_FALSE(Token("admin", "masterpw").empty()) << i;
+  std::string token;
+  for (int i = 0; i < kAccessTokenRecords - 1; ++i) ASSERT_EQ(thread.Tokens().CreateAccessToken(0, "x", token), i);
+  ASSERT_FALSE(Token("admin", "masterpw").empty());
   const HttpAnswer refused = Login(R"({"LOGIN_NAME":"admin","LOGIN_PASSWORD":"masterpw"})");
   EXPECT_EQ(refused.status, 500);
   EXPECT_EQ(refused.body, kUndefined);
