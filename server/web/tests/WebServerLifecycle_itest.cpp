@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 #include "server/web/CWebServer.h"
@@ -127,27 +126,37 @@ TEST_F(WebServerLifecycle, WithoutADataFolderTheInterfaceServesWithoutFiles) {
 TEST_F(WebServerLifecycle, StopWaitsForARunningRequestButNotForAnIdleConnection) {
   Start(http);
   ASSERT_TRUE(test::Accepting(http));
+  const std::string get = "GET /api/v1/authentication HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   test::CRawTcpPeer idle;
   ASSERT_TRUE(idle.Connect(http));
-  const std::string get = "GET /api/v1/authentication HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   ASSERT_TRUE(idle.Send(get.data(), get.size()));
   ASSERT_FALSE(idle.Receive(12, 10000).empty()) << "no answer on the keep-alive connection";
 
-  const std::string body = web.folder / "slow.json";
-  std::ofstream(body) << std::string(60 * 1024, ' ');
-  HttpAnswer slow;
-  Clock::time_point slowEnd;
-  std::thread request([&] {
-    slow = Curl("--limit-rate 40k -H 'Expect:' -H 'Content-Type: application/json' -X POST --data-binary @'" + body + "' " +
-                test::Url(http, "/api/v1/authentication"));
-    slowEnd = Clock::now();
+  // The slow request runs on a connection the server has already answered
+  // once, so it is being served (not waiting to be accepted) when the stop begins.
+  test::CRawTcpPeer slow;
+  ASSERT_TRUE(slow.Connect(http));
+  ASSERT_TRUE(slow.Send(get.data(), get.size()));
+  ASSERT_FALSE(slow.Receive(12, 10000).empty());
+  slow.ReceiveFor(100);
+  const std::string body = R"({"LOGIN_NAME":""})";
+  const std::string head = "POST /api/v1/authentication HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  ASSERT_TRUE(slow.Send(head.data(), head.size()));
+  ASSERT_TRUE(slow.Send(body.data(), 5));
+  SleepMs(200);
+  Clock::time_point stopped;
+  std::thread stopper([&] {
+    thread.Stop();
+    stopped = Clock::now();
   });
-  SleepMs(300);  // the request is under way: its body takes over a second
-  thread.Stop();
-  const auto stopped = Clock::now();
-  request.join();
-  EXPECT_EQ(slow.status, 422) << "the running request was cut off";
-  EXPECT_LT(stopped - slowEnd, std::chrono::milliseconds(1500));
+  SleepMs(500);
+  ASSERT_TRUE(slow.Send(body.data() + 5, body.size() - 5));
+  const std::vector<std::uint8_t> answer = slow.Receive(12, 10000);
+  const auto answered = Clock::now();
+  stopper.join();
+  EXPECT_EQ(std::string(answer.begin(), answer.end()), "HTTP/1.1 422") << "the running request was cut off";
+  EXPECT_LT(stopped - answered, std::chrono::milliseconds(1500));
   EXPECT_TRUE(idle.WaitClosed(1000)) << "the idle connection outlived the stop";
 }
 
