@@ -1,5 +1,9 @@
 #include "platform/File.h"
 
+#include <dirent.h>
+
+#include <cctype>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -55,13 +59,13 @@ std::string ClientDataFolder(std::string_view program) {
   return XdgDataHome() + "/orun/" + std::string(program) + "/";
 }
 
-bool CreateFolders(const std::string& path, std::string* error) {
+bool CreateFolders(const std::string& path, std::string* error, unsigned mode) {
   std::string partial;
   std::size_t pos = 0;
   while (pos <= path.size()) {
     const std::size_t next = path.find('/', pos);
     partial = path.substr(0, next == std::string::npos ? path.size() : next);
-    if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (!partial.empty() && mkdir(partial.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
       SetError(error, "cannot create folder " + partial);
       return false;
     }
@@ -142,12 +146,35 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
   return true;
 }
 
+int RemoveAtomicWriteLeftovers(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+  constexpr std::size_t kSuffixChars = 6;  // mkostemp's XXXXXX
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + kSuffixChars || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool suffixOk = true;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) suffixOk = suffixOk && std::isalnum(static_cast<unsigned char>(name[i]));
+    if (!suffixOk) continue;
+    const std::string full = folder + "/" + name;
+    struct stat st {};
+    if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (unlink(full.c_str()) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
+}
+
 void SetAtomicWriteHook(AtomicWriteHook hook) { g_atomicWriteHook.store(hook, std::memory_order_release); }
 
-KeepCopyResult KeepCopyOfFile(const std::string& from, const std::string& to) {
+KeepCopyResult KeepCopyOfFile(const std::string& from, const std::string& to, unsigned mode) {
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno == ENOENT ? KeepCopyResult::SourceMissing : KeepCopyResult::Failed;
-  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   if (out < 0) {
     const KeepCopyResult result = errno == EEXIST ? KeepCopyResult::NameTaken : KeepCopyResult::Failed;
     close(in);

@@ -17,8 +17,13 @@ std::string DataHomeFolder();
 // A client program's application-data folder: $XDG_DATA_HOME/orun/<program>/.
 std::string ClientDataFolder(std::string_view program);
 
-// Creates the folder and its parents; an existing folder counts as success.
-bool CreateFolders(const std::string& path, std::string* error = nullptr);
+// Creates the folder and its parents with mode (before the umask); an
+// existing folder counts as success and keeps the mode its owner gave it.
+bool CreateFolders(const std::string& path, std::string* error = nullptr, unsigned mode = 0755);
+
+// Mode of files holding secrets (passwords) and of the folders we create for them.
+inline constexpr unsigned kPrivateFileMode = 0600;
+inline constexpr unsigned kPrivateFolderMode = 0700;
 
 // Reads the whole file; nullopt with an error text when it cannot be read
 // completely (a short read is never taken for a small file).
@@ -42,7 +47,12 @@ void SetAtomicWriteHook(AtomicWriteHook hook);
 // A copy rather than a hard link: a link would share its bytes with a file
 // that someone may later edit in place.
 enum class KeepCopyResult { Kept, NameTaken, SourceMissing, Failed };
-KeepCopyResult KeepCopyOfFile(const std::string& from, const std::string& to);
+KeepCopyResult KeepCopyOfFile(const std::string& from, const std::string& to, unsigned mode = 0644);
+
+// Removes the temporary files WriteFileAtomic leaves for path when the
+// process dies between creating and renaming one ("<path>.XXXXXX"), only
+// regular files of this user; returns how many went.
+int RemoveAtomicWriteLeftovers(const std::string& path);
 
 bool FileExists(const std::string& path);
 // Last-modification time in nanoseconds since the epoch; nullopt when missing.

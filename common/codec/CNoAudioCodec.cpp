@@ -18,10 +18,9 @@ bool CNoAudioCodec::InitializeEncoder() {
   return true;
 }
 
-bool CNoAudioCodec::InitializeDecoder() {
-  if (m_decodeSideProcessing) SetUpGainControl();
-  return true;
-}
+// Nothing to set up: PCM needs no decoder, and the decode side of a PCM
+// channel runs no gain control of its own.
+bool CNoAudioCodec::InitializeDecoder() { return true; }
 
 int CNoAudioCodec::EncodeFrame(std::int16_t* frame, std::uint8_t* output, std::size_t& outputLength) {
   const std::size_t capacity = outputLength;

@@ -24,6 +24,11 @@ std::atomic<bool>& CLinkThread::ForceShutdown() {
   return flag;
 }
 
+CIntervalTally& CLinkThread::StalledLinks() {
+  static CIntervalTally tally;
+  return tally;
+}
+
 int CLinkThread::LiveCount() { return Count().load(std::memory_order_acquire); }
 
 void CLinkThread::ShutdownConnectionThreads() {
@@ -107,6 +112,7 @@ void CLinkThread::Thread() {
   // The timers start before the handler learns it is connected, so whoever
   // waits for that sees a link whose periods are already running.
   m_receiveTimeout.Start(kLinkReceiveTimeoutMs);
+  m_identifyTimeout.Start(kLinkIdentifyTimeoutMs);
   if (m_handler != nullptr) {
     StartKeepAlives();
     AttachHandler(m_handler, m_ownsHandler, m_bufferBytes);
@@ -122,6 +128,10 @@ void CLinkThread::Thread() {
       if (!framed && !m_closeLink && (m_keepAliveNow || (m_keepAlive.IsActive() && m_keepAlive.IsExpired())))
         SendKeepAlive();
       if (m_closeLink) break;
+      if (IsStalled()) {
+        m_closeLink = true;
+        break;
+      }
       if (m_receiveTimeout.IsExpired()) {
         TraceInfo(kTrace, "[%s] Closing connection due to communication timeout!", m_peerText.c_str());
         m_closeLink = true;
@@ -203,8 +213,10 @@ void CLinkThread::ParseFrames() {
       DiscardAll(frame.status, frame.frameBytes, frame.id);
       return;
     }
-    m_receiveTimeout.Restart();  // a valid head counts as activity before its frame is complete
+    // Only a complete frame counts as activity: a peer dripping the bytes
+    // of one frame must not hold the link open.
     if (frame.status == FrameReadStatus::Incomplete) break;
+    m_receiveTimeout.Restart();
     if (frame.id == kKeepAliveMessageId) {
       TraceDetail(kTrace, "[%s] Received Keep Alive ... Auto Disconnect Check Time: %d", m_peerText.c_str(),
                   frame.parameter);
@@ -305,13 +317,28 @@ void CLinkThread::WatchQueue(CMessageFifo* queue) {
 
 int CLinkThread::NextPassWithinMs() const {
   std::uint64_t waitMs = kLinkPassWaitMs;
-  for (const CTimeout* timer : {&m_keepAlive, &m_receiveTimeout}) {
+  for (const CTimeout* timer : {&m_keepAlive, &m_receiveTimeout, &m_identifyTimeout}) {
     if (!timer->IsActive()) continue;
+    if (timer == &m_identifyTimeout && m_handlerEverAttached) continue;
     const std::uint64_t elapsed = timer->GetElapsed();
     const std::uint64_t left = elapsed >= timer->GetPeriod() ? 0 : timer->GetPeriod() - elapsed;
     if (left < waitMs) waitMs = left;
   }
   return static_cast<int>(waitMs);
+}
+
+bool CLinkThread::IsStalled() {
+  const char* reason = nullptr;
+  if (!m_handlerEverAttached && (m_identifyTimeout.IsExpired() || m_receiveTimeout.IsExpired()))
+    reason = "no identifying message";
+  else if (m_receivedBytes > 0 && m_receiveTimeout.IsExpired())
+    reason = "an incomplete message";
+  if (reason == nullptr) return false;
+  // One trace per link at detail level only: a flood of such links is
+  // reported as a count by the listener.
+  TraceDetail(kTrace, "[%s] Closing connection: %s within the time allowed", m_peerText.c_str(), reason);
+  StalledLinks().Add();
+  return true;
 }
 
 void CLinkThread::WaitForNextPass() {

@@ -34,6 +34,7 @@
 
 #include "common/link/CConnectionHandler.h"
 #include "common/net/CIpSocket.h"
+#include "common/base/CIntervalTally.h"
 #include "common/base/CThread.h"
 #include "common/base/CTimeout.h"
 #include "common/net/ControlFrame.h"
@@ -50,6 +51,10 @@ inline constexpr std::uint32_t kKeepAliveIntervalMs = 1250;
 // would close it at once); the wire field holds at most 65,535.
 inline constexpr std::uint32_t kMinPeerTimeoutMs = 2 * kKeepAliveIntervalMs;
 inline constexpr std::uint32_t kMaxPeerTimeoutMs = 0xFFFF;
+// A link that no handler serves yet (a server link before its first
+// identifying message) is closed after this long: every real peer names
+// itself in its first frame, so only a peer holding a slot waits longer.
+inline constexpr std::uint32_t kLinkIdentifyTimeoutMs = 4000;
 // Receive and send buffers of a client link and of an accepted server link.
 inline constexpr int kLinkBufferBytes = 100000;
 // Longest wait at the end of a pass (pushes and timers end it sooner).
@@ -86,6 +91,10 @@ class CLinkThread : public CThread {
   // Raises the force-shutdown flag, waits until no link thread is left and
   // lowers the flag again.
   static void ShutdownConnectionThreads();
+  // Links closed because they never identified themselves or left a frame
+  // incomplete until the receive time-out: counted here, reported by the
+  // listener once per interval instead of a line per link.
+  static CIntervalTally& StalledLinks();
 
  protected:
   void Thread() override;
@@ -124,6 +133,7 @@ class CLinkThread : public CThread {
   // Moves the queue-push wake-up to queue (nullptr: none).
   void WatchQueue(CMessageFifo* queue);
   int NextPassWithinMs() const;
+  bool IsStalled();
 
   CIpSocket* m_socket;
   std::unique_ptr<CIpSocket> m_ownedSocket;
@@ -139,7 +149,8 @@ class CLinkThread : public CThread {
   bool m_formKnown = false;
   bool m_closeLink = false;
   bool m_keepAliveNow = false;
-  CTimeout m_receiveTimeout;
+  CTimeout m_receiveTimeout;  // restarted by complete frames only
+  CTimeout m_identifyTimeout;  // runs while no handler is attached
   CTimeout m_keepAlive;
   int m_bufferBytes;
   std::unique_ptr<std::uint8_t[]> m_receiveBuffer;

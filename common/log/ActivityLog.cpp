@@ -10,7 +10,7 @@
 namespace orun {
 namespace {
 
-CLogFile g_activityLog;
+CLogFile g_activityLog("Activity Log");
 std::atomic<bool> g_logToFile{false};
 std::atomic<LogPaneAppender> g_paneAppender{nullptr};
 

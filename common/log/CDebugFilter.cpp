@@ -1,6 +1,7 @@
 #include "common/log/CDebugFilter.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "common/base/Hresult.h"
@@ -11,7 +12,7 @@ namespace orun {
 namespace {
 
 constexpr std::uint32_t kRecheckMs = 5000;
-constexpr std::uint64_t kMaxFileBytes = 10000;
+constexpr std::size_t kMaxFileBytes = 10000;
 
 std::uint32_t LoadLe32(const char* p) {
   std::uint32_t v;
@@ -85,21 +86,38 @@ bool CDebugFilter::WriteFile(int count) {
 std::int32_t CDebugFilter::Load() {
   if (m_filePath.empty()) return 0;
   const auto stamp = GetFileStamp(m_filePath);
-  auto data = ReadWholeFile(m_filePath, nullptr, UINT64_MAX);
-  if (!data) return HresultFromErrno(errno);
+  // Only the first 10,000 bytes can be used: read no more, however large the file.
+  std::FILE* file = std::fopen(m_filePath.c_str(), "rb");
+  if (!file) return HresultFromErrno(errno);
+  char data[kMaxFileBytes];
+  const std::size_t size = std::fread(data, 1, sizeof data, file);
+  const int readError = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (readError != 0) return HresultFromErrno(readError);
   if (stamp) m_lastStamp = *stamp;
-  if (data->size() > kMaxFileBytes) data->resize(kMaxFileBytes);
-  if (data->size() < 4) {
-    if (data->empty()) SetFilters(0, nullptr, false);
+  if (size == 0) {
+    SetFilters(0, nullptr, false);
+    return 0;
+  }
+  if (size < 4) {
+    TracePrint("***WARNING*** Debug Filter File %c%s%c holds %zu bytes, too few for its count: the filter is unchanged",
+               '"', m_filePath.c_str(), '"', size);
     return 0;
   }
   // Only words actually present count, whatever the count field claims.
-  const std::int32_t claimed = static_cast<std::int32_t>(LoadLe32(data->data()));
-  const auto present = static_cast<std::int32_t>((data->size() - 4) / 4);
+  const std::int32_t claimed = static_cast<std::int32_t>(LoadLe32(data));
+  const auto present = static_cast<std::int32_t>((size - 4) / 4);
+  if (claimed < 0) {
+    TracePrint("***WARNING*** Debug Filter File %c%s%c has the count %d: the filter becomes empty", '"',
+               m_filePath.c_str(), '"', claimed);
+  } else if (claimed > kMaxWords) {
+    TracePrint("***WARNING*** Debug Filter File %c%s%c has the count %d: only the first %d words are used", '"',
+               m_filePath.c_str(), '"', claimed, kMaxWords);
+  }
   const std::int32_t count = claimed < present ? claimed : present;
   std::uint32_t words[kMaxWords];
   const int used = count > kMaxWords ? kMaxWords : (count < 0 ? 0 : count);
-  for (int i = 0; i < used; ++i) words[i] = LoadLe32(data->data() + 4 + 4 * i);
+  for (int i = 0; i < used; ++i) words[i] = LoadLe32(data + 4 + 4 * i);
   SetFilters(used, words, false);
   return 0;
 }

@@ -53,7 +53,7 @@ std::int32_t CLogFile::Open(const std::string& path, bool append) {
   const int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) {
     const int error = errno;
-    TracePrint("ERROR:  Unable to create Activity Log file: %s (0x%x)", path.c_str(), static_cast<unsigned>(error));
+    TracePrint("ERROR:  Unable to create %s file: %s (0x%x)", m_kind, path.c_str(), static_cast<unsigned>(error));
     return HresultFromErrno(error);
   }
   struct stat st {};
@@ -61,7 +61,7 @@ std::int32_t CLogFile::Open(const std::string& path, bool append) {
   if (empty && !WriteAll(fd, kByteOrderMark, sizeof kByteOrderMark)) {
     const int error = errno;
     ::close(fd);
-    TracePrint("ERROR:  Unable to create Activity Log file: %s (0x%x)", path.c_str(), static_cast<unsigned>(error));
+    TracePrint("ERROR:  Unable to create %s file: %s (0x%x)", m_kind, path.c_str(), static_cast<unsigned>(error));
     return HresultFromErrno(error);
   }
   std::lock_guard lock(m_mutex);

@@ -19,7 +19,8 @@ namespace orun {
 
 class CLogFile {
  public:
-  CLogFile() = default;
+  // kind names the log in error lines ("Activity Log", "Debug Log").
+  explicit CLogFile(const char* kind = "Log") : m_kind(kind) {}
   ~CLogFile() { Close(); }
   CLogFile(const CLogFile&) = delete;
   CLogFile& operator=(const CLogFile&) = delete;
@@ -52,6 +53,7 @@ class CLogFile {
   mutable std::mutex m_mutex;  // guards both members
   int m_fd = -1;
   std::string m_path;
+  const char* m_kind;
 };
 
 // Reading a log file back while it is being written (the administration

@@ -7,7 +7,7 @@
 namespace orun {
 namespace {
 
-CLogFile g_debugLog;
+CLogFile g_debugLog("Debug Log");
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 

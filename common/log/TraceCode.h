@@ -36,10 +36,12 @@ enum TraceCategory : std::uint32_t {
   kTraceCategoryCount = 23,
 };
 
+// "Any" in a filter word only; a line without an identifier of its own carries
+// 0, so a filter word for identifier 0 passes it.
 constexpr std::uint32_t kTraceAnyIdentifier = 1023;
 
 // Every line of this system: target 0, subcategory 63 ("any").
-constexpr std::uint32_t TraceCode(std::uint32_t category, std::uint32_t identifier = kTraceAnyIdentifier) {
+constexpr std::uint32_t TraceCode(std::uint32_t category, std::uint32_t identifier = 0) {
   return (category & 0x3FF) << 16 | 0xFC00u | (identifier & 0x3FF);
 }
 

@@ -65,6 +65,7 @@ bool CAudioSubPacketWalker::Next(AudioSubPacket& out) {
   const std::uint16_t subBytes = GetLe16(m_data + m_offset);
   if (subBytes == 0) {
     m_offset = m_length;  // a 0 length ends the datagram
+    m_zeroLength = true;
     return false;
   }
   if (subBytes < kAudioSubPacketHeadBytes || subBytes > left) {

@@ -62,19 +62,22 @@ struct AudioSubPacket {
 };
 
 // Walks the sub-packets of a received audio datagram without reading past it.
-// A 0 length ends the walk; a length of 1-3 or one running past the end is
-// malformed: the walk stops and Malformed() tells the caller to drop the rest.
+// A 0 length ends the walk (ZeroLength()); a length of 1-3 or one running
+// past the end is malformed: the walk stops and Malformed() tells the caller
+// to drop the rest.
 class CAudioSubPacketWalker {
  public:
   CAudioSubPacketWalker(const std::uint8_t* datagram, std::uint32_t length);
   bool Next(AudioSubPacket& out);
   bool Malformed() const { return m_malformed; }
+  bool ZeroLength() const { return m_zeroLength; }
 
  private:
   const std::uint8_t* m_data;
   std::uint32_t m_length;
   std::uint32_t m_offset = kAudioHeaderBytes;
   bool m_malformed = false;
+  bool m_zeroLength = false;
 };
 
 inline std::uint16_t AudioClientIndexOf(const std::uint8_t* datagram) {

@@ -8,7 +8,8 @@
 // panel default) and Sip(index) (-1 and -2 the SIP default). Setters store
 // only: they neither mark nor save. Any other index finds nothing.
 //
-// Threads: no lock; written by the thread that edits the configuration.
+// Threads: no lock of its own; its owner's contract applies (in the server,
+// the configuration store's lock at the top of CConfigurationData.h).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -3,8 +3,8 @@
 // clients start from (index -1). Any other index finds nothing, so an index
 // from a request, a file or a peer can never reach outside the table.
 //
-// Threads: no lock; the thread that edits the configuration writes, others
-// read a record while it may change under them.
+// Threads: no lock of its own; its owner's contract applies (in the server,
+// the configuration store's lock at the top of CConfigurationData.h).
 #include <cstddef>
 #include <cstring>
 

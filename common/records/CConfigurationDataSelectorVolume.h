@@ -8,8 +8,8 @@
 // A count outside 0..20 (a damaged record written in place) is read as at
 // most 20, so no operation looks beyond the client's own record.
 //
-// Threads: no lock; the record of a client is written by the thread that
-// handles that client's request and read by data processing.
+// Threads: guarded by the configuration store's lock (contract at the top of
+// CConfigurationData.h): changed under its edit lock, read under its read lock.
 #include <cstddef>
 #include <cstdint>
 

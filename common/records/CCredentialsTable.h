@@ -3,7 +3,8 @@
 // (index -1), with the count of records in use (highest client index with
 // credentials + 1).
 //
-// Threads: no lock; written by the thread that edits the configuration.
+// Threads: guarded by the configuration store's lock (contract at the top of
+// CConfigurationData.h): changed under its edit lock, read under its read lock.
 #include <string>
 #include <string_view>
 

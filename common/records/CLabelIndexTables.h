@@ -11,8 +11,8 @@
 // is checked against these shapes, so no identity from a file or a peer can
 // reach outside a table. All entries live in one heap block.
 //
-// Threads: no lock; written by the thread that edits the configuration and
-// read by every server thread, which tolerate an entry changing under them.
+// Threads: guarded by the configuration store's lock (contract at the top of
+// CConfigurationData.h): changed under its edit lock, read under its read lock.
 #include <cstdint>
 #include <memory>
 

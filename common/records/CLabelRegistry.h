@@ -11,8 +11,8 @@
 // other value is not found. Every operation checks ids, slots, numbers and
 // counts against the tables and fails cleanly instead of running past them.
 //
-// Threads: no lock. The thread that edits the configuration writes; every
-// server thread reads and tolerates a record changing under it.
+// Threads: guarded by the configuration store's lock (contract at the top of
+// CConfigurationData.h): changed under its edit lock, read under its read lock.
 #include <cstddef>
 #include <cstdint>
 

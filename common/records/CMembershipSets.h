@@ -3,8 +3,8 @@
 // client's forced-, blocked- and nearby-listen sets (1000-bit sets of client
 // indexes).
 //
-// Threads: the bit sets take one writer (the thread that edits the
-// configuration) while data processing tests bits without a lock.
+// Threads: guarded by the configuration store's lock (contract at the top of
+// CConfigurationData.h): changed under its edit lock, read under its read lock.
 #include <vector>
 
 #include "common/base/CBitSet.h"

@@ -3,7 +3,8 @@
 // to 96 records with a slot table from (category x 32 + index) to record.
 // Changes report the system-list item and ask for a save in 5 s.
 //
-// Threads: no lock; written by the thread that edits the configuration.
+// Threads: guarded by the configuration store's lock (contract at the top of
+// CConfigurationData.h): changed under its edit lock, read under its read lock.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   orun::BlockStopSignals();
   const std::string folder = orun::CrossbarDataFolder();
   std::string error;
-  if (!orun::CreateFolders(folder, &error)) {
+  // A new data folder is private: the configuration in it holds passwords.
+  if (!orun::CreateFolders(folder, &error, orun::kPrivateFolderMode)) {
     std::fprintf(stderr, "Crossbar: %s\n", error.c_str());
     return 1;
   }

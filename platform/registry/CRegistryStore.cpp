@@ -131,9 +131,19 @@ bool CRegistryStore::CanWrite() const {
   return MayWrite(m_folder) && (!FileExists(path) || MayWrite(path));
 }
 
+void CRegistryStore::TightenUserFolder() const {
+  // The per-user file holds passwords: a folder others may write lets them
+  // replace it, so an existing one that allows that is made private.
+  struct stat st {};
+  if (stat(m_folder.c_str(), &st) != 0 || st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return;
+  if (chmod(m_folder.c_str(), 0700) == 0)
+    PlatformLog("Registry folder %s was writable by others; now private to its user", m_folder.c_str());
+}
+
 bool CRegistryStore::Modify(const std::function<bool(CRegistryDocument&)>& edit, std::string* error) const {
   const std::string path = FilePath();
   std::string reason;
+  if (m_root == RegistryRoot::User) TightenUserFolder();
   const CRootLock lock(m_folder + "registry.lock", FileMode());
   if (!lock.Held()) {
     reason = std::string("cannot lock ") + m_folder + "registry.lock: " + std::strerror(errno);

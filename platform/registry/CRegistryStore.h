@@ -50,6 +50,7 @@ class CRegistryStore {
   bool Modify(const std::function<bool(CRegistryDocument&)>& edit, std::string* error = nullptr) const;
 
  private:
+  void TightenUserFolder() const;
   unsigned FileMode() const { return m_root == RegistryRoot::User ? 0600 : 0644; }
 
   RegistryRoot m_root;

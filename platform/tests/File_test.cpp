@@ -22,6 +22,36 @@ TEST(File, AtomicWriteReplacesContentAndLeavesNoTemporaryFile) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST(File, NewFoldersTakeTheGivenModeAndExistingOnesKeepTheirs) {
+  test::CTempFolder temp;
+  ASSERT_TRUE(CreateFolders(temp / "private/inner", nullptr, kPrivateFolderMode));
+  struct stat st {};
+  ASSERT_EQ(stat((temp / "private/inner").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_TRUE(CreateFolders(temp / "open"));
+  ASSERT_EQ(chmod((temp / "open").c_str(), 0750), 0);
+  ASSERT_TRUE(CreateFolders(temp / "open", nullptr, kPrivateFolderMode));
+  ASSERT_EQ(stat((temp / "open").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0750u);
+}
+
+TEST(File, LeftoversOfAKilledAtomicWriteAreRemovedAndNothingElse) {
+  test::CTempFolder temp;
+  const std::string path = temp / "SystemConfiguration.txt";
+  ASSERT_TRUE(WriteFileAtomic(path, "live"));
+  const char* leftovers[] = {"SystemConfiguration.txt.a1B2c3", "SystemConfiguration.txt.XXXXXX"};
+  const char* others[] = {"SystemConfiguration.txt.bak", "SystemConfiguration.txt.a1B2c3d", "Other.txt.a1B2c3",
+                          "SystemConfiguration.txt.a-B2c3"};
+  for (const char* name : leftovers) ASSERT_TRUE(WriteFileAtomic(temp / name, "partial"));
+  for (const char* name : others) ASSERT_TRUE(WriteFileAtomic(temp / name, "keep"));
+  ASSERT_TRUE(CreateFolders(temp / "SystemConfiguration.txt.folder"));
+  EXPECT_EQ(RemoveAtomicWriteLeftovers(path), 2);
+  for (const char* name : leftovers) EXPECT_FALSE(FileExists(temp / name)) << name;
+  for (const char* name : others) EXPECT_TRUE(FileExists(temp / name)) << name;
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_TRUE(FileExists(temp / "SystemConfiguration.txt.folder"));
+}
+
 TEST(File, AtomicWriteIntoMissingFolderFailsWithReason) {
   test::CTempFolder temp;
   std::string error;

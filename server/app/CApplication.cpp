@@ -17,6 +17,7 @@
 #include "server/session/CClientStatistics.h"
 #include "server/session/SessionEnvironment.h"
 #include "server/app/LinkServices.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/config/ServerRegistry.h"
 
 namespace orun {
@@ -179,9 +180,13 @@ bool CApplication::PrepareConfiguration() {
   if (!IsPrimary()) return true;  // the secondary's configuration comes from the primary
 
   const std::string archiveFolder = m_programFolder + CConfigurationArchive::kFolderName;
-  if (CreateFolders(archiveFolder)) m_configuration->SetArchiveFolder(archiveFolder);
+  if (CreateFolders(archiveFolder, nullptr, kPrivateFolderMode)) m_configuration->SetArchiveFolder(archiveFolder);
   else TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
 
+  // A save killed between writing and renaming leaves a partial copy with the passwords in it.
+  if (const int removed = RemoveAtomicWriteLeftovers(fileName); removed > 0)
+    TracePrint("Removed %d unfinished temporary configuration file(s)", removed);
+  const CConfigurationEditLock store(*m_configuration);
   switch (m_configuration->ReadFile()) {
     case ConfigReadStatus::Read: break;
     case ConfigReadStatus::Missing:
@@ -215,6 +220,7 @@ void CApplication::SelectServerIpAddress(const std::vector<std::string>& localAd
   }
   std::string chosen;
   if (IsPrimary()) {
+    const CConfigurationEditLock store(*m_configuration);
     const std::string configured = m_configuration->System().PrimaryServerAddressText();
     if (!Contains(localAddresses, configured) && !usable.empty()) {
       m_configuration->SetPrimaryServerIpAddress(Ipv4FromText(usable));  // schedules a save
@@ -281,7 +287,10 @@ void CApplication::StepStopping() {
   }
   StopServerThreads(*m_services.serverThreads, ThreadContext());
   DeleteClientSessions();
-  if (m_configuration->ChangeTracker().SaveSchedule().TakePendingSave()) SaveNow();
+  if (m_configuration->ChangeTracker().SaveSchedule().TakePendingSave() && !SaveNow()) {
+    LogActivity("WARNING: Configuration changes made since the last save are lost (%s)",
+                m_configuration->WriteError().c_str());
+  }
   if (m_failover->IsResetRequested()) {
     const FailoverState old = m_failover->LocalState();
     if (old != FailoverState::Unconfigured) {
@@ -308,13 +317,27 @@ void CApplication::RunScheduledSave() {
   if (m_configuration->ChangeTracker().SaveSchedule().TakeDueSave()) SaveNow();
 }
 
-void CApplication::SaveNow() {
+bool CApplication::SaveNow() {
   // The pending save was taken before this call.
   TracePrint("Configuration data file updating ...");
-  if (m_configuration->WriteFile() == 0) return;
+  std::int32_t result = 0;
+  {
+    const CConfigurationReadLock store(*m_configuration);
+    result = m_configuration->WriteFile();
+  }
+  if (result == 0) {
+    if (m_saveFailureReported) LogActivity("Configuration changes saved again");
+    m_saveFailureReported = false;
+    return true;
+  }
+  // An operator must learn that edits are at risk, once until a save works again.
+  if (!m_saveFailureReported)
+    LogActivity("WARNING: Configuration changes could not be saved (%s)", m_configuration->WriteError().c_str());
+  m_saveFailureReported = true;
   TracePrint("***ERROR*** Configuration data file could not be written; trying again in %u ms", kSaveDelayEditMs);
   // The changes are still unsaved: ask again, or they would wait for the next edit.
   m_configuration->ScheduleSave(kSaveDelayEditMs);
+  return false;
 }
 
 void CApplication::Teardown() {

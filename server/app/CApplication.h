@@ -104,7 +104,8 @@ class CApplication final : public CThread {
   void StepStopping();
   void StepStandby();
   void RunScheduledSave();
-  void SaveNow();
+  // False when the file could not be written (logged once until a save works).
+  bool SaveNow();
   void Teardown();
   void FinalShutdown();
   void SetState(ApplicationState state);
@@ -130,6 +131,7 @@ class CApplication final : public CThread {
   std::atomic<bool> m_primary{true};
   std::atomic<ApplicationState> m_state{ApplicationState::Standby};
   std::atomic<bool> m_refusedToStart{false};
+  bool m_saveFailureReported = false;  // application thread only
 
   // Application thread only.
   std::unique_ptr<CConfigurationDataFile> m_configuration;

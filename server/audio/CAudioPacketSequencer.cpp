@@ -107,9 +107,14 @@ void CAudioPacketSequencer::ProcessDatagram(const std::uint8_t* datagram, std::u
     }
     first = false;
   }
-  if (walker.Malformed()) {
+  if (walker.ZeroLength()) {
     TraceError(kCode, "[%s]: ERROR: Audio Packet Size is zero; processing terminated!! ... Bytes Received: %u", m_label,
                length);
+  } else if (walker.Malformed()) {
+    TraceError(kCode,
+               "[%s]: ERROR: Audio Packet Size below 4 bytes or past the end; processing terminated!! ... Bytes "
+               "Received: %u",
+               m_label, length);
   }
 }
 

@@ -61,7 +61,7 @@ void CAudioReceiveBufferingThread::Thread() {
   }
   (void)m_socket.SetReceiveBufferSize(kUdpReceiveBufferBytes);
   m_localPort.store(m_socket.GetLocalPort(), std::memory_order_release);
-  LogActivity("Server ready for %s connections ... %u.%u.%u.%u:%u", "Crossbar", a, b, c, d, m_socket.GetLocalPort());
+  LogActivity("Server ready for %s connections ... %u.%u.%u.%u:%u", "Orun", a, b, c, d, m_socket.GetLocalPort());
   if (!m_pool.Create(m_poolBuffers, kMaxAudioDatagramBytes)) {
     m_socket.Close();
     m_failed.store(true, std::memory_order_release);

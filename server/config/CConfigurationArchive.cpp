@@ -29,7 +29,7 @@ bool CConfigurationArchive::KeepCopy(const std::string& filePath, const LocalTim
   if (m_folder.empty()) return false;
   for (int n = 1; n <= kMaxCopiesPerMinute; ++n) {
     const std::string path = CopyPath(when, n);
-    switch (KeepCopyOfFile(filePath, path)) {
+    switch (KeepCopyOfFile(filePath, path, kPrivateFileMode)) {  // copies hold the passwords too
       case KeepCopyResult::Kept:
         if (archivedPath) *archivedPath = path;
         return true;

@@ -17,13 +17,38 @@
 // CLabelEditor, CSelectorEditor, CPartyLineEditor, CListenSetEditor), which
 // work on this object.
 //
-// Threads: no lock. Connection threads of clients, administration, REST and
-// failover write; the server threads read in place and tolerate a record
-// changing under them. Change flags are atomic (see CClientChangeFlags).
-// The object is created once by the application thread and never copied.
+// Threads (the store's contract): one reader/writer lock, AccessMutex(),
+// taken through CConfigurationEditLock and CConfigurationReadLock
+// (ConfigurationLock.h), guards every record of the store: the label list,
+// the system list, the gains, the client tables and their defaults, the
+// member sets and the system records.
+// - Editors hold the edit lock (exclusive) across each change, marks and
+//   save request included: the client connection handlers while they handle
+//   a message after login and while they log a client in or out, the
+//   administration and failover links when they change the store, the
+//   application thread while it reads the file, and the data-processing
+//   pass while it resolves (a call notification may add a talk selector).
+// - Readers on other threads hold the read lock (shared) across a whole
+//   step, so they never see a record half changed: the data-processing pass
+//   while it distributes changes, a handler's idle pass that queues changed
+//   records, the application thread while it saves.
+// - Order: the lock is the innermost. It is taken after the control mutexes
+//   (data processing, then mixer) and released before one is taken; while it
+//   is held no control mutex is taken and no thread that needs the store is
+//   waited for. It is never taken twice by one thread.
+// - The mixer and the audio threads never touch the store: they read only
+//   the mix sets that data processing hands over and their sessions' own
+//   state, so the 5 ms cycle never waits for it.
+// - Outside the lock: the change flags and the change tracker's marks are
+//   atomic (CClientChangeFlags, CConfigurationChangeTracker), and so are the
+//   loaded flag and the change sink.
+// The object is created once by the application thread and never copied; a
+// thread that uses it alone (the application thread before the server
+// threads start, a test) may take the lock or not.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <shared_mutex>
 #include <string>
 
 #include "common/records/ClientOptionsRecord.h"
@@ -73,6 +98,8 @@ class CConfigurationData : public CLabelList,
   void MarkMember(ChangeItem item, int index);
   // Sets the client's change flag (ignored for -1), then MarkMember.
   void MarkClientChange(ClientFlag flag, ChangeItem item, int client);
+  // The store's lock (see the contract above).
+  std::shared_mutex& AccessMutex() const { return m_access; }
   void SetLoaded(bool loaded) { m_loaded.store(loaded, std::memory_order_release); }
   bool IsLoaded() const { return m_loaded.load(std::memory_order_acquire); }
 
@@ -171,6 +198,7 @@ class CConfigurationData : public CLabelList,
   bool HasClientType(int label, bool (*predicate)(int)) const;
   std::uint8_t SipActivationByte(int index, bool inbound) const;
 
+  mutable std::shared_mutex m_access;
   CConfigurationChangeTracker m_changeTracker;
   std::atomic<IConfigurationChangeSink*> m_sink{&m_changeTracker};
   CMembershipSets m_memberships;

@@ -1,5 +1,7 @@
 #include "server/config/CConfigurationDataFile.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "server/config/CSystemSectionsWriter.h"
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigTextDecoding.h"
+#include "server/config/ConfigurationTextSize.h"
 
 namespace orun {
 
@@ -115,7 +118,10 @@ void CConfigurationDataFile::SortLabels() {
   }
   const auto key = [records](int slot) {
     const tagLabelInfo& r = records[slot];
-    return std::make_tuple(r.systemType, r.systemIndex, r.labelCategory, r.labelIndex, r.labelId);
+    // A label without a place is written without its number: its id alone
+    // orders it, or the order would change once the file is read back.
+    const std::int16_t number = r.systemType == kNotPlaced ? std::int16_t{0} : r.labelIndex;
+    return std::make_tuple(r.systemType, r.systemIndex, r.labelCategory, number, r.labelId);
   };
   std::sort(m_order.begin(), m_order.end(), [&key](int a, int b) { return key(a) < key(b); });
 }
@@ -140,6 +146,7 @@ std::int32_t CConfigurationDataFile::WriteFile() {
   m_text.clear();
   CConfigurationTextSink text(m_text);
   RenderFile(text);
+  ReportConfigurationTextSize(text.Bytes().size());
 
   m_lastArchivePath.clear();
   if (m_archiveRequested.exchange(false, std::memory_order_acq_rel)) {
@@ -147,10 +154,13 @@ std::int32_t CConfigurationDataFile::WriteFile() {
   }
 
   std::string error;
-  const bool written = WriteFileAtomic(m_filePath, text.Bytes(), &error);
+  m_writeError.clear();
+  // The file holds every login password in clear: only its owner may read it.
+  const bool written = WriteFileAtomic(m_filePath, text.Bytes(), &error, kPrivateFileMode);
   m_text.clear();
   if (!written) {
     const int cause = errno;
+    m_writeError = error + ": " + std::strerror(cause != 0 ? cause : EIO);
     TracePrint("ERROR: Unable to open configuration file for writing: %s (%s)", m_filePath.c_str(), error.c_str());
     return HresultFromErrno(cause != 0 ? cause : EIO);
   }

@@ -77,6 +77,8 @@ class CConfigurationDataFile : public CConfigurationData {
   // first one learnt. On anything but Read, ReadError() says why.
   [[nodiscard]] ConfigReadStatus ReadFile();
   const std::string& ReadError() const { return m_readError; }
+  // Why the last WriteFile failed (empty after a success).
+  const std::string& WriteError() const { return m_writeError; }
   // The layout version of the last file read (5 once read or rewritten).
   int FileVersion() const { return m_fileVersion; }
   // Reads the file again (a secondary server becoming active); a missing
@@ -129,6 +131,7 @@ class CConfigurationDataFile : public CConfigurationData {
   bool m_firstRead = true;
   int m_fileVersion = 0;
   std::string m_readError;
+  std::string m_writeError;
 };
 
 }  // namespace orun

@@ -146,7 +146,7 @@ void CConfigurationFileReader::ReadLabelSection(CConfigurationLines& lines, std:
                header.lineNumber, Utf16ToUtf8(name).c_str());
     return;
   }
-  m_labels.ReadLabel(lines, labelId, m_version);
+  m_labels.ReadLabel(lines, name, labelId, m_version);
 }
 
 }  // namespace orun

@@ -56,7 +56,8 @@ void CConfigurationTextSink::Key(std::string_view key, const ConfigValue& value,
 void CConfigurationTextSink::Selector(std::string_view key, const SelectorLineView& line) {
   PutKey(key);
   PutText(line.reference);
-  // Options in the file's order: latch, IFB, ISO, hot key, speaker dim, always-on.
+  // Options in the file's order: latch, IFB, ISO, hot key, speaker dim, always-on,
+  // then the receive step (older readers skip the word).
   for (const std::uint8_t flag : {kEntryLatchDisable, kEntryIfbDestination, kEntryIsoDestination}) {
     if (line.flags & flag) {
       PutAscii(", ");
@@ -79,6 +80,13 @@ void CConfigurationTextSink::Selector(std::string_view key, const SelectorLineVi
   } else if (line.flags & kEntryAlwaysOnInvisible) {
     PutAscii(", ");
     PutAscii(WordOf(kSelectorOptionWords, kEntryAlwaysOnInvisible));
+  }
+  if (line.rxGainStep != 0) {
+    char text[kNumberTextChars];
+    const std::size_t n = FormatNumber(line.rxGainStep, text);
+    PutAscii(", ");
+    PutAscii(kRxGainStepOptionPrefix);
+    PutAscii(std::string_view(text, n));
   }
   EndLine();
 }

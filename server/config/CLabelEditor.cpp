@@ -5,6 +5,7 @@
 #include "common/records/ClientTypes.h"
 #include "common/log/Trace.h"
 #include "common/records/BlockCheck.h"
+#include "common/records/CClientOptionsTable.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CSelectorEditor.h"
 #include "server/config/LocalClients.h"
@@ -102,7 +103,14 @@ void CLabelEditor::GiveFreshClientRecords(int client, int clientType) {
 }
 
 void CLabelEditor::RenewOnClassChange(int client, const tagLabelInfo& incoming, const tagLabelInfo& existing) {
-  if (!MovesIntoAnotherClass(existing.labelType, incoming.labelType)) return;
+  if (!MovesIntoAnotherClass(existing.labelType, incoming.labelType)) {
+    // The option bytes are read in the layout of the type: a move between
+    // layouts (into Portlink from SIP or RTSP) starts them from the new default.
+    if (LayoutOfClientType(existing.labelType) == LayoutOfClientType(incoming.labelType)) return;
+    (void)CClientRecordEditor(m_config).InitClientOptions(client, incoming.labelType);
+    m_config.MarkClientChange(ClientFlag::Options, ChangeItem::ClientOptions, client);
+    return;
+  }
   GiveFreshClientRecords(client, incoming.labelType);
   m_config.ClearSelectorVolumeGains(client);
   m_config.MarkClientChange(ClientFlag::Selectors, ChangeItem::SelectorAssignments, client);

@@ -10,6 +10,7 @@
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CCredentialsEditor.h"
+#include "common/records/CLabelIndexTables.h"
 #include "server/config/CLabelReferenceTable.h"
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigKeyLine.h"
@@ -81,6 +82,7 @@ std::string Utf8(std::u16string_view text) { return Utf16ToUtf8(text); }
 
 struct CLabelSectionReader::Section {
   const CConfigurationLines* lines = nullptr;
+  std::u16string_view name;
   std::int16_t labelId = kNoLabel;
   bool isDefaults = false;
   bool firstPass = false;
@@ -134,6 +136,7 @@ std::int16_t CLabelSectionReader::LabelForReference(std::u16string_view referenc
 std::int16_t CLabelSectionReader::ReadFirstPass(CConfigurationLines& lines, std::u16string_view name) {
   Section section;
   section.lines = &lines;
+  section.name = name;
   section.firstPass = true;
   std::u16string_view line;
   ConfigKeyLine keyLine;
@@ -165,15 +168,22 @@ std::int16_t CLabelSectionReader::ReadFirstPass(CConfigurationLines& lines, std:
       ApplyIdentityKey(section, key, value);
     }
   }
-  if (section.labelId != kNoLabel) m_references.Add(name, section.labelId);
+  if (section.labelId == kNoLabel) return kNoLabel;
+  const tagLabelInfo* record = m_config.GetLabelRecord(section.labelId);
+  if (CLabelIndexTables::HasTable(section.systemType, section.systemIndex, record->labelCategory) &&
+      !IsPlaced(section))
+    PlaceAtFreeIndex(section, "missing");
+  m_references.Add(name, section.labelId);
   return section.labelId;
 }
 
-void CLabelSectionReader::ReadLabel(CConfigurationLines& lines, std::int16_t labelId, int version) {
+void CLabelSectionReader::ReadLabel(CConfigurationLines& lines, std::u16string_view name, std::int16_t labelId,
+                                    int version) {
   const tagLabelInfo* record = m_config.GetLabelRecord(labelId);
   if (!record) return;
   Section section;
   section.lines = &lines;
+  section.name = name;
   section.labelId = labelId;
   section.version = version;
   // The context starts from what the label already is (placed by the first
@@ -232,6 +242,64 @@ void CLabelSectionReader::ApplyKey(Section& section, std::u16string_view key, co
   else ApplyListenKey(section, labelKey, values, count);
 }
 
+void CLabelSectionReader::ApplyIndexKey(Section& section, std::u16string_view value) {
+  const std::int16_t id = section.labelId;
+  const tagLabelInfo* record = m_config.GetLabelRecord(id);
+  const int kind = record->labelCategory;
+  std::int64_t number = -1;
+  const bool isNumber = ParseWholeNumber(value, number);
+  if (!CLabelIndexTables::HasTable(section.systemType, section.systemIndex, kind)) {
+    // Routes, relays and labels of no known kind have no table to take a number from.
+    const auto stored = static_cast<std::int16_t>(number < -1 || number > 32767 ? -1 : number);
+    m_config.SetLabelNumber(id, stored);
+    if (!m_config.RegisterLabel(section.systemType, section.systemIndex, kind, stored, id) &&
+        kind <= kKindFixedGroup) {
+      TracePrint("***WARNING*** Configuration file line %d: label %d has the number %d, outside its table",
+                 section.Line(), id, stored);
+    }
+    section.client = -1;
+    return;
+  }
+  if (!IsPlaced(section)) {
+    const int capacity = CLabelIndexTables::Capacity(section.systemType, kind);
+    const char* refusal = !isNumber                              ? "no number"
+                          : number < 0 || number >= capacity     ? "out of range"
+                          : m_config.GetLabelId(section.systemType, section.systemIndex, kind,
+                                                static_cast<int>(number)) != kNoLabel ? "taken"
+                                                                                      : nullptr;
+    if (refusal == nullptr) {
+      m_config.SetLabelNumber(id, static_cast<std::int16_t>(number));
+      m_config.RegisterLabel(section.systemType, section.systemIndex, kind, static_cast<int>(number), id);
+    } else {
+      PlaceAtFreeIndex(section, (Utf8(value) + " is " + refusal).c_str());
+    }
+  }
+  record = m_config.GetLabelRecord(id);
+  section.client = IsLocalClientRecord(*record) ? record->labelIndex : -1;
+}
+
+bool CLabelSectionReader::IsPlaced(const Section& section) const {
+  const tagLabelInfo* record = m_config.GetLabelRecord(section.labelId);
+  return record != nullptr && record->labelIndex >= 0 &&
+         m_config.GetLabelId(section.systemType, section.systemIndex, record->labelCategory, record->labelIndex) ==
+             section.labelId;
+}
+
+void CLabelSectionReader::PlaceAtFreeIndex(Section& section, const char* why) {
+  // Junk, a taken number or none at all would hand this section another
+  // label's records (and its login) or none: it gets the lowest free number.
+  const std::int16_t id = section.labelId;
+  const int kind = m_config.GetLabelRecord(id)->labelCategory;
+  const int capacity = CLabelIndexTables::Capacity(section.systemType, kind);
+  int free = 0;
+  while (free < capacity && m_config.GetLabelId(section.systemType, section.systemIndex, kind, free) != kNoLabel)
+    ++free;
+  TracePrint("***WARNING*** Configuration file line %d: LABEL_INDEX %s in [%s]; the label gets %s", section.Line(),
+             why, Utf8(section.name).c_str(), free < capacity ? "a free index" : "none, its table is full");
+  m_config.SetLabelNumber(id, static_cast<std::int16_t>(free < capacity ? free : -1));
+  if (free < capacity) m_config.RegisterLabel(section.systemType, section.systemIndex, kind, free, id);
+}
+
 void CLabelSectionReader::ApplyIdentityKey(Section& section, LabelKey key, std::u16string_view value) {
   const std::int16_t id = section.labelId;
   if (id == kNoLabel) return;
@@ -263,19 +331,7 @@ void CLabelSectionReader::ApplyIdentityKey(Section& section, LabelKey key, std::
       m_config.SetLabelKind(id, kind);
       break;
     }
-    case LabelKey::Index: {
-      const tagLabelInfo* record = m_config.GetLabelRecord(id);
-      const std::int64_t number = ParseNumber(value);
-      const auto stored = static_cast<std::int16_t>(number < -1 || number > 32767 ? -1 : number);
-      m_config.SetLabelNumber(id, stored);
-      if (!m_config.RegisterLabel(section.systemType, section.systemIndex, record->labelCategory, stored, id) &&
-          record->labelCategory <= kKindFixedGroup) {
-        TracePrint("***WARNING*** Configuration file line %d: label %d has the number %d, outside its table",
-                   section.Line(), id, stored);
-      }
-      section.client = IsLocalClientRecord(*record) ? stored : -1;
-      break;
-    }
+    case LabelKey::Index: ApplyIndexKey(section, value); break;
     case LabelKey::Type:
     case LabelKey::InterfaceType: {
       int type = kUnknownWord;
@@ -470,6 +526,7 @@ void CLabelSectionReader::AddSelector(Section& section, std::u16string_view key,
           m_config.SetSelectorVolumeGain(section.client, entry.labelId, static_cast<std::int16_t>(option.receiveGain));
         }
         break;
+      case SelectorOption::Kind::RxGainStep: entry.SetRxGainStep(option.rxGainStep); break;
       case SelectorOption::Kind::Unknown: break;
     }
   }
@@ -488,6 +545,23 @@ bool CLabelSectionReader::IsInSelectorList(const Section& section, std::int16_t 
     if (entry.labelId == labelId) return true;
   }
   return false;
+}
+
+void CLabelSectionReader::DropGainsOutsideList(const Section& section) {
+  // A gain line read before the section's own list was checked against the
+  // default list: keep only gains of labels the final list holds, so the
+  // order of the lines does not decide what survives a save.
+  tagSelectorVolumeGains* gains = m_config.GetSelectorVolumeGainsRecord(section.client);
+  if (gains == nullptr) return;
+  const int count = gains->count < 0 ? 0 : gains->count > kMaxSelectorVolumeGains ? kMaxSelectorVolumeGains : gains->count;
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    tagSelectorVolumeGain gain;
+    std::memcpy(&gain, static_cast<const void*>(&gains->entries[i]), sizeof gain);
+    if (!IsInSelectorList(section, gain.labelId)) continue;
+    std::memcpy(static_cast<void*>(&gains->entries[kept++]), &gain, sizeof gain);
+  }
+  gains->count = static_cast<std::int16_t>(kept);
 }
 
 void CLabelSectionReader::ApplyListenKey(Section& section, LabelKey key, const std::u16string_view* values,
@@ -555,13 +629,14 @@ void CLabelSectionReader::EndSection(Section& section) {
   if (section.isDefaults) {
     selectors.Default().selectorCount = static_cast<std::int16_t>(section.selectorCount);
     if (section.version > 4) return;
-    // Old files: the defaults apply to every client before its own section.
+    // Old files: the defaults apply to every client before its own section,
+    // the options from the default of the client's own options layout.
     CClientRecordEditor editor(m_config);
     for (int client = 0; client < kMaxClients; ++client) {
       if (m_config.GetLabelId(kSystemLocal, 0, kKindClient, client) == kNoLabel) continue;
       editor.InitSelectorAssignments(client, false);
       m_config.AudioSettings().Copy(client, kDefaultRecord);
-      m_config.ClientOptions().CopyClientOptions(client, kDefaultRecord);
+      m_config.InitClientOptions(client);
     }
     return;
   }
@@ -569,6 +644,7 @@ void CLabelSectionReader::EndSection(Section& section) {
   tagSelectorAssignments& block = *selectors.Get(section.client);
   if (section.ownSelectorList) {
     block.selectorCount = static_cast<std::int16_t>(section.selectorCount);
+    DropGainsOutsideList(section);
     return;
   }
   // No list of its own: the writer left out a list equal to the default.

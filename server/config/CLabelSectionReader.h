@@ -38,8 +38,8 @@ class CLabelSectionReader {
   // First-pass mode; returns the label made (entered under name), or -1
   // when the section holds nothing that makes a label.
   std::int16_t ReadFirstPass(CConfigurationLines& lines, std::u16string_view name);
-  // Full mode into a known label.
-  void ReadLabel(CConfigurationLines& lines, std::int16_t labelId, int version);
+  // Full mode into a known label (its section named name).
+  void ReadLabel(CConfigurationLines& lines, std::u16string_view name, std::int16_t labelId, int version);
   // The client defaults (also the second reading of an old [System] section).
   void ReadDefaults(CConfigurationLines& lines, int version);
 
@@ -57,6 +57,11 @@ class CLabelSectionReader {
   struct Section;
   void ApplyKey(Section& section, std::u16string_view key, const std::u16string_view* values, int count);
   void ApplyIdentityKey(Section& section, Key key, std::u16string_view value);
+  void ApplyIndexKey(Section& section, std::u16string_view value);
+  // Whether the section's label holds its number in its table.
+  bool IsPlaced(const Section& section) const;
+  void PlaceAtFreeIndex(Section& section, const char* why);
+  void DropGainsOutsideList(const Section& section);
   void ApplyLabelKey(Section& section, Key key, std::u16string_view value);
   void ApplyClientKey(Section& section, Key key, std::u16string_view value);
   void ApplySelectorKey(Section& section, Key key, std::u16string_view keyText, const std::u16string_view* values,

@@ -78,16 +78,9 @@ void CLabelSectionWriter::WriteDefaultsSection(IConfigurationSink& sink) const {
 void CLabelSectionWriter::WriteIdentity(IConfigurationSink& sink, const tagLabelInfo& record) const {
   const bool ofLocalSystem = IsOfLocalSystem(record);
   sink.Key(cfgkey::kLabelId, ConfigValue::Number(record.labelId));
-  if (!ofLocalSystem) {
-    sink.Key(cfgkey::kSystemType, ConfigValue::Word(WordOrInvalid(kSystemTypeWords, record.systemType)));
-    sink.Key(cfgkey::kSystemIndex, ConfigValue::Number(record.systemIndex));
-  }
-  const std::string category = LabelCategoryWord(record.systemType, record.labelCategory);
-  sink.Key(cfgkey::kLabelCategory, ConfigValue::Word(category.empty() ? std::string_view(kInvalidWord) : category));
-  sink.Key(cfgkey::kLabelIndex, ConfigValue::Number(record.labelIndex));
-  if (record.systemType == kSystemLocal && record.labelCategory == kKindClient) {
-    sink.Key(cfgkey::kLabelType, ConfigValue::Word(WordOrInvalid(kClientTypeWords, record.labelType)));
-  }
+  // A label whose section gave it no place (an id alone) is written without
+  // one: "SYSTEM_TYPE = INVALID" would read back as the local system.
+  if (record.systemType != kNotPlaced) WritePlace(sink, record);
   QuotedWhenSet(sink, cfgkey::kDescription, record.description);
   QuotedWhenSet(sink, cfgkey::kSelectorName, record.selectorName);
   QuotedWhenSet(sink, cfgkey::kSelectorNameListenOnly, record.selectorNameListenOnly);
@@ -101,6 +94,19 @@ void CLabelSectionWriter::WriteIdentity(IConfigurationSink& sink, const tagLabel
   if (record.selectorTextForegroundColor != 0 || record.selectorTextBackgroundColor != 0) {
     sink.Key(cfgkey::kSelectorTextForegroundColor, ConfigValue::Colour(record.selectorTextForegroundColor));
     sink.Key(cfgkey::kSelectorTextBackgroundColor, ConfigValue::Colour(record.selectorTextBackgroundColor));
+  }
+}
+
+void CLabelSectionWriter::WritePlace(IConfigurationSink& sink, const tagLabelInfo& record) const {
+  if (!IsOfLocalSystem(record)) {
+    sink.Key(cfgkey::kSystemType, ConfigValue::Word(WordOrInvalid(kSystemTypeWords, record.systemType)));
+    sink.Key(cfgkey::kSystemIndex, ConfigValue::Number(record.systemIndex));
+  }
+  const std::string category = LabelCategoryWord(record.systemType, record.labelCategory);
+  sink.Key(cfgkey::kLabelCategory, ConfigValue::Word(category.empty() ? std::string_view(kInvalidWord) : category));
+  sink.Key(cfgkey::kLabelIndex, ConfigValue::Number(record.labelIndex));
+  if (record.systemType == kSystemLocal && record.labelCategory == kKindClient) {
+    sink.Key(cfgkey::kLabelType, ConfigValue::Word(WordOrInvalid(kClientTypeWords, record.labelType)));
   }
 }
 

@@ -34,6 +34,8 @@ class CLabelSectionWriter {
 
  private:
   void WriteIdentity(IConfigurationSink& sink, const tagLabelInfo& record) const;
+  // System, kind, number and type: the lines that place a label.
+  void WritePlace(IConfigurationSink& sink, const tagLabelInfo& record) const;
   void WriteClientKeys(IConfigurationSink& sink, const tagLabelInfo& record, bool ofLocalSystem) const;
   void WriteGroupOrPartyLine(IConfigurationSink& sink, const tagLabelInfo& record, bool ofLocalSystem) const;
 

@@ -1,7 +1,5 @@
 #include "server/config/CSaveSchedule.h"
 
-#include "common/log/Trace.h"
-
 namespace orun {
 
 void CSaveSchedule::ScheduleSave(std::uint32_t delayMs) {
@@ -20,7 +18,6 @@ bool CSaveSchedule::TakeDueSave() {
   // A writer may only move the deadline earlier, so a due save stays due.
   while (pending != 0 && pending <= NowMs()) {
     if (m_deadlineMs.compare_exchange_weak(pending, 0, std::memory_order_acq_rel, std::memory_order_acquire)) {
-      TracePrint("Configuration data file updating ...");
       return true;
     }
   }

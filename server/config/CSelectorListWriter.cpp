@@ -14,9 +14,14 @@
 namespace orun {
 namespace {
 
+// The list and the header lines written with it: a client whose header
+// differs from the default's keeps a list of its own.
 bool SameSelectorList(const tagSelectorAssignments& a, const tagSelectorAssignments& b) {
   const int count = SelectorCountOf(a);
-  return count == SelectorCountOf(b) &&
+  const bool sameHeader = a.selectorsPerRow == b.selectorsPerRow && a.splitScreenPosition == b.splitScreenPosition &&
+                          (a.flags & kDefaultSelectorAssignmentsToLatchDisable) ==
+                              (b.flags & kDefaultSelectorAssignmentsToLatchDisable);
+  return sameHeader && count == SelectorCountOf(b) &&
          std::memcmp(static_cast<const void*>(a.entries), static_cast<const void*>(b.entries),
                      static_cast<std::size_t>(count) * sizeof(tagSelectorAssignment)) == 0;
 }

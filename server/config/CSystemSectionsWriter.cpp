@@ -128,6 +128,13 @@ void CSystemSectionsWriter::WriteSystemSettingsKeys(IConfigurationSink& sink) co
   sink.Key(cfgkey::kClientDisconnectSoundId, ConfigValue::Number(o.clientDisconnectSoundId));
 }
 
+// RTS slot 31 also names this system on reading: the local system's own
+// section would only repeat it.
+bool CSystemSectionsWriter::IsNamedByRtsSlot31(int category, int index) const {
+  return category == kSystemLocal && index == 0 &&
+         m_config.GetSystemName(kSystemRts, 31) == m_config.GetSystemName(kSystemLocal, 0);
+}
+
 void CSystemSectionsWriter::WriteExternalSystems(IConfigurationSink& sink) const {
   const int count = m_config.SystemListCount();
   const tagSystemListItem* records = m_config.SystemListRecords();
@@ -137,7 +144,7 @@ void CSystemSectionsWriter::WriteExternalSystems(IConfigurationSink& sink) const
         const tagSystemListItem& item = records[slot];
         if (item.category != category || item.index != index) continue;
         const auto name = CopyWideField(item.name);
-        if (name.length == 0) break;
+        if (name.length == 0 || IsNamedByRtsSlot31(category, index)) break;
         // "[~name~]": the name between the two marks.
         char16_t header[sizeof item.name / sizeof(char16_t) + 2];
         header[0] = u'~';

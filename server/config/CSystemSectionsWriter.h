@@ -24,11 +24,14 @@ class CSystemSectionsWriter {
   // One section per named system: RTS systems first (the layout readers have
   // always known), then the systems of this product, then Delec systems, so
   // the local system's own name is read last and wins over the older rule
-  // that RTS system 31 names it.
+  // that RTS system 31 names it. The local system's section is left out when
+  // RTS system 31 already carries its name.
   void WriteExternalSystems(IConfigurationSink& sink) const;
   void WriteUserInterfaceSettings(IConfigurationSink& sink) const;
 
  private:
+  bool IsNamedByRtsSlot31(int category, int index) const;
+
   const CConfigurationData& m_config;
 };
 

@@ -4,8 +4,8 @@
 // are written through Options() and UserInterface(); nothing here marks
 // changes or asks for a save (the configuration object does where needed).
 //
-// Threads: no lock; written by the thread that edits the configuration and
-// read in place by the server threads.
+// Threads: guarded by the configuration store's lock (contract at the top of
+// CConfigurationData.h): changed under its edit lock, read under its read lock.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -50,8 +50,12 @@ int SplitValues(std::u16string_view rest, std::u16string_view (&values)[kMaxLine
   while (count < kMaxLineValues) {
     while (pos < rest.size() && (IsBlank(rest[pos]) || rest[pos] == u',')) ++pos;
     if (pos >= rest.size()) break;
-    std::size_t end = rest.find(u',', pos);
-    if (end == std::u16string_view::npos) end = rest.size();
+    // A comma between double quotes belongs to the text ("Desk 4, room 2", a password).
+    std::size_t end = pos;
+    bool quoted = false;
+    for (; end < rest.size() && (quoted || rest[end] != u','); ++end) {
+      if (rest[end] == u'"') quoted = !quoted;
+    }
     std::size_t last = end;
     while (last > pos && IsBlank(rest[last - 1])) --last;
     values[count++] = rest.substr(pos, last - pos);

@@ -33,8 +33,9 @@ bool SplitKeyLine(std::u16string_view line, ConfigKeyLine& out);
 // The first blank-separated token of text (empty when none).
 std::u16string_view FirstToken(std::u16string_view text);
 // Splits the rest of a label-section key line into at most kMaxLineValues values, each
-// running up to the next comma; commas and blanks between values are
-// skipped and trailing blanks of a value dropped. Returns the count.
+// running up to the next comma outside double quotes; commas and blanks
+// between values are skipped and trailing blanks of a value dropped. Returns
+// the count.
 int SplitValues(std::u16string_view rest, std::u16string_view (&values)[kMaxLineValues]);
 
 }  // namespace orun

@@ -106,6 +106,20 @@ std::int64_t ParseNumber(std::u16string_view value) {
   return negative ? -n : n;
 }
 
+bool ParseWholeNumber(std::u16string_view value, std::int64_t& number) {
+  std::size_t pos = 0;
+  while (pos < value.size() && IsBlank(value[pos])) ++pos;
+  if (pos < value.size() && (value[pos] == u'-' || value[pos] == u'+')) ++pos;
+  const std::size_t digits = pos;
+  while (pos < value.size() && IsDigit(value[pos])) ++pos;
+  if (pos == digits) return false;
+  const std::size_t end = pos;
+  while (pos < value.size() && IsBlank(value[pos])) ++pos;
+  if (pos != value.size()) return false;
+  number = ParseNumber(value.substr(0, end));
+  return true;
+}
+
 bool ParseSwitch(std::u16string_view value) {
   return EqualsAscii(value, "ON") || EqualsAscii(value, "YES") || EqualsAscii(value, "1");
 }
@@ -223,6 +237,10 @@ SelectorOption ParseSelectorOption(std::u16string_view option) {
     result.kind = SelectorOption::Kind::ReceiveGain;
     const std::int64_t gain = ParseNumber(option.substr(std::string_view(kReceiveGainOptionPrefix).size()));
     result.receiveGain = static_cast<int>(gain < -32768 ? -32768 : gain > 32767 ? 32767 : gain);
+  } else if (StartsWithNoCase(option, kRxGainStepOptionPrefix)) {
+    result.kind = SelectorOption::Kind::RxGainStep;
+    const std::int64_t step = ParseNumber(option.substr(std::string_view(kRxGainStepOptionPrefix).size()));
+    result.rxGainStep = static_cast<int>(step < -8 ? -8 : step > 7 ? 7 : step);
   }
   return result;
 }

@@ -32,6 +32,9 @@ std::size_t FormatHotKeyOption(std::uint16_t hotkey, char (&out)[kNumberTextChar
 // Leading blanks, an optional sign, then the leading decimal digits; no
 // digits gives 0. Saturates instead of overflowing.
 std::int64_t ParseNumber(std::u16string_view value);
+// A value that is a decimal number and nothing else (blanks around it and a
+// sign allowed); false for junk, where ParseNumber would read 0.
+bool ParseWholeNumber(std::u16string_view value, std::int64_t& number);
 // Exactly "ON", "YES" or "1" (case matters).
 bool ParseSwitch(std::u16string_view value);
 // Hexadecimal with or without "0x"; false when no digit or more than 8 digits.
@@ -62,11 +65,12 @@ char ParseCharacter(std::u16string_view value);
 // One option of a selector line. Words are compared exactly; "HOT_KEY=" and
 // "RECEIVE_GAIN=" are prefixes compared without regard to case.
 struct SelectorOption {
-  enum class Kind : std::uint8_t { Unknown, Flag, HotKey, ReceiveGain };
+  enum class Kind : std::uint8_t { Unknown, Flag, HotKey, ReceiveGain, RxGainStep };
   Kind kind = Kind::Unknown;
   std::uint8_t flag = 0;      // SelectorEntryFlags mask for Flag
   std::uint16_t hotkey = 0;   // low 8 bits and the next 3 for HotKey
   int receiveGain = 0;        // for ReceiveGain
+  int rxGainStep = 0;         // -8..7 for RxGainStep
 };
 SelectorOption ParseSelectorOption(std::u16string_view option);
 

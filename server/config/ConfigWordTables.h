@@ -59,6 +59,8 @@ extern const ConfigWordTable kInterfaceTypeWords;         // older INTERFACE_TYP
 // Selector-line options recognised as prefixes, without regard to case.
 inline constexpr char kHotKeyOptionPrefix[] = "HOT_KEY=";
 inline constexpr char kReceiveGainOptionPrefix[] = "RECEIVE_GAIN=";
+// The entry's own receive level step (-8..7), written when not 0.
+inline constexpr char kRxGainStepOptionPrefix[] = "AUDIO_RX_LEVEL_GAIN_STEP=";
 // The pseudo reference that marks the split position; it makes no entry.
 inline constexpr char kSplitScreenReference[] = "_split.screen_";
 

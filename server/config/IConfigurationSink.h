@@ -94,7 +94,7 @@ struct SelectorLineView {
   ConfigText reference;     // the label's reference or the pseudo reference
   std::uint8_t flags = 0;   // SelectorEntryFlags
   std::uint16_t hotkey = 0; // written when its low byte is not 0
-  int rxGainStep = 0;       // the entry's receive step (not part of the file)
+  int rxGainStep = 0;       // the entry's receive step, -8..7
 };
 
 class IConfigurationSink {

@@ -9,6 +9,7 @@
 #include "common/net/MessageParsers.h"
 #include "common/log/Trace.h"
 #include "server/config/CConfigurationData.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/app/ApplicationTable.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CSessionTables.h"
@@ -72,7 +73,12 @@ void CClientConnectionHandler::OnMessageBeforeLogin(std::uint16_t id, const std:
     (void)m_context.out.Copy(MessageId::CLIENT_LOGIN_REJECTED, 0, &reason, 1);
     return;
   }
-  if (m_login.ProcessLoginRequest(payload, length) != LoginResult::Rejected) return;
+  LoginResult result = LoginResult::Ignored;
+  {
+    const CConfigurationEditLock store(m_context.Config());
+    result = m_login.ProcessLoginRequest(payload, length);
+  }
+  if (result != LoginResult::Rejected) return;
   if (++m_loginFailures < kMaxLoginFailures) return;
   LogActivity("[%s]: %d refused logins on one connection ... Closing connection", m_context.peerText.c_str(),
               m_loginFailures);
@@ -87,6 +93,8 @@ void CClientConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t paramet
     return;
   }
   const auto bytes = static_cast<std::size_t>(length);
+  // Requests may change the store: each is handled under its edit lock.
+  const CConfigurationEditLock store(m_context.Config());
   // Any first report makes the client online, even one of a size not stored.
   if (id == Id(MessageId::CLIENT_STATUS_REPORT)) {
     (void)m_requests.StatusReport(payload, bytes);
@@ -347,6 +355,7 @@ void CClientConnectionHandler::OnIdle() {
         m_voiceActivityTimer.Stop();
       }
     }
+    const CConfigurationReadLock store(m_context.Config());
     bool disabled = false;
     m_context.Config().GetLabelDisabled(m_context.client, disabled);
     if (disabled) {

@@ -13,10 +13,12 @@
 #include "platform/Ipv4Text.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CConfigurationData.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/config/LocalClients.h"
 #include "server/app/CApplication.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
+#include "server/link/CLoginThrottle.h"
 #include "server/link/CServerConnectionThread.h"
 #include "server/session/CSessionTables.h"
 #include "server/session/ControlMutexes.h"
@@ -77,10 +79,15 @@ LoginResult CClientLogin::ProcessLoginRequest(const std::uint8_t* payload, int l
   std::memset(&attempt.request.password, 0, sizeof attempt.request.password);
   if (verdict.reason != 0) {
     const std::uint8_t reason = verdict.reason;
+    // Guessing passwords gets slower with every miss from one address; a
+    // right password is never held back (it clears the address).
+    if (verdict.reason == static_cast<std::uint8_t>(LoginRejectReason::InvalidCredentials))
+      SleepMs(CLoginThrottle::ForClientLogins().NoteRefusal(m_context.peerAddressNet));
     if (!m_context.out.Copy(MessageId::CLIENT_LOGIN_REJECTED, 0, &reason, 1))
       TraceError(TraceId(-1), "[%s]: ***ERROR*** CLIENT_LOGIN_REJECTED not queued", m_context.Name());
     return LoginResult::Rejected;
   }
+  CLoginThrottle::ForClientLogins().NoteSuccess(m_context.peerAddressNet);
   Accept(verdict, attempt.request.clientType);
 
   CConfigurationData& config = m_context.Config();
@@ -332,14 +339,16 @@ void CClientLogin::Logout() {
       const CControlMutex::CLock mixer = MixerControlMutex().AcquireControl();
       if (!mixer.IsAcquired())
         TraceError(TraceId(client), "***ERROR*** Client logoff sequence unable to get control of Audio Mix thread!");
+      const CConfigurationEditLock store(m_context.Config());  // innermost, after both control mutexes
       RebuildAtLogoutSets();
       session.OnDeactivated();
       session.OnLogout();
       session.ResetAfterLogout();
       m_context.services.RecordClientDisconnect(client);
       (void)m_context.Config().SetLastConnectTime(client, 0);
-      // The locks are released here, mixer first (reverse order of construction).
+      // The locks are released here, the store's first (reverse order of construction).
     }
+    const CConfigurationEditLock store(m_context.Config());
     (void)session.RestoreAnonymousLoginName();
   }
   session.LoginCount().fetch_sub(1, std::memory_order_acq_rel);

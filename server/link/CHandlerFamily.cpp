@@ -18,29 +18,29 @@ void CHandlerFamily::Shutdown() {
   m_shuttingDown.store(true, std::memory_order_seq_cst);
   const int count = m_count.load(std::memory_order_seq_cst);
   if (count == 0) return;
-  TraceWarning(TraceCode(kTraceConnectionHandler), "Forcing shutdown of %d %s Connection handlers ...", count, m_name);
+  TraceWarning(TraceCode(m_traceCategory), "Forcing shutdown of %d %s Connection %s ...", count, m_name, m_unit);
   while (m_count.load(std::memory_order_acquire) > 0) SleepMs(1);
 }
 
 void CHandlerFamily::Admit() { m_shuttingDown.store(false, std::memory_order_release); }
 
 CHandlerFamily& ClientHandlerFamily() {
-  static CHandlerFamily family("Client");
+  static CHandlerFamily family("Client", "handlers", kTraceConnectionHandler);
   return family;
 }
 
 CHandlerFamily& AdministrationHandlerFamily() {
-  static CHandlerFamily family("Overseer");
+  static CHandlerFamily family("Overseer", "threads", kTraceOverseerHandler);
   return family;
 }
 
 CHandlerFamily& FailoverHandlerFamily() {
-  static CHandlerFamily family("Failover");
+  static CHandlerFamily family("Failover", "threads", kTraceConnectionHandler);
   return family;
 }
 
 CHandlerFamily& TallyHandlerFamily() {
-  static CHandlerFamily family("VU Meter");
+  static CHandlerFamily family("VU Meter", "threads", kTraceTallyHandler);
   return family;
 }
 

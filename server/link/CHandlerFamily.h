@@ -11,12 +11,16 @@
 // (both sequentially consistent), so a handler admitted during a shutdown is
 // always either refused or waited for.
 #include <atomic>
+#include <cstdint>
 
 namespace orun {
 
 class CHandlerFamily {
  public:
-  explicit CHandlerFamily(const char* name) : m_name(name) {}
+  // name and unit make the shutdown line "Forcing shutdown of %d <name>
+  // Connection <unit> ...", a warning of traceCategory.
+  CHandlerFamily(const char* name, const char* unit, std::uint32_t traceCategory)
+      : m_name(name), m_unit(unit), m_traceCategory(traceCategory) {}
   CHandlerFamily(const CHandlerFamily&) = delete;
   CHandlerFamily& operator=(const CHandlerFamily&) = delete;
 
@@ -35,6 +39,8 @@ class CHandlerFamily {
 
  private:
   const char* m_name;
+  const char* m_unit;
+  std::uint32_t m_traceCategory;
   std::atomic<int> m_count{0};
   std::atomic<bool> m_shuttingDown{false};
 };

@@ -9,6 +9,7 @@
 #include "platform/FileLimits.h"
 #include "platform/Ipv4Text.h"
 #include "server/config/ServerRegistry.h"
+#include "server/link/CLoginValidator.h"
 #include "server/link/CServerConnectionThread.h"
 
 namespace orun {
@@ -73,9 +74,23 @@ void CListeningThread::Thread() {
   m_finished.store(true, std::memory_order_release);
 }
 
+void CListeningThread::ReportFloods() {
+  if (const std::uint64_t closed = CLinkThread::StalledLinks().TakeIfDue(); closed > 0) {
+    LogActivity("[Connections]: %llu connection(s) closed within %u s for sending no identifying or no complete "
+                "message in time",
+                static_cast<unsigned long long>(closed), CLinkThread::StalledLinks().IntervalMs() / 1000);
+  }
+  if (const std::uint64_t refused = CLoginValidator::RefusedLogins().TakeIfDue(); refused > 0) {
+    LogActivity("[Logins]: %llu client login(s) refused within %u s for an invalid login name and password or "
+                "incompatible software",
+                static_cast<unsigned long long>(refused), CLoginValidator::RefusedLogins().IntervalMs() / 1000);
+  }
+}
+
 void CListeningThread::Serve(CIpSocket& listener) {
   bool lastWaitSawAConnection = false;
   while (!IsStopRequested()) {
+    ReportFloods();
     if (listener.Accept() == kInvalidSocket) {
       // A connection was waiting yet could not be accepted (descriptors
       // exhausted): it stays pending, so wait on the stop signal alone

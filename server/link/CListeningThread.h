@@ -4,7 +4,9 @@
 // one on the data port (clients, administrators, tally) while its server
 // threads run, and a secondary runs one on the failover port for its primary.
 // Beyond the capacity of live connection threads a connection is closed at
-// once, unanswered, with a trace.
+// once, unanswered, with a trace. Links that hold a slot without naming
+// themselves are closed by their own threads (CLinkThread) and counted; the
+// listener logs that count once per interval.
 //
 // The accept wait polls the listening socket and a wake-up descriptor that
 // Stop signals, so a stop takes effect at once.
@@ -51,6 +53,9 @@ class CListeningThread final : public CThread {
 
  private:
   void Serve(class CIpSocket& listener);
+  // Logs the counts of floods (links closed as stalled, refused logins)
+  // once per interval; any listener may report them.
+  static void ReportFloods();
 
   std::uint32_t m_addressNet;
   std::uint16_t m_port;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/log/ActivityLog.h"
+#include "common/log/LogEscape.h"
 #include "common/net/ApplicationIds.h"
 #include "common/records/ClientTypes.h"
 #include "common/records/DomainLoginKey.h"
@@ -109,6 +110,11 @@ int CLoginValidator::FindClient(const LoginAttempt& attempt, bool& anonymous) co
   return found >= 0 ? found : candidate;
 }
 
+CIntervalTally& CLoginValidator::RefusedLogins() {
+  static CIntervalTally tally;
+  return tally;
+}
+
 LoginVerdict CLoginValidator::Reject(LoginVerdict verdict, LoginRejectReason reason) const {
   verdict.reason = static_cast<std::uint8_t>(reason);
   verdict.client = -1;
@@ -123,15 +129,20 @@ LoginVerdict CLoginValidator::Validate(const LoginAttempt& attempt) {
     std::memcpy(name, attempt.request.loginName, kNameUnits * sizeof(char16_t));
     verdict.loginName = FieldToUtf8(name, kNameUnits + 1);
   }
-  const char* login = verdict.loginName.c_str();
+  // The name comes from a peer not yet known: escaped wherever it is logged.
+  const std::string escapedLogin = EscapeForLog(verdict.loginName);
+  const char* login = escapedLogin.c_str();
+  const std::uint32_t trace = TraceCode(kTraceClientHandler);
   if (!IsApplicationVersionCompatible(attempt.applicationId, attempt.packedVersion)) {
-    LogActivity("[%s]: %s Client Login rejected due to incompatible software ... Version: %s", login, kProductName,
-                VersionText(attempt.packedVersion).c_str());
+    TraceInfo(trace, "[%s]: %s Client Login rejected due to incompatible software ... Version: %s", login,
+              kProductName, VersionText(attempt.packedVersion).c_str());
+    RefusedLogins().Add();
     return Reject(verdict, LoginRejectReason::IncompatibleSoftware);
   }
   const int client = FindClient(attempt, verdict.anonymous);
   if (client < 0) {
-    LogActivity("[%s]: %s Client login rejected due to invalid login name and password", login, kProductName);
+    TraceInfo(trace, "[%s]: %s Client login rejected due to invalid login name and password", login, kProductName);
+    RefusedLogins().Add();
     return Reject(verdict, LoginRejectReason::InvalidCredentials);
   }
   CClientSession* session = m_sessions.Find(client);

@@ -18,6 +18,7 @@
 //
 // Threads: the client's connection thread; the login counter is the only
 // thing two connections race for, and it is atomic.
+#include "common/base/CIntervalTally.h"
 #include <cstdint>
 #include <string>
 
@@ -50,6 +51,10 @@ class CLoginValidator {
   // On acceptance the session's login counter stays raised: the caller owns
   // the login and lowers it at logout.
   LoginVerdict Validate(const LoginAttempt& attempt);
+  // Logins refused before the peer proved anything (unknown name, wrong
+  // password, incompatible version): a flood of them is counted here and
+  // logged once per interval (by the listener) instead of a line each.
+  static CIntervalTally& RefusedLogins();
 
  private:
   // Step 2: the matching client, or -1; anonymous tells how it was found.

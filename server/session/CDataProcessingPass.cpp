@@ -3,6 +3,7 @@
 #include "common/records/ClientTypes.h"
 #include "common/log/Trace.h"
 #include "server/config/CConfigurationData.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/session/CSessionTables.h"
@@ -50,20 +51,26 @@ void CDataProcessingPass::Resolve() {
   const bool onlineChanged = tables.OnlineChanged().exchange(0, std::memory_order_acq_rel) != 0;
   const bool systemsChanged = tables.RemoteSystemsChanged().exchange(0, std::memory_order_acq_rel) != 0;
 
-  std::int16_t label = -1;
-  while (configuration.GetNextLabel(label, kSystemLocal, 0, kKindClient, false) != -1) {
-    LabelIdentity identity;
-    if (!configuration.GetLabelIdentity(label, identity)) continue;
-    CClientSession* session = m_environment.sessions->Find(identity.number);
-    if (!session || !session->IsActive()) continue;
-    session->ResolveTalk();
-    session->ResolveListen();
-    session->ResolveMix();
-    SendConnectionStates(*session, onlineChanged, systemsChanged);
-  }
+  {
+    // Resolving may change the store (a call notification can add a talk
+    // selector), so it holds the edit lock; the mixer's mutex below is taken
+    // after it is released.
+    const CConfigurationEditLock store(configuration);
+    std::int16_t label = -1;
+    while (configuration.GetNextLabel(label, kSystemLocal, 0, kKindClient, false) != -1) {
+      LabelIdentity identity;
+      if (!configuration.GetLabelIdentity(label, identity)) continue;
+      CClientSession* session = m_environment.sessions->Find(identity.number);
+      if (!session || !session->IsActive()) continue;
+      session->ResolveTalk();
+      session->ResolveListen();
+      session->ResolveMix();
+      SendConnectionStates(*session, onlineChanged, systemsChanged);
+    }
 
-  m_voiceActivity.Update(configuration, tables);
-  BroadcastVoiceActivityChanges(m_environment);
+    m_voiceActivity.Update(configuration, tables);
+    BroadcastVoiceActivityChanges(m_environment);
+  }
 
   m_lastHandover = HandOverMixSets(*m_environment.sessions, tables, m_mixerControl);
   if (m_lastHandover == MixHandoverResult::MixerBusy)
@@ -72,6 +79,7 @@ void CDataProcessingPass::Resolve() {
 
 void CDataProcessingPass::DistributeConfigurationChanges() {
   CConfigurationData& configuration = *m_environment.configuration;
+  const CConfigurationReadLock store(configuration);
   CConfigurationChangeTracker& tracker = configuration.ChangeTracker();
 
   if (tracker.TestAndClear(kSlot, ChangeItem::SomeLabel, 0)) {

@@ -285,6 +285,21 @@ TEST(CAudioCodec, GainControlLevelFollowsTheFrameDuration) {
   EXPECT_EQ(CGainControl::TargetForLevel(2), 10000);
 }
 
+TEST(CAudioCodec, DecodeSideGainControlIsSetUpByTheCodecsThatHaveIt) {
+  const struct {
+    std::uint8_t codec;
+    bool hasGainControl;
+  } rows[] = {{kAudioCodecSpeex, true}, {kAudioCodecOpus20Ms, true}, {kAudioCodecPcm20Ms, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.codec));
+    ChannelPair pair(row.codec, 16000, 16000);
+    pair.receiver.EnableAutomaticGainControl(true, 5);
+    pair.receiver.SetDecodeSideProcessing(true);
+    ASSERT_TRUE(pair.receiver.InitializeDecoder());
+    EXPECT_EQ(pair.receiver.Codec()->HasGainControl(), row.hasGainControl);
+  }
+}
+
 TEST(CAudioCodec, GainControlIsCreatedOnTheSideThatProcesses) {
   ChannelPair pair(kAudioCodecSpeex, 16000, 16000);
   pair.sender.EnableAutomaticGainControl(true, 5);

@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "platform/Text.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -126,6 +127,14 @@ TEST(DebugLog, FailedOpenLeavesTheSinkAsItWas) {
   test::CTempFolder temp;
   EXPECT_NE(OpenDebugLog(temp / "missing"), 0);
   EXPECT_EQ(GetDebugLogSink(), nullptr);
+}
+
+TEST(DebugLog, AFailedOpenNamesTheDebugLogNotTheActivityLog) {
+  test::CTempFolder temp;
+  test::CTraceCapture trace;
+  EXPECT_NE(OpenDebugLog(temp / "missing"), 0);
+  EXPECT_EQ(trace.Count("Unable to create Debug Log file: " + temp / "missing"), 1) << trace.All();
+  EXPECT_EQ(trace.Count("Activity Log"), 0) << trace.All();
 }
 
 std::string g_paneLine;

@@ -8,12 +8,14 @@
 namespace orun {
 namespace {
 
-std::vector<AudioSubPacket> Walk(const std::uint8_t* d, std::uint32_t n, bool* malformed = nullptr) {
+std::vector<AudioSubPacket> Walk(const std::uint8_t* d, std::uint32_t n, bool* malformed = nullptr,
+                                 bool* zeroLength = nullptr) {
   std::vector<AudioSubPacket> out;
   CAudioSubPacketWalker walker(d, n);
   AudioSubPacket p{};
   while (walker.Next(p)) out.push_back(p);
   if (malformed) *malformed = walker.Malformed();
+  if (zeroLength) *zeroLength = walker.ZeroLength();
   return out;
 }
 
@@ -78,16 +80,20 @@ TEST(AudioDatagram, MalformedSubPacketsNeverReadPastTheDatagram) {
     std::vector<std::uint8_t> bytes;
     std::size_t used;
     bool malformed;
+    bool zeroLength;
   } cases[] = {
-      {{0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 1, 0, 0xAA, 0xBB, 0, 0, 9, 9}, 1, false},  // 0 length ends the walk
-      {{0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 0}, 0, true},                          // length below the head
-      {{0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 1, 0}, 0, true},                         // runs past the end
-      {{0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 1, 0, 5}, 1, true},                       // one stray byte
+      {{0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 1, 0, 0xAA, 0xBB, 0, 0, 9, 9}, 1, false, true},  // 0 length ends the walk
+      {{0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 0}, 0, true, false},                          // length below the head
+      {{0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 1, 0}, 0, true, false},                         // runs past the end
+      {{0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 1, 0, 5}, 1, true, false},                       // one stray byte
+      {{0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 1, 0}, 1, false, false},                         // ends where it should
   };
   for (const auto& c : cases) {
     bool malformed = false;
-    EXPECT_EQ(Walk(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()), &malformed).size(), c.used);
+    bool zeroLength = false;
+    EXPECT_EQ(Walk(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()), &malformed, &zeroLength).size(), c.used);
     EXPECT_EQ(malformed, c.malformed);
+    EXPECT_EQ(zeroLength, c.zeroLength);
   }
   const unsigned seed = 2024;
   std::mt19937 rng(seed);

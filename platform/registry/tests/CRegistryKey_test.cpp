@@ -92,6 +92,14 @@ TEST(RegistryKey, PerUserRootIsPrivateMachineRootIsReadable) {
   chmod((temp / "home/config/orun/registry.txt").c_str(), 0644);
   ASSERT_TRUE(user.SetString("Password", "y"));
   EXPECT_EQ(ModeOf(temp / "home/config/orun/registry.txt"), 0600u);
+  // A folder others may write to would let them swap the file: tightened; a
+  // merely readable one is left as its owner set it.
+  chmod((temp / "home/config/orun").c_str(), 0777);
+  ASSERT_TRUE(user.SetString("Password", "z"));
+  EXPECT_EQ(ModeOf(temp / "home/config/orun"), 0700u);
+  chmod((temp / "home/config/orun").c_str(), 0755);
+  ASSERT_TRUE(user.SetString("Password", "w"));
+  EXPECT_EQ(ModeOf(temp / "home/config/orun"), 0755u);
   CRegistryKey machine;
   ASSERT_TRUE(machine.Create(RegistryRoot::Machine, kKey));
   ASSERT_TRUE(machine.SetDword("IpPortForFailover", 1001));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <mutex>
@@ -156,6 +157,12 @@ class CApplicationTest : public ::testing::Test {
       if (e.rfind(prefix, 0) == 0) out.push_back(e.substr(prefix.size()));
     }
     return out;
+  }
+
+  int LogLinesWith(const std::string& part) const {
+    int n = 0;
+    for (const std::string& line : Only("log: ")) n += line.find(part) != std::string::npos ? 1 : 0;
+    return n;
   }
 
   bool WaitForRefusal() {
@@ -333,7 +340,12 @@ TEST_F(CApplicationTest, FailedScheduledSaveIsScheduledAgain) {
     const auto failed = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (trace.Count("could not be written") == 0 && std::chrono::steady_clock::now() < failed) SleepMs(1);
     ASSERT_EQ(trace.Count("could not be written"), 1);
+    EXPECT_EQ(trace.Count("Configuration data file updating ..."), 1) << "one line per save";
+    // Failing again is not reported again.
+    clock.AdvanceMs(kSaveDelayEditMs + 1);
+    while (trace.Count("could not be written") < 2 && std::chrono::steady_clock::now() < failed) SleepMs(1);
   }
+  EXPECT_EQ(LogLinesWith("WARNING: Configuration changes could not be saved (cannot rename"), 1);
   ASSERT_EQ(std::remove(ConfigurationPath().c_str()), 0);
   clock.AdvanceMs(kSaveDelayEditMs + 1);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -341,6 +353,23 @@ TEST_F(CApplicationTest, FailedScheduledSaveIsScheduledAgain) {
   EXPECT_NE(Utf16ToUtf8(LeBytesToUtf16(ReadConfiguration())).find("= 10.1.2.3\r\n"), std::string::npos)
       << "the failed save was tried again";
   EXPECT_NE(ReadConfiguration(), original);
+  EXPECT_TRUE(WaitFor("log: Configuration changes saved again"));
+}
+
+TEST_F(CApplicationTest, ChangesLostAtShutdownAreReportedBeforeTheFinalLine) {
+  SetProcessClock(&manualClock);  // the save waits for the stop
+  ASSERT_TRUE(WriteFileAtomic(ConfigurationPath(), ConfigurationFile("IP_ADDRESS_FOR_PRIMARY_SERVER = 10.9.9.9\r\n")));
+  Create();
+  ASSERT_TRUE(WaitFor("state: RUNNING"));
+  ASSERT_EQ(std::remove(ConfigurationPath().c_str()), 0);
+  ASSERT_TRUE(CreateFolders(ConfigurationPath()));  // a folder in the file's place: the save fails
+  application->Stop();
+  const std::vector<std::string> lines = Only("log: ");
+  const auto lost = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("Configuration changes made since the last save are lost (cannot rename") != std::string::npos;
+  });
+  ASSERT_NE(lost, lines.end());
+  EXPECT_NE(std::find(lost, lines.end(), kShutdownLine.substr(5)), lines.end()) << "reported before the final line";
 }
 
 TEST_F(CApplicationTest, StopWhileWaitingForANetworkCardEndsWithTheFinalLine) {

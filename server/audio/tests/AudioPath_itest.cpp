@@ -92,12 +92,15 @@ class AudioPathTest : public ::testing::Test {
     return answer.size() == 2 && (answer[0] | answer[1] << 8) == client.Port();
   }
 
+  test::CTraceCapture m_trace;  // from before the server starts
   CSessionWorld m_world;
   std::unique_ptr<CAudioReceiveBufferingThread> m_server;
   CAudioMixerThread m_mixer;
 };
 
 TEST_F(AudioPathTest, PathTestIsAnsweredWithThePortTheServerSaw) {
+  EXPECT_EQ(m_trace.Count("Server ready for Orun connections ... 127.0.0.1:" + std::to_string(ServerPort())), 1)
+      << m_trace.All();
   CTestClient client;
   ASSERT_TRUE(PathTest(client, kTalker));
   EXPECT_EQ(Session(kTalker).Audio().Port(), client.Port());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/audio/tests/AudioTestSupport.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -98,6 +99,30 @@ TEST_F(SequencerTest, ArrivalJitterIsMeasuredPerDatagram) {
   Feed({4}, 1070);  // 5 ms early
   EXPECT_EQ(m_sequencer.TakeLargestDeviationMs(), 15);
   EXPECT_EQ(m_sequencer.TakeLargestDeviationMs(), 0);
+}
+
+TEST_F(SequencerTest, EachWayAWalkEndsEarlyHasItsTrace) {
+  m_sequencer.Configure(SequencerSettings{});
+  constexpr const char* kZero = "[CLIENT3]: ERROR: Audio Packet Size is zero; processing terminated!! ... Bytes Received: ";
+  constexpr const char* kBad = "[CLIENT3]: ERROR: Audio Packet Size below 4 bytes or past the end";
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    const char* trace;  // nullptr: neither line
+  } rows[] = {
+      {{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}, kZero},
+      {{3, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0}, kBad},
+      {{3, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0x7F, 1, 0, 1, 2}, kBad},
+      {{3, 0, 0, 0, 0, 0, 0, 0, 4}, kBad},
+      {{3, 0, 0, 0, 0, 0, 0, 0}, nullptr},
+  };
+  for (const auto& row : rows) {
+    test::CTraceCapture trace;
+    m_sequencer.ProcessDatagram(row.bytes.data(), static_cast<std::uint32_t>(row.bytes.size()), 1000);
+    const int zero = trace.Count(kZero);
+    const int bad = trace.Count(kBad);
+    EXPECT_EQ(zero, row.trace == kZero ? 1 : 0) << trace.All();
+    EXPECT_EQ(bad, row.trace == kBad ? 1 : 0) << trace.All();
+  }
 }
 
 TEST_F(SequencerTest, MalformedAndRandomDatagramsNeverCrash) {

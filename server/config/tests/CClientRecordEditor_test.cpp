@@ -170,9 +170,10 @@ TEST_F(ClientRecordEditorTest, AppliedDefaultsReachOnlyClientsThatKeptTheOldDefa
       {"a field still at its default follows", 2, 255, vadShort},
   };
   for (const Case& c : cases) EXPECT_EQ(c.read(m_config, c.client), c.expected) << c.name;
-  EXPECT_EQ(m_config.ClientOptions().Sip(3)->voiceActivityDetectionTimeMs,
-            m_config.ClientOptions().SipDefault().sip.voiceActivityDetectionTimeMs)
-      << "SIP clients do not take panel defaults";
+  // Copies: the fields are packed, and EXPECT_EQ binds references.
+  const auto sipVad = +m_config.ClientOptions().Sip(3)->voiceActivityDetectionTimeMs;
+  const auto defaultVad = +m_config.ClientOptions().SipDefault().sip.voiceActivityDetectionTimeMs;
+  EXPECT_EQ(sipVad, defaultVad) << "SIP clients do not take panel defaults";
 
   EXPECT_TRUE(Took(ChangeItem::ClientOptions, 1));
   EXPECT_TRUE(Took(ChangeItem::ClientOptions, 2));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,19 @@ TEST_F(ConfigurationDataFileTest, SaveReplacesTheFileAndLeavesNoTemporaryFileBeh
     EXPECT_EQ(name.find("SystemConfiguration.txt."), std::string::npos) << "left behind: " << name;
   }
   EXPECT_TRUE(FilesIn(m_archiveFolder).empty()) << "no archive copy without a request";
+}
+
+TEST_F(ConfigurationDataFileTest, TheFileAndItsArchiveCopiesAreReadableByTheirOwnerOnly) {
+  SaveNamed("one");
+  m_config.RequestArchive();
+  SaveNamed("two");
+  struct stat st {};
+  ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file holds every password";
+  const std::vector<std::string> copies = FilesIn(m_archiveFolder);
+  ASSERT_EQ(copies.size(), 1u);
+  ASSERT_EQ(stat((m_archiveFolder + "/" + copies[0]).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(ConfigurationDataFileTest, ArchiveRequestKeepsTheReplacedFileOnce) {

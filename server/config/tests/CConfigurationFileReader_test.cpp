@@ -4,15 +4,18 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "common/records/ClientTypes.h"
 #include "platform/File.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationDataFile.h"
+#include "server/config/ConfigurationTextSize.h"
 #include "server/config/tests/ConfigurationFileTestSupport.h"
 #include "server/config/tests/LargeConfiguration.h"
 #include "tests/support/Sanitizers.h"
@@ -179,6 +182,74 @@ TEST_F(ConfigurationReader, SmallConfigurationRoundTripsByteForByte) {
   EXPECT_EQ(ArchiveCopies(), 1) << "only the save after the read kept a copy: reading a current file writes nothing";
 }
 
+// What a selector list holds besides its entries: the header of a client
+// whose entries equal the default list's, and each entry's receive step.
+TEST_F(ConfigurationReader, SelectorHeadersAndReceiveStepsSurviveASaveAndReload) {
+  auto config = Make();
+  BuildSmallConfiguration(*config);
+  const tagSelectorAssignments& defaults = config->SelectorAssignments().Default();
+  struct Row {
+    int client;
+    void (*edit)(tagSelectorAssignments&);
+  };
+  const Row rows[] = {
+      {3, [](tagSelectorAssignments& b) { b.selectorsPerRow = 8; }},
+      {5, [](tagSelectorAssignments& b) { b.flags |= kDefaultSelectorAssignmentsToLatchDisable; }},
+      {6, [](tagSelectorAssignments& b) { b.splitScreenPosition = 2; }},
+  };
+  for (const Row& row : rows) {
+    config->SelectorAssignments().Copy(row.client, kDefaultRecord);
+    config->ClearSelectorVolumeGains(row.client);  // gains only of labels in the list
+    row.edit(*config->SelectorAssignments().Get(row.client));
+  }
+  tagSelectorAssignments& portlink = *config->SelectorAssignments().Get(4);
+  portlink.entries[1].SetRxGainStep(-3);
+  portlink.entries[2].SetRxGainStep(7);
+
+  const std::string written = Written(*config);
+  EXPECT_NE(Utf16ToUtf8(LeBytesToUtf16(written.substr(2))).find(", AUDIO_RX_LEVEL_GAIN_STEP=-3\r\n"),
+            std::string::npos);
+  auto back = ReadBytes(written);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.client);
+    const tagSelectorAssignments& expected = *config->SelectorAssignments().Get(row.client);
+    const tagSelectorAssignments& read = *back->SelectorAssignments().Get(row.client);
+    EXPECT_EQ(read.selectorCount, defaults.selectorCount);
+    EXPECT_EQ(read.selectorsPerRow, expected.selectorsPerRow);
+    EXPECT_EQ(read.flags & kDefaultSelectorAssignmentsToLatchDisable,
+              expected.flags & kDefaultSelectorAssignmentsToLatchDisable);
+    EXPECT_EQ(read.splitScreenPosition, expected.splitScreenPosition);
+  }
+  const tagSelectorAssignments& readPortlink = *back->SelectorAssignments().Get(4);
+  EXPECT_EQ(readPortlink.entries[0].GetRxGainStep(), 0);
+  EXPECT_EQ(readPortlink.entries[1].GetRxGainStep(), -3);
+  EXPECT_EQ(readPortlink.entries[2].GetRxGainStep(), 7);
+  const std::string again = Written(*back);
+  EXPECT_TRUE(again == written) << Utf16ToUtf8(LeBytesToUtf16(again.substr(2)));
+}
+
+TEST_F(ConfigurationReader, TheLocalNameFromRtsSystem31IsWrittenOnce) {
+  auto config = ReadBytes(Utf16File("[FILE_INFORMATION]\r\nFILE_VERSION = 5\r\n"
+                                    "[~Main~]\r\nSYSTEM_TYPE = TELEX\r\nSYSTEM_INDEX = 31\r\nSYSTEM_NAME = \"Main\"\r\n"));
+  ASSERT_EQ(config->GetSystemName(kSystemLocal, 0), "Main");
+  const auto sectionsOf = [](const std::string& file) {
+    const std::string text = Utf16ToUtf8(LeBytesToUtf16(file.substr(2)));
+    int sections = 0;
+    for (std::size_t at = text.find("[~Main~]"); at != std::string::npos; at = text.find("[~Main~]", at + 1)) ++sections;
+    return sections;
+  };
+  const std::string written = Written(*config);
+  EXPECT_EQ(sectionsOf(written), 1);
+  auto back = ReadBytes(written);
+  EXPECT_EQ(back->GetSystemName(kSystemLocal, 0), "Main");
+  EXPECT_EQ(back->GetSystemName(kSystemRts, 31), "Main");
+
+  // A local name of its own is still written beside slot 31's, and wins.
+  back->SetSystemName(kSystemLocal, 0, "Here");
+  auto renamed = ReadBytes(Written(*back));
+  EXPECT_EQ(renamed->GetSystemName(kSystemLocal, 0), "Here");
+}
+
 TEST_F(ConfigurationReader, DefaultsRoundTripAndAnEmptyFileBecomesTheDefaultsFile) {
   auto defaults = Make();
   ExpectRoundTrip(*defaults);
@@ -275,6 +346,30 @@ TEST_F(ConfigurationReader, OlderLayoutsAreReadAndRewrittenAfterTheyWereArchived
   auto again = ReadBytes(rewritten);
   EXPECT_EQ(ArchiveCopies(), 1);
   EXPECT_EQ(Written(*again), rewritten);
+}
+
+// An old file's defaults section starts every client from the defaults of
+// its own options layout, not the panel default for all.
+TEST_F(ConfigurationReader, OldDefaultsGiveEachClientTheOptionsOfItsLayout) {
+  const std::string v4 =
+      "[FILE_INFORMATION]\r\nFILE_VERSION = 4\r\n"
+      "[ClientList]\r\n"
+      "Desk1 \"desk1\" \"pw1\" \"Desk One\" \" \" DESKSET\r\n"
+      "Soft \"soft\" \" \" \"Soft\" \" \" SIP_SOFTPHONE\r\n"
+      "Cam \"cam\" \" \" \"Cam\" \" \" RTSP_VIDEO_SOURCE\r\n"
+      "[ORUN_CLIENT_DEFAULTS]\r\nAUDIO_CODEC = 9\r\n";
+  auto config = ReadBytes(Utf16File(v4));
+  const CClientOptionsTable& options = config->ClientOptions();
+  ASSERT_EQ(config->ClientTypeOf(1), 102);
+  ASSERT_EQ(config->ClientTypeOf(2), kRtspVideoSourceType);
+  EXPECT_EQ(std::memcmp(options.Get(0), &options.PanelDefault(), sizeof(tagClientOptions)), 0);
+  EXPECT_EQ(std::memcmp(options.Get(1), &options.SipDefault(), sizeof(tagClientOptions)), 0);
+  const tagClientOptions zero{};
+  EXPECT_EQ(std::memcmp(options.Get(2), &zero, sizeof zero), 0);
+  EXPECT_EQ(config->AudioSettings().Get(1)->codec, 9) << "the audio defaults still apply to every client";
+
+  const std::string rewritten = Utf16ToUtf8(LeBytesToUtf16(ReadWholeFile(m_path).value().substr(2)));
+  EXPECT_EQ(rewritten.find("INVALID"), std::string::npos) << rewritten;
 }
 
 TEST_F(ConfigurationReader, EachVersionReadsItsOwnSections) {
@@ -398,6 +493,165 @@ TEST_F(ConfigurationReader, RandomBytesAreReadOrRefusedWithoutHarm) {
   }
 }
 
+TEST(ConfigurationReaderSize, NearingAndPassingTheOldLimitIsLogged) {
+  const struct {
+    std::size_t bytes;
+    const char* line;  // nullptr: nothing logged
+  } rows[] = {
+      {1000, nullptr},
+      {18000000, nullptr},
+      {18000001, "***WARNING*** Configuration Data within 10% of maximum size!"},
+      {20000000, "***WARNING*** Configuration Data within 10% of maximum size!"},
+      {20000001, "***ERROR*** Configuration Data exceeds maximum size (20000001 > 20000000)!"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.bytes);
+    test::CTraceCapture trace;
+    ReportConfigurationTextSize(row.bytes);
+    if (row.line) {
+      EXPECT_NE(trace.All().find(row.line), std::string::npos) << trace.All();
+    } else {
+      EXPECT_EQ(trace.All().find("Configuration Data"), std::string::npos) << trace.All();
+    }
+  }
+}
+
+TEST_F(ConfigurationReader, QuotedTextsKeepTheirCommasThroughMigrationAndEverySave) {
+  // A version-4 list migrates to label sections; the next start reads those.
+  auto migrated = ReadBytes(Utf16File("[FILE_INFORMATION]\r\nFILE_VERSION = 4\r\n"
+                                      "[ClientList]\r\nDesk1 \"desk1\" \"pw,1\" \"Smith, J\" \" \" DESKSET\r\n"));
+  ASSERT_EQ(WideFieldToUtf8(migrated->Credentials().Get(0)->loginPassword), "pw,1");
+  migrated->SetDescription(migrated->GetLabelId(kSystemLocal, 0, kKindClient, 0), "Desk 4, room 2");
+  const std::string written = Written(*migrated);
+  auto restarted = ReadBytes(written);
+  const std::int16_t desk = restarted->GetLabelId(kSystemLocal, 0, kKindClient, 0);
+  EXPECT_EQ(WideFieldToUtf8(restarted->Credentials().Get(0)->loginPassword), "pw,1");
+  EXPECT_EQ(restarted->GetLabelText(desk, 0, false), "Smith, J");
+  EXPECT_EQ(restarted->GetDescription(desk), "Desk 4, room 2");
+  EXPECT_EQ(Written(*restarted), written);
+}
+
+TEST_F(ConfigurationReader, AJunkOrTakenLabelIndexGetsAFreeOneAndTakesNoOtherClientsRecords) {
+  const auto client = [](const char* name, int id, const char* index) {
+    return std::string("[") + name + "]\r\nLABEL_ID = " + std::to_string(id) +
+           "\r\nLABEL_CATEGORY = ORUN_CLIENT\r\nLABEL_INDEX = " + index +
+           "\r\nLABEL_TYPE = DSK_DESKTOP_PANEL\r\nLOGIN_NAME = \"" + name + "\"\r\nLOGIN_PASSWORD = \"" + name +
+           "-pw\"\r\n";
+  };
+  test::CTraceCapture trace;
+  auto config = ReadBytes(Utf16File("[FILE_INFORMATION]\r\nFILE_VERSION = 5\r\n" + client("alice", 10001, "0") +
+                                    client("bob", 10002, "0") + client("carol", 10003, "junk") +
+                                    client("dave", 10004, "1000") + client("erin", 10005, "-3") +
+                                    client("frank", 10006, "1") + "[EOF]\r\n"));
+  EXPECT_EQ(config->LocalKindCount(kKindClient), 6);
+  // Each client keeps its own login; the refused ones take the lowest free indexes in file order.
+  const struct {
+    const char* name;
+    int labelId;
+    int index;
+  } kExpected[] = {{"alice", 10001, 0}, {"bob", 10002, 1}, {"carol", 10003, 2},
+                   {"dave", 10004, 3},  {"erin", 10005, 4}, {"frank", 10006, 5}};
+  for (const auto& row : kExpected) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(config->GetLabelId(kSystemLocal, 0, kKindClient, row.index), row.labelId);
+    EXPECT_EQ(WideFieldToUtf8(config->Credentials().Get(row.index)->loginName), row.name);
+    EXPECT_EQ(WideFieldToUtf8(config->Credentials().Get(row.index)->loginPassword), std::string(row.name) + "-pw");
+  }
+  for (const char* name : {"0 is taken in [bob]", "junk is no number in [carol]", "1000 is out of range in [dave]",
+                           "-3 is out of range in [erin]", "1 is taken in [frank]"}) {
+    EXPECT_NE(trace.All().find(name), std::string::npos) << name << "\n" << trace.All();
+  }
+  EXPECT_EQ(trace.Count("[alice]"), 0);
+  // The saved file names every client once and reads back to itself.
+  const std::string text = Utf16ToUtf8(LeBytesToUtf16(Written(*config).substr(2)));
+  for (const char* section : {"[alice]", "[bob]", "[carol]", "[dave]", "[erin]", "[frank]"}) {
+    EXPECT_EQ(text.find(section), text.rfind(section)) << section;
+  }
+  ExpectRoundTrip(*config);
+}
+
+TEST_F(ConfigurationReader, ALabelSectionWithOnlyItsIdSurvivesEverySaveUnchanged) {
+  auto config = ReadBytes(Utf16File("[FILE_INFORMATION]\r\nFILE_VERSION = 5\r\n[bare]\r\nLABEL_ID = 10005\r\n"
+                                    "DESCRIPTION = \"kept\"\r\n[EOF]\r\n"));
+  const std::string first = Written(*config);
+  const std::string text = Utf16ToUtf8(LeBytesToUtf16(first.substr(2)));
+  EXPECT_EQ(text.find("INVALID"), std::string::npos) << text;
+  auto back = ReadBytes(first);
+  ASSERT_NE(back->GetLabelRecord(10005), nullptr);
+  EXPECT_EQ(back->GetLabelRecord(10005)->systemType, kNotPlaced) << "not read back as the local system";
+  EXPECT_EQ(back->GetDescription(10005), "kept");
+  EXPECT_EQ(Written(*back), first);
+}
+
+// The first line where two written files differ, with its neighbours.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  const auto lines = [](const std::string& bytes) {
+    std::vector<std::string> out;
+    std::string text = Utf16ToUtf8(LeBytesToUtf16(bytes.substr(2)));
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      out.push_back(text.substr(start, end - start));
+    return out;
+  };
+  const std::vector<std::string> x = lines(a), y = lines(b);
+  std::size_t i = 0;
+  while (i < x.size() && i < y.size() && x[i] == y[i]) ++i;
+  std::string report = "line " + std::to_string(i + 1) + "\n";
+  for (std::size_t k = i >= 3 ? i - 3 : 0; k < i + 3; ++k)
+    report += "  first:  " + (k < x.size() ? x[k] : "<end>") + "\n  second: " + (k < y.size() ? y[k] : "<end>") + "\n";
+  return report;
+}
+
+// Real files with random damage: whatever is read writes a file that reads
+// back and writes the same bytes again (write -> read -> write).
+TEST_F(ConfigurationReader, MutatedRealFilesRoundTripByteForByte) {
+  auto source = Make();
+  BuildSmallConfiguration(*source);
+  std::vector<std::string> lines;
+  {
+    const std::string text = Utf16ToUtf8(LeBytesToUtf16(Written(*source).substr(2)));
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(text.substr(start, end - start));
+  }
+  const std::uint32_t seed = std::random_device{}();
+  std::printf("ConfigurationReader mutation seed=%u\n", seed);
+  SCOPED_TRACE(testing::Message() << "seed=" << seed);
+  std::mt19937 random(seed);
+  const char* kValues[] = {"\"a,b\"",  "\"Desk 4, room 2\"", "junk", "0",     "-1", "1", "3",  "999", "1000",
+                           "99999",    "\"\"",               "",     "\"x",   ",",  "ON", "OFF", "_client.3_",
+                           "INVALID", "ORUN_CLIENT",         "ORUN_PARTY_LINE", "10005", "\"pw,1\"", "\" \""};
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  constexpr int kRounds = 40;
+#else
+  constexpr int kRounds = 100;
+#endif
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::string> mutated = lines;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits && !mutated.empty(); ++e) {
+      const std::size_t at = random() % mutated.size();
+      std::string& line = mutated[at];
+      const std::size_t equals = line.find("= ");
+      if (random() % 3 != 0) {
+        if (equals != std::string::npos) line = line.substr(0, equals + 2) + kValues[random() % std::size(kValues)];
+      } else {
+        mutated.insert(mutated.begin() + static_cast<long>(at), line);  // a line twice
+      }
+    }
+    std::string text;
+    for (const std::string& line : mutated) text += line + "\r\n";
+    ASSERT_TRUE(WriteFileAtomic(m_path, Utf16File(text)));
+    auto config = Make();
+    if (config->ReadFile() != ConfigReadStatus::Read) continue;  // a version out of reach, say
+    const std::string first = Written(*config);
+    auto back = ReadBytes(first);
+    const std::string second = Written(*back);
+    ASSERT_TRUE(first == second) << "round " << round << ": " << FirstDifference(first, second) << "\nmutated file:\n"
+                                 << text;
+  }
+}
+
 TEST(ConfigurationReaderSize, FullConfigurationPastTwentyMegabytesRoundTrips) {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "one thread and 20 MB of text: a sanitizer adds only minutes here";
@@ -408,9 +662,14 @@ TEST(ConfigurationReaderSize, FullConfigurationPastTwentyMegabytesRoundTrips) {
   // 1,000 clients of 130 selectors and 20,000 labels: more than the 20 MB the
   // text buffer once held.
   test::BuildLargeConfiguration(config, {kMaxClients, kMaxLabels, 130});
+  test::CTraceCapture trace;
   ASSERT_EQ(config.WriteFile(), 0);
   const std::string first = ReadWholeFile(path).value();
   ASSERT_GT(first.size(), 20000000u);
+  EXPECT_NE(trace.All().find("***ERROR*** Configuration Data exceeds maximum size (" + std::to_string(first.size()) +
+                             " > 20000000)!"),
+            std::string::npos)
+      << "the operator is told, and the file is saved all the same";
   CConfigurationDataFile back(folder.Path(), path);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(back.ReadFile(), ConfigReadStatus::Read) << back.ReadError();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "common/records/ClientTypes.h"
 #include "server/config/CSelectorEditor.h"
 #include "server/config/tests/EditingFixture.h"
 
@@ -110,9 +111,29 @@ TEST_F(LabelEditorTest, ClientMovingIntoAnotherClassGetsFreshRecords) {
   for (ClientFlag flag : {ClientFlag::Options, ClientFlag::Audio, ClientFlag::Selectors, ClientFlag::SelectorVolume}) {
     EXPECT_TRUE(Flag(flag, 5));
   }
+  // Into Portlink is no move into another class, but the options change
+  // layout: the SIP bytes must not be read as panel options.
+  m_config.SelectorAssignments().Get(5)->selectorCount = 2;
   ForgetChanges();
-  EditLabel(5, [](tagLabelInfo& r) { r.labelType = 50; });  // into Portlink never counts
+  EditLabel(5, [](tagLabelInfo& r) { r.labelType = 50; });
+  EXPECT_EQ(m_config.SelectorAssignments().Get(5)->selectorCount, 2);
+  EXPECT_FALSE(Took(ChangeItem::SelectorAssignments, 5));
+  EXPECT_EQ(std::memcmp(m_config.ClientOptions().Get(5), &m_config.ClientOptions().PanelDefault(), 550), 0);
+  EXPECT_TRUE(Took(ChangeItem::ClientOptions, 5));
+  EXPECT_TRUE(Flag(ClientFlag::Options, 5));
+
+  // Portlink to Portlink keeps the options; RTSP to Portlink renews them.
+  m_config.ClientOptions().Panel(5)->connectionTimeoutMs = 4321;
+  ForgetChanges();
+  EditLabel(5, [](tagLabelInfo& r) { r.labelType = 51; });
+  EXPECT_EQ(m_config.ClientOptions().Panel(5)->connectionTimeoutMs, 4321);
   EXPECT_FALSE(Took(ChangeItem::ClientOptions, 5));
+  EditLabel(5, [](tagLabelInfo& r) { r.labelType = kRtspVideoSourceType; });
+  m_config.ClientOptions().Get(5)->bytes[30] = 0x5A;
+  ForgetChanges();
+  EditLabel(5, [](tagLabelInfo& r) { r.labelType = 50; });
+  EXPECT_EQ(std::memcmp(m_config.ClientOptions().Get(5), &m_config.ClientOptions().PanelDefault(), 550), 0);
+  EXPECT_TRUE(Took(ChangeItem::ClientOptions, 5));
 }
 
 TEST_F(LabelEditorTest, NewlySetTemplatesAreAppliedAtOnce) {

@@ -148,6 +148,10 @@ TEST(ConfigValueCodec, SelectorOptionsAreWordsOrCaseFreePrefixes) {
       {u"HOT_KEY=0xfff", SelectorOption::Kind::HotKey, 0x7FF},
       {u"HOT_KEY=junk", SelectorOption::Kind::HotKey, 0},
       {u"Receive_Gain=-3", SelectorOption::Kind::ReceiveGain, -3},
+      {u"AUDIO_RX_LEVEL_GAIN_STEP=-8", SelectorOption::Kind::RxGainStep, -8},
+      {u"audio_rx_level_gain_step=7", SelectorOption::Kind::RxGainStep, 7},
+      {u"AUDIO_RX_LEVEL_GAIN_STEP=-100", SelectorOption::Kind::RxGainStep, -8},
+      {u"AUDIO_RX_LEVEL_GAIN_STEP=99", SelectorOption::Kind::RxGainStep, 7},
       {u"SOMETHING", SelectorOption::Kind::Unknown, 0},
   };
   for (const Row& row : rows) {
@@ -155,6 +159,7 @@ TEST(ConfigValueCodec, SelectorOptionsAreWordsOrCaseFreePrefixes) {
     EXPECT_EQ(o.kind, row.kind) << Utf16ToUtf8(row.option);
     const int value = o.kind == SelectorOption::Kind::Flag     ? o.flag
                       : o.kind == SelectorOption::Kind::HotKey ? o.hotkey
+                      : o.kind == SelectorOption::Kind::RxGainStep ? o.rxGainStep
                                                                : o.receiveGain;
     EXPECT_EQ(value, row.value) << Utf16ToUtf8(row.option);
   }

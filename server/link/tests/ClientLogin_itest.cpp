@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 
+#include "common/log/CDebugFilter.h"
 #include "common/net/MessageCatalogue.h"
 #include "server/link/CClientConnectionHandler.h"
 #include "server/session/CClientSession.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -180,6 +184,32 @@ TEST_F(ClientLogin, ARefusedLoginMayBeRetriedButRepeatedFailuresCloseTheLink) {
   for (int i = 0; i < kMaxLoginFailures; ++i) guesser.client.Login("desk3", "guess" + std::to_string(i));
   EXPECT_TRUE(WaitFor([&] { return !guesser.client.IsConnected(); }));
   EXPECT_LE(guesser.client.Count(MessageId::CLIENT_LOGIN_REJECTED), kMaxLoginFailures);
+}
+
+TEST_F(ClientLogin, ANameFromAnUnknownPeerIsLoggedEscapedAndGuessesAreSlowedButNotTheRightPassword) {
+  CTestServer server(world);
+  test::CTraceCapture trace;
+  std::array<std::uint32_t, CDebugFilter::kMaxWords> saved{};
+  const int savedCount = DebugFilter().GetFilters(saved);
+  const std::uint32_t everything = 0x7FFFFFFFu;  // every type, target, category and identifier
+  DebugFilter().SetFilters(1, &everything, false);
+  CTestConnection link(server.Port());
+  link.client.Login("x\r\n12:00 forged\u202E", "wrong");
+  ASSERT_TRUE(WaitFor([&] { return link.client.Count(MessageId::CLIENT_LOGIN_REJECTED) == 1; }));
+  EXPECT_GE(trace.Count("[x\\x0D\\x0A12:00 forged\\u{202E}]"), 1) << trace.All();
+  EXPECT_EQ(trace.Count("\r\n12:00"), 0);
+  EXPECT_EQ(trace.Count("\u202E"), 0);
+  // Each further miss from this address waits longer before its answer.
+  const auto start = std::chrono::steady_clock::now();
+  link.client.Login("desk3", "guess");
+  ASSERT_TRUE(WaitFor([&] { return link.client.Count(MessageId::CLIENT_LOGIN_REJECTED) == 2; }));
+  link.client.Login("desk3", "guess2");
+  ASSERT_TRUE(WaitFor([&] { return link.client.Count(MessageId::CLIENT_LOGIN_REJECTED) == 3; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100 + 200));
+  // The right password is never locked out.
+  link.client.Login("desk3", "secret");
+  EXPECT_TRUE(WaitFor([&] { return LoggedIn(link.client); }));
+  DebugFilter().SetFilters(savedCount, saved.data(), false);
 }
 
 TEST_F(ClientLogin, AnonymousAndDomainLoginsFindTheirClients) {

@@ -417,16 +417,58 @@ TEST_F(ServerLinkTimed, ClosesAfter3500MsOfSilence) {
   EXPECT_TRUE(WaitFor([] { return ClientHandlerFamily().LiveCount() == 0; }));
 }
 
-TEST_F(ServerLinkTimed, AFrameHeadCountsAsActivityBeforeItsFrameIsComplete) {
+TEST_F(ServerLinkTimed, AFrameLeftIncompleteClosesTheLinkAtTheReceiveTimeout) {
+  // A peer dripping one byte every 2 s: the bytes of an unfinished frame are no activity.
   CRawTcpPeer& peer = SettledHandshake(kApplicationIdDeskset, Packed(4, 3));
   const Bytes frame = Frame(2005, 0, Bytes(400));
-  m_clock.AdvanceMs(3000);
-  Settle();
   ASSERT_TRUE(peer.Send(frame.data(), 16));
   Settle();
-  m_clock.AdvanceMs(3000);
+  m_clock.AdvanceMs(2000);
+  ASSERT_TRUE(peer.Send(frame.data() + 16, 1));
+  Settle();
+  m_clock.AdvanceMs(1400);
   Settle();
   EXPECT_FALSE(peer.WaitClosed(60));
+  m_clock.AdvanceMs(200);
+  EXPECT_TRUE(peer.WaitClosed(kWaitMs));
+}
+
+TEST_F(ServerLinkTimed, ClosesLinksThatNeverIdentifyThemselvesAndReportsThemOncePerInterval) {
+  Settle();  // a count left by an earlier test is reported before the capture starts
+  test::CTraceCapture trace;
+  // Silent, keep-alives only, and a head dripped byte by byte before any identity.
+  std::vector<CRawTcpPeer*> peers;
+  for (int i = 0; i < 3; ++i) peers.push_back(&Connect(m_port));
+  ASSERT_TRUE(WaitFor([] { return CLinkThread::LiveCount() == 3; }));
+  const Bytes head = Frame(1, 0, Identity(kApplicationIdDeskset, Packed(4, 3)));
+  for (int step = 0; step < 3; ++step) {
+    ASSERT_TRUE(peers[1]->Send(Frame(kKeepAliveMessageId, 3500)));
+    ASSERT_TRUE(peers[2]->Send(head.data() + step, 1));
+    Settle();
+    m_clock.AdvanceMs(1000);
+  }
+  // The silent peer and the dripper send no complete frame: closed at the receive time-out.
+  m_clock.AdvanceMs(kLinkReceiveTimeoutMs - 3000 - 100);
+  Settle();
+  for (CRawTcpPeer* peer : peers) EXPECT_FALSE(peer->WaitClosed(20));
+  m_clock.AdvanceMs(200);
+  EXPECT_TRUE(peers[0]->WaitClosed(kWaitMs));
+  EXPECT_TRUE(peers[2]->WaitClosed(kWaitMs));
+  EXPECT_FALSE(peers[1]->WaitClosed(20));
+  // Keep-alives keep the link alive only until it has to name itself.
+  m_clock.AdvanceMs(kLinkIdentifyTimeoutMs - kLinkReceiveTimeoutMs);
+  EXPECT_TRUE(peers[1]->WaitClosed(kWaitMs));
+  ASSERT_TRUE(WaitFor([] { return CLinkThread::LiveCount() == 0; }));
+
+  // One line for all of them, once the interval is over; none per link.
+  Settle();
+  EXPECT_EQ(trace.Count("[Connections]:"), 0);
+  m_clock.AdvanceMs(kFloodReportIntervalMs);
+  ASSERT_TRUE(WaitFor([&] { return trace.Count("[Connections]:") > 0; }));
+  SleepMs(300);
+  EXPECT_EQ(trace.Count("[Connections]:"), 1) << trace.All();
+  EXPECT_EQ(trace.Count("[Connections]: 3 connection(s)"), 1) << trace.All();
+  EXPECT_EQ(trace.Count("Closing connection due to communication timeout"), 0) << trace.All();
 }
 
 TEST_F(ServerLinkTimed, KeepsItsOwnTimeoutWhateverAPeerAnnounces) {

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
+#include <new>
 #include <chrono>
 #include <thread>
 
 #include "common/base/CSoftwareVersion.h"
 #include "common/net/MessageCatalogue.h"
+#include "server/config/CClientRecordEditor.h"
+#include "server/config/CLabelEditor.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/session/tests/ResolutionTestSupport.h"
 #include "tests/support/TraceCapture.h"
 
@@ -249,22 +254,58 @@ TEST_F(DataProcessingPassTest, PartyLinesAndFixedGroupsAreVoiceActiveWhileAMembe
 }  // namespace
 }  // namespace orun
 
-// Counts heap allocations made by this thread while counting is on. The
-// replacement pairs malloc with free, which g++ cannot see through inlining.
+// Counts heap allocations made by this thread while counting is on. Every
+// form of operator new and delete is replaced, so that whatever this binary
+// allocates and frees goes through one pair, malloc and free (a sanitizer
+// would otherwise see our new paired with its own delete).
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 thread_local bool g_countAllocations = false;
 thread_local int g_allocations = 0;
-}  // namespace
 
-void* operator new(std::size_t size) {
+void* CountedAllocate(std::size_t size, std::size_t alignment) noexcept {
   if (g_countAllocations) ++g_allocations;
-  void* p = std::malloc(size ? size : 1);
-  if (!p) std::abort();
+  if (size == 0) size = 1;
+  if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+  void* p = nullptr;
+  return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
+}
+void* CountedAllocateOrThrow(std::size_t size, std::size_t alignment) {
+  void* p = CountedAllocate(size, alignment);
+  if (!p) throw std::bad_alloc();
   return p;
 }
+constexpr std::size_t kPlain = alignof(std::max_align_t);
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAllocateOrThrow(size, kPlain); }
+void* operator new[](std::size_t size) { return CountedAllocateOrThrow(size, kPlain); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size, kPlain); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size, kPlain); }
+void* operator new(std::size_t size, std::align_val_t a) {
+  return CountedAllocateOrThrow(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return CountedAllocateOrThrow(size, static_cast<std::size_t>(a));
+}
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return CountedAllocate(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return CountedAllocate(size, static_cast<std::size_t>(a));
+}
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace orun {
 namespace {
@@ -281,6 +322,52 @@ TEST_F(DataProcessingPassTest, AQuietPassAllocatesNothing) {
   g_countAllocations = false;
   EXPECT_EQ(result, PassResult::Done);
   EXPECT_EQ(g_allocations, 0);
+}
+
+// The store's contract, checked by ThreadSanitizer: an editor changes
+// labels, client records and gains under the edit lock while passes resolve
+// and distribute, reading the same records under the read lock.
+TEST_F(DataProcessingPassTest, AnEditorMayChangeTheStoreWhilePassesRun) {
+  m_world.Talk(A, m_world.pl[0]);
+  m_world.Listen(B, m_world.pl[0]);
+  m_world.Listen(C, m_world.Id(A));
+  m_world.Settle();
+  CConfigurationData& config = *m_world.configuration;
+  std::atomic<bool> editing{true};
+  std::thread editor([&] {
+    for (int round = 0; round < 300; ++round) {
+      const CConfigurationEditLock store(config);
+      const bool odd = (round & 1) != 0;
+      (void)config.SetLabelFlagB(m_world.Id(B), kIfbDestination, odd);
+      (void)config.SetSelectorNames(m_world.pl[0], kSelectorNameMain, odd ? "Producers" : "Crew");
+      config.MarkMember(ChangeItem::Label, m_world.pl[0] - kFirstLabelId);
+      config.MarkMember(ChangeItem::SomeLabel, 0);
+      tagLabelInfo record = *config.GetLabelRecord(m_world.Id(C));
+      record.labelType = odd ? 12 : 10;
+      (void)CLabelEditor(config).SetLabelRecord(m_world.Id(C), &record, sizeof record);
+      tagAudioSettings audio = *config.AudioSettings().Get(B);
+      audio.outputLevelGainStep = static_cast<std::uint8_t>(round % 8);
+      (void)CClientRecordEditor(config).SetAudioSettings(B, &audio, sizeof audio, false);
+      (void)config.SetSelectorVolumeGain(B, m_world.pl[0], static_cast<std::int16_t>(round % 7 - 3));
+      (void)config.SetSelectorVolumeGain(C, m_world.Id(A), static_cast<std::int16_t>(round % 5));
+      if (CBitSet* members = config.Memberships().FixedGroup(m_world.fixedGroup)) members->SetBitValue(static_cast<std::uint16_t>(odd ? A : B), odd);
+      config.MarkMember(ChangeItem::SomeFixedGroup, 0);
+    }
+    editing.store(false);
+  });
+  CClientSession* const listeners[] = {&m_world.Session(A), &m_world.Session(B), &m_world.Session(C)};
+  int passes = 0;
+  while (editing.load() || passes < 10) {
+    for (CClientSession* session : listeners) {
+      session->ResolveAudio().store(1);
+      session->ListenChanged().store(1);
+    }
+    EXPECT_EQ(m_world.pass.Run(), PassResult::Done);
+    ++passes;
+  }
+  editor.join();
+  m_world.Settle();
+  EXPECT_EQ(m_world.MixerSources(B), std::vector<int>{A}) << "the talk survives every edit";
 }
 
 }  // namespace
