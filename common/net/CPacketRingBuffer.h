@@ -47,6 +47,7 @@ class CPacketRingBuffer {
   std::uint32_t GetFillLevel() const;
   std::uint32_t GetFillBlocks() const { return m_blockSize ? GetFillLevel() / m_blockSize : 0; }
   bool IsOutputStopped() const { return m_outputStopped.load(std::memory_order_acquire); }
+  bool IsInputDisabled() const { return m_inputDisabled.load(std::memory_order_acquire); }
   std::uint32_t GetUnderrunCount() const { return m_underrunCount.load(std::memory_order_relaxed); }
   std::uint32_t GetDroppedCount() const { return m_droppedCount.load(std::memory_order_relaxed); }
   std::uint32_t GetUsableSize() const { return m_usableSize; }

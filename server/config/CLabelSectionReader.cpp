@@ -342,6 +342,12 @@ void CLabelSectionReader::ApplyIdentityKey(Section& section, LabelKey key, std::
       // the defaults of its kind before the keys that follow.
       if (key == LabelKey::Type && !section.firstPass && IsClientIndex(section.client)) {
         ResetLocalClient(id, section.client, static_cast<std::uint8_t>(type));
+        // Selector, activation and gain lines read before the type went into
+        // the list the reset emptied: the section's list starts again.
+        section.selectorCount = 0;
+        section.ownSelectorList = false;
+        section.activationRead = false;
+        section.gainLines = 0;
       }
       break;
     }
@@ -359,6 +365,7 @@ void CLabelSectionReader::ResetLocalClient(std::int16_t labelId, int client, std
   CClientRecordEditor editor(m_config);
   editor.InitSelectorAssignments(client, false);
   m_config.SelectorAssignments().Get(client)->splitScreenPosition = 0;
+  m_config.ClearSelectorVolumeGains(client);  // gains belong to the emptied list
   m_config.AudioSettings().Copy(client, kDefaultRecord);
   editor.InitClientOptions(client, clientType);
 }

@@ -28,9 +28,19 @@ int CFakeAudioDevices::SetVolumeFraction(AudioDirection direction, const std::st
   return SetVolumeDb(direction, device, 20.0 * std::log10(fraction));
 }
 
-int CFakeAudioDevices::OpenStream(const AudioStreamSpec&, std::unique_ptr<IAudioStream>& stream) {
+std::shared_ptr<CFakeEndpoint> CFakeAudioDevices::Endpoint(const std::string& device) {
+  std::shared_ptr<CFakeEndpoint>& endpoint = m_endpoints[device];
+  if (!endpoint) endpoint = std::make_shared<CFakeEndpoint>();
+  return endpoint;
+}
+
+int CFakeAudioDevices::OpenStream(const AudioStreamSpec& spec, std::unique_ptr<IAudioStream>& stream) {
   stream.reset();
-  return -ENOSYS;
+  const auto found = m_endpoints.find(spec.device);
+  if (connectError) return connectError;
+  if (found == m_endpoints.end()) return -ENOSYS;
+  stream = std::make_unique<CFakeAudioStream>(found->second, spec);
+  return 0;
 }
 
 }  // namespace orun::test

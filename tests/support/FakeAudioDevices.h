@@ -1,11 +1,15 @@
 #pragma once
 // An IAudioDevices without a sound server: the test sets the devices of each
-// direction and the errors the calls answer with. Streams are not offered.
+// direction and the errors the calls answer with. Streams open on the
+// endpoints the test adds (Endpoint), by the device's server name; other
+// devices refuse them.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/audio/IAudioDevices.h"
+#include "tests/support/FakeAudioStream.h"
 
 namespace orun::test {
 
@@ -25,6 +29,9 @@ class CFakeAudioDevices final : public IAudioDevices {
   int OpenStream(const AudioStreamSpec& spec, std::unique_ptr<IAudioStream>& stream) override;
   std::string ErrorText(int error) const override { return "fake error " + std::to_string(error); }
 
+  // The endpoint streams on device open on (made on first use).
+  std::shared_ptr<CFakeEndpoint> Endpoint(const std::string& device);
+
   void Raise(const AudioDeviceEvent& event) {
     if (m_handler) m_handler(event);
   }
@@ -32,6 +39,7 @@ class CFakeAudioDevices final : public IAudioDevices {
  private:
   EventHandler m_handler;
   std::map<std::pair<int, std::string>, double> m_volumesDb;
+  std::map<std::string, std::shared_ptr<CFakeEndpoint>> m_endpoints;
 };
 
 }  // namespace orun::test

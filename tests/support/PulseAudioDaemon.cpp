@@ -42,7 +42,8 @@ CPulseAudioDaemon::CPulseAudioDaemon() {
          << " format=s16le rate=" << kRateHz << " channels=1 source_properties='device.description=\""
          << kMicrophoneDescription << "\"'\n"
          << "load-module module-pipe-sink sink_name=" << kSpeaker << " file=" << SpeakerFifo() << " format=s16le rate="
-         << kRateHz << " channels=1 sink_properties='device.description=\"" << kSpeakerDescription << "\"'\n"
+         << kRateHz << " channels=1 use_system_clock_for_timing=yes sink_properties='device.description=\""
+         << kSpeakerDescription << "\"'\n"
          // Last, so an accepting socket means every module above is loaded.
          << "load-module module-native-protocol-unix socket=" << socketPath << " auth-anonymous=1\n";
   }

@@ -2,7 +2,8 @@
 // A private PulseAudio daemon for one test: its own runtime folder and home,
 // a null sink with a known description, a pipe source (samples written to
 // MicrophoneFifo() are what it records) and a pipe sink (what it plays can
-// be read from SpeakerFifo()), 16-bit mono at 16 kHz. The test process's
+// be read from SpeakerFifo(), at the pace of the system clock like a real
+// speaker), 16-bit mono at 16 kHz. The test process's
 // PULSE_SERVER points at it while the fixture lives.
 //
 // The constructor throws (the test fails) when the daemon does not start.

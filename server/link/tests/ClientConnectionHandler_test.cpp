@@ -12,47 +12,14 @@
 #include "server/session/CClientSession.h"
 #include "server/link/CPacedQueue.h"
 #include "server/session/ControlMutexes.h"
-#include "server/link/tests/ClientHandlerTestSupport.h"
+#include "server/link/tests/HandlerOnThisThread.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
 
-using test::CClientWorld;
 using test::DrainQueue;
-
-constexpr int kPanel = 3;
-
-class ClientConnectionHandler : public ::testing::Test {
- protected:
-  ClientConnectionHandler() {
-    world.AddLoginClient(kPanel, test::kPanelType, "desk3", "secret");
-    ClientHandlerFamily().Admit();
-    EXPECT_TRUE(ClientHandlerFamily().Enter());
-    handler = std::make_unique<CClientConnectionHandler>(ClientHandlerFamily(), world.environment, world.services);
-    handler->SetPeerAddress(0x0100007Fu, 40000);
-    handler->SetPeerApplicationId(kApplicationIdDeskset);
-    handler->SetPeerVersion(test::PackedVersion(4, 3, 3, 1));
-    handler->OnConnected();
-  }
-  ~ClientConnectionHandler() override {
-    handler->OnDisconnected();
-    handler.reset();
-  }
-  void LogIn() {
-    test::SendLoginRequest(*handler, "desk3", "secret");
-    ASSERT_EQ(handler->ClientIndex(), kPanel);
-    (void)DrainQueue(world.Session(kPanel).Queue());
-  }
-  std::vector<std::uint16_t> IdsSent() {
-    std::vector<std::uint16_t> ids;
-    for (const auto& m : DrainQueue(*handler->GetOutgoingQueue())) ids.push_back(m.id);
-    return ids;
-  }
-
-  CClientWorld world;
-  std::unique_ptr<CClientConnectionHandler> handler;
-};
+using ClientConnectionHandler = test::ClientHandlerFixture;
 
 TEST_F(ClientConnectionHandler, IdlePassSendsChangedRecordsOnceAndClosesADisabledClient) {
   LogIn();

@@ -1,0 +1,56 @@
+#include "audio/DeviceSelection.h"
+
+#include <vector>
+
+#include "audio/CAsioHost.h"
+#include "audio/EndpointEnumeration.h"
+#include "common/log/Trace.h"
+#include "platform/audio/IAudioDevices.h"
+
+namespace orun {
+namespace {
+// The most drivers looked at.
+constexpr int kMaxDrivers = 10;
+}  // namespace
+
+bool AsioDriverMatches(const std::string& driverName, const std::string& wanted) {
+  if (driverName.find("ASIO") != std::string::npos) return driverName == wanted;
+  return driverName + " (ASIO)" == wanted;
+}
+
+DeviceSelection SelectDevice(IAudioDevices& devices, AudioDirection direction, const std::string& wanted,
+                             CAsioHost* asio, const char* who) {
+  DeviceSelection selection;
+  std::vector<AudioDeviceInfo> list;
+  const int error = devices.ListDevices(direction, list);
+  if (error < 0) {
+    TracePrint("%s: Unable to retrieve device collection: %s", who, devices.ErrorText(error).c_str());
+  } else {
+    TracePrint("%s: GetCount: device: '%s', collection count: %d", who, wanted.c_str(), static_cast<int>(list.size()));
+    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+      const std::optional<std::string> name = GetDeviceName(list, i);
+      if (!name) continue;
+      TracePrint("%s: GetDeviceName: index: %d, Name: '%s'", who, i, name->c_str());
+      if (*name == wanted) {
+        selection = {DeviceMatch::Endpoint, list[static_cast<std::size_t>(i)].name, i};
+        return selection;
+      }
+    }
+  }
+  if (asio) {
+    asio->CreateDriverList();
+    TracePrint("%s: asioGetNumDev: count: %d", who, asio->GetDriverCount());
+    const std::vector<std::string> drivers = asio->GetDriverNames(kMaxDrivers);
+    for (int i = 0; i < static_cast<int>(drivers.size()); ++i) {
+      TracePrint("%s: ASIO DeviceName: '%s'", who, drivers[static_cast<std::size_t>(i)].c_str());
+      if (AsioDriverMatches(drivers[static_cast<std::size_t>(i)], wanted)) {
+        selection = {DeviceMatch::Asio, drivers[static_cast<std::size_t>(i)], i};
+        return selection;
+      }
+    }
+  }
+  TracePrint("%s: Device Not Found: Name: '%s'", who, wanted.c_str());
+  return selection;
+}
+
+}  // namespace orun

@@ -1,0 +1,33 @@
+#pragma once
+// Finds the device a filter was told to use by its friendly name: first the
+// sound server's devices of that direction, then (Portlink) the professional
+// audio host's drivers, where "JACK" is also known as "JACK (ASIO)".
+//
+// Threads: the filter's thread, at set-up.
+#include <string>
+
+#include "platform/audio/AudioDeviceTypes.h"
+
+namespace orun {
+
+class CAsioHost;
+class IAudioDevices;
+
+enum class DeviceMatch { Endpoint, Asio, NotFound };
+
+struct DeviceSelection {
+  DeviceMatch match = DeviceMatch::NotFound;
+  std::string device;  // the server's name of the endpoint, or the driver's name
+  int index = -1;
+};
+
+// Drivers whose name holds "ASIO" are compared as they are, others as
+// "<name> (ASIO)".
+bool AsioDriverMatches(const std::string& driverName, const std::string& wanted);
+
+// who prefixes the traces ("CAudioRxFilter::SelectDevice"). asio: the host to
+// look in when no endpoint matches; null in Deskset.
+DeviceSelection SelectDevice(IAudioDevices& devices, AudioDirection direction, const std::string& wanted,
+                             CAsioHost* asio, const char* who);
+
+}  // namespace orun
