@@ -32,4 +32,21 @@ std::string Latin1ToUtf8(std::string_view text, std::size_t maxBytes) {
   return out;
 }
 
+std::string PrintableText(std::string_view text) {
+  std::string printable;
+  printable.reserve(text.size());
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) printable += c;
+  return printable;
+}
+
+std::string_view CutUtf8Characters(std::string_view text, std::size_t chars) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (count++ == chars) return text.substr(0, i);
+  }
+  return text;
+}
+
 }  // namespace orun

@@ -17,5 +17,10 @@ void TrimTrailingWhitespace(std::string& text);
 // 8-bit text (each byte one character, U+0000..U+00FF) as UTF-8, up to its
 // first NUL and never past maxBytes bytes of it.
 std::string Latin1ToUtf8(std::string_view text, std::size_t maxBytes);
+// The text without control characters (below 0x20, and DEL), as a name from
+// a peer may appear in a trace or log line.
+std::string PrintableText(std::string_view text);
+// At most chars characters (code points) of UTF-8 text, never cutting one.
+std::string_view CutUtf8Characters(std::string_view text, std::size_t chars);
 
 }  // namespace orun

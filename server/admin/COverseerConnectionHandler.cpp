@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/base/StringHelpers.h"
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
 #include "common/net/MessageCatalogue.h"
@@ -27,11 +28,7 @@ constexpr std::uint16_t kLastLinkMessage = 7;
 std::string PrintableName(const char16_t* field) {
   char16_t name[kAdminNameUnits + 1] = {};
   std::memcpy(name, field, kAdminNameUnits * sizeof(char16_t));
-  std::string text = FieldToUtf8(name, kAdminNameUnits + 1);
-  std::string printable;
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) printable += c;
-  return printable;
+  return PrintableText(FieldToUtf8(name, kAdminNameUnits + 1));
 }
 
 }  // namespace

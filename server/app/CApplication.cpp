@@ -105,6 +105,7 @@ ServerThreadContext CApplication::ThreadContext() const {
     context.sampleRateHz = options.audioMixSampleRateHz;
   }
   context.networkCardCount = m_networkCardCount;
+  context.serverAddress = ServerAddress();
   context.interfaceAddresses = m_interfaceAddresses;
   return context;
 }

@@ -7,6 +7,8 @@
 #include "server/audio/CClientLevelMeters.h"
 #include "server/audio/CPreRecordedAudioSourceList.h"
 #include "server/session/CClientSessionTable.h"
+#include "server/session/SessionEnvironment.h"
+#include "platform/Ipv4Text.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/app/CoreStandIns.h"
 #include "server/app/LinkServices.h"
@@ -94,7 +96,10 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       break;
     case ServerThreadStep::StartSip: m_sip.Start(); break;
     case ServerThreadStep::StartRtsp: m_rtsp.Start(); break;
-    case ServerThreadStep::StartWebServer: m_webServer.Start(); break;
+    case ServerThreadStep::StartWebServer:
+      m_webServer.Configure(ProcessSessionEnvironment().configuration, Ipv4ToText(context.serverAddress));
+      m_webServer.Start();
+      break;
 
     case ServerThreadStep::StopWebServer:
       TraceWarning(TraceCode(kTraceWebServer), "[-]: Web Server thread stop initiated ...");

@@ -36,7 +36,6 @@ ORUN_STAND_IN_THREAD(CDelecTrunkingThread, "Delec Trunking");
 ORUN_STAND_IN_THREAD(CGeoMappingThread, "GeoMapping");
 ORUN_STAND_IN_THREAD(CSipConnectionThread, "SIP Server");
 ORUN_STAND_IN_THREAD(CRTSPThread, "RTSP Server");
-ORUN_STAND_IN_THREAD(CWebServerThread, "Web Server");
 
 #undef ORUN_STAND_IN_THREAD
 

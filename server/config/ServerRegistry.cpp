@@ -100,4 +100,14 @@ std::uint32_t GetIpAddressForLocalServer() {
   return Ipv4FromText(text);
 }
 
+// A string value, or fallback when it is missing or empty.
+static std::string ReadStringOr(std::string_view name, const char* fallback) {
+  std::string text;
+  if (!Keys().ReadString(name, text) || text.empty()) text = fallback;
+  return text;
+}
+
+std::string GetWebServerCertificateFile() { return ReadStringOr("WebServerCertificateFile", "WebServerCertificate.pem"); }
+std::string GetWebServerPrivateKeyFile() { return ReadStringOr("WebServerPrivateKeyFile", "WebServerPrivateKey.pem"); }
+
 }  // namespace orun

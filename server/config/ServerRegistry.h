@@ -54,4 +54,10 @@ bool WriteIpAddressForLocalServer(std::string_view text);
 // The address in network byte order; 0 when missing.
 std::uint32_t GetIpAddressForLocalServer();
 
+// "WebServerCertificateFile" and "WebServerPrivateKeyFile": the HTTPS
+// listener's PEM files, by default "WebServerCertificate.pem" and
+// "WebServerPrivateKey.pem"; a relative name lies in the data folder.
+std::string GetWebServerCertificateFile();
+std::string GetWebServerPrivateKeyFile();
+
 }  // namespace orun

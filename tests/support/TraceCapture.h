@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <array>
+#include <cstdint>
+
+#include "common/log/CDebugFilter.h"
 #include "common/log/Trace.h"
 
 namespace orun::test {
@@ -56,6 +60,24 @@ class CTraceCapture {
   }
 
   TraceSink m_previous = nullptr;
+};
+
+// Lets every trace line of every type through the debug filter while alive
+// (the default filter passes only errors and warnings).
+class CAllTracesOn {
+ public:
+  CAllTracesOn() {
+    m_count = DebugFilter().GetFilters(m_saved);
+    const std::uint32_t everything = 0xFFFFFFFF;
+    DebugFilter().SetFilters(1, &everything, false);
+  }
+  ~CAllTracesOn() { DebugFilter().SetFilters(m_count, m_saved.data(), false); }
+  CAllTracesOn(const CAllTracesOn&) = delete;
+  CAllTracesOn& operator=(const CAllTracesOn&) = delete;
+
+ private:
+  std::array<std::uint32_t, CDebugFilter::kMaxWords> m_saved{};
+  std::uint16_t m_count = 0;
 };
 
 }  // namespace orun::test

@@ -21,6 +21,7 @@ fail() {
   for side in primary secondary; do
     echo "--- $side stdout"; cat "$work/$side/stdout.txt" 2>/dev/null || true
     echo "--- $side registry"; cat "$work/$side/system/registry.txt" 2>/dev/null || true
+    echo "--- $side stderr"; tail -5 "$work/$side/stderr.txt" 2>/dev/null || true
   done
   exit 1
 }
@@ -72,6 +73,11 @@ wait_for() {
 lines() { grep -c -F "$2" "$work/$1/stdout.txt" || true; }
 has_line() { [ "$(lines "$1" "$2")" -ge "${3:-1}" ]; }
 state_is() { [ "$(stored_state)" = "$1" ]; }
+# The secondary's debug log (UTF-16) says it has seen the primary's status as ACTIVE.
+remote_seen_active() {
+  cat "$work/secondary/crossbar/Debug Logs/"*.txt 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null |
+    grep -q -F "Remote Server State ... UNCONFIGURED -> ACTIVE"
+}
 
 # Cold start: the secondary listens first, then the primary links to it.
 start secondary
@@ -79,6 +85,9 @@ wait_for 20 "secondary failover port listening" port_open "$failover_port"
 start primary
 wait_for 20 "primary data port open" port_open "$primary_data"
 wait_for 20 "secondary standing by" state_is 2
+# Killing the primary before its first ACTIVE status reached the secondary
+# would test a different case (a primary lost while still unconfigured).
+wait_for 20 "secondary saw the primary active" remote_seen_active
 has_line secondary "[Failover]: Connection established with Primary Server" || fail "no link at the secondary"
 has_line primary "[Failover]: Connection established with Secondary Server" || fail "no link at the primary"
 port_open "$secondary_data" && fail "a standing-by secondary serves its data port"

@@ -1,0 +1,43 @@
+#pragma once
+// The result codes every REST handler returns, and what each becomes on the
+// wire: the HTTP status, a message text and whether the answer is plain text.
+//
+// Threads: pure functions.
+namespace orun {
+
+// The codes handlers return; any other code answers 500 "Status Code Undefined".
+enum ApiResult : int {
+  kApiUndefined = -1,
+  kApiOk = 0,
+  kApiNoContent = 2,
+  kApiSwitchingToSecondary = 3,
+  kApiSwitchingToPrimary = 4,
+  kApiRestarting = 5,
+  kApiLoginRejected = 6,
+  kApiLoginSuspended = 7,
+  kApiLoginNoPrivileges = 8,
+  kApiMissingAuthentication = 9,
+  kApiInvalidAuthentication = 10,
+  kApiInsufficientPrivileges = 11,
+  kApiGetNotSupported = 12,
+  kApiPutNotSupported = 13,
+  kApiPostNotSupported = 14,
+  kApiDeleteNotSupported = 15,
+  kApiMalformedUrl = 16,
+  kApiNoSuchLabel = 17,
+  kApiWrongLabelCategory = 18,
+  kApiClientNotConnected = 19,
+  kApiMalformedJson = 20,
+  kApiMalformedLabelJson = 22,
+  kApiStandbyNotConnected = 24,
+};
+
+struct ApiResultStatus {
+  int httpStatus = 500;
+  bool plainText = false;
+  const char* message = "";  // empty: no message
+};
+
+ApiResultStatus GetResultStatus(int result);
+
+}  // namespace orun

@@ -1,0 +1,90 @@
+#include "server/web/CHttpListener.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include "platform/Clock.h"
+
+namespace orun {
+namespace {
+
+void ReuseAddressOnly(socket_t sock) {
+  const int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+std::string_view HeaderOf(const httplib::Request& request, const char* name) {
+  const auto found = request.headers.find(name);
+  return found == request.headers.end() ? std::string_view{} : std::string_view(found->second);
+}
+
+void Answer(const ApiResourceSet& resources, const httplib::Request& request, httplib::Response& response) {
+  ApiRequest api;
+  const int index = MatchApiPath(request.path, api.pathInfo);
+  if (index < 0) {
+    response.status = 404;
+    return;
+  }
+  api.method = request.method;
+  api.path = request.path;
+  api.body = request.body;
+  api.clientAddress = request.remote_addr;
+  api.authorization = HeaderOf(request, "Authorization");
+  api.requestHeaders = HeaderOf(request, "Access-Control-Request-Headers");
+  ApiResponse answer;
+  resources[static_cast<std::size_t>(index)]->handleRequest(api, answer);
+  response.status = answer.status;
+  for (auto& [name, value] : answer.headers) response.set_header(name.c_str(), value);
+  response.set_content(std::move(answer.body), answer.contentType.c_str());
+}
+
+}  // namespace
+
+CHttpListener::CHttpListener() : m_server(std::make_unique<httplib::Server>()) {}
+
+CHttpListener::CHttpListener(const std::string& certificateFile, const std::string& privateKeyFile)
+    : m_server(std::make_unique<httplib::SSLServer>(certificateFile.c_str(), privateKeyFile.c_str())) {}
+
+CHttpListener::~CHttpListener() { Stop(); }
+
+bool CHttpListener::IsValid() const { return m_server->is_valid(); }
+
+void CHttpListener::Route(const ApiResourceSet& resources, const std::string& documentRoot) {
+  m_server->set_socket_options(ReuseAddressOnly);
+  m_server->set_keep_alive_timeout(1);
+  m_server->set_payload_max_length(kApiBodyLimitBytes);
+  if (!documentRoot.empty()) m_server->set_mount_point("/", documentRoot);
+  const ApiResourceSet* set = &resources;
+  m_server->set_pre_routing_handler([set](const httplib::Request& request, httplib::Response& response) {
+    if (!IsApiPath(request.path) || request.method == "PUT" || request.method == "POST")
+      return httplib::Server::HandlerResponse::Unhandled;
+    Answer(*set, request, response);
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  const auto withBody = [set](const httplib::Request& request, httplib::Response& response) {
+    Answer(*set, request, response);
+  };
+  const std::string apiPaths = std::string(kApiPrefix) + R"([\s\S]*)";
+  m_server->Put(apiPaths, withBody);
+  m_server->Post(apiPaths, withBody);
+}
+
+bool CHttpListener::Bind(std::uint16_t port) { return m_server->bind_to_port("0.0.0.0", port); }
+
+void CHttpListener::Start() {
+  m_served.store(false, std::memory_order_release);
+  m_thread = std::thread([this] {
+    m_server->listen_after_bind();
+    m_served.store(true, std::memory_order_release);
+  });
+  // A stop before the loop runs would be lost: it only closes a running loop's socket.
+  while (!m_server->is_running() && !m_served.load(std::memory_order_acquire)) SleepMs(1);
+}
+
+void CHttpListener::Stop() {
+  if (!m_thread.joinable()) return;
+  m_server->stop();
+  m_thread.join();
+}
+
+}  // namespace orun
