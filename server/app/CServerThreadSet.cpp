@@ -8,7 +8,7 @@
 #include "server/audio/CPreRecordedAudioSourceList.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/session/SessionEnvironment.h"
-#include "platform/Ipv4Text.h"
+#include "common/net/IpAddressText.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/app/CoreStandIns.h"
 #include "server/app/LinkServices.h"
@@ -97,7 +97,7 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
     case ServerThreadStep::StartSip: m_sip.Start(); break;
     case ServerThreadStep::StartRtsp: m_rtsp.Start(); break;
     case ServerThreadStep::StartWebServer:
-      m_webServer.Configure(ProcessSessionEnvironment().configuration, Ipv4ToText(context.serverAddress));
+      m_webServer.Configure(ProcessSessionEnvironment().configuration, Ipv4Text(context.serverAddress));
       m_webServer.Start();
       break;
 

@@ -74,7 +74,7 @@ struct ServerThreadContext {
   std::uint16_t audioPort = 0;
   std::uint32_t sampleRateHz = 48000;
   int networkCardCount = 0;
-  std::uint32_t serverAddress = 0;  // the server's own address, as Ipv4FromText gives it
+  std::uint32_t serverAddress = 0;  // the server's own address, host order
   std::vector<std::uint32_t> interfaceAddresses;  // host order, one per network card
 };
 
