@@ -13,6 +13,7 @@
 #include "common/net/ControlFrame.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
 #include "tests/support/RawTcpPeer.h"
+#include "tests/support/Sanitizers.h"
 
 namespace orun {
 namespace {
@@ -66,7 +67,9 @@ TEST(StalledLinks, AThousandSilentOrDrippingLinksAreClosedWithinSecondsWhileARea
   Clock::time_point nextDrip = start;
   // The attack goes on while the client tries: each try is short, so it
   // keeps dripping between them.
-  while (Clock::now() - start < std::chrono::seconds(30)) {
+  // A sanitizer slows a thousand link threads many times over: more time, no bound on it.
+  const auto budget = std::chrono::seconds(test::kUnderSanitizer ? 90 : 30);
+  while (Clock::now() - start < budget) {
     if (Clock::now() >= nextDrip && dripped < static_cast<int>(head.size())) {
       for (int i = 0; i < kAttackers; ++i) {
         if (i % 2 == 0)
@@ -85,7 +88,7 @@ TEST(StalledLinks, AThousandSilentOrDrippingLinksAreClosedWithinSecondsWhileARea
   EXPECT_TRUE(loggedIn);
   EXPECT_EQ(CLinkThread::LiveCount(), 0);
   // Identification is due within kLinkIdentifyTimeoutMs; the rest is a loaded machine's slack.
-  EXPECT_LT(elapsedMs, 15000);
+  if (!test::kUnderSanitizer) EXPECT_LT(elapsedMs, 15000);
   for (auto& attacker : attackers) EXPECT_TRUE(attacker->WaitClosed(0) || !attacker->IsOpen());
 }
 
