@@ -1,7 +1,9 @@
 #pragma once
-// The two registry values of the server's profile that the application
-// thread reads and writes: the registry store in production, memory in tests.
+// The two registry values of the server's profile that the application and
+// failover threads read and write: the registry store in production, memory
+// in tests. Any thread may call either.
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -29,14 +31,27 @@ class CStoredServerRegistry final : public IServerRegistry {
 
 class CMemoryRegistry final : public IServerRegistry {
  public:
-  std::optional<std::uint8_t> FailoverLocalServerState() const override { return m_failoverState; }
-  void SetFailoverLocalServerState(std::uint8_t state) override { m_failoverState = state; }
-  std::string IpAddressForLocalServer() const override { return m_localAddress; }
-  void SetIpAddressForLocalServer(const std::string& address) override { m_localAddress = address; }
+  std::optional<std::uint8_t> FailoverLocalServerState() const override {
+    const std::lock_guard lock(m_mutex);
+    return m_failoverState;
+  }
+  void SetFailoverLocalServerState(std::uint8_t state) override {
+    const std::lock_guard lock(m_mutex);
+    m_failoverState = state;
+  }
+  std::string IpAddressForLocalServer() const override {
+    const std::lock_guard lock(m_mutex);
+    return m_localAddress;
+  }
+  void SetIpAddressForLocalServer(const std::string& address) override {
+    const std::lock_guard lock(m_mutex);
+    m_localAddress = address;
+  }
 
  private:
-  std::optional<std::uint8_t> m_failoverState;
-  std::string m_localAddress;
+  mutable std::mutex m_mutex;
+  std::optional<std::uint8_t> m_failoverState;  // guarded by m_mutex
+  std::string m_localAddress;                   // guarded by m_mutex
 };
 
 }  // namespace orun
