@@ -108,12 +108,14 @@ int CAudioRxFilter::SetSpeakerDimState(bool dimmed) {
 }
 
 int CAudioRxFilter::SetFramesPerPacket(int frames) {
+  if (frames < 1) return -EINVAL;  // as the transmit filter: the arrival spacing is built on it
   std::lock_guard lock(m_settingsLock);
   m_settings.framesPerPacket = frames;
   return 0;
 }
 
 int CAudioRxFilter::SetJitterBufferSize(bool adaptive, int ms) {
+  if (ms < 0) return -EINVAL;
   std::lock_guard lock(m_settingsLock);
   m_settings.adaptive = adaptive;
   m_settings.jitterMs = ms;

@@ -48,6 +48,8 @@ struct Devices {
 void ConfigureRx(CAudioRxFilter& rx, CIpSocket2& socket, int cipherMode) {
   EXPECT_EQ(rx.SetOutputDeviceName(kHeadset), 0);
   EXPECT_EQ(rx.SetEncodedAudioFormat(1, 2, test::kPcmRateHz), 0);
+  EXPECT_EQ(rx.SetFramesPerPacket(0), -EINVAL);
+  EXPECT_EQ(rx.SetJitterBufferSize(false, -1), -EINVAL);
   EXPECT_EQ(rx.SetJitterBufferSize(false, 40), 0);
   EXPECT_EQ(rx.SetEncryption(cipherMode), 0);
   EXPECT_EQ(rx.SetSocket(&socket), 0);
