@@ -97,7 +97,8 @@ received 6036 ADMIN_SIP_REGISTRATIONS_RESPONSE param 0 bytes 4
 received 6049 ADMIN_BLOCKED_LISTEN_RESPONSE param 0 bytes 125
 received 6052 ADMIN_FORCED_LISTEN_RESPONSE param 0 bytes 125
 received 6044 ADMIN_GET_DEBUG_FILTER_RESPONSE param'
-actual="$(grep '^received' "$data/admin-requests.txt")"
+# (the member's label, which took the party line's colours, is pushed too)
+actual="$(grep '^received' "$data/admin-requests.txt" | grep -v '^received 2010 ')"
 [ "$(printf '%s\n' "$actual" | wc -l)" = 6 ] || fail "replies: $actual"
 paste -d'|' <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") | while IFS='|' read -r want got; do
   case "$got" in "$want"*) ;; *) fail "expected \"$want\", got \"$got\"" ;; esac
@@ -143,6 +144,7 @@ wait "$watch_pid" || fail "the watching console: exit code $?"
 watch_pid=""
 grep -q '^received 2010 CONFIGURATION_DATA_LABEL_LIST_UPDATE param 10001 bytes 0' "$data/admin-watch.txt" ||
   fail "the watching console did not see the label go"
+echo quit >&5 || true
 exec 5>&-
 wait "$station_pid" || true
 station_pid=""
