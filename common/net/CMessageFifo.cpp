@@ -132,11 +132,6 @@ void CMessageFifo::SetWake(CWakeFd* wake) {
   m_wake = wake;
 }
 
-void CMessageFifo::Wake() {
-  const std::lock_guard lock(m_mutex);
-  if (m_wake != nullptr) m_wake->Signal();
-}
-
 std::uint16_t CMessageFifo::FreeEntries() const {
   // Acquire on both: a snapshot of positions other threads publish.
   const int read = m_read.load(std::memory_order_acquire);

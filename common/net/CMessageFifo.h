@@ -57,9 +57,6 @@ class CMessageFifo {
   // sleep until a message arrives. nullptr: none. When this returns, no push
   // signals the previous one any more.
   void SetWake(CWakeFd* wake);
-  // Signals the consumer without a message: its handler's idle work is due
-  // now (a label of its client was disabled, say).
-  void Wake();
   // Consumer thread. Refuses further pushes, then removes every queued entry.
   void DisableAndFlush();
   bool IsEnabled() const { return m_enabled.load(std::memory_order_acquire); }

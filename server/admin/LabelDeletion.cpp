@@ -35,9 +35,8 @@ bool DeleteLabelAndClient(const LabelDeletionContext& context, int labelId) {
       if (IsSipType(config.ClientTypeOf(client))) {
         context.sip.RemoveSipClient(client);
       } else if (IsConnected(*session)) {
-        // Its link sees the disabled label at its next idle pass; the wake makes that now.
+        // The change wakes the client's link, which closes on its disabled label.
         (void)config.SetLabelDisabled(labelId, true);
-        session->Queue().Wake();
         connected = true;
       }
     }
