@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -96,6 +98,18 @@ void WaitForDaemon(CDaemonProcess& daemon, const char* what, int timeoutMs, bool
   }
   if (ready(context)) return;
   throw std::runtime_error(std::string(what) + " did not start; its log:\n" + daemon.LogTail());
+}
+
+bool UnixSocketAccepts(const void* context) {
+  const std::string& path = *static_cast<const std::string*>(context);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return ok;
 }
 
 }  // namespace orun::test
