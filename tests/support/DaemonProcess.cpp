@@ -114,11 +114,17 @@ bool UnixSocketAccepts(const void* context) {
 
 }  // namespace orun::test
 
-// Test programs that talk to a sound server link this file. The PulseAudio
-// client library hands data between its threads through lock-free queues
-// that ThreadSanitizer cannot see; the races it would report there are its
-// own, not ours (our calls into it all hold the main loop's lock).
+// Test programs that talk to a sound server or a bus daemon link this file.
+// The PulseAudio client library hands data between its threads through
+// lock-free queues that ThreadSanitizer cannot see; GLib's D-Bus worker
+// thread and slice allocator synchronise with futexes of their own, which it
+// cannot see either. The races it would report there are theirs, not ours
+// (our calls into libpulse hold the main loop's lock; GLib's objects are
+// used by one thread of ours each).
 extern "C" const char* __tsan_default_suppressions() {
   return "race:libpulsecommon\n"
-         "race:libpulse.so\n";
+         "race:libpulse.so\n"
+         "race:libglib-2.0.so\n"
+         "race:libgio-2.0.so\n"
+         "race:libgobject-2.0.so\n";
 }
