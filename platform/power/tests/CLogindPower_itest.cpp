@@ -164,7 +164,9 @@ TEST_F(LogindPower, HoldsThePowerKeyAndGivesItBackBeforePoweringOffOnce) {
 
   power.ReleasePowerKey();
   EXPECT_FALSE(power.IsPowerKeyHeld());
-  EXPECT_TRUE(CFakeLogin1::IsReleased(inhibitors[0].readFd));
+  // The bus's own copy of the descriptor may go a moment after its reply
+  // was read; ours must go with ReleasePowerKey, or this never holds.
+  EXPECT_TRUE(test::WaitFor([&] { return CFakeLogin1::IsReleased(inhibitors[0].readFd); }));
   ASSERT_TRUE(power.PowerOff());
   const auto powerOffs = login.PowerOffs();
   ASSERT_EQ(powerOffs.size(), 1u);
