@@ -135,8 +135,11 @@ void CServerConnectionLoginSubHandler::StartPathTest() {
   socket.Close();
   const std::uint16_t port = m_session->IsConnectedToPrimary() ? m_tables.GetPrimaryServerAudioPort()
                                                                : m_tables.GetSecondaryServerAudioPort();
-  const std::uint32_t local = Ipv4HostFromText(m_profile.GetClientIPAddress());
-  if (socket.OpenUdp(local == kInvalidIpv4 ? 0 : local, 0, GetPeerAddress(), port) != 0) {
+  // Crossbar takes the path only from the address the link comes from: the
+  // link's own when the profile names none.
+  std::uint32_t local = Ipv4HostFromText(m_profile.GetClientIPAddress());
+  if (local == 0 || local == kInvalidIpv4) local = GetLocalAddress();
+  if (socket.OpenUdp(local, 0, GetPeerAddress(), port) != 0) {
     FinishPathTest(false);
     return;
   }
@@ -394,7 +397,6 @@ template <>
 void CServerConnectionLoginSubHandler::On<MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE>(std::uint16_t parameter,
                                                                                            const std::uint8_t* payload,
                                                                                            std::size_t bytes) {
-  if (bytes == 0) return;  // the start of a list: nothing to store
   if (!m_tables.SetLabelRecord(parameter, payload, bytes)) return;
   Notify(static_cast<int>(PanelNotification::ConfigurationChanged), 0);
 }
