@@ -132,7 +132,7 @@ void CServerConnectionLoginSubHandler::StartPathTest() {
     return;
   }
   CIpSocket2& socket = m_session->AudioSocket();
-  socket.Close();
+  if (socket.IsOpen()) socket.Close();
   const std::uint16_t port = m_session->IsConnectedToPrimary() ? m_tables.GetPrimaryServerAudioPort()
                                                                : m_tables.GetSecondaryServerAudioPort();
   // Crossbar takes the path only from the address the link comes from: the
@@ -149,11 +149,11 @@ void CServerConnectionLoginSubHandler::StartPathTest() {
 }
 
 void CServerConnectionLoginSubHandler::SendPathTest() {
+  m_pathTryTimeout.Start(kPathTestTryMs);  // from before the send, so an answer never precedes the try
   std::uint8_t test[2];
   PutLe16(test, static_cast<std::uint16_t>(m_clientIndex));
   if (m_session->AudioSocket().Send(test, sizeof test) != static_cast<int>(sizeof test))
     TraceError(kCode, "{%s}: ERROR failed to send audio test message!", Name());
-  m_pathTryTimeout.Start(kPathTestTryMs);
 }
 
 void CServerConnectionLoginSubHandler::ContinuePathTest() {
