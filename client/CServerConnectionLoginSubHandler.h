@@ -69,6 +69,8 @@ class CServerConnectionLoginSubHandler : public virtual CConnectionHandler {
   // Ended (finished or link gone) and whether it succeeded; the caller asks again later while false.
   bool WaitForLoginResult(bool& succeeded) const;
   void EnableStatisticsReports() { m_statusReports.store(true, std::memory_order_release); }
+  // The path test's try that was answered (1..3); read once IsLoginSucceeded.
+  int GetPathTestTry() const { return m_pathTry; }
 
   // Dispatch targets, one per message of the catalogue (DispatchMessage).
   template <MessageId kId>
