@@ -3,7 +3,6 @@
 #include "audio/CAudioRxFilter.h"
 #include "audio/CAudioTxFilter.h"
 #include "audio/EndpointEnumeration.h"
-#include "common/base/Hresult.h"
 #include "common/log/Trace.h"
 
 namespace orun {
@@ -222,7 +221,7 @@ int CAudioGraph::SetAudioInputLevel(int percent) {
 
 int CAudioGraph::SetSpeakerConnectState(bool connected) {
   if (!m_shared) {
-    if (!m_speakerFound) return kHresultFail;
+    if (!m_speakerFound) return kResultFail;
     const bool wasRunning = m_playbackRunning;
     if (wasRunning) (void)StopPlayback();
     m_speakerConnected = connected;
@@ -231,7 +230,7 @@ int CAudioGraph::SetSpeakerConnectState(bool connected) {
     if (m_rx) (void)m_rx->SetSpeakerState(connected);
     if (wasRunning) (void)RunPlayback();
   } else {
-    if (!m_outputFound) return kHresultFail;
+    if (!m_outputFound) return kResultFail;
     // The speaker is the second channel of the shared device.
     m_speakerConnected = connected;
     const int format = connected ? kChannelsBoth : m_headsetFormat;

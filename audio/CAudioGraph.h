@@ -42,6 +42,8 @@ class CAudioGraph {
   static constexpr int kHeadsetInput = 1;
   static constexpr int kSpeakerphoneInput = 2;
   static constexpr int kMediaFileRateHz = 32000;
+  // The unspecified failure a switch answers when it has nothing to act on.
+  static constexpr int kResultFail = static_cast<int>(0x80004005u);
 
   // devices outlives the graph; asio is Portlink's host (null in Deskset).
   CAudioGraph(IAudioDevices& devices, CAsioHost* asio, AudioGraphProgram program);
@@ -79,7 +81,7 @@ class CAudioGraph {
   int SetAudioInputLevel(int percent);
   int ConnectSpeaker() { return SetSpeakerConnectState(true); }
   int DisconnectSpeaker() { return SetSpeakerConnectState(false); }
-  // kHresultFail, nothing changed, when there is no speaker to switch: a
+  // kResultFail, nothing changed, when there is no speaker to switch: a
   // separate speaker device that was not found, or a shared device whose
   // output was not found.
   int SetSpeakerConnectState(bool connected);

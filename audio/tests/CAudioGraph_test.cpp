@@ -12,7 +12,6 @@
 #include "audio/CAudioTxFilter.h"
 #include "audio/tests/LoopbackAudioLink.h"
 #include "audio/tests/RxTestDatagrams.h"
-#include "common/base/Hresult.h"
 #include "tests/support/FakeAudioDevices.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/WaitFor.h"
@@ -75,7 +74,7 @@ TEST(CAudioGraph, ASeparateSpeakerIsSwitchedOnlyWhenItsDeviceWasFound) {
     CAudioGraph graph(devices.fake, nullptr, AudioGraphProgram::Deskset);
     StartGraph(graph, kHeadset, "Unplugged Speaker");
     EXPECT_FALSE(graph.IsSpeakerDeviceFound());
-    EXPECT_EQ(graph.ConnectSpeaker(), kHresultFail);
+    EXPECT_EQ(graph.ConnectSpeaker(), CAudioGraph::kResultFail);
     EXPECT_FALSE(graph.IsSpeakerConnected());
     EXPECT_FALSE(graph.RxFilter()->GetSpeakerState());
   }
