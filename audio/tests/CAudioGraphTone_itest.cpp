@@ -96,7 +96,10 @@ TEST(CAudioGraphTone, AGraphFindsItsNamedDevicesAndCarriesAToneToAnotherGraph) {
   close(speaker);
   ASSERT_GE(heard.size(), 4800u) << "the tone did not reach bob's speaker";
   const std::vector<std::int16_t> window(heard.begin() + 800, heard.begin() + 4800);
-  EXPECT_GT(test::ToneEnergyFraction(window, kToneHz, Daemon::kRateHz), 0.8);
+  // Most of the energy at the tone's frequency: on a loaded machine a late
+  // stream adds clicks (0.6-0.8 measured at a load of 25 on 8 cores), while a
+  // wrong rate or channel would leave almost none there.
+  EXPECT_GT(test::ToneEnergyFraction(window, kToneHz, Daemon::kRateHz), 0.5);
 }
 
 }  // namespace
