@@ -60,7 +60,7 @@ set +e
   >"$data/station.txt" 2>"$data/station-err.txt"
 code=$?
 set -e
-[ "$code" -eq 0 ] || fail "orun-station exit code $code"
+[ "$code" -eq 0 ] || fail "orun-station exit code $code: $(cat "$data/station-err.txt")"
 
 # A wrong password: refused with its reason, exit code 4.
 set +e
