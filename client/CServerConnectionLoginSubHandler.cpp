@@ -150,6 +150,7 @@ void CServerConnectionLoginSubHandler::StartPathTest() {
 
 void CServerConnectionLoginSubHandler::SendPathTest() {
   m_pathTryTimeout.Start(kPathTestTryMs);  // from before the send, so an answer never precedes the try
+  m_pathTryFailed = false;
   std::uint8_t test[2];
   PutLe16(test, static_cast<std::uint16_t>(m_clientIndex));
   if (m_session->AudioSocket().Send(test, sizeof test) != static_cast<int>(sizeof test))
@@ -159,7 +160,7 @@ void CServerConnectionLoginSubHandler::SendPathTest() {
 void CServerConnectionLoginSubHandler::ContinuePathTest() {
   if (!m_pathTryTimeout.IsActive()) return;
   std::uint8_t buffer[kPathTestBufferBytes];
-  for (;;) {
+  while (!m_pathTryFailed) {
     const int got = m_session->AudioSocket().Receive(buffer, sizeof buffer);
     if (got >= 0) {
       FinishPathTest(true);  // any datagram proves the path
@@ -168,12 +169,12 @@ void CServerConnectionLoginSubHandler::ContinuePathTest() {
     if (got == -kSocketErrorWouldBlock) break;
     TraceError(kCode, "{%s}: Audio receive socket recv error: %d", Name(), -got);
     if (got == -kSocketErrorMessageSize) continue;
-    m_pathTryTimeout.Start(0);  // this try has ended
-    break;
+    // This try has ended (a refusal: Crossbar's audio port is not up yet);
+    // the next still waits for its time, so a port that opens meanwhile is found.
+    m_pathTryFailed = true;
   }
   if (!m_pathTryTimeout.IsExpired()) return;
-  if (m_pathTryTimeout.GetPeriod() != 0)
-    TraceError(kCode, "{%s}: Timeout waiting for audio path test to complete.", Name());
+  if (!m_pathTryFailed) TraceError(kCode, "{%s}: Timeout waiting for audio path test to complete.", Name());
   if (++m_pathTry <= kPathTestTries) {
     SendPathTest();
     return;

@@ -106,6 +106,7 @@ class CServerConnectionLoginSubHandler : public virtual CConnectionHandler {
   CTimeout m_statusReport;
   int m_pathTry = 0;
   CTimeout m_pathTryTimeout;
+  bool m_pathTryFailed = false;  // the try's socket reported an error: nothing more to read
   CCpuUsage m_cpu;
 };
 

@@ -23,6 +23,7 @@
 #include "common/records/SystemRecords.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UdpTestPeer.h"
 #include "tests/support/WaitFor.h"
@@ -167,6 +168,24 @@ TEST_F(ScriptedLogin, APathNeverAnsweredFailsAfterThreeTriesToTheSecondarysAudio
   EXPECT_EQ(m_session.ErrorText(), "Unable to establish return audio path!");
   EXPECT_EQ(m_session.Read([&] { return m_session.clientIndex; }), -1);
   EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
+}
+
+TEST_F(ScriptedLogin, ARefusedPathTestWaitsForTheNextTrysTimeInsteadOfBurningTheTries) {
+  CManualClock clock;
+  SetProcessClock(&clock);
+  LogInUpToThePathTest(test::FreeUdpPort(), 1);  // nothing listens there: each test is refused
+  ASSERT_TRUE(test::WaitFor([&] { return m_session.socket.IsOpen(); }));
+  SleepMs(300);  // ample for a refusal to come back and be read
+  EXPECT_FALSE(m_handler->IsLoginFinished()) << "the tries went by without their time";
+  bool succeeded = true;
+  for (int attempt = 1; attempt <= CServerConnectionLoginSubHandler::kPathTestTries; ++attempt) {
+    EXPECT_FALSE(m_handler->WaitForLoginResult(succeeded));
+    clock.AdvanceMs(CServerConnectionLoginSubHandler::kPathTestTryMs);
+    SleepMs(50);
+  }
+  ASSERT_TRUE(test::WaitFor([&] { return m_handler->WaitForLoginResult(succeeded); }));
+  EXPECT_FALSE(succeeded);
+  EXPECT_EQ(m_session.ErrorText(), "Unable to establish return audio path!");
 }
 
 }  // namespace
