@@ -174,7 +174,8 @@ TEST_F(ScriptedLogin, ARefusedPathTestWaitsForTheNextTrysTimeInsteadOfBurningThe
   CManualClock clock;
   SetProcessClock(&clock);
   LogInUpToThePathTest(test::FreeUdpPort(), 1);  // nothing listens there: each test is refused
-  ASSERT_TRUE(test::WaitFor([&] { return m_session.socket.IsOpen(); }));
+  ASSERT_TRUE(test::WaitFor(
+      [&] { return m_handler->GetProtocolState() == CServerConnectionLoginSubHandler::kPathTestState; }));
   SleepMs(300);  // ample for a refusal to come back and be read
   EXPECT_FALSE(m_handler->IsLoginFinished()) << "the tries went by without their time";
   bool succeeded = true;
