@@ -48,6 +48,9 @@ void CFailoverConfigurationSync::OnLinkUp(CMessageFifo& queue, CFailoverState& s
     return;
   }
   m_link = std::make_unique<Link>(queue, state, *environment.configuration, environment.tables);
+  // As the observer slot, the rows' marks start clear: earlier changes are
+  // not this link's concern (a full transfer carries them).
+  DropRowMarks(environment.tables);
 }
 
 void CFailoverConfigurationSync::OnLinkDown() {
@@ -117,6 +120,10 @@ void CFailoverConfigurationSync::OnPartnerMessage(const std::string& peerText, s
 void CFailoverConfigurationSync::DropOwnMarks(CConfigurationData& config, CSessionTables* tables) {
   CConfigurationChangeTracker& tracker = config.ChangeTracker();
   if (tracker.StopObserver(kObserverFailover)) (void)tracker.StartObserver(kObserverFailover);
+  DropRowMarks(tables);
+}
+
+void CFailoverConfigurationSync::DropRowMarks(CSessionTables* tables) {
   if (tables == nullptr) return;
   for (int client = 0; client < kMaxClients; ++client) {
     (void)tables->TalkStates().TakeFailoverMark(client);

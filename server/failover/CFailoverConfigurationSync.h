@@ -47,6 +47,7 @@ class CFailoverConfigurationSync final : public IFailoverSync {
   struct Link;
   // Drops the marks that storing the partner's records left.
   void DropOwnMarks(CConfigurationData& config, CSessionTables* tables);
+  static void DropRowMarks(CSessionTables* tables);
 
   mutable std::mutex m_mutex;
   std::unique_ptr<Link> m_link;  // guarded by m_mutex; null while no link is up
