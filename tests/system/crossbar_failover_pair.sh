@@ -47,7 +47,7 @@ for side in primary secondary; do
     "FAILOVER_ACTIVATION_DELAY = $delay")" >"$work/$side/crossbar/SystemConfiguration.txt"
 done
 # What only the primary has: a client and a logo file.
-printf '[USER_INTERFACE_SETTINGS]\nUI_LOGO_FILENAME = "logo.png"\n[desk1]\nLABEL_ID = 10001\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 0\nLABEL_TYPE = DSK_DESKTOP_PANEL\nSELECTOR_NAME = "Desk One"\nLOGIN_NAME = "desk1"\nLOGIN_PASSWORD = "first"\n[EOF]\n' |
+printf '[USER_INTERFACE_SETTINGS]\nUI_LOGO_FILENAME = logo.png\n[desk1]\nLABEL_ID = 10001\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 0\nLABEL_TYPE = DSK_DESKTOP_PANEL\nSELECTOR_NAME = "Desk One"\nLOGIN_NAME = "desk1"\nLOGIN_PASSWORD = "first"\n[EOF]\n' |
   sed -i -e '/^\[EOF\]$/{r /dev/stdin' -e 'd}' "$work/primary/crossbar/SystemConfiguration.txt"
 mkdir -p "$work/primary/crossbar/Graphics Files"
 head -c 3000 /dev/urandom >"$work/primary/crossbar/Graphics Files/logo.png"
