@@ -469,6 +469,9 @@ TEST_F(FailoverSync, SecondaryRefusesMalformedRecordsAndKeepsTheLink) {
 }
 
 TEST_F(FailoverSync, CapacityConfigurationArrivesWholeAndInOrder) {
+  // Some 26,000 records: the plain tree's run proves the pacing; a
+  // sanitized build is too slow for the link's time-outs.
+  if (test::kUnderSanitizer) GTEST_SKIP() << "runs in the plain tree only";
   {
     const CConfigurationEditLock store(config);
     test::BuildLargeConfiguration(config, {});
@@ -477,6 +480,7 @@ TEST_F(FailoverSync, CapacityConfigurationArrivesWholeAndInOrder) {
   ASSERT_TRUE(secondary.WaitFor(7001, kWaitMs).has_value());
   ASSERT_TRUE(secondary.SendStatus(7002, kUnconfigured, 0));
   const std::vector<ReceivedFrame> full = Collect(secondary, 6045, kUnconfigured);
+  ASSERT_FALSE(full.empty());
 
   // Counted by id, and each id's block where the order puts it.
   int labels = 0, clients = 0;
