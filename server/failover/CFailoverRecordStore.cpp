@@ -94,6 +94,8 @@ bool CFailoverRecordStore::Store(std::uint16_t id, std::uint16_t parameter, cons
                                  std::size_t length) {
   int sipClient = -1;
   bool graphics = false;
+  bool options = false;
+  FailoverStart start;
   {
     const CConfigurationEditLock store(m_config);
     switch (static_cast<MessageId>(id)) {
@@ -113,17 +115,11 @@ bool CFailoverRecordStore::Store(std::uint16_t id, std::uint16_t parameter, cons
         if (index >= 0 && IsSipType(m_config.ClientTypeOf(index))) sipClient = index;
         break;
       }
-      case MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS: {
+      case MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS:
         if (!CSystemRecordEditor(m_config).SetSystemOptions(payload, length)) return false;
-        // The pushed options are this server's from now on, failback included.
-        FailoverStart start;
-        start.primary = m_state.IsPrimary();
         start.options = m_config.System().Options();
-        FailoverSettings settings = CFailoverService::SettingsFrom(start);
-        settings.serverAddress = m_state.Settings().serverAddress;
-        m_state.SetSettings(settings);
-        return true;
-      }
+        options = true;
+        break;
       case MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS: {
         const int index = IndexOf(parameter, Defaults::Panel);
         if (index < kDefaultRecord) return false;
@@ -181,6 +177,13 @@ bool CFailoverRecordStore::Store(std::uint16_t id, std::uint16_t parameter, cons
         return blocked ? editor.SetBlockedListenList(payload, length) : editor.SetForcedListenList(payload, length);
       }
     }
+  }
+  if (options) {
+    // The pushed options are this server's from now on, failback included.
+    start.primary = m_state.IsPrimary();
+    FailoverSettings settings = CFailoverService::SettingsFrom(start);
+    settings.serverAddress = m_state.Settings().serverAddress;
+    m_state.SetSettings(settings);
   }
   // File checks outside the store's lock: they read the folders.
   if (sipClient >= 0) RequestMissingSounds(sipClient);
