@@ -22,6 +22,8 @@ fail() {
 }
 
 port="$(free_port)"
+# An audio port of its own: a default one may be held by another test running beside this one.
+audio_port="$(free_port)"
 
 # Two desktop panels; the first has a talk selector for the second.
 mkdir -p "$data/crossbar"
@@ -30,6 +32,7 @@ cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 [desk1]
 LABEL_ID = 10001
 LABEL_CATEGORY = ORUN_CLIENT
