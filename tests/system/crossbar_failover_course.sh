@@ -130,11 +130,11 @@ wait_for 20 "secondary data port open" port_open "$secondary_data"
 
 # Alice and Bob log in there with the copied credentials; Bob hears Alice.
 mkfifo "$work/alice.in" "$work/bob.in"
-"$station" --port "$secondary_data" --audio-port "$secondary_audio" --name alice --password a --audio \
+"$station" --port "$secondary_data" --secondary --audio-port "$secondary_audio" --name alice --password a --audio \
   --wav "$work/speech.wav" --stay --timeout-ms 20000 <"$work/alice.in" >"$work/alice.txt" 2>"$work/alice-err.txt" &
 alice_pid=$!
 exec 5>"$work/alice.in"
-"$station" --port "$secondary_data" --audio-port "$secondary_audio" --name bob --password b --audio --stay \
+"$station" --port "$secondary_data" --secondary --audio-port "$secondary_audio" --name bob --password b --audio --stay \
   --timeout-ms 20000 <"$work/bob.in" >"$work/bob.txt" 2>"$work/bob-err.txt" &
 bob_pid=$!
 exec 6>"$work/bob.in"

@@ -25,7 +25,9 @@ class CStationSession final : public ILoginSession {
  public:
   static constexpr std::uint16_t kQueueEntries = 50;
 
-  CStationSession(CIpSocket2& audioSocket, CStationOutput& output) : m_socket(audioSocket), m_output(output) {}
+  // connectedToPrimary: false when the station was pointed at the system's secondary.
+  CStationSession(CIpSocket2& audioSocket, CStationOutput& output, bool connectedToPrimary)
+      : m_socket(audioSocket), m_output(output), m_connectedToPrimary(connectedToPrimary) {}
 
   void SetClientIndex(int index) override { m_clientIndex.store(index, std::memory_order_release); }
   void SetLoginNames(const std::string&, const std::string&) override {}
@@ -39,7 +41,7 @@ class CStationSession final : public ILoginSession {
   void OnLabelListComplete() override {}
   std::uint32_t GetResetWord() const override { return 0; }
   CIpSocket2& AudioSocket() override { return m_socket; }
-  bool IsConnectedToPrimary() const override { return true; }
+  bool IsConnectedToPrimary() const override { return m_connectedToPrimary; }
   CMessageFifo& SessionQueue() override { return m_queue; }
   void GetAudioCounters(StatusReportPayload&) override {}
 
@@ -52,6 +54,7 @@ class CStationSession final : public ILoginSession {
  private:
   CIpSocket2& m_socket;
   CStationOutput& m_output;
+  const bool m_connectedToPrimary;
   CMessageFifo m_queue{kQueueEntries};
   std::atomic<int> m_clientIndex{-1};
   mutable std::mutex m_mutex;

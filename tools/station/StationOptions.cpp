@@ -32,8 +32,8 @@ bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptio
   bool hasName = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& key = arguments[i];
-    if (key == "--audio" || key == "--stay") {
-      (key == "--audio" ? options.audio : options.stay) = true;
+    if (key == "--audio" || key == "--stay" || key == "--secondary") {
+      (key == "--audio" ? options.audio : key == "--stay" ? options.stay : options.secondary) = true;
       continue;
     }
     if (i + 1 >= arguments.size()) {

@@ -18,6 +18,9 @@
 //   --update ANSWER   what the operator answers an offered update: accept
 //                     (download, then start the installer), decline, or
 //                     cancel (the download after its first block); default decline
+//   --secondary       the server at --host and --port is the system's
+//                     secondary: the login proves the path to the
+//                     secondary's audio port of the system options
 //   --stay            after login (and --talk), stay logged in and follow
 //                     commands from standard input (StationCommand.h) until
 //                     "quit" or SIGINT/SIGTERM (after the input's end, until
@@ -44,6 +47,7 @@ struct StationOptions {
   int toneHz = 440;
   std::string recordFile;
   bool stay = false;
+  bool secondary = false;
   std::uint16_t version[4] = {4, 3, 3, 1};
   StationUpdateAnswer update = StationUpdateAnswer::Decline;
   // The station's own command line as an installer receives it (main's

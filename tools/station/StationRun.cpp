@@ -103,7 +103,7 @@ class CStationSteps {
         m_output(out, err),
         m_stop(stop),
         m_audio(m_output),
-        m_session(m_audio.Socket(), m_output),
+        m_session(m_audio.Socket(), m_output, !options.secondary),
         m_link(options, m_session) {}
 
   StationResult Run() {
