@@ -1,7 +1,7 @@
 #pragma once
 // The server as the program runs it: the application thread wired to this
 // computer's network cards, the registry store and the program's server
-// threads, and its failover service.
+// threads, its failover service and its SNMP trap link.
 //
 // Threads: Start and Stop on the main thread.
 #include <memory>
@@ -9,6 +9,7 @@
 
 #include "server/app/CApplication.h"
 #include "server/app/CServerThreadSet.h"
+#include "server/app/CSnmpTrapLink.h"
 #include "server/app/IServerRegistry.h"
 #include "server/app/INetworkCards.h"
 
@@ -28,6 +29,7 @@ class CCrossbarServer {
   CHostNetworkCards m_networkCards;
   CStoredServerRegistry m_registry;
   CServerThreadSet m_serverThreads;
+  CSnmpTrapLink m_snmp;
   std::unique_ptr<CApplication> m_application;
 };
 

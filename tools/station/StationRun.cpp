@@ -45,7 +45,7 @@ std::uint32_t HostAddress(const std::string& text) {
 
 ClientProgramIdentity StationProgram(const StationOptions& options) {
   ClientProgramIdentity identity;
-  identity.applicationId = kStationApplicationId;
+  identity.applicationId = StationApplicationId(options.clientType);
   identity.packedVersion = CSoftwareVersion(options.version[0], options.version[1], options.version[2],
                                             options.version[3], SoftwarePlatform::WindowsX86)
                                .GetPacked();
@@ -177,7 +177,7 @@ class CStationSteps {
   StationResult Login() {
     if (!m_link.client.WaitForLoginTurn(m_options.timeoutMs)) return Missing("the end of the handshake");
     LoginRequestPayload request;
-    if (!BuildLoginRequest(kStationClientType, m_options.name, m_options.password, false, m_link.client.GetLocalPort(),
+    if (!BuildLoginRequest(m_options.clientType, m_options.name, m_options.password, false, m_link.client.GetLocalPort(),
                            request))
       return Fail(StationResult::ProtocolError, "cannot build the login request");
     if (!m_link.client.Send(MessageId::CLIENT_LOGIN_REQUEST, 0, &request, sizeof request))
