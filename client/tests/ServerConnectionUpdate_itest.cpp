@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,7 +105,12 @@ class ScriptedServer : public ::testing::Test {
     EXPECT_EQ(GetLe32(request.payload.data()), kApplicationIdDeskset);
     EXPECT_EQ(GetLe32(request.payload.data() + 4), Packed(4, 3, 3, 1));
   }
-  void TearDown() override { EndLink(); }
+  void TearDown() override {
+    EndLink();
+    // The next test's temporary folder must not be made in this one's, which is gone.
+    if (m_tmpBefore) setenv("TMPDIR", m_tmpBefore->c_str(), 1);
+    else unsetenv("TMPDIR");
+  }
   // Ends the link and waits until its self-deleting thread is gone, so the
   // handler can go.
   void EndLink() {
@@ -193,6 +200,7 @@ class ScriptedServer : public ::testing::Test {
   }
 
   test::CTempFolder m_temp;  // TMPDIR points here: every download folder is the test's
+  std::optional<std::string> m_tmpBefore;
   CRawTcpPeer m_server;
   CIpSocket m_socket;
   std::unique_ptr<CHandler> m_handler;
@@ -202,6 +210,7 @@ class ScriptedServer : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(CreateFolders(m_tmp));
+    if (const char* before = std::getenv("TMPDIR")) m_tmpBefore = before;
     setenv("TMPDIR", m_tmp.c_str(), 1);
   }
 };

@@ -22,6 +22,7 @@
 #include "server/app/LinkServices.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/PackedValue.h"
 
 namespace orun {
 namespace {
@@ -341,7 +342,7 @@ TEST_F(CApplicationTest, SecondaryStartsFailoverFromItsOwnFileAndRereadsItOnRequ
   Create(FailoverState::Standby);
   ASSERT_TRUE(WaitFor("state: STANDBY"));
   EXPECT_FALSE(failover->started.primary);
-  EXPECT_EQ(failover->started.options.primaryServerAddress, Ipv4FromText("10.9.9.9"));
+  EXPECT_EQ(test::Value(failover->started.options.primaryServerAddress), Ipv4FromText("10.9.9.9"));
   EXPECT_EQ(failover->started.options.failoverActivationDelay, 30);
   EXPECT_EQ(failover->started.serverAddress, Ipv4HostFromText("10.1.2.3"));
   // The stand-alone secondary's request: read by the application thread.
