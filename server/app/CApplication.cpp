@@ -64,9 +64,11 @@ CApplication::CApplication(ApplicationServices services, ApplicationTiming timin
       m_snmp(m_services.snmp != nullptr ? *m_services.snmp : m_noSnmp) {
   SetApplicationUpdateService(&m_updates);
   SetClientTrapLink(&m_snmp);
+  PublishApplicationControl(this);
 }
 
 CApplication::~CApplication() {
+  UnpublishApplicationControl(this);
   SetClientTrapLink(nullptr);
   if (&ApplicationUpdateService() == &m_updates) SetApplicationUpdateService(nullptr);
 }
