@@ -1,7 +1,8 @@
 #pragma once
 // The server as the program runs it: the application thread wired to this
 // computer's network cards, the registry store and the program's server
-// threads, its failover service and its SNMP trap link.
+// threads, its failover service with the configuration copy between the
+// pair's servers, and its SNMP trap link.
 //
 // Threads: Start and Stop on the main thread.
 #include <memory>
@@ -12,12 +13,14 @@
 #include "server/app/CSnmpTrapLink.h"
 #include "server/app/IServerRegistry.h"
 #include "server/app/INetworkCards.h"
+#include "server/failover/CFailoverConfigurationSync.h"
 
 namespace orun {
 
 class CCrossbarServer {
  public:
   explicit CCrossbarServer(ApplicationTiming timing = {});
+  ~CCrossbarServer();
 
   // Starts the application thread on programFolder (ends with '/').
   bool Start(const std::string& programFolder);
@@ -30,6 +33,7 @@ class CCrossbarServer {
   CStoredServerRegistry m_registry;
   CServerThreadSet m_serverThreads;
   CSnmpTrapLink m_snmp;
+  CFailoverConfigurationSync m_failoverSync;
   std::unique_ptr<CApplication> m_application;
 };
 

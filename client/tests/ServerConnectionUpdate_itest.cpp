@@ -5,15 +5,14 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/CServerConnectionHandler.h"
+#include "client/tests/ScriptedServerMessages.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
 #include "common/link/CLinkThread.h"
@@ -107,9 +106,7 @@ class ScriptedServer : public ::testing::Test {
   }
   void TearDown() override {
     EndLink();
-    // The next test's temporary folder must not be made in this one's, which is gone.
-    if (m_tmpBefore) setenv("TMPDIR", m_tmpBefore->c_str(), 1);
-    else unsetenv("TMPDIR");
+    unsetenv("TMPDIR");  // the folder goes with the test; the next test makes its own
   }
   // Ends the link and waits until its self-deleting thread is gone, so the
   // handler can go.
@@ -125,21 +122,8 @@ class ScriptedServer : public ::testing::Test {
 
   // The next message from the client other than a keep-alive.
   Message Next() {
-    for (;;) {
-      const ReceivedFrame frame = ReadFrame(FrameForm::Framed, m_pending.data(), m_pending.size(), 200000);
-      if (frame.status == FrameReadStatus::Complete) {
-        Message message{frame.id, frame.parameter, Bytes(frame.payload, frame.payload + frame.payloadBytes)};
-        m_pending.erase(m_pending.begin(), m_pending.begin() + frame.frameBytes);
-        if (message.id == kKeepAliveMessageId) continue;
-        return message;
-      }
-      if (IsFrameError(frame.status)) return {};
-      const Bytes more = m_server.Receive(1, kWaitMs);
-      if (more.empty()) return {};
-      m_pending.insert(m_pending.end(), more.begin(), more.end());
-      const Bytes rest = m_server.ReceiveFor(5);
-      m_pending.insert(m_pending.end(), rest.begin(), rest.end());
-    }
+    const test::ScriptedMessage next = test::NextClientMessage(m_server, m_pending, kWaitMs);
+    return {next.id, next.parameter, next.payload};
   }
   // The next message must be a component request (5 or 7) for component/block.
   void ExpectRequest(MessageId id, std::uint16_t component, std::uint16_t block) {
@@ -200,7 +184,6 @@ class ScriptedServer : public ::testing::Test {
   }
 
   test::CTempFolder m_temp;  // TMPDIR points here: every download folder is the test's
-  std::optional<std::string> m_tmpBefore;
   CRawTcpPeer m_server;
   CIpSocket m_socket;
   std::unique_ptr<CHandler> m_handler;
@@ -210,7 +193,6 @@ class ScriptedServer : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(CreateFolders(m_tmp));
-    if (const char* before = std::getenv("TMPDIR")) m_tmpBefore = before;
     setenv("TMPDIR", m_tmp.c_str(), 1);
   }
 };
