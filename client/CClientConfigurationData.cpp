@@ -452,7 +452,7 @@ std::uint32_t CClientConfigurationData::GetUserInterfaceColor(int colour) const 
   // The panels count the top border colour first, the server does not number it.
   const auto field = UserInterfaceColorField(colour - 1);
   std::lock_guard lock(m_lock);
-  return field ? m_userInterface.*field : m_userInterface.topBorderBackgroundColor;
+  return field ? LoadField(m_userInterface, field) : m_userInterface.topBorderBackgroundColor;
 }
 
 }  // namespace orun

@@ -27,6 +27,7 @@
 #include "common/records/ClientOptionsRecord.h"
 #include "common/records/ClientRecords.h"
 #include "common/records/LabelRecord.h"
+#include "common/records/RecordFields.h"
 #include "common/records/SystemRecords.h"
 #include "common/records/CClientOptionsTable.h"
 #include "common/records/CClientRecordTable.h"
@@ -151,7 +152,7 @@ class CClientConfigurationData : private CLabelList,
   template <typename T>
   T SystemOption(T tagSystemOptions::*field) const {
     std::lock_guard lock(m_lock);
-    return m_systemOptions.*field;
+    return LoadField(m_systemOptions, field);
   }
   std::uint32_t GetPrimaryServerAddress() const { return SystemOption(&tagSystemOptions::primaryServerAddress); }
   std::uint16_t GetPrimaryServerDataPort() const { return SystemOption(&tagSystemOptions::primaryServerDataPort); }

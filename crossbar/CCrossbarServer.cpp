@@ -9,6 +9,7 @@ CCrossbarServer::CCrossbarServer(ApplicationTiming timing) {
   services.networkCards = &m_networkCards;
   services.registry = &m_registry;
   services.serverThreads = &m_serverThreads;
+  services.snmp = &m_snmp;
   services.createFailover = [this] { return std::make_unique<CFailoverService>(m_registry); };
   m_application = std::make_unique<CApplication>(std::move(services), timing);
   SetFailoverSync(&m_failoverSync);

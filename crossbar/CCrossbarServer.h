@@ -1,8 +1,8 @@
 #pragma once
 // The server as the program runs it: the application thread wired to this
 // computer's network cards, the registry store and the program's server
-// threads, and its failover service with the configuration copy between
-// the pair's servers.
+// threads, its failover service with the configuration copy between the
+// pair's servers, and its SNMP trap link.
 //
 // Threads: Start and Stop on the main thread.
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "server/app/CApplication.h"
 #include "server/app/CServerThreadSet.h"
+#include "server/app/CSnmpTrapLink.h"
 #include "server/app/IServerRegistry.h"
 #include "server/app/INetworkCards.h"
 #include "server/failover/CFailoverConfigurationSync.h"
@@ -31,6 +32,7 @@ class CCrossbarServer {
   CHostNetworkCards m_networkCards;
   CStoredServerRegistry m_registry;
   CServerThreadSet m_serverThreads;
+  CSnmpTrapLink m_snmp;
   CFailoverConfigurationSync m_failoverSync;
   std::unique_ptr<CApplication> m_application;
 };

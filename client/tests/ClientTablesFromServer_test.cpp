@@ -6,6 +6,7 @@
 #include "client/CClientConfigurationData.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CSelectorEditor.h"
+#include "tests/support/PackedValue.h"
 #include "tests/support/TempFolder.h"
 
 namespace orun {
@@ -166,16 +167,16 @@ TEST_F(ClientTablesFromServerTest, TheClientsGettersAnswerAsTheServersDo) {
   ASSERT_TRUE(s.GetAudioOutputLevelGainStep(serverStep));
   ASSERT_TRUE(m_client->GetAudioOutputLevelGainStep(step));
   EXPECT_EQ(step, serverStep);
-  EXPECT_EQ(m_client->GetPrimaryServerAddress(), system.primaryServerAddress);
-  EXPECT_EQ(m_client->GetPrimaryServerDataPort(), system.primaryServerDataPort);
-  EXPECT_EQ(m_client->GetSecondaryServerAddress(), system.secondaryServerAddress);
+  EXPECT_EQ(m_client->GetPrimaryServerAddress(), test::Value(system.primaryServerAddress));
+  EXPECT_EQ(m_client->GetPrimaryServerDataPort(), test::Value(system.primaryServerDataPort));
+  EXPECT_EQ(m_client->GetSecondaryServerAddress(), test::Value(system.secondaryServerAddress));
   std::uint32_t address = 0;
   std::uint16_t port = 0;
   m_client->GetTelexTrunkMasterAddress(true, address, port);
-  EXPECT_EQ(address, system.telexTrunkMasterBackupAddress);
-  EXPECT_EQ(port, system.telexTrunkMasterBackupPort);
+  EXPECT_EQ(address, test::Value(system.telexTrunkMasterBackupAddress));
+  EXPECT_EQ(port, test::Value(system.telexTrunkMasterBackupPort));
   m_client->GetGeoMappingServerAddress(address, port);
-  EXPECT_EQ(port, system.geoMappingServerPort);
+  EXPECT_EQ(port, test::Value(system.geoMappingServerPort));
   EXPECT_EQ(m_client->GetLumicastRtspPort(), 8554);
   EXPECT_EQ(m_client->GetBatteryMessages(), 0x21);
   EXPECT_EQ(m_client->GetVoiceActivityIndicationTextColor(), 0xFF00FF00u);
@@ -186,7 +187,7 @@ TEST_F(ClientTablesFromServerTest, TheClientsGettersAnswerAsTheServersDo) {
     ASSERT_TRUE(s.System().GetUserInterfaceColor(colour, server));
     EXPECT_EQ(m_client->GetUserInterfaceColor(colour + 1), server) << colour;
   }
-  EXPECT_EQ(m_client->GetUserInterfaceColor(0), s.System().UserInterface().topBorderBackgroundColor);
+  EXPECT_EQ(m_client->GetUserInterfaceColor(0), test::Value(s.System().UserInterface().topBorderBackgroundColor));
   std::string file;
   std::uint16_t checksum = 0;
   ASSERT_TRUE(m_client->GetUserInterfaceFile(2, file, checksum));
@@ -194,8 +195,8 @@ TEST_F(ClientTablesFromServerTest, TheClientsGettersAnswerAsTheServersDo) {
   EXPECT_EQ(checksum, 777);
   std::uint16_t vertical = 0, horizontal = 0;
   m_client->GetSelectorSpacing(vertical, horizontal);
-  EXPECT_EQ(vertical, s.System().UserInterface().selectorVerticalSpacing);
-  EXPECT_EQ(horizontal, s.System().UserInterface().selectorHorizontalSpacing);
+  EXPECT_EQ(vertical, test::Value(s.System().UserInterface().selectorVerticalSpacing));
+  EXPECT_EQ(horizontal, test::Value(s.System().UserInterface().selectorHorizontalSpacing));
 }
 
 TEST_F(ClientTablesFromServerTest, AWholeListFromTheServerIsIndexedLikeTheServers) {

@@ -49,4 +49,11 @@ std::string_view CutUtf8Characters(std::string_view text, std::size_t chars) {
   return text;
 }
 
+std::string_view CutUtf8Bytes(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // inside a character
+  return text.substr(0, end);
+}
+
 }  // namespace orun

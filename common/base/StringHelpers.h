@@ -22,5 +22,7 @@ std::string Latin1ToUtf8(std::string_view text, std::size_t maxBytes);
 std::string PrintableText(std::string_view text);
 // At most chars characters (code points) of UTF-8 text, never cutting one.
 std::string_view CutUtf8Characters(std::string_view text, std::size_t chars);
+// At most maxBytes bytes of UTF-8 text, never cutting a character.
+std::string_view CutUtf8Bytes(std::string_view text, std::size_t maxBytes);
 
 }  // namespace orun

@@ -77,8 +77,8 @@ class CClientOptionsTable {
   bool GetPanelEqualsDefault(int index, T tagPanelClientOptions::*field, T& value, bool& equalsDefault) const {
     const tagPanelClientOptions* p = Panel(index);
     if (!p) return false;
-    value = p->*field;
-    equalsDefault = index != kDefaultRecord && value == m_panelDefault.panel.*field;
+    value = LoadField(*p, field);
+    equalsDefault = index != kDefaultRecord && value == LoadField(m_panelDefault.panel, field);
     return true;
   }
 

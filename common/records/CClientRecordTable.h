@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/records/ConfigurationLimits.h"
+#include "common/records/RecordFields.h"
 #include "common/base/ZeroedArray.h"
 
 namespace orun {
@@ -45,8 +46,8 @@ class CClientRecordTable {
   bool GetEqualsDefault(int index, T Record::*field, T& value, bool& equalsDefault) const {
     const Record* record = Get(index);
     if (!record) return false;
-    value = record->*field;
-    equalsDefault = index != kDefaultRecord && value == m_default.*field;
+    value = LoadField(*record, field);
+    equalsDefault = index != kDefaultRecord && value == LoadField(m_default, field);
     return true;
   }
 

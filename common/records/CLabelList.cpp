@@ -1,6 +1,7 @@
 #include "common/records/CLabelList.h"
 
 #include "common/records/LabelNames.h"
+#include "common/records/RecordFields.h"
 
 namespace orun {
 namespace {
@@ -193,12 +194,12 @@ bool CLabelList::SetSelectorTextColors(int label, std::uint32_t foreground, std:
 
 bool CLabelList::GetLabelLink(int label, LabelLink link, std::int16_t& labelId) const {
   const tagLabelInfo* r = FindRecord(label);
-  if (r) labelId = r->*LinkField(link);
+  if (r) labelId = LoadField(*r, LinkField(link));
   return r != nullptr;
 }
 
 bool CLabelList::SetLabelLink(int label, LabelLink link, std::int16_t labelId) {
-  return EditRecord(label, false, [&](tagLabelInfo& r) { r.*LinkField(link) = labelId; return false; });
+  return EditRecord(label, false, [&](tagLabelInfo& r) { StoreField(r, LinkField(link), labelId); return false; });
 }
 
 bool CLabelList::GetRtsAlphaFunction(int label, std::uint16_t& index, std::uint8_t& type) const {

@@ -50,8 +50,8 @@ struct tagSipClientOptions {
   std::uint32_t stunServerAddress;       // IP_ADDRESS_FOR_STUN_SERVER
   std::uint16_t voiceActivityDetectionTimeMs;      // VOICE_ACTIVITY_DETECTION_TIME_IN_MS
   std::uint16_t voiceActivityDetectionOffDelayMs;  // VOICE_ACTIVITY_DETECTION_OFF_DELAY_TIME_IN_MS
-  char16_t ringToneFileName[21];         // RING_TONE_FILE_NAME
-  char16_t answerSoundFileName[21];      // ANSWER_SOUND_FILE_NAME
+  WideTextBytes<21> ringToneFileName;    // RING_TONE_FILE_NAME (odd offset)
+  WideTextBytes<21> answerSoundFileName; // ANSWER_SOUND_FILE_NAME (odd offset)
   std::uint16_t autoAnswerDelayMs;       // AUTO_ANSWER_DELAY_TIME_IN_MS
   std::uint16_t registrationExpirationSeconds;  // SIP_REGISTRATION_EXPIRATION_TIME_IN_SECONDS
   std::uint16_t sessionExpirationSeconds;       // SIP_SESSION_EXPIRATION_TIME_IN_SECONDS

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/base/DataFile.h"
+#include "common/base/LittleEndian.h"
 #include "common/log/ActivityLog.h"
 #include "common/log/CDebugFilter.h"
 #include "common/log/DebugLog.h"
@@ -28,6 +29,8 @@ namespace {
 constexpr std::uint8_t kFailoverStateUnset = 0xFF;
 constexpr std::uint64_t kMsPerHour = 3600000;
 constexpr std::size_t kMaxConfigurationPathChars = 199;
+// Gives the agent time to read the shutdown trap before the pipe closes.
+constexpr std::uint32_t kSnmpShutdownPauseMs = 10;
 
 bool IsUsableAddress(const std::string& address) {
   return address != "127.0.0.1" && address.find("169.254") == std::string::npos;
@@ -60,11 +63,13 @@ CApplication::CApplication(ApplicationServices services, ApplicationTiming timin
       m_diskSpaceCheck(m_services.freeDiskBytes),
       m_snmp(m_services.snmp != nullptr ? *m_services.snmp : m_noSnmp) {
   SetApplicationUpdateService(&m_updates);
+  SetClientTrapLink(&m_snmp);
   PublishApplicationControl(this);
 }
 
 CApplication::~CApplication() {
   UnpublishApplicationControl(this);
+  SetClientTrapLink(nullptr);
   if (&ApplicationUpdateService() == &m_updates) SetApplicationUpdateService(nullptr);
 }
 
@@ -165,7 +170,7 @@ bool CApplication::PreparationPass() {
   }
   SelectServerIpAddress(addresses);
   m_startTime.store(CalendarTimeNow(), std::memory_order_release);
-  m_snmp.Open();
+  m_snmp.Open(m_programFolder);
 
   FailoverStart failoverStart;
   failoverStart.primary = IsPrimary();
@@ -278,9 +283,18 @@ void CApplication::RunStateLoop() {
       case ApplicationState::Standby: StepStandby(); break;
       case ApplicationState::Leave: break;
     }
-    m_snmp.ReportStatus();
+    ReportSnmpStatus();
     if (State() != ApplicationState::Leave) SleepMs(m_timing.passMs);
   }
+}
+
+void CApplication::ReportSnmpStatus() {
+  const std::uint32_t status = m_failover->FailoverStatus();
+  if (status == m_lastSnmpStatus) return;
+  std::uint8_t body[4];
+  PutLe32(body, status);
+  m_snmp.Send(kSnmpTrapServerStatus, body, sizeof body, false);
+  m_lastSnmpStatus = status;
 }
 
 void CApplication::StepStart() {
@@ -386,7 +400,8 @@ void CApplication::Teardown() {
 }
 
 void CApplication::FinalShutdown() {
-  m_snmp.SendShutdown();
+  m_snmp.Send(kSnmpTrapShutdown, nullptr, 0, false);
+  SleepMs(kSnmpShutdownPauseMs);
   m_snmp.Close();
   CleanUpRepro();
   LogActivity("%s Crossbar System shutdown complete.", m_productName.c_str());

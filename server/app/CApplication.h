@@ -109,6 +109,8 @@ class CApplication final : public CThread, public IApplicationControl {
   void ReadConfigurationForFailover();
   void SelectServerIpAddress(const std::vector<std::string>& localAddresses);
   void RunStateLoop();
+  // A status trap when the failover status differs from the last one sent.
+  void ReportSnmpStatus();
   void StepStart();
   void StepRunning();
   void StepStopping();
@@ -126,6 +128,8 @@ class CApplication final : public CThread, public IApplicationControl {
   CLogDiskSpaceCheck m_diskSpaceCheck;
   CNoSnmpTrapLink m_noSnmp;
   ISnmpTrapLink& m_snmp;
+  // 0 is no status, so the first pass always sends one.
+  std::uint32_t m_lastSnmpStatus = 0;
   // Installed for the connection threads while this object lives.
   CApplicationUpdateService m_updates;
 

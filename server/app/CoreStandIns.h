@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for the server services the application thread drives whose
 // work is still to be built: the program's version record. (The SNMP trap
-// link is ISnmpTrapLink.h.) Each traces what it is asked
+// link is CSnmpTrapLink.h.) Each traces what it is asked
 // and keeps the least state the application thread relies on; each moves to
 // its own files when built. (The client handler family is
 // server/link/CHandlerFamily.h.)

@@ -32,6 +32,9 @@ class IFailoverService {
   virtual FailoverState LocalState() const = 0;
   // The application thread's reset (it traces and stores the value itself).
   virtual void SetLocalState(FailoverState state) = 0;
+  // The status the SNMP trap reports: 1 primary without a secondary, 2-5
+  // the pair's states; 0 while no status is known.
+  virtual int FailoverStatus() const = 0;
   virtual bool IsResetRequested() const = 0;
   virtual void ClearResetRequest() = 0;
   // The configuration file is to be read again; the application thread

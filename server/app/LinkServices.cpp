@@ -4,6 +4,7 @@
 
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
+#include "server/app/ISnmpTrapLink.h"
 
 namespace orun {
 
@@ -76,8 +77,24 @@ class CPresenceStandIn final : public IPresenceLinks {
     record.changed = 1;
     table.updated.store(true, std::memory_order_release);
   }
-  void SendClientTrap(int, const char (&)[21]) override {}
+  void SendClientTrap(int type, const char (&labelText)[21]) override {
+    ISnmpTrapLink* link = m_trapLink.load(std::memory_order_acquire);
+    if (link == nullptr) return;
+    std::uint8_t body[kSnmpClientGoneBodyBytes];
+    static_assert(sizeof body == sizeof labelText);
+    std::memcpy(body, labelText, sizeof body);
+    link->Send(static_cast<std::uint16_t>(type), body, sizeof body, true);  // the agent's event is needed too
+  }
+  void SetTrapLink(ISnmpTrapLink* link) { m_trapLink.store(link, std::memory_order_release); }
+
+ private:
+  std::atomic<ISnmpTrapLink*> m_trapLink{nullptr};
 };
+
+CPresenceStandIn& Presence() {
+  static CPresenceStandIn links;
+  return links;
+}
 
 }  // namespace
 
@@ -91,10 +108,9 @@ IDelecLink& DelecLink() {
   return link;
 }
 
-IPresenceLinks& PresenceLinks() {
-  static CPresenceStandIn links;
-  return links;
-}
+IPresenceLinks& PresenceLinks() { return Presence(); }
+
+void SetClientTrapLink(ISnmpTrapLink* link) { Presence().SetTrapLink(link); }
 
 void CleanUpRepro() {}
 

@@ -13,6 +13,8 @@
 
 namespace orun {
 
+class ISnmpTrapLink;
+
 std::atomic<int>& SipClientThreadCount();
 std::atomic<bool>& SipClientStopFlag();
 
@@ -37,10 +39,14 @@ void ResetGeoMappingPositions();
 
 // The links the client sessions reach. Until the trunk links are built the
 // Telex and Delec stand-ins trace what they are asked and hold no trunk
-// requests; presence keeps the geo-mapping records above and sends no trap.
+// requests; presence keeps the geo-mapping records above and sends the
+// traps of devices that went away through the installed trap link.
 ITelexTrunkLink& TelexTrunkLink();
 IDelecLink& DelecLink();
 IPresenceLinks& PresenceLinks();
+// The application installs its SNMP trap link while it lives (nullptr: no
+// trap); any thread may send through it meanwhile.
+void SetClientTrapLink(ISnmpTrapLink* link);
 
 // The SIP library's clean-up entry, called once at the final shutdown.
 void CleanUpRepro();

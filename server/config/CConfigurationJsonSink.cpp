@@ -112,6 +112,11 @@ void CConfigurationJsonSink::Key(std::string_view key, const ConfigValue& v, Key
   Set(key, JsonOf(v));
 }
 
+void CConfigurationJsonSink::PartyLineMember(std::int16_t labelId, ConfigText reference) {
+  value& list = Array(kMembers);
+  list[list.size()] = IdAliasObject(labelId, reference);
+}
+
 void CConfigurationJsonSink::Selector(std::string_view key, const SelectorLineView& line) {
   if (line.kind == SelectorLineView::Kind::SplitMarker) return;
   value& list = Array(kSelectors);

@@ -29,6 +29,8 @@ class CConfigurationJsonSink final : public IConfigurationSink {
   void EndSection() override {}
   void Key(std::string_view key, const ConfigValue& value, KeyUse use = KeyUse::Both) override;
   void Selector(std::string_view key, const SelectorLineView& line) override;
+  void PartyLineMember(std::int16_t labelId, ConfigText reference) override;
+  bool ShowsPartyLineMembers() const override { return true; }
 
  private:
   // The array member named name, made on its first element.

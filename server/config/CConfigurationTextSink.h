@@ -36,6 +36,9 @@ class CConfigurationTextSink final : public IConfigurationSink {
   void EndSection() override;
   void Key(std::string_view key, const ConfigValue& value, KeyUse use = KeyUse::Both) override;
   void Selector(std::string_view key, const SelectorLineView& line) override;
+  // The file keeps party-line membership in the members' selector lists only.
+  void PartyLineMember(std::int16_t, ConfigText) override {}
+  bool ShowsPartyLineMembers() const override { return false; }
 
   // The bytes of the text so far, little-endian UTF-16.
   std::string_view Bytes() const;

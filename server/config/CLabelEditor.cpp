@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/records/ClientTypes.h"
+#include "common/records/RecordFields.h"
 #include "common/log/Trace.h"
 #include "common/records/BlockCheck.h"
 #include "common/records/CClientOptionsTable.h"
@@ -132,8 +133,8 @@ void CLabelEditor::ApplyNewTemplates(int client, int labelId, const tagLabelInfo
       {&tagLabelInfo::audioSettingsTemplate, ClientFlag::Audio, ChangeItem::AudioSettings},
   };
   for (const TemplateLink& link : kLinks) {
-    const std::int16_t templateId = incoming.*link.field;
-    if (templateId == kNoLabel || templateId == labelId || templateId == existing.*link.field) continue;
+    const std::int16_t templateId = LoadField(incoming, link.field);
+    if (templateId == kNoLabel || templateId == labelId || templateId == LoadField(existing, link.field)) continue;
     const int from = LocalClientNumber(m_config, templateId);
     if (from < 0) {
       TracePrint("***WARNING*** Template label %d of client %d is no local client: not applied", templateId, client);

@@ -5,6 +5,7 @@
 #include "server/config/CClientSettingsWriter.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CLabelReferences.h"
+#include "server/config/CPartyLineEditor.h"
 #include "server/config/CSelectorListWriter.h"
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigValueCodec.h"
@@ -160,6 +161,12 @@ void CLabelSectionWriter::WriteGroupOrPartyLine(IConfigurationSink& sink, const 
     OnWhenSet(sink, cfgkey::kLatchDisable, TestFlag(record.flagsA, kLatchDisable));
     OnWhenSet(sink, cfgkey::kAppendDescriptionToMemberSelectorName,
               TestFlag(record.flagsB, kAppendDescriptionToMemberSelectorName));
+    if (!ofLocalSystem || !sink.ShowsPartyLineMembers()) return;
+    for (const PartyLineMember& member : FindPartyLineMembers(m_config, record.labelId).members) {
+      const std::int16_t labelId = m_config.GetLabelId(kSystemLocal, 0, kKindClient, member.client);
+      const LabelReference reference = m_references.Of(labelId);
+      sink.PartyLineMember(labelId, reference.View());
+    }
     return;
   }
   if (ofLocalSystem) CSelectorListWriter(m_config, m_references).WriteFixedGroupMembers(sink, record.labelIndex);

@@ -17,23 +17,24 @@ const PartyLineMember* FindClient(const std::vector<PartyLineMember>& list, int 
   return it == list.end() ? nullptr : &*it;
 }
 
-}  // namespace
-
-bool CPartyLineEditor::IsLocalPartyLine(int labelId) const {
-  return m_config.IsLocalLabel(labelId) && m_config.IsLabelKind(labelId, kKindPartyLine);
+bool IsLocalPartyLine(const CConfigurationData& config, int labelId) {
+  return config.IsLocalLabel(labelId) && config.IsLabelKind(labelId, kKindPartyLine);
 }
 
-PartyLineMembers CPartyLineEditor::GetPartyLineMembers(int partyLine) const {
+}  // namespace
+
+PartyLineMembers FindPartyLineMembers(const CConfigurationData& config, int partyLine) {
   PartyLineMembers result;
-  const std::int16_t id = m_config.ResolveLabelId(partyLine);
-  if (!IsLocalPartyLine(id)) return result;
+  const std::int16_t id = config.ResolveLabelId(partyLine);
+  if (!IsLocalPartyLine(config, id)) return result;
   result.labelId = id;
-  const CSelectorEditor selectors(m_config);
-  ForEachLocalClient(m_config, [&](int client, std::int16_t) {
-    int position = -1;
-    std::uint8_t type = 0;
-    if (selectors.FindNextSelectorForLabel(client, position, id, type)) {
-      result.members.push_back({static_cast<std::uint16_t>(client), type});
+  ForEachLocalClient(config, [&](int client, std::int16_t) {
+    const tagSelectorAssignments* block = config.SelectorAssignments().Get(client);
+    const int count = block ? SelectorCountOf(*block) : 0;
+    for (int entry = 0; entry < count; ++entry) {
+      if (block->entries[entry].labelId != id) continue;
+      result.members.push_back({static_cast<std::uint16_t>(client), block->entries[entry].type});
+      break;  // its first entry for the party line gives its type
     }
   });
   return result;
@@ -52,13 +53,13 @@ void CPartyLineEditor::LeaveOtherPartyLines(int client) {
   CSelectorEditor selectors(m_config);
   const tagSelectorAssignments* block = m_config.SelectorAssignments().Get(client);
   for (int entry = SelectorCountOf(*block) - 1; entry >= 0; --entry) {
-    if (IsLocalPartyLine(block->entries[entry].labelId)) (void)selectors.RemoveSelectorAssignment(client, entry);
+    if (IsLocalPartyLine(m_config, block->entries[entry].labelId)) (void)selectors.RemoveSelectorAssignment(client, entry);
   }
 }
 
 bool CPartyLineEditor::SetPartyLineMembers(int partyLine, const std::vector<PartyLineMember>& list) {
   const std::int16_t id = m_config.ResolveLabelId(partyLine);
-  if (!IsLocalPartyLine(id)) {
+  if (!IsLocalPartyLine(m_config, id)) {
     TracePrint("***ERROR*** Party-line members of label %d refused: no party line of this system", partyLine);
     return false;
   }

@@ -23,13 +23,15 @@ struct PartyLineMembers {
   std::vector<PartyLineMember> members;  // client-number order
 };
 
+// The members of a party line of local system 0 (label id or label number);
+// no members when the label is not such a party line.
+PartyLineMembers FindPartyLineMembers(const CConfigurationData& config, int partyLine);
+
 class CPartyLineEditor {
  public:
   explicit CPartyLineEditor(CConfigurationData& config) : m_config(config) {}
 
-  // The members of a party line of local system 0; no members when the
-  // label is not such a party line.
-  PartyLineMembers GetPartyLineMembers(int partyLine) const;
+  PartyLineMembers GetPartyLineMembers(int partyLine) const { return FindPartyLineMembers(m_config, partyLine); }
   // Makes the party line's membership equal to the list: a member that is
   // not listed with its type loses its first entry for the party line (and
   // the party line's text colours); a listed client that is not yet a
@@ -40,7 +42,6 @@ class CPartyLineEditor {
   bool SetPartyLineMembers(int partyLine, const std::vector<PartyLineMember>& list);
 
  private:
-  bool IsLocalPartyLine(int labelId) const;
   bool HasEntryOfType(int client, std::int16_t partyLineId, std::uint8_t type) const;
   void LeaveOtherPartyLines(int client);
 

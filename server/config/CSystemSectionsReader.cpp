@@ -290,7 +290,7 @@ void CSystemSectionsReader::ReadUserInterfaceSettings(CConfigurationLines& lines
       // Files from before alpha was kept give opaque colours.
       const bool addAlpha = colour.alpha == Alpha::Added || (colour.alpha == Alpha::AddedIfNotZero && argb != 0);
       if (addAlpha && argb < 0x01000000) argb |= 0xFF000000u;
-      ui.*colour.field = argb;
+      StoreField(ui, colour.field, argb);
       break;
     }
     if (done) continue;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/records/RecordDefaults.h"
+#include "common/records/RecordFields.h"
 #include "common/records/UserInterfaceColors.h"
 #include "server/config/FileChecksum.h"
 #include "server/config/SystemSounds.h"
@@ -69,13 +70,13 @@ void CSystemSettings::SetClientDisconnectSound(std::uint16_t soundId) {
 
 bool CSystemSettings::GetUserInterfaceColor(int colour, std::uint32_t& argb) const {
   const auto field = UserInterfaceColorField(colour);
-  if (field) argb = m_userInterface.*field;
+  if (field) argb = LoadField(m_userInterface, field);
   return field != nullptr;
 }
 
 bool CSystemSettings::SetUserInterfaceColor(int colour, std::uint32_t argb) {
   const auto field = UserInterfaceColorField(colour);
-  if (field) m_userInterface.*field = argb;
+  if (field) StoreField(m_userInterface, field, argb);
   return field != nullptr;
 }
 

@@ -106,6 +106,13 @@ class IConfigurationSink {
   virtual void Key(std::string_view key, const ConfigValue& value, KeyUse use = KeyUse::Both) = 0;
   // One selector entry under its key ("SELECTOR", "SELECTOR_TALK", "SELECTOR_LISTEN").
   virtual void Selector(std::string_view key, const SelectorLineView& line) = 0;
+  // One client of a party line: a client whose selector list names the
+  // party line. Views show them; the file has no line for them (the
+  // members' selector lists already say it).
+  virtual void PartyLineMember(std::int16_t labelId, ConfigText reference) = 0;
+  // Whether the sink takes PartyLineMember calls: finding the members reads
+  // every client's selector list, which the file does without.
+  virtual bool ShowsPartyLineMembers() const = 0;
 };
 
 }  // namespace orun

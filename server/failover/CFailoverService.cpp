@@ -49,6 +49,10 @@ void CFailoverService::SetLocalState(FailoverState state) {
   if (m_thread != nullptr) m_thread->State().StoreLocal(state);
 }
 
+int CFailoverService::FailoverStatus() const {
+  return m_thread != nullptr ? m_thread->State().GetFailoverStatus() : 0;
+}
+
 bool CFailoverService::IsResetRequested() const { return m_thread != nullptr && m_thread->State().IsResetRequested(); }
 
 void CFailoverService::ClearResetRequest() {

@@ -27,6 +27,7 @@ class CFailoverService final : public IFailoverService {
 
   FailoverState LocalState() const override;
   void SetLocalState(FailoverState state) override;
+  int FailoverStatus() const override;
   bool IsResetRequested() const override;
   void ClearResetRequest() override;
   bool IsConfigurationReadRequested() const override;

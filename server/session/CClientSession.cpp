@@ -21,6 +21,7 @@ namespace orun {
 namespace {
 
 constexpr std::uint32_t kSnmpClientGoneTrap = 2;
+constexpr std::size_t kSnmpTrapNameBytes = 19;
 constexpr std::uint32_t kSelectorStatusSip = 1;
 // A reconnect timer "runs" from logout until the next login; its period only
 // needs to be non-zero.
@@ -209,9 +210,11 @@ void CClientSession::OnDeactivated() {
     ResetAfterLogout();
   }
   if (IsPortlinkType(type) || IsSipType(type)) {
+    // The name's first 19 bytes, whole characters only; the rest stays zero.
     char text[21] = {};
     const std::string label = LabelText();
-    std::memcpy(text, label.data(), std::min(label.size(), sizeof text - 1));
+    const std::string_view name = CutUtf8Bytes(label, kSnmpTrapNameBytes);
+    std::memcpy(text, name.data(), name.size());
     m_environment.presence->SendClientTrap(kSnmpClientGoneTrap, text);
   }
 }

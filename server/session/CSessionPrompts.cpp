@@ -82,8 +82,7 @@ std::string CSessionPrompts::SipFileName(bool ringTone) const {
   const CConfigurationData* configuration = m_environment.configuration;
   const tagSipClientOptions* options = configuration ? configuration->ClientOptions().Sip(m_clientIndex) : nullptr;
   if (!options) return {};
-  return ringTone ? FieldToUtf8(options->ringToneFileName, std::size(options->ringToneFileName))
-                  : FieldToUtf8(options->answerSoundFileName, std::size(options->answerSoundFileName));
+  return WideFieldToUtf8(ringTone ? options->ringToneFileName : options->answerSoundFileName);
 }
 
 void CSessionPrompts::AddRingToneListeners(CPreRecordedAudioSource& source, int labelId) {

@@ -1,5 +1,6 @@
 #include "tools/skinart/ArtCairo.h"
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -62,6 +63,12 @@ void DrawLettering(cairo_t* cr, const char* text, bool bold, double px, double x
   SetColour(cr, colour, alpha);
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);
+}
+
+void ReleaseFontCaches() {
+  pango_cairo_font_map_set_default(nullptr);
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace orun::skinart

@@ -26,4 +26,9 @@ enum class TextAlign { Left, Centre };
 void DrawLettering(cairo_t* cr, const char* text, bool bold, double px, double x, double y, double w, double h,
                    TextAlign align, Rgb colour, double alpha = 1.0);
 
+// Drops the font caches pango, cairo and fontconfig keep for the life of the
+// process, so that what a leak checker finds at the end is ours. Call last:
+// no lettering may be drawn afterwards.
+void ReleaseFontCaches();
+
 }  // namespace orun::skinart

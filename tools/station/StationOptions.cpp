@@ -109,6 +109,12 @@ bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptio
         error = "--version needs A.B.C-D (at most 15.15.15-4095)";
         return false;
       }
+    } else if (key == "--client-type") {
+      if (!ParseOptionNumber(value, 1, 255, number)) {
+        error = "--client-type needs a number from 1 to 255";
+        return false;
+      }
+      options.clientType = static_cast<std::uint8_t>(number);
     } else if (key == "--update") {
       if (value == "accept") options.update = StationUpdateAnswer::Accept;
       else if (value == "decline") options.update = StationUpdateAnswer::Decline;

@@ -15,6 +15,8 @@
 //   --tone HZ         ... or a sine tone of this frequency (default 440 Hz)
 //   --record FILE     every frame heard, written as a WAV file at logout
 //   --version A.B.C-D the version this Deskset claims (default 4.3.3-1)
+//   --client-type N   the client type it logs in as (1..255; default 10, a
+//                     desktop panel; 50..99 a Portlink device)
 //   --update ANSWER   what the operator answers an offered update: accept
 //                     (download, then start the installer), decline, or
 //                     cancel (the download after its first block); default decline
@@ -28,6 +30,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tools/station/StationIdentity.h"
 
 namespace orun {
 
@@ -49,6 +53,7 @@ struct StationOptions {
   bool stay = false;
   bool secondary = false;
   std::uint16_t version[4] = {4, 3, 3, 1};
+  std::uint8_t clientType = kStationClientType;
   StationUpdateAnswer update = StationUpdateAnswer::Decline;
   // The station's own command line as an installer receives it (main's
   // arguments without the password); not read from the options.

@@ -46,7 +46,7 @@ std::uint32_t HostAddress(const std::string& text) {
 
 ClientProgramIdentity StationProgram(const StationOptions& options) {
   ClientProgramIdentity identity;
-  identity.applicationId = kStationApplicationId;
+  identity.applicationId = StationApplicationId(options.clientType);
   identity.packedVersion = CSoftwareVersion(options.version[0], options.version[1], options.version[2],
                                             options.version[3], SoftwarePlatform::WindowsX86)
                                .GetPacked();
@@ -61,7 +61,7 @@ ClientProgramIdentity StationProgram(const StationOptions& options) {
 class CStationLink {
  public:
   CStationLink(const StationOptions& options, CStationSession& session)
-      : client(StationProgram(options), m_tables, m_profile, kStationClientType, ClientDataFolder("orun-station")) {
+      : client(StationProgram(options), m_tables, m_profile, options.clientType, ClientDataFolder("orun-station")) {
     client.SetCredentials(options.name, options.password);
     client.SetSession(&session);
   }

@@ -158,6 +158,24 @@ TEST(StringHelpers, BooleanTextUpperCaseAndTrimming) {
   EXPECT_EQ(text, "value");
 }
 
+TEST(StringHelpers, CutsUtf8ToAByteCountOnlyBetweenCharacters) {
+  const struct {
+    const char* text;
+    std::size_t maxBytes;
+    const char* cut;
+  } rows[] = {
+      {"Desk", 19, "Desk"},
+      {"", 0, ""},
+      {"abc", 0, ""},
+      {"a\u00fcb", 2, "a"},           // ü is two bytes: not split
+      {"a\u00fcb", 3, "a\u00fc"},
+      {"\u20ac\u20ac", 5, "\u20ac"},     // three-byte characters
+      {"x\U0001F600", 4, "x"},          // a four-byte character
+      {"x\U0001F600", 5, "x\U0001F600"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(CutUtf8Bytes(row.text, row.maxBytes), row.cut) << row.text << " " << row.maxBytes;
+}
+
 TEST(SystemTimerResolution, SameRequestTwiceChangesNothingAndZeroEndsIt) {
   ASSERT_EQ(SystemTimerResolution(), 0);
   SetSystemTimerResolution(1);

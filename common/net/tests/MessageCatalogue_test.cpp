@@ -159,7 +159,8 @@ TEST(MessageCatalogue, LoginPasswordIsFortyBytesAndNeverReachesTheClock) {
   std::memset(enciphered, 0xEE, sizeof enciphered);
   static_assert(sizeof request.password == 40);
   std::memcpy(request.password, enciphered, sizeof request.password);
-  EXPECT_EQ(request.clientTimeSeconds, 0x0102030405060708);
+  const std::int64_t clock = request.clientTimeSeconds;  // a copy: the field sits at an odd offset
+  EXPECT_EQ(clock, 0x0102030405060708);
   EXPECT_EQ(offsetof(LoginRequestPayload, clientTimeSeconds), offsetof(LoginRequestPayload, password) + 40);
 }
 

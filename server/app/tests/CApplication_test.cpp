@@ -19,8 +19,10 @@
 #include "server/config/CConfigurationDataFile.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/app/CoreStandIns.h"
+#include "server/app/LinkServices.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/PackedValue.h"
 
 namespace orun {
 namespace {
@@ -101,11 +103,33 @@ class CScriptedFailover final : public IFailoverService {
   void SetLocalState(FailoverState state) override { m_local = state; }
   bool IsResetRequested() const override { return resetRequested.load(); }
   void ClearResetRequest() override { resetRequested = false; }
+  int FailoverStatus() const override { return status.load(); }
   std::atomic<bool> resetRequested{false};
+  std::atomic<int> status{1};
 
  private:
   const FailoverState m_initial;
   std::atomic<FailoverState> m_local{FailoverState::Unconfigured};
+};
+
+// A trap link that writes what it is asked into the journal: "snmp: open",
+// "snmp: <type> <body bytes as decimal u32 or text>", "snmp: close".
+class CRecordingSnmpLink final : public ISnmpTrapLink {
+ public:
+  explicit CRecordingSnmpLink(CJournal& journal) : m_journal(journal) {}
+  void Open(const std::string&) override { m_journal.Add("snmp: open"); }
+  bool Send(std::uint16_t type, const std::uint8_t* body, std::uint16_t length, bool needsEvent) override {
+    std::string entry = "snmp: " + std::to_string(type);
+    if (length == 4) entry += " " + std::to_string(body[0] | body[1] << 8 | body[2] << 16 | body[3] << 24);
+    else if (length > 0) entry += std::string(" ") + reinterpret_cast<const char*>(body);
+    if (needsEvent) entry += " (with event)";
+    m_journal.Add(entry);
+    return true;
+  }
+  void Close() override { m_journal.Add("snmp: close"); }
+
+ private:
+  CJournal& m_journal;
 };
 
 // A configuration file of the current layout with the given system settings lines.
@@ -132,6 +156,7 @@ class CApplicationTest : public ::testing::Test {
     services.networkCards = &cards;
     services.registry = &registry;
     services.serverThreads = &steps;
+    services.snmp = &snmp;
     services.createFailover = [this, failoverStart] {
       auto created = std::make_unique<CScriptedFailover>(failoverStart);
       std::lock_guard lock(mutex);
@@ -199,6 +224,7 @@ class CApplicationTest : public ::testing::Test {
   CManualClock manualClock{1000000};
   CJournal journal;
   CRecordingSteps steps{journal};
+  CRecordingSnmpLink snmp{journal};
   CScriptedCards cards;
   CMemoryRegistry registry;
   std::mutex mutex;
@@ -231,6 +257,25 @@ TEST_F(CApplicationTest, RunsTheServerWhileActiveAndStopsItInOrder) {
   EXPECT_TRUE(FileExists(temp / "Debug Logs"));
   EXPECT_TRUE(FileExists(temp / "Configuration Archive"));
   EXPECT_EQ(ClientSessionTable()[999].load(), nullptr);
+}
+
+TEST_F(CApplicationTest, SnmpLinkHearsEachStatusChangeOnceAndTheShutdownLast) {
+  Create();
+  ASSERT_TRUE(WaitFor("state: RUNNING"));
+  ASSERT_TRUE(WaitFor("snmp: 3 1"));
+  {
+    std::lock_guard lock(mutex);
+    failover->status = 3;
+  }
+  ASSERT_TRUE(WaitFor("snmp: 3 3"));
+  // A device's session that ends reaches the same link, needing the agent's event.
+  const char label[21] = "Portlink 7";
+  PresenceLinks().SendClientTrap(2, label);
+  application->Stop();
+  EXPECT_EQ(Only("snmp: "), (std::vector<std::string>{"open", "3 1", "3 3", "2 Portlink 7 (with event)", "0", "close"}));
+  application.reset();
+  PresenceLinks().SendClientTrap(2, label);
+  EXPECT_EQ(journal.Count("snmp: 2 Portlink 7 (with event)"), 1) << "no link once the application is gone";
 }
 
 TEST_F(CApplicationTest, RestartWhileRunningStopsPreparesAgainAndRuns) {
@@ -297,7 +342,7 @@ TEST_F(CApplicationTest, SecondaryStartsFailoverFromItsOwnFileAndRereadsItOnRequ
   Create(FailoverState::Standby);
   ASSERT_TRUE(WaitFor("state: STANDBY"));
   EXPECT_FALSE(failover->started.primary);
-  EXPECT_EQ(failover->started.options.primaryServerAddress, Ipv4FromText("10.9.9.9"));
+  EXPECT_EQ(test::Value(failover->started.options.primaryServerAddress), Ipv4FromText("10.9.9.9"));
   EXPECT_EQ(failover->started.options.failoverActivationDelay, 30);
   EXPECT_EQ(failover->started.serverAddress, Ipv4HostFromText("10.1.2.3"));
   // The stand-alone secondary's request: read by the application thread.

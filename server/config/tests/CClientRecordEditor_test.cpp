@@ -8,6 +8,7 @@
 
 #include "common/records/SelectorBlock.h"
 #include "server/config/tests/EditingFixture.h"
+#include "tests/support/PackedValue.h"
 
 namespace orun {
 namespace {
@@ -272,7 +273,7 @@ TEST_F(ClientRecordEditorTest, SipDefaultIsStoredAndSavedWithoutMarks) {
   tagClientOptions sip = m_config.ClientOptions().SipDefault();
   sip.sip.rtpTimeoutSeconds = 42;
   ASSERT_TRUE(m_editor.SetClientOptions(-2, &sip, sizeof sip, true));
-  EXPECT_EQ(m_config.ClientOptions().SipDefault().sip.rtpTimeoutSeconds, 42);
+  EXPECT_EQ(test::Value(m_config.ClientOptions().SipDefault().sip.rtpTimeoutSeconds), 42);
   EXPECT_FALSE(Took(ChangeItem::SomeClientOptions, -1));
   EXPECT_TRUE(Tracker().SaveSchedule().IsSavePending());
 }

@@ -13,6 +13,7 @@
 #include "server/config/FileChecksum.h"
 #include "common/records/SelectorBlock.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/PackedValue.h"
 
 namespace orun {
 namespace {
@@ -52,15 +53,15 @@ TEST_F(ConfigurationDataTest, FreshObjectHoldsTheDefaults) {
   EXPECT_EQ(o.primaryServerAudioPort, 1000);
   EXPECT_EQ(o.failoverDataPort, 1001);
   EXPECT_EQ(o.audioMixSampleRateHz, 32000);
-  EXPECT_EQ(o.primaryServerSipPort, 5060);
+  EXPECT_EQ(test::Value(o.primaryServerSipPort), 5060);
   EXPECT_EQ(o.sparePort, 1002);
   EXPECT_EQ(o.audioOutputLevelGainStep, 3);
   EXPECT_EQ(o.flags, 0x09);
-  EXPECT_EQ(o.geoMappingServerPort, 8090);
-  EXPECT_EQ(o.configurationArchiveIntervalHours, 24);
+  EXPECT_EQ(test::Value(o.geoMappingServerPort), 8090);
+  EXPECT_EQ(test::Value(o.configurationArchiveIntervalHours), 24);
   EXPECT_EQ(o.delecOratisPort[5], 6551);
-  EXPECT_EQ(o.clientConnectSoundId, 12);
-  EXPECT_EQ(o.clientDisconnectSoundId, 13);
+  EXPECT_EQ(test::Value(o.clientConnectSoundId), 12);
+  EXPECT_EQ(test::Value(o.clientDisconnectSoundId), 13);
   EXPECT_EQ(m_config.System().PrimaryServerAddressText(), "0.0.0.0");
 
   const auto* master = static_cast<const tagClientCredentials*>(m_config.GetClientCredentialsRecord(-1).data);
@@ -86,7 +87,7 @@ TEST_F(ConfigurationDataTest, FreshObjectHoldsTheDefaults) {
   EXPECT_EQ(panel.restoreListenTimeAfterDisconnect, 600);
   const tagSipClientOptions& sip = *m_config.ClientOptions().Sip(-2);
   EXPECT_EQ(sip.internalUserNamePrefix, '*');
-  EXPECT_EQ(sip.registrationExpirationSeconds, 300);
+  EXPECT_EQ(test::Value(sip.registrationExpirationSeconds), 300);
   EXPECT_EQ(sip.rtpKeepAlivePayloadType, 121);
   EXPECT_TRUE(m_config.IsSipInboundActivationOnCallReceived(-2));
   EXPECT_TRUE(m_config.IsSipOutboundActivationOnTalkSelector(-1));
@@ -124,8 +125,8 @@ TEST(ConfigurationData, SoundChecksumsAreTheByteSumsOfTheSoundFiles) {
   test::CTempFolder folder;
   ASSERT_TRUE(WriteFileAtomic(folder / "ClientConnect.wav", std::string("\x01\x02\xFF", 3)));
   CConfigurationData config(folder.Path());
-  EXPECT_EQ(config.System().Options().clientConnectSoundChecksum, 0x102);
-  EXPECT_EQ(config.System().Options().clientDisconnectSoundChecksum, 0) << "missing file";
+  EXPECT_EQ(test::Value(config.System().Options().clientConnectSoundChecksum), 0x102);
+  EXPECT_EQ(test::Value(config.System().Options().clientDisconnectSoundChecksum), 0) << "missing file";
   EXPECT_EQ(FileByteSum16(folder.Path(), "../ClientConnect.wav"), 0x102) << "reduced to its own name";
 }
 
@@ -220,7 +221,7 @@ TEST_F(ConfigurationDataTest, ClientOptionsFollowTheLayoutOfTheClientType) {
   EXPECT_EQ(sip[1], 0);
   EXPECT_EQ(sip[22], 0);
   ASSERT_TRUE(m_config.SetVoiceActivityDetectionTime(-1, 80));
-  EXPECT_EQ(m_config.ClientOptions().Sip(-2)->voiceActivityDetectionTimeMs, 80);
+  EXPECT_EQ(test::Value(m_config.ClientOptions().Sip(-2)->voiceActivityDetectionTimeMs), 80);
   EXPECT_EQ(m_config.ClientOptions().Panel(-1)->voiceActivityTimeShort, 80);
   std::uint16_t ms = 0;
   bool equalsDefault = true;
@@ -395,7 +396,7 @@ TEST_F(ConfigurationDataTest, SystemSettersApplyTheirDefaultsAndLimits) {
   system.GetTelexTifMasterAddress(true, address, port);
   EXPECT_EQ(port, 27415);
   system.SetGeoMappingServerAddress(0x0100007F, 0);
-  EXPECT_EQ(system.Options().geoMappingServerPort, 8090);
+  EXPECT_EQ(test::Value(system.Options().geoMappingServerPort), 8090);
   m_config.SetPrimaryServerIpAddress(0x0100007F);
   EXPECT_EQ(system.PrimaryServerAddressText(), "127.0.0.1");
   m_config.SetGeoMappingMissionName("Operation Longname");

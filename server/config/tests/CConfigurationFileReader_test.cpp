@@ -22,6 +22,7 @@
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/PackedValue.h"
 
 namespace orun {
 namespace {
@@ -406,7 +407,7 @@ TEST_F(ConfigurationReader, DamagedLinesAndValuesAreReadLeniently) {
   auto config = ReadBytes(Utf16File(file));
   const tagSystemOptions& o = config->System().Options();
   EXPECT_EQ(o.audioMixSampleRateHz, 0) << "no digits read as 0";
-  EXPECT_EQ(o.primaryServerAddress, 0xFFFFFFFFu) << "no address: all bits set";
+  EXPECT_EQ(test::Value(o.primaryServerAddress), 0xFFFFFFFFu) << "no address: all bits set";
   EXPECT_EQ(o.delecOratisAddress[0], 0x0100000Au);
   EXPECT_EQ(o.delecOratisPort[0], 6551);
   EXPECT_EQ(o.failoverAutomaticFailbackType, kFailbackDisabled) << "words are compared exactly";

@@ -41,7 +41,8 @@ TEST_F(ConfigurationJsonView, LabelsOfEveryKind) {
        R"("LAST_CONNECT_TIME":"2016-10-23 14:05","LOGIN_NAME":"studioa","LATCH_DISABLE":"ON"})"},
       {kProducers, true,
        R"({"ID":10010,"ALIAS":"_pl.0_","LABEL_CATEGORY":"ORUN_PARTY_LINE","LABEL_INDEX":0,)"
-       R"("SELECTOR_NAME":"Producers","APPEND_DESCRIPTION_TO_MEMBER_SELECTOR_NAME":"ON"})"},
+       R"("SELECTOR_NAME":"Producers","APPEND_DESCRIPTION_TO_MEMBER_SELECTOR_NAME":"ON",)"
+       R"("MEMBERS":[{"ID":10005,"ALIAS":"studioa"}]})"},
       {kGroup, true,
        R"({"ID":10020,"ALIAS":"_group.1_","LABEL_CATEGORY":"ORUN_FIXED_GROUP","LABEL_INDEX":1,)"
        R"("MEMBERS":[{"ID":10005,"ALIAS":"studioa"},{"ID":10999,"ALIAS":"Studio B"}],"LATCH_DISABLE":"ON"})"},
@@ -55,6 +56,18 @@ TEST_F(ConfigurationJsonView, LabelsOfEveryKind) {
        R"("SELECTOR_TEXT_FOREGROUND_COLOR":"0xff00ff00","SELECTOR_TEXT_BACKGROUND_COLOR":"0x00000000"})"},
   };
   for (const Case& c : cases) EXPECT_EQ(Label(c.label, c.full), c.json) << c.label;
+}
+
+TEST_F(ConfigurationJsonView, PartyLineMembersAreTheClientsWhoseSelectorsNameIt) {
+  test::AddSelector(m_config, 999, kProducers, kSelectorListen);
+  test::AddSelector(m_config, 999, kProducers, kSelectorTalk);  // a second entry: still one member
+  EXPECT_NE(Label(kProducers).find(R"("MEMBERS":[{"ID":10005,"ALIAS":"studioa"},{"ID":10999,"ALIAS":"Studio B"}]})"),
+            std::string::npos)
+      << Label(kProducers);
+  EXPECT_EQ(LabelSection(kProducers).find("\nMEMBER "), std::string::npos) << "the file has no member lines";
+  m_config.SelectorAssignments().Get(3)->selectorCount = 0;
+  m_config.SelectorAssignments().Get(999)->selectorCount = 0;
+  EXPECT_EQ(Label(kProducers).find("MEMBERS"), std::string::npos) << "no member, no array";
 }
 
 TEST_F(ConfigurationJsonView, ClientWithItsOwnSelectorsGainsAndListens) {

@@ -47,8 +47,8 @@ class LabelBodyReader : public LabelBodyFixture {
     std::memcpy(&e, static_cast<const void*>(&Block(client).entries[entry]), sizeof e);
     return e;
   }
-  template <std::size_t N>
-  static std::u16string Wide(const char16_t (&field)[N]) {
+  template <typename Field>
+  static std::u16string Wide(const Field& field) {
     const auto copy = CopyWideField(field);
     return std::u16string(copy.text, copy.length);
   }

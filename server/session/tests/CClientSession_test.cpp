@@ -133,6 +133,34 @@ TEST_F(ClientSessionTest, TelexListenReleaseFollowsTheTrunkRequestState) {
   }
 }
 
+TEST_F(ClientSessionTest, DevicesAndSipClientsThatGoSendTheirNameCutTo19WholeCharacters) {
+  const struct {
+    std::uint8_t type;
+    const char* name;
+    const char* sent;  // nullptr: no trap
+  } cases[] = {
+      {kPortlinkType, "Four-wire 1", "Four-wire 1"},
+      {kSipType, "SIP line of 25 characters", "SIP line of 25 char"},
+      {kPortlinkType, "Four-wire booth 12\u00fc", "Four-wire booth 12"},  // the two bytes of \u00fc would end at 20
+      {kPanelType, "DESK", nullptr},
+  };
+  int client = 0;
+  for (const auto& c : cases) {
+    m_world.AddClient(client, c.type, c.name);
+    CClientSession& session = m_world.Connected(client++);
+    m_world.links.calls.clear();
+    m_world.links.trapBytes.clear();
+    session.OnDeactivated();
+    if (c.sent == nullptr) {
+      EXPECT_TRUE(m_world.links.trapBytes.empty()) << c.name;
+      continue;
+    }
+    const std::string sent(c.sent);
+    EXPECT_TRUE(m_world.links.Has("trap 2 " + sent)) << c.name;
+    EXPECT_EQ(m_world.links.trapBytes, sent + std::string(21 - sent.size(), '\0')) << "zeros after the name";
+  }
+}
+
 TEST_F(ClientSessionTest, RestoreIsAllowedWithinTheConfiguredWindowAfterLogout) {
   m_world.AddClient(0, kPanelType, "DESK");
   tagPanelClientOptions* options = m_world.configuration->ClientOptions().Panel(0);

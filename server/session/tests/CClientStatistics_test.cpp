@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/net/ClientServerMessages.h"
+#include "tests/support/PackedValue.h"
 
 namespace orun {
 namespace {
@@ -18,15 +19,15 @@ ClientStatisticsRecord Record(const CClientStatistics& s, int index) {
 TEST(ClientStatistics, ReconnectAddsTheTimeAwayAndAFirstConnectNothing) {
   CClientStatistics s;
   s.RecordClientConnect(7, 1000);
-  EXPECT_EQ(Record(s, 7).disconnectedSeconds, 0u);
+  EXPECT_EQ(test::Value(Record(s, 7).disconnectedSeconds), 0u);
   EXPECT_EQ(Record(s, 7).flags & CClientStatistics::kConnected, CClientStatistics::kConnected);
   s.RecordClientDisconnect(7, 1500);
   EXPECT_EQ(Record(s, 7).flags & CClientStatistics::kConnected, 0);
-  EXPECT_EQ(Record(s, 7).disconnectCount, 1u);
+  EXPECT_EQ(test::Value(Record(s, 7).disconnectCount), 1u);
   s.RecordClientConnect(7, 1590);
   const ClientStatisticsRecord r = Record(s, 7);
-  EXPECT_EQ(r.disconnectedSeconds, 90u);
-  EXPECT_EQ(r.lastChangeSeconds, 1590);
+  EXPECT_EQ(test::Value(r.disconnectedSeconds), 90u);
+  EXPECT_EQ(test::Value(r.lastChangeSeconds), 1590);
 }
 
 TEST(ClientStatistics, ResetsTakeBaselinesSoLostCountsStartAgainFromZero) {
@@ -36,20 +37,20 @@ TEST(ClientStatistics, ResetsTakeBaselinesSoLostCountsStartAgainFromZero) {
   s.Reset(3);
   s.SetServerPacketCounts(3, 510, 40);
   s.SetClientReportedPackets(3, 410, 25);
-  EXPECT_EQ(Record(s, 3).serverPacketsLost, 0u);
-  EXPECT_EQ(Record(s, 3).clientPacketsLost, 0u);
+  EXPECT_EQ(test::Value(Record(s, 3).serverPacketsLost), 0u);
+  EXPECT_EQ(test::Value(Record(s, 3).clientPacketsLost), 0u);
   s.SetServerPacketCounts(3, 520, 43);
-  EXPECT_EQ(Record(s, 3).serverPacketsLost, 3u);
+  EXPECT_EQ(test::Value(Record(s, 3).serverPacketsLost), 3u);
   s.ResetAll();  // second reset: the baseline becomes the raw 43
   s.SetServerPacketCounts(3, 530, 43);
   s.SetClientReportedPackets(3, 420, 25);
-  EXPECT_EQ(Record(s, 3).serverPacketsLost, 0u);
-  EXPECT_EQ(Record(s, 3).clientPacketsLost, 0u);
+  EXPECT_EQ(test::Value(Record(s, 3).serverPacketsLost), 0u);
+  EXPECT_EQ(test::Value(Record(s, 3).clientPacketsLost), 0u);
   s.SetClientReportedPackets(3, 420, 30);
-  EXPECT_EQ(Record(s, 3).clientPacketsLost, 5u);
+  EXPECT_EQ(test::Value(Record(s, 3).clientPacketsLost), 5u);
   // A count that falls below its baseline (the peer restarted) reads 0.
   s.SetServerPacketCounts(3, 1, 2);
-  EXPECT_EQ(Record(s, 3).serverPacketsLost, 0u);
+  EXPECT_EQ(test::Value(Record(s, 3).serverPacketsLost), 0u);
 }
 
 TEST(ClientStatistics, ResetKeepsIdentityFlagsTimesAndBatteryAndClearsCounters) {
@@ -66,31 +67,31 @@ TEST(ClientStatistics, ResetKeepsIdentityFlagsTimesAndBatteryAndClearsCounters) 
   report.batteryLevel = 80;
   report.batteryState = 1;
   s.SetStatusReport(9, report);
-  EXPECT_EQ(Record(s, 9).processorLoad, 255);
-  EXPECT_EQ(Record(s, 9).clientPeakDeviationMs, 0xFFFF);
+  EXPECT_EQ(test::Value(Record(s, 9).processorLoad), 255);
+  EXPECT_EQ(test::Value(Record(s, 9).clientPeakDeviationMs), 0xFFFF);
   s.SetReceiveFigures(9, 4, 12, 40);
   s.SetReceiveFill(9, 1000);
   s.SetSendFill(9, -3);
   s.AddClippedSamples(9, 250);
   s.AddClippedSamples(9, 10);
   ClientStatisticsRecord r = Record(s, 9);
-  EXPECT_EQ(r.receiveFillBlocks, 255);
-  EXPECT_EQ(r.sendFillBlocks, 0);
-  EXPECT_EQ(r.clippedSamples, 4);  // the byte wraps
+  EXPECT_EQ(test::Value(r.receiveFillBlocks), 255);
+  EXPECT_EQ(test::Value(r.sendFillBlocks), 0);
+  EXPECT_EQ(test::Value(r.clippedSamples), 4);  // the byte wraps
   s.Reset(9);
   r = Record(s, 9);
-  EXPECT_EQ(r.flags, CClientStatistics::kConnected);
-  EXPECT_EQ(r.lastChangeSeconds, 100);
-  EXPECT_EQ(r.addressNet, 0x0100007fu);
-  EXPECT_EQ(r.packedVersion, 0x03000040u);
-  EXPECT_EQ(r.batteryLevel, 80);
-  EXPECT_EQ(r.processorLoad, 255);
-  EXPECT_EQ(r.clientPacketsReceived, 0u);
-  EXPECT_EQ(r.clientBytesSent, 0u);
-  EXPECT_EQ(r.receiveUnderruns, 0);
-  EXPECT_EQ(r.jitterBufferMs, 0);
-  EXPECT_EQ(r.clientJitterBufferMs, 0);
-  EXPECT_EQ(r.clippedSamples, 0);
+  EXPECT_EQ(test::Value(r.flags), CClientStatistics::kConnected);
+  EXPECT_EQ(test::Value(r.lastChangeSeconds), 100);
+  EXPECT_EQ(test::Value(r.addressNet), 0x0100007fu);
+  EXPECT_EQ(test::Value(r.packedVersion), 0x03000040u);
+  EXPECT_EQ(test::Value(r.batteryLevel), 80);
+  EXPECT_EQ(test::Value(r.processorLoad), 255);
+  EXPECT_EQ(test::Value(r.clientPacketsReceived), 0u);
+  EXPECT_EQ(test::Value(r.clientBytesSent), 0u);
+  EXPECT_EQ(test::Value(r.receiveUnderruns), 0);
+  EXPECT_EQ(test::Value(r.jitterBufferMs), 0);
+  EXPECT_EQ(test::Value(r.clientJitterBufferMs), 0);
+  EXPECT_EQ(test::Value(r.clippedSamples), 0);
   const std::uint8_t zeros[8] = {};
   EXPECT_EQ(std::memcmp(r.spare, zeros, sizeof zeros), 0);
   s.ResetAllStatistics();

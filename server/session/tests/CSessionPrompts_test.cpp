@@ -105,17 +105,17 @@ TEST_F(SessionPromptsTest, SoundsWithoutAFileOrAnIdPlayNothing) {
 
 TEST_F(SessionPromptsTest, ARingToneNameMustBeOnePlainName) {
   tagSipClientOptions& sip = *m_world.configuration->ClientOptions().Sip(0);
-  Utf8ToField("../Ring.wav", sip.answerSoundFileName, std::size(sip.answerSoundFileName));
+  SetWideField(sip.answerSoundFileName, "../Ring.wav");
   m_world.Session(0).PlayAnswerSound();
   EXPECT_EQ(m_list.Count(), 0u);
-  Utf8ToField("Ring.wav", sip.answerSoundFileName, std::size(sip.answerSoundFileName));
+  SetWideField(sip.answerSoundFileName, "Ring.wav");
   m_world.Session(0).PlayAnswerSound();
   EXPECT_EQ(Source(Player::kAnswer).FileName(), "Ring.wav");
 }
 
 TEST_F(SessionPromptsTest, TheRingToneGoesToOnlineListenersThatDoNotDisableIt) {
   tagSipClientOptions& sip = *m_world.configuration->ClientOptions().Sip(0);
-  Utf8ToField("Ring.wav", sip.ringToneFileName, std::size(sip.ringToneFileName));
+  SetWideField(sip.ringToneFileName, "Ring.wav");
   const int label = m_ids[0] - kFirstLabelId;
   m_world.Session(0).PlayRingToneToListeners(true);
   EXPECT_EQ(m_list.Count(), 0u) << "nobody listens";

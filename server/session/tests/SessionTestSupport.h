@@ -47,7 +47,9 @@ class CRecordingLinks final : public ITelexTrunkLink, public IDelecLink, public 
   void SendClientTrap(int type, const char (&text)[21]) override {
     std::lock_guard lock(m_mutex);
     calls.push_back("trap " + std::to_string(type) + " " + text);
+    trapBytes.assign(text, sizeof text);
   }
+  std::string trapBytes;  // all 21 bytes of the last trap's text
 
   bool Has(const std::string& call) const {
     for (const auto& c : calls) if (c == call) return true;

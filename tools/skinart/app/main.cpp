@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/skinart/ArtCairo.h"
 #include "tools/skinart/SkinArtRun.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +12,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  if (!orun::skinart::WriteArtwork(argv[1], error)) {
+  const bool written = orun::skinart::WriteArtwork(argv[1], error);
+  orun::skinart::ReleaseFontCaches();
+  if (!written) {
     std::fprintf(stderr, "orun-skinart: %s\n", error.c_str());
     return 1;
   }

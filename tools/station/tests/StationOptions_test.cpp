@@ -49,10 +49,13 @@ TEST(StationOptions, ReadsEveryOptionAndKeepsTheDefaults) {
   EXPECT_EQ(options.audioPort, 0) << "the port then comes from Crossbar's system options";
   EXPECT_EQ(options.update, StationUpdateAnswer::Decline);
   EXPECT_EQ(options.version[0], 4);
+  EXPECT_EQ(options.clientType, kStationClientType);
 
-  ASSERT_TRUE(ParseStationOptions({"--port", "1", "--name", "a", "--update", "cancel", "--version", "15.0.2-4095"},
+  ASSERT_TRUE(ParseStationOptions({"--port", "1", "--name", "a", "--update", "cancel", "--version", "15.0.2-4095",
+                                   "--client-type", "50"},
                                   options, error))
       << error;
+  EXPECT_EQ(options.clientType, 50);
   EXPECT_EQ(options.update, StationUpdateAnswer::Cancel);
   EXPECT_EQ(options.version[0], 15);
   EXPECT_EQ(options.version[2], 2);
@@ -97,6 +100,8 @@ TEST(StationOptions, RefusesWhatItCannotUseWithAReason) {
       {{"--port", "1", "--name", "a", "--version", "16.0.0-1"}, "--version needs"},
       {{"--port", "1", "--name", "a", "--version", "4.3.3-4096"}, "--version needs"},
       {{"--port", "1", "--name", "a", "--version", "4..3-1"}, "--version needs"},
+      {{"--port", "1", "--name", "a", "--client-type", "0"}, "--client-type needs"},
+      {{"--port", "1", "--name", "a", "--client-type", "256"}, "--client-type needs"},
   };
   for (const Row& row : rows) {
     StationOptions options;
