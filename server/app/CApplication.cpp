@@ -60,9 +60,11 @@ CApplication::CApplication(ApplicationServices services, ApplicationTiming timin
       m_diskSpaceCheck(m_services.freeDiskBytes),
       m_snmp(m_services.snmp != nullptr ? *m_services.snmp : m_noSnmp) {
   SetApplicationUpdateService(&m_updates);
+  PublishServerControl(this);
 }
 
 CApplication::~CApplication() {
+  UnpublishServerControl(this);
   if (&ApplicationUpdateService() == &m_updates) SetApplicationUpdateService(nullptr);
 }
 

@@ -10,7 +10,8 @@
 // in the same thread after a pause; a stop ends with the final shutdown.
 //
 // Threads: the main thread calls StartApplication and Stop; any thread may
-// call RequestRestart and read the address, folders and start time. The
+// call RequestRestart and read the address, folders and start time (the
+// application publishes itself as the process's IServerControl while it lives). The
 // application thread alone changes the state, owns the configuration, the
 // failover service and the client sessions, and starts and stops the server
 // threads. Fields shared with other threads are atomics; the folders are
@@ -31,6 +32,7 @@
 #include "server/app/INetworkCards.h"
 #include "server/app/IServerRegistry.h"
 #include "server/app/ISnmpTrapLink.h"
+#include "server/app/ServerControl.h"
 #include "server/app/ServerThreads.h"
 
 namespace orun {
@@ -59,7 +61,7 @@ struct ApplicationServices {
   std::function<void(ApplicationState)> onStateChange;  // tests follow the states
 };
 
-class CApplication final : public CThread {
+class CApplication final : public CThread, public IServerControl {
  public:
   static constexpr std::uint16_t kRestartPauseNowMs = 0;
   static constexpr std::uint16_t kRestartPauseOptionsMs = 1000;
@@ -75,7 +77,7 @@ class CApplication final : public CThread {
 
   // Any thread: the pause is waited before the server threads stop; the
   // request is acted on within one pass.
-  void RequestRestart(std::uint16_t pauseMs);
+  void RequestRestart(std::uint16_t pauseMs) override;
   bool IsRestartRequested() const { return m_restartRequested.load(std::memory_order_acquire); }
 
   // Host order, as every address above the socket layer.
@@ -85,7 +87,7 @@ class CApplication final : public CThread {
   const std::string& GraphicsFolder() const { return m_graphicsFolder; }
   const std::string& SoundFolder() const { return m_soundFolder; }
   const std::string& ProductName() const { return m_productName; }
-  std::int64_t StartTime() const { return m_startTime.load(std::memory_order_acquire); }
+  std::int64_t StartTime() const override { return m_startTime.load(std::memory_order_acquire); }
   bool IsPrimary() const { return m_primary.load(std::memory_order_acquire); }
   ApplicationState State() const { return m_state.load(std::memory_order_acquire); }
   // True once the thread has ended without starting the server: its
