@@ -9,7 +9,7 @@
 #include "server/session/tests/SessionTestSupport.h"
 #include "server/web/CPartylineActivityApiResource.h"
 #include "server/web/CSelectorActivityApiResource.h"
-#include "server/web/tests/WebTestSupport.h"
+#include "server/app/ServerStatus.h"
 
 namespace {
 
@@ -17,6 +17,17 @@ using namespace orun;
 
 constexpr int kClients = 1000;
 constexpr int kTalksPerClient = 10;
+
+class CQuietServer final : public IServerStatus {
+ public:
+  std::int64_t UpTimeSeconds() const override { return 3600; }
+  ProcessorLoad Load() const override { return {}; }
+  int FailoverStatus() const override { return 1; }
+  const ITrunkingStatus& Trunking() const override { return m_trunking; }
+
+ private:
+  CNoTrunkingStatus m_trunking;
+};
 
 class CBenchWorld : public test::CSessionWorld {
  public:
@@ -40,7 +51,7 @@ class CBenchWorld : public test::CSessionWorld {
 
   std::int16_t partyLines[kMaxPartyLines] = {};
   std::int16_t labels[kClients] = {};
-  test::CFixedServerStatus status;
+  CQuietServer status;
   CAccessTokenTable tokens;
   std::string token;
 };

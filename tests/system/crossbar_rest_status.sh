@@ -136,7 +136,6 @@ echo "voice on" >&5
 echo "voice on" >&7
 
 until_body /status/voiceactivity '"ID":10001,"ALIAS":"alice"\},\{"ID":10003,"ALIAS":"carol"\}'
-[ "$(get /status/voiceactivity/10007)" = 200 ] && [ "$(body)" = "[]" ] || fail "group while its members talk elsewhere: $(body)"
 until_body /status/selectoractivity/10001,10004 '^\[\{"ID":10001,"ALIAS":"alice","ACTIVE_TALKS":\[\{"ID":10002,"ALIAS":"bob"\}\],"ACTIVE_LISTENS":\[\{"ID":10005,"ALIAS":"_pl.0_"\}\]\}\]$'
 until_body /status/partylineactivity '"ID":10005,"ALIAS":"_pl.0_","ACTIVE_TALKS":\[\{"ID":10003,"ALIAS":"carol"\}\],"ACTIVE_LISTENS":\[\{"ID":10001'
 [ "$(get /status/partylineactivity/10006)" = 200 ] && [ "$(body)" = '[{"ID":10006,"ALIAS":"_pl.1_"}]' ] ||
@@ -147,8 +146,7 @@ until_body /status/system '"ACTIVE_CONNECTIONS":\{"TEXT":"3 of 4","STATUS":"NORM
 body | grep -q '"ACTIVE_AUDIO_INPUTS":{"TEXT":"[0-9]*","STATUS":"INFORMATION"}' || fail "audio inputs: $(body)"
 body | grep -q '"TRUNKING_STATUS":{"TEXT":"Not Configured","STATUS":"WARNING"}' || fail "trunking: $(body)"
 body | grep -q '"FAILOVER_STATUS":{"TEXT":"Not Configured","STATUS":"INFORMATION"}' || fail "failover: $(body)"
-# A talk to the group gives it voice: its members with voice are listed.
-echo "talk on 10007" >&5
+# The group carries voice while a member does: its members with voice are listed.
 until_body /status/voiceactivity/10007 '^\[\{"ID":10001,"ALIAS":"alice"\}\]$'
 
 # Access: no or unknown token 401; diagnostic and standard served on three, refused party-line activity.
@@ -185,7 +183,7 @@ admin_pid=""
 grep -q '^received 2005' "$data/admin-push.txt" || fail "no 2005 for the console"
 conf="$data/crossbar/SystemConfiguration.txt"
 for _ in $(seq 1 200); do iconv -f UTF-16LE -t UTF-8 "$conf" 2>/dev/null | grep -q '0x00123456' && break; sleep 0.1; done
-iconv -f UTF-16LE -t UTF-8 "$conf" | grep -q 'VOICE_ACTIVITY_INDICATION_BACKGROUND_COLOR = 0x00123456' ||
+iconv -f UTF-16LE -t UTF-8 "$conf" | grep -q 'VOICE_ACTIVITY_INDICATION_BACKGROUND_COLOR *= 0x00123456' ||
   fail "the colour was not saved within 20 s"
 
 # A new data port serves only after a restart; the restart ends the old tokens.
