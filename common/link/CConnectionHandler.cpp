@@ -45,6 +45,10 @@ void CConnectionHandler::RequestClose() {
   m_wake.Signal();
 }
 
+void CConnectionHandler::ConsumeWake() {
+  if (!IsCloseRequested()) m_wake.Clear();
+}
+
 bool CConnectionHandler::Disconnect() {
   if (!IsConnected()) return false;
   RequestClose();

@@ -26,6 +26,10 @@
 
 namespace orun {
 
+// The default pace of a handler's idle work: the longest its connection
+// thread sleeps before the next OnIdle when nothing wakes it.
+inline constexpr int kLinkPassWaitMs = 250;
+
 class CConnectionHandler {
  public:
   CConnectionHandler();
@@ -46,6 +50,11 @@ class CConnectionHandler {
   // timed work to do (a periodic message), so the pass comes in time;
   // negative: none.
   virtual int TimedWorkDueWithinMs() const { return -1; }
+  // Connection thread, before it sleeps: the longest it may sleep before
+  // the next OnIdle when nothing wakes it. Negative: no pace; OnIdle then
+  // runs only when the link is woken (WakeLink, bytes, a push) or a timer
+  // is due, so whoever gives the handler idle work must call WakeLink.
+  virtual int IdlePaceMs() const { return kLinkPassWaitMs; }
   // Connection thread, when the link has ended: clears the close request,
   // flushes the active queue, makes the own queue active again, marks the
   // handler disconnected and wakes a waiting Disconnect.
@@ -91,8 +100,15 @@ class CConnectionHandler {
   int GetProtocolState() const { return m_protocolState.load(std::memory_order_acquire); }
   void SetProtocolState(int state) { m_protocolState.store(state, std::memory_order_release); }
 
-  // The descriptor RequestClose signals; the connection thread polls it.
+  // The descriptor RequestClose and WakeLink signal; the connection thread polls it.
   const CWakeFd& GetWakeFd() const { return m_wake; }
+  CWakeFd& LinkWake() { return m_wake; }
+  // Any thread: a pass of the link soon, OnIdle included.
+  void WakeLink() { m_wake.Signal(); }
+  // Connection thread, after its wait: forgets the wake-ups seen, unless a
+  // close is pending (its signal stays until the link ends). The pass that
+  // follows looks at the close flag, so a close requested meanwhile is seen.
+  void ConsumeWake();
 
  private:
   std::string m_peerText;

@@ -316,7 +316,11 @@ void CLinkThread::WatchQueue(CMessageFifo* queue) {
 }
 
 int CLinkThread::NextPassWithinMs() const {
-  std::uint64_t waitMs = kLinkPassWaitMs;
+  // Without a pace the keep-alive and receive timers still bound the wait;
+  // the cap only guards a link whose timers are all stopped.
+  constexpr std::uint64_t kLongestWaitMs = 60000;
+  const int pace = m_handler != nullptr ? m_handler->IdlePaceMs() : kLinkPassWaitMs;
+  std::uint64_t waitMs = pace >= 0 ? static_cast<std::uint64_t>(pace) : kLongestWaitMs;
   for (const CTimeout* timer : {&m_keepAlive, &m_receiveTimeout, &m_identifyTimeout}) {
     if (!timer->IsActive()) continue;
     if (timer == &m_identifyTimeout && m_handlerEverAttached) continue;
@@ -354,8 +358,10 @@ void CLinkThread::WaitForNextPass() {
   // A pass that sent goes again at once: the handler may hold more to feed
   // into the queue now that it has room.
   const int waitMs = m_sentThisPass || (queue != nullptr && queue->HasMessages()) ? 0 : NextPassWithinMs();
-  if (WaitForSocket(m_socket->GetHandle(), SocketInterest::Input, handlerWake, &m_wake, waitMs) == SocketWait::Woken)
+  if (WaitForSocket(m_socket->GetHandle(), SocketInterest::Input, handlerWake, &m_wake, waitMs) == SocketWait::Woken) {
     m_wake.Clear();  // a stop is seen through its flag; pushes through the queue
+    if (m_handler != nullptr) m_handler->ConsumeWake();  // the pass that follows is what it asked for
+  }
 }
 
 }  // namespace orun

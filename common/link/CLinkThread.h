@@ -17,10 +17,10 @@
 // thread's own, so a close request, a stop, arriving bytes or a message
 // pushed onto the active queue (the queue signals the thread's descriptor)
 // are served at once. Otherwise the thread sleeps until its keep-alive,
-// its receive time-out or the handler's timed work is due, at most
-// kLinkPassWaitMs, the pace of the handler's idle work (configuration
-// changes, delayed indications): an idle link costs a few wake-ups a
-// second, not a hundred.
+// its receive time-out or the handler's timed work is due, at most the
+// handler's idle pace (kLinkPassWaitMs unless the handler is woken for its
+// idle work instead): an idle link costs a few wake-ups a second, not a
+// hundred.
 //
 // Threads: the link thread owns every m_ member and the socket; the handler's
 // virtual operations are called only from it. The creating thread constructs
@@ -58,8 +58,6 @@ inline constexpr std::uint32_t kMaxPeerTimeoutMs = 0xFFFF;
 inline constexpr std::uint32_t kLinkIdentifyTimeoutMs = 4000;
 // Receive and send buffers of a client link and of an accepted server link.
 inline constexpr int kLinkBufferBytes = 100000;
-// Longest wait at the end of a pass (pushes and timers end it sooner).
-inline constexpr int kLinkPassWaitMs = 250;
 
 constexpr std::uint32_t ClampPeerTimeoutMs(std::uint32_t ms) {
   return ms < kMinPeerTimeoutMs ? kMinPeerTimeoutMs : ms > kMaxPeerTimeoutMs ? kMaxPeerTimeoutMs : ms;

@@ -5,6 +5,7 @@
 #include "common/records/ClientTypes.h"
 #include "common/log/Trace.h"
 #include "common/records/RecordDefaults.h"
+#include "server/config/LocalClients.h"
 
 namespace orun {
 
@@ -45,6 +46,8 @@ void CConfigurationData::OnLabelChanged(std::int16_t labelId) {
   if (!IsLabelIdInRange(labelId)) return;
   NotifyChange(ChangeItem::Label, labelId - kFirstLabelId);
   NotifyChange(ChangeItem::SomeLabel, -1);
+  // A logged-in client learns of its own label's change (disabled, say) on its link's next pass.
+  m_clientFlags.Wake(LocalClientNumber(*this, labelId));
   ScheduleSave(kSaveDelayEditMs);
 }
 

@@ -36,9 +36,13 @@ CClientConnectionHandler::CClientConnectionHandler(CHandlerFamily& family, const
       m_requests(m_context),
       m_records(m_context) {
   m_voiceActivityTimer.Stop();
+  m_family.AddWake(&LinkWake());
 }
 
-CClientConnectionHandler::~CClientConnectionHandler() { m_family.Leave(); }
+CClientConnectionHandler::~CClientConnectionHandler() {
+  m_family.RemoveWake(&LinkWake());
+  m_family.Leave();
+}
 
 void CClientConnectionHandler::OnConnected() {
   CConnectionHandler::OnConnected();
@@ -55,7 +59,10 @@ void CClientConnectionHandler::OnConnected() {
 }
 
 void CClientConnectionHandler::OnDisconnected() {
-  if (m_context.IsLoggedIn()) m_login.Logout();
+  if (m_context.IsLoggedIn()) {
+    m_context.Config().ClientFlags().ForgetWake(m_context.client, &LinkWake());
+    m_login.Logout();
+  }
   m_context.out.SetTarget(nullptr);
   CConnectionHandler::OnDisconnected();
 }
@@ -78,6 +85,7 @@ void CClientConnectionHandler::OnMessageBeforeLogin(std::uint16_t id, const std:
     const CConfigurationEditLock store(m_context.Config());
     result = m_login.ProcessLoginRequest(payload, length);
   }
+  if (m_context.IsLoggedIn()) m_context.Config().ClientFlags().RegisterWake(m_context.client, &LinkWake());
   if (result != LoginResult::Rejected) return;
   if (++m_loginFailures < kMaxLoginFailures) return;
   LogActivity("[%s]: %d refused logins on one connection ... Closing connection", m_context.peerText.c_str(),
@@ -366,6 +374,17 @@ void CClientConnectionHandler::OnIdle() {
     HandleChangeFlags();
   }
   if (m_family.IsShuttingDown() && !IsCloseRequested()) RequestClose();
+}
+
+int CClientConnectionHandler::IdlePaceMs() const {
+  if (!m_context.IsLoggedIn() || m_requests.IsVoiceActivityDelayed() || m_context.out.WaitingCount() > 0)
+    return kLinkPassWaitMs;
+  std::uint8_t type = 0;
+  {
+    const CConfigurationReadLock store(m_context.Config());
+    type = m_context.Config().ClientTypeOf(m_context.client);
+  }
+  return IsPanelType(type) ? -1 : kLinkPassWaitMs;
 }
 
 CConnectionHandler* CreateClientConnectionHandler() {

@@ -12,6 +12,11 @@
 // sent goes through the paced front of the current queue (CPacedQueue).
 // After kMaxLoginFailures refused logins the link is closed (activity line).
 //
+// A logged-in panel's idle work is woken, not paced: setting one of its
+// change flags, changing its label and the family's shutdown wake its link,
+// so an idle panel's link wakes only for keep-alives. Other clients keep the
+// pace: their selector activation follows inputs nobody signals.
+//
 // Threads: the connection thread alone calls the virtual operations. The
 // handler is counted in the client family from construction to destruction;
 // while the family shuts down, OnIdle asks for the link's close.
@@ -44,6 +49,7 @@ class CClientConnectionHandler final : public CConnectionHandler {
   void OnConnected() override;
   void OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length) override;
   void OnIdle() override;
+  int IdlePaceMs() const override;
   void OnDisconnected() override;
 
   // Dispatch targets, one per message of the catalogue (DispatchMessage).

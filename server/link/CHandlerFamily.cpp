@@ -1,5 +1,7 @@
 #include "server/link/CHandlerFamily.h"
 
+#include <algorithm>
+
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
 
@@ -19,10 +21,24 @@ void CHandlerFamily::Shutdown() {
   const int count = m_count.load(std::memory_order_seq_cst);
   if (count == 0) return;
   TraceWarning(TraceCode(m_traceCategory), "Forcing shutdown of %d %s Connection %s ...", count, m_name, m_unit);
+  {
+    const std::lock_guard lock(m_wakeMutex);
+    for (CWakeFd* wake : m_wakes) wake->Signal();
+  }
   while (m_count.load(std::memory_order_acquire) > 0) SleepMs(1);
 }
 
 void CHandlerFamily::Admit() { m_shuttingDown.store(false, std::memory_order_release); }
+
+void CHandlerFamily::AddWake(CWakeFd* wake) {
+  const std::lock_guard lock(m_wakeMutex);
+  m_wakes.push_back(wake);
+}
+
+void CHandlerFamily::RemoveWake(const CWakeFd* wake) {
+  const std::lock_guard lock(m_wakeMutex);
+  std::erase(m_wakes, wake);
+}
 
 CHandlerFamily& ClientHandlerFamily() {
   static CHandlerFamily family("Client", "handlers", kTraceConnectionHandler);

@@ -10,8 +10,16 @@
 // it reads the flag and Shutdown raises the flag before it reads the count
 // (both sequentially consistent), so a handler admitted during a shutdown is
 // always either refused or waited for.
+//
+// A handler that does its idle work only when woken (no idle pace)
+// registers its link's wake, which Shutdown signals so the handler sees the
+// flag at once.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/CWakeFd.h"
 
 namespace orun {
 
@@ -32,6 +40,10 @@ class CHandlerFamily {
   void Shutdown();
   // Lowers the flag: the family admits handlers again (every server start).
   void Admit();
+  // Any thread: the wakes Shutdown signals; a handler removes its own
+  // before it goes.
+  void AddWake(CWakeFd* wake);
+  void RemoveWake(const CWakeFd* wake);
 
   bool IsShuttingDown() const { return m_shuttingDown.load(std::memory_order_acquire); }
   int LiveCount() const { return m_count.load(std::memory_order_acquire); }
@@ -43,6 +55,8 @@ class CHandlerFamily {
   std::uint32_t m_traceCategory;
   std::atomic<int> m_count{0};
   std::atomic<bool> m_shuttingDown{false};
+  std::mutex m_wakeMutex;
+  std::vector<CWakeFd*> m_wakes;  // guarded by m_wakeMutex
 };
 
 CHandlerFamily& ClientHandlerFamily();

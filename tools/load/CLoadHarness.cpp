@@ -195,7 +195,7 @@ bool CLoadHarness::Run(LoadReport& report, std::FILE* err) {
 
 void PrintLoadReport(const LoadReport& report, const LoadRunOptions& options, std::FILE* out) {
   std::fprintf(out, "stations: %d, %d running, %d links dropped (%s mode, %.1f s measured)\n", report.stations,
-               report.running, report.dropped, options.mode == LoadMode::Audio ? "audio" : "control", report.seconds);
+               report.running, report.dropped, LoadModeName(options.mode), report.seconds);
   if (report.crossbarCores >= 0) {
     std::fprintf(out, "crossbar cpu: %.3f cores, %.2f milli-cores per station\n", report.crossbarCores,
                  report.running > 0 ? 1000.0 * report.crossbarCores / report.running : 0.0);
@@ -211,6 +211,8 @@ void PrintLoadReport(const LoadReport& report, const LoadRunOptions& options, st
                  static_cast<unsigned long long>(report.lost), static_cast<unsigned long long>(report.expected),
                  expected > 0 ? 100.0 * static_cast<double>(report.lost) / expected : 0.0,
                  static_cast<unsigned long long>(report.garbled));
+  } else if (options.mode == LoadMode::Idle) {
+    std::fprintf(out, "paths proven: %d\n", report.proven);
   } else {
     std::fprintf(out, "status answers: %llu, median %.1f ms, p99 %.1f ms\n",
                  static_cast<unsigned long long>(report.statusAnswers), report.statusMedianMs, report.statusP99Ms);

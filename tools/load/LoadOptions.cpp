@@ -109,11 +109,12 @@ bool ParseLoadRunOptions(const std::vector<std::string>& arguments, LoadRunOptio
       return false;
     }
     if (key == "--mode") {
-      if (value == "audio" || value == "control") {
-        options.mode = value == "audio" ? LoadMode::Audio : LoadMode::Control;
+      for (const LoadMode mode : {LoadMode::Audio, LoadMode::Control, LoadMode::Idle}) {
+        if (value != LoadModeName(mode)) continue;
+        options.mode = mode;
         return true;
       }
-      error = "--mode needs audio or control";
+      error = "--mode needs audio, control or idle";
       return false;
     }
     return false;
@@ -124,6 +125,15 @@ bool ParseLoadRunOptions(const std::vector<std::string>& arguments, LoadRunOptio
     return false;
   }
   return true;
+}
+
+const char* LoadModeName(LoadMode mode) {
+  switch (mode) {
+    case LoadMode::Audio: return "audio";
+    case LoadMode::Control: return "control";
+    case LoadMode::Idle: return "idle";
+  }
+  return "?";
 }
 
 }  // namespace orun

@@ -14,14 +14,18 @@
 //     logs N stations in (at most --connecting at a time, default 50); in
 //     audio mode each proves its path and talks to the others of its group
 //     with marker frames; in control mode each sends a status report a
-//     second. After S seconds of steady load it prints the report.
+//     second; in idle mode each proves its path and then only keeps its
+//     link alive. After S seconds of steady load it prints the report.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orun {
 
-enum class LoadMode : std::uint8_t { Audio, Control };
+enum class LoadMode : std::uint8_t { Audio, Control, Idle };
+
+// "audio", "control" or "idle".
+const char* LoadModeName(LoadMode mode);
 
 struct LoadConfigOptions {
   int stations = 0;

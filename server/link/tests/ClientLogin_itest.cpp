@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <thread>
 
 #include "common/log/CDebugFilter.h"
 #include "common/net/MessageCatalogue.h"
+#include "platform/Clock.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/link/CClientConnectionHandler.h"
 #include "server/session/CClientSession.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
@@ -335,6 +338,51 @@ TEST_F(ClientLogin, PrivilegedRequestsOfAnUnprivilegedClientChangeNothing) {
   world.configuration->GetLabelDisabled(deviceLabel, disabled);
   EXPECT_TRUE(disabled);
   EXPECT_EQ(world.Selectors(kDevice).selectorCount, 0);
+}
+
+// With the clock stopped an idle link's wait lasts a whole keep-alive
+// interval (1,250 ms) each time, so whatever reaches the panel within half
+// a second came through a wake: a flag of its own, its label disabled, the
+// family's shutdown.
+TEST_F(ClientLogin, AnIdlePanelsLinkIsWokenByItsChangesAndTheShutdown) {
+  CManualClock clock;
+  SetProcessClock(&clock);
+  struct RestoreClock {
+    ~RestoreClock() { SetProcessClock(nullptr); }
+  } restore;
+  constexpr auto kPrompt = std::chrono::milliseconds(500);
+  const auto within = [&](auto done) {
+    const auto start = std::chrono::steady_clock::now();
+    WaitFor(done);
+    return std::chrono::steady_clock::now() - start < kPrompt;
+  };
+  CTestServer server(world);
+  CTestConnection panel(server.Port());
+  panel.client.Login("desk3", "secret");
+  ASSERT_TRUE(WaitFor([&] { return LoggedIn(panel.client); }));
+  SleepMs(200);  // the link is in its idle wait
+
+  const int before = panel.client.Count(MessageId::CONFIGURATION_DATA_USER_INTERFACE_SETTINGS);
+  world.configuration->ClientFlags().Set(ClientFlag::UserInterfaceSettings, kPanel);
+  EXPECT_TRUE(within([&] {
+    return panel.client.Count(MessageId::CONFIGURATION_DATA_USER_INTERFACE_SETTINGS) == before + 1;
+  })) << "a change flag wakes the link";
+
+  {
+    const CConfigurationEditLock store(*world.configuration);
+    world.configuration->SetLabelDisabled(panelLabel, true);
+  }
+  EXPECT_TRUE(within([&] { return Session(kPanel).LoginCount().load() == 0; })) << "disabling the label wakes the link";
+
+  CTestConnection other(server.Port());
+  other.client.Login("desk4", "other");
+  ASSERT_TRUE(WaitFor([&] { return LoggedIn(other.client); }));
+  SleepMs(200);
+  EXPECT_TRUE(within([&] {
+    ClientHandlerFamily().Shutdown();
+    return true;
+  })) << "the family's shutdown wakes the link";
+  ClientHandlerFamily().Admit();
 }
 
 }  // namespace
