@@ -11,6 +11,7 @@
 
 #include "common/records/RecordFields.h"
 #include "server/app/ServerControl.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/failover/CFailoverState.h"
 #include "server/web/tests/WebTestSupport.h"
 
@@ -89,6 +90,7 @@ class SystemResources : public ::testing::Test {
   CRecordingControl control;
   CRecordingSink sink;
   std::uint16_t port = test::FreeTcpPort();
+  std::unique_ptr<CFailoverState> failover[2];
   CWebServerThread thread;
   std::string master;
 };
@@ -188,12 +190,18 @@ TEST_F(SystemResources, ForceFailoverNeedsAStandbyPartner) {
     EXPECT_EQ(answer.body, std::string(R"({"MESSAGE":")") + message + "\"}");
   };
   expect(403, "Standby Server is not connected");  // no failover state at all
+  const auto setSecondary = [&](std::uint32_t address) {
+    const CConfigurationEditLock store(*site.world.configuration);  // the server reads it meanwhile
+    site.Options().secondaryServerAddress = address;
+  };
 
-  CFailoverState primary(FailoverRole::Primary, FailoverSettings{}, nullptr);
+  // Members, so they outlive the server's threads (stopped first by the fixture).
+  failover[0] = std::make_unique<CFailoverState>(FailoverRole::Primary, FailoverSettings{}, nullptr);
+  CFailoverState& primary = *failover[0];
   PublishFailoverState(&primary);
   primary.SetRemote(FailoverState::Standby, 0);
   expect(403, "Standby Server is not connected");  // a primary without a secondary address
-  site.Options().secondaryServerAddress = 0x0200000A;
+  setSecondary(0x0200000A);
   primary.SetRemote(FailoverState::Active, 0);
   expect(403, "Standby Server is not connected");
   EXPECT_FALSE(primary.TakeHandOver());
@@ -201,10 +209,11 @@ TEST_F(SystemResources, ForceFailoverNeedsAStandbyPartner) {
   expect(200, "Switching from Primary to Secondary");
   EXPECT_TRUE(primary.TakeHandOver());
 
-  CFailoverState secondary(FailoverRole::Secondary, FailoverSettings{}, nullptr);
+  failover[1] = std::make_unique<CFailoverState>(FailoverRole::Secondary, FailoverSettings{}, nullptr);
+  CFailoverState& secondary = *failover[1];
   PublishFailoverState(&secondary);
   secondary.SetRemote(FailoverState::Standby, 0);
-  site.Options().secondaryServerAddress = 0;
+  setSecondary(0);
   expect(200, "Switching from Secondary to Primary");
   EXPECT_TRUE(secondary.TakeHandOver());
 }
