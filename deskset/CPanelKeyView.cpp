@@ -636,6 +636,73 @@ int CPanelKeyView::HitTest(MouseMessage msg, std::uint32_t buttons, int x, int y
   return result;
 }
 
+namespace {
+
+// The function keys the program sets by code: the code selecting picture
+// row 0 and the one selecting row 1 (0: a slider), and whether enabling the
+// key also settles its hover under the cursor.
+struct FunctionKeyCode {
+  int key;
+  int first;
+  int second;
+  bool reHover;
+};
+constexpr std::array<FunctionKeyCode, 8> kFunctionKeyCodes{{
+    {1, 1000, 1002, false},  // maximise / restore
+    {3, 1004, 1005, true},   // microphone
+    {4, 1006, 1007, true},   // speaker
+    {12, 1008, 1009, true},  // microphone select
+    {13, 1011, 1010, true},  // party line
+    {14, 1019, 1018, true},  // selector assignment mode
+    {15, 1023, 1022, true},  // selector relocation mode
+    {10, 1012, 0, true},     // volume slider
+}};
+constexpr int kVolumeCode = 1012;
+constexpr int kSpeakerKey = 4;
+
+const FunctionKeyCode* FindFunctionKeyCode(int code) {
+  for (const FunctionKeyCode& entry : kFunctionKeyCodes) {
+    if (code == entry.first || (entry.second != 0 && code == entry.second)) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int CPanelKeyView::SetFunctionKeyState(int code, bool invalidate, bool enabled, int percent) {
+  const FunctionKeyCode* entry = FindFunctionKeyCode(code);
+  if (!entry) return 0;
+  CSkinButton& key = m_keys[entry->key];
+  key.SetInactive(!enabled);
+  int before = 0;
+  if (code == kVolumeCode) {
+    key.PlaceKnob(percent);
+    m_host.Invalidate(key.TrackClientRect());
+  } else {
+    const bool onFirstRow = key.PairIndex() == 0;
+    before = onFirstRow ? entry->first : entry->second;
+    if (onFirstRow && code == entry->second) key.SetPairIndex(1);
+    if (!onFirstRow && code == entry->first) key.SetPairIndex(0);
+    if (entry->key == kSpeakerKey) key.RememberState();
+  }
+  if (enabled && entry->reHover) {
+    key.ClearHover();
+    ReHover(entry->key);
+  }
+  if (invalidate) m_host.Invalidate(code == kVolumeCode ? key.TrackClientRect() : key.ClientRect());
+  return before;
+}
+
+std::uint32_t CPanelKeyView::GetFunctionKeyState(int code) const {
+  switch (code) {
+    case 1000: case 1002: return m_keys[1].State();
+    case 1004: case 1005: return m_keys[3].State();
+    case 1006: case 1007: case 1014: return m_keys[4].State();
+    case 1012: case 1013: return m_keys[10].State();
+    default: return 0;
+  }
+}
+
 void CPanelKeyView::ReHover(int k) {
   const SkinPoint p = m_host.CursorClientPosition();
   m_keys[k].OnMouse(m_host, MouseMessage::Move, 0, p.x, p.y, false);

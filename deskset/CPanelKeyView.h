@@ -95,6 +95,16 @@ class CPanelKeyView {
   int HitTest(MouseMessage msg, std::uint32_t buttons, int x, int y, bool force);
   void ReHover(int k);
 
+  // The program's state of a function key by code (first code of a pair:
+  // picture row 0, second: row 1; 1012 places the volume knob at percent).
+  // enabled clears the key's inactive bit, disabled sets it; invalidate
+  // repaints the key (the slider's track). Returns the code that described
+  // the key before the call, 0 for 1012 and for unknown codes.
+  int SetFunctionKeyState(int code, bool invalidate, bool enabled, int percent);
+  // The key's state bits for 1000/1002, 1004/1005, 1006/1007/1014 and
+  // 1012/1013; 0 for any other code.
+  std::uint32_t GetFunctionKeyState(int code) const;
+
   CSkinButton& Key(int k) { return m_keys[k]; }
   const CSkinButton& Key(int k) const { return m_keys[k]; }
   const CSkinImage& Image(int slot) const { return m_images[slot]; }

@@ -1,5 +1,7 @@
 #include "deskset/CSkinButton.h"
 
+#include <algorithm>
+
 #include "deskset/CSkinKeyPainter.h"
 
 namespace orun {
@@ -204,6 +206,23 @@ void CSkinButton::OnLButtonUp(ISkinKeyWindow& wnd, int x, int y, bool inside) {
     m_tracking = false;
   }
   wnd.Invalidate(m_clientRect);
+}
+
+void CSkinButton::SetInactive(bool inactive) {
+  if (inactive) {
+    m_state |= kKeyInactive;
+  } else {
+    m_state &= ~kKeyInactive;
+  }
+}
+
+void CSkinButton::PlaceKnob(int percent) {
+  // Outside 0-100 the knob would leave its track.
+  const int travel = m_trackDesignRect.Width() - m_designRect.Width();
+  const int left = m_trackDesignRect.left + travel * std::clamp(percent, 0, 100) / 100;
+  const int move = left - m_designRect.left;
+  m_designRect = m_designRect.Moved(move, 0);
+  m_clientRect = m_clientRect.Moved(move, 0);
 }
 
 void CSkinButton::DragKnob(ISkinKeyWindow& wnd, int x, int y) {

@@ -92,6 +92,14 @@ class CSkinButton {
   // selector-style hold-to-talk key); its commands stay.
   void SetStyle(std::uint32_t style) { m_style = style; }
   void SetUserValue(std::uint32_t value) { m_userValue = value; }
+  // Function-key states set by the program: the inactive bit, the command
+  // pair (and picture row) shown, the hover bit, the toggle memory, and the
+  // slider's knob at percent (0-100) of its travel.
+  void SetInactive(bool inactive);
+  void SetPairIndex(int pairIndex) { m_pairIndex = pairIndex; }
+  void ClearHover() { m_state &= ~kKeyHover; }
+  void RememberState() { m_toggleMemory = m_state; }
+  void PlaceKnob(int percent);
   // Client rectangle = design moved by (dx, dy); window rectangle moved
   // further by the frame (fx, fy). The slider's track moves alike.
   void Place(int dx, int dy, int fx, int fy);

@@ -3,51 +3,21 @@
 // folder, and its Cancel button cancels the download and ends the dialog.
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/init.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
 #include "client/tests/FakeUpdateDownload.h"
 #include "client/wx/CWxUpdateDialog.h"
 #include "platform/Clock.h"
-#include "platform/File.h"
 #include "tests/support/WxGuiTestMain.h"
+#include "tests/support/WxScreenshot.h"
 
 namespace orun {
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 1000; ++i) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    if (done()) return true;
-    SleepMs(10);
-  }
-  return false;
-}
-
-void Photograph(wxWindow& window, const std::string& name) {
-  const char* dir = std::getenv("ORUN_GUI_OUTPUT_DIR");
-  const std::string folder = dir && *dir ? dir : "gui-output";
-  ASSERT_TRUE(CreateFolders(folder));
-  const wxRect rect = window.GetScreenRect();
-  wxBitmap shot(rect.GetWidth(), rect.GetHeight(), 24);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
-  }
-  const std::string path = folder + "/" + name;
-  EXPECT_TRUE(shot.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG));
-  std::printf("screenshot: %s\n", path.c_str());
-}
 
 TEST(UpdateDialogWindow, FollowsTheDownloadAndCancels) {
   test::CFakeDownload download;
@@ -62,11 +32,10 @@ TEST(UpdateDialogWindow, FollowsTheDownloadAndCancels) {
   EXPECT_EQ(dialog->GetTitle(), "Deskset Update");
   ASSERT_TRUE(download.decision.has_value());
   EXPECT_TRUE(*download.decision);
-  ASSERT_TRUE(PumpUntil([&] { return dialog->Progress() == 4 && dialog->CurrentFileText() == "setup.bin (1024 kB)"; }))
+  ASSERT_TRUE(test::PumpUntil([&] { return dialog->Progress() == 4 && dialog->CurrentFileText() == "setup.bin (1024 kB)"; }))
       << "progress " << dialog->Progress() << ", file \"" << dialog->CurrentFileText() << "\"";
-  const std::uint64_t settle = MonotonicMs() + 300;
-  PumpUntil([&] { return MonotonicMs() >= settle; });
-  Photograph(*dialog, "update-dialog.png");
+  test::PumpFor(300);
+  test::PhotographWindow(*dialog, "update-dialog.png");
 
   wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
   ASSERT_NE(cancel, nullptr);
@@ -87,7 +56,7 @@ TEST(UpdateDialogWindow, ALostLinkEndsTheDialog) {
   dialog->SetHandler(&download);
   dialog->Begin();
   download.connected = false;
-  ASSERT_TRUE(PumpUntil([&] { return dialog->Logic().HasEnded(); }));
+  ASSERT_TRUE(test::PumpUntil([&] { return dialog->Logic().HasEnded(); }));
   EXPECT_EQ(dialog->Logic().Result(), UpdateDialogResult::Cancel);
   EXPECT_TRUE(download.cancelled);
   dialog->Destroy();

@@ -21,25 +21,10 @@
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WxScreenshot.h"
 
 namespace orun {
 namespace {
-
-// Runs the toolkit's events until done() or about 5 s have passed.
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 500; ++i) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    if (done()) return true;
-    SleepMs(10);
-  }
-  return false;
-}
-
-std::string OutputFolder() {
-  const char* dir = std::getenv("ORUN_GUI_OUTPUT_DIR");
-  return dir && *dir ? std::string(dir) : std::string("gui-output");
-}
 
 TEST(CrossbarWindow, OpensShowsItsLinesAndAsksBeforeQuitting) {
   test::CTempFolder temp;
@@ -60,26 +45,15 @@ TEST(CrossbarWindow, OpensShowsItsLinesAndAsksBeforeQuitting) {
   EXPECT_EQ(frame->GetTitle(), "Orun Crossbar");
 
   auto paneHas = [&](const char* text) { return frame->PaneControl()->GetValue().Contains(text); };
-  ASSERT_TRUE(PumpUntil([&] { return paneHas("Server configuration file:"); })) << "no start-up lines";
+  ASSERT_TRUE(test::PumpUntil([&] { return paneHas("Server configuration file:"); })) << "no start-up lines";
   EXPECT_TRUE(paneHas(" - Orun Crossbar version:  "));
   for (int i = 0; i < 20; ++i) LogActivity("Appended line %d from the test", i);
-  ASSERT_TRUE(PumpUntil([&] { return paneHas("Appended line 19 from the test"); }));
+  ASSERT_TRUE(test::PumpUntil([&] { return paneHas("Appended line 19 from the test"); }));
 
   // A photograph of the window for whoever reads the test's output.
-  ASSERT_TRUE(CreateFolders(OutputFolder()));
   frame->Raise();
-  const std::uint64_t paintUntilMs = MonotonicMs() + 300;  // let it paint
-  PumpUntil([&] { return MonotonicMs() >= paintUntilMs; });
-  const wxRect rect = frame->GetScreenRect();
-  wxBitmap shot(rect.GetWidth(), rect.GetHeight());
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
-  }
-  const std::string shotPath = OutputFolder() + "/crossbar-window.png";
-  EXPECT_TRUE(shot.SaveFile(shotPath, wxBITMAP_TYPE_PNG));
-  std::printf("screenshot: %s\n", shotPath.c_str());
+  test::PumpFor(300);  // let it paint
+  test::PhotographWindow(*frame, "crossbar-window.png");
 
   // No keeps everything running.
   frame->Close(false);
@@ -93,7 +67,7 @@ TEST(CrossbarWindow, OpensShowsItsLinesAndAsksBeforeQuitting) {
   EXPECT_EQ(questions, 2);
   EXPECT_TRUE(logic.IsDestroyed());
   EXPECT_FALSE(server.Application().IsRunning());
-  PumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
+  test::PumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
   EXPECT_TRUE(wxTopLevelWindows.IsEmpty());
 }
 
@@ -113,7 +87,7 @@ TEST(CrossbarWindow, PaneControlKeepsOnlyTheNewestLines) {
   EXPECT_TRUE(text.EndsWith(" - line 11\n"));
   EXPECT_EQ(text.Freq('\n'), 5);
   frame->Close(false);
-  PumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
+  test::PumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
 }
 
 }  // namespace

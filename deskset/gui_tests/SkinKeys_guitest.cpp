@@ -27,24 +27,10 @@
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "tests/support/WxGuiTestMain.h"
+#include "tests/support/WxScreenshot.h"
 
 namespace orun {
 namespace {
-
-std::string OutputFolder() {
-  const char* dir = std::getenv("ORUN_GUI_OUTPUT_DIR");
-  return dir && *dir ? std::string(dir) : std::string("gui-output");
-}
-
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 500; ++i) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    if (done()) return true;
-    SleepMs(10);
-  }
-  return false;
-}
 
 // Draws into a w x h bitmap filled with background through the wx canvas.
 wxImage DrawOffscreen(int w, int h, const wxColour& background, const std::function<void(ISkinCanvas&)>& draw) {
@@ -59,13 +45,6 @@ wxImage DrawOffscreen(int w, int h, const wxColour& background, const std::funct
     draw(canvas);
   }
   return bitmap.ConvertToImage();
-}
-
-void Save(const wxImage& image, const std::string& name) {
-  ASSERT_TRUE(CreateFolders(OutputFolder()));
-  const std::string path = OutputFolder() + "/" + name;
-  EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
-  std::printf("screenshot: %s\n", path.c_str());
 }
 
 class CNoWindow final : public ISkinKeyWindow {
@@ -142,11 +121,11 @@ TEST(SkinCanvas, EveryEmbeddedPictureOnOneSheet) {
       canvas.DrawFrame(image.Image(), whole, whole.At(p.x, p.y), image.IsPng() ? FrameMode::Blend : FrameMode::Copy);
     }
   });
-  Save(sheet, "skin-pictures.png");
+  test::SaveGuiImage(sheet, "skin-pictures.png");
   // The generator's own contact sheet, kept beside it for review.
   if (const char* sheetPath = std::getenv("ORUN_SKIN_CONTACT_SHEET")) {
     std::error_code error;
-    std::filesystem::copy_file(sheetPath, OutputFolder() + "/skin-contact-sheet.png",
+    std::filesystem::copy_file(sheetPath, test::GuiOutputFolder() + "/skin-contact-sheet.png",
                                std::filesystem::copy_options::overwrite_existing, error);
     EXPECT_FALSE(error) << sheetPath << ": " << error.message();
   }
@@ -277,19 +256,12 @@ TEST(SkinKeys, SelectorsAndFunctionKeysInEachState) {
   panel->Show();
   panel->Raise();
   panel->Refresh();
-  ASSERT_TRUE(PumpUntil([&] { return panel->paints > 0; })) << "the window never painted";
-  const std::uint64_t settleUntil = MonotonicMs() + 300;
+  ASSERT_TRUE(test::PumpUntil([&] { return panel->paints > 0; })) << "the window never painted";
   SetProcessClock(nullptr);
-  PumpUntil([&] { return MonotonicMs() >= settleUntil; });
+  test::PumpFor(300);
   const wxRect rect = panel->GetScreenRect();
-  wxBitmap shot(rect.GetWidth(), rect.GetHeight(), 24);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
-  }
-  const wxImage image = shot.ConvertToImage();
-  Save(image, "skin-keys.png");
+  const wxImage image = test::ScreenImageOf(*panel);
+  test::SaveGuiImage(image, "skin-keys.png");
 
   // The Classic talk key that is on shows red below its legend.
   const CSkinButton& on = keys[1];
@@ -298,7 +270,7 @@ TEST(SkinKeys, SelectorsAndFunctionKeysInEachState) {
   EXPECT_GT(image.GetRed(px, py), image.GetGreen(px, py) + 40) << "no lit talk key at " << px << "," << py;
   EXPECT_GT(image.GetRed(px, py), image.GetBlue(px, py) + 40);
   panel->Destroy();
-  PumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
+  test::PumpUntil([] { return wxTopLevelWindows.IsEmpty(); });
 }
 
 }  // namespace

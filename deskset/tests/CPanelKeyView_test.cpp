@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -251,6 +253,12 @@ TEST(PanelKeyView, SelectorScalingStretchesTheClassicArt) {
   EXPECT_EQ(view.Image(30).GetDisplayFrameWidth(), 186);
   EXPECT_EQ(view.Image(6).GetDisplayFrameWidth(), 30);  // function keys at 150 %
   EXPECT_EQ(view.Image(30).GetTextArea(0).rect, (SkinRect{18, 13, 163, 42}));
+  // Legend sizes in tenths of a point: t(100) and t(60).
+  for (int slot = 30; slot <= 34; ++slot) {
+    EXPECT_EQ(view.Image(slot).GetTextArea(0).font->TenthsOfPoint(), 186) << slot;
+    for (int area = 1; area <= 3; ++area) EXPECT_EQ(view.Image(slot).GetTextArea(area).font->TenthsOfPoint(), 111) << slot;
+  }
+  EXPECT_EQ(view.Image(35).GetTextArea(0).font->TenthsOfPoint(), 186);
 }
 
 TEST_F(PanelKeyViewTest, TheBarFlowStartsAfterTheSliderAndHidesTheLogo) {
@@ -332,6 +340,72 @@ TEST_F(PanelKeyViewTest, FunctionKeysPostTheirCommands) {
   m_view.HitTest(MouseMessage::LeftButtonUp, 0, x, y, false);
   ASSERT_EQ(m_host.posts.size(), 1u);
   EXPECT_EQ(m_host.posts[0].id, 32773u);
+}
+
+TEST_F(PanelKeyViewTest, FunctionKeyStatesByCode) {
+  m_host.client = {0, 0, 1000, 400};
+  m_view.Layout(0, -1, -1);
+  struct Row {
+    int code;
+    bool enabled;
+    int key;
+    int expectedReturn;
+    int expectedRow;  // picture row (pair index) afterwards; keys 3 and 12 start on row 1
+  };
+  const Row rows[] = {
+      {1002, true, 1, 1000, 1},  {1002, true, 1, 1002, 1},  {1000, true, 1, 1002, 0},
+      {1005, false, 3, 1005, 1}, {1004, true, 3, 1005, 0},  {1007, true, 4, 1006, 1},
+      {1008, true, 12, 1009, 0}, {1010, true, 13, 1011, 1}, {1011, true, 13, 1010, 0},
+      {1018, false, 14, 1019, 1}, {1022, true, 15, 1023, 1}, {1023, true, 15, 1022, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    m_host.invalidated.clear();
+    EXPECT_EQ(m_view.SetFunctionKeyState(row.code, true, row.enabled, 0), row.expectedReturn);
+    const CSkinButton& key = m_view.Key(row.key);
+    EXPECT_EQ(key.PairIndex(), row.expectedRow);
+    EXPECT_EQ(key.IsInactive(), !row.enabled);
+    ASSERT_FALSE(m_host.invalidated.empty());
+    EXPECT_EQ(m_host.invalidated.back(), key.ClientRect());
+  }
+  EXPECT_EQ(m_view.GetFunctionKeyState(1014), m_view.Key(4).State());
+  EXPECT_EQ(m_view.GetFunctionKeyState(1005), m_view.Key(3).State());
+  EXPECT_EQ(m_view.GetFunctionKeyState(1008), 0u);  // not one the program reads
+  EXPECT_EQ(m_view.SetFunctionKeyState(999, true, true, 0), 0);
+
+  // A disabled key reads inactive; enabling it settles the hover under the cursor.
+  EXPECT_TRUE(m_view.GetFunctionKeyState(1018) == 0 && m_view.Key(14).IsInactive());
+  const CSkinButton& micSelect = m_view.Key(12);
+  m_host.cursor = {micSelect.ClientRect().left + micSelect.ClientRect().Width() / 2,
+                   micSelect.ClientRect().top + micSelect.ClientRect().Height() / 2};
+  m_view.SetFunctionKeyState(1008, false, true, 0);
+  EXPECT_NE(micSelect.State() & kKeyHover, 0u);
+  m_host.cursor = {0, 0};
+  m_view.SetFunctionKeyState(1008, false, true, 0);
+  EXPECT_EQ(micSelect.State() & kKeyHover, 0u);
+}
+
+TEST_F(PanelKeyViewTest, TheVolumeCodePlacesTheKnobOnItsTrack) {
+  m_host.client = {0, 0, 1000, 400};
+  m_view.Layout(0, -1, -1);
+  const CSkinButton& slider = m_view.Key(10);
+  const SkinRect track = slider.TrackClientRect();
+  const int travel = track.Width() - slider.ClientRect().Width();
+  ASSERT_GT(travel, 0);
+  for (const int percent : {0, 50, 100, 150, -20}) {
+    SCOPED_TRACE(percent);
+    m_host.invalidated.clear();
+    EXPECT_EQ(m_view.SetFunctionKeyState(1012, false, true, percent), 0);
+    const int expected = track.left + travel * std::clamp(percent, 0, 100) / 100;
+    EXPECT_EQ(slider.ClientRect().left, expected);
+    EXPECT_EQ(slider.DesignRect().left - slider.TrackDesignRect().left, expected - track.left);
+    ASSERT_FALSE(m_host.invalidated.empty());
+    EXPECT_EQ(m_host.invalidated.front(), track);
+  }
+  m_view.SetFunctionKeyState(1012, true, false, 30);
+  EXPECT_TRUE(slider.IsInactive());
+  EXPECT_EQ(m_view.GetFunctionKeyState(1013), slider.State());
+  EXPECT_EQ(m_host.invalidated.back(), track);
 }
 
 }  // namespace

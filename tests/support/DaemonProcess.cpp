@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -98,13 +100,31 @@ void WaitForDaemon(CDaemonProcess& daemon, const char* what, int timeoutMs, bool
   throw std::runtime_error(std::string(what) + " did not start; its log:\n" + daemon.LogTail());
 }
 
+bool UnixSocketAccepts(const void* context) {
+  const std::string& path = *static_cast<const std::string*>(context);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return ok;
+}
+
 }  // namespace orun::test
 
-// Test programs that talk to a sound server link this file. The PulseAudio
-// client library hands data between its threads through lock-free queues
-// that ThreadSanitizer cannot see; the races it would report there are its
-// own, not ours (our calls into it all hold the main loop's lock).
+// Test programs that talk to a sound server or a bus daemon link this file.
+// The PulseAudio client library hands data between its threads through
+// lock-free queues that ThreadSanitizer cannot see; GLib's D-Bus worker
+// thread and slice allocator synchronise with futexes of their own, which it
+// cannot see either. The races it would report there are theirs, not ours
+// (our calls into libpulse hold the main loop's lock; GLib's objects are
+// used by one thread of ours each).
 extern "C" const char* __tsan_default_suppressions() {
   return "race:libpulsecommon\n"
-         "race:libpulse.so\n";
+         "race:libpulse.so\n"
+         "race:libglib-2.0.so\n"
+         "race:libgio-2.0.so\n"
+         "race:libgobject-2.0.so\n";
 }

@@ -35,4 +35,8 @@ class CDaemonProcess {
 // std::runtime_error naming what when it never does or the daemon died.
 void WaitForDaemon(CDaemonProcess& daemon, const char* what, int timeoutMs, bool (*ready)(const void*), const void* context);
 
+// A ready test for WaitForDaemon: a Unix stream socket at the path (a
+// const std::string*) accepts a connection.
+bool UnixSocketAccepts(const void* path);
+
 }  // namespace orun::test

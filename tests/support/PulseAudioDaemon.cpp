@@ -1,32 +1,14 @@
 #include "tests/support/PulseAudioDaemon.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
 namespace orun::test {
-namespace {
-
-bool SocketAccepts(const void* context) {
-  const std::string& path = *static_cast<const std::string*>(context);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-  const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-  close(fd);
-  return ok;
-}
-
-}  // namespace
 
 CPulseAudioDaemon::CPulseAudioDaemon() {
   const std::string script = m_folder / "daemon.pa";
@@ -51,7 +33,7 @@ CPulseAudioDaemon::CPulseAudioDaemon() {
   m_daemon.Start({"pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1", "--log-target=stderr",
                   "--use-pid-file=no"},
                  {{"XDG_RUNTIME_DIR", m_folder / "runtime"}, {"HOME", m_folder.Path()}}, m_folder / "daemon.log");
-  WaitForDaemon(m_daemon, "pulseaudio", 20000, &SocketAccepts, &socketPath);
+  WaitForDaemon(m_daemon, "pulseaudio", 20000, &UnixSocketAccepts, &socketPath);
   setenv("PULSE_SERVER", ("unix:" + socketPath).c_str(), 1);
 }
 

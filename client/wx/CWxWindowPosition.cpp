@@ -1,0 +1,51 @@
+#include "client/wx/CWxWindowPosition.h"
+
+#include <wx/toplevel.h>
+
+#include "client/WindowPlacement.h"
+#include "client/wx/WindowFunctions.h"
+
+namespace orun {
+
+CWxWindowPosition::CWxWindowPosition(wxTopLevelWindow& window, std::string windowName, bool withSize)
+    : m_window(window), m_name(std::move(windowName)), m_withSize(withSize) {
+  Remember();
+  m_window.Bind(wxEVT_SIZE, &CWxWindowPosition::Follow, this);
+  m_window.Bind(wxEVT_MOVE, &CWxWindowPosition::Follow, this);
+}
+
+CWxWindowPosition::~CWxWindowPosition() {
+  m_window.Unbind(wxEVT_SIZE, &CWxWindowPosition::Follow, this);
+  m_window.Unbind(wxEVT_MOVE, &CWxWindowPosition::Follow, this);
+}
+
+void CWxWindowPosition::Follow(wxEvent& event) {
+  Remember();
+  event.Skip();
+}
+
+void CWxWindowPosition::Remember() {
+  if (m_window.IsMaximized() || m_window.IsIconized() || m_window.IsFullScreen()) return;
+  const wxRect r = m_window.GetRect();
+  m_normal = {r.GetLeft(), r.GetTop(), r.GetLeft() + r.GetWidth(), r.GetTop() + r.GetHeight()};
+}
+
+void CWxWindowPosition::Restore(CProfileSettings& profile) {
+  const wxSize size = m_window.GetSize();
+  const WindowMove move = DecideWindowRestore(ReadWindowPosition(profile, m_name), m_withSize, size.GetWidth(),
+                                              size.GetHeight(), DisplayRects());
+  if (!move.move) return;
+  if (move.resize) {
+    m_window.SetSize(move.x, move.y, move.width, move.height);
+  } else {
+    m_window.Move(move.x, move.y);
+  }
+  Remember();
+}
+
+void CWxWindowPosition::Save(CProfileSettings& profile) {
+  Remember();
+  profile.SetWindowPosition(m_name, WindowRectToSave(m_normal, m_withSize));
+}
+
+}  // namespace orun
