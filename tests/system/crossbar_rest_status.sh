@@ -191,6 +191,7 @@ iconv -f UTF-16LE -t UTF-8 "$conf" | grep -q 'VOICE_ACTIVITY_INDICATION_BACKGROU
 (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || fail "the old data port stopped before the restart"
 (exec 3<>"/dev/tcp/127.0.0.1/$new_port") 2>/dev/null && fail "the new data port served before the restart"
 [ "$(send POST /action/systemrestart '')" = 200 ] && [ "$(body)" = '{"MESSAGE":"Restarting"}' ] || fail "restart: $(body)"
+for _ in $(seq 1 100); do grep -q 'System Restart requested.' "$out" && break; sleep 0.1; done
 grep -q 'System Restart requested.' "$out" || fail "no activity line for the restart"
 for _ in $(seq 1 100); do (exec 3<>"/dev/tcp/127.0.0.1/$http") 2>/dev/null || break; sleep 0.1; done
 for _ in $(seq 1 150); do (exec 3<>"/dev/tcp/127.0.0.1/$new_port") 2>/dev/null && break; sleep 0.1; done
