@@ -2,6 +2,7 @@
 
 #include "server/admin/AdministrationFiles.h"
 #include "server/admin/SystemStatusPayload.h"
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -22,7 +23,19 @@
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CCredentialsEditor.h"
+#include "server/config/CLabelEditor.h"
+#include "server/config/CListenSetEditor.h"
 #include "server/config/CSystemRecordEditor.h"
+#include "server/config/ConfigurationLock.h"
+#include "platform/LocalTime.h"
+#include "server/admin/LabelDeletion.h"
+#include "server/admin/SystemOptionsChange.h"
+#include "server/app/IApplicationControl.h"
+#include "server/app/ISipService.h"
+#include "server/failover/CFailoverState.h"
+#include "server/session/CClientSession.h"
+#include "server/session/CClientSessionTable.h"
+#include "server/session/CClientStatistics.h"
 #include "server/session/SessionEnvironment.h"
 
 namespace orun {
@@ -33,6 +46,8 @@ constexpr std::uint16_t kLastLinkMessage = 7;
 constexpr std::uint16_t kDefaultsParameter = 0xFFFF;
 constexpr std::uint16_t kSipDefaultsParameter = 0xFFFE;
 constexpr int kMaxFixedGroup = 99;
+constexpr std::uint16_t kAllClients = 0xFFFF;
+constexpr std::uint16_t kRestartNowMs = 0;
 
 // The store's name of each client record a console sends or asks for.
 struct ClientRecordKind {
@@ -109,6 +124,21 @@ const CAdministrationRequests::Request CAdministrationRequests::kRequests[] = {
     {Id(MessageId::ADMIN_SOUND_FILE_UPLOAD), &CAdministrationRequests::FileUpload, Rule::Any},
     {Id(MessageId::ADMIN_ACTIVITY_LOG_REQUEST), &CAdministrationRequests::LogRequest, Rule::Any},
     {Id(MessageId::ADMIN_DEBUG_LOG_REQUEST), &CAdministrationRequests::LogRequest, Rule::Any},
+    {Id(MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS), &CAdministrationRequests::SystemOptions, Rule::MasterOnly},
+    {Id(MessageId::ADMIN_CLIENT_INFO_UPDATE), &CAdministrationRequests::LabelUpdate, Rule::LabelRecord},
+    {Id(MessageId::ADMIN_LABEL_INFO_DELETE), &CAdministrationRequests::LabelDelete, Rule::Any, Lock::Own},
+    {Id(MessageId::ADMIN_SYSTEM_RESTART_REQUEST), &CAdministrationRequests::SystemRestart, Rule::MasterOnly},
+    {Id(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_REQUEST), &CAdministrationRequests::MembershipRequest, Rule::Any},
+    {Id(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_UPDATE), &CAdministrationRequests::MembershipUpdate, Rule::Any},
+    {Id(MessageId::ADMIN_CLIENT_STATISTICS_RESET), &CAdministrationRequests::StatisticsReset, Rule::Any},
+    {Id(MessageId::ADMIN_CLIENT_STATISTICS_REQUEST), &CAdministrationRequests::StatisticsRequest, Rule::Any},
+    {Id(MessageId::ADMIN_SIP_REGISTRATIONS_REQUEST), &CAdministrationRequests::SipRegistrations, Rule::Any},
+    {Id(MessageId::ADMIN_FORCE_FAILOVER), &CAdministrationRequests::ForceFailover, Rule::MasterOnly},
+    {Id(MessageId::ADMIN_DEBUG_FILTER_UPDATE), &CAdministrationRequests::DebugFilterUpdate, Rule::Any},
+    {Id(MessageId::ADMIN_CLIENT_BLOCKING_SETTINGS_REQUEST), &CAdministrationRequests::ListenSetRequest, Rule::Any},
+    {Id(MessageId::ADMIN_BLOCKED_LISTEN_UPDATE), &CAdministrationRequests::ListenSetUpdate, Rule::Any},
+    {Id(MessageId::ADMIN_FORCED_LISTEN_REQUEST), &CAdministrationRequests::ListenSetRequest, Rule::Any},
+    {Id(MessageId::ADMIN_FORCED_LISTEN_UPDATE), &CAdministrationRequests::ListenSetUpdate, Rule::Any},
 };
 
 void CAdministrationRequests::Dispatch(const AdministrationSessionView& session, std::uint16_t id,
@@ -125,15 +155,31 @@ void CAdministrationRequests::Dispatch(const AdministrationSessionView& session,
                    MessageName(id), PayloadCheckText(check), length);
       return;
     }
+    if (request.lock == Lock::Own) {
+      if (AllowedUnderLock(request, payload)) (this->*request.handler)(parameter, payload, length);
+      return;
+    }
+    const CConfigurationEditLock store(m_config);
     if (!Allowed(request, payload)) {
-      TraceWarning(kTrace, "[%s]: ***WARNING*** %s refused: not allowed at privilege level %u", m_session.name,
-                   MessageName(id), static_cast<unsigned>(m_session.privilege));
+      RefusedForPrivilege();
       return;
     }
     (this->*request.handler)(parameter, payload, length);
     return;
   }
   TraceError(kTrace, "[%s] Message ID %d not recognized (Size of message: %d bytes)", m_session.name, id, length);
+}
+
+void CAdministrationRequests::RefusedForPrivilege() const {
+  TraceWarning(kTrace, "[%s]: ***WARNING*** %s refused: not allowed at privilege level %u", m_session.name,
+               MessageName(m_id), static_cast<unsigned>(m_session.privilege));
+}
+
+bool CAdministrationRequests::AllowedUnderLock(const Request& request, const std::uint8_t* payload) const {
+  const CConfigurationReadLock store(m_config);
+  if (Allowed(request, payload)) return true;
+  RefusedForPrivilege();
+  return false;
 }
 
 bool CAdministrationRequests::Allowed(const Request& request, const std::uint8_t* payload) const {
@@ -147,6 +193,14 @@ bool CAdministrationRequests::Allowed(const Request& request, const std::uint8_t
       if (record.index < 0) return false;  // the master credentials
       const tagLabelInfo* label = m_config.GetLabelRecord(m_config.ResolveLabelId(record.index));
       return label == nullptr || (label->overseerPrivileges & 0x0F) != kMasterPrivileges;
+    }
+    case Rule::LabelRecord: {
+      // Neither giving nor taking master rights.
+      tagLabelInfo incoming;
+      std::memcpy(&incoming, payload, sizeof incoming);
+      const tagLabelInfo* stored = m_config.GetLabelRecord(incoming.labelId);
+      const bool wasMaster = stored != nullptr && (stored->overseerPrivileges & 0x0F) == kMasterPrivileges;
+      return wasMaster == ((incoming.overseerPrivileges & 0x0F) == kMasterPrivileges);
     }
   }
   return false;
@@ -346,6 +400,158 @@ void CAdministrationRequests::LogRequest(std::uint16_t, const std::uint8_t* payl
   const std::string path = activity ? GetActivityLogFile().Path() : GetDebugLogFile().Path();
   (void)m_out.Owned(activity ? MessageId::ADMIN_ACTIVITY_LOG_RESPONSE : MessageId::ADMIN_DEBUG_LOG_RESPONSE, 0,
                     reader.Next(path));
+}
+
+void CAdministrationRequests::SystemOptions(std::uint16_t, const std::uint8_t* payload, int length) {
+  const SessionEnvironment& environment = ProcessSessionEnvironment();
+  const SystemOptionsChangeContext context{m_config,       environment.sessions,    environment.tables,
+                                           ApplicationControl(), SipService(),     PublishedFailoverState(),
+                                           kTrace,         m_session.name};
+  if (ApplySystemOptionsChange(context, payload, static_cast<std::size_t>(length)))
+    ClearOwnMark(static_cast<int>(ChangeItem::SystemOptions), 0);
+}
+
+void CAdministrationRequests::LabelUpdate(std::uint16_t parameter, const std::uint8_t* payload, int length) {
+  if (!CLabelEditor(m_config).SetLabelRecord(parameter, payload, static_cast<std::size_t>(length))) {
+    TraceWarning(kTrace, "[%s]: ***WARNING*** ADMIN_CLIENT_INFO_UPDATE refused for label %u", m_session.name,
+                 static_cast<unsigned>(parameter));
+    return;
+  }
+  tagLabelInfo record;
+  std::memcpy(&record, payload, sizeof record);
+  const std::int16_t labelId = m_config.ResolveLabelId(record.labelId);
+  const std::string name = m_config.GetLabelText(labelId, 0, true);
+  TraceInfo(kTrace, "[%s]: Processing ADMIN_CLIENT_INFO_UPDATE for '%s'", m_session.name, name.c_str());
+  LogActivity("[%s]: System Configuration changed ... '%s' updated", m_session.name, name.c_str());
+  LabelIdentity identity;
+  if (m_config.GetLabelIdentity(labelId, identity) && identity.category == kSystemLocal && identity.systemIndex == 0 &&
+      identity.kind == kKindClient) {
+    CClientSessionTable* sessions = ProcessSessionEnvironment().sessions;
+    CClientSession* session = sessions != nullptr ? sessions->Find(identity.number) : nullptr;
+    if (session != nullptr && !session->Audio().BuffersAllocated()) (void)session->AllocateAudioBuffers();
+  }
+  ClearOwnMark(static_cast<int>(ChangeItem::Label), labelId - kFirstLabelId);
+}
+
+void CAdministrationRequests::LabelDelete(std::uint16_t parameter, const std::uint8_t*, int) {
+  std::string name;
+  {
+    const CConfigurationReadLock store(m_config);
+    if (m_config.GetLabelRecord(parameter) == nullptr) {
+      TraceWarning(kTrace, "[%s]: ***WARNING*** ADMIN_LABEL_INFO_DELETE refused: no label %u", m_session.name,
+                   static_cast<unsigned>(parameter));
+      return;
+    }
+    name = m_config.GetLabelText(parameter, 0, true);
+  }
+  TraceInfo(kTrace, "[%s / %s]: Processing ADMIN_LABEL_INFO_DELETE", m_session.name, name.c_str());
+  LogActivity("[%s]: System Configuration changed ... '%s' deleted", m_session.name, name.c_str());
+  (void)DeleteLabelAndClient({m_config, ProcessSessionEnvironment().sessions, SipService(), kTrace}, parameter);
+}
+
+void CAdministrationRequests::SystemRestart(std::uint16_t, const std::uint8_t*, int) {
+  LogActivity("[%s]: System Restart requested.", m_session.name);
+  ApplicationControl().RequestRestart(kRestartNowMs);
+}
+
+void CAdministrationRequests::MembershipRequest(std::uint16_t parameter, const std::uint8_t*, int) {
+  m_memberships.Request(m_session.name, parameter);
+}
+
+void CAdministrationRequests::MembershipUpdate(std::uint16_t parameter, const std::uint8_t* payload, int length) {
+  m_memberships.Update(m_session.name, parameter, payload, static_cast<std::size_t>(length));
+}
+
+void CAdministrationRequests::StatisticsReset(std::uint16_t, const std::uint8_t* payload, int) {
+  std::uint16_t client = 0;
+  std::memcpy(&client, payload, sizeof client);
+  if (client == kAllClients) {
+    TraceInfo(kTrace, "[%s]: Processing ADMIN_CLIENT_STATISTICS_RESET", m_session.name);
+    ProcessClientStatistics().ResetAll();
+    return;
+  }
+  int index = 0;
+  if (!ClientIndex(client, false, false, "ADMIN_CLIENT_STATISTICS_RESET", index)) return;
+  TraceInfo(kTrace, "[%s]: Processing ADMIN_CLIENT_STATISTICS_RESET for %s", m_session.name,
+            ClientLoginName(index).c_str());
+  ProcessClientStatistics().Reset(index);
+}
+
+void CAdministrationRequests::StatisticsRequest(std::uint16_t, const std::uint8_t*, int) {
+  TraceInfo(kTrace, "[%s]: Processing ADMIN_CLIENT_STATISTICS_REQUEST", m_session.name);
+  CClientStatistics& statistics = ProcessClientStatistics();
+  const int count = std::clamp(m_config.GetHighestLocalNumber(kKindClient) + 1, 0, kMaxClients);
+  statistics.SetAdministrationTime(CalendarTimeNow());
+  BuiltPayload reply;
+  reply.length = static_cast<std::uint32_t>(sizeof(ClientStatisticsHead) + count * sizeof(ClientStatisticsRecord));
+  reply.bytes.reset(new std::uint8_t[reply.length]);
+  ClientStatisticsHead head = statistics.Head();
+  head.spare = static_cast<std::uint32_t>(count);  // the count in its low 16 bits
+  std::memcpy(reply.bytes.get(), &head, sizeof head);
+  for (int client = 0; client < count; ++client) {
+    ClientStatisticsRecord record{};
+    (void)statistics.Copy(client, record);
+    std::memcpy(reply.bytes.get() + sizeof head + client * sizeof record, &record, sizeof record);
+  }
+  (void)m_out.Owned(MessageId::ADMIN_CLIENT_STATISTICS_RESPONSE, 0, std::move(reply));
+}
+
+void CAdministrationRequests::SipRegistrations(std::uint16_t, const std::uint8_t*, int) {
+  TraceInfo(kTrace, "[%s]: Processing ADMIN_SIP_REGISTRATIONS_REQUEST", m_session.name);
+  (void)m_out.Owned(MessageId::ADMIN_SIP_REGISTRATIONS_RESPONSE, 0, SipService().CopyRegistrations());
+}
+
+void CAdministrationRequests::ForceFailover(std::uint16_t, const std::uint8_t*, int length) {
+  TraceWarning(kTrace,
+               "[%s]: Processing ADMIN_FORCE_FAILOVER (iSize: %d) ... Administrator activated Failover or Failback "
+               "Pending",
+               m_session.name, length);
+  if (CFailoverState* failover = PublishedFailoverState()) failover->RequestHandOver();
+}
+
+void CAdministrationRequests::DebugFilterUpdate(std::uint16_t parameter, const std::uint8_t* payload, int) {
+  TraceInfo(kTrace, "[%s]: Processing ADMIN_DEBUG_FILTER_UPDATE ... # of filters: %d", m_session.name, parameter);
+  std::array<std::uint32_t, CDebugFilter::kMaxWords> words{};
+  std::memcpy(words.data(), payload, parameter * sizeof(std::uint32_t));  // the count was checked against both
+  DebugFilter().SetFilters(parameter, words.data(), true);
+  FilterChangedFlag().store(true, std::memory_order_release);
+  CFailoverState* failover = PublishedFailoverState();
+  if (failover != nullptr && failover->Local() == FailoverState::Active && failover->Remote() == FailoverState::Standby)
+    failover->RequestFilterPush();
+}
+
+void CAdministrationRequests::ListenSetRequest(std::uint16_t parameter, const std::uint8_t*, int) {
+  const bool blocked = m_id == Id(MessageId::ADMIN_CLIENT_BLOCKING_SETTINGS_REQUEST);
+  int client = 0;
+  if (!ClientIndex(parameter, false, false, MessageName(m_id), client)) return;
+  TraceInfo(kTrace, "[%s]: Processing %s for '%s'", m_session.name, MessageName(m_id),
+            ClientDisplayName(client).c_str());
+  const CBitSet* set = m_config.Memberships().Listen(blocked ? ListenSet::Blocked : ListenSet::Forced, client);
+  if (set == nullptr) return;
+  std::uint8_t bytes[kClientBitSetBytes] = {};
+  set->CopyBytesTo(bytes, sizeof bytes);
+  (void)m_out.Copy(blocked ? MessageId::ADMIN_BLOCKED_LISTEN_RESPONSE : MessageId::ADMIN_FORCED_LISTEN_RESPONSE,
+                   parameter, bytes, sizeof bytes);
+}
+
+void CAdministrationRequests::ListenSetUpdate(std::uint16_t parameter, const std::uint8_t* payload, int length) {
+  const bool blocked = m_id == Id(MessageId::ADMIN_BLOCKED_LISTEN_UPDATE);
+  int client = 0;
+  if (!ClientIndex(parameter, false, false, MessageName(m_id), client)) return;
+  TraceInfo(kTrace, "[%s]: Processing %s for '%s'", m_session.name, MessageName(m_id),
+            ClientDisplayName(client).c_str());
+  std::uint8_t wanted[kClientBitSetBytes] = {};
+  std::memcpy(wanted, payload, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof wanted));
+  const CBitSet* set = m_config.Memberships().Listen(blocked ? ListenSet::Blocked : ListenSet::Forced, client);
+  if (set == nullptr) return;
+  CListenSetEditor editor(m_config);
+  // Only the members that change are set, so an unchanged set marks nothing.
+  for (int member = 0; member < kMaxClients; ++member) {
+    const bool on = (wanted[member / 8] >> (member % 8) & 1) != 0;
+    if (set->TestBit(static_cast<std::uint16_t>(member)) == on) continue;
+    (void)(blocked ? editor.SetBlockedListen(client, member, on) : editor.SetForcedListen(client, member, on));
+  }
+  m_config.ScheduleSave(kSaveDelayEditMs);
 }
 
 }  // namespace orun

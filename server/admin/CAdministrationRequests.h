@@ -7,13 +7,16 @@
 // keeps the link. Every change clears this session's own change mark, so
 // the console is not sent back what it sent; replies are copies.
 //
-// Requests still to be built (their services come with later work) are not
-// in the table and answer as unknown ids do.
+// Each request runs under the store's edit lock, but for a label delete,
+// which waits for the label's client to end and takes the lock itself.
+// The system status request is not served here yet and answers as unknown
+// ids do.
 //
 // Threads: the session's connection thread.
 #include <cstdint>
 
 #include "server/admin/CAdministrationLogReader.h"
+#include "server/admin/CAdministrationMemberships.h"
 #include "server/link/CPacedQueue.h"
 
 namespace orun {
@@ -29,7 +32,8 @@ struct AdministrationSessionView {
 
 class CAdministrationRequests {
  public:
-  CAdministrationRequests(CConfigurationData& config, CPacedQueue& out) : m_config(config), m_out(out) {}
+  CAdministrationRequests(CConfigurationData& config, CPacedQueue& out)
+      : m_config(config), m_out(out), m_memberships(config, out) {}
 
   // Acts on one message of a logged-in session; unknown ids (replies
   // included) give the "not recognized" error line.
@@ -42,15 +46,20 @@ class CAdministrationRequests {
  private:
   struct Request;
   using Handler = void (CAdministrationRequests::*)(std::uint16_t parameter, const std::uint8_t* payload, int length);
-  enum class Rule : std::uint8_t { Any, MasterOnly, Credentials };
+  enum class Rule : std::uint8_t { Any, MasterOnly, Credentials, LabelRecord };
+  enum class Lock : std::uint8_t { Edit, Own };
   struct Request {
     std::uint16_t id;
     Handler handler;
     Rule rule;
+    Lock lock = Lock::Edit;
   };
   static const Request kRequests[];
 
   bool Allowed(const Request& request, const std::uint8_t* payload) const;
+  // For requests that take the store's lock themselves.
+  bool AllowedUnderLock(const Request& request, const std::uint8_t* payload) const;
+  void RefusedForPrivilege() const;
   // A client-index parameter: 0..999, 0xFFFF the defaults (-1) and 0xFFFE
   // the SIP defaults (-2) where allowed; false (traced) otherwise.
   bool ClientIndex(std::uint16_t parameter, bool defaults, bool sipDefaults, const char* what, int& index) const;
@@ -70,11 +79,25 @@ class CAdministrationRequests {
   void FileList(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void FileUpload(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void LogRequest(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void SystemOptions(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void LabelUpdate(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void LabelDelete(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void SystemRestart(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void MembershipRequest(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void MembershipUpdate(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void StatisticsReset(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void StatisticsRequest(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void SipRegistrations(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void ForceFailover(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void DebugFilterUpdate(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void ListenSetRequest(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void ListenSetUpdate(std::uint16_t parameter, const std::uint8_t* payload, int length);
 
   CConfigurationData& m_config;
   CPacedQueue& m_out;
   AdministrationSessionView m_session;
   std::uint16_t m_id = 0;  // the request being served
+  CAdministrationMemberships m_memberships;
   CAdministrationLogReader m_activityLog{"Activity"};
   CAdministrationLogReader m_debugLog{"Debug"};
 };

@@ -14,6 +14,7 @@
 #include "server/app/AdministrationServices.h"
 #include "server/app/ApplicationTable.h"
 #include "server/config/CConfigurationData.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/config/LocalClients.h"
 #include "server/link/CLoginValidator.h"
 #include "server/session/SessionEnvironment.h"
@@ -77,6 +78,7 @@ void COverseerConnectionHandler::OnConnected() {
 void COverseerConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
                                            int length) {
   if (id == Id(MessageId::ADMIN_LOGIN_REQUEST)) {
+    const CConfigurationReadLock store(m_config);
     (void)ProcessLoginRequest(payload, length);
     return;
   }
@@ -211,7 +213,10 @@ AdminLoginReason COverseerConnectionHandler::CheckCredentials(const char16_t* lo
 void COverseerConnectionHandler::OnIdle() {
   if (m_family.IsShuttingDown() && !IsCloseRequested()) RequestClose();
   m_out.Feed();
-  if (m_loggedIn && m_slot >= 0 && !IsCloseRequested()) PushChanges();
+  if (m_loggedIn && m_slot >= 0 && !IsCloseRequested()) {
+    const CConfigurationReadLock store(m_config);
+    PushChanges();
+  }
 }
 
 void COverseerConnectionHandler::PushChanges() {

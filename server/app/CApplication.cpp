@@ -61,9 +61,11 @@ CApplication::CApplication(ApplicationServices services, ApplicationTiming timin
       m_snmp(m_services.snmp != nullptr ? *m_services.snmp : m_noSnmp) {
   SetApplicationUpdateService(&m_updates);
   PublishServerControl(this);
+  PublishApplicationControl(this);
 }
 
 CApplication::~CApplication() {
+  UnpublishApplicationControl(this);
   UnpublishServerControl(this);
   if (&ApplicationUpdateService() == &m_updates) SetApplicationUpdateService(nullptr);
 }

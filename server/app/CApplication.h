@@ -11,7 +11,8 @@
 //
 // Threads: the main thread calls StartApplication and Stop; any thread may
 // call RequestRestart and read the address, folders and start time (the
-// application publishes itself as the process's IServerControl while it lives). The
+// object publishes itself as the process's IApplicationControl and
+// IServerControl while it lives). The
 // application thread alone changes the state, owns the configuration, the
 // failover service and the client sessions, and starts and stops the server
 // threads. Fields shared with other threads are atomics; the folders are
@@ -28,6 +29,7 @@
 #include "server/config/CConfigurationDataFile.h"
 #include "server/app/CApplicationUpdateService.h"
 #include "server/app/CLogDiskSpaceCheck.h"
+#include "server/app/IApplicationControl.h"
 #include "server/app/IFailoverService.h"
 #include "server/app/INetworkCards.h"
 #include "server/app/IServerRegistry.h"
@@ -61,7 +63,7 @@ struct ApplicationServices {
   std::function<void(ApplicationState)> onStateChange;  // tests follow the states
 };
 
-class CApplication final : public CThread, public IServerControl {
+class CApplication final : public CThread, public IApplicationControl, public IServerControl {
  public:
   static constexpr std::uint16_t kRestartPauseNowMs = 0;
   static constexpr std::uint16_t kRestartPauseOptionsMs = 1000;
@@ -81,7 +83,7 @@ class CApplication final : public CThread, public IServerControl {
   bool IsRestartRequested() const { return m_restartRequested.load(std::memory_order_acquire); }
 
   // Host order, as every address above the socket layer.
-  std::uint32_t ServerAddress() const { return m_serverAddress.load(std::memory_order_acquire); }
+  std::uint32_t ServerAddress() const override { return m_serverAddress.load(std::memory_order_acquire); }
   std::string ServerAddressText() const;
   const std::string& ProgramFolder() const { return m_programFolder; }
   const std::string& GraphicsFolder() const { return m_graphicsFolder; }

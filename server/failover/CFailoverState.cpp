@@ -77,6 +77,15 @@ std::uint32_t CFailoverState::GetAutomaticFailbackDelay() const {
   return orun::GetAutomaticFailbackDelay(Settings().failback, m_wallClock());
 }
 
+void CFailoverState::RequestFailbackRestart(const FailbackSetting& failback) {
+  {
+    const std::lock_guard lock(m_settingsMutex);
+    m_settings.failback = failback;
+  }
+  m_failbackRestart.store(true, std::memory_order_release);
+  Wake();
+}
+
 void CFailoverState::StartFailbackTimer() {
   const std::uint32_t delayMs = GetAutomaticFailbackDelay();
   if (delayMs == 0) m_failbackTimer.Stop();

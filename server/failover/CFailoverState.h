@@ -84,6 +84,10 @@ class CFailoverState {
   bool IsFullTransferRequested() const { return m_fullTransfer.load(std::memory_order_acquire); }
   void RequestFilterPush() { m_filterPush.store(true, std::memory_order_release); }
   bool TakeFilterPush() { return m_filterPush.exchange(false, std::memory_order_acq_rel); }
+  // A change of the failback setting: stored, and an ACTIVE secondary's
+  // failback timer started again with it by the failover thread.
+  void RequestFailbackRestart(const FailbackSetting& failback);
+  bool TakeFailbackRestart() { return m_failbackRestart.exchange(false, std::memory_order_acq_rel); }
   void RequestReset() { m_reset.store(true, std::memory_order_release); }
   bool IsResetRequested() const { return m_reset.load(std::memory_order_acquire); }
   void ClearResetRequest() { m_reset.store(false, std::memory_order_release); }
@@ -135,6 +139,7 @@ class CFailoverState {
   std::atomic<bool> m_handOver{false};
   std::atomic<bool> m_fullTransfer{false};
   std::atomic<bool> m_filterPush{false};
+  std::atomic<bool> m_failbackRestart{false};
   std::atomic<bool> m_reset{false};
   std::atomic<ConfigurationRead> m_configurationRead{ConfigurationRead::None};
   CTimeout m_failbackTimer;

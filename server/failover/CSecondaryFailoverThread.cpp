@@ -119,6 +119,7 @@ void CSecondaryFailoverThread::WhileLinked() {
     return;
   }
   m_activation.Stop();
+  if (State().TakeFailbackRestart() && State().Local() == FailoverState::Active) State().StartFailbackTimer();
   CTimeout& failback = State().FailbackTimer();
   if (State().Local() == FailoverState::Active && failback.IsActive() && failback.IsExpired()) {
     LogActivity("[Failover]: Initiating Automatic Failback");

@@ -308,113 +308,38 @@ bool CClientRequests::HasPartyLineAssignmentRight() const {
   return Config().ClientOptions().GetButtonEnable(Client(), 0, on) && on;
 }
 
-std::vector<PartyLineMember> CClientRequests::NonPanelMembers(std::int16_t partyLine) const {
-  std::vector<PartyLineMember> members = CPartyLineEditor(Config()).GetPartyLineMembers(partyLine).members;
-  std::erase_if(members, [&](const PartyLineMember& m) { return IsPanelType(Config().ClientTypeOf(m.client)); });
-  return members;
+CPartyLineMembershipSteps CClientRequests::MembershipSteps() const {
+  return CPartyLineMembershipSteps(Config(), TraceId(Client()), m_context.Name());
 }
 
 void CClientRequests::PartyLineMembershipRequest(std::uint16_t partyLine) {
-  CConfigurationData& config = Config();
   const std::int16_t id = static_cast<std::int16_t>(partyLine);
   TraceInfo(TraceId(Client()), "[%s]: Processing ADMIN_PARTY_LINE_MEMBERSHIP_REQUEST for '%s'", m_context.Name(),
-            config.GetLabelText(id, 0, true).c_str());
-  const std::vector<PartyLineMember> members = NonPanelMembers(id);
-  std::vector<PartyLineMemberEntry> entries(members.size());
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    entries[i] = PartyLineMemberEntry{};
-    entries[i].clientIndex = members[i].client;
-    entries[i].selectorType = members[i].type;
-  }
+            Config().GetLabelText(id, 0, true).c_str());
   (void)m_context.out.Owned(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE, 0,
-                            BuildPartyLineMembership(partyLine, entries.data(), static_cast<std::uint16_t>(entries.size())));
-}
-
-void CClientRequests::RemoveMember(std::int16_t partyLine, const PartyLineMember& member) {
-  CConfigurationData& config = Config();
-  TraceInfo(TraceId(Client()), "[%s]: Party Line Membership Removed or Changed for '%s' ... Member: %s, Type: 0x%02x",
-            m_context.Name(), config.GetLabelText(partyLine, 0, true).c_str(),
-            config.GetLabelText(member.client, 0, true).c_str(), member.type);
-  CSelectorEditor selectors(config);
-  int position = -1;
-  std::uint8_t anyType = 0;
-  if (!selectors.FindNextSelectorForLabel(member.client, position, partyLine, anyType)) return;
-  (void)selectors.RemoveSelectorAssignment(member.client, position);
-  std::uint32_t foreground = 0, background = 0;
-  if (config.GetSelectorTextColors(member.client, foreground, background) && (foreground != 0 || background != 0))
-    (void)config.SetSelectorTextColors(member.client, 0, 0);
-}
-
-void CClientRequests::AddMember(std::int16_t partyLine, const PartyLineMember& member) {
-  CConfigurationData& config = Config();
-  TraceInfo(TraceId(Client()), "[%s]: Party Line Membership Added or Changed for '%s' ... Member: %s, Type: 0x%02x",
-            m_context.Name(), config.GetLabelText(partyLine, 0, true).c_str(),
-            config.GetLabelText(member.client, 0, true).c_str(), member.type);
-  CSelectorEditor selectors(config);
-  bool multiple = false;
-  (void)config.GetLabelFlagB(member.client, kAllowMemberAssignmentToMultiplePartyLines, multiple);
-  if (!multiple) {
-    const tagSelectorAssignments* block = config.SelectorAssignments().Get(member.client);
-    for (int entry = block ? std::clamp<int>(block->selectorCount, 0, kMaxSelectors) - 1 : -1; entry >= 0; --entry) {
-      LabelIdentity identity;
-      const std::int16_t shown = block->entries[entry].labelId;
-      if (shown != kNoLabel && config.GetLabelIdentity(shown, identity) && identity.category == kSystemLocal &&
-          identity.systemIndex == 0 && identity.kind == kKindPartyLine)
-        (void)selectors.RemoveSelectorAssignment(member.client, entry);
-    }
-  }
-  int position = -1;
-  (void)selectors.InsertSelectorAssignment(member.client, position, partyLine, member.type);
-  if (!multiple) {
-    std::uint32_t foreground = 0, background = 0;
-    (void)config.GetSelectorTextColors(partyLine, foreground, background);
-    (void)config.SetSelectorTextColors(member.client, foreground, background);
-  }
+                            CPartyLineMembershipSteps::Response(partyLine, MembershipSteps().Members(id)));
 }
 
 void CClientRequests::PartyLineMembershipUpdate(std::uint16_t partyLine, const std::uint8_t* payload,
                                                 std::size_t bytes) {
-  CConfigurationData& config = Config();
   const std::int16_t id = static_cast<std::int16_t>(partyLine);
   TraceInfo(TraceId(Client()), "[%s]: Processing ADMIN_PARTY_LINE_MEMBERSHIP_UPDATE for '%s'", m_context.Name(),
-            config.GetLabelText(id, 0, true).c_str());
+            Config().GetLabelText(id, 0, true).c_str());
   if (!HasPartyLineAssignmentRight()) {
     TraceWarning(TraceId(Client()), "[%s]: ***WARNING*** Party-line membership update refused: no party-line "
                  "assignment right", m_context.Name());
     return;
   }
-  if (!config.IsLocalLabel(id) || !config.IsLabelKind(id, kKindPartyLine)) {
-    TraceWarning(TraceId(Client()), "[%s]: ***WARNING*** Party-line membership update refused: label %d is no party "
-                 "line of this system", m_context.Name(), id);
-    return;
-  }
-  PartyLineMembershipHead head{};
-  const PartyLineMemberEntry* entries = nullptr;
-  if (ParsePartyLineMembership(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_UPDATE, payload, bytes, head, entries) !=
-      PayloadCheck::Ok)
-    return;
+  CPartyLineMembershipSteps steps = MembershipSteps();
   std::vector<PartyLineMember> wanted;
-  for (std::uint16_t i = 0; i < head.count; ++i) {
-    PartyLineMemberEntry entry;
-    std::memcpy(&entry, entries + i, sizeof entry);
-    const bool known = LocalClientNumber(config, entry.clientIndex) == entry.clientIndex;
-    const bool repeated = std::any_of(wanted.begin(), wanted.end(),
-                                      [&](const PartyLineMember& m) { return m.client == entry.clientIndex; });
-    if (!known || repeated || entry.selectorType < kSelectorTalk || entry.selectorType > kSelectorTalkListen ||
-        IsPanelType(config.ClientTypeOf(entry.clientIndex))) {
-      TraceWarning(TraceId(Client()), "[%s]: ***WARNING*** Party-line membership update refused: entry %d (client %d, "
-                   "type %d)", m_context.Name(), i, entry.clientIndex, entry.selectorType);
-      return;
-    }
-    wanted.push_back({entry.clientIndex, entry.selectorType});
-  }
+  if (!steps.IsLocalPartyLine(id) || !steps.ReadUpdate(payload, bytes, wanted)) return;
   // Compared with the membership as it stands now, so an update never
   // undoes a change someone else made since the list was sent.
-  const std::vector<PartyLineMember> current = NonPanelMembers(id);
+  const std::vector<PartyLineMember> current = steps.Members(id);
   for (const PartyLineMember& member : current)
-    if (std::find(wanted.begin(), wanted.end(), member) == wanted.end()) RemoveMember(id, member);
+    if (std::find(wanted.begin(), wanted.end(), member) == wanted.end()) steps.Remove(id, member);
   for (const PartyLineMember& member : wanted)
-    if (std::find(current.begin(), current.end(), member) == current.end()) AddMember(id, member);
+    if (std::find(current.begin(), current.end(), member) == current.end()) steps.Add(id, member);
 }
 
 // --- Other clients -------------------------------------------------------------------

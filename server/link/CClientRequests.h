@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "server/config/CPartyLineEditor.h"
+#include "server/link/CPartyLineMembershipSteps.h"
 #include "server/link/CClientRecordQueue.h"
 #include "server/link/ClientHandlerContext.h"
 #include "server/session/TalkListenAction.h"
@@ -64,9 +64,7 @@ class CClientRequests {
   bool HasAdministratorPrivileges() const;
   bool HasPartyLineAssignmentRight() const;
   void FoldGainsFromSelectorBlock();
-  std::vector<PartyLineMember> NonPanelMembers(std::int16_t partyLine) const;
-  void RemoveMember(std::int16_t partyLine, const PartyLineMember& member);
-  void AddMember(std::int16_t partyLine, const PartyLineMember& member);
+  CPartyLineMembershipSteps MembershipSteps() const;
 
   ClientHandlerContext& m_context;
   CClientRecordQueue m_records;

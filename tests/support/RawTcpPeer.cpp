@@ -41,12 +41,13 @@ CRawTcpPeer::~CRawTcpPeer() {
   if (m_listenFd >= 0) close(m_listenFd);
 }
 
-bool CRawTcpPeer::Connect(std::uint16_t port) {
+bool CRawTcpPeer::Connect(std::uint16_t port, int receiveBufferBytes) {
   Close();
   m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_fd < 0) return false;
   const int on = 1;
   setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (receiveBufferBytes > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
   const sockaddr_in addr = Loopback(port);
   if (connect(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     Close();

@@ -176,6 +176,15 @@ bool ParseAdminOptions(const std::vector<std::string>& arguments, AdminOptions& 
       AdminSend send;
       if (!ParseAdminSend(value, send, error)) return false;
       options.sends.push_back(std::move(send));
+    } else if (key == "--save-burst") {
+      const std::size_t at = value.find('@');
+      if (at == std::string::npos || at + 1 >= value.size() ||
+          !ParseOptionNumber(value.substr(0, at), 1, 65535, number)) {
+        error = "--save-burst needs ID@FILE (ID from 1 to 65535)";
+        return false;
+      }
+      options.saveBurstId = static_cast<std::uint16_t>(number);
+      options.saveBurstFile = value.substr(at + 1);
     } else if (key == "--wait-for") {
       if (!ParseIdAndNumber(value, 1, 100000, 1, options.waitForId, number)) {
         error = "--wait-for needs ID[:COUNT] (COUNT from 1 to 100000)";

@@ -147,9 +147,26 @@ class CAdminSteps {
     const auto last = static_cast<std::size_t>(at);
     if (m_options.printBurst)
       for (std::size_t i = first; i <= last; ++i) m_output.Line("burst: %s", Describe(i).c_str());
+    if (!m_options.saveBurstFile.empty() && !SaveBurstMessage(first, last)) return AdminResult::UsageError;
     m_output.Line("configuration: %zu messages in %llu ms", last - first - 1, static_cast<unsigned long long>(elapsed));
     m_next = last + 1;
     return AdminResult::Ok;
+  }
+
+  // The first message --save-burst names, written whole to its file.
+  bool SaveBurstMessage(std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i <= last; ++i) {
+      const StationMessage message = m_link.client.At(i);
+      if (message.id != m_options.saveBurstId) continue;
+      std::ofstream file(m_options.saveBurstFile, std::ios::binary | std::ios::trunc);
+      file.write(reinterpret_cast<const char*>(message.payload.data()),
+                 static_cast<std::streamsize>(message.payload.size()));
+      if (file.flush()) return true;
+      m_output.Line("error: cannot write %s", m_options.saveBurstFile.c_str());
+      return false;
+    }
+    m_output.Line("error: no message %u in the initial configuration", static_cast<unsigned>(m_options.saveBurstId));
+    return false;
   }
 
   bool WaitForLinkEnd(int timeoutMs) {

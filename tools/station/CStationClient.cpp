@@ -37,12 +37,21 @@ void CStationClient::OnMessage(std::uint16_t id, std::uint16_t parameter, const 
   m_changed.notify_all();
 }
 
+namespace {
+constexpr std::uint16_t kFirstConfigurationRecordId = 2000, kLastConfigurationRecordId = 2099;
+}  // namespace
+
 void CStationClient::Echo(const StationMessage& message) {
   const std::uint16_t id = message.id;
   if (id == Id(MessageId::LABEL_VOICE_ACTIVITY_INDICATION) && message.payload.size() == sizeof(LabelVoiceActivityPayload)) {
     const std::uint8_t* p = message.payload.data();
     m_echo->Line("received %u %s label %u state %u spare %u", static_cast<unsigned>(id), MessageName(id),
                  static_cast<unsigned>(GetLe16(p)), static_cast<unsigned>(p[2]), static_cast<unsigned>(p[3]));
+    return;
+  }
+  // Configuration records show their size: older clients get shorter ones.
+  if (id >= kFirstConfigurationRecordId && id <= kLastConfigurationRecordId) {
+    m_echo->Line("received %u %s bytes %zu", static_cast<unsigned>(id), MessageName(id), message.payload.size());
     return;
   }
   m_echo->Line("received %u %s", static_cast<unsigned>(id), MessageName(id));

@@ -3,6 +3,7 @@
 // configuration in order, and is sent what other writers change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,7 +14,10 @@
 #include "common/net/AdministrationMessages.h"
 #include "server/admin/COverseerConnectionHandler.h"
 #include "server/app/AdministrationServices.h"
+#include "platform/Clock.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
+#include "tests/support/RawTcpPeer.h"
 
 namespace orun {
 namespace {
@@ -203,11 +207,6 @@ TEST_F(AdministrationLogin, InitialConfigurationComesInOrderAndHidesPasswordsBel
 }
 
 TEST_F(AdministrationLogin, NothingIsPushedBeforeLoginAndChangesArePushedAfter) {
-#if defined(__SANITIZE_THREAD__)
-  // The test edits the store while the handler reads it, and the store has
-  // no reader/writer lock yet: under ThreadSanitizer that is a reported race.
-  GTEST_SKIP() << "edits the store while a handler reads it";
-#endif
   CTestConnection& before = Connect();
   CTestConnection& old = Connect();
   CTestConnection& fresh = Connect();
@@ -219,10 +218,14 @@ TEST_F(AdministrationLogin, NothingIsPushedBeforeLoginAndChangesArePushedAfter) 
   fresh.client.Clear();
 
   CConfigurationData& config = *world.configuration;
-  config.MarkMember(ChangeItem::Label, labels[kStandard] - kFirstLabelId);
-  config.DeleteLabel(partyLine);
-  config.MarkMember(ChangeItem::Label, partyLine - kFirstLabelId);
-  config.MarkMember(ChangeItem::ClientCredentials, kDiagnostic);
+  {
+    // The handlers read the store under its lock while they push.
+    const CConfigurationEditLock store(config);
+    config.MarkMember(ChangeItem::Label, labels[kStandard] - kFirstLabelId);
+    config.DeleteLabel(partyLine);
+    config.MarkMember(ChangeItem::Label, partyLine - kFirstLabelId);
+    config.MarkMember(ChangeItem::ClientCredentials, kDiagnostic);
+  }
   for (CTestConnection* link : {&old, &fresh})
     ASSERT_TRUE(WaitFor([&] { return link->client.Count(MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE) == 2 &&
                                      link->client.Received().size() == 3; }));
@@ -252,6 +255,38 @@ TEST_F(AdministrationLogin, SixthConsoleIsRefused) {
   EXPECT_TRUE(WaitFor([&] { return !sixth.client.IsConnected(); }));
   CTestConnection& first = *connections.front();
   EXPECT_TRUE(LoggedIn(first, "admin", "masterpw"));
+}
+
+// A console that logs in and then never reads: with a small receive buffer
+// and 6 MB of labels to send (more than the kernel's buffers of both sides
+// hold), its link soon cannot send, and the stop closes it all the same,
+// before the end of the initial configuration could go out.
+TEST_F(AdministrationLogin, StopClosesAConsoleWhoseSocketIsLeftUnread) {
+  constexpr int kLabels = kMaxLabels - 100;
+  for (int n = 0; n < kLabels; ++n)
+    (void)world.configuration->AllocateLabel(kSystemRts, n / (kRtsKinds * kRtsNumbers), n / kRtsNumbers % kRtsKinds,
+                                             n % kRtsNumbers);
+  test::CRawTcpPeer console;
+  ASSERT_TRUE(console.Connect(server.Port(), 4096));
+  AdminLoginRequestPayload request{};
+  SetWideField(request.loginName, "admin");
+  SetWideField(request.password, "masterpw");
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&request);
+  ASSERT_TRUE(console.Send(test::Frame(0, 0, test::Le32s({kApplicationIdOverseer, PackedVersion(4, 3, 3, 1)}))));
+  ASSERT_TRUE(console.Send(test::Frame(Id(MessageId::ADMIN_LOGIN_REQUEST), 0,
+                                       std::vector<std::uint8_t>(bytes, bytes + sizeof request))));
+  // The acceptance alone is read: the login went through.
+  const std::size_t accepted = test::Frame(Id(MessageId::ADMIN_LOGIN_ACCEPTED), 0, std::vector<std::uint8_t>(20)).size();
+  ASSERT_EQ(console.Receive(accepted, 20000).size(), accepted);
+  SleepMs(300);  // time enough to send all of it, were the socket read
+  ShutdownOverseerConnectionHandlers();
+  EXPECT_EQ(AdministrationHandlerFamily().LiveCount(), 0);
+  std::vector<std::uint8_t> received;
+  EXPECT_TRUE(console.WaitClosed(20000, &received));
+  const std::vector<std::uint8_t> complete = test::Frame(Id(MessageId::ADMIN_LOGIN_COMPLETE), 0);
+  EXPECT_EQ(std::search(received.begin(), received.end(), complete.begin(), complete.end()), received.end())
+      << "the whole configuration went out: the link was never held up";
+  AdministrationHandlerFamily().Admit();
 }
 
 TEST_F(AdministrationLogin, StopClosesEveryConsoleEvenOneNotReading) {

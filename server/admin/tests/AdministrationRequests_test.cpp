@@ -5,54 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "common/records/ClientRecords.h"
 #include "common/records/LabelRecord.h"
 #include "common/records/SystemRecords.h"
-#include "server/admin/tests/DrivenConsole.h"
+#include "server/app/IApplicationControl.h"
+#include "server/failover/CFailoverState.h"
+#include "server/admin/tests/AdministeredWorld.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
 
 using test::QueuedMessage;
-
-constexpr int kStandard = 1, kDiagnostic = 2, kBoss = 3, kDesk = 4, kSip = 5;
-constexpr std::uint8_t kSipType = 100;
-
-// A store with the master credentials, an administrator at each level, a
-// client holding master rights, a plain panel, a SIP client and a fixed group.
-class CAdministeredWorld : public test::CClientWorld {
- public:
-  CAdministeredWorld() {
-    tagClientCredentials* master = configuration->Credentials().Get(-1);
-    SetWideField(master->loginName, "admin");
-    SetWideField(master->loginPassword, "masterpw");
-    Administrator(kStandard, "std", kStandardPrivileges);
-    Administrator(kDiagnostic, "diag", kDiagnosticPrivileges);
-    Administrator(kBoss, "boss", kMasterPrivileges);
-    Administrator(kDesk, "desk", kNoPrivileges);
-    AddLoginClient(kSip, kSipType, "phone", "pw");
-    AddSelector(kDesk, labels[kStandard], 1);
-    AddSelector(kDesk, labels[kBoss], 2);
-    group = configuration->AllocateLabel(kSystemLocal, 0, kKindFixedGroup, 7);
-  }
-  void Administrator(int client, const char* name, std::uint8_t privilege) {
-    labels[client] = AddLoginClient(client, test::kPanelType, name, std::string(name) + "pw");
-    configuration->LabelRecordForEdit(labels[client])->overseerPrivileges = privilege;
-  }
-  std::string Name(int index) const { return WideFieldToUtf8(configuration->Credentials().Get(index)->loginName); }
-  std::string Password(int index) const {
-    return WideFieldToUtf8(configuration->Credentials().Get(index)->loginPassword);
-  }
-
-  std::int16_t labels[8] = {};
-  std::int16_t group = 0;
-};
-
-const char* const kLogins[4][2] = {{}, {"admin", "masterpw"}, {"std", "stdpw"}, {"diag", "diagpw"}};
+using namespace test::administered;
 
 tagClientCredentials Credentials(int index, const char* name, const char* password) {
   tagClientCredentials record{};
@@ -107,18 +76,98 @@ TEST(AdministrationRequests, RequestsAreAnsweredWithTheirRecords) {
   DebugFilter().SetFilters(0, nullptr, false);
 }
 
+// Each change request sent at levels 1, 2 and 3; whether it acted is read
+// back afterwards.
 TEST(AdministrationRequests, PrivilegeTable) {
+  using Act = std::function<bool(CAdministeredWorld&, test::CDrivenConsole&)>;
   struct Case {
     const char* what;
     bool belowMaster;  // acted on at levels 2 and 3 too
+    Act act;
+  };
+  const auto labelUpdate = [](int client, std::uint8_t privilege) {
+    return [client, privilege](CAdministeredWorld& world, test::CDrivenConsole& console) {
+      tagLabelInfo label = *world.configuration->GetLabelRecord(world.labels[client]);
+      label.overseerPrivileges = privilege;
+      label.description[0] = u'Z';
+      console.Send(MessageId::ADMIN_CLIENT_INFO_UPDATE, static_cast<std::uint16_t>(label.labelId), &label,
+                   sizeof label);
+      return world.configuration->GetLabelRecord(world.labels[client])->description[0] == u'Z';
+    };
   };
   const Case cases[] = {
-      {"master credentials", false},
-      {"credentials of a client holding master rights", false},
-      {"credentials of a plain client", true},
-      {"user-interface settings", true},
-      {"client options", true},
-      {"fixed group members", true},
+      {"master credentials", false,
+       [](CAdministeredWorld& world, test::CDrivenConsole& console) {
+         const tagClientCredentials record = Credentials(-1, "usurper", "x");
+         console.Send(MessageId::ADMIN_CLIENT_CREDENTIALS_UPDATE, 0, &record, sizeof record);
+         return world.Name(-1) == "usurper";
+       }},
+      {"credentials of a client holding master rights", false,
+       [](CAdministeredWorld& world, test::CDrivenConsole& console) {
+         const tagClientCredentials record = Credentials(kBoss, "boss", "mine");
+         console.Send(MessageId::ADMIN_CLIENT_CREDENTIALS_UPDATE, 0, &record, sizeof record);
+         return world.Password(kBoss) == "mine";
+       }},
+      {"credentials of a plain client", true,
+       [](CAdministeredWorld& world, test::CDrivenConsole& console) {
+         const tagClientCredentials record = Credentials(kDesk, "desk2", "new");
+         console.Send(MessageId::ADMIN_CLIENT_CREDENTIALS_UPDATE, 0, &record, sizeof record);
+         return world.Name(kDesk) == "desk2" && world.Password(kDesk) == "new";
+       }},
+      {"a label given master rights", false, labelUpdate(kDesk, kMasterPrivileges)},
+      {"a label losing master rights", false, labelUpdate(kBoss, kStandardPrivileges)},
+      {"a label keeping its rights", true, labelUpdate(kDesk, kNoPrivileges)},
+      {"system options", false,
+       [](CAdministeredWorld& world, test::CDrivenConsole& console) {
+         tagSystemOptions options = world.configuration->System().Options();
+         options.voiceActivityTextColor = 4321;
+         console.Send(MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS, 0, &options, sizeof options);
+         return world.configuration->System().Options().voiceActivityTextColor == 4321;
+       }},
+      {"system restart", false,
+       [](CAdministeredWorld&, test::CDrivenConsole& console) {
+         const int before = StandInApplicationControl().RestartRequests();
+         const std::uint8_t one = 1;
+         console.Send(MessageId::ADMIN_SYSTEM_RESTART_REQUEST, 0, &one, 1);
+         return StandInApplicationControl().RestartRequests() == before + 1;
+       }},
+      {"force failover", false,
+       [](CAdministeredWorld&, test::CDrivenConsole& console) {
+         CFailoverState state(FailoverRole::Primary, {}, nullptr);
+         PublishFailoverState(&state);
+         const std::uint8_t one = 1;
+         console.Send(MessageId::ADMIN_FORCE_FAILOVER, 0, &one, 1);
+         PublishFailoverState(nullptr);
+         return state.TakeHandOver();
+       }},
+      {"user-interface settings", true,
+       [](CAdministeredWorld& world, test::CDrivenConsole& console) {
+         tagUserInterfaceSettings settings = world.configuration->System().UserInterface();
+         settings.selectorVerticalSpacing = 77;
+         console.Send(MessageId::CONFIGURATION_DATA_USER_INTERFACE_SETTINGS, 0, &settings, sizeof settings);
+         return world.configuration->System().UserInterface().selectorVerticalSpacing == 77;
+       }},
+      {"client options", true,
+       [](CAdministeredWorld& world, test::CDrivenConsole& console) {
+         std::vector<std::uint8_t> options(250);
+         std::memcpy(options.data(), world.configuration->GetClientOptionsRecord(kDesk).data, options.size());
+         options[10] ^= 0xFF;
+         console.Send(MessageId::CONFIGURATION_DATA_CLIENT_OPTIONS, kDesk, options.data(), options.size());
+         return std::memcmp(world.configuration->GetClientOptionsRecord(kDesk).data, options.data(),
+                            options.size()) == 0;
+       }},
+      {"fixed group members", true,
+       [](CAdministeredWorld& world, test::CDrivenConsole& console) {
+         std::uint8_t members[125] = {0x05};
+         console.Send(MessageId::ADMIN_FIXED_GROUP_MEMBERSHIP_UPDATE, 7, members, sizeof members);
+         return static_cast<const std::uint8_t*>(world.configuration->GetFixedGroupMembers(7).data)[0] == 0x05;
+       }},
+      {"blocked listens", true,
+       [](CAdministeredWorld& world, test::CDrivenConsole& console) {
+         std::uint8_t members[125] = {0x02};
+         console.Send(MessageId::ADMIN_BLOCKED_LISTEN_UPDATE, kDesk, members, sizeof members);
+         return world.configuration->Memberships().Listen(ListenSet::Blocked, kDesk)->TestBit(1);
+       }},
   };
   for (int level = 1; level <= 3; ++level) {
     for (const Case& c : cases) {
@@ -127,37 +176,7 @@ TEST(AdministrationRequests, PrivilegeTable) {
       test::CDrivenConsole console(*world.configuration);
       console.LogIn(kLogins[level][0], kLogins[level][1]);
       ASSERT_EQ(console.handler->PrivilegeLevel(), level);
-      CConfigurationData& config = *world.configuration;
-      bool changed = false;
-      if (std::strcmp(c.what, "master credentials") == 0) {
-        const tagClientCredentials record = Credentials(-1, "usurper", "x");
-        console.Send(MessageId::ADMIN_CLIENT_CREDENTIALS_UPDATE, 0, &record, sizeof record);
-        changed = world.Name(-1) == "usurper";
-      } else if (std::strcmp(c.what, "credentials of a client holding master rights") == 0) {
-        const tagClientCredentials record = Credentials(kBoss, "boss", "mine");
-        console.Send(MessageId::ADMIN_CLIENT_CREDENTIALS_UPDATE, 0, &record, sizeof record);
-        changed = world.Password(kBoss) == "mine";
-      } else if (std::strcmp(c.what, "credentials of a plain client") == 0) {
-        const tagClientCredentials record = Credentials(kDesk, "desk2", "new");
-        console.Send(MessageId::ADMIN_CLIENT_CREDENTIALS_UPDATE, 0, &record, sizeof record);
-        changed = world.Name(kDesk) == "desk2" && world.Password(kDesk) == "new";
-      } else if (std::strcmp(c.what, "user-interface settings") == 0) {
-        tagUserInterfaceSettings settings = config.System().UserInterface();
-        settings.selectorVerticalSpacing = 77;
-        console.Send(MessageId::CONFIGURATION_DATA_USER_INTERFACE_SETTINGS, 0, &settings, sizeof settings);
-        changed = config.System().UserInterface().selectorVerticalSpacing == 77;
-      } else if (std::strcmp(c.what, "client options") == 0) {
-        std::vector<std::uint8_t> options(250);
-        std::memcpy(options.data(), config.GetClientOptionsRecord(kDesk).data, options.size());
-        options[10] ^= 0xFF;
-        console.Send(MessageId::CONFIGURATION_DATA_CLIENT_OPTIONS, kDesk, options.data(), options.size());
-        changed = std::memcmp(config.GetClientOptionsRecord(kDesk).data, options.data(), options.size()) == 0;
-      } else {
-        std::uint8_t members[125] = {0x05};
-        console.Send(MessageId::ADMIN_FIXED_GROUP_MEMBERSHIP_UPDATE, 7, members, sizeof members);
-        changed = static_cast<const std::uint8_t*>(config.GetFixedGroupMembers(7).data)[0] == 0x05;
-      }
-      EXPECT_EQ(changed, level == 1 || c.belowMaster);
+      EXPECT_EQ(c.act(world, console), level == 1 || c.belowMaster);
       EXPECT_FALSE(console.handler->IsCloseRequested());
     }
   }
@@ -214,6 +233,20 @@ TEST(AdministrationRequests, MalformedRequestsChangeNothingAndTheSessionServesOn
       {6034, 0, &belowMaster, sizeof belowMaster},
       {6034, 0, big.data(), 85},
       {6043, 0, big.data(), 3},
+      {2005, 0, big.data(), 300},
+      {6012, 10001, big.data(), 299},
+      {6012, 10001, big.data(), 300},  // its label id field is not the label's
+      {6014, 29999, nullptr, 0},
+      {6014, 10001, big.data(), 1},
+      {6023, 10001, big.data(), 2},
+      {6025, 10001, big.data(), 600},
+      {6031, 0, &outOfRange.index, 2},
+      {6031, 0, big.data(), 3},
+      {6045, 2, big.data(), 4},
+      {6045, 257, big.data(), 257 * 4},
+      {6048, 1000, nullptr, 0},
+      {6050, 0xFFFF, big.data(), 125},
+      {6053, kDesk, big.data(), 126},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " parameter " + std::to_string(c.parameter));
@@ -225,8 +258,10 @@ TEST(AdministrationRequests, MalformedRequestsChangeNothingAndTheSessionServesOn
   EXPECT_EQ(static_cast<const std::uint8_t*>(config.GetFixedGroupMembers(7).data)[0], 0);
 
   std::mt19937 random(31);
-  const std::uint16_t ids[] = {2001, 2004, 2006, 2012, 2013, 2014, 2018, 6006, 6009, 6015, 6026, 6028, 6034, 6043,
-                               6030, 6005, 0,    1,    3,    9999};
+  // 6045 stays out: a valid one would write the filter file.
+  const std::uint16_t ids[] = {2001, 2004, 2005, 2006, 2012, 2013, 2014, 2018, 6006, 6009, 6012, 6014, 6015, 6023,
+                               6025, 6026, 6028, 6031, 6032, 6034, 6035, 6043, 6048, 6050, 6051, 6053, 6030, 6005,
+                               0,    1,    3,    9999};
   std::vector<std::uint8_t> payload;
   for (int i = 0; i < 2000; ++i) {
     payload.resize(random() % 700);

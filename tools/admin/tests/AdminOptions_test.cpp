@@ -25,7 +25,8 @@ TEST(AdminOptions, ReadsEveryOptionAndKeepsTheDefaults) {
 
   ASSERT_TRUE(ParseAdminOptions({"--port", "4000", "--host", "10.0.0.2", "--app", "panel", "--version", "3.2.0.10",
                                  "--name", "", "--password", "pw", "--login-bytes", "107", "--attempts", "5",
-                                 "--no-login", "--print-burst", "--send", "1008=11 27 01 00", "--send",
+                                 "--no-login", "--print-burst", "--save-burst", "2005@options.bin", "--send",
+                                 "1008=11 27 01 00", "--send",
                                  "6014:7@file.bin", "--wait-for", "2010:3", "--listen-ms", "0", "--timeout-ms", "100"},
                                 options, error))
       << error;
@@ -41,6 +42,8 @@ TEST(AdminOptions, ReadsEveryOptionAndKeepsTheDefaults) {
   EXPECT_EQ(options.attempts, 5);
   EXPECT_FALSE(options.login);
   EXPECT_TRUE(options.printBurst);
+  EXPECT_EQ(options.saveBurstId, 2005);
+  EXPECT_EQ(options.saveBurstFile, "options.bin");
   ASSERT_EQ(options.sends.size(), 2u);
   EXPECT_EQ(options.sends[0].id, 1008);
   EXPECT_EQ(options.sends[0].payload, (std::vector<std::uint8_t>{0x11, 0x27, 0x01, 0x00}));
@@ -82,6 +85,9 @@ TEST(AdminOptions, RefusesWhatItCannotUse) {
       {"--port", "1", "--send", "6004=0g"},
       {"--port", "1", "--send", "6004@"},
       {"--port", "1", "--wait-for", "2010:0"},
+      {"--port", "1", "--save-burst", "2005"},
+      {"--port", "1", "--save-burst", "2005@"},
+      {"--port", "1", "--save-burst", "0@file.bin"},
       {"--port", "1", "--listen-ms", "-1"},
       {"--port", "1", "--timeout-ms", "99"},
       {"--port", "1", "--app", "panel", "--domain"},
