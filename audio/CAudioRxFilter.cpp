@@ -69,6 +69,11 @@ int CAudioRxFilter::SetNativeAudioFormat(int channelFormat, int channels, int by
   return 0;
 }
 
+int CAudioRxFilter::GetChannelFormat() const {
+  std::lock_guard lock(m_settingsLock);
+  return m_settings.channelFormat;
+}
+
 int CAudioRxFilter::SetEncodedAudioFormat(int channels, int bytesPerSample, int sampleRateHz) {
   if (channels <= 0 || bytesPerSample <= 0 || sampleRateHz <= 0) return -EINVAL;
   std::lock_guard lock(m_settingsLock);

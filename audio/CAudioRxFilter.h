@@ -72,6 +72,11 @@ class CAudioRxFilter final : public CThread {
   // The headset device's level on the same scale; -ENODEV when none is open.
   int GetAudioOutputVolume(int& volume);
 
+  // What the graph set last (for its callers' checks).
+  bool GetSpeakerState() const { return m_speakerConnected.load(std::memory_order_relaxed); }
+  bool GetSpeakerDimState() const { return m_dimmed.load(std::memory_order_relaxed); }
+  int GetChannelFormat() const;
+
   CPacketRingBuffer* GetPlaybackRingBuffer() { return &m_ring; }
   void GetByteCounters(std::uint32_t& received, std::uint32_t& decoded, std::uint32_t& written) const;
   void GetPacketCounters(std::uint32_t& received, std::uint32_t& lost) const;

@@ -72,6 +72,16 @@ int CAudioTxFilter::SetInputDeviceName(const std::string& name) {
   return 0;
 }
 
+std::string CAudioTxFilter::GetInputDeviceName() const {
+  std::lock_guard lock(m_settingsLock);
+  return m_settings.inputName;
+}
+
+bool CAudioTxFilter::IsPushSource() const {
+  std::lock_guard lock(m_settingsLock);
+  return m_settings.pushSource;
+}
+
 int CAudioTxFilter::SetNativeAudioFormat(int channelFormat, int channels, int, int) {
   if (channels < 0) return -EINVAL;
   std::lock_guard lock(m_settingsLock);

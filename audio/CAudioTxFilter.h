@@ -74,6 +74,10 @@ class CAudioTxFilter final : public CThread {
   int EnableStreaming();
   int DisableStreaming();
 
+  // The source the thread will open: empty for a push source.
+  std::string GetInputDeviceName() const;
+  bool IsPushSource() const;
+
   CPacketRingBuffer* GetCaptureRingBuffer() { return &m_ring; }
   // A block of 16-bit samples into the ring (a push source's writer); 0.
   int WriteCaptureBlock(const std::int16_t* samples, std::uint32_t count);

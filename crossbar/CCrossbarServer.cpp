@@ -11,6 +11,13 @@ CCrossbarServer::CCrossbarServer(ApplicationTiming timing) {
   services.serverThreads = &m_serverThreads;
   services.createFailover = [this] { return std::make_unique<CFailoverService>(m_registry); };
   m_application = std::make_unique<CApplication>(std::move(services), timing);
+  SetFailoverSync(&m_failoverSync);
+}
+
+CCrossbarServer::~CCrossbarServer() {
+  // The application (and its failover links) stops before the copy goes.
+  m_application.reset();
+  SetFailoverSync(nullptr);
 }
 
 bool CCrossbarServer::Start(const std::string& programFolder) { return m_application->StartApplication(programFolder); }

@@ -1,7 +1,8 @@
 #pragma once
 // The server as the program runs it: the application thread wired to this
 // computer's network cards, the registry store and the program's server
-// threads, and its failover service.
+// threads, and its failover service with the configuration copy between
+// the pair's servers.
 //
 // Threads: Start and Stop on the main thread.
 #include <memory>
@@ -11,12 +12,14 @@
 #include "server/app/CServerThreadSet.h"
 #include "server/app/IServerRegistry.h"
 #include "server/app/INetworkCards.h"
+#include "server/failover/CFailoverConfigurationSync.h"
 
 namespace orun {
 
 class CCrossbarServer {
  public:
   explicit CCrossbarServer(ApplicationTiming timing = {});
+  ~CCrossbarServer();
 
   // Starts the application thread on programFolder (ends with '/').
   bool Start(const std::string& programFolder);
@@ -28,6 +31,7 @@ class CCrossbarServer {
   CHostNetworkCards m_networkCards;
   CStoredServerRegistry m_registry;
   CServerThreadSet m_serverThreads;
+  CFailoverConfigurationSync m_failoverSync;
   std::unique_ptr<CApplication> m_application;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/CServerConnectionHandler.h"
+#include "client/tests/ScriptedServerMessages.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
 #include "common/link/CLinkThread.h"
@@ -103,7 +104,10 @@ class ScriptedServer : public ::testing::Test {
     EXPECT_EQ(GetLe32(request.payload.data()), kApplicationIdDeskset);
     EXPECT_EQ(GetLe32(request.payload.data() + 4), Packed(4, 3, 3, 1));
   }
-  void TearDown() override { EndLink(); }
+  void TearDown() override {
+    EndLink();
+    unsetenv("TMPDIR");  // the folder goes with the test; the next test makes its own
+  }
   // Ends the link and waits until its self-deleting thread is gone, so the
   // handler can go.
   void EndLink() {
@@ -118,21 +122,8 @@ class ScriptedServer : public ::testing::Test {
 
   // The next message from the client other than a keep-alive.
   Message Next() {
-    for (;;) {
-      const ReceivedFrame frame = ReadFrame(FrameForm::Framed, m_pending.data(), m_pending.size(), 200000);
-      if (frame.status == FrameReadStatus::Complete) {
-        Message message{frame.id, frame.parameter, Bytes(frame.payload, frame.payload + frame.payloadBytes)};
-        m_pending.erase(m_pending.begin(), m_pending.begin() + frame.frameBytes);
-        if (message.id == kKeepAliveMessageId) continue;
-        return message;
-      }
-      if (IsFrameError(frame.status)) return {};
-      const Bytes more = m_server.Receive(1, kWaitMs);
-      if (more.empty()) return {};
-      m_pending.insert(m_pending.end(), more.begin(), more.end());
-      const Bytes rest = m_server.ReceiveFor(5);
-      m_pending.insert(m_pending.end(), rest.begin(), rest.end());
-    }
+    const test::ScriptedMessage next = test::NextClientMessage(m_server, m_pending, kWaitMs);
+    return {next.id, next.parameter, next.payload};
   }
   // The next message must be a component request (5 or 7) for component/block.
   void ExpectRequest(MessageId id, std::uint16_t component, std::uint16_t block) {

@@ -33,9 +33,11 @@ void CFailoverConnectionHandler::OnConnected() {
   GetOwnQueue().DisableAndFlush();
   SetOutgoingQueue(&m_linkQueue);
   if (CConfigurationChangeTracker* tracker = Tracker()) tracker->StartObserver(kObserverFailover);
+  FailoverSync().OnLinkUp(m_linkQueue, m_state);
 }
 
 void CFailoverConnectionHandler::OnDisconnected() {
+  FailoverSync().OnLinkDown();
   if (CConfigurationChangeTracker* tracker = Tracker()) tracker->StopObserver(kObserverFailover);
   SetPartnerAccepted(false);
   CConnectionHandler::OnDisconnected();
@@ -58,11 +60,11 @@ void CFailoverConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t param
                FailoverMessageName(id), length, PayloadCheckText(check));
     return;
   }
-  FailoverSync().OnPartnerMessage(GetPeerText(), id, parameter, payload, length, *GetOutgoingQueue());
+  FailoverSync().OnPartnerMessage(GetPeerText(), id, parameter, payload, length);
 }
 
 void CFailoverConnectionHandler::OnIdle() {
-  if (IsPartnerAccepted() && m_state.Local() == FailoverState::Active) FailoverSync().PushChanges(*GetOutgoingQueue());
+  FailoverSync().OnIdle(IsPartnerAccepted() && m_state.Local() == FailoverState::Active);
   if (FailoverHandlerFamily().IsShuttingDown() && !IsCloseRequested()) RequestClose();
 }
 

@@ -104,7 +104,7 @@ void CPrimaryFailoverConnectionHandler::JudgeSecondary(const std::uint8_t* paylo
 }
 
 void CPrimaryFailoverConnectionHandler::OnIdle() {
-  if (IsPartnerAccepted() && State().TakeFullTransfer()) FailoverSync().SendFullConfiguration(*GetOutgoingQueue());
+  if (IsPartnerAccepted() && State().TakeFullTransfer()) FailoverSync().SendFullConfiguration();
   CFailoverConnectionHandler::OnIdle();
 }
 

@@ -105,7 +105,7 @@ void CSecondaryFailoverConnectionHandler::JudgePrimary(const std::uint8_t* paylo
 
 void CSecondaryFailoverConnectionHandler::OnIdle() {
   if (IsPartnerAccepted() && State().TakeFullTransfer()) {
-    FailoverSync().SendFullConfiguration(*GetOutgoingQueue());
+    FailoverSync().SendFullConfiguration();
     LogActivity("[Failover]: Sending Configuration to Primary Server");
   }
   CFailoverConnectionHandler::OnIdle();

@@ -11,12 +11,14 @@ namespace {
 
 class CStatusOnlySync final : public IFailoverSync {
  public:
-  void PushChanges(CMessageFifo&) override {}
-  void SendFullConfiguration(CMessageFifo&) override {
+  void OnLinkUp(CMessageFifo&, CFailoverState&) override {}
+  void OnLinkDown() override {}
+  void OnIdle(bool) override {}
+  void SendFullConfiguration() override {
     TracePrint("[Failover]: Full configuration transfer not available in this build");
   }
-  void OnPartnerMessage(const std::string& peerText, std::uint16_t id, std::uint16_t, const std::uint8_t*, int length,
-                        CMessageFifo&) override {
+  void OnPartnerMessage(const std::string& peerText, std::uint16_t id, std::uint16_t, const std::uint8_t*,
+                        int length) override {
     TracePrint("[%s] [Failover]: %s (Size: %d) not stored in this build", peerText.c_str(), FailoverMessageName(id),
                length);
   }

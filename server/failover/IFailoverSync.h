@@ -5,8 +5,14 @@
 // partner sends. Until it is installed the link only exchanges status: the
 // default pushes nothing and traces what it receives.
 //
+//   OnLinkUp        the link's queue is current (handler connected)
+//   OnIdle          every idle pass: what waits moves on, changes pushed while ACTIVE
+//   SendFullConfiguration / OnPartnerMessage   while the link is up
+//   OnLinkDown      before the handler lets the queue go
+//
 // Threads: installed before any failover thread starts; called from the
-// failover link's connection thread.
+// failover link's connection thread. One link is up at a time; a link's
+// calls come from its own connection thread.
 #include <cstdint>
 #include <string>
 
@@ -14,17 +20,23 @@
 
 namespace orun {
 
+class CFailoverState;
+
 class IFailoverSync {
  public:
   virtual ~IFailoverSync() = default;
-  // The changes marked in the failover observer slot since the last call.
-  virtual void PushChanges(CMessageFifo& queue) = 0;
+  // queue and state outlive the link (until OnLinkDown).
+  virtual void OnLinkUp(CMessageFifo& queue, CFailoverState& state) = 0;
+  virtual void OnLinkDown() = 0;
+  // active: the local state is ACTIVE and the partner accepted, so the
+  // changes marked in the failover observer slot go out.
+  virtual void OnIdle(bool active) = 0;
   // Everything, in the order the partner stores it.
-  virtual void SendFullConfiguration(CMessageFifo& queue) = 0;
+  virtual void SendFullConfiguration() = 0;
   // A configuration record, listen update or file message the partner sent
   // (its payload already checked against its message list).
   virtual void OnPartnerMessage(const std::string& peerText, std::uint16_t id, std::uint16_t parameter,
-                                const std::uint8_t* payload, int length, CMessageFifo& queue) = 0;
+                                const std::uint8_t* payload, int length) = 0;
 };
 
 // Null restores the default; the caller keeps the object alive.

@@ -15,10 +15,9 @@ void CPacedQueue::SetTarget(CMessageFifo* queue) {
 }
 
 bool CPacedQueue::Accept(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
-  const PayloadCheck check =
-      CheckMessagePayload(Id(id), parameter, static_cast<const std::uint8_t*>(payload), length);
+  const PayloadCheck check = m_list.check(Id(id), parameter, static_cast<const std::uint8_t*>(payload), length);
   if (check != PayloadCheck::Ok) {
-    TraceError(kTrace, "***ERROR*** Not sending %s (%u bytes): %s", MessageName(Id(id)), length,
+    TraceError(kTrace, "***ERROR*** Not sending %s (%u bytes): %s", m_list.name(Id(id)), length,
                PayloadCheckText(check));
     return false;
   }

@@ -13,8 +13,9 @@
 // into a session queue (broadcasts, restores of other clients), whose pushes
 // this front does not see.
 //
-// Every message is checked against the message catalogue before it is
-// accepted, so no payload of a size its message cannot have leaves.
+// Every message is checked against the message catalogue (or the message
+// list a link of its own names) before it is accepted, so no payload of a
+// size its message cannot have leaves.
 //
 // Threads: the connection thread that owns the handler alone calls every
 // operation; the target queue locks itself.
@@ -30,7 +31,14 @@ namespace orun {
 
 class CPacedQueue {
  public:
+  // A link's message list: the check of a payload and the name of an id.
+  struct MessageList {
+    PayloadCheck (*check)(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, std::size_t bytes);
+    const char* (*name)(std::uint16_t id);
+  };
+
   CPacedQueue() = default;
+  explicit CPacedQueue(MessageList list) : m_list(list) {}
   CPacedQueue(const CPacedQueue&) = delete;
   CPacedQueue& operator=(const CPacedQueue&) = delete;
 
@@ -67,6 +75,7 @@ class CPacedQueue {
   bool PushNow(const Message& message);
   bool Add(Message message);
 
+  MessageList m_list{&CheckMessagePayload, &MessageName};
   CMessageFifo* m_target = nullptr;
   std::deque<Message> m_waiting;
 };

@@ -3,8 +3,12 @@
 namespace orun {
 
 CSelectorStateTable::CSelectorStateTable()
-    : m_rows(kMaxClients, kMaxLabels), m_changedRows(kMaxClients), m_hold(new std::atomic<std::uint8_t>[kMaxClients]) {
-  for (int i = 0; i < kMaxClients; ++i) m_hold[i].store(0, std::memory_order_relaxed);
+    : m_rows(kMaxClients, kMaxLabels), m_changedRows(kMaxClients), m_hold(new std::atomic<std::uint8_t>[kMaxClients]),
+      m_failoverMarks(new std::atomic<std::uint8_t>[kMaxClients]) {
+  for (int i = 0; i < kMaxClients; ++i) {
+    m_hold[i].store(0, std::memory_order_relaxed);
+    m_failoverMarks[i].store(0, std::memory_order_relaxed);
+  }
 }
 
 void CSelectorStateTable::SetLabel(int row, int labelIndex) {
@@ -32,13 +36,23 @@ bool CSelectorStateTable::IsHeld(int row) const {
 }
 
 void CSelectorStateTable::MarkChanged(int row) {
-  if (IsClientIndex(row)) m_changedRows.SetBit(static_cast<std::uint16_t>(row));
+  if (!IsClientIndex(row)) return;
+  m_changedRows.SetBit(static_cast<std::uint16_t>(row));
+  m_failoverMarks[row].store(1, std::memory_order_release);
+}
+
+bool CSelectorStateTable::TakeFailoverMark(int row) {
+  if (!IsClientIndex(row) || m_failoverMarks[row].load(std::memory_order_relaxed) == 0) return false;
+  return m_failoverMarks[row].exchange(0, std::memory_order_acq_rel) != 0;
 }
 
 void CSelectorStateTable::Reset() {
   m_rows.ClearAll();
   m_changedRows.SetAll(false);
-  for (int i = 0; i < kMaxClients; ++i) m_hold[i].store(0, std::memory_order_relaxed);
+  for (int i = 0; i < kMaxClients; ++i) {
+    m_hold[i].store(0, std::memory_order_relaxed);
+    m_failoverMarks[i].store(0, std::memory_order_relaxed);
+  }
 }
 
 }  // namespace orun

@@ -8,7 +8,9 @@
 // Threads: a row is written by the thread serving its client (connection,
 // SIP or Telex thread); data processing reads rows and the changed set
 // without a lock. Every writer marks the row changed after the bit, and the
-// hold flags are atomics.
+// hold flags are atomics. The failover link keeps marks of its own (data
+// processing clears the changed set): set with every change, taken by the
+// link's connection thread with an atomic exchange.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -39,6 +41,8 @@ class CSelectorStateTable {
   bool IsHeld(int row) const;
   void MarkChanged(int row);
   CBitSet& ChangedRows() { return m_changedRows; }
+  // True once after each change of the row since the last take.
+  bool TakeFailoverMark(int row);
   // Every row empty, nothing held or changed (server start).
   void Reset();
 
@@ -46,6 +50,7 @@ class CSelectorStateTable {
   CBitSetRows m_rows;
   CBitSet m_changedRows;
   std::unique_ptr<std::atomic<std::uint8_t>[]> m_hold;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> m_failoverMarks;
 };
 
 }  // namespace orun

@@ -25,12 +25,15 @@ fail() {
 }
 
 port="$(free_port)"
+# An audio port of its own: a default one may be held by another test running beside this one.
+audio_port="$(free_port)"
 mkdir -p "$data/crossbar"
 cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
 [FILE_INFORMATION]
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 SYSTEM_ADMINISTRATOR_LOGIN_NAME = "admin"
 SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "masterpw"
 [desk1]

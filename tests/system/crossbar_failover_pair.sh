@@ -3,6 +3,8 @@
 # folders and registry roots, distinct ports), watched from outside through
 # their data ports, their activity lines and the secondary's registry value:
 #   cold start          primary ACTIVE (data port open), secondary STANDBY (2)
+#                       with the primary's configuration: its client and its
+#                       logo file reach the secondary's saved file and folder
 #   primary killed      secondary ACTIVE after the activation delay (3)
 #   primary restarted   primary ACTIVE again, secondary (no clients) STANDBY (2)
 # Usage: crossbar_failover_pair.sh <crossbar> <activation delay in seconds>
@@ -44,6 +46,12 @@ for side in primary secondary; do
     "IP_PORT_FOR_FAILOVER_DATA = $failover_port" \
     "FAILOVER_ACTIVATION_DELAY = $delay")" >"$work/$side/crossbar/SystemConfiguration.txt"
 done
+# What only the primary has: a client and a logo file.
+printf '[USER_INTERFACE_SETTINGS]\nUI_LOGO_FILENAME = logo.png\n[desk1]\nLABEL_ID = 10001\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 0\nLABEL_TYPE = DSK_DESKTOP_PANEL\nSELECTOR_NAME = "Desk One"\nLOGIN_NAME = "desk1"\nLOGIN_PASSWORD = "first"\n[EOF]\n' |
+  sed -i -e '/^\[EOF\]$/{r /dev/stdin' -e 'd}' "$work/primary/crossbar/SystemConfiguration.txt"
+mkdir -p "$work/primary/crossbar/Graphics Files"
+head -c 3000 /dev/urandom >"$work/primary/crossbar/Graphics Files/logo.png"
+
 # The secondary's role, address and failover port are its registry's.
 cat >"$work/secondary/system/registry.txt" <<REG
 [Software\\Pelliton\\Crossbar\\Default]
@@ -91,6 +99,14 @@ wait_for 20 "secondary saw the primary active" remote_seen_active
 has_line secondary "[Failover]: Connection established with Primary Server" || fail "no link at the secondary"
 has_line primary "[Failover]: Connection established with Secondary Server" || fail "no link at the primary"
 port_open "$secondary_data" && fail "a standing-by secondary serves its data port"
+# The copy: the secondary saves the primary's client (after its save delay)
+# and fetches the logo the settings name.
+copied_config() {
+  iconv -f UTF-16LE -t UTF-8 "$work/secondary/crossbar/SystemConfiguration.txt" 2>/dev/null | grep -q 'LOGIN_NAME *= *"desk1"'
+}
+copied_logo() { cmp -s "$work/primary/crossbar/Graphics Files/logo.png" "$work/secondary/crossbar/Graphics Files/logo.png"; }
+wait_for 20 "the primary's logo at the secondary" copied_logo
+wait_for 30 "the primary's client in the secondary's file" copied_config
 
 # The primary dies: after the delay the secondary serves.
 kill -KILL "$primary_pid"

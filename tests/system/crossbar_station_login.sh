@@ -22,6 +22,8 @@ fail() {
 }
 
 port="$(free_port)"
+# An audio port of its own: a default one may be held by another test running beside this one.
+audio_port="$(free_port)"
 
 # Two desktop panels; the first has a talk selector for the second.
 mkdir -p "$data/crossbar"
@@ -30,6 +32,7 @@ cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 [desk1]
 LABEL_ID = 10001
 LABEL_CATEGORY = ORUN_CLIENT
@@ -60,7 +63,7 @@ set +e
   >"$data/station.txt" 2>"$data/station-err.txt"
 code=$?
 set -e
-[ "$code" -eq 0 ] || fail "orun-station exit code $code"
+[ "$code" -eq 0 ] || fail "orun-station exit code $code: $(cat "$data/station-err.txt")"
 
 # A wrong password: refused with its reason, exit code 4.
 set +e
@@ -91,6 +94,19 @@ for _ in $(seq 1 100); do
 done
 grep -q "\[Desk One\]: Orun Client login \.\.\." "$out" || fail "no login line from crossbar"
 grep -q "\[Desk One\]: Orun Client logout" "$out" || fail "no logout line from crossbar"
+
+# The panels' login part proves the UDP audio path, and each status report
+# is answered with the counters Crossbar keeps for the station.
+set +e
+printf 'status\nwait 1000\nquit\n' | "$station" --port "$port" --name desk1 --password first --audio --stay \
+  --timeout-ms 20000 >"$data/audio.txt" 2>"$data/station-err.txt"
+code=$?
+set -e
+[ "$code" -eq 0 ] || fail "orun-station --audio exit code $code: $(cat "$data/station-err.txt")"
+grep -q '^audio path: proven on try [1-3] (port [0-9]*)$' "$data/audio.txt" || fail "no path line: $(cat "$data/audio.txt")"
+grep -q '^status: sent$' "$data/audio.txt" || fail "no status line"
+grep -q '^status response: [0-9]* received, [0-9]* lost$' "$data/audio.txt" ||
+  fail "no status response line: $(cat "$data/audio.txt")"
 
 stop_crossbar
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"

@@ -27,6 +27,13 @@ bool CStationAudio::Open(std::uint32_t localAddressHost, std::uint32_t serverAdd
   return true;
 }
 
+void CStationAudio::UsePath(std::uint32_t serverAddressHost, std::uint16_t serverPort, std::uint16_t clientIndex) {
+  m_server = IpAddressRecord::FromHost(serverAddressHost, serverPort);
+  m_clientIndex = clientIndex;
+  m_connected = true;
+  m_pathProven.store(true, std::memory_order_release);
+}
+
 int CStationAudio::ProvePath(int tries, int intervalMs) {
   std::uint8_t test[2];
   WriteAudioStop(test, m_clientIndex);
@@ -108,7 +115,9 @@ int CStationAudio::Speak(const std::vector<std::int16_t>& samples) {
 // --- Transmit thread ---------------------------------------------------------------
 
 void CStationAudio::SendRaw(const void* bytes, int length) {
-  (void)m_socket.SendTo(bytes, length, m_server);
+  // A socket the login part proved the path through is connected to Crossbar.
+  if (m_connected) (void)m_socket.Send(bytes, length);
+  else (void)m_socket.SendTo(bytes, length, m_server);
   m_lastSent = std::chrono::steady_clock::now();
 }
 

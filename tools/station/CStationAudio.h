@@ -42,6 +42,11 @@ class CStationAudio {
   // Opens the socket on localAddress and aims it at Crossbar (host order).
   [[nodiscard]] bool Open(std::uint32_t localAddressHost, std::uint32_t serverAddressHost, std::uint16_t serverPort,
                           std::uint16_t clientIndex);
+  // The socket a login part opened, connected to Crossbar's audio port and
+  // proved the path through; the station speaks and listens on it (the
+  // address and port, host order, are what answers must come from).
+  CIpSocket2& Socket() { return m_socket; }
+  void UsePath(std::uint32_t serverAddressHost, std::uint16_t serverPort, std::uint16_t clientIndex);
   // Sends the path test up to tries times, waiting intervalMs for each
   // answer. The try that was answered (1..tries), 0 when none was.
   int ProvePath(int tries, int intervalMs);
@@ -76,6 +81,7 @@ class CStationAudio {
   CIpSocket m_socket;
   IpAddressRecord m_server;
   std::uint16_t m_clientIndex = 0;
+  bool m_connected = false;  // set before the threads start
   StationStream m_stream;
   CWakeFd m_wake;
   std::thread m_receiver;

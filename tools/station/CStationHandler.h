@@ -1,6 +1,6 @@
 #pragma once
 // The test station's whole handler: the clients' update part and the
-// station's login part (CStationClient). A cancel can be set to arrive right
+// panels' login part (CStationLogin). A cancel can be set to arrive right
 // after a given number of blocks, on the connection thread itself, so a test
 // cancels at a known point however fast the download runs.
 //
@@ -11,11 +11,11 @@
 
 #include "client/CServerConnectionHandler.h"
 #include "common/net/MessageCatalogue.h"
-#include "tools/station/CStationClient.h"
+#include "tools/station/CStationLogin.h"
 
 namespace orun {
 
-class CStationHandler final : public CServerConnectionHandler<CStationClient> {
+class CStationHandler final : public CServerConnectionHandler<CStationLogin> {
  public:
   using CServerConnectionHandler::CServerConnectionHandler;
 

@@ -9,7 +9,8 @@
 //   --audio           prove the UDP audio path after login and keep audio running
 //   --audio-port N    Crossbar's audio port (implies --audio; default: the
 //                     port its system options name)
-//   --path-tries N    path tests before giving up (1..100; default 5, one a second)
+//   --path-tries N    accepted for older command lines: the login proves the
+//                     path itself (3 tries of 2 s)
 //   --wav FILE        what "send" speaks: a 16-bit mono WAV at the stream's rate
 //   --tone HZ         ... or a sine tone of this frequency (default 440 Hz)
 //   --record FILE     every frame heard, written as a WAV file at logout

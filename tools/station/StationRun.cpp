@@ -11,20 +11,22 @@
 #include <string>
 #include <utility>
 
+#include "client/CClientConfigurationData.h"
+#include "client/CProfileSettings.h"
 #include "client/CUpdateDialogLogic.h"
-#include "client/LoginRequest.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/link/CLinkThread.h"
 #include "common/net/CIpSocket.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/net/MessageParsers.h"
 #include "common/records/RecordFields.h"
+#include "platform/File.h"
 #include "platform/Text.h"
 #include "common/records/ClientRecords.h"
 #include "common/records/SystemRecords.h"
 #include "tools/station/CStationAudio.h"
-#include "tools/station/CStationClient.h"
 #include "tools/station/CStationHandler.h"
+#include "tools/station/CStationSession.h"
 #include "tools/station/CStationUpdateView.h"
 #include "tools/station/StationCommand.h"
 #include "tools/station/StationIdentity.h"
@@ -34,7 +36,6 @@
 namespace orun {
 namespace {
 
-constexpr int kPathTestIntervalMs = 1000;
 constexpr int kIdleWaitMs = 60000;  // a wait for a command; it simply starts again
 constexpr double kToneAmplitude = 8000.0;
 
@@ -54,11 +55,16 @@ ClientProgramIdentity StationProgram(const StationOptions& options) {
   return identity;
 }
 
-// The link and its self-deleting thread; the link ends, and the thread is
-// gone, on every way out.
+// The link and its self-deleting thread, with the tables and the profile
+// its login part fills; the link ends, and the thread is gone, on every way
+// out.
 class CStationLink {
  public:
-  explicit CStationLink(const StationOptions& options) : client(StationProgram(options)) {}
+  CStationLink(const StationOptions& options, CStationSession& session)
+      : client(StationProgram(options), m_tables, m_profile, kStationClientType, ClientDataFolder("orun-station")) {
+    client.SetCredentials(options.name, options.password);
+    client.SetSession(&session);
+  }
   ~CStationLink() { Close(); }
   CStationLink(const CStationLink&) = delete;
   CStationLink& operator=(const CStationLink&) = delete;
@@ -70,14 +76,19 @@ class CStationLink {
     m_started = client.Start(m_socket);
     return m_started ? 0 : -1;
   }
-  std::uint32_t LocalAddress() const { return m_socket.GetLocalAddress(); }
   void Close() {
     if (!m_started) return;
     m_started = false;
     (void)client.Disconnect();
     CLinkThread::ShutdownConnectionThreads();  // waits until the thread has deleted itself
   }
+  const CClientConfigurationData& Tables() const { return m_tables; }
 
+ private:
+  CClientConfigurationData m_tables;
+  CProfileSettings m_profile;
+
+ public:
   CStationHandler client;
 
  private:
@@ -88,7 +99,12 @@ class CStationLink {
 class CStationSteps {
  public:
   CStationSteps(const StationOptions& options, std::FILE* out, std::FILE* err, const CWakeFd* stop)
-      : m_options(options), m_output(out, err), m_stop(stop), m_link(options), m_audio(m_output) {}
+      : m_options(options),
+        m_output(out, err),
+        m_stop(stop),
+        m_audio(m_output),
+        m_session(m_audio.Socket(), m_output),
+        m_link(options, m_session) {}
 
   StationResult Run() {
     const int opened = m_link.Open(m_options);
@@ -103,6 +119,7 @@ class CStationSteps {
     }
     if (result == StationResult::Ok) result = Login();
     if (result == StationResult::Ok) result = ReadConfiguration();
+    if (result == StationResult::Ok) result = ProvePath();
     if (result == StationResult::Ok && m_options.audio) result = StartAudio();
     if (result == StationResult::Ok && m_options.talkLabel != 0) result = Talk();
     if (result == StationResult::Ok && m_options.stay) result = FollowCommands();
@@ -175,13 +192,8 @@ class CStationSteps {
   }
 
   StationResult Login() {
+    // The login part sends the request when the handshake hands the link over.
     if (!m_link.client.WaitForLoginTurn(m_options.timeoutMs)) return Missing("the end of the handshake");
-    LoginRequestPayload request;
-    if (!BuildLoginRequest(kStationClientType, m_options.name, m_options.password, false, m_link.client.GetLocalPort(),
-                           request))
-      return Fail(StationResult::ProtocolError, "cannot build the login request");
-    if (!m_link.client.Send(MessageId::CLIENT_LOGIN_REQUEST, 0, &request, sizeof request))
-      return Fail(StationResult::LinkFailed, "cannot queue the login request");
     const int at = m_link.client.WaitForMessage({MessageId::CLIENT_LOGIN_ACCEPTED, MessageId::CLIENT_LOGIN_REJECTED},
                                                 m_next, m_options.timeoutMs);
     if (at < 0) return Missing("login answer");
@@ -231,6 +243,25 @@ class CStationSteps {
     return StationResult::Ok;
   }
 
+  // The login part proves the UDP audio path after the configuration; the
+  // station's requests go out only once it has.
+  StationResult ProvePath() {
+    CStationHandler& client = m_link.client;
+    if (!client.WaitUntil([&] { return client.IsLoginFinished() || !client.IsConnected(); }, m_options.timeoutMs))
+      return Missing("the audio path test");
+    if (!client.IsLoginSucceeded()) {
+      const std::string reason = m_session.ErrorText();
+      return Fail(StationResult::AudioFailed, "%s", reason.empty() ? "the link ended during the path test" : reason.c_str());
+    }
+    m_pathTry = client.GetPathTestTry();
+    return StationResult::Ok;
+  }
+
+  bool SendRequest(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
+    return m_session.Send(id, parameter, payload, length) &&
+           m_link.client.WaitUntilSent(m_session.SessionQueue(), m_options.timeoutMs);
+  }
+
   StationResult Talk() {
     StationResult result = Select(MessageId::DESKSET_TALK_ON, "talk on", m_options.talkLabel);
     if (result == StationResult::Ok) result = Select(MessageId::DESKSET_TALK_OFF, "talk off", m_options.talkLabel);
@@ -239,7 +270,7 @@ class CStationSteps {
 
   StationResult Select(MessageId id, const char* what, std::int32_t label) {
     const TalkListenPayload payload{label};
-    if (!m_link.client.Send(id, 0, &payload, sizeof payload) || !m_link.client.WaitUntilSent(m_options.timeoutMs))
+    if (!SendRequest(id, 0, &payload, sizeof payload))
       return Fail(StationResult::LinkFailed, "cannot send %s %d", what, static_cast<int>(label));
     m_output.Line("%s %d: sent", what, static_cast<int>(label));
     return StationResult::Ok;
@@ -247,8 +278,7 @@ class CStationSteps {
 
   StationResult SendVoiceActivity(bool on) {
     const std::uint8_t state = on ? 1 : 0;
-    if (!m_link.client.Send(MessageId::CLIENT_VOICE_ACTIVITY_STATE_CHANGE, 0, &state, sizeof state) ||
-        !m_link.client.WaitUntilSent(m_options.timeoutMs))
+    if (!SendRequest(MessageId::CLIENT_VOICE_ACTIVITY_STATE_CHANGE, 0, &state, sizeof state))
       return Fail(StationResult::LinkFailed, "cannot send voice %s", on ? "on" : "off");
     m_output.Line("voice %s: sent", on ? "on" : "off");
     return StationResult::Ok;
@@ -260,8 +290,7 @@ class CStationSteps {
     report.processLoadPercent = 1;
     report.batteryLevel = static_cast<std::uint8_t>(battery);
     report.batteryState = static_cast<std::uint8_t>(batteryState);
-    if (!m_link.client.Send(MessageId::CLIENT_STATUS_REPORT, 0, &report, sizeof report) ||
-        !m_link.client.WaitUntilSent(m_options.timeoutMs))
+    if (!SendRequest(MessageId::CLIENT_STATUS_REPORT, 0, &report, sizeof report))
       return Fail(StationResult::LinkFailed, "cannot send a status report");
     m_output.Line("status: sent");
     return StationResult::Ok;
@@ -273,13 +302,8 @@ class CStationSteps {
     if (!m_haveAudioSettings) return Fail(StationResult::ProtocolError, "no audio settings in the configuration");
     const std::uint16_t port = m_options.audioPort != 0 ? m_options.audioPort : m_serverAudioPort;
     if (port == 0) return Fail(StationResult::ProtocolError, "no audio port: none given and none in the system options");
-    if (!m_audio.Open(m_link.LocalAddress(), HostAddress(m_options.host), port, m_clientIndex))
-      return Fail(StationResult::AudioFailed, "cannot open the audio socket");
-    const int attempt = m_audio.ProvePath(m_options.pathTries, kPathTestIntervalMs);
-    if (attempt == 0)
-      return Fail(StationResult::AudioFailed, "no answer to %d path tests on %s:%u", m_options.pathTries,
-                  m_options.host.c_str(), static_cast<unsigned>(port));
-    m_output.Line("audio path: proven on try %d (port %u)", attempt, static_cast<unsigned>(m_audio.LocalPort()));
+    m_audio.UsePath(HostAddress(m_options.host), port, m_clientIndex);
+    m_output.Line("audio path: proven on try %d (port %u)", m_pathTry, static_cast<unsigned>(m_audio.LocalPort()));
     const StationStream stream = StreamFromSettings(m_audioSettings);
     const char* error = "";
     if (!m_audio.Start(stream, error))
@@ -344,8 +368,7 @@ class CStationSteps {
     if (!m_options.audio) return Fail(StationResult::UsageError, "codec needs --audio");
     tagAudioSettings asked = m_audioSettings;
     asked.codec = static_cast<std::uint8_t>(codec);
-    if (!m_link.client.Send(MessageId::CLIENT_AUDIO_SETTINGS, 0, &asked, sizeof asked) ||
-        !m_link.client.WaitUntilSent(m_options.timeoutMs))
+    if (!SendRequest(MessageId::CLIENT_AUDIO_SETTINGS, 0, &asked, sizeof asked))
       return Fail(StationResult::LinkFailed, "cannot send the audio settings");
     const char* error = "";
     if (!m_audio.ChangeStream(StreamFromSettings(asked), error))
@@ -428,7 +451,7 @@ class CStationSteps {
 
   // A panel logs out by closing its link; what it queued is sent first.
   StationResult Logout() {
-    if (!m_link.client.WaitUntilSent(m_options.timeoutMs))
+    if (!m_link.client.WaitUntilSent(m_session.SessionQueue(), m_options.timeoutMs))
       return Fail(StationResult::LinkFailed, "the link ended before everything was sent");
     if (m_link.client.HasLinkEnded()) return Fail(StationResult::LinkFailed, "the link ended before the logout");
     m_link.Close();
@@ -439,14 +462,16 @@ class CStationSteps {
   const StationOptions& m_options;
   CStationOutput m_output;
   const CWakeFd* m_stop;
+  CStationAudio m_audio;  // before the link: its socket is the session's
+  CStationSession m_session;
   CStationLink m_link;
-  CStationAudio m_audio;
   std::size_t m_next = 0;  // first received message no step has read yet
   bool m_launched = false;  // an update's installer was started
   std::uint16_t m_clientIndex = 0;
   tagAudioSettings m_audioSettings{};
   bool m_haveAudioSettings = false;
   std::uint16_t m_serverAudioPort = 0;
+  int m_pathTry = 0;  // the path test's try that was answered
   WavSound m_sound;             // from --wav; empty: the tone
   std::size_t m_soundAt = 0;    // where the next send starts in m_sound
   std::size_t m_savedSamples = 0;

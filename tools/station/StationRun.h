@@ -1,7 +1,7 @@
 #pragma once
-// One run of the test station: connect, handshake as a Deskset, log in, read
-// the initial configuration to its end, optionally prove the UDP audio path
-// and start its audio, optionally talk on and off to a label, optionally
+// One run of the test station: connect, handshake as a Deskset, log in and
+// read the initial configuration to its end (the panels' login part, which
+// also proves the UDP audio path), optionally start its audio, optionally talk on and off to a label, optionally
 // stay and follow commands from standard input, log out. Prints one line
 // per step on out ("handshake: compatible", "login: accepted client 3",
 // "configuration: 15 messages", "audio path: proven on try 1 (port 40000)",

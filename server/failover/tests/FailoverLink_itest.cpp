@@ -303,7 +303,8 @@ TEST_F(FailoverLink, SecondaryThatWasActiveServesAloneWhenNoPrimaryComes) {
   EXPECT_EQ(Local(), FailoverState::Unconfigured);
   service.OnConfigurationRead(true);
   EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; }));
-  EXPECT_EQ(trace.Count("[Failover]: Local Server Activating / No Remote Server"), 1);
+  // The line follows the state change on the failover thread.
+  EXPECT_TRUE(WaitUntil([&] { return trace.Count("[Failover]: Local Server Activating / No Remote Server") == 1; }));
 }
 
 TEST_F(FailoverLink, PrimaryIdentifiesItselfAndPollsItsSecondaryEverySecond) {

@@ -1,0 +1,132 @@
+#include "tools/station/CStationMessages.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "common/base/LittleEndian.h"
+#include "common/net/CMessageFifo.h"
+#include "common/net/ClientServerMessages.h"
+#include "platform/Clock.h"
+
+namespace orun {
+
+void CStationMessages::Record(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length) {
+  StationMessage message{id, parameter, {}};
+  if (length > 0) message.payload.assign(payload, payload + length);
+  {
+    std::lock_guard lock(m_mutex);
+    m_received.push_back(std::move(message));
+    if (m_echo) Echo(m_received.back());
+  }
+  m_changed.notify_all();
+}
+
+void CStationMessages::NoteLoginTurn() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_loginTurn = true;
+  }
+  m_changed.notify_all();
+}
+
+void CStationMessages::Changed() {
+  // Through the mutex, so a waiter between its check and its sleep is not missed.
+  { std::lock_guard lock(m_mutex); }
+  m_changed.notify_all();
+}
+
+void CStationMessages::NoteLinkEnded() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_linkEnded = true;
+  }
+  m_changed.notify_all();
+}
+
+bool CStationMessages::WaitForLoginTurn(int timeoutMs) {
+  std::unique_lock lock(m_mutex);
+  m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_loginTurn || m_linkEnded; });
+  return m_loginTurn && !m_linkEnded;
+}
+
+namespace {
+constexpr std::uint16_t kFirstConfigurationRecordId = 2000, kLastConfigurationRecordId = 2099;
+}  // namespace
+
+void CStationMessages::Echo(const StationMessage& message) {
+  const std::uint16_t id = message.id;
+  if (id == Id(MessageId::LABEL_VOICE_ACTIVITY_INDICATION) && message.payload.size() == sizeof(LabelVoiceActivityPayload)) {
+    const std::uint8_t* p = message.payload.data();
+    m_echo->Line("received %u %s label %u state %u spare %u", static_cast<unsigned>(id), MessageName(id),
+                 static_cast<unsigned>(GetLe16(p)), static_cast<unsigned>(p[2]), static_cast<unsigned>(p[3]));
+    return;
+  }
+  // Configuration records show their size: older clients get shorter ones.
+  if (id >= kFirstConfigurationRecordId && id <= kLastConfigurationRecordId) {
+    m_echo->Line("received %u %s bytes %zu", static_cast<unsigned>(id), MessageName(id), message.payload.size());
+    return;
+  }
+  m_echo->Line("received %u %s", static_cast<unsigned>(id), MessageName(id));
+}
+
+void CStationMessages::EchoTo(CStationOutput* output) {
+  std::lock_guard lock(m_mutex);
+  m_echo = output;
+  if (!m_echo) return;
+  // The label states a panel gets as it comes online arrive during the login.
+  for (const StationMessage& message : m_received)
+    if (message.id == Id(MessageId::LABEL_VOICE_ACTIVITY_INDICATION)) Echo(message);
+}
+
+int CStationMessages::WaitForMessage(std::initializer_list<MessageId> ids, std::size_t from, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::unique_lock lock(m_mutex);
+  for (;;) {
+    for (std::size_t i = from; i < m_received.size(); ++i) {
+      const std::uint16_t id = m_received[i].id;
+      if (std::any_of(ids.begin(), ids.end(), [id](MessageId wanted) { return Id(wanted) == id; }))
+        return static_cast<int>(i);
+    }
+    from = std::max(from, m_received.size());
+    if (m_linkEnded) return -1;
+    if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout) return -1;
+  }
+}
+
+bool CStationMessages::WaitForMore(std::size_t count, int timeoutMs) {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [&] { return m_received.size() > count || m_linkEnded; }) &&
+         m_received.size() > count;
+}
+
+bool CStationMessages::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), condition);
+}
+
+StationMessage CStationMessages::At(std::size_t index) const {
+  std::lock_guard lock(m_mutex);
+  return index < m_received.size() ? m_received[index] : StationMessage{};
+}
+
+bool CStationMessages::HasLinkEnded() const {
+  std::lock_guard lock(m_mutex);
+  return m_linkEnded;
+}
+
+std::size_t CStationMessages::ReceivedCount() const {
+  std::lock_guard lock(m_mutex);
+  return m_received.size();
+}
+
+bool CStationMessages::WaitUntilSent(CMessageFifo& queue, int timeoutMs) {
+  const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(timeoutMs);
+  while (queue.HasMessages()) {
+    if (HasLinkEnded() || MonotonicMs() >= deadline) return false;
+    SleepMs(1);
+  }
+  return true;
+}
+
+}  // namespace orun
