@@ -1,6 +1,7 @@
 #pragma once
 // Payloads of the administration login (little-endian, texts UTF-16LE),
 // shared by Crossbar and the administration clients.
+#include <cstddef>
 #include <cstdint>
 
 namespace orun {
@@ -51,5 +52,34 @@ struct AdminFileUploadHead {
 };
 #pragma pack(pop)
 static_assert(sizeof(AdminFileUploadHead) == 48);
+
+}  // namespace orun
+
+namespace orun {
+
+// ADMIN_SYSTEM_STATUS_RESPONSE (6005), little-endian.
+#pragma pack(push, 1)
+struct AdminSystemStatusPayload {
+  std::int64_t upTimeSeconds;         // since the server's start time
+  std::uint16_t activeConnections;    // panels, Portlink, SIP and video clients
+  std::uint16_t activeAudioInputs;    // online clients whose receive buffer plays
+  std::uint16_t activeAudioOutputs;   // online clients whose send buffer plays
+  std::uint8_t systemLoadPercent;
+  std::uint8_t processLoadPercent;
+  std::uint8_t failoverStatus;        // 1-5
+  std::uint8_t reserved17[2];
+  std::uint8_t telexTrunkingStatus;   // 1 not configured, 2 off-line, 3 on-line
+  std::uint8_t telexTrunksInUse;
+  std::uint8_t telexTrunksDefined;
+  std::uint8_t delecTrunkingStatus;   // 1 not configured, 2 off-line, 3 on-line
+  std::uint8_t delecLinksConnected;
+  std::uint8_t delecLinksRunning;
+  std::uint8_t reserved25[23];
+};
+#pragma pack(pop)
+static_assert(sizeof(AdminSystemStatusPayload) == 48);
+static_assert(offsetof(AdminSystemStatusPayload, failoverStatus) == 16);
+static_assert(offsetof(AdminSystemStatusPayload, telexTrunkingStatus) == 19);
+static_assert(offsetof(AdminSystemStatusPayload, delecLinksRunning) == 24);
 
 }  // namespace orun

@@ -1,6 +1,7 @@
 #include "server/admin/CAdministrationRequests.h"
 
 #include "server/admin/AdministrationFiles.h"
+#include "server/admin/SystemStatusPayload.h"
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -109,6 +110,7 @@ const CAdministrationRequests::Request CAdministrationRequests::kRequests[] = {
     {Id(MessageId::CONFIGURATION_DATA_DEFAULT_AUDIO_SETTINGS), &CAdministrationRequests::DefaultRecord, Rule::Any},
     {Id(MessageId::CONFIGURATION_DATA_USER_INTERFACE_SETTINGS), &CAdministrationRequests::UserInterfaceSettings,
      Rule::Any},
+    {Id(MessageId::ADMIN_SYSTEM_STATUS_REQUEST), &CAdministrationRequests::SystemStatus, Rule::Any},
     {Id(MessageId::ADMIN_CLIENT_AUDIO_SETTINGS_REQUEST), &CAdministrationRequests::RecordRequest, Rule::Any},
     {Id(MessageId::ADMIN_CLIENT_OPTIONS_REQUEST), &CAdministrationRequests::RecordRequest, Rule::Any},
     {Id(MessageId::ADMIN_CLIENT_SELECTOR_ASSIGNMENTS_REQUEST), &CAdministrationRequests::RecordRequest, Rule::Any},
@@ -234,6 +236,12 @@ std::string CAdministrationRequests::ClientDisplayName(int client) const {
 
 void CAdministrationRequests::ClearOwnMark(int item, int index) const {
   if (m_session.slot >= 0) (void)m_config.ChangeTracker().TestAndClear(m_session.slot, static_cast<ChangeItem>(item), index);
+}
+
+void CAdministrationRequests::SystemStatus(std::uint16_t parameter, const std::uint8_t*, int) {
+  const AdminSystemStatusPayload payload =
+      MakeSystemStatusPayload(ReadSystemStatusFigures(ProcessSessionEnvironment(), ProcessServerStatus()));
+  (void)m_out.Copy(MessageId::ADMIN_SYSTEM_STATUS_RESPONSE, parameter, &payload, sizeof payload);
 }
 
 void CAdministrationRequests::ClientRecord(std::uint16_t parameter, const std::uint8_t* payload, int length) {

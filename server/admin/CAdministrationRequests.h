@@ -70,6 +70,7 @@ class CAdministrationRequests {
   void ClientRecord(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void DefaultRecord(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void UserInterfaceSettings(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  void SystemStatus(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void RecordRequest(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void FixedGroupRequest(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void FixedGroupUpdate(std::uint16_t parameter, const std::uint8_t* payload, int length);

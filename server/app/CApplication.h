@@ -11,7 +11,8 @@
 //
 // Threads: the main thread calls StartApplication and Stop; any thread may
 // call RequestRestart and read the address, folders and start time (the
-// object publishes itself as the process's IApplicationControl). The
+// object publishes itself as the process's IApplicationControl while it
+// lives). The
 // application thread alone changes the state, owns the configuration, the
 // failover service and the client sessions, and starts and stops the server
 // threads. Fields shared with other threads are atomics; the folders are
@@ -87,7 +88,7 @@ class CApplication final : public CThread, public IApplicationControl {
   const std::string& GraphicsFolder() const { return m_graphicsFolder; }
   const std::string& SoundFolder() const { return m_soundFolder; }
   const std::string& ProductName() const { return m_productName; }
-  std::int64_t StartTime() const { return m_startTime.load(std::memory_order_acquire); }
+  std::int64_t StartTime() const override { return m_startTime.load(std::memory_order_acquire); }
   bool IsPrimary() const { return m_primary.load(std::memory_order_acquire); }
   ApplicationState State() const { return m_state.load(std::memory_order_acquire); }
   // True once the thread has ended without starting the server: its

@@ -12,6 +12,8 @@
 #include "server/link/CHandlerFamily.h"
 #include "server/app/CoreStandIns.h"
 #include "server/app/LinkServices.h"
+#include "server/app/IApplicationControl.h"
+#include "server/app/ServerStatus.h"
 
 namespace orun {
 
@@ -97,7 +99,8 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
     case ServerThreadStep::StartSip: m_sip.Start(); break;
     case ServerThreadStep::StartRtsp: m_rtsp.Start(); break;
     case ServerThreadStep::StartWebServer:
-      m_webServer.Configure(ProcessSessionEnvironment().configuration, Ipv4Text(context.serverAddress));
+      m_webServer.Configure(ProcessSessionEnvironment().configuration, Ipv4Text(context.serverAddress),
+                            ApiServer{&ApplicationControl(), &ProcessSessionEnvironment(), &ProcessServerStatus()});
       m_webServer.Start();
       break;
 

@@ -1,7 +1,7 @@
 #pragma once
 // What threads other than the application thread may ask of the running
-// application: a restart of the server after a pause, and the server's own
-// address. CApplication publishes itself while it lives; without it (tests,
+// application: a restart of the server after a pause, the server's own
+// address and its start time. CApplication publishes itself while it lives; without it (tests,
 // tools) the stand-in counts the restart requests and knows the address it
 // is given.
 //
@@ -19,12 +19,15 @@ class IApplicationControl {
   virtual void RequestRestart(std::uint16_t pauseMs) = 0;
   // Host order; 0 while none is chosen.
   virtual std::uint32_t ServerAddress() const = 0;
+  // Seconds since 1970 at the start of the current preparation pass; 0 before.
+  virtual std::int64_t StartTime() const = 0;
 };
 
 class CStandInApplicationControl final : public IApplicationControl {
  public:
   void RequestRestart(std::uint16_t pauseMs) override;
   std::uint32_t ServerAddress() const override { return m_address.load(std::memory_order_acquire); }
+  std::int64_t StartTime() const override { return 0; }
 
   void SetServerAddress(std::uint32_t address) { m_address.store(address, std::memory_order_release); }
   int RestartRequests() const { return m_restarts.load(std::memory_order_acquire); }

@@ -13,18 +13,22 @@ namespace orun {
 
 bool CSystemRecordEditor::SetSystemOptions(const void* block, std::size_t size) {
   if (!IsBlockAcceptable("System options", block, size, sizeof(tagSystemOptions))) return false;
-  tagSystemOptions& options = m_config.System().Options();
-  tagSystemOptions incoming = options;
+  tagSystemOptions incoming = m_config.System().Options();
   if (size > 0) std::memcpy(&incoming, block, size);
+  StoreSystemOptions(incoming, true);
+  return true;
+}
+
+void CSystemRecordEditor::StoreSystemOptions(const tagSystemOptions& incoming, bool mark) {
+  tagSystemOptions& options = m_config.System().Options();
   if (incoming.rtpAudioPortBase != options.rtpAudioPortBase) {
     // Ports handed out from the old base are given out again from the new one.
     ForEachLocalClient(m_config, [&](int client, std::int16_t) { (void)m_config.SetRtpAudioPort(client, 0); });
     m_config.ResetLastRtpPort();
   }
-  std::memcpy(&options, block, size);
-  m_config.NotifyChange(ChangeItem::SystemOptions, -1);
+  std::memcpy(&options, &incoming, sizeof options);
+  if (mark) m_config.NotifyChange(ChangeItem::SystemOptions, -1);
   m_config.ScheduleSave(kSaveDelayEditMs);
-  return true;
 }
 
 bool CSystemRecordEditor::SetUserInterfaceSettings(const void* block, std::size_t size) {

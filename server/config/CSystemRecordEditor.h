@@ -21,6 +21,9 @@ class CSystemRecordEditor {
   // RTP port back to 0 (each one marked) and restarts the hand-out; marks
   // item 0.
   bool SetSystemOptions(const void* block, std::size_t size);
+  // Stores a whole record as SetSystemOptions does; `mark` false leaves
+  // the observers unmarked (the record still asks for a save).
+  void StoreSystemOptions(const tagSystemOptions& options, bool mark);
   // At most 200 bytes; marks item 20 and sets the user-interface flag of
   // every local panel client.
   bool SetUserInterfaceSettings(const void* block, std::size_t size);

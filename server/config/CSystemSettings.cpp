@@ -9,10 +9,6 @@
 #include "server/config/SystemSounds.h"
 
 namespace orun {
-namespace {
-constexpr std::uint16_t kTelexTifDefaultPort = 27415;
-constexpr std::uint16_t kGeoMappingDefaultPort = 8090;
-}  // namespace
 
 CSystemSettings::CSystemSettings(std::string soundFolder) : m_soundFolder(std::move(soundFolder)) {
   SetDefaultSystemOptions(m_options);
@@ -27,7 +23,7 @@ void CSystemSettings::SetPrimaryServerIpAddress(std::uint32_t address) {
 }
 
 void CSystemSettings::SetTelexTifMasterAddress(bool backup, std::uint32_t address, std::uint16_t port) {
-  if (port == 0) port = kTelexTifDefaultPort;
+  if (port == 0) port = kTelexDefaultPort;
   if (backup) {
     m_options.telexTifMasterBackupAddress = address;
     m_options.telexTifMasterBackupPort = port;

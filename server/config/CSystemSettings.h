@@ -16,6 +16,11 @@ namespace orun {
 
 class CSystemSettings {
  public:
+  // What a port of 0 stands for.
+  static constexpr std::uint16_t kTelexDefaultPort = 27415;       // Telex trunk and TIF masters
+  static constexpr std::uint16_t kGeoMappingDefaultPort = 8090;
+  static constexpr std::uint16_t kDelecOratisDefaultPort = 6551;
+
   // soundFolder: where the connect and disconnect sounds are summed.
   explicit CSystemSettings(std::string soundFolder);
 

@@ -1,7 +1,14 @@
 #include "server/web/ApiResources.h"
 
 #include "server/web/CAuthenticationApiResource.h"
+#include "server/web/CForceFailoverApiResource.h"
+#include "server/web/CPartylineActivityApiResource.h"
 #include "server/web/CPendingApiResource.h"
+#include "server/web/CSelectorActivityApiResource.h"
+#include "server/web/CSystemConfigApiResource.h"
+#include "server/web/CSystemRestartApiResource.h"
+#include "server/web/CSystemStatusApiResource.h"
+#include "server/web/CVoiceActivityApiResource.h"
 
 namespace orun {
 

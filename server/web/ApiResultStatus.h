@@ -28,6 +28,7 @@ enum ApiResult : int {
   kApiWrongLabelCategory = 18,
   kApiClientNotConnected = 19,
   kApiMalformedJson = 20,
+  kApiJsonError = 21,  // the JSON library failed while a body was read: answered as undefined
   kApiMalformedLabelJson = 22,
   kApiStandbyNotConnected = 24,
 };

@@ -26,11 +26,25 @@
 namespace orun {
 
 class CConfigurationData;
+class IApplicationControl;
+class IServerStatus;
+struct SessionEnvironment;
 
-// What every resource reaches: the configuration store and the token table.
+// The running server the resources act on and report: the application's
+// restart, the live session state and the server-wide figures. A resource
+// that finds what it needs missing answers "undefined".
+struct ApiServer {
+  IApplicationControl* control = nullptr;
+  const SessionEnvironment* sessions = nullptr;
+  const IServerStatus* status = nullptr;
+};
+
+// What every resource reaches: the configuration store, the token table
+// and the running server.
 struct ApiContext {
   CConfigurationData* configuration = nullptr;
   CAccessTokenTable* tokens = nullptr;
+  ApiServer server;
 };
 
 class CBaseApiResource {
@@ -57,6 +71,7 @@ class CBaseApiResource {
  protected:
   CConfigurationData* Configuration() const { return m_context.configuration; }
   CAccessTokenTable& Tokens() const { return *m_context.tokens; }
+  const ApiServer& Server() const { return m_context.server; }
 
  private:
   int CheckAccess(const ApiRequest& request, int method) const;

@@ -17,16 +17,9 @@ class CPendingApiResource final : public CBaseApiResource {
   }
 };
 
-using CSystemConfigApiResource = CPendingApiResource<kAccessMaster>;
 using CLabelsApiResource = CPendingApiResource<kAccessStandard, kAccessMaster>;
 using CClientsApiResource = CPendingApiResource<kAccessStandard, kAccessMaster>;
 using CPartyLinesApiResource = CPendingApiResource<kAccessStandard, kAccessMaster>;
 using CFixedGroupsApiResource = CPendingApiResource<kAccessStandard, kAccessMaster>;
-using CSystemStatusApiResource = CPendingApiResource<kAccessDiagnostic>;
-using CVoiceActivityApiResource = CPendingApiResource<kAccessDiagnostic>;
-using CSelectorActivityApiResource = CPendingApiResource<kAccessDiagnostic>;
-using CPartylineActivityApiResource = CPendingApiResource<kAccessMaster>;
-using CForceFailoverApiResource = CPendingApiResource<kAccessMaster>;
-using CSystemRestartApiResource = CPendingApiResource<kAccessMaster>;
 
 }  // namespace orun

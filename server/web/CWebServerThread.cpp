@@ -16,8 +16,9 @@ constexpr int kIdleExtraMs = 900;
 CWebServerThread::CWebServerThread(const IClock* tokenClock)
     : CThread("Web Server Thread"), m_tokens(tokenClock) {}
 
-void CWebServerThread::Configure(CConfigurationData* configuration, std::string serverAddress) {
+void CWebServerThread::Configure(CConfigurationData* configuration, std::string serverAddress, ApiServer server) {
   m_configuration = configuration;
+  m_server = server;
   m_serverAddress = std::move(serverAddress);
 }
 
@@ -30,7 +31,7 @@ std::uint16_t CWebServerThread::HttpsPort() const {
 }
 
 void CWebServerThread::Thread() {
-  CWebServer server(ApiContext{m_configuration, &m_tokens});
+  CWebServer server(ApiContext{m_configuration, &m_tokens, m_server});
   State state = State::Idle;
   for (;;) {
     switch (state) {

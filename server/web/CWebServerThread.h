@@ -17,6 +17,7 @@
 #include "common/base/CThread.h"
 #include "platform/CWakeSignal.h"
 #include "server/web/CAccessTokenTable.h"
+#include "server/web/CBaseApiResource.h"
 
 namespace orun {
 
@@ -26,8 +27,9 @@ class CWebServerThread final : public CThread {
  public:
   explicit CWebServerThread(const IClock* tokenClock = nullptr);
 
-  // The store the resources serve and the address of the ready lines.
-  void Configure(CConfigurationData* configuration, std::string serverAddress);
+  // The store the resources serve, the address of the ready lines and the
+  // running server the resources act on and report.
+  void Configure(CConfigurationData* configuration, std::string serverAddress, ApiServer server = {});
   CAccessTokenTable& Tokens() { return m_tokens; }
 
  protected:
@@ -42,6 +44,7 @@ class CWebServerThread final : public CThread {
 
   CAccessTokenTable m_tokens;
   CConfigurationData* m_configuration = nullptr;
+  ApiServer m_server;
   std::string m_serverAddress;
   CWakeSignal m_wake;
 };

@@ -29,7 +29,7 @@ class WebServer : public ::testing::Test {
  protected:
   WebServer() {
     web.Options().webServerHttpPort = port;
-    thread.Configure(web.world.configuration.get(), "127.0.0.1");
+    thread.Configure(web.world.configuration.get(), "127.0.0.1", web.Server());
     EXPECT_TRUE(thread.Start());
     EXPECT_TRUE(test::Accepting(port));
   }
@@ -179,16 +179,18 @@ TEST_F(WebServer, RequestsNeedAValidTokenOfTheRequiredLevel) {
        R"({"MESSAGE":"Request rejected due to invalid authentication."})"},
       {"-H 'Authorization: Bearer " + diagnostic + "' " + system, 403,
        R"({"MESSAGE":"Request rejected due to insufficent administrative priveleges."})"},
-      {"-H 'Authorization: Bearer " + diagnostic + "' " + status, 404, kNotSupported},
-      {"-H 'Authorization: Bearer " + master + "' " + system, 404, kNotSupported},
-      {"-H 'Authorization: " + master + "' " + system, 404, kNotSupported},
+      {"-H 'Authorization: Bearer " + diagnostic + "' " + status, 200, nullptr},
+      {"-H 'Authorization: Bearer " + master + "' " + system, 200, nullptr},
+      {"-H 'Authorization: " + master + "' " + system, 200, nullptr},
       {"-X DELETE -H 'Authorization: " + diagnostic + "' " + Url(port, "/api/v1/config/labels/10001"), 403,
        R"({"MESSAGE":"Request rejected due to insufficent administrative priveleges."})"},
   };
   for (const Case& c : cases) {
     const HttpAnswer answer = Curl(c.arguments);
     EXPECT_EQ(answer.status, c.status) << c.arguments;
-    EXPECT_EQ(answer.body, c.body) << c.arguments;
+    if (c.body != nullptr) {
+      EXPECT_EQ(answer.body, c.body) << c.arguments;
+    }
   }
 }
 

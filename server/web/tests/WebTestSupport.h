@@ -10,6 +10,7 @@
 #include "common/records/LabelRecord.h"
 #include "platform/File.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
+#include "server/app/ServerStatus.h"
 #include "server/web/CWebServerThread.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/RawTcpPeer.h"
@@ -59,6 +60,18 @@ inline std::string JsonString(const std::string& json, const std::string& key) {
   return json.substr(begin, json.find('"', begin) - begin);
 }
 
+// Figures of a server up for an hour, lightly loaded, without a partner or trunks.
+class CFixedServerStatus final : public IServerStatus {
+ public:
+  std::int64_t UpTimeSeconds() const override { return 3600; }
+  ProcessorLoad Load() const override { return {10, 2}; }
+  int FailoverStatus() const override { return 1; }
+  const ITrunkingStatus& Trunking() const override { return m_trunking; }
+
+ private:
+  CNoTrunkingStatus m_trunking;
+};
+
 constexpr int kStandardClient = 1, kDiagnosticClient = 2, kNoPrivilegeClient = 3, kSuspendedClient = 4,
               kDomainClient = 5, kNoPasswordClient = 6;
 
@@ -85,9 +98,12 @@ class CWebWorld {
   }
   static std::string DataFolder() { return CrossbarDataFolder(); }
   tagSystemOptions& Options() { return world.configuration->System().Options(); }
+  // The world's sessions and fixed server figures for the resources.
+  ApiServer Server(IApplicationControl* control = nullptr) { return ApiServer{control, &world.environment, &status}; }
 
   CTempFolder folder;  // the data folder and registry roots
   CClientWorld world;
+  CFixedServerStatus status;
 };
 
 // Waits until something accepts connections on 127.0.0.1:port.
