@@ -66,9 +66,14 @@ void DrawLettering(cairo_t* cr, const char* text, bool bold, double px, double x
 }
 
 void ReleaseFontCaches() {
+#if !defined(__SANITIZE_THREAD__)
+  // Only a leak checker needs the caches gone. pango hands its font map's
+  // mutex from its fontconfig thread to the one that releases the map, which
+  // ThreadSanitizer reports inside the uninstrumented libraries.
   pango_cairo_font_map_set_default(nullptr);
   cairo_debug_reset_static_data();
   FcFini();
+#endif
 }
 
 }  // namespace orun::skinart
