@@ -42,25 +42,16 @@ fail() {
   exit 1
 }
 
-primary_data="$(free_port)"; primary_audio="$(free_port)"
-secondary_data="$(free_port)"; secondary_audio="$(free_port)"
-failover_port="$(free_port)"
-
+source "$(dirname "$0")/failover_common.sh"
 settings() {
-  printf '%s\n' "IP_ADDRESS_FOR_PRIMARY_SERVER = 127.0.0.1" \
-    "IP_PORT_FOR_PRIMARY_SERVER_DATA = $primary_data" "IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $primary_audio" \
-    "IP_ADDRESS_FOR_SECONDARY_SERVER = 127.0.0.1" \
-    "IP_PORT_FOR_SECONDARY_SERVER_DATA = $secondary_data" "IP_PORT_FOR_SECONDARY_SERVER_AUDIO = $secondary_audio" \
-    "IP_PORT_FOR_FAILOVER_DATA = $failover_port" "FAILOVER_ACTIVATION_DELAY = 0" \
-    "AUDIO_MIX_SAMPLE_RATE_IN_HZ = 32000" "AUDIO_OUTPUT_LEVEL_GAIN_STEP = 0"
+  pair_settings 0
+  printf '%s\n' "AUDIO_MIX_SAMPLE_RATE_IN_HZ = 32000" "AUDIO_OUTPUT_LEVEL_GAIN_STEP = 0"
 }
 panel() {  # section id index name login password talk
   printf '[%s]\nLABEL_ID = %s\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = %s\nLABEL_TYPE = DSK_DESKTOP_PANEL\n' "$1" "$2" "$3"
   printf 'SELECTOR_NAME = "%s"\nLOGIN_NAME = "%s"\nLOGIN_PASSWORD = "%s"\nSELECTOR_TALK = %s\n' "$4" "$5" "$6" "$7"
 }
-for side in primary secondary; do
-  mkdir -p "$work/$side/crossbar" "$work/$side/system" "$work/$side/user"
-done
+make_pair_folders
 {
   printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\n'
   settings
@@ -78,38 +69,10 @@ head -c 3000 /dev/urandom >"$work/primary/crossbar/Graphics Files/logo.png"
   settings
   printf '[EOF]\n'
 } >"$work/secondary/crossbar/SystemConfiguration.txt"
-cat >"$work/secondary/system/registry.txt" <<REG
-[Software\\Pelliton\\Crossbar\\Default]
-"FailoverLocalServerState"=dword:00000001
-"IpPortForFailover"=dword:$(printf '%08x' "$failover_port")
-"IpAddressForLocalServer"="127.0.0.1"
-REG
 "$wav_check" noise 32000 4000 7 "$work/speech.wav" || fail "cannot make the speech file"
 
-start() {
-  local side="$1"
-  ORUN_HEADLESS=1 ORUN_DATA_DIR="$work/$side/crossbar" ORUN_SYSTEM_DIR="$work/$side/system" \
-    ORUN_USER_DIR="$work/$side/user" "$crossbar" >>"$work/$side/stdout.txt" 2>>"$work/$side/stderr.txt" &
-  eval "${side}_pid=$!"
-}
-port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port_closed() { ! port_open "$1"; }
-stored_state() { grep -io '"FailoverLocalServerState"=dword:[0-9a-f]*' "$work/secondary/system/registry.txt" | tail -c 2; }
-wait_for() {  # seconds description command...
-  local seconds="$1" what="$2"
-  shift 2
-  for _ in $(seq 1 $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "$what (within $seconds s)"
-}
-lines() { grep -c -F "$2" "$work/$1/stdout.txt" || true; }
-has_line() { [ "$(lines "$1" "$2")" -ge "${3:-1}" ]; }
-state_is() { [ "$(stored_state)" = "$1" ]; }
 saved_text() { iconv -f UTF-16LE -t UTF-8 "$work/$1/crossbar/SystemConfiguration.txt" 2>/dev/null; }
 holds_clients() { saved_text "$1" | grep -q 'LOGIN_NAME *= *"alice"' && saved_text "$1" | grep -q 'LOGIN_NAME *= *"bob"'; }
-copied_logo() { cmp -s "$work/primary/crossbar/Graphics Files/logo.png" "$work/secondary/crossbar/Graphics Files/logo.png"; }
 
 # Cold start: the secondary stands by with the primary's configuration.
 start secondary

@@ -28,23 +28,11 @@ fail() {
   exit 1
 }
 
-primary_data="$(free_port)"; primary_audio="$(free_port)"
-secondary_data="$(free_port)"; secondary_audio="$(free_port)"
-failover_port="$(free_port)"
-
-# One configuration for both (each uses its own role's ports); the
-# secondary's file names its primary, so its failover port admits it.
+source "$(dirname "$0")/failover_common.sh"
+make_pair_folders
 for side in primary secondary; do
-  mkdir -p "$work/$side/crossbar" "$work/$side/system" "$work/$side/user"
-  printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\n%s\n[EOF]\n' "$(printf '%s\n' \
-    "IP_ADDRESS_FOR_PRIMARY_SERVER = 127.0.0.1" \
-    "IP_PORT_FOR_PRIMARY_SERVER_DATA = $primary_data" \
-    "IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $primary_audio" \
-    "IP_ADDRESS_FOR_SECONDARY_SERVER = 127.0.0.1" \
-    "IP_PORT_FOR_SECONDARY_SERVER_DATA = $secondary_data" \
-    "IP_PORT_FOR_SECONDARY_SERVER_AUDIO = $secondary_audio" \
-    "IP_PORT_FOR_FAILOVER_DATA = $failover_port" \
-    "FAILOVER_ACTIVATION_DELAY = $delay")" >"$work/$side/crossbar/SystemConfiguration.txt"
+  printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\n%s\n[EOF]\n' "$(pair_settings "$delay")" \
+    >"$work/$side/crossbar/SystemConfiguration.txt"
 done
 # What only the primary has: a client and a logo file.
 printf '[USER_INTERFACE_SETTINGS]\nUI_LOGO_FILENAME = logo.png\n[desk1]\nLABEL_ID = 10001\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 0\nLABEL_TYPE = DSK_DESKTOP_PANEL\nSELECTOR_NAME = "Desk One"\nLOGIN_NAME = "desk1"\nLOGIN_PASSWORD = "first"\n[EOF]\n' |
@@ -52,35 +40,6 @@ printf '[USER_INTERFACE_SETTINGS]\nUI_LOGO_FILENAME = logo.png\n[desk1]\nLABEL_I
 mkdir -p "$work/primary/crossbar/Graphics Files"
 head -c 3000 /dev/urandom >"$work/primary/crossbar/Graphics Files/logo.png"
 
-# The secondary's role, address and failover port are its registry's.
-cat >"$work/secondary/system/registry.txt" <<REG
-[Software\\Pelliton\\Crossbar\\Default]
-"FailoverLocalServerState"=dword:00000001
-"IpPortForFailover"=dword:$(printf '%08x' "$failover_port")
-"IpAddressForLocalServer"="127.0.0.1"
-REG
-
-start() {
-  local side="$1"
-  ORUN_HEADLESS=1 ORUN_DATA_DIR="$work/$side/crossbar" ORUN_SYSTEM_DIR="$work/$side/system" \
-    ORUN_USER_DIR="$work/$side/user" "$crossbar" >>"$work/$side/stdout.txt" 2>>"$work/$side/stderr.txt" &
-  eval "${side}_pid=$!"
-}
-port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-stored_state() { grep -io '"FailoverLocalServerState"=dword:[0-9a-f]*' "$work/secondary/system/registry.txt" | tail -c 2; }
-# wait_for <seconds> <description> <command...>
-wait_for() {
-  local seconds="$1" what="$2"
-  shift 2
-  for _ in $(seq 1 $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "$what (within $seconds s)"
-}
-lines() { grep -c -F "$2" "$work/$1/stdout.txt" || true; }
-has_line() { [ "$(lines "$1" "$2")" -ge "${3:-1}" ]; }
-state_is() { [ "$(stored_state)" = "$1" ]; }
 # The secondary's debug log (UTF-16) says it has seen the primary's status as ACTIVE.
 remote_seen_active() {
   cat "$work/secondary/crossbar/Debug Logs/"*.txt 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null |
@@ -104,7 +63,6 @@ port_open "$secondary_data" && fail "a standing-by secondary serves its data por
 copied_config() {
   iconv -f UTF-16LE -t UTF-8 "$work/secondary/crossbar/SystemConfiguration.txt" 2>/dev/null | grep -q 'LOGIN_NAME *= *"desk1"'
 }
-copied_logo() { cmp -s "$work/primary/crossbar/Graphics Files/logo.png" "$work/secondary/crossbar/Graphics Files/logo.png"; }
 wait_for 20 "the primary's logo at the secondary" copied_logo
 wait_for 30 "the primary's client in the secondary's file" copied_config
 
