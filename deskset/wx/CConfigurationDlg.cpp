@@ -13,6 +13,8 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
+
 #include "client/ClientTexts.h"
 #include "client/wx/CAboutDlg.h"
 #include "client/wx/WindowFunctions.h"
@@ -202,6 +204,8 @@ wxStaticBoxSizer* CConfigurationDlg::BuildApplication() {
   grid->Add(new wxStaticText(parent, wxID_ANY, "Selector Style"), 0, wxALIGN_CENTER_VERTICAL);
   m_style = AddChoice(parent, Id::kSelectorStyle);
   grid->Add(m_style, 0, wxEXPAND);
+  // Wide enough for the longest item in the template's font.
+  for (wxChoice* choice : {m_scheme, m_style}) choice->SetMinSize(wxSize(GetTextExtent("Medium").x + 8 * kGap, -1));
   grid->Add(new wxStaticText(parent, wxID_ANY, "Selector Scaling"), 0, wxALIGN_CENTER_VERTICAL);
   auto* scaling = new wxBoxSizer(wxHORIZONTAL);
   m_scaling = new wxTextCtrl(parent, Id::kSelectorScaling, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
@@ -227,6 +231,8 @@ wxStaticBoxSizer* CConfigurationDlg::BuildDeviceGroup(int device) {
   GroupWindows& group = m_groups[device - 1];
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, ids.title);
   wxWindow* parent = box->GetStaticBox();
+  // The toolkit does not make a box as wide as its title.
+  box->SetMinSize(wxSize(GetTextExtent(ids.title).x + 4 * kGap, -1));
   group.override = AddCheck(parent, ids.override, "Override");
   box->Add(group.override, 0, wxALL, kGap);
   group.integrated = new wxStaticText(parent, wxID_ANY, ids.integrated);
@@ -275,6 +281,8 @@ void CConfigurationDlg::OpenControls() {
   m_scaling->SetMaxLength(static_cast<unsigned long>(m_logic.Controls().selectorScaling.limit));
   Fit();
   if (m_logic.IsTouchTemplate()) {
+    // The whole screen also where no window manager maximises.
+    SetSize(wxGetClientDisplayRect());
     MaximizeWithoutSystemMenu(*this);
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
       event.Skip();
@@ -312,6 +320,10 @@ void CConfigurationDlg::Mirror() {
   MirrorGroup(1);
   MirrorGroup(2);
   if (m_keyboardSizer) GetSizer()->Show(m_keyboardSizer, c.keyboardShown, true);
+  // Controls that appear may need more room than the dialog has.
+  const wxSize needed = GetSizer()->ComputeFittingWindowSize(this);
+  const wxSize size = GetSize();
+  if (!IsMaximized() && (needed.x > size.x || needed.y > size.y)) SetSize(wxSize(std::max(needed.x, size.x), std::max(needed.y, size.y)));
   Layout();
 }
 
