@@ -17,6 +17,8 @@ namespace {
 
 int ValidBlock(int samples) { return samples >= 1 && samples <= CAudioMixer::kMaxBlockSamples ? samples : 0; }
 
+bool SampleAligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % alignof(std::int16_t) == 0; }
+
 static_assert(CAudioMixer::kMaxBlockSamples % kMixChunk == 0, "blocks hold whole kernel chunks");
 
 }  // namespace
@@ -24,6 +26,7 @@ static_assert(CAudioMixer::kMaxBlockSamples % kMixChunk == 0, "blocks hold whole
 CAudioMixer::CAudioMixer(int blockSamples, Kernels kernels)
     : m_blockSamples(ValidBlock(blockSamples)),
       m_paddedSamples((m_blockSamples + kMixChunk - 1) / kMixChunk * kMixChunk),
+      m_outputInPlace(m_paddedSamples == m_blockSamples),
       m_kernels(kernels == Kernels::Best ? BestMixKernels() : BaselineMixKernels()),
       m_sources(std::make_unique<std::int16_t[]>(static_cast<std::size_t>(kMaxClients) * kMaxBlockSamples)),
       m_inputs(std::make_unique<MixInput[]>(kMaxClients)),
@@ -103,11 +106,18 @@ CAudioMixer::Mix CAudioMixer::Compute(int client, const ListenerPlan& plan, bool
   return mix;
 }
 
-void CAudioMixer::Deliver(CClientSession& listener, const std::int16_t* block) {
+std::int16_t* CAudioMixer::OutputSpace(CClientSession& listener) {
+  CPacketRingBuffer* ring = m_outputInPlace ? listener.Audio().SendRing() : nullptr;
+  void* space = ring ? ring->WriteSpace(static_cast<std::uint32_t>(m_blockSamples * 2)) : nullptr;
+  return space && SampleAligned(space) ? static_cast<std::int16_t*>(space) : nullptr;
+}
+
+void CAudioMixer::Deliver(CClientSession& listener, const std::int16_t* block, bool madeInPlace) {
   CPacketRingBuffer* ring = listener.Audio().SendRing();
   if (!ring) return;
   ring->StartOutput();
-  (void)ring->Write(block, static_cast<std::uint32_t>(m_blockSamples * 2));  // a full ring drops and counts
+  const auto bytes = static_cast<std::uint32_t>(m_blockSamples * 2);
+  (void)(madeInPlace ? ring->CommitWrite(bytes) : ring->Write(block, bytes));  // a full ring drops and counts
 }
 
 void CAudioMixer::StopOutput(CClientSession& listener) {
@@ -122,8 +132,12 @@ void CAudioMixer::MixFor(CClientSession& listener, MixCycleResult& result) {
   const bool prompt = m_prompts && m_prompts->HasPromptFor(client);
   Mix mix;
   const std::int16_t* out = m_ownOutput.data();
+  std::int16_t* space = nullptr;
   if (prompt || !plan.shared) {
-    mix = Compute(client, plan, prompt, m_ownOutput.data(), result);
+    space = OutputSpace(listener);
+    std::int16_t* own = space ? space : m_ownOutput.data();
+    out = own;
+    mix = Compute(client, plan, prompt, own, result);
   } else {
     const auto group = static_cast<std::size_t>(plan.group);
     std::int16_t* groupOutput = &m_groupOutputs[group * kMaxBlockSamples];
@@ -138,7 +152,7 @@ void CAudioMixer::MixFor(CClientSession& listener, MixCycleResult& result) {
     StopOutput(listener);
     return;
   }
-  Deliver(listener, out);
+  Deliver(listener, out, space != nullptr);
   if (mix.clipped) {
     m_clipCounts[static_cast<std::size_t>(client)].fetch_add(mix.clipped, std::memory_order_relaxed);
     ProcessClientStatistics().AddClippedSamples(client, mix.clipped);
