@@ -80,7 +80,7 @@ void CAudioMixer::InputPass(CClientSessionTable& sessions, CClientLevelMeters* m
 }
 
 CAudioMixer::Mix CAudioMixer::Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out,
-                                      MixCycleResult& result) {
+                                      MixCycleResult& result, CClientSession* inPlace) {
   int count = 0;
   const MixSource* sources = m_plan->SourcesOf(plan);
   for (std::uint16_t i = 0; i < plan.count; ++i) {
@@ -94,22 +94,26 @@ CAudioMixer::Mix CAudioMixer::Compute(int client, const ListenerPlan& plan, bool
   if (!prompt && !plan.wide) {
     if (count == 0) return mix;
     mix.heard = true;
+    out = Target(inPlace, out, mix);
     mix.clipped = m_kernels.mixNarrow(m_inputs.get(), count, m_paddedSamples, finish, out);
   } else {
     for (int k = 0; k < count; ++k) m_kernels.addWide(m_wideSums.data(), m_inputs[static_cast<std::size_t>(k)], m_paddedSamples);
     mix.heard = count > 0;
     if (prompt && m_prompts->AddPromptsFor(client, m_wideSums.data(), m_blockSamples)) mix.heard = true;
     if (!mix.heard) return mix;  // nothing was added: the sums are still zero
+    out = Target(inPlace, out, mix);
     mix.clipped = m_kernels.finishWide(m_wideSums.data(), m_paddedSamples, finish, out);
   }
   ++result.distinctMixes;
   return mix;
 }
 
-std::int16_t* CAudioMixer::OutputSpace(CClientSession& listener) {
-  CPacketRingBuffer* ring = m_outputInPlace ? listener.Audio().SendRing() : nullptr;
+std::int16_t* CAudioMixer::Target(CClientSession* listener, std::int16_t* out, Mix& mix) {
+  CPacketRingBuffer* ring = listener && m_outputInPlace ? listener->Audio().SendRing() : nullptr;
   void* space = ring ? ring->WriteSpace(static_cast<std::uint32_t>(m_blockSamples * 2)) : nullptr;
-  return space && SampleAligned(space) ? static_cast<std::int16_t*>(space) : nullptr;
+  if (!space || !SampleAligned(space)) return out;
+  mix.madeInPlace = true;
+  return static_cast<std::int16_t*>(space);
 }
 
 void CAudioMixer::Deliver(CClientSession& listener, const std::int16_t* block, bool madeInPlace) {
@@ -132,12 +136,8 @@ void CAudioMixer::MixFor(CClientSession& listener, MixCycleResult& result) {
   const bool prompt = m_prompts && m_prompts->HasPromptFor(client);
   Mix mix;
   const std::int16_t* out = m_ownOutput.data();
-  std::int16_t* space = nullptr;
   if (prompt || !plan.shared) {
-    space = OutputSpace(listener);
-    std::int16_t* own = space ? space : m_ownOutput.data();
-    out = own;
-    mix = Compute(client, plan, prompt, own, result);
+    mix = Compute(client, plan, prompt, m_ownOutput.data(), result, &listener);
   } else {
     const auto group = static_cast<std::size_t>(plan.group);
     std::int16_t* groupOutput = &m_groupOutputs[group * kMaxBlockSamples];
@@ -152,7 +152,7 @@ void CAudioMixer::MixFor(CClientSession& listener, MixCycleResult& result) {
     StopOutput(listener);
     return;
   }
-  Deliver(listener, out, space != nullptr);
+  Deliver(listener, out, mix.madeInPlace);
   if (mix.clipped) {
     m_clipCounts[static_cast<std::size_t>(client)].fetch_add(mix.clipped, std::memory_order_relaxed);
     ProcessClientStatistics().AddClippedSamples(client, mix.clipped);

@@ -78,15 +78,18 @@ class CAudioMixer {
   CThreadAffinity m_cycleThread;
   struct Mix {
     bool heard = false;
+    bool madeInPlace = false;  // in the listener's send ring, not in out
     std::uint32_t clipped = 0;
   };
 
   void InputPass(CClientSessionTable& sessions, CClientLevelMeters* meters, MixCycleResult& result);
   void MixFor(CClientSession& listener, MixCycleResult& result);
-  // The listener's mix into out (kMaxBlockSamples); prompt: add the listener's prompts.
-  Mix Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out, MixCycleResult& result);
-  // Room for the listener's own mix in its send ring, or null.
-  std::int16_t* OutputSpace(CClientSession& listener);
+  // The listener's mix into out (kMaxBlockSamples), or into inPlace's send
+  // ring where it has room in one piece; prompt: add the listener's prompts.
+  Mix Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out, MixCycleResult& result,
+              CClientSession* inPlace = nullptr);
+  // Where a heard mix is finished: room in listener's send ring (marked in mix), else out.
+  std::int16_t* Target(CClientSession* listener, std::int16_t* out, Mix& mix);
   void Deliver(CClientSession& listener, const std::int16_t* block, bool madeInPlace);
   void StopOutput(CClientSession& listener);
 
