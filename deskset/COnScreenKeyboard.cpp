@@ -64,11 +64,11 @@ void COnScreenKeyboard::Press(int keyId) {
       Relabel();
       return;
     case OnScreenKeyKind::Backspace:
-      m_view.EraseInFocusedEdit();
+      m_view.EraseIn(m_target);
       break;
     case OnScreenKeyKind::Text: {
       const OnScreenKey& key = kKeys[static_cast<std::size_t>(keyId - kFirstKeyId)];
-      m_view.TypeIntoFocusedEdit(keyId == kSpaceId ? " " : m_shifted ? key.shiftText : key.text);
+      m_view.TypeInto(m_target, keyId == kSpaceId ? " " : m_shifted ? key.shiftText : key.text);
       break;
     }
   }

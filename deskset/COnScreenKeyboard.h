@@ -26,10 +26,10 @@ class IOnScreenKeyboardView {
   virtual void ShowKeyboard(bool shown) = 0;
   virtual void SetKeyLabel(int keyId, std::string_view label) = 0;
   virtual void FocusEdit(int editId) = 0;
-  // Types into the focused edit at its caret (replacing a selection).
-  virtual void TypeIntoFocusedEdit(std::string_view text) = 0;
-  // Erases the selection, or the character before the caret.
-  virtual void EraseInFocusedEdit() = 0;
+  // Types into the edit at its caret (replacing a selection).
+  virtual void TypeInto(int editId, std::string_view text) = 0;
+  // Erases the edit's selection, or the character before its caret.
+  virtual void EraseIn(int editId) = 0;
   virtual void CancelDialog() = 0;
 };
 

@@ -16,8 +16,12 @@ struct RecordingKeyboardView : IOnScreenKeyboardView {
   void ShowKeyboard(bool on) override { shown = on, ++showChanges; }
   void SetKeyLabel(int id, std::string_view label) override { labels[id] = std::string(label); }
   void FocusEdit(int editId) override { focused = editId; }
-  void TypeIntoFocusedEdit(std::string_view text) override { typed += text; }
-  void EraseInFocusedEdit() override {
+  void TypeInto(int editId, std::string_view text) override {
+    EXPECT_EQ(editId, focused);
+    typed += text;
+  }
+  void EraseIn(int editId) override {
+    EXPECT_EQ(editId, focused);
     if (!typed.empty()) typed.pop_back();
   }
   void CancelDialog() override { cancelled = true; }

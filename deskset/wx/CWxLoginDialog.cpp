@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -43,11 +44,12 @@ long DialogStyle(bool touchLayout) {
 
 }  // namespace
 
-CWxLoginDialog::CWxLoginDialog(const LoginDialogServices& services, bool fixedCredentials, bool touchLayout)
+CWxLoginDialog::CWxLoginDialog(const Parts& parts, bool fixedCredentials, bool touchLayout)
     : wxDialog(nullptr, wxID_ANY, "Login", wxDefaultPosition, wxDefaultSize, DialogStyle(touchLayout)),
-      m_services(services),
+      m_domainLogin(*this),
+      m_services{parts.session, parts.profile, parts.configuration, m_domainLogin, parts.power},
       m_touchLayout(touchLayout),
-      m_logic(*this, services, fixedCredentials),
+      m_logic(*this, m_services, fixedCredentials),
       m_timer(this) {
   if (touchLayout) m_keyboard.emplace(static_cast<IOnScreenKeyboardView&>(*this));
   SetWindowTitle(*this);
@@ -128,6 +130,7 @@ void CWxLoginDialog::BuildKeyboard(wxSizer& sizer) {
   auto* box = new wxStaticBoxSizer(m_keyboardBox, wxVERTICAL);
   auto addKey = [&](wxSizer& row, int id) {
     auto* key = new wxButton(m_keyboardBox, id, "", wxDefaultPosition, wxSize(id >= 2048 ? 120 : 56, 48));
+    key->SetCanFocus(false);  // a touch leaves the focus in the edit typed into
     key->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { m_keyboard->Press(id); });
     m_keys[static_cast<std::size_t>(id - COnScreenKeyboard::kFirstKeyId)] = key;
     row.Add(key, 0, wxALL, 2);
@@ -146,7 +149,12 @@ void CWxLoginDialog::BuildKeyboard(wxSizer& sizer) {
 LoginDialogResult CWxLoginDialog::Run(bool& firstStart) {
   CProfileSettings& profile = m_services.profile;
   m_position->Restore(profile);
-  if (profile.GetMaximizeWindow()) MaximizeWithoutSystemMenu(*this);
+  if (profile.GetMaximizeWindow()) {
+    // Panels may run without a window manager, which alone maximises.
+    const int display = wxDisplay::GetFromWindow(this);
+    SetSize(wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea());
+    MaximizeWithoutSystemMenu(*this);
+  }
   m_logic.Open(firstStart);
   if (!m_ending) {
     m_timer.Start(static_cast<int>(CLoginDialogLogic::kTickMs));
@@ -164,6 +172,8 @@ wxWindow* CWxLoginDialog::KeyButton(int keyId) {
 }
 
 wxString CWxLoginDialog::MessageText() const { return m_message->GetLabel(); }
+
+bool CWxLoginDialog::IsKeyboardShown() const { return m_keyboardBox && m_keyboardBox->IsShown(); }
 
 void CWxLoginDialog::OnClose(wxCloseEvent&) { EndDialog(LoginDialogResult::Cancelled); }
 
@@ -222,7 +232,11 @@ void CWxLoginDialog::ShowKeyboard(bool shown) {
   Freeze();
   m_keyboardBox->Show(shown);
   for (wxButton* key : m_keys) key->Show(shown);
-  Layout();
+  if (IsMaximized()) {
+    Layout();
+  } else {
+    Fit();
+  }
   Thaw();
   Refresh();
   Update();
@@ -233,17 +247,24 @@ void CWxLoginDialog::SetKeyLabel(int keyId, std::string_view label) {
 }
 
 void CWxLoginDialog::FocusEdit(int editId) {
-  if (wxWindow* edit = FindWindow(editId)) edit->SetFocus();
+  auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(editId));
+  if (!edit || FindFocus() == edit) return;
+  // The toolkit selects an edit's whole text when it takes the focus; the
+  // operator's caret stays where it was.
+  long from = 0, to = 0;
+  edit->GetSelection(&from, &to);
+  edit->SetFocus();
+  edit->SetSelection(from, to);
 }
 
-void CWxLoginDialog::TypeIntoFocusedEdit(std::string_view text) {
-  auto* edit = dynamic_cast<wxTextCtrl*>(FindFocus());
-  if (edit && edit->IsEditable()) edit->WriteText(FromUtf8(text));
+void CWxLoginDialog::TypeInto(int editId, std::string_view text) {
+  auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(editId));
+  if (edit && edit->IsEnabled()) edit->WriteText(FromUtf8(text));
 }
 
-void CWxLoginDialog::EraseInFocusedEdit() {
-  auto* edit = dynamic_cast<wxTextCtrl*>(FindFocus());
-  if (!edit || !edit->IsEditable()) return;
+void CWxLoginDialog::EraseIn(int editId) {
+  auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(editId));
+  if (!edit || !edit->IsEnabled()) return;
   long from = 0, to = 0;
   edit->GetSelection(&from, &to);
   if (from == to && from > 0) --from;

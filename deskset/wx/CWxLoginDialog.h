@@ -15,6 +15,7 @@
 
 #include "deskset/CLoginDialogLogic.h"
 #include "deskset/COnScreenKeyboard.h"
+#include "deskset/wx/CWxDomainLogin.h"
 
 class wxButton;
 class wxCheckBox;
@@ -28,8 +29,15 @@ class CWxWindowPosition;
 
 class CWxLoginDialog final : public wxDialog, private ILoginDialogView, private IOnScreenKeyboardView {
  public:
+  // What the dialog works with, but the domain login, which it makes itself.
+  struct Parts {
+    ILoginDialogSession& session;
+    CProfileSettings& profile;
+    IConfigurationDialogRunner& configuration;
+    IPowerControl& power;
+  };
   // touchLayout: MaximizeWindow and TouchScreen are both set.
-  CWxLoginDialog(const LoginDialogServices& services, bool fixedCredentials, bool touchLayout);
+  CWxLoginDialog(const Parts& parts, bool fixedCredentials, bool touchLayout);
   ~CWxLoginDialog() override;
 
   // Opens the dialog (the logic's opening steps) and runs it modally.
@@ -38,6 +46,7 @@ class CWxLoginDialog final : public wxDialog, private ILoginDialogView, private 
   // For tests and the program's signal handling.
   COnScreenKeyboard* Keyboard() { return m_keyboard ? &*m_keyboard : nullptr; }
   wxTextCtrl& NameEdit() { return *m_name; }
+  bool IsKeyboardShown() const;
   wxWindow* KeyButton(int keyId);
   wxString MessageText() const;
 
@@ -65,10 +74,11 @@ class CWxLoginDialog final : public wxDialog, private ILoginDialogView, private 
   void ShowKeyboard(bool shown) override;
   void SetKeyLabel(int keyId, std::string_view label) override;
   void FocusEdit(int editId) override;
-  void TypeIntoFocusedEdit(std::string_view text) override;
-  void EraseInFocusedEdit() override;
+  void TypeInto(int editId, std::string_view text) override;
+  void EraseIn(int editId) override;
   void CancelDialog() override;
 
+  CWxDomainLogin m_domainLogin;  // joined before the dialog's event handling goes
   LoginDialogServices m_services;
   bool m_touchLayout;
   CLoginDialogLogic m_logic;
