@@ -132,20 +132,20 @@ void CLoginDialogLogic::StartSessionLogin(const std::string& name, const std::st
 
 void CLoginDialogLogic::FollowLogin() {
   switch (m_services.session.Progress()) {
-    case LoginProgress::Running:
+    case LoginAttemptProgress::Running:
       return;
-    case LoginProgress::LoggedIn:
+    case LoginAttemptProgress::LoggedIn:
       m_loginRunning = false;
       m_ended = true;
       m_view.EndDialog(LoginDialogResult::LoggedIn);
       return;
-    case LoginProgress::QuitForUpdate:
+    case LoginAttemptProgress::QuitForUpdate:
       m_loginRunning = false;
       m_ended = true;
       m_view.EndDialog(LoginDialogResult::QuitForUpdate);
       return;
-    case LoginProgress::Failed:
-    case LoginProgress::None:
+    case LoginAttemptProgress::Failed:
+    case LoginAttemptProgress::None:
       m_loginRunning = false;
       m_view.SetMessage(m_services.session.ErrorText());
       m_view.EnableLoginButton(true);

@@ -5,7 +5,7 @@ namespace orun {
 void CPanelSessionStandIn::Reset() {
   m_due = false;
   m_state = kSessionIdle;
-  m_progress = LoginProgress::None;
+  m_progress = LoginAttemptProgress::None;
 }
 
 void CPanelSessionStandIn::RequestReconnect() { m_due = true; }
@@ -17,7 +17,7 @@ void CPanelSessionStandIn::StartLogin(const std::string&, const std::string&) {
 
 void CPanelSessionStandIn::SetFailed(const std::string& errorText) {
   m_state = kSessionFailed;
-  m_progress = LoginProgress::Failed;
+  m_progress = LoginAttemptProgress::Failed;
   m_errorText = errorText;
 }
 

@@ -17,7 +17,7 @@ class CPanelSessionStandIn final : public ILoginDialogSession {
   void SetReconnectSuspended(bool suspended) override { m_suspended = suspended; }
   int State() override { return m_state; }
   void StartLogin(const std::string& name, const std::string& password) override;
-  LoginProgress Progress() override { return m_progress; }
+  LoginAttemptProgress Progress() override { return m_progress; }
   std::string ErrorText() override { return m_errorText; }
   void SetFailed(const std::string& errorText) override;
   // The panel's logout.
@@ -27,7 +27,7 @@ class CPanelSessionStandIn final : public ILoginDialogSession {
   bool m_due = false;
   bool m_suspended = false;
   int m_state = kSessionIdle;
-  LoginProgress m_progress = LoginProgress::None;
+  LoginAttemptProgress m_progress = LoginAttemptProgress::None;
   std::string m_errorText;
 };
 

@@ -13,7 +13,7 @@ inline constexpr int kSessionIdle = 1;
 inline constexpr int kSessionLoggedIn = 4;
 inline constexpr int kSessionFailed = 5;
 
-enum class LoginProgress {
+enum class LoginAttemptProgress {
   None,           // no login started
   Running,        // connecting, checking for an update or waiting for the server's answer
   LoggedIn,
@@ -31,7 +31,7 @@ class ILoginDialogSession {
   virtual int State() = 0;
   // Starts connecting and logging in; Progress follows it.
   virtual void StartLogin(const std::string& name, const std::string& password) = 0;
-  virtual LoginProgress Progress() = 0;
+  virtual LoginAttemptProgress Progress() = 0;
   virtual std::string ErrorText() = 0;
   // A login that failed before the session was asked: state failed, errorText kept.
   virtual void SetFailed(const std::string& errorText) = 0;

@@ -31,9 +31,9 @@ struct CFakeLoginSession final : ILoginDialogSession {
     due = false;
     logins.push_back(name + "/" + password);
     progress = nextProgress;
-    if (progress == LoginProgress::Failed) state = kSessionFailed;
+    if (progress == LoginAttemptProgress::Failed) state = kSessionFailed;
   }
-  LoginProgress Progress() override { return progress; }
+  LoginAttemptProgress Progress() override { return progress; }
   std::string ErrorText() override { return errorText; }
   void SetFailed(const std::string& text) override {
     state = kSessionFailed;
@@ -45,8 +45,8 @@ struct CFakeLoginSession final : ILoginDialogSession {
   bool due = false;
   bool suspended = false;
   int state = kSessionIdle;
-  LoginProgress progress = LoginProgress::None;
-  LoginProgress nextProgress = LoginProgress::Failed;
+  LoginAttemptProgress progress = LoginAttemptProgress::None;
+  LoginAttemptProgress nextProgress = LoginAttemptProgress::Failed;
   std::string errorText = "Unable to connect to Crossbar!";
 };
 

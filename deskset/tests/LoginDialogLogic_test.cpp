@@ -82,14 +82,14 @@ TEST_F(LoginDialogLogic, OnlyTheFirstDialogLogsInAtOnce) {
 
 TEST_F(LoginDialogLogic, ADueReconnectLogsInAtTheNextTickWithOrWithoutAutomaticLogin) {
   m_session.due = true;  // a lost link leaves the session waiting to reconnect
-  m_session.nextProgress = LoginProgress::Running;
+  m_session.nextProgress = LoginAttemptProgress::Running;
   Open();
   EXPECT_TRUE(m_session.logins.empty());
   RunFor(100, 0);
   EXPECT_EQ(m_session.logins.size(), 1u);
   EXPECT_FALSE(m_view.loginEnabled);
   EXPECT_EQ(m_view.message, kAttemptingToConnectText);
-  m_session.progress = LoginProgress::LoggedIn;
+  m_session.progress = LoginAttemptProgress::LoggedIn;
   RunFor(100, 0);
   EXPECT_EQ(m_view.result, LoginDialogResult::LoggedIn);
 }
@@ -102,7 +102,7 @@ TEST_F(LoginDialogLogic, TheLoginButtonRequestsAReconnectAndTheTickLogsIn) {
   EXPECT_TRUE(m_session.logins.empty());
   RunFor(100, 0);
   EXPECT_EQ(m_session.logins, (std::vector<std::string>{"bob/secret"}));
-  m_session.nextProgress = LoginProgress::QuitForUpdate;
+  m_session.nextProgress = LoginAttemptProgress::QuitForUpdate;
   m_logic->OnLoginButton();
   RunFor(100, 0);
   EXPECT_EQ(m_view.result, LoginDialogResult::QuitForUpdate);
