@@ -7,21 +7,10 @@
 #include "deskset/WxPixmapConversion.h"
 
 namespace orun {
-namespace {
-
-constexpr int kIconResource = 611;
-constexpr int kSmallIconSize = 16;
-
-wxIcon IconOf(const wxImage& image) {
-  wxIcon icon;
-  icon.CopyFromBitmap(wxBitmap(image));
-  return icon;
-}
-
-}  // namespace
 
 wxBitmap DesksetIconBitmap() {
-  const SkinResource* resource = FindSkinResource(kIconResource, SkinResourceKind::Png);
+  constexpr int kProgramIconId = 611;
+  const SkinResource* resource = FindSkinResource(kProgramIconId, SkinResourceKind::Png);
   if (!resource) return {};
   const std::optional<CPixmap> picture = DecodePicture(resource->bytes, resource->size);
   return picture ? wxBitmap(ToWxImage(*picture, true)) : wxBitmap();
@@ -29,11 +18,14 @@ wxBitmap DesksetIconBitmap() {
 
 wxIconBundle DesksetIcons() {
   wxIconBundle icons;
-  const wxBitmap large = DesksetIconBitmap();
-  if (!large.IsOk()) return icons;
-  const wxImage image = large.ConvertToImage();
-  icons.AddIcon(IconOf(image));
-  icons.AddIcon(IconOf(image.Scale(kSmallIconSize, kSmallIconSize, wxIMAGE_QUALITY_HIGH)));
+  const wxBitmap picture = DesksetIconBitmap();
+  if (!picture.IsOk()) return icons;
+  const wxImage image = picture.ConvertToImage();
+  for (const int size : {32, 16}) {
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(image.Scale(size, size, wxIMAGE_QUALITY_HIGH)));
+    icons.AddIcon(icon);
+  }
   return icons;
 }
 
