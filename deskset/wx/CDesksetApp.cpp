@@ -7,11 +7,12 @@
 
 #include "client/CProfileSettings.h"
 #include "client/UpdateInstallerArguments.h"
-#include "deskset/CConfigurationDialogStandIn.h"
 #include "deskset/CPanelSessionStandIn.h"
 #include "deskset/DesksetProgram.h"
+#include "deskset/wx/CWxConfigurationDialogRunner.h"
 #include "deskset/wx/CWxDesksetWindows.h"
 #include "platform/CStopSignalWatcher.h"
+#include "platform/audio/CPulseAudio.h"
 #include "platform/power/CLogindPower.h"
 
 namespace orun {
@@ -46,7 +47,9 @@ bool CDesksetApp::OnInit() {
   wxImage::AddHandler(new wxPNGHandler);
   m_profile = std::make_unique<CProfileSettings>();
   m_session = std::make_unique<CPanelSessionStandIn>();
-  m_configuration = std::make_unique<CConfigurationDialogStandIn>();
+  m_audio = std::make_unique<CPulseAudio>("Orun Deskset");
+  m_configuration = std::make_unique<CWxConfigurationDialogRunner>(*m_profile, *m_audio,
+                                                                   TheDesksetProgram().imposed.fixedServer);
   m_power = std::make_unique<CLogindPower>("Orun Deskset");
   m_windows = std::make_unique<CWxDesksetWindows>(
       CWxLoginDialog::Parts{*m_session, *m_profile, *m_configuration, *m_power},

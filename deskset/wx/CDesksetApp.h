@@ -10,11 +10,12 @@
 
 namespace orun {
 
-class CConfigurationDialogStandIn;
 class CLogindPower;
 class CPanelSessionStandIn;
+class CPulseAudio;
 class CProfileSettings;
 class CStopSignalWatcher;
+class CWxConfigurationDialogRunner;
 class CWxDesksetWindows;
 
 class CDesksetApp final : public wxApp {
@@ -29,7 +30,8 @@ class CDesksetApp final : public wxApp {
  private:
   std::unique_ptr<CProfileSettings> m_profile;
   std::unique_ptr<CPanelSessionStandIn> m_session;
-  std::unique_ptr<CConfigurationDialogStandIn> m_configuration;
+  std::unique_ptr<CPulseAudio> m_audio;
+  std::unique_ptr<CWxConfigurationDialogRunner> m_configuration;
   std::unique_ptr<CLogindPower> m_power;
   std::unique_ptr<CWxDesksetWindows> m_windows;
   std::unique_ptr<CStopSignalWatcher> m_stopSignals;
