@@ -11,6 +11,8 @@
 #include "client/wx/WxChoiceItems.h"
 #include "deskset/tests/ConfigurationFixture.h"
 #include "deskset/wx/CConfigurationDlg.h"
+#include "deskset/wx/CWxConfigurationKeyboard.h"
+#include "deskset/wx/CWxOnScreenKeys.h"
 #include "deskset/wx/COptionsDlg.h"
 #include "tests/support/WxScreenshot.h"
 
@@ -83,25 +85,37 @@ TEST_F(ConfigurationWindow, StandardTemplateShowsTheProfileAndKeepsEachDevicesRe
   dialog->Destroy();
 }
 
-TEST_F(ConfigurationWindow, TouchTemplateShowsItsKeyboardWhileAnEditHasTheFocus) {
-  CConfigurationDlg* dialog = Make(kConfigurationTemplateTouch);
+TEST_F(ConfigurationWindow, TouchTemplateShowsItsKeysWhileAnEditHasTheFocusAndTheyTypeIntoIt) {
+  std::optional<CWxConfigurationKeyboard> keys;  // outlives the dialog, as the program's does
+  auto* dialog = new CConfigurationDlg(kConfigurationTemplateTouch, nullptr, profile, devices);
+  dialog->SetWarningHandler([this](const std::string& text, const std::string&) { host.warnings.push_back(text); });
+  ASSERT_TRUE(dialog->KeyboardArea());
+  keys.emplace(*dialog);
+  dialog->SetKeyboard(&*keys);
   dialog->OpenControls();
   dialog->Show();
   test::PumpFor(200);
-  ASSERT_TRUE(dialog->KeyboardArea());
   EXPECT_FALSE(dialog->KeyboardAreaShown());
   for (int hidden : {Id::kMaximizeWindow, Id::kAlwaysOnTop, Id::kTouchScreen, Id::kUsingQb50, Id::kDomainAuthentication}) {
     EXPECT_FALSE(dialog->Control(hidden)->IsShown()) << hidden;
   }
-  Focus(*dialog->Control(Id::kServerAddress));
+  auto* port = static_cast<wxTextCtrl*>(dialog->Control(Id::kPort));
+  port->SetValue("");
+  Focus(*port);
   EXPECT_TRUE(test::PumpUntil([&] { return dialog->KeyboardAreaShown(); }));
-  EXPECT_EQ(keyboard.target, Id::kServerAddress);
+  EXPECT_EQ(keys->Keyboard().Target(), Id::kPort);
+  EXPECT_TRUE(keys->Keys().Key(COnScreenKeyboard::kFirstKeyId)->IsShownOnScreen());
+  Press(*keys->Keys().Key(COnScreenKeyboard::kFirstKeyId + 1));  // "1"
+  Press(*keys->Keys().Key(COnScreenKeyboard::kFirstKeyId + 2));  // "2"
+  EXPECT_EQ(port->GetValue(), "12");
+  EXPECT_EQ(dialog->Logic().Controls().port.text, "12");
   test::PumpFor(300);
   test::PhotographWindow(*dialog, "configuration-dialog-touch.png");
   Focus(*dialog->Control(Id::kOk));
   EXPECT_FALSE(dialog->KeyboardAreaShown());
-  EXPECT_EQ(keyboard.target, 0);
+  EXPECT_EQ(keys->Keyboard().Target(), COnScreenKeyboard::kNoTarget);
   dialog->Destroy();
+  test::PumpFor(50);
 }
 
 TEST_F(ConfigurationWindow, RunsModallyRefusesABadPortAndStoresTheGoodOne) {

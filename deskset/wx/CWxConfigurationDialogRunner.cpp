@@ -3,6 +3,9 @@
 #include "deskset/ConfigurationControls.h"
 #include "deskset/PanelModel.h"
 #include "deskset/wx/CConfigurationDlg.h"
+#include "deskset/wx/CWxConfigurationKeyboard.h"
+
+#include <optional>
 
 namespace orun {
 
@@ -12,8 +15,14 @@ CWxConfigurationDialogRunner::CWxConfigurationDialogRunner(CProfileSettings& pro
 
 bool CWxConfigurationDialogRunner::RunConfigurationDialog() {
   const int templateId = IsPanelModel() ? kConfigurationTemplateTouch : kConfigurationTemplateDesktop;
+  // The keyboard outlives the dialog, whose last focus changes still reach it.
+  std::optional<CWxConfigurationKeyboard> keyboard;
   CConfigurationDlg dialog(templateId, nullptr, m_profile, m_devices);
   dialog.SetFixedServer(m_fixedServer);
+  if (dialog.KeyboardArea()) {
+    keyboard.emplace(dialog);
+    dialog.SetKeyboard(&*keyboard);
+  }
   return dialog.ShowModal() == wxID_OK;
 }
 

@@ -12,7 +12,9 @@
 #include "client/wx/CWxWindowPosition.h"
 #include "client/wx/WindowFunctions.h"
 #include "deskset/DesksetCommandLine.h"
+#include "deskset/wx/CWxOnScreenKeys.h"
 #include "deskset/wx/DesksetIcons.h"
+#include "deskset/wx/WxEditTyping.h"
 
 namespace orun {
 namespace {
@@ -23,20 +25,8 @@ constexpr int kAutomaticLoginId = 1046;
 constexpr int kMessageLineId = 1048;
 constexpr int kTouchFontPoints = 18;
 
-// The keyboard's rows by key id: digits, top letters, home row, bottom row,
-// then Shift, Space, Backspace and the right Shift.
-constexpr int kKeyRows[][2] = {{2001, 2013}, {2014, 2026}, {2027, 2037}, {2038, 2047}};
-constexpr int kLastRowKeys[] = {2048, 2050, 2051, 2049};
-
 wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 std::string ToUtf8(const wxString& text) { return std::string(text.utf8_str()); }
-
-// Button captions treat '&' as a mnemonic mark; a lone one is written twice.
-wxString ButtonLabel(std::string_view text) {
-  wxString label = FromUtf8(text);
-  label.Replace("&", "&&");
-  return label;
-}
 
 long DialogStyle(bool touchLayout) {
   return touchLayout ? (wxRESIZE_BORDER | wxSTAY_ON_TOP) : (wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
@@ -128,21 +118,8 @@ void CWxLoginDialog::BuildControls() {
 void CWxLoginDialog::BuildKeyboard(wxSizer& sizer) {
   m_keyboardBox = new wxStaticBox(this, COnScreenKeyboard::kGroupId, "Keyboard");
   auto* box = new wxStaticBoxSizer(m_keyboardBox, wxVERTICAL);
-  auto addKey = [&](wxSizer& row, int id) {
-    auto* key = new wxButton(m_keyboardBox, id, "", wxDefaultPosition, wxSize(id >= 2048 ? 120 : 56, 48));
-    key->SetCanFocus(false);  // a touch leaves the focus in the edit typed into
-    key->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { m_keyboard->Press(id); });
-    m_keys[static_cast<std::size_t>(id - COnScreenKeyboard::kFirstKeyId)] = key;
-    row.Add(key, 0, wxALL, 2);
-  };
-  for (const auto& range : kKeyRows) {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    for (int id = range[0]; id <= range[1]; ++id) addKey(*row, id);
-    box->Add(row, 0, wxALIGN_CENTER_HORIZONTAL);
-  }
-  auto* last = new wxBoxSizer(wxHORIZONTAL);
-  for (const int id : kLastRowKeys) addKey(*last, id);
-  box->Add(last, 0, wxALIGN_CENTER_HORIZONTAL);
+  m_keys = new CWxOnScreenKeys(m_keyboardBox, [this](int id) { m_keyboard->Press(id); });
+  box->Add(m_keys, 0, wxALIGN_CENTER_HORIZONTAL);
   sizer.Add(box, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 8);
 }
 
@@ -165,11 +142,7 @@ LoginDialogResult CWxLoginDialog::Run(bool& firstStart) {
   return m_result;
 }
 
-wxWindow* CWxLoginDialog::KeyButton(int keyId) {
-  const int index = keyId - COnScreenKeyboard::kFirstKeyId;
-  if (index < 0 || index >= COnScreenKeyboard::kKeyCount) return nullptr;
-  return m_keys[static_cast<std::size_t>(index)];
-}
+wxWindow* CWxLoginDialog::KeyButton(int keyId) { return m_keys ? m_keys->Key(keyId) : nullptr; }
 
 wxString CWxLoginDialog::MessageText() const { return m_message->GetLabel(); }
 
@@ -231,7 +204,7 @@ void CWxLoginDialog::ShowKeyboard(bool shown) {
   if (!m_keyboardBox) return;
   Freeze();
   m_keyboardBox->Show(shown);
-  for (wxButton* key : m_keys) key->Show(shown);
+  m_keys->Show(shown);
   if (IsMaximized()) {
     Layout();
   } else {
@@ -243,33 +216,16 @@ void CWxLoginDialog::ShowKeyboard(bool shown) {
 }
 
 void CWxLoginDialog::SetKeyLabel(int keyId, std::string_view label) {
-  if (wxWindow* key = KeyButton(keyId)) key->SetLabel(ButtonLabel(label));
+  if (m_keys) m_keys->SetKeyLabel(keyId, label);
 }
 
-void CWxLoginDialog::FocusEdit(int editId) {
-  auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(editId));
-  if (!edit || FindFocus() == edit) return;
-  // The toolkit selects an edit's whole text when it takes the focus; the
-  // operator's caret stays where it was.
-  long from = 0, to = 0;
-  edit->GetSelection(&from, &to);
-  edit->SetFocus();
-  edit->SetSelection(from, to);
-}
+void CWxLoginDialog::FocusEdit(int editId) { FocusEditKeepingCaret(dynamic_cast<wxTextCtrl*>(FindWindow(editId))); }
 
 void CWxLoginDialog::TypeInto(int editId, std::string_view text) {
-  auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(editId));
-  if (edit && edit->IsEnabled()) edit->WriteText(FromUtf8(text));
+  TypeIntoEdit(dynamic_cast<wxTextCtrl*>(FindWindow(editId)), text);
 }
 
-void CWxLoginDialog::EraseIn(int editId) {
-  auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(editId));
-  if (!edit || !edit->IsEnabled()) return;
-  long from = 0, to = 0;
-  edit->GetSelection(&from, &to);
-  if (from == to && from > 0) --from;
-  if (from != to) edit->Remove(from, to);
-}
+void CWxLoginDialog::EraseIn(int editId) { EraseInEdit(dynamic_cast<wxTextCtrl*>(FindWindow(editId))); }
 
 void CWxLoginDialog::CancelDialog() { EndDialog(LoginDialogResult::Cancelled); }
 

@@ -25,6 +25,7 @@ class wxTextCtrl;
 
 namespace orun {
 
+class CWxOnScreenKeys;
 class CWxWindowPosition;
 
 class CWxLoginDialog final : public wxDialog, private ILoginDialogView, private IOnScreenKeyboardView {
@@ -95,7 +96,7 @@ class CWxLoginDialog final : public wxDialog, private ILoginDialogView, private 
   wxCheckBox* m_automatic = nullptr;
   wxStaticText* m_message = nullptr;
   wxStaticBox* m_keyboardBox = nullptr;
-  std::array<wxButton*, COnScreenKeyboard::kKeyCount> m_keys{};
+  CWxOnScreenKeys* m_keys = nullptr;
 };
 
 }  // namespace orun
