@@ -215,7 +215,7 @@ class LabelResources : public ::testing::Test {
 TEST_F(LabelResources, ListsFollowTheStoreOrderAndStopAt500) {
   const HttpAnswer all = Request("GET", kLabels);
   ASSERT_EQ(all.status, 200);
-  EXPECT_EQ(all.body.substr(0, 9), "[\n{\"ID\":") << "members in the order written";
+  EXPECT_EQ(all.body.substr(0, 8), "[\n{\"ID\":") << "members in the order written";
   EXPECT_EQ(all.body.substr(all.body.size() - 3), "\n]\n");
   const web::json::value list = Json(all.body);
   ASSERT_EQ(list.size(), 500u);
