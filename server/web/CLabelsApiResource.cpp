@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/log/ActivityLog.h"
+#include "common/log/LogEscape.h"
 #include "common/log/Trace.h"
 #include "common/records/RecordFields.h"
 #include "server/admin/LabelDeletion.h"
@@ -204,7 +205,7 @@ int CLabelsApiResource::HandlePutRequest(const ApiRequest& request, ApiResponse&
                             identity.kind == kKindFixedGroup;
     if (localGroup && reader.ReadFixedGroupMembers(labelId, body, true) == LabelBodyResult::JsonError)
       return kApiMalformedJson;
-    name = config->GetLabelText(labelId, 0, true);
+    name = EscapeForLog(config->GetLabelText(labelId, 0, true));  // a name an administrator typed
   }
   LogActivity("[%s]: System Configuration changed ... '%s' updated", kNoAdministrator, name.c_str());
   TraceDetail(kTrace, "CLabelsApiResource::HandlePutRequest(): LabelId %d, Category: %d, Name: %s", labelId,
@@ -259,7 +260,7 @@ int CLabelsApiResource::HandlePostRequest(const ApiRequest& request, ApiResponse
     web::json::value object;
     (void)CLabelJsonView(*config).Write(labelId, object, true);
     response.body += object.serialize();
-    name = config->GetLabelText(labelId, 0, true);
+    name = EscapeForLog(config->GetLabelText(labelId, 0, true));  // a name an administrator typed
   }
   LogActivity("[%s]: System Configuration changed ... '%s' added", kNoAdministrator, name.c_str());
   TraceDetail(kTrace, "CLabelsApiResource::HandlePostRequest(): LabelId %d, Category: %d, Name: %s", labelId,
@@ -278,7 +279,7 @@ int CLabelsApiResource::HandleDeleteRequest(const ApiRequest& request, ApiRespon
     const CConfigurationReadLock store(*config);
     labelId = ParseLabelId(request.pathInfo);
     if (labelId < 0 || !config->GetLabelIdentity(labelId, identity)) return kApiUndefined;
-    name = config->GetLabelText(labelId, 0, true);
+    name = EscapeForLog(config->GetLabelText(labelId, 0, true));  // a name an administrator typed
   }
   // Takes the store's lock itself: it waits for the label's client to end.
   CClientSessionTable* sessions = Server().sessions != nullptr ? Server().sessions->sessions : nullptr;

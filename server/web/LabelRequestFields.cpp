@@ -62,8 +62,8 @@ int ReadLabelPostFields(const web::json::value& body, LabelPostFields& fields) {
   std::uint8_t system = 0;
   if (!category || !FindLabelCategoryWord(*category, system, fields.kind) || system != kSystemLocal)
     return kApiMalformedLabelJson;
-  if (!ReadCredentialFields(body, fields.credentials)) return kApiMalformedLabelJson;
   if (fields.kind == kKindClient) {
+    if (!ReadCredentialFields(body, fields.credentials)) return kApiMalformedLabelJson;
     const std::optional<std::string> type = TextMember(body, cfgkey::kLabelType);
     int code = 0;
     if (!type || !FindWord(kClientTypeWords, *type, code) || code <= 0 || code > 255) return kApiMalformedLabelJson;

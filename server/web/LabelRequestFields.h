@@ -30,7 +30,7 @@ bool ReadCredentialFields(const web::json::value& body, LabelCredentialFields& f
 
 // What a POST needs to create a label: a local kind (0-4, of which only
 // clients, party lines and fixed groups can be created), the client type
-// of a client and its login name, a selector name, and the optional texts.
+// and credentials of a client, a selector name, and the optional texts.
 struct LabelPostFields {
   std::uint8_t kind = 0;
   std::uint8_t clientType = 0;

@@ -24,6 +24,7 @@
 #include "server/session/CClientSession.h"
 #include "server/web/tests/WebTestSupport.h"
 #include "tests/support/Sanitizers.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -420,6 +421,16 @@ TEST_F(LabelResources, PostedFixedGroupKeepsOnlyNamesDescriptionAndMembers) {
   EXPECT_NE(Text(object, "EXTERNAL_NAME_LONG"), "Ignored");
   ASSERT_EQ(object.at("MEMBERS").size(), 1u);
   EXPECT_EQ(object.at("MEMBERS").at(0).at("ID").as_integer(), member);
+}
+
+TEST_F(LabelResources, ActivityLinesNameTheLabelEscaped) {
+  const test::CTraceCapture trace;
+  const HttpAnswer answer =
+      Request("POST", kFixedGroups, R"({"LABEL_CATEGORY":"ORUN_FIXED_GROUP","SELECTOR_NAME":"Bell\u0007"})");
+  ASSERT_EQ(answer.status, 200);
+  EXPECT_EQ(trace.Count(R"([n/a]: System Configuration changed ... 'Bell\x07' added)"), 1);
+  EXPECT_EQ(Request("DELETE", Path(kLabels, Json(answer.body).at("ID").as_integer())).status, 204);
+  EXPECT_EQ(trace.Count(R"([n/a]: System Configuration changed ... 'Bell\x07' deleted)"), 1);
 }
 
 TEST_F(LabelResources, DeleteTakesAnyLabelWithItsReferences) {
