@@ -127,6 +127,7 @@ class LabelResources : public ::testing::Test {
     return id;
   }
   std::int16_t Id(int kind, int number, int category = kSystemLocal, int system = 0) const {
+    const CConfigurationReadLock store(*file);
     return file->GetLabelId(category, system, kind, number);
   }
 
@@ -193,6 +194,15 @@ class LabelResources : public ::testing::Test {
     CConfigurationTextSink sink(text);
     file->RenderFile(sink);
     return text;
+  }
+  int RecordCount() const {
+    const CConfigurationReadLock store(*file);
+    return file->RecordCount();
+  }
+  // The session's buffers are made under the store's edit lock.
+  bool BuffersAllocated(CClientSession& session) const {
+    const CConfigurationReadLock store(*file);
+    return session.Audio().BuffersAllocated();
   }
   int LocalCount(int kind) const {
     const CConfigurationReadLock store(*file);
@@ -360,19 +370,19 @@ TEST_F(LabelResources, PostRefusalsCreateNothing) {
       R"({"LABEL_CATEGORY":"TELEX_PORT","SELECTOR_NAME":"New"})",
       "{\"LABEL_CATEGORY\":",
   };
-  const int records = file->RecordCount();
+  const int records = RecordCount();
   for (const char* body : bodies) EXPECT_EQ(Request("POST", kLabels, body).status, 422) << body;
   EXPECT_EQ(Request("POST", Path(kClients, 5), R"({"LABEL_CATEGORY":"ORUN_PARTY_LINE","SELECTOR_NAME":"N"})").status,
             500);
   EXPECT_EQ(Request("POST", kLabels, R"({"LABEL_CATEGORY":"ORUN_ROUTE","SELECTOR_NAME":"N"})").status, 500);
-  EXPECT_EQ(file->RecordCount(), records);
+  EXPECT_EQ(RecordCount(), records);
   EXPECT_EQ(LocalCount(kKindClient), kFixtureClients);
   EXPECT_EQ(marks.Of(ChangeItem::Label), 0);
 }
 
 TEST_F(LabelResources, PostedClientIsWholeAndMarked) {
   CClientSession& session = world.Session(kFixtureClients);
-  ASSERT_FALSE(session.Audio().BuffersAllocated());
+  ASSERT_FALSE(BuffersAllocated(session));
   const HttpAnswer answer =
       Request("POST", kClients,
               R"({"LABEL_CATEGORY":"ORUN_CLIENT","LABEL_TYPE":"DSK_DESKTOP_PANEL","LOGIN_NAME":"fresh",)"
@@ -387,7 +397,7 @@ TEST_F(LabelResources, PostedClientIsWholeAndMarked) {
   EXPECT_EQ(Text(object, "DESCRIPTION"), "made over REST");
   EXPECT_EQ(Text(object, "HIDE_SELECTOR_LEGENDS"), "ON");
   EXPECT_EQ(answer.body.find("freshpw"), std::string::npos);
-  EXPECT_TRUE(session.Audio().BuffersAllocated());
+  EXPECT_TRUE(BuffersAllocated(session));
   {
     const CConfigurationReadLock store(*file);
     EXPECT_EQ(WideFieldToUtf8(file->Credentials().Get(kFixtureClients)->loginPassword), "freshpw");
@@ -435,7 +445,10 @@ TEST_F(LabelResources, ActivityLinesNameTheLabelEscaped) {
 
 TEST_F(LabelResources, DeleteTakesAnyLabelWithItsReferences) {
   const int gone = Id(kKindClient, 30), keeper = 31;
-  world.AddSelector(keeper, static_cast<std::int16_t>(gone), 3);
+  {
+    const CConfigurationEditLock store(*file);
+    world.AddSelector(keeper, static_cast<std::int16_t>(gone), 3);
+  }
   EXPECT_EQ(Request("DELETE", Path(kLabels, 29999)).status, 500);
   EXPECT_EQ(Request("DELETE", kLabels).status, 500);
   EXPECT_EQ(Request("DELETE", Path(kPartyLines, gone)).status, 204) << "any label through any path";
@@ -487,7 +500,7 @@ TEST_F(LabelResources, StandardAdministratorsCannotGrantOrTouchMasterRights) {
   const std::string standard = Token("c1", "pw");
   const int client = Id(kKindClient, 12), boss = Id(kKindClient, kMasterClient);
   const std::u16string before = SavedText();
-  const int records = file->RecordCount();
+  const int records = RecordCount();
   struct Case {
     const char* method;
     std::string path, body;
@@ -506,7 +519,7 @@ TEST_F(LabelResources, StandardAdministratorsCannotGrantOrTouchMasterRights) {
     EXPECT_EQ(answer.status, 403) << c.body;
   }
   EXPECT_TRUE(SavedText() == before);
-  EXPECT_EQ(file->RecordCount(), records);
+  EXPECT_EQ(RecordCount(), records);
   // The same rights' holder unchanged, and a master may do it all.
   EXPECT_EQ(Request("PUT", Path(kLabels, boss), R"({"LOGIN_NAME":"c3","DESCRIPTION":"boss"})", standard).status, 204);
   for (const Case& c : refused) EXPECT_LT(Request(c.method, c.path, c.body).status, 300) << c.body;
