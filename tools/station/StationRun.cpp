@@ -480,6 +480,12 @@ class CStationSteps {
 }  // namespace
 
 StationResult RunStation(const StationOptions& options, std::FILE* out, std::FILE* err, const CWakeFd* stop) {
+  // The keys it enciphers with are its profile's, as every client's are.
+  std::string error;
+  if (!CProfileSettings().ApplyKeySettings(error)) {
+    std::fprintf(err, "error: %s\n", error.c_str());
+    return StationResult::SettingsError;
+  }
   return CStationSteps(options, out, err, stop).Run();
 }
 
