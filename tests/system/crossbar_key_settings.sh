@@ -46,13 +46,15 @@ registry() {
 }
 crossbar_key='Software\Pelliton\Crossbar\Default'
 station_key='Software\Pelliton\Deskset\Default'
-# Station profiles: "agreeing" has Crossbar's keys, "builtin" none; both log in by domain.
-for profile in agreeing builtin; do
+# Station profiles: alice (a domain login) and agreeing have Crossbar's keys;
+# stranger (a domain login) and builtin have none.
+keys=("\"AudioPayloadKey\"=\"$payload_key\"" "\"DomainLoginKeyTable\"=\"$domain_key\"")
+for profile in alice stranger; do
   registry "$data/$profile/system" "$station_key" '"UseDomainAuthentication"=dword:00000001'
 done
-registry "$data/agreeing/user" "$station_key" "\"AudioPayloadKey\"=\"$payload_key\"" \
-  "\"DomainLoginKeyTable\"=\"$domain_key\""
-mkdir -p "$data/builtin/user"
+registry "$data/alice/user" "$station_key" "${keys[@]}"
+registry "$data/agreeing/user" "$station_key" "${keys[@]}"
+mkdir -p "$data/stranger/user" "$data/builtin/user"
 # Runs the station with a profile.
 station_as() {
   local profile="$1"
@@ -109,8 +111,7 @@ grep -q 'ERROR: The setting AudioPayloadKey cannot be used: its character 63 is 
   "$out" || fail "no line naming the malformed key"
 grep -q "${payload_key:0:16}" "$out" "$data/stderr.txt" && fail "the key's text reached the output"
 
-registry "$data/crossbar-user" "$crossbar_key" "\"AudioPayloadKey\"=\"$payload_key\"" \
-  "\"DomainLoginKeyTable\"=\"$domain_key\""
+registry "$data/crossbar-user" "$crossbar_key" "${keys[@]}"
 ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-system" \
   ORUN_USER_DIR="$data/crossbar-user" "$crossbar" >"$out" 2>"$data/stderr.txt" &
 pid=$!
@@ -118,7 +119,7 @@ wait_crossbar_ready
 
 # Domain logins: the password field is the name enciphered under the table.
 set +e
-station_as builtin --port "$port" --name alice.domain --timeout-ms 20000 >"$data/domain-builtin.txt" 2>&1
+station_as stranger --port "$port" --name alice.domain --timeout-ms 20000 >"$data/domain-builtin.txt" 2>&1
 code=$?
 set -e
 [ "$code" -eq 4 ] || fail "a domain login under the built-in table gave exit code $code (4 expected)"
@@ -136,7 +137,7 @@ set -e
 
 "$wav_check" noise 32000 4000 7 "$data/speech.wav" >/dev/null || fail "cannot make the speech file"
 mkfifo "$data/alice.in" "$data/bob.in" "$data/bob2.in"
-station_as agreeing --port "$port" --name alice.domain --audio --wav "$data/speech.wav" --stay --timeout-ms 20000 \
+station_as alice --port "$port" --name alice.domain --audio --wav "$data/speech.wav" --stay --timeout-ms 20000 \
   <"$data/alice.in" >"$data/alice.txt" 2>"$data/alice-err.txt" &
 alice_pid=$!
 exec 5>"$data/alice.in"
