@@ -96,11 +96,14 @@ class LoginPartWithCrossbar : public ::testing::Test {
     m_server = std::make_unique<CTestServer>(world);
   }
   ~LoginPartWithCrossbar() override {
+    // The audio port first: its thread started the sessions' audio on each
+    // path test, and the logouts below stop it; in one process nothing but
+    // this join orders the two (between machines the network does).
+    m_audio->Stop();
     for (auto& panel : m_panels) (void)panel->handler.Disconnect();
     CLinkThread::ShutdownConnectionThreads();  // the panels' self-deleting threads are gone after it
     m_panels.clear();
     m_server.reset();
-    m_audio->Stop();
   }
 
   CPanel& Connect(const std::string& name, const std::string& password,
