@@ -92,7 +92,6 @@ LoginProgress CPanelSession::Login(const std::string& name, const std::string& p
   m_link.Disconnect();  // what is left of a link that ended
   SetState(PanelSessionState::Connecting);
   if (!ConnectAndStart(name, password)) return FailTry();
-  m_retriesLeft = 0;
   Progress(LoginProgress::WaitingForUpdateCheck);
   return ContinueLogin();
 }
@@ -109,6 +108,7 @@ LoginProgress CPanelSession::ContinueLogin() {
         TraceError(kCode, "ERROR: %s", kUnableToConnectText);
         return FailTry();
       }
+      m_retriesLeft = 0;  // a server has taken the panel
       if (m_link.IsUpdateAvailable()) return Progress(LoginProgress::UpdateOffered);
       return AfterUpdateCheck();
     case LoginProgress::WaitingForLoginResult: {
@@ -220,6 +220,7 @@ void CPanelSession::CheckConnection() {
   Logout();
   SetState(PanelSessionState::ReconnectPending);
   m_retriesLeft = kReconnectRetries;
+  m_retryTimer.Stop();  // the first try is due at once
 }
 
 void CPanelSession::Logout() {
