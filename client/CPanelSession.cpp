@@ -74,7 +74,7 @@ CPanelSession::CPanelSession(IPanelLink& link, CClientConfigurationData& tables,
 CPanelSession::~CPanelSession() {
   m_statistics.reset();
   m_assignment.reset();
-  StopAudio();
+  if (m_audioStarted) StopAudio();
   m_link.Disconnect();
   if (m_audioSocket.IsOpen()) (void)m_audioSocket.Close();
 }
