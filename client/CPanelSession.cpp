@@ -239,6 +239,12 @@ bool CPanelSession::IsReconnectDue() const {
          (m_retriesLeft == 0 || m_retryTimer.IsExpired());
 }
 
+std::int64_t CPanelSession::MsUntilReconnectDue() const {
+  if (GetState() != PanelSessionState::ReconnectPending || m_reconnectSuspended) return -1;
+  if (IsReconnectDue()) return 0;
+  return static_cast<std::int64_t>(m_retryTimer.GetPeriod()) - static_cast<std::int64_t>(m_retryTimer.GetElapsed());
+}
+
 std::string CPanelSession::GetErrorText() const {
   std::lock_guard lock(m_mutex);
   return m_errorText;

@@ -141,6 +141,9 @@ class CPanelSession final : public ILoginSession {
   void SetReconnectSuspended(bool suspended) { m_reconnectSuspended = suspended; }
   // State 2, not suspended, and no retries left or the retry timer expired.
   bool IsReconnectDue() const;
+  // Milliseconds until IsReconnectDue holds: 0 when it does, -1 when no
+  // reconnect is pending or it is suspended (for the caller's timer).
+  std::int64_t MsUntilReconnectDue() const;
 
   PanelSessionState GetState() const { return m_state.load(std::memory_order_acquire); }
   int GetRetriesLeft() const { return m_retriesLeft; }

@@ -177,12 +177,16 @@ TEST_F(PanelSession, ALostLinkGivesThreeTriesAtOnceAfterFiveSecondsAndAtOnceThen
   EXPECT_EQ(LogIn(), LoginProgress::Failed);
   EXPECT_EQ(m_session->GetState(), PanelSessionState::ReconnectPending);
   EXPECT_EQ(m_session->GetErrorText(), "Unable to connect to Crossbar!");
+  EXPECT_EQ(m_session->MsUntilReconnectDue(), 5000);
   m_clock.AdvanceMs(4999);
   EXPECT_FALSE(m_session->IsReconnectDue());
+  EXPECT_EQ(m_session->MsUntilReconnectDue(), 1);
   m_session->SetReconnectSuspended(true);
   m_clock.AdvanceMs(1);
   EXPECT_FALSE(m_session->IsReconnectDue());  // the configuration dialog is open
+  EXPECT_EQ(m_session->MsUntilReconnectDue(), -1);
   m_session->SetReconnectSuspended(false);
+  EXPECT_EQ(m_session->MsUntilReconnectDue(), 0);
   EXPECT_TRUE(m_session->IsReconnectDue());  // try 2, 5,000 ms after the first failure
 
   // The second try reaches a server that closes the link before answering.
@@ -200,6 +204,7 @@ TEST_F(PanelSession, ALostLinkGivesThreeTriesAtOnceAfterFiveSecondsAndAtOnceThen
   EXPECT_EQ(m_session->GetState(), PanelSessionState::Failed);
   m_clock.AdvanceMs(60000);
   EXPECT_FALSE(m_session->IsReconnectDue());  // never in state 5
+  EXPECT_EQ(m_session->MsUntilReconnectDue(), -1);
   // Each try asked the primary; there is no secondary.
   EXPECT_EQ(m_link.attempts.size(), 4u);
 }

@@ -22,6 +22,10 @@ class CStationLogin : public CServerConnectionLoginSubHandler, public CStationMe
   // Before the link starts.
   void PrintStatusResponsesTo(CStationOutput* output) { m_statusOutput = output; }
 
+  void OnConnected() override {
+    CServerConnectionLoginSubHandler::OnConnected();
+    NoteLinkStarted();
+  }
   void OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length) override {
     CServerConnectionLoginSubHandler::OnMessage(id, parameter, payload, length);
     Record(id, parameter, payload, length);

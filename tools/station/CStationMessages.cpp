@@ -35,11 +35,18 @@ void CStationMessages::Changed() {
   m_changed.notify_all();
 }
 
+void CStationMessages::NoteLinkStarted() {
+  std::lock_guard lock(m_mutex);
+  m_linkEnded = false;
+  m_loginTurn = false;
+}
+
 void CStationMessages::NoteLinkEnded() {
   {
     std::lock_guard lock(m_mutex);
     m_linkEnded = true;
   }
+  m_linkEndedWake.Signal();
   m_changed.notify_all();
 }
 

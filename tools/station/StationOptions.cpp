@@ -33,8 +33,11 @@ bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptio
   bool hasName = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& key = arguments[i];
-    if (key == "--audio" || key == "--stay" || key == "--secondary") {
-      (key == "--audio" ? options.audio : key == "--stay" ? options.stay : options.secondary) = true;
+    if (key == "--audio" || key == "--stay" || key == "--secondary" || key == "--reconnect") {
+      (key == "--audio"       ? options.audio
+       : key == "--stay"      ? options.stay
+       : key == "--reconnect" ? options.reconnect
+                              : options.secondary) = true;
       continue;
     }
     if (i + 1 >= arguments.size()) {

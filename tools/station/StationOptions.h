@@ -40,6 +40,11 @@
 //                     commands from standard input (StationCommand.h) until
 //                     "quit" or SIGINT/SIGTERM (after the input's end, until
 //                     the signal); then log out
+//   --reconnect       while staying, a lost link is logged in again as a
+//                     panel does: three tries (at once, 5,000 ms after the
+//                     first failure, at once), one line each ("link lost",
+//                     "reconnect try N: logged in" or "... failed: REASON");
+//                     without a login the station ends (exit code 2)
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +75,7 @@ struct StationOptions {
   int toneHz = 440;
   std::string recordFile;
   bool stay = false;
+  bool reconnect = false;
   bool secondary = false;
   std::uint16_t version[4] = {4, 3, 3, 1};
   std::uint8_t clientType = kStationClientType;

@@ -427,9 +427,15 @@ class CStationSteps {
       }
       // Without more input the station stays until it is told to stop.
       if (!inputOpen && m_stop == nullptr) return Finish(StationResult::Ok);
+      const CWakeFd* linkEnded = m_options.reconnect ? &Client().LinkEndedWake() : nullptr;
       const SocketWait wait =
-          WaitForSocket(inputOpen ? STDIN_FILENO : -1, SocketInterest::Input, m_stop, nullptr, kIdleWaitMs);
+          WaitForSocket(inputOpen ? STDIN_FILENO : -1, SocketInterest::Input, m_stop, linkEnded, kIdleWaitMs);
       if (wait == SocketWait::TimedOut) continue;
+      if (wait == SocketWait::Woken && linkEnded != nullptr && Client().HasLinkEnded()) {
+        const StationResult result = Reconnect();
+        if (result != StationResult::Ok || m_stopped) return Finish(result);
+        continue;
+      }
       if (wait != SocketWait::SocketReady) return Finish(StationResult::Ok);  // told to stop
       char buffer[512];
       const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -439,6 +445,52 @@ class CStationSteps {
         continue;
       }
       pending.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // A lost link, logged in again on the panel's schedule.
+  StationResult Reconnect() {
+    Client().ConsumeLinkEnded();
+    m_output.Line("link lost");
+    if (!PanelAudio()) m_audio.Stop();  // its threads use the session's socket, which the logout closes
+    m_session.CheckConnection();
+    for (int attempt = 1; m_session.GetState() == PanelSessionState::ReconnectPending; ++attempt) {
+      const std::int64_t dueMs = m_session.MsUntilReconnectDue();
+      if (dueMs > 0 && Wait(static_cast<int>(dueMs))) {
+        m_stopped = true;
+        return StationResult::Ok;
+      }
+      m_next = Client().ReceivedCount();
+      const LoginProgress progress = FinishLogin(m_session.Login(m_options.name, m_options.password));
+      Client().ConsumeLinkEnded();
+      if (progress == LoginProgress::LoggedIn) {
+        m_output.Line("reconnect try %d: logged in", attempt);
+        return PanelAudio() ? StartPanelAudio() : StationResult::Ok;
+      }
+      m_output.Line("reconnect try %d: failed: %s", attempt, m_session.GetErrorText().c_str());
+    }
+    return Fail(StationResult::LinkFailed, "no login again after the link was lost");
+  }
+
+  // Moves a login on until it has ended, waiting on the link's events; an
+  // offered update is declined.
+  LoginProgress FinishLogin(LoginProgress progress) {
+    const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(m_options.timeoutMs);
+    for (;;) {
+      if (progress == LoginProgress::UpdateOffered) {
+        m_session.UpdateDownload().SetUserDecision(false);
+        progress = m_session.UpdateDialogEnded(UpdateDialogResult::Cancel);
+        continue;
+      }
+      if (progress != LoginProgress::WaitingForUpdateCheck && progress != LoginProgress::WaitingForLoginResult)
+        return progress;
+      const std::uint64_t now = MonotonicMs();
+      if (now >= deadline) return progress;
+      const bool checking = progress == LoginProgress::WaitingForUpdateCheck;
+      (void)Client().WaitUntil(
+          [&] { return Client().HasLinkEnded() || (checking ? Client().IsCheckDone() : Client().IsLoginFinished()); },
+          static_cast<int>(deadline - now));
+      progress = m_session.ContinueLogin();
     }
   }
 
@@ -499,6 +551,7 @@ class CStationSteps {
   CPanelSession m_session;
   CStationAudio m_audio;  // speaks on the session's audio socket
   std::size_t m_next = 0;  // first received message no step has read yet
+  bool m_stopped = false;  // told to stop while reconnecting
   bool m_launched = false;  // an update's installer was started
   std::uint16_t m_clientIndex = 0;
   tagAudioSettings m_audioSettings{};
