@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +48,59 @@ class CRecordingWindow final : public IPanelWindow {
   void PostLabelListReload() override { ++reloads; }
   std::vector<std::pair<int, std::int32_t>> commands;
   int reloads = 0;
+};
+
+// Dialogs that record what the session does with them; the assignment
+// dialog's loading can let a close through, as a window's event loop may.
+struct DialogLog {
+  int statisticsMade = 0;
+  int refreshes = 0;
+  bool statisticsShown = true;
+  std::string label;
+  int assignmentsMade = 0;
+  int loads = 0;
+  int emptied = 0;
+  std::function<void()> duringLoad;
+};
+
+class CFakeStatistics final : public IStatisticsDialog {
+ public:
+  explicit CFakeStatistics(DialogLog& log) : m_log(log) {}
+  void SetLabelText(const std::string& text) override { m_log.label = text; }
+  void Show() override {}
+  bool IsShown() const override { return m_log.statisticsShown; }
+  void Refresh(const PanelStatistics&) override { ++m_log.refreshes; }
+
+ private:
+  DialogLog& m_log;
+};
+
+class CFakeAssignment final : public ISelectorAssignmentDialog {
+ public:
+  explicit CFakeAssignment(DialogLog& log) : m_log(log) {}
+  void Show() override {}
+  void LoadLists() override {
+    ++m_log.loads;
+    if (m_log.duringLoad) m_log.duringLoad();
+  }
+  void EmptyLists() override { ++m_log.emptied; }
+  WindowRect GetPosition() const override { return {10, 20, 300, 400}; }
+
+ private:
+  DialogLog& m_log;
+};
+
+class CFakeDialogs final : public IPanelDialogs {
+ public:
+  std::unique_ptr<IStatisticsDialog> MakeStatisticsDialog() override {
+    ++log.statisticsMade;
+    return std::make_unique<CFakeStatistics>(log);
+  }
+  std::unique_ptr<ISelectorAssignmentDialog> MakeSelectorAssignmentDialog() override {
+    ++log.assignmentsMade;
+    return std::make_unique<CFakeAssignment>(log);
+  }
+  DialogLog log;
 };
 
 class PanelSession : public ::testing::Test {
@@ -401,6 +456,57 @@ TEST_F(PanelSession, NotificationsReachTheMainWindowPackedAndNothingWithoutOne) 
 
   m_session->Reset(0xBEEF);
   EXPECT_EQ(m_session->GetResetWord(), 0xBEEFu);
+}
+
+TEST_F(PanelSession, TheStatisticsDialogTogglesAndGoesOnceHidden) {
+  CFakeDialogs dialogs;
+  m_session->SetDialogs(&dialogs);
+  m_session->SetLoginNames("Alice", "Alice (listen)");
+  m_session->ToggleStatisticsDialog();
+  EXPECT_TRUE(m_session->IsStatisticsDialogOpen());
+  EXPECT_EQ(dialogs.log.label, "Alice");
+  m_session->RefreshStatisticsDialog();
+  EXPECT_EQ(dialogs.log.refreshes, 1);
+  m_session->ToggleStatisticsDialog();
+  EXPECT_FALSE(m_session->IsStatisticsDialogOpen());
+
+  m_session->ToggleStatisticsDialog();
+  dialogs.log.statisticsShown = false;  // the operator hid it
+  m_session->RefreshStatisticsDialog();
+  EXPECT_FALSE(m_session->IsStatisticsDialogOpen());
+  EXPECT_EQ(dialogs.log.statisticsMade, 2);
+  EXPECT_EQ(dialogs.log.refreshes, 1);
+}
+
+TEST_F(PanelSession, AnAssignmentCloseDuringItsLoadingWaitsForTheLoadingToEnd) {
+  CFakeDialogs dialogs;
+  m_session->SetDialogs(&dialogs);
+  dialogs.log.duringLoad = [&] {
+    m_session->CloseSelectorAssignmentDialog();
+    EXPECT_TRUE(m_session->IsSelectorAssignmentDialogOpen());  // deferred
+  };
+  m_session->ShowSelectorAssignmentDialog();
+  EXPECT_FALSE(m_session->IsSelectorAssignmentDialogOpen());
+  EXPECT_EQ(dialogs.log.loads, 1);
+  EXPECT_EQ(dialogs.log.emptied, 1);
+  EXPECT_EQ(m_profile.GetWindowPosition("ClientSelectorAssignment"), (WindowRect{10, 20, 300, 400}));
+
+  dialogs.log.duringLoad = nullptr;
+  m_session->ShowSelectorAssignmentDialog();
+  m_session->ShowSelectorAssignmentDialog();  // shown again, not made again
+  EXPECT_EQ(dialogs.log.assignmentsMade, 2);
+  m_session->ReloadSelectorAssignmentLabels();
+  EXPECT_EQ(dialogs.log.loads, 3);
+  m_session->CloseSelectorAssignmentDialog();
+  EXPECT_FALSE(m_session->IsSelectorAssignmentDialogOpen());
+}
+
+TEST_F(PanelSession, ThePartyLineBufferKeepsAtMostTenThousandBytes) {
+  const std::vector<std::uint8_t> large(12000, 0x5A);
+  m_session->SetPartyLineBuffer(large.data(), large.size());
+  EXPECT_EQ(m_session->GetPartyLineBuffer().size(), 10000u);
+  m_session->SetPartyLineBuffer(large.data(), 14);
+  EXPECT_EQ(m_session->GetPartyLineBuffer(), std::vector<std::uint8_t>(14, 0x5A));
 }
 
 TEST_F(PanelSession, ResetClearsTheFourLabelSetsOnly) {
