@@ -297,10 +297,7 @@ int CPanelSession::StartAudio(bool startStreaming, bool runPlayback, bool connec
   if (const int chosen = ChooseAudioSelection(); chosen != 0) return chosen;
   tagAudioSettings settings{};
   (void)m_tables.GetAudioSettingsRecord(GetClientIndex(), settings);
-  {
-    std::lock_guard lock(m_audioMutex);
-    if (!m_graph) m_graph = std::make_unique<CAudioGraph>(m_devices, nullptr, AudioGraphProgram::Deskset);
-  }
+  if (!m_graph) m_graph = std::make_unique<CAudioGraph>(m_devices, nullptr, AudioGraphProgram::Deskset);
   CAudioGraph& graph = *m_graph;
   graph.SetNativeAudioFormat(1, 2, settings.encodeSampleRateHz);
   graph.SetInputDevice(m_audioSelection, m_profile.GetAudioInputDevice(m_audioSelection));
@@ -332,6 +329,8 @@ int CPanelSession::StartAudio(bool startStreaming, bool runPlayback, bool connec
   if (connectSpeaker || !graph.IsOutputDeviceFound()) (void)graph.ConnectSpeaker();
   if (runPlayback) (void)graph.RunPlayback();
   m_audioStarted = true;
+  std::lock_guard lock(m_audioMutex);
+  m_publishedGraph = m_graph.get();
   return 0;
 }
 
@@ -428,11 +427,11 @@ void CPanelSession::StopAudio() {
                  TraceName());
     return;
   }
-  std::unique_ptr<CAudioGraph> graph;
   {
     std::lock_guard lock(m_audioMutex);
-    graph = std::move(m_graph);
+    m_publishedGraph = nullptr;
   }
+  std::unique_ptr<CAudioGraph> graph = std::move(m_graph);
   (void)graph->StopPlayback();
   (void)graph->StopCapture();
   graph->DestroyAudioPlaybackGraph();
@@ -489,8 +488,8 @@ void CPanelSession::SetSilenceSuppressionTime(std::uint8_t ms) {
 
 void CPanelSession::GetAudioCounters(StatusReportPayload& report) {
   std::lock_guard lock(m_audioMutex);
-  if (!m_graph) return;
-  if (CAudioRxFilter* rx = m_graph->RxFilter()) {
+  if (m_publishedGraph == nullptr) return;
+  if (CAudioRxFilter* rx = m_publishedGraph->RxFilter()) {
     std::uint32_t decoded = 0;
     std::uint32_t written = 0;
     std::uint32_t received = 0;
@@ -500,7 +499,7 @@ void CPanelSession::GetAudioCounters(StatusReportPayload& report) {
     report.packetsReceived = received;
     report.packetsLost = lost;
   }
-  if (CAudioTxFilter* tx = m_graph->TxFilter()) {
+  if (CAudioTxFilter* tx = m_publishedGraph->TxFilter()) {
     std::uint32_t taken = 0;
     std::uint32_t converted = 0;
     tx->GetByteCounters(taken, converted, report.bytesSent);

@@ -255,10 +255,12 @@ class CPanelSession final : public ILoginSession {
   std::vector<std::uint8_t> m_partyLine;
   IPanelWindow* m_window = nullptr;
 
-  // Audio: the graph exists while audio runs; m_audioMutex guards the
-  // pointer for the connection thread's counters.
+  // Audio: the graph exists while audio runs (user-interface thread). It is
+  // published for the connection thread's counters only once started, and
+  // taken back before it is torn down, under m_audioMutex.
   mutable std::mutex m_audioMutex;
   std::unique_ptr<CAudioGraph> m_graph;
+  CAudioGraph* m_publishedGraph = nullptr;  // guarded by m_audioMutex
   CAudioCodec* m_echoReference = nullptr;  // the transmit filter's codec channel
   bool m_audioStarted = false;
   int m_audioSelection = kSpeakerphoneSelection;
