@@ -451,6 +451,9 @@ class CStationSteps {
   // A lost link, logged in again on the panel's schedule.
   StationResult Reconnect() {
     Client().ConsumeLinkEnded();
+    // The login part sees the end before the handler has let go of the
+    // link: wait for that, so the session finds the link gone.
+    (void)Client().Disconnect();
     m_output.Line("link lost");
     if (!PanelAudio()) m_audio.Stop();  // its threads use the session's socket, which the logout closes
     m_session.CheckConnection();
