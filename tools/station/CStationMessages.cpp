@@ -112,6 +112,11 @@ bool CStationMessages::WaitUntil(const std::function<bool()>& condition, int tim
   return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), condition);
 }
 
+bool CStationMessages::WaitUntilOrLinkEnd(const std::function<bool()>& condition, int timeoutMs) {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_linkEnded || condition(); });
+}
+
 StationMessage CStationMessages::At(std::size_t index) const {
   std::lock_guard lock(m_mutex);
   return index < m_received.size() ? m_received[index] : StationMessage{};

@@ -52,6 +52,9 @@ class CStationMessages {
   // True once condition holds (checked at every Changed and message), false
   // when the wait ends first.
   [[nodiscard]] bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+  // As WaitUntil, and also ends when the link does. condition runs under
+  // the lock: it must not call this object.
+  [[nodiscard]] bool WaitUntilOrLinkEnd(const std::function<bool()>& condition, int timeoutMs);
   // A copy of message `index` (< ReceivedCount()).
   StationMessage At(std::size_t index) const;
   std::size_t ReceivedCount() const;

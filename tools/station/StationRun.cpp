@@ -490,9 +490,8 @@ class CStationSteps {
       const std::uint64_t now = MonotonicMs();
       if (now >= deadline) return progress;
       const bool checking = progress == LoginProgress::WaitingForUpdateCheck;
-      (void)Client().WaitUntil(
-          [&] { return Client().HasLinkEnded() || (checking ? Client().IsCheckDone() : Client().IsLoginFinished()); },
-          static_cast<int>(deadline - now));
+      (void)Client().WaitUntilOrLinkEnd([&] { return checking ? Client().IsCheckDone() : Client().IsLoginFinished(); },
+                                        static_cast<int>(deadline - now));
       progress = m_session.ContinueLogin();
     }
   }
