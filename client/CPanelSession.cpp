@@ -215,6 +215,12 @@ bool CPanelSession::ConnectToServer(const std::string& local, const std::string&
   return m_link.Connect(Ipv4HostFromText(local), serverHost, port, kConnectTimeoutMs) == 0;
 }
 
+void CPanelSession::SetFailed(const std::string& errorText) {
+  SetErrorText(errorText);
+  SetState(PanelSessionState::Failed);
+  Progress(LoginProgress::Failed);
+}
+
 void CPanelSession::CheckConnection() {
   if (GetState() != PanelSessionState::LoggedIn || m_link.IsConnected()) return;
   Logout();

@@ -137,6 +137,9 @@ class CPanelSession final : public ILoginSession {
   // the link, closes the audio socket; state 1, client index -1.
   void Logout();
   void RequestReconnect() { SetState(PanelSessionState::ReconnectPending); }
+  // A login that failed before it reached the session (the login window's
+  // own checks): state 5 with the window's reason.
+  void SetFailed(const std::string& errorText);
   // While the configuration dialog is open no automatic login is due.
   void SetReconnectSuspended(bool suspended) { m_reconnectSuspended = suspended; }
   // State 2, not suspended, and no retries left or the retry timer expired.

@@ -259,6 +259,9 @@ TEST_F(PanelSession, ALostLinkGivesThreeTriesAtOnceAfterFiveSecondsAndAtOnceThen
   EXPECT_EQ(m_session->GetState(), PanelSessionState::Failed);
   m_clock.AdvanceMs(60000);
   EXPECT_FALSE(m_session->IsReconnectDue());  // never in state 5
+  m_session->SetFailed("Domain login failed!");
+  EXPECT_EQ(m_session->GetState(), PanelSessionState::Failed);
+  EXPECT_EQ(m_session->GetErrorText(), "Domain login failed!");
   EXPECT_EQ(m_session->MsUntilReconnectDue(), -1);
   // Each try asked the primary; there is no secondary.
   EXPECT_EQ(m_link.attempts.size(), 4u);
