@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "deskset/CVideoPlayers.h"
 #include "deskset/gui_tests/ScreenGrab.h"
 #include "deskset/wx/CWxUiTimerFactory.h"
 #include "deskset/wx/CWxVideoWindowFactory.h"
+#include "platform/PlatformLog.h"
 #include "platform/video/CGstVideoPipelineFactory.h"
 #include "tests/support/DaemonProcess.h"
 #include "tests/support/FreePort.h"
@@ -155,6 +157,36 @@ TEST_F(VideoStreams, ClosingAFrameStopsItsPlayer) {
   ASSERT_TRUE(test::PumpUntil([&] { return VideoFrame(kSources[0]) != nullptr; }));
   VideoFrame(kSources[0])->Close();
   EXPECT_TRUE(test::PumpUntil([&] { return !VideoFrame(kSources[0]); }));
+  EXPECT_FALSE(players.HasPlayer(kSources[0]));
+}
+
+std::vector<std::string> g_platformLines;
+std::thread::id g_platformLineThread;
+
+void CollectPlatformLine(const char* line) {
+  g_platformLines.emplace_back(line);
+  g_platformLineThread = std::this_thread::get_id();
+}
+
+TEST_F(VideoStreams, AStreamErrorIsTracedOnTheUserInterfaceThreadAndEndsThatStream) {
+  SetPlatformLogHook(&CollectPlatformLine);
+  const std::uint16_t closedPort = test::FreeTcpPort();  // nothing listens there
+  CVideoPlayers players(pipelines, windows, timers, [&] {
+    VideoStreamSettings settings = Settings(3);
+    settings.rtspPort = closedPort;
+    return settings;
+  });
+  players.StartVideo(kSources[0]);
+  const bool traced = test::PumpUntil([] { return !g_platformLines.empty(); });
+  SetPlatformLogHook(nullptr);
+  ASSERT_TRUE(traced);
+  EXPECT_NE(g_platformLines.front().find("***ERROR*** video stream rtsp://127.0.0.1:" + std::to_string(closedPort)),
+            std::string::npos)
+      << g_platformLines.front();
+  EXPECT_EQ(g_platformLineThread, std::this_thread::get_id());
+  // The listen stays latched: the slot keeps its ended player until the stop.
+  EXPECT_TRUE(players.HasPlayer(kSources[0]));
+  players.StopVideo(kSources[0]);
   EXPECT_FALSE(players.HasPlayer(kSources[0]));
 }
 
