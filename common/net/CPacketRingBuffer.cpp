@@ -64,7 +64,9 @@ std::uint32_t CPacketRingBuffer::GetFillLevel() const {
   return Fill(m_writeIndex.load(std::memory_order_acquire), m_readIndex.load(std::memory_order_acquire));
 }
 
-bool CPacketRingBuffer::Write(const void* bytes, std::uint32_t length) {
+bool CPacketRingBuffer::Write(const void* bytes, std::uint32_t length) { return Put(bytes, length); }
+
+bool CPacketRingBuffer::Put(const void* bytes, std::uint32_t length) {
   if (m_inputDisabled.load(std::memory_order_acquire)) {
     TracePrint("%s: Input disabled ...  Discarding data.", m_name.c_str());
     return true;
@@ -93,10 +95,12 @@ bool CPacketRingBuffer::Write(const void* bytes, std::uint32_t length) {
     TracePrint("%sRing Buffer no longer full ...", m_name.c_str());
     m_fullReported = false;
   }
-  const auto* src = static_cast<const std::uint8_t*>(bytes);
-  const std::uint32_t first = length < m_usableSize - write ? length : m_usableSize - write;
-  std::memcpy(m_buffer.get() + write, src, first);
-  std::memcpy(m_buffer.get(), src + first, length - first);
+  if (bytes) {
+    const auto* src = static_cast<const std::uint8_t*>(bytes);
+    const std::uint32_t first = length < m_usableSize - write ? length : m_usableSize - write;
+    std::memcpy(m_buffer.get() + write, src, first);
+    std::memcpy(m_buffer.get(), src + first, length - first);
+  }
   const std::uint32_t next = (write + length) % m_usableSize;
   m_writeIndex.store(next, std::memory_order_release);  // publishes the copied bytes
   if (m_resumeFill != 0 && m_outputStopped.load(std::memory_order_acquire) && fill + length > m_resumeFill) {
@@ -128,6 +132,15 @@ void CPacketRingBuffer::Read(void* buffer, std::uint32_t& length) {
     m_outputStopped.store(true, std::memory_order_release);
     m_stopWhenDrained.store(false, std::memory_order_relaxed);
   }
+}
+
+void* CPacketRingBuffer::WriteSpace(std::uint32_t length) {
+  if (m_inputDisabled.load(std::memory_order_acquire) || m_usableSize == 0) return nullptr;
+  const std::uint32_t write = m_writeIndex.load(std::memory_order_relaxed);  // ours
+  const std::uint32_t read = m_readIndex.load(std::memory_order_acquire);    // bytes before it are free
+  // The reader only frees more, so room found free stays free until the commit.
+  if (length >= m_usableSize - Fill(write, read) || m_usableSize - write < length) return nullptr;
+  return m_buffer.get() + write;
 }
 
 bool CPacketRingBuffer::HasMinimumFill() {

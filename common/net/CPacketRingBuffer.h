@@ -26,6 +26,14 @@ class CPacketRingBuffer {
   bool Write(const void* bytes, std::uint32_t length);
   // length: in, the bytes wanted; out, the bytes read.
   void Read(void* buffer, std::uint32_t& length);
+
+  // In place, for a writer that would only make a block in a buffer of its
+  // own to copy it: free room for length bytes in one piece at the write end
+  // (null where it wraps, the ring is full or input is disabled: Write them,
+  // which drops, counts and traces as always). CommitWrite publishes the
+  // bytes made there exactly as Write would have taken them.
+  void* WriteSpace(std::uint32_t length);
+  bool CommitWrite(std::uint32_t length) { return Put(nullptr, length); }
   bool HasMinimumFill();
 
   void StopOutput();
@@ -54,6 +62,8 @@ class CPacketRingBuffer {
 
  private:
   void Allocate(std::uint32_t bytes);
+  // Write, with bytes null where they are already in place.
+  bool Put(const void* bytes, std::uint32_t length);
   std::uint32_t Fill(std::uint32_t write, std::uint32_t read) const {
     return m_usableSize ? (write + m_usableSize - read) % m_usableSize : 0;
   }

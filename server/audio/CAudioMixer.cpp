@@ -17,6 +17,8 @@ namespace {
 
 int ValidBlock(int samples) { return samples >= 1 && samples <= CAudioMixer::kMaxBlockSamples ? samples : 0; }
 
+bool SampleAligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % alignof(std::int16_t) == 0; }
+
 static_assert(CAudioMixer::kMaxBlockSamples % kMixChunk == 0, "blocks hold whole kernel chunks");
 
 }  // namespace
@@ -24,6 +26,7 @@ static_assert(CAudioMixer::kMaxBlockSamples % kMixChunk == 0, "blocks hold whole
 CAudioMixer::CAudioMixer(int blockSamples, Kernels kernels)
     : m_blockSamples(ValidBlock(blockSamples)),
       m_paddedSamples((m_blockSamples + kMixChunk - 1) / kMixChunk * kMixChunk),
+      m_outputInPlace(m_paddedSamples == m_blockSamples),
       m_kernels(kernels == Kernels::Best ? BestMixKernels() : BaselineMixKernels()),
       m_sources(std::make_unique<std::int16_t[]>(static_cast<std::size_t>(kMaxClients) * kMaxBlockSamples)),
       m_inputs(std::make_unique<MixInput[]>(kMaxClients)),
@@ -77,7 +80,7 @@ void CAudioMixer::InputPass(CClientSessionTable& sessions, CClientLevelMeters* m
 }
 
 CAudioMixer::Mix CAudioMixer::Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out,
-                                      MixCycleResult& result) {
+                                      MixCycleResult& result, CClientSession* inPlace) {
   int count = 0;
   const MixSource* sources = m_plan->SourcesOf(plan);
   for (std::uint16_t i = 0; i < plan.count; ++i) {
@@ -91,23 +94,34 @@ CAudioMixer::Mix CAudioMixer::Compute(int client, const ListenerPlan& plan, bool
   if (!prompt && !plan.wide) {
     if (count == 0) return mix;
     mix.heard = true;
+    out = Target(inPlace, out, mix);
     mix.clipped = m_kernels.mixNarrow(m_inputs.get(), count, m_paddedSamples, finish, out);
   } else {
     for (int k = 0; k < count; ++k) m_kernels.addWide(m_wideSums.data(), m_inputs[static_cast<std::size_t>(k)], m_paddedSamples);
     mix.heard = count > 0;
     if (prompt && m_prompts->AddPromptsFor(client, m_wideSums.data(), m_blockSamples)) mix.heard = true;
     if (!mix.heard) return mix;  // nothing was added: the sums are still zero
+    out = Target(inPlace, out, mix);
     mix.clipped = m_kernels.finishWide(m_wideSums.data(), m_paddedSamples, finish, out);
   }
   ++result.distinctMixes;
   return mix;
 }
 
-void CAudioMixer::Deliver(CClientSession& listener, const std::int16_t* block) {
+std::int16_t* CAudioMixer::Target(CClientSession* listener, std::int16_t* out, Mix& mix) {
+  CPacketRingBuffer* ring = listener && m_outputInPlace ? listener->Audio().SendRing() : nullptr;
+  void* space = ring ? ring->WriteSpace(static_cast<std::uint32_t>(m_blockSamples * 2)) : nullptr;
+  if (!space || !SampleAligned(space)) return out;
+  mix.madeInPlace = true;
+  return static_cast<std::int16_t*>(space);
+}
+
+void CAudioMixer::Deliver(CClientSession& listener, const std::int16_t* block, bool madeInPlace) {
   CPacketRingBuffer* ring = listener.Audio().SendRing();
   if (!ring) return;
   ring->StartOutput();
-  (void)ring->Write(block, static_cast<std::uint32_t>(m_blockSamples * 2));  // a full ring drops and counts
+  const auto bytes = static_cast<std::uint32_t>(m_blockSamples * 2);
+  (void)(madeInPlace ? ring->CommitWrite(bytes) : ring->Write(block, bytes));  // a full ring drops and counts
 }
 
 void CAudioMixer::StopOutput(CClientSession& listener) {
@@ -123,7 +137,7 @@ void CAudioMixer::MixFor(CClientSession& listener, MixCycleResult& result) {
   Mix mix;
   const std::int16_t* out = m_ownOutput.data();
   if (prompt || !plan.shared) {
-    mix = Compute(client, plan, prompt, m_ownOutput.data(), result);
+    mix = Compute(client, plan, prompt, m_ownOutput.data(), result, &listener);
   } else {
     const auto group = static_cast<std::size_t>(plan.group);
     std::int16_t* groupOutput = &m_groupOutputs[group * kMaxBlockSamples];
@@ -138,7 +152,7 @@ void CAudioMixer::MixFor(CClientSession& listener, MixCycleResult& result) {
     StopOutput(listener);
     return;
   }
-  Deliver(listener, out);
+  Deliver(listener, out, mix.madeInPlace);
   if (mix.clipped) {
     m_clipCounts[static_cast<std::size_t>(client)].fetch_add(mix.clipped, std::memory_order_relaxed);
     ProcessClientStatistics().AddClippedSamples(client, mix.clipped);

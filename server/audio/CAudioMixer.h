@@ -2,10 +2,13 @@
 // One 5 ms mix cycle over every client session:
 //
 //   input pass:  each active talker's receive ring -> its source block
+//                (copied: a source is usually added for several listeners,
+//                and compact blocks read faster than blocks spread over rings)
 //   mix pass:    for each audio-active listener, from the sessions' mix plan
 //                (CMixPlan, built at each hand-over of mix sets):
 //                  sum of (source block << source shift) + prompts
 //                  -> << output shift -> clip once -> listener's send ring
+//                (a mix heard by one listener alone is made in its ring)
 //
 // Listeners that hear exactly the same sources with the same shifts (and
 // no prompt) form one group of the plan: their mix is computed for the
@@ -70,25 +73,29 @@ class CAudioMixer {
   std::uint32_t ClipCount(int client) const {
     return IsClientIndex(client) ? m_clipCounts[static_cast<std::size_t>(client)].load(std::memory_order_relaxed) : 0;
   }
-  // The source block last read for a client (tests and meters).
-  const std::int16_t* SourceBlock(int client) const { return &m_sources[static_cast<std::size_t>(client) * kMaxBlockSamples]; }
 
  private:
   CThreadAffinity m_cycleThread;
   struct Mix {
     bool heard = false;
+    bool madeInPlace = false;  // in the listener's send ring, not in out
     std::uint32_t clipped = 0;
   };
 
   void InputPass(CClientSessionTable& sessions, CClientLevelMeters* meters, MixCycleResult& result);
   void MixFor(CClientSession& listener, MixCycleResult& result);
-  // The listener's mix into out (kMaxBlockSamples); prompt: add the listener's prompts.
-  Mix Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out, MixCycleResult& result);
-  void Deliver(CClientSession& listener, const std::int16_t* block);
+  // The listener's mix into out (kMaxBlockSamples), or into inPlace's send
+  // ring where it has room in one piece; prompt: add the listener's prompts.
+  Mix Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out, MixCycleResult& result,
+              CClientSession* inPlace = nullptr);
+  // Where a heard mix is finished: room in listener's send ring (marked in mix), else out.
+  std::int16_t* Target(CClientSession* listener, std::int16_t* out, Mix& mix);
+  void Deliver(CClientSession& listener, const std::int16_t* block, bool madeInPlace);
   void StopOutput(CClientSession& listener);
 
   const int m_blockSamples;
   const int m_paddedSamples;  // whole kernel chunks; samples past the block are zeros
+  const bool m_outputInPlace;  // blocks are whole chunks: a kernel can finish into a send ring
   const MixKernels& m_kernels;
   IMixerPrompts* m_prompts = nullptr;
   const CMixPlan* m_plan = nullptr;

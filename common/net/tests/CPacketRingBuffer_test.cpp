@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -128,7 +129,9 @@ TEST(CPacketRingBuffer, ResumeFillRestartsStoppedOutput) {
   EXPECT_FALSE(ring.IsOutputStopped());
 }
 
-TEST(CPacketRingBuffer, OneWriterOneReaderKeepEveryByteInOrder) {
+// inPlace: the writer makes its bytes in the ring where they fit in one
+// piece, and writes them from its own buffer where they would wrap.
+void PassBytesBetweenTwoThreads(bool inPlace) {
   CPacketRingBuffer ring(257u, "spsc");
   constexpr int kBytes = 200000;
   std::thread writer([&] {
@@ -136,7 +139,12 @@ TEST(CPacketRingBuffer, OneWriterOneReaderKeepEveryByteInOrder) {
     for (int sent = 0; sent < kBytes;) {
       if (ring.GetUsableSize() - 1 - ring.GetFillLevel() < 3) continue;
       std::uint8_t chunk[3] = {v, static_cast<std::uint8_t>(v + 1), static_cast<std::uint8_t>(v + 2)};
-      ring.Write(chunk, 3);
+      if (void* space = inPlace ? ring.WriteSpace(3) : nullptr) {
+        std::memcpy(space, chunk, 3);
+        ring.CommitWrite(3);
+      } else {
+        ring.Write(chunk, 3);
+      }
       v = static_cast<std::uint8_t>(v + 3);
       sent += 3;
     }
@@ -154,6 +162,39 @@ TEST(CPacketRingBuffer, OneWriterOneReaderKeepEveryByteInOrder) {
   }
   writer.join();
   EXPECT_EQ(ring.GetDroppedCount(), 0u);
+}
+
+TEST(CPacketRingBuffer, OneWriterOneReaderKeepEveryByteInOrder) { PassBytesBetweenTwoThreads(false); }
+TEST(CPacketRingBuffer, AWriterInPlaceAndAReaderKeepEveryByteInOrder) { PassBytesBetweenTwoThreads(true); }
+
+TEST(CPacketRingBuffer, WriteSpaceOnlyWhereTheBlockFitsInOnePiece) {
+  CPacketRingBuffer ring(10u, "R: ");
+  const std::uint8_t data[6] = {1, 2, 3, 4, 5, 6};
+  ASSERT_NE(ring.WriteSpace(9), nullptr);
+  EXPECT_EQ(ring.WriteSpace(10), nullptr);  // one byte always stays free
+  std::memcpy(ring.WriteSpace(6), data, 6);
+  ring.CommitWrite(6);
+  EXPECT_EQ(ring.WriteSpace(4), nullptr);  // would fill the last byte
+  std::uint8_t out[6];
+  std::uint32_t n = 6;
+  ring.Read(out, n);
+  EXPECT_EQ(std::vector<std::uint8_t>(out, out + n), std::vector<std::uint8_t>(data, data + 6));
+  EXPECT_EQ(ring.WriteSpace(5), nullptr);  // 4 bytes left before the end: it would wrap
+  EXPECT_NE(ring.WriteSpace(4), nullptr);
+  ring.DisableInput();
+  EXPECT_EQ(ring.WriteSpace(1), nullptr);
+}
+
+TEST(CPacketRingBuffer, ACommittedWriteIsAdmittedAsAWriteWouldBe) {
+  CPacketRingBuffer ring(100, 2, "R: ");
+  ring.SetMaximumFill(2);
+  ring.SetFullTraced(false);
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_NE(ring.WriteSpace(2), nullptr);
+    ring.CommitWrite(2);
+  }
+  EXPECT_EQ(ring.GetDroppedCount(), 4u);  // two to the maximum, 24 over it, then drops
+  EXPECT_EQ(ring.GetFillLevel(), 52u);
 }
 
 }  // namespace
