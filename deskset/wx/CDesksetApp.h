@@ -1,0 +1,39 @@
+#pragma once
+// Deskset's application: the start (command line, folders, profile, model),
+// then the loop of login dialog and panel, then the end. SIGINT and SIGTERM
+// close the running window as its close box does.
+//
+// Threads: the user-interface thread; the stop-signal watcher posts to it.
+#include <wx/app.h>
+
+#include <memory>
+
+namespace orun {
+
+class CConfigurationDialogStandIn;
+class CLogindPower;
+class CPanelSessionStandIn;
+class CProfileSettings;
+class CStopSignalWatcher;
+class CWxDesksetWindows;
+
+class CDesksetApp final : public wxApp {
+ public:
+  CDesksetApp();
+  ~CDesksetApp() override;
+
+  bool OnInit() override;
+  int OnRun() override;
+  int OnExit() override;
+
+ private:
+  std::unique_ptr<CProfileSettings> m_profile;
+  std::unique_ptr<CPanelSessionStandIn> m_session;
+  std::unique_ptr<CConfigurationDialogStandIn> m_configuration;
+  std::unique_ptr<CLogindPower> m_power;
+  std::unique_ptr<CWxDesksetWindows> m_windows;
+  std::unique_ptr<CStopSignalWatcher> m_stopSignals;
+  bool m_started = false;
+};
+
+}  // namespace orun

@@ -1,0 +1,50 @@
+#include "deskset/wx/CWxDesksetWindows.h"
+
+#include <wx/app.h>
+
+#include "deskset/wx/CWxPanelStandIn.h"
+
+namespace orun {
+
+LoginDialogResult CWxDesksetWindows::RunLoginDialog(bool firstStart) {
+  if (m_stopRequested) return LoginDialogResult::Cancelled;
+  LoginDialogResult result;
+  {
+    const bool touchLayout = m_parts.profile.GetMaximizeWindow() && m_parts.profile.GetTouchScreen();
+    CWxLoginDialog dialog(m_parts, m_fixedCredentials, touchLayout);
+    m_active = &dialog;
+    result = dialog.Run(firstStart);
+    m_active = nullptr;
+  }
+  AfterWindow();
+  return m_stopRequested ? LoginDialogResult::Cancelled : result;
+}
+
+PanelResult CWxDesksetWindows::RunPanel() {
+  if (m_stopRequested) {
+    m_logout();
+    return PanelResult::Closed;
+  }
+  PanelResult result;
+  {
+    CWxPanelStandIn panel(m_logout);
+    m_active = &panel;
+    result = panel.Run();
+    m_active = nullptr;
+  }
+  AfterWindow();
+  return m_stopRequested ? PanelResult::Closed : result;
+}
+
+void CWxDesksetWindows::RequestStop() {
+  m_stopRequested = true;
+  if (m_active) m_active->Close();
+}
+
+void CWxDesksetWindows::AfterWindow() {
+  // The window and every event addressed to it are gone; what remains (a
+  // stop request posted meanwhile) is handled before the next one opens.
+  if (wxTheApp) wxTheApp->ProcessPendingEvents();
+}
+
+}  // namespace orun

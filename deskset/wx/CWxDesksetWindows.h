@@ -1,0 +1,39 @@
+#pragma once
+// Deskset's two windows for its loop: a new login dialog each time (the
+// touch layout when the profile's MaximizeWindow and TouchScreen are both
+// set), then the panel. Each window lives on the stack of its run, so
+// nothing it left queued outlives it and reaches the next. A stop request
+// (SIGINT, SIGTERM) closes the running window as its close box does, or
+// keeps the next one from opening.
+//
+// Threads: the user-interface thread only.
+#include <functional>
+
+#include "deskset/DesksetLoop.h"
+#include "deskset/wx/CWxLoginDialog.h"
+
+class wxTopLevelWindow;
+
+namespace orun {
+
+class CWxDesksetWindows final : public IDesksetWindows {
+ public:
+  // logout: the session's logout, called when the panel ends.
+  CWxDesksetWindows(const CWxLoginDialog::Parts& parts, bool fixedCredentials, std::function<void()> logout)
+      : m_parts(parts), m_fixedCredentials(fixedCredentials), m_logout(std::move(logout)) {}
+
+  LoginDialogResult RunLoginDialog(bool firstStart) override;
+  PanelResult RunPanel() override;
+  void RequestStop();
+
+ private:
+  void AfterWindow();
+
+  CWxLoginDialog::Parts m_parts;
+  bool m_fixedCredentials;
+  std::function<void()> m_logout;
+  wxTopLevelWindow* m_active = nullptr;
+  bool m_stopRequested = false;
+};
+
+}  // namespace orun
