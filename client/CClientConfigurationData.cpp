@@ -359,6 +359,30 @@ bool CClientConfigurationData::GetButtonEnable(int client, int button, bool& on)
   return m_options.GetButtonEnable(client, button, on);
 }
 
+namespace {
+
+std::uint8_t tagPanelClientOptions::*DisplayOptionField(CClientConfigurationData::DisplayOption option) {
+  return option == CClientConfigurationData::DisplayOption::HideDisabledSelectors
+             ? &tagPanelClientOptions::hideDisabledSelectors
+             : &tagPanelClientOptions::hideSelectorLegends;
+}
+
+}  // namespace
+
+bool CClientConfigurationData::GetDisplayOption(int client, DisplayOption option, bool& on) const {
+  if (!IsClientIndex(client)) return false;
+  std::lock_guard lock(m_lock);
+  on = LoadField(*m_options.Panel(client), DisplayOptionField(option)) != 0;
+  return true;
+}
+
+bool CClientConfigurationData::SetDisplayOption(int client, DisplayOption option, bool on) {
+  if (!IsClientIndex(client)) return false;
+  std::lock_guard lock(m_lock);
+  StoreField(*m_options.Panel(client), DisplayOptionField(option), static_cast<std::uint8_t>(on ? 1 : 0));
+  return true;
+}
+
 // --- System options and user-interface settings ---
 
 bool CClientConfigurationData::SetSystemOptions(const void* block, std::size_t size) {

@@ -139,6 +139,11 @@ class CClientConfigurationData : private CLabelList,
   bool GetRtspStreamingMethod(int client, std::uint8_t& method) const;
   // Button 0..6; button 0 is also bit 3 of the flags at offset 2.
   bool GetButtonEnable(int client, int button, bool& on) const;
+  // The panel's own display options (HIDE_DISABLED_SELECTORS, HIDE_SELECTOR_LEGENDS),
+  // which the operator changes locally: 1 on, 0 off.
+  enum class DisplayOption { HideDisabledSelectors, HideSelectorLegends };
+  bool GetDisplayOption(int client, DisplayOption option, bool& on) const;
+  bool SetDisplayOption(int client, DisplayOption option, bool on);
 
   // --- System options and user-interface settings ---
   bool SetSystemOptions(const void* block, std::size_t size);          // at most 400 bytes

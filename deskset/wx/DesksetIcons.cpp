@@ -8,14 +8,19 @@
 
 namespace orun {
 
-wxIconBundle DesksetIcons() {
+wxBitmap DesksetIconBitmap() {
   constexpr int kProgramIconId = 611;
-  wxIconBundle icons;
   const SkinResource* resource = FindSkinResource(kProgramIconId, SkinResourceKind::Png);
-  if (!resource) return icons;
+  if (!resource) return {};
   const std::optional<CPixmap> picture = DecodePicture(resource->bytes, resource->size);
-  if (!picture) return icons;
-  const wxImage image = ToWxImage(*picture, true);
+  return picture ? wxBitmap(ToWxImage(*picture, true)) : wxBitmap();
+}
+
+wxIconBundle DesksetIcons() {
+  wxIconBundle icons;
+  const wxBitmap picture = DesksetIconBitmap();
+  if (!picture.IsOk()) return icons;
+  const wxImage image = picture.ConvertToImage();
   for (const int size : {32, 16}) {
     wxIcon icon;
     icon.CopyFromBitmap(wxBitmap(image.Scale(size, size, wxIMAGE_QUALITY_HIGH)));

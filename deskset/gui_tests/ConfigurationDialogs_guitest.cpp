@@ -1,0 +1,169 @@
+// Deskset's configuration and options dialogs under a virtual display:
+// photographed (standard template, touch template with its keyboard area
+// shown, options), driven through their controls' own events, and run
+// modally to their ends.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include "client/wx/WxChoiceItems.h"
+#include "deskset/tests/ConfigurationFixture.h"
+#include "deskset/wx/CConfigurationDlg.h"
+#include "deskset/wx/COptionsDlg.h"
+#include "tests/support/WxScreenshot.h"
+
+namespace orun {
+namespace {
+
+namespace Id = ConfigControlId;
+using Strings = std::vector<std::string>;
+
+void Press(wxWindow& button) {
+  wxCommandEvent event(wxEVT_BUTTON, button.GetId());
+  event.SetEventObject(&button);
+  button.ProcessWindowEvent(event);
+}
+
+void Click(wxCheckBox& check, bool checked) {
+  check.SetValue(checked);
+  wxCommandEvent event(wxEVT_CHECKBOX, check.GetId());
+  event.SetEventObject(&check);
+  event.SetInt(checked ? 1 : 0);
+  check.ProcessWindowEvent(event);
+}
+
+void Focus(wxWindow& control) {
+  wxFocusEvent event(wxEVT_SET_FOCUS, control.GetId());
+  event.SetEventObject(&control);
+  control.ProcessWindowEvent(event);
+}
+
+void Type(wxWindow* edit, const char* text) { static_cast<wxTextCtrl*>(edit)->SetValue(text); }
+
+class ConfigurationWindow : public test::ConfigurationFixture {
+ protected:
+  void SetUp() override {
+    ConfigurationFixture::SetUp();
+    profile.SetServerIPAddress("127.0.0.1");
+  }
+  CConfigurationDlg* Make(int templateId) {
+    auto* dialog = new CConfigurationDlg(templateId, nullptr, profile, devices);
+    dialog->SetWarningHandler([this](const std::string& text, const std::string&) { host.warnings.push_back(text); });
+    dialog->SetKeyboard(&keyboard);
+    return dialog;
+  }
+};
+
+TEST_F(ConfigurationWindow, StandardTemplateShowsTheProfileAndKeepsEachDevicesReference) {
+  profile.SetAudioOutputDevice(1, "Desk Speaker");
+  CConfigurationDlg* dialog = Make(kConfigurationTemplateDesktop);
+  dialog->OpenControls();
+  dialog->Show();
+  test::PumpFor(300);
+  EXPECT_EQ(dialog->GetTitle(), "Orun Deskset Configuration");
+  EXPECT_EQ(static_cast<wxTextCtrl*>(dialog->Control(Id::kPort))->GetValue(), "1000");
+  auto& output = *static_cast<wxChoice*>(dialog->Control(Id::kOutput1));
+  EXPECT_EQ(output.GetStringSelection(), "Desk Speaker");
+  for (unsigned i = 0; i < output.GetCount(); ++i) {
+    const std::string name = output.GetString(i).ToStdString();
+    const EndpointReference expected = name == "Desk Speaker" ? "out.b" : name == "Headset Earphone" ? "out.a" : "";
+    EXPECT_EQ(ChoiceDeviceReference(output, static_cast<int>(i)), expected) << name;
+  }
+  EXPECT_FALSE(dialog->KeyboardArea());
+  test::PhotographWindow(*dialog, "configuration-dialog.png");
+  // A click is stored at once; a refused port keeps the dialog open.
+  Click(*static_cast<wxCheckBox*>(dialog->Control(Id::kAlwaysOnTop)), false);
+  EXPECT_FALSE(profile.GetAlwaysOnTop());
+  Type(dialog->Control(Id::kPort), "99999");
+  Press(*dialog->Control(Id::kOk));
+  EXPECT_EQ(host.warnings, Strings{"The Crossbar port must be a number from 1 to 65535!"});
+  EXPECT_EQ(dialog->Logic().GetResult(), CConfigurationLogic::Result::Running);
+  dialog->Destroy();
+}
+
+TEST_F(ConfigurationWindow, TouchTemplateShowsItsKeyboardWhileAnEditHasTheFocus) {
+  CConfigurationDlg* dialog = Make(kConfigurationTemplateTouch);
+  dialog->OpenControls();
+  dialog->Show();
+  test::PumpFor(200);
+  ASSERT_TRUE(dialog->KeyboardArea());
+  EXPECT_FALSE(dialog->KeyboardAreaShown());
+  for (int hidden : {Id::kMaximizeWindow, Id::kAlwaysOnTop, Id::kTouchScreen, Id::kUsingQb50, Id::kDomainAuthentication}) {
+    EXPECT_FALSE(dialog->Control(hidden)->IsShown()) << hidden;
+  }
+  Focus(*dialog->Control(Id::kServerAddress));
+  EXPECT_TRUE(test::PumpUntil([&] { return dialog->KeyboardAreaShown(); }));
+  EXPECT_EQ(keyboard.target, Id::kServerAddress);
+  test::PumpFor(300);
+  test::PhotographWindow(*dialog, "configuration-dialog-touch.png");
+  Focus(*dialog->Control(Id::kOk));
+  EXPECT_FALSE(dialog->KeyboardAreaShown());
+  EXPECT_EQ(keyboard.target, 0);
+  dialog->Destroy();
+}
+
+TEST_F(ConfigurationWindow, RunsModallyRefusesABadPortAndStoresTheGoodOne) {
+  CConfigurationDlg* dialog = Make(kConfigurationTemplateDesktop);
+  dialog->CallAfter([&] {
+    Type(dialog->Control(Id::kServerAddress), "127.0.0.2");
+    Type(dialog->Control(Id::kPort), "99999");
+    Press(*dialog->Control(Id::kOk));
+    Type(dialog->Control(Id::kPort), "2000");
+    Press(*dialog->Control(Id::kOk));  // ends once the name is checked
+  });
+  EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+  EXPECT_EQ(host.warnings, Strings{"The Crossbar port must be a number from 1 to 65535!"});
+  EXPECT_EQ(profile.GetServerIPAddress(), "127.0.0.2");
+  EXPECT_EQ(profile.GetDataIpPort(), 2000u);
+  dialog->Destroy();
+  // Cancel with no server stored: the closing warning.
+  profile.SetServerIPAddress("");
+  host.warnings.clear();
+  dialog = Make(kConfigurationTemplateDesktop);
+  dialog->CallAfter([&] { Press(*dialog->FindWindow(wxID_CANCEL)); });
+  EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
+  EXPECT_EQ(host.warnings, Strings{"Crossbar IP address not assigned!"});
+  dialog->Destroy();
+}
+
+TEST(OptionsWindow, ShowsTheClientsOptionsAndStoresEachClickWhateverEndsIt) {
+  CClientConfigurationData tables;
+  using Option = CClientConfigurationData::DisplayOption;
+  ASSERT_TRUE(tables.SetDisplayOption(3, Option::HideSelectorLegends, true));
+  auto* dialog = new COptionsDlg(kOptionsTemplateDesktop, nullptr, tables);
+  dialog->SetClientIndex(3);
+  dialog->OpenControls();
+  dialog->Show();
+  test::PumpFor(300);
+  EXPECT_EQ(dialog->GetTitle(), "Orun Deskset Options");
+  EXPECT_FALSE(dialog->Check(OptionsControlId::kHideDisabledSelectors)->GetValue());
+  EXPECT_TRUE(dialog->Check(OptionsControlId::kHideSelectorLegends)->GetValue());
+  test::PhotographWindow(*dialog, "options-dialog.png");
+  dialog->Hide();
+  // Escape after a click: Cancel, the click stays.
+  dialog->CallAfter([&] {
+    Click(*dialog->Check(OptionsControlId::kHideDisabledSelectors), true);
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    dialog->ProcessWindowEvent(escape);
+  });
+  EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
+  bool on = false;
+  EXPECT_TRUE(tables.GetDisplayOption(3, Option::HideDisabledSelectors, on));
+  EXPECT_TRUE(on);
+  // Two clicks and Close: OK, the option as it was.
+  dialog->CallAfter([&] {
+    Click(*dialog->Check(OptionsControlId::kHideSelectorLegends), false);
+    Click(*dialog->Check(OptionsControlId::kHideSelectorLegends), true);
+    Press(*dialog->FindWindow(OptionsControlId::kClose));
+  });
+  EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+  EXPECT_TRUE(tables.GetDisplayOption(3, Option::HideSelectorLegends, on));
+  EXPECT_TRUE(on);
+  dialog->Destroy();
+}
+
+}  // namespace
+}  // namespace orun
