@@ -15,6 +15,7 @@
 #include "platform/LocalTime.h"
 #include "server/config/CConfigurationJsonSink.h"
 #include "server/config/CConfigurationTextSink.h"
+#include "server/config/CLabelJsonView.h"
 #include "server/config/CLabelReferences.h"
 #include "server/config/CLabelSectionWriter.h"
 #include "server/config/CSystemSectionsWriter.h"
@@ -192,15 +193,7 @@ void CConfigurationDataFile::WriteSystemSettings(web::json::value& object) const
 }
 
 bool CConfigurationDataFile::WriteLabelSection(int label, web::json::value& object, bool full) const {
-  CConfigurationJsonSink sink(object);
-  const tagLabelInfo* record = GetLabelRecord(label);
-  if (!record) return false;
-  const std::int16_t labelId = record->labelId;
-  const CLabelReferences references(*this);
-  const LabelReference reference = references.Of(labelId);
-  object["ID"] = web::json::value::number(labelId);
-  object["ALIAS"] = JsonText(reference.View());
-  return CLabelSectionWriter(*this, references).WriteLabelKeys(sink, label, full);
+  return CLabelJsonView(*this).Write(label, object, full);
 }
 
 }  // namespace orun

@@ -3,7 +3,10 @@
 #include "server/web/CAuthenticationApiResource.h"
 #include "server/web/CForceFailoverApiResource.h"
 #include "server/web/CPartylineActivityApiResource.h"
-#include "server/web/CPendingApiResource.h"
+#include "server/web/CClientsApiResource.h"
+#include "server/web/CFixedGroupsApiResource.h"
+#include "server/web/CLabelsApiResource.h"
+#include "server/web/CPartyLinesApiResource.h"
 #include "server/web/CSelectorActivityApiResource.h"
 #include "server/web/CSystemConfigApiResource.h"
 #include "server/web/CSystemRestartApiResource.h"
@@ -12,7 +15,9 @@
 
 namespace orun {
 
-ApiResourceSet MakeApiResources(const ApiContext& context) {
+ApiResourceSet MakeApiResources(const ApiContext& given) {
+  ApiContext context = given;
+  if (!context.changes) context.changes = std::make_shared<std::mutex>();
   return {
       std::make_unique<CAuthenticationApiResource>(context), std::make_unique<CSystemConfigApiResource>(context),
       std::make_unique<CLabelsApiResource>(context),         std::make_unique<CClientsApiResource>(context),

@@ -16,6 +16,8 @@
 // configuration is read in place as by every connection thread; the token
 // table guards itself.
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -39,12 +41,14 @@ struct ApiServer {
   const IServerStatus* status = nullptr;
 };
 
-// What every resource reaches: the configuration store, the token table
-// and the running server.
+// What every resource reaches: the configuration store, the token table,
+// the running server and the one mutex of a web server's start that
+// serialises the requests changing the configuration (none: not serialised).
 struct ApiContext {
   CConfigurationData* configuration = nullptr;
   CAccessTokenTable* tokens = nullptr;
   ApiServer server;
+  std::shared_ptr<std::mutex> changes;
 };
 
 class CBaseApiResource {
@@ -72,6 +76,20 @@ class CBaseApiResource {
   CConfigurationData* Configuration() const { return m_context.configuration; }
   CAccessTokenTable& Tokens() const { return *m_context.tokens; }
   const ApiServer& Server() const { return m_context.server; }
+  // Held across a request that changes the configuration, so two such
+  // requests never interleave their steps.
+  std::unique_lock<std::mutex> LockChanges() const {
+    return m_context.changes ? std::unique_lock<std::mutex>(*m_context.changes) : std::unique_lock<std::mutex>();
+  }
+  // fn(label id, or -1 when unreadable) for each id of a path info
+  // "/id,id,...": each is read from the slash or comma before it.
+  template <typename Fn>
+  void ForEachListedId(std::string_view pathInfo, Fn fn) const {
+    for (std::size_t at = 0; at < pathInfo.size();) {
+      fn(ParseLabelId(pathInfo.substr(at)));
+      at = pathInfo.find(',', at + 1);
+    }
+  }
 
  private:
   int CheckAccess(const ApiRequest& request, int method) const;

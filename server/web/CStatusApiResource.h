@@ -36,16 +36,6 @@ class CStatusApiResource : public CBaseApiResource {
     return fn(ActivitySources{*config, references, *sessions->tables}, *sessions);
   }
 
-  // fn(label id, or -1 when unreadable) for each id of a path info
-  // "/id,id,...": each is read from the slash or comma before it.
-  template <typename Fn>
-  void ForEachListedId(std::string_view pathInfo, Fn fn) const {
-    for (std::size_t at = 0; at < pathInfo.size();) {
-      fn(ParseLabelId(pathInfo.substr(at)));
-      at = pathInfo.find(',', at + 1);
-    }
-  }
-
   // 0 when the label is a local label of that kind (its number in `number`),
   // else the result code: 17 unknown, 18 another kind.
   static int CheckLocalKind(const CConfigurationData& config, int label, int kind, int& number);

@@ -10,7 +10,7 @@
 #include "server/config/CConfigurationData.h"
 #include "server/web/ApiPaths.h"
 #include "server/web/CAuthenticationApiResource.h"
-#include "server/web/CPendingApiResource.h"
+#include "server/web/CLabelsApiResource.h"
 #include "tests/support/Sanitizers.h"
 
 namespace orun {

@@ -1,0 +1,293 @@
+#include "server/web/CLabelsApiResource.h"
+
+#include <cpprest/json.h>
+
+#include <cstring>
+
+#include "common/log/ActivityLog.h"
+#include "common/log/LogEscape.h"
+#include "common/log/Trace.h"
+#include "common/records/RecordFields.h"
+#include "server/admin/LabelDeletion.h"
+#include "server/app/ISipService.h"
+#include "server/config/CClientRecordEditor.h"
+#include "server/config/CConfigurationData.h"
+#include "server/config/CCredentialsEditor.h"
+#include "server/config/CLabelJsonView.h"
+#include "server/config/CSystemRecordEditor.h"
+#include "server/config/ConfigFileKeys.h"
+#include "server/config/ConfigurationLock.h"
+#include "server/config/LabelBodyForms.h"
+#include "server/config/LabelBodyLists.h"
+#include "server/config/LocalClients.h"
+#include "server/session/CClientSession.h"
+#include "server/session/CClientSessionTable.h"
+#include "server/session/SessionEnvironment.h"
+#include "server/web/LabelRequestFields.h"
+#include "server/web/StatusArrayText.h"
+
+namespace orun {
+namespace {
+
+constexpr std::uint32_t kTrace = TraceCode(kTraceWebServer);
+constexpr char kNoAdministrator[] = "n/a";  // the REST interface has no administrator name to show
+
+// The body as a JSON object; false when it is no JSON or no object.
+bool ParseBodyObject(std::string_view text, web::json::value& body) {
+  std::error_code error;
+  body = web::json::value::parse(std::string(text), error);
+  return !error && body.is_object();
+}
+
+bool HoldsMasterRights(const CConfigurationData& config, int labelId) {
+  std::uint8_t privileges = 0;
+  return labelId >= 0 && config.GetOverseerPrivileges(labelId, privileges) &&
+         (privileges & 0x0F) == kMasterPrivileges;
+}
+
+std::string StoredLoginName(const CConfigurationData& config, int client) {
+  const tagClientCredentials* record = config.Credentials().Get(client);
+  return record ? WideFieldToUtf8(record->loginName) : std::string();
+}
+
+// Whether the body would give or take master rights, or change the
+// credentials of a client holding them (labelId -1: a new client).
+bool TouchesMasterRights(const CConfigurationData& config, int labelId, int client, const web::json::value& body,
+                         const LabelCredentialFields& credentials) {
+  const bool master = HoldsMasterRights(config, labelId);
+  const int wanted = BodyOverseerPrivileges(body);
+  if (wanted >= 0 && (wanted == kMasterPrivileges) != master) return true;
+  if (!master) return false;
+  const tagClientCredentials* record = config.Credentials().Get(client);
+  const bool newName = credentials.loginName && *credentials.loginName != StoredLoginName(config, client);
+  const bool newPassword = credentials.loginPassword && record != nullptr &&
+                           *credentials.loginPassword != WideFieldToUtf8(record->loginPassword);
+  return newName || newPassword;
+}
+
+// A login name names one client: false when another client holds it.
+bool IsLoginNameFree(const CConfigurationData& config, const LabelCredentialFields& credentials, int ownLabel) {
+  int holder = kNoLabel;
+  return !credentials.loginName || !FindClientByLoginName(config, *credentials.loginName, holder) ||
+         holder == ownLabel;
+}
+
+// Stores the credentials the body gave and marks them for the consoles, the
+// client and the partner when they changed.
+void StoreCredentials(CConfigurationData& config, int client, const LabelCredentialFields& credentials) {
+  const tagClientCredentials* record = config.Credentials().Get(client);
+  if (record == nullptr) return;
+  const tagClientCredentials before = *record;
+  CCredentialsEditor editor(config);
+  if (credentials.loginName) (void)editor.SetClientLoginName(client, *credentials.loginName);
+  if (credentials.loginPassword) (void)editor.SetClientLoginPassword(client, *credentials.loginPassword);
+  if (std::memcmp(&before, record, sizeof before) == 0) return;
+  config.MarkClientChange(ClientFlag::Credentials, ChangeItem::ClientCredentials, client);
+  config.ScheduleSave(kSaveDelayEditMs);
+}
+
+// A new client's records, empty or from the defaults, all marked.
+void GiveNewClientRecords(CConfigurationData& config, int client, std::uint8_t clientType) {
+  CClientRecordEditor records(config);
+  (void)records.InitSelectorAssignments(client, false);
+  (void)config.AudioSettings().Copy(client, kDefaultRecord);
+  (void)records.InitClientOptions(client, clientType);
+  config.MarkClientChange(ClientFlag::Selectors, ChangeItem::SelectorAssignments, client);
+  config.MarkClientChange(ClientFlag::Options, ChangeItem::ClientOptions, client);
+  config.MarkClientChange(ClientFlag::Audio, ChangeItem::AudioSettings, client);
+}
+
+}  // namespace
+
+std::int8_t CLabelsApiResource::GetRequiredAccessLevel(int method) const {
+  return method == kApiDelete ? kAccessMaster : kAccessStandard;
+}
+
+LabelBodyMembers CLabelsApiResource::MembersOfCategory() const {
+  switch (GetLabelCategory()) {
+    case kKindPartyLine: return LabelBodyMembers::PartyLine;
+    case kKindFixedGroup: return LabelBodyMembers::FixedGroup;
+    default: return LabelBodyMembers::None;
+  }
+}
+
+bool CLabelsApiResource::IsMasterRequest(const ApiRequest& request) const {
+  return Tokens().Check(AccessTokenOfHeader(request.authorization), kAccessMaster) == TokenCheck::Allowed;
+}
+
+CLabelBodyReader CLabelsApiResource::BodyReader() const {
+  const SessionEnvironment* sessions = Server().sessions;
+  return CLabelBodyReader(*Configuration(), sessions != nullptr ? sessions->soundFolder : std::string());
+}
+
+int CLabelsApiResource::WriteLabelList(std::string& body) const {
+  const CConfigurationData& config = *Configuration();
+  const CConfigurationReadLock store(config);
+  const CLabelJsonView view(config);
+  const std::uint8_t category = GetLabelCategory();
+  const bool all = category == kAllLabelCategories;
+  CStatusArrayText array(body);
+  array.Open();
+  int written = 0;
+  std::int16_t label = kNoLabel;
+  while (written < kMaxListedLabels &&
+         config.GetNextLabel(label, kSystemLocal, 0, all ? int{kKindClient} : int{category}, all) != kNoLabel) {
+    web::json::value object;
+    if (!view.Write(label, object, false)) continue;
+    array.Add(object);
+    ++written;
+  }
+  array.Close();
+  return kApiOk;
+}
+
+int CLabelsApiResource::WriteListedLabels(std::string_view pathInfo, std::string& body) const {
+  const CConfigurationData& config = *Configuration();
+  const CConfigurationReadLock store(config);
+  const CLabelJsonView view(config);
+  const std::uint8_t category = GetLabelCategory();
+  CStatusArrayText array(body);
+  int noted = kApiNoSuchLabel;
+  ForEachListedId(pathInfo, [&](int label) {
+    LabelIdentity identity;
+    web::json::value object;
+    if (label < 0 || !config.GetLabelIdentity(label, identity)) {
+      noted = kApiNoSuchLabel;
+    } else if (category != kAllLabelCategories && identity.kind != category) {
+      noted = kApiWrongLabelCategory;
+    } else if (view.Write(label, object, true)) {
+      array.Add(object);
+    }
+  });
+  if (!array.IsOpen()) return noted;
+  array.Close();
+  return kApiOk;
+}
+
+int CLabelsApiResource::HandleGetRequest(const ApiRequest& request, ApiResponse& response) {
+  if (Configuration() == nullptr) return kApiUndefined;
+  return request.pathInfo.empty() ? WriteLabelList(response.body) : WriteListedLabels(request.pathInfo, response.body);
+}
+
+int CLabelsApiResource::HandlePutRequest(const ApiRequest& request, ApiResponse&) {
+  CConfigurationData* config = Configuration();
+  if (config == nullptr) return kApiUndefined;
+  if (request.pathInfo.empty()) return kApiMalformedUrl;
+  const bool master = IsMasterRequest(request);
+  const auto serialised = LockChanges();
+  std::string name;
+  int labelId = kNoLabel;
+  LabelIdentity identity;
+  {
+    const CConfigurationEditLock store(*config);
+    labelId = ParseLabelId(request.pathInfo);
+    if (labelId < 0 || !config->GetLabelIdentity(labelId, identity)) return kApiNoSuchLabel;
+    web::json::value body;
+    if (!ParseBodyObject(request.body, body)) return kApiMalformedJson;
+    std::string category;
+    if (const web::json::value* member = JsonMember(body, cfgkey::kLabelCategory);
+        member != nullptr && BodyText(*member, category) && LabelKindOfWord(category) != identity.kind)
+      return kApiMalformedLabelJson;
+    // A client's type never changes here: LABEL_TYPE is not read.
+    const int client = LocalClientNumber(*config, labelId);
+    LabelCredentialFields credentials;
+    if (client >= 0) {
+      if (!ReadCredentialFields(body, credentials) || !IsLoginNameFree(*config, credentials, labelId))
+        return kApiMalformedLabelJson;
+      if (!master && TouchesMasterRights(*config, labelId, client, body, credentials))
+        return kApiInsufficientPrivileges;
+      StoreCredentials(*config, client, credentials);
+    }
+    CLabelBodyReader reader = BodyReader();
+    if (reader.ReadLabelBody(labelId, identity.number, body, MembersOfCategory()) == LabelBodyResult::JsonError)
+      return kApiMalformedJson;
+    const bool localGroup = identity.category == kSystemLocal && identity.systemIndex == 0 &&
+                            identity.kind == kKindFixedGroup;
+    if (localGroup && reader.ReadFixedGroupMembers(labelId, body, true) == LabelBodyResult::JsonError)
+      return kApiMalformedJson;
+    name = EscapeForLog(config->GetLabelText(labelId, 0, true));  // a name an administrator typed
+  }
+  LogActivity("[%s]: System Configuration changed ... '%s' updated", kNoAdministrator, name.c_str());
+  TraceDetail(kTrace, "CLabelsApiResource::HandlePutRequest(): LabelId %d, Category: %d, Name: %s", labelId,
+              identity.kind, name.c_str());
+  return kApiNoContent;
+}
+
+int CLabelsApiResource::HandlePostRequest(const ApiRequest& request, ApiResponse& response) {
+  CConfigurationData* config = Configuration();
+  if (config == nullptr || !request.pathInfo.empty()) return kApiUndefined;
+  web::json::value body;
+  if (!ParseBodyObject(request.body, body)) return kApiMalformedJson;
+  LabelPostFields fields;
+  if (const int check = ReadLabelPostFields(body, fields); check != kApiOk) return check;
+  const bool isClient = fields.kind == kKindClient;
+  const bool master = IsMasterRequest(request);
+  const auto serialised = LockChanges();
+  std::string name;
+  int labelId = kNoLabel;
+  {
+    const CConfigurationEditLock store(*config);
+    if (isClient && !IsLoginNameFree(*config, fields.credentials, kNoLabel)) return kApiMalformedLabelJson;
+    if (isClient && !master && TouchesMasterRights(*config, kNoLabel, -1, body, fields.credentials))
+      return kApiInsufficientPrivileges;
+    // Nothing refuses the request after this point.
+    labelId = config->CreateLocalLabel(fields.kind);
+    LabelIdentity identity;
+    if (labelId < 0 || !config->GetLabelIdentity(labelId, identity)) return kApiUndefined;
+    const int number = identity.number;
+    if (isClient) (void)config->SetClientType(labelId, fields.clientType);
+    (void)config->SetSelectorNames(labelId, kSelectorNameMain, fields.selectorName);
+    if (fields.description) (void)config->SetDescription(labelId, *fields.description);
+    if (fields.listenOnlyName) (void)config->SetSelectorNames(labelId, kSelectorNameListenOnly, *fields.listenOnlyName);
+    CLabelBodyReader reader = BodyReader();
+    if (fields.kind == kKindFixedGroup) {
+      const std::uint8_t none[kMaxClients / 8] = {};
+      (void)CSystemRecordEditor(*config).SetFixedGroupMembers(number, none, sizeof none);
+      (void)reader.ReadFixedGroupMembers(labelId, body, false);
+    } else if (fields.kind == kKindPartyLine) {
+      (void)reader.ReadLabelBody(labelId, number, body, MembersOfCategory());
+    } else if (isClient) {
+      StoreCredentials(*config, number, fields.credentials);
+      GiveNewClientRecords(*config, number, fields.clientType);
+      // A body that stopped on an error still leaves a client that can connect.
+      (void)reader.ReadLabelBody(labelId, number, body, MembersOfCategory());
+      CClientSessionTable* sessions = Server().sessions != nullptr ? Server().sessions->sessions : nullptr;
+      CClientSession* session = sessions != nullptr ? sessions->Find(number) : nullptr;
+      if (session != nullptr && !session->Audio().BuffersAllocated()) (void)session->AllocateAudioBuffers();
+    }
+    // Creation itself reports nothing: the consoles learn of the label here.
+    config->OnLabelChanged(static_cast<std::int16_t>(labelId));
+    web::json::value object;
+    (void)CLabelJsonView(*config).Write(labelId, object, true);
+    response.body += object.serialize();
+    name = EscapeForLog(config->GetLabelText(labelId, 0, true));  // a name an administrator typed
+  }
+  LogActivity("[%s]: System Configuration changed ... '%s' added", kNoAdministrator, name.c_str());
+  TraceDetail(kTrace, "CLabelsApiResource::HandlePostRequest(): LabelId %d, Category: %d, Name: %s", labelId,
+              fields.kind, name.c_str());
+  return kApiOk;
+}
+
+int CLabelsApiResource::HandleDeleteRequest(const ApiRequest& request, ApiResponse&) {
+  CConfigurationData* config = Configuration();
+  if (config == nullptr || request.pathInfo.empty()) return kApiUndefined;
+  const auto serialised = LockChanges();
+  int labelId = kNoLabel;
+  LabelIdentity identity;
+  std::string name;
+  {
+    const CConfigurationReadLock store(*config);
+    labelId = ParseLabelId(request.pathInfo);
+    if (labelId < 0 || !config->GetLabelIdentity(labelId, identity)) return kApiUndefined;
+    name = EscapeForLog(config->GetLabelText(labelId, 0, true));  // a name an administrator typed
+  }
+  // Takes the store's lock itself: it waits for the label's client to end.
+  CClientSessionTable* sessions = Server().sessions != nullptr ? Server().sessions->sessions : nullptr;
+  if (!DeleteLabelAndClient({*config, sessions, SipService(), kTrace}, labelId)) return kApiUndefined;
+  LogActivity("[%s]: System Configuration changed ... '%s' deleted", kNoAdministrator, name.c_str());
+  TraceDetail(kTrace, "CLabelsApiResource::HandleDeleteRequest(): LabelId %d, Category: %d, Name: %s", labelId,
+              identity.kind, name.c_str());
+  return kApiNoContent;
+}
+
+}  // namespace orun

@@ -1,0 +1,16 @@
+#pragma once
+// /api/v1/config/partylines: GET shows the local party lines; PUT, POST and
+// DELETE act on labels of any category, as /api/v1/config/labels does.
+//
+// Threads: as CBaseApiResource.
+#include "server/web/CLabelsApiResource.h"
+
+namespace orun {
+
+class CPartyLinesApiResource final : public CLabelsApiResource {
+ public:
+  using CLabelsApiResource::CLabelsApiResource;
+  std::uint8_t GetLabelCategory() const override { return kKindPartyLine; }
+};
+
+}  // namespace orun
