@@ -45,7 +45,7 @@ registry() {
   chmod 600 "$root/registry.txt"
 }
 crossbar_key='Software\Pelliton\Crossbar\Default'
-station_key='Software\Pelliton\Deskset\Default'
+station_key='Software\Pelliton\Deskset\Keys'
 # Station profiles: alice (a domain login) and agreeing have Crossbar's keys;
 # stranger (a domain login) and builtin have none.
 keys=("\"AudioPayloadKey\"=\"$payload_key\"" "\"DomainLoginKeyTable\"=\"$domain_key\"")
@@ -59,7 +59,7 @@ mkdir -p "$data/stranger/user" "$data/builtin/user"
 station_as() {
   local profile="$1"
   shift
-  ORUN_SYSTEM_DIR="$data/$profile/system" ORUN_USER_DIR="$data/$profile/user" "$station" "$@"
+  ORUN_SYSTEM_DIR="$data/$profile/system" ORUN_USER_DIR="$data/$profile/user" "$station" --profile Keys "$@"
 }
 
 port="$(free_port)"
