@@ -40,7 +40,9 @@ int CAudioTxFilter::Run() {
 int CAudioTxFilter::Stop() {
   TracePrint("CAudioTxFilter::Stop() ...");
   m_path.RequestStop();
-  m_ring.StopOutput();
+  // The thread stops the ring's output itself: it may be sizing the ring
+  // at this moment.
+  m_outputStopRequested.store(true, std::memory_order_release);
   m_wake.Signal();
   TracePrint("CBaseFilter::Stop() returned = 0x%x ", 0);
   return 0;
@@ -329,6 +331,7 @@ void CAudioTxFilter::Thread() {
   const std::uint32_t frameMs = std::max<std::uint32_t>(1, codec.GetFrameDuration());
 
   while (!IsStopRequested()) {
+    if (m_outputStopRequested.exchange(false, std::memory_order_acq_rel)) m_ring.StopOutput();
     if (stream && !Capture(*stream, channels, channelTaken)) break;
     const std::uint64_t nowMs = MonotonicMs();
     m_path.Pump(nowMs);

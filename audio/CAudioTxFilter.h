@@ -132,6 +132,7 @@ class CAudioTxFilter final : public CThread {
   std::unique_ptr<CAudioCodec> m_ownedCodec;  // graph's thread; the thread uses m_codec
   std::atomic<int> m_inputLevel{-1};          // percent; -1: never set
   std::atomic<bool> m_capturing{false};
+  std::atomic<bool> m_outputStopRequested{false};  // Stop asks, the thread stops the ring's output
 
   mutable std::mutex m_settingsLock;
   Settings m_settings;        // guarded

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "common/records/KeySettings.h"
 #include "platform/Ipv4Text.h"
 #include "platform/registry/RegistryProfile.h"
 
@@ -121,6 +122,11 @@ bool CProfileSettings::SetLoginCredentials(std::string_view userName, std::strin
   const bool nameStored = WriteString("UserName", userName);
   Open();
   return m_keys.WriteSecret("Password", password) && nameStored;
+}
+
+bool CProfileSettings::ApplyKeySettings(std::string& error) {
+  Open();
+  return LoadKeySettings([&](std::string_view name) { return m_keys.ReadSecretValue(name); }, error);
 }
 
 bool CProfileSettings::GetAutomaticLogin() { return Flag("AutomaticLogin", false); }

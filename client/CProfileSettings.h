@@ -3,8 +3,9 @@
 // devices and levels, window and panel preferences, kept in the registry
 // profile key Software\Pelliton\Deskset\<profile> of both roots and used in
 // the order of CProfileKeys (the machine-wide copy is the main store; the
-// per-user copy serves where the first cannot be written). The password is
-// the exception: it lives only in the private per-user copy.
+// per-user copy serves where the first cannot be written). The password and
+// the key settings are the exception: they live only in the private
+// per-user copy.
 //
 // One global object serves the program; short-lived local objects see the
 // same values. Threads: the user-interface and connection threads may call
@@ -75,6 +76,12 @@ class CProfileSettings {
   // The password comes from and goes to the per-user copy only.
   void GetLoginCredentials(std::string& userName, std::string& password);
   bool SetLoginCredentials(std::string_view userName, std::string_view password);
+  // The profile's key settings (AudioPayloadKey, DomainLoginKeyTable; per-user
+  // copy only) put in force for the whole program, missing ones as the
+  // built-in keys (common/records/KeySettings.h). Once at start-up, before
+  // the first link or stream; false with the reason when one cannot be used.
+  [[nodiscard]] bool ApplyKeySettings(std::string& error);
+
   bool GetAutomaticLogin();
   bool SetAutomaticLogin(bool on);
   bool GetUseDomainAuthentication();

@@ -41,7 +41,7 @@ int RunHeadless(CCrossbarServer& server, const std::string& programFolder, std::
     return 1;
   }
   // The server ends on its own only when it refused to start (its
-  // configuration file cannot be used); the log says why.
+  // configuration file or a key setting cannot be used); the log says why.
   while (!WaitStopSignal(kPollMs) && !server.Application().HasRefusedToStart()) PrintPending(pane, out);
   PrintPending(pane, out);
   // Unlike a window, standard output can take the lines of the shut-down:

@@ -29,6 +29,8 @@ bool StartDesksetProgram(const std::vector<std::string>& arguments,
 
   CProfileSettings::SelectProfile(program.commandLine.profile);
   CProfileSettings profile;
+  // A key it cannot use stops it: the built-in one would not be the site's.
+  if (!profile.ApplyKeySettings(error)) return false;
   program.imposed = WriteImposedSettings(program.commandLine, profile);
   if (program.commandLine.ipcEnable) program.ipcMessages = std::make_unique<CIpcMessageSender>(IpcMessageSocketPath());
   if (program.commandLine.debug) OpenDebugLog(program.dataFolder);

@@ -26,9 +26,10 @@ DesksetProgram& TheDesksetProgram();
 
 // The start: reads the command line (arguments from argv, environmentPassword
 // from $ORUN_LOGIN_PASSWORD), makes the data folder, selects the profile and
-// writes what the command line imposes, opens the debug log with "/debug",
+// puts its key settings in force, writes what the command line imposes, opens the debug log with "/debug",
 // applies a panel model's defaults and asks for a 4 ms timer resolution.
-// False with error when the data folder cannot be made.
+// False with error when the data folder cannot be made or a key setting of
+// the profile cannot be used (common/records/KeySettings.h; nothing written then).
 bool StartDesksetProgram(const std::vector<std::string>& arguments,
                          std::optional<std::string_view> environmentPassword, std::string& error);
 // The end: the timer resolution given back, the debug log closed.

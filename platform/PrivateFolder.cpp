@@ -14,11 +14,8 @@ namespace {
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path) == 0 ? 0 : -1; }
 
-}  // namespace
-
-std::string CreatePrivateTempFolder(const std::string& namePrefix, int* error) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+std::string CreatePrivateFolderIn(const char* base, const std::string& namePrefix, int* error) {
+  std::string pattern = base;
   if (pattern.back() != '/') pattern += '/';
   pattern += namePrefix + "XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -29,6 +26,24 @@ std::string CreatePrivateTempFolder(const std::string& namePrefix, int* error) {
   }
   if (error) *error = 0;
   return std::string(buffer.data());
+}
+
+bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
+
+}  // namespace
+
+std::string CreatePrivateTempFolder(const std::string& namePrefix, int* error) {
+  const char* tmp = std::getenv("TMPDIR");
+  return CreatePrivateFolderIn(IsSet(tmp) ? tmp : "/tmp", namePrefix, error);
+}
+
+std::string CreatePrivateRuntimeFolder(const std::string& namePrefix, int* error) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (IsSet(runtime)) {
+    std::string folder = CreatePrivateFolderIn(runtime, namePrefix, error);
+    if (!folder.empty()) return folder;
+  }
+  return CreatePrivateTempFolder(namePrefix, error);
 }
 
 bool RemoveFolderTree(const std::string& path) {

@@ -11,6 +11,9 @@ namespace orun {
 // namePrefix is the fixed start of the folder's name; six random characters
 // follow it. Empty on failure, with the errno value in *error.
 std::string CreatePrivateTempFolder(const std::string& namePrefix, int* error = nullptr);
+// The same under $XDG_RUNTIME_DIR (the user's own folder, gone at logout),
+// else under the temporary folder as above.
+std::string CreatePrivateRuntimeFolder(const std::string& namePrefix, int* error = nullptr);
 // Removes the folder and everything below it (symbolic links are removed,
 // never followed). True when nothing is left.
 bool RemoveFolderTree(const std::string& path);

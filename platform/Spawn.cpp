@@ -10,8 +10,10 @@ extern char** environ;
 
 namespace orun {
 
-int SpawnProgram(const std::string& path, const std::vector<std::string>& arguments, const EnvironmentVariables& extra,
-                 int* pid) {
+namespace {
+
+int Spawn(bool searchPath, const std::string& path, const std::vector<std::string>& arguments,
+          const EnvironmentVariables& extra, int* pid) {
   std::vector<std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const char* equals = std::strchr(*entry, '=');
@@ -31,9 +33,21 @@ int SpawnProgram(const std::string& path, const std::vector<std::string>& argume
   envp.push_back(nullptr);
 
   pid_t child = 0;
-  const int result = posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), envp.data());
+  const int result = searchPath ? posix_spawnp(&child, path.c_str(), nullptr, nullptr, argv.data(), envp.data())
+                                : posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), envp.data());
   if (result == 0 && pid != nullptr) *pid = child;
   return result;
+}
+
+}  // namespace
+
+int SpawnProgram(const std::string& path, const std::vector<std::string>& arguments, const EnvironmentVariables& extra,
+                 int* pid) {
+  return Spawn(false, path, arguments, extra, pid);
+}
+
+int SpawnProgramOnPath(const std::string& name, const std::vector<std::string>& arguments, int* pid) {
+  return Spawn(true, name, arguments, {}, pid);
 }
 
 int MakeOwnerExecutable(const std::string& path) { return chmod(path.c_str(), S_IRWXU) == 0 ? 0 : errno; }

@@ -15,6 +15,8 @@ using EnvironmentVariables = std::vector<std::pair<std::string, std::string>>;
 // one). The program runs on its own; 0 or the errno value.
 int SpawnProgram(const std::string& path, const std::vector<std::string>& arguments,
                  const EnvironmentVariables& extra = {}, int* pid = nullptr);
+// As SpawnProgram, with name looked up in PATH (it holds no '/').
+int SpawnProgramOnPath(const std::string& name, const std::vector<std::string>& arguments, int* pid = nullptr);
 // Mode 0700: readable, writable and executable by the owner only. 0 or errno.
 int MakeOwnerExecutable(const std::string& path);
 

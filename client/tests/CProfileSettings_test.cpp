@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "common/codec/PayloadKeySetting.h"
 #include "platform/File.h"
 #include "platform/registry/CRegistryKey.h"
 #include "tests/support/TempFolder.h"
@@ -180,6 +181,36 @@ TEST_F(ProfileSettings, ReadOnlyMachineRootSendsEverythingToThePerUserCopy) {
 }
 
 // The user-interface and connection threads share the global object.
+TEST_F(ProfileSettings, KeySettingsComeFromThePerUserCopyOnlyAndAreCheckedWhole) {
+  const std::string key(64, 'b');
+  auto store = [&](RegistryRoot root, const char* name, const RegistryValue& value) {
+    CRegistryKey k;
+    ASSERT_TRUE(k.Create(root, kDefaultKey));
+    ASSERT_TRUE(k.SetValue(name, value));
+  };
+  CProfileSettings settings;
+  std::string error;
+  // The machine-wide copy is readable by everyone: a key there is not used.
+  store(RegistryRoot::Machine, "AudioPayloadKey", RegistryValue::String(key));
+  ASSERT_TRUE(settings.ApplyKeySettings(error)) << error;
+  EXPECT_EQ(DefaultPayloadKey(), BuiltInPayloadKey());
+
+  store(RegistryRoot::User, "AudioPayloadKey", RegistryValue::String(key));
+  ASSERT_TRUE(settings.ApplyKeySettings(error)) << error;
+  PayloadKey expected;
+  expected.fill(0xbb);
+  EXPECT_EQ(DefaultPayloadKey(), expected);
+  struct stat st {};
+  ASSERT_EQ(stat(CRegistryStore(RegistryRoot::User).FilePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  store(RegistryRoot::User, "DomainLoginKeyTable", RegistryValue::Binary(std::string(16, 'k')));
+  EXPECT_FALSE(settings.ApplyKeySettings(error));
+  EXPECT_EQ(error, "The setting DomainLoginKeyTable cannot be used: it is not stored as text");
+  EXPECT_EQ(DefaultPayloadKey(), expected) << "unchanged by a refused load";
+  RestoreBuiltInPayloadKey();
+}
+
 TEST_F(ProfileSettings, TwoThreadsShareOneObject) {
   CProfileSettings shared;
   std::thread connection([&] {

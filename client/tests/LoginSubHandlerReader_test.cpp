@@ -5,7 +5,9 @@
 #include "client/CServerConnectionLoginSubHandler.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -13,15 +15,19 @@
 
 #include "client/CClientConfigurationData.h"
 #include "client/CProfileSettings.h"
+#include "client/tests/ClientTablesSupport.h"
 #include "client/tests/RecordingLoginSession.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/net/MessageCatalogue.h"
 #include "common/records/SystemRecords.h"
+#include "platform/File.h"
 #include "platform/Ipv4Text.h"
+#include "platform/registry/CRegistryStore.h"
 #include "platform/Text.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/PackedValue.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UdpTestPeer.h"
 #include "tests/support/WaitFor.h"
@@ -53,9 +59,9 @@ class LoginReader : public ::testing::Test {
   void Deliver(MessageId id, std::uint16_t parameter, const Bytes& payload) {
     m_handler.OnMessage(Id(id), parameter, payload.data(), static_cast<int>(payload.size()));
   }
-  void Accept(std::uint16_t index) {
+  void Accept(std::uint16_t index, std::uint32_t serverVersion = Packed(4, 3, 3, 1)) {
     LoginAcceptedPayload accepted{};
-    accepted.serverPackedVersion = Packed(4, 3, 3, 1);
+    accepted.serverPackedVersion = serverVersion;
     accepted.clientIndex = index;
     Utf8ToField("Alice", accepted.labelText, 21);
     Deliver(MessageId::CLIENT_LOGIN_ACCEPTED, 0, AsBytes(accepted));
@@ -237,6 +243,56 @@ TEST_F(LoginReader, SystemOptionsWithANewPrimaryRewriteTheProfileAndCloseOnlyAft
           AsBytes(Options(m_audio.Port(), "10.0.0.9", "192.168.1.9", "10.0.0.2")));
   EXPECT_EQ(m_profile.GetServerIPAddress(), "192.168.1.9");
   EXPECT_TRUE(m_handler.IsCloseRequested());
+}
+
+TEST_F(LoginReader, ARestoreSetFromA3xServerMarksTheLabelsOfItsOldIndexesOnly) {
+  // This system's client 5, party line 10 and fixed group 3; client 6 has no label.
+  for (const tagLabelInfo& label : {test::LabelRecord(10007, kSystemLocal, 0, kKindClient, 5),
+                                    test::LabelRecord(10020, kSystemLocal, 0, kKindPartyLine, 10),
+                                    test::LabelRecord(10030, kSystemLocal, 0, kKindFixedGroup, 3)})
+    Deliver(MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE, static_cast<std::uint16_t>(test::Value(label.labelId)),
+            AsBytes(label));
+  Deliver(MessageId::CONFIGURATION_DATA_LABEL_LIST_COMPLETE, 0, {});
+  Accept(3, Packed(3, 5, 0, 0));
+  // A mark from before: the old form replaces the whole set.
+  const std::uint8_t earlier[2] = {0x74, 0x27};  // 10100
+  Deliver(MessageId::CLIENT_RESTORE_TALK_SELECTOR, 0, Bytes(earlier, earlier + 2));
+  ASSERT_TRUE(m_session.talkRestore[100]);
+
+  Bytes set(kLegacyRestoreBitSetBytes, 0);
+  for (int bit : {5, 6, 210, 253}) set[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+  Deliver(MessageId::CLIENT_RESTORE_TALK_STATE, 0, set);
+  Deliver(MessageId::CLIENT_RESTORE_LISTEN_STATE, 0, set);
+  for (const auto* restore : {&m_session.talkRestore, &m_session.listenRestore}) {
+    EXPECT_EQ(restore->count(), 3u);
+    EXPECT_TRUE((*restore)[7]);   // client 5
+    EXPECT_TRUE((*restore)[20]);  // party line 10 at 200 + 10
+    EXPECT_TRUE((*restore)[30]);  // fixed group 3 at 250 + 3
+  }
+}
+
+TEST_F(LoginReader, CredentialsFromTheServerAreWrittenToTheProfileWithThePasswordPrivate) {
+  const std::string password = "n3w-pa55-from-server";
+  Bytes credentials(sizeof(tagClientCredentials), 0);
+  char16_t wide[21];
+  Utf8ToField("bob", wide, 21);
+  std::memcpy(credentials.data() + offsetof(tagClientCredentials, loginName), wide, sizeof wide);
+  Utf8ToField(password, wide, 21);
+  std::memcpy(credentials.data() + offsetof(tagClientCredentials, loginPassword), wide, sizeof wide);
+  Deliver(MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS, 0, credentials);
+
+  std::string name;
+  std::string stored;
+  CProfileSettings().GetLoginCredentials(name, stored);
+  EXPECT_EQ(name, "bob");
+  EXPECT_EQ(stored, password);
+  const std::string userFile = CRegistryStore(RegistryRoot::User).FilePath();
+  struct stat st {};
+  ASSERT_EQ(stat(userFile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(ReadWholeFile(userFile).value_or("").find(password), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(CRegistryStore(RegistryRoot::Machine).FilePath()).value_or("").find(password),
+            std::string::npos);
 }
 
 TEST_F(LoginReader, RestoreSelectorsAndNewFormRestoreSetsMarkTheirLabels) {

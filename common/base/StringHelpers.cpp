@@ -1,5 +1,7 @@
 #include "common/base/StringHelpers.h"
 
+#include "platform/Text.h"
+
 namespace orun {
 
 bool ParseBooleanText(std::string_view text) { return text == "ON" || text == "YES" || text == "1"; }
@@ -27,6 +29,26 @@ std::string Latin1ToUtf8(std::string_view text, std::size_t maxBytes) {
     } else {
       out += static_cast<char>(0xC0 | (c >> 6));
       out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToLatin1(std::string_view text) {
+  // Invalid sequences arrive as U+FFFD, which is past U+00FF as well.
+  const std::u16string units = Utf8ToUtf16(text);
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (unit <= 0xFF) {
+      out += static_cast<char>(unit);
+      continue;
+    }
+    out += '?';
+    // A pair of surrogates is one character.
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      ++i;
     }
   }
   return out;

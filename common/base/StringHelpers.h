@@ -17,6 +17,9 @@ void TrimTrailingWhitespace(std::string& text);
 // 8-bit text (each byte one character, U+0000..U+00FF) as UTF-8, up to its
 // first NUL and never past maxBytes bytes of it.
 std::string Latin1ToUtf8(std::string_view text, std::size_t maxBytes);
+// UTF-8 text as 8-bit text: U+0000..U+00FF become their byte; every other
+// character, and every invalid sequence, becomes one '?'.
+std::string Utf8ToLatin1(std::string_view text);
 // The text without control characters (below 0x20, and DEL), as a name from
 // a peer may appear in a trace or log line.
 std::string PrintableText(std::string_view text);

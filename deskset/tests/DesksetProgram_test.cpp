@@ -7,6 +7,7 @@
 
 #include "common/base/SystemTimerResolution.h"
 #include "deskset/PanelModel.h"
+#include "platform/registry/CRegistryKey.h"
 #include "tests/support/TempFolder.h"
 
 namespace orun {
@@ -52,6 +53,21 @@ TEST(DesksetProgram, TheStartMakesTheFolderWritesTheProfileAndTheEndUndoesItsReq
   EXPECT_EQ(SystemTimerResolution(), 0);
   SetPanelModel(kDesktopClientType);
   CProfileSettings::SelectProfile("");
+  unsetenv("XDG_DATA_HOME");
+}
+
+TEST(DesksetProgram, AKeySettingItCannotUseStopsTheStartBeforeAnythingIsWritten) {
+  test::CTempFolder temp;
+  setenv("XDG_DATA_HOME", (temp.Path() + "xdg").c_str(), 1);
+  CRegistryKey key;
+  ASSERT_TRUE(key.Create(RegistryRoot::User, "Software\\Pelliton\\Deskset\\Default"));
+  ASSERT_TRUE(key.SetString("AudioPayloadKey", "5e7d"));
+  std::string error;
+  EXPECT_FALSE(StartDesksetProgram({"/usr/bin/deskset", "/ip_address", "10.9.8.7"}, std::nullopt, error));
+  EXPECT_EQ(error,
+            "The setting AudioPayloadKey cannot be used: it holds 4 characters, not the 64 hexadecimal digits of a "
+            "32-byte key");
+  EXPECT_EQ(CProfileSettings().GetServerIPAddress(), "");
   unsetenv("XDG_DATA_HOME");
 }
 

@@ -95,6 +95,15 @@ bool CProfileKeys::ReadSecret(std::string_view name, std::string& text) {
   return key.QueryString(name, text) == RegistryResult::Ok;
 }
 
+std::optional<RegistryValue> CProfileKeys::ReadSecretValue(std::string_view name) {
+  std::lock_guard lock(m_mutex);
+  CRegistryKey key;
+  RegistryValue value;
+  if (!key.Open(RegistryRoot::User, m_userPath) || key.QueryValue(name, value) != RegistryResult::Ok)
+    return std::nullopt;
+  return value;
+}
+
 bool CProfileKeys::WriteSecret(std::string_view name, std::string_view text) {
   std::lock_guard lock(m_mutex);
   if (!m_secrets.IsOpen() && !m_secrets.Create(RegistryRoot::User, m_userPath)) {

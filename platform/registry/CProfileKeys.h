@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,9 @@ class CProfileKeys {
 
   // Per-user key only (created when needed); never traces the text.
   bool ReadSecret(std::string_view name, std::string& text);
+  // Per-user key only, whatever the value's type (a caller that expects text
+  // can tell a value stored otherwise from a missing one); nullopt when missing.
+  std::optional<RegistryValue> ReadSecretValue(std::string_view name);
   bool WriteSecret(std::string_view name, std::string_view text);
 
   bool IsMachineOpen() const;

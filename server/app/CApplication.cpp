@@ -9,6 +9,7 @@
 #include "common/log/DebugLog.h"
 #include "common/base/SystemTimerResolution.h"
 #include "common/log/Trace.h"
+#include "common/records/KeySettings.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Ipv4Text.h"
@@ -160,7 +161,7 @@ bool CApplication::PreparationPass() {
   else m_updates.SetUpdateFile({}, {});
   m_updates.ReadApplicationUpdateFile();
 
-  if (!PrepareConfiguration()) {
+  if (!ApplyKeySettings() || !PrepareConfiguration()) {
     m_refusedToStart.store(true, std::memory_order_release);
     ProcessSessionEnvironment().configuration = nullptr;
     m_configuration.reset();
@@ -182,6 +183,15 @@ bool CApplication::PreparationPass() {
   m_failover = m_services.createFailover();
   m_failover->Start(failoverStart);
   return true;
+}
+
+bool CApplication::ApplyKeySettings() {
+  std::string error;
+  const IServerRegistry& registry = *m_services.registry;
+  if (LoadKeySettings([&](std::string_view name) { return registry.KeySetting(name); }, error)) return true;
+  // Serving with the built-in keys would expose what the site chose to keep private.
+  LogActivity("ERROR: %s. The server does not start.", error.c_str());
+  return false;
 }
 
 bool CApplication::PrepareConfiguration() {

@@ -92,7 +92,7 @@ class CApplication final : public CThread, public IApplicationControl {
   bool IsPrimary() const { return m_primary.load(std::memory_order_acquire); }
   ApplicationState State() const { return m_state.load(std::memory_order_acquire); }
   // True once the thread has ended without starting the server: its
-  // configuration file could not be used (the reason is in the log).
+  // configuration file or a key setting could not be used (the reason is in the log).
   bool HasRefusedToStart() const { return m_refusedToStart.load(std::memory_order_acquire); }
 
  protected:
@@ -100,6 +100,9 @@ class CApplication final : public CThread, public IApplicationControl {
 
  private:
   bool PreparationPass();
+  // The registry's key settings put in force; false (logged) when one cannot
+  // be used: the server must not start with keys it was not given.
+  bool ApplyKeySettings();
   // False when the configuration file may not be used (unreadable, or of a
   // later version): the server must not start and overwrite it.
   bool PrepareConfiguration();

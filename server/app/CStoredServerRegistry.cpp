@@ -20,4 +20,8 @@ void CStoredServerRegistry::SetIpAddressForLocalServer(const std::string& addres
   WriteIpAddressForLocalServer(address);
 }
 
+std::optional<RegistryValue> CStoredServerRegistry::KeySetting(std::string_view name) const {
+  return ReadRegistrySecretValue(name);
+}
+
 }  // namespace orun

@@ -1,11 +1,15 @@
 #pragma once
-// The two registry values of the server's profile that the application and
+// The registry values of the server's profile that the application and
 // failover threads read and write: the registry store in production, memory
-// in tests. Any thread may call either.
+// in tests. Any thread may call any of them.
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/registry/RegistryValue.h"
 
 namespace orun {
 
@@ -18,6 +22,9 @@ class IServerRegistry {
   // IpAddressForLocalServer; empty when missing.
   virtual std::string IpAddressForLocalServer() const = 0;
   virtual void SetIpAddressForLocalServer(const std::string& address) = 0;
+  // A key setting (common/records/KeySettings.h) from the private per-user
+  // copy; nullopt when missing.
+  virtual std::optional<RegistryValue> KeySetting(std::string_view name) const = 0;
 };
 
 // The values of the selected registry profile.
@@ -27,6 +34,7 @@ class CStoredServerRegistry final : public IServerRegistry {
   void SetFailoverLocalServerState(std::uint8_t state) override;
   std::string IpAddressForLocalServer() const override;
   void SetIpAddressForLocalServer(const std::string& address) override;
+  std::optional<RegistryValue> KeySetting(std::string_view name) const override;
 };
 
 class CMemoryRegistry final : public IServerRegistry {
@@ -47,11 +55,22 @@ class CMemoryRegistry final : public IServerRegistry {
     const std::lock_guard lock(m_mutex);
     m_localAddress = address;
   }
+  std::optional<RegistryValue> KeySetting(std::string_view name) const override {
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_keySettings.find(std::string(name));
+    if (it == m_keySettings.end()) return std::nullopt;
+    return it->second;
+  }
+  void SetKeySetting(const std::string& name, RegistryValue value) {
+    const std::lock_guard lock(m_mutex);
+    m_keySettings[name] = std::move(value);
+  }
 
  private:
   mutable std::mutex m_mutex;
-  std::optional<std::uint8_t> m_failoverState;  // guarded by m_mutex
-  std::string m_localAddress;                   // guarded by m_mutex
+  std::optional<std::uint8_t> m_failoverState;          // guarded by m_mutex
+  std::string m_localAddress;                           // guarded by m_mutex
+  std::map<std::string, RegistryValue> m_keySettings;  // guarded by m_mutex
 };
 
 }  // namespace orun

@@ -100,6 +100,8 @@ std::uint32_t GetIpAddressForLocalServer() {
   return Ipv4FromText(text);
 }
 
+std::optional<RegistryValue> ReadRegistrySecretValue(std::string_view name) { return Keys().ReadSecretValue(name); }
+
 // A string value, or fallback when it is missing or empty.
 static std::string ReadStringOr(std::string_view name, const char* fallback) {
   std::string text;

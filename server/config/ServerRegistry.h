@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/registry/RegistryValue.h"
+
 namespace orun {
 
 // "FailoverLocalServerState": its low byte; 0xFF (or a missing value) makes
@@ -53,6 +55,11 @@ bool ReadIpAddressForLocalServer(std::string& text, std::size_t maxChars = kMaxL
 bool WriteIpAddressForLocalServer(std::string_view text);
 // The address in network byte order; 0 when missing.
 std::uint32_t GetIpAddressForLocalServer();
+
+// A value of the profile's per-user copy only (mode 0600), whatever its
+// type: where secrets such as the key settings (common/records/KeySettings.h)
+// are kept. nullopt when missing.
+std::optional<RegistryValue> ReadRegistrySecretValue(std::string_view name);
 
 // "WebServerCertificateFile" and "WebServerPrivateKeyFile": the HTTPS
 // listener's PEM files, by default "WebServerCertificate.pem" and

@@ -50,3 +50,42 @@ wait_crossbar_ready() {
   done
   fail "the data port $port did not open within 10 s"
 }
+
+# Starts a private PulseAudio daemon in folder $1 (runtime folder and home of
+# its own) at rate $2 Hz, mono, with a null sink; each further argument
+# "source:NAME:DESCRIPTION" adds a pipe source fed through $1/NAME.fifo (a
+# microphone), "sink:NAME:DESCRIPTION" a pipe sink that plays in real time
+# into $1/NAME.fifo (a speaker). Exports PULSE_SERVER, sets pulse_pid; fails
+# when the daemon does not answer within 20 s.
+start_pulseaudio() {
+  local folder="$1" rate="$2" kind name description
+  shift 2
+  mkdir -p "$folder/runtime"
+  chmod 700 "$folder/runtime"
+  {
+    echo ".fail"
+    echo "load-module module-null-sink sink_name=orun_null sink_properties='device.description=\"Orun Null Output\"'"
+    for device in "$@"; do
+      IFS=: read -r kind name description <<<"$device"
+      if [ "$kind" = source ]; then
+        echo "load-module module-pipe-source source_name=$name file=$folder/$name.fifo format=s16le rate=$rate" \
+          "channels=1 source_properties='device.description=\"$description\"'"
+      else
+        echo "load-module module-pipe-sink sink_name=$name file=$folder/$name.fifo format=s16le rate=$rate" \
+          "channels=1 use_system_clock_for_timing=yes sink_properties='device.description=\"$description\"'"
+      fi
+    done
+    # Last, so an answering socket means every module above is loaded.
+    echo "load-module module-native-protocol-unix socket=$folder/native auth-anonymous=1"
+  } >"$folder/daemon.pa"
+  XDG_RUNTIME_DIR="$folder/runtime" HOME="$folder" pulseaudio -n -F "$folder/daemon.pa" --daemonize=no \
+    --exit-idle-time=-1 --log-target=stderr --use-pid-file=no 2>"$folder/daemon.log" &
+  pulse_pid=$!
+  export PULSE_SERVER="unix:$folder/native"
+  for _ in $(seq 1 200); do
+    pactl info >/dev/null 2>&1 && return 0
+    kill -0 "$pulse_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "pulseaudio did not start: $(cat "$folder/daemon.log")"
+}

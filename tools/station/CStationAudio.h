@@ -34,7 +34,8 @@ class CStationAudio {
  public:
   static constexpr int kKeepAliveMs = 1000;
 
-  explicit CStationAudio(CStationOutput& output) : m_output(output) {}
+  // socket: the panel session's audio socket (or a test's); outlives this.
+  CStationAudio(CStationOutput& output, CIpSocket2& socket) : m_output(output), m_socket(socket) {}
   ~CStationAudio() { Stop(); }
   CStationAudio(const CStationAudio&) = delete;
   CStationAudio& operator=(const CStationAudio&) = delete;
@@ -78,7 +79,7 @@ class CStationAudio {
   void SendStop();
 
   CStationOutput& m_output;
-  CIpSocket m_socket;
+  CIpSocket2& m_socket;
   IpAddressRecord m_server;
   std::uint16_t m_clientIndex = 0;
   bool m_connected = false;  // set before the threads start

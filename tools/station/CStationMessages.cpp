@@ -35,11 +35,18 @@ void CStationMessages::Changed() {
   m_changed.notify_all();
 }
 
+void CStationMessages::NoteLinkStarted() {
+  std::lock_guard lock(m_mutex);
+  m_linkEnded = false;
+  m_loginTurn = false;
+}
+
 void CStationMessages::NoteLinkEnded() {
   {
     std::lock_guard lock(m_mutex);
     m_linkEnded = true;
   }
+  m_linkEndedWake.Signal();
   m_changed.notify_all();
 }
 
@@ -103,6 +110,11 @@ bool CStationMessages::WaitForMore(std::size_t count, int timeoutMs) {
 bool CStationMessages::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   std::unique_lock lock(m_mutex);
   return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), condition);
+}
+
+bool CStationMessages::WaitUntilOrLinkEnd(const std::function<bool()>& condition, int timeoutMs) {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_linkEnded || condition(); });
 }
 
 StationMessage CStationMessages::At(std::size_t index) const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/net/MessageCatalogue.h"
+#include "platform/CWakeFd.h"
 #include "tools/station/StationOutput.h"
 
 namespace orun {
@@ -32,6 +33,8 @@ class CStationMessages {
   // --- Connection thread -------------------------------------------------------------
   void Record(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length);
   void NoteLoginTurn();
+  // A new link: its end and its login turn are still to come.
+  void NoteLinkStarted();
   void NoteLinkEnded();
   // Wakes waiters whose condition may have changed.
   void Changed();
@@ -49,10 +52,17 @@ class CStationMessages {
   // True once condition holds (checked at every Changed and message), false
   // when the wait ends first.
   [[nodiscard]] bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+  // As WaitUntil, and also ends when the link does. condition runs under
+  // the lock: it must not call this object.
+  [[nodiscard]] bool WaitUntilOrLinkEnd(const std::function<bool()>& condition, int timeoutMs);
   // A copy of message `index` (< ReceivedCount()).
   StationMessage At(std::size_t index) const;
   std::size_t ReceivedCount() const;
   bool HasLinkEnded() const;
+  // Signalled when a link ends, for a wait on descriptors; the waiting
+  // thread consumes what it has seen.
+  const CWakeFd& LinkEndedWake() const { return m_linkEndedWake; }
+  void ConsumeLinkEnded() { m_linkEndedWake.Clear(); }
   // From now on every message received is also printed as a line
   // "received ID NAME" (the output outlives the link); a label voice-activity
   // indication adds "label ID state S spare B", and those received before
@@ -71,6 +81,7 @@ class CStationMessages {
   bool m_linkEnded = false;
   bool m_loginTurn = false;
   CStationOutput* m_echo = nullptr;
+  CWakeFd m_linkEndedWake;
 };
 
 }  // namespace orun

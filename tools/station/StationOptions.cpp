@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "client/CProfileSettings.h"
 #include "common/records/ConfigurationLimits.h"
 #include "tools/station/OptionValues.h"
 
@@ -32,8 +33,11 @@ bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptio
   bool hasName = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& key = arguments[i];
-    if (key == "--audio" || key == "--stay" || key == "--secondary") {
-      (key == "--audio" ? options.audio : key == "--stay" ? options.stay : options.secondary) = true;
+    if (key == "--audio" || key == "--stay" || key == "--secondary" || key == "--reconnect") {
+      (key == "--audio"       ? options.audio
+       : key == "--stay"      ? options.stay
+       : key == "--reconnect" ? options.reconnect
+                              : options.secondary) = true;
       continue;
     }
     if (i + 1 >= arguments.size()) {
@@ -48,12 +52,30 @@ bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptio
         return false;
       }
       options.port = static_cast<std::uint16_t>(number);
-    } else if (key == "--host") {
+    } else if (key == "--host" || key == "--secondary-host" || key == "--local") {
       if (!IsIpv4Text(value)) {
-        error = "--host needs an IPv4 address such as 127.0.0.1";
+        error = key + " needs an IPv4 address such as 127.0.0.1";
         return false;
       }
-      options.host = value;
+      (key == "--host" ? options.host : key == "--local" ? options.localAddress : options.secondaryHost) = value;
+    } else if (key == "--secondary-port") {
+      if (!ParseOptionNumber(value, 1, 65535, number)) {
+        error = "--secondary-port needs a number from 1 to 65535";
+        return false;
+      }
+      options.secondaryPort = static_cast<std::uint16_t>(number);
+    } else if (key == "--profile") {
+      if (value.empty() || value.size() > CProfileSettings::kMaxProfileChars) {
+        error = "--profile needs 1 to 50 characters";
+        return false;
+      }
+      options.profile = value;
+    } else if (key == "--input-device" || key == "--output-device") {
+      if (value.empty()) {
+        error = key + " needs a device description";
+        return false;
+      }
+      (key == "--input-device" ? options.inputDevice : options.outputDevice) = value;
     } else if (key == "--name") {
       if (value.empty() || !FitsLoginField(value)) {
         error = "--name needs 1 to 20 characters";
@@ -136,6 +158,15 @@ bool ParseStationOptions(const std::vector<std::string>& arguments, StationOptio
     error = "--name is required";
     return false;
   }
+  if (options.inputDevice.empty() != options.outputDevice.empty()) {
+    error = "--input-device and --output-device go together";
+    return false;
+  }
+  if (options.secondaryHost.empty() != (options.secondaryPort == 0)) {
+    error = "--secondary-host and --secondary-port go together";
+    return false;
+  }
+  if (!options.inputDevice.empty()) options.audio = true;
   return true;
 }
 

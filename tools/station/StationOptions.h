@@ -2,6 +2,13 @@
 // What one run of the test station does, read from its command line:
 //   --port N          data port of the Crossbar (required, 1..65535)
 //   --host A.B.C.D    its address (default 127.0.0.1)
+//   --secondary-host A.B.C.D, --secondary-port N
+//                     the system's secondary server, tried when nothing
+//                     answers at --host and --port (both or neither)
+//   --local A.B.C.D   the station's own address (default: 127.0.0.1 towards
+//                     a loopback server, else what the profile holds)
+//   --profile S       the registry profile the panel's settings are kept in
+//                     (at most 50 characters; default "Station <name>")
 //   --name S          login name (required, at most 20 characters)
 //   --password S      login password (at most 20 characters; default empty)
 //   --talk LABEL      talk on, then off, to this label id (10000..29999)
@@ -11,6 +18,12 @@
 //                     port its system options name)
 //   --path-tries N    accepted for older command lines: the login proves the
 //                     path itself (3 tries of 2 s)
+//   --input-device D, --output-device D
+//                     run the panel's own audio engine on these sound-server
+//                     devices (descriptions; both or neither; imply --audio):
+//                     the microphone is sent while talking, the headset
+//                     plays what Crossbar sends ("send", "codec" and
+//                     "save" are for the UDP audio station without them)
 //   --wav FILE        what "send" speaks: a 16-bit mono WAV at the stream's rate
 //   --tone HZ         ... or a sine tone of this frequency (default 440 Hz)
 //   --record FILE     every frame heard, written as a WAV file at logout
@@ -21,12 +34,17 @@
 //                     (download, then start the installer), decline, or
 //                     cancel (the download after its first block); default decline
 //   --secondary       the server at --host and --port is the system's
-//                     secondary: the login proves the path to the
-//                     secondary's audio port of the system options
+//                     secondary (no primary is tried): the login proves the
+//                     path to the secondary's audio port of the system options
 //   --stay            after login (and --talk), stay logged in and follow
 //                     commands from standard input (StationCommand.h) until
 //                     "quit" or SIGINT/SIGTERM (after the input's end, until
 //                     the signal); then log out
+//   --reconnect       while staying, a lost link is logged in again as a
+//                     panel does: three tries (at once, 5,000 ms after the
+//                     first failure, at once), one line each ("link lost",
+//                     "reconnect try N: logged in" or "... failed: REASON");
+//                     without a login the station ends (exit code 2)
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +58,12 @@ enum class StationUpdateAnswer { Decline, Accept, Cancel };
 struct StationOptions {
   std::string host = "127.0.0.1";
   std::uint16_t port = 0;
+  std::string secondaryHost;  // empty: none given
+  std::uint16_t secondaryPort = 0;
+  std::string localAddress;   // empty: see --local
+  std::string profile;        // empty: "Station <name>"
+  std::string inputDevice;    // empty: the UDP audio station
+  std::string outputDevice;
   std::string name;
   std::string password;
   std::int32_t talkLabel = 0;  // 0: no talk
@@ -51,6 +75,7 @@ struct StationOptions {
   int toneHz = 440;
   std::string recordFile;
   bool stay = false;
+  bool reconnect = false;
   bool secondary = false;
   std::uint16_t version[4] = {4, 3, 3, 1};
   std::uint8_t clientType = kStationClientType;

@@ -12,8 +12,11 @@
 #include <utility>
 
 #include "client/CClientConfigurationData.h"
+#include "client/CPanelLink.h"
+#include "client/CPanelSession.h"
 #include "client/CProfileSettings.h"
 #include "client/CUpdateDialogLogic.h"
+#include "audio/CAudioGraph.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/link/CLinkThread.h"
 #include "common/net/CIpSocket.h"
@@ -21,12 +24,12 @@
 #include "common/net/MessageParsers.h"
 #include "common/records/RecordFields.h"
 #include "platform/File.h"
+#include "platform/audio/CPulseAudio.h"
 #include "platform/Text.h"
 #include "common/records/ClientRecords.h"
 #include "common/records/SystemRecords.h"
 #include "tools/station/CStationAudio.h"
 #include "tools/station/CStationHandler.h"
-#include "tools/station/CStationSession.h"
 #include "tools/station/CStationUpdateView.h"
 #include "tools/station/StationCommand.h"
 #include "tools/station/StationIdentity.h"
@@ -55,46 +58,30 @@ ClientProgramIdentity StationProgram(const StationOptions& options) {
   return identity;
 }
 
-// The link and its self-deleting thread, with the tables and the profile
-// its login part fills; the link ends, and the thread is gone, on every way
-// out.
-class CStationLink {
- public:
-  CStationLink(const StationOptions& options, CStationSession& session)
-      : client(StationProgram(options), m_tables, m_profile, options.clientType, ClientDataFolder("orun-station")) {
-    client.SetCredentials(options.name, options.password);
-    client.SetSession(&session);
+using CStationLink = CPanelLink<CStationHandler>;
+
+// The registry profile's server addresses and devices as the command line gives them.
+void WriteProfile(const StationOptions& options, CProfileSettings& profile) {
+  const bool onlySecondary = options.secondary;
+  (void)profile.SetServerIPAddress(onlySecondary ? "0.0.0.0" : options.host);  // 0.0.0.0: no primary to try
+  (void)profile.SetDataIpPort(options.port);
+  if (onlySecondary) {
+    (void)profile.SetSecondaryServerIpAddress(options.host);
+    (void)profile.SetSecondaryServerIpPort(options.port);
+  } else if (!options.secondaryHost.empty()) {
+    (void)profile.SetSecondaryServerIpAddress(options.secondaryHost);
+    (void)profile.SetSecondaryServerIpPort(options.secondaryPort);
   }
-  ~CStationLink() { Close(); }
-  CStationLink(const CStationLink&) = delete;
-  CStationLink& operator=(const CStationLink&) = delete;
-
-  // 0 or the socket's error code (-1: no connection thread).
-  int Open(const StationOptions& options) {
-    const int result = m_socket.Connect(nullptr, 0, options.host.c_str(), options.port);
-    if (result != 0) return result;
-    m_started = client.Start(m_socket);
-    return m_started ? 0 : -1;
+  if (!options.localAddress.empty()) (void)profile.SetClientIPAddress(options.localAddress);
+  else if (options.host.rfind("127.", 0) == 0) (void)profile.SetClientIPAddress("127.0.0.1");
+  if (!options.inputDevice.empty()) {
+    (void)profile.SetAudioInputDevice(CPanelSession::kHeadsetSelection, options.inputDevice);
+    (void)profile.SetAudioInputChannel(CPanelSession::kHeadsetSelection, 0);
+    (void)profile.SetAudioOutputDevice(CPanelSession::kHeadsetSelection, options.outputDevice);
+    (void)profile.SetAudioOutputChannel(CPanelSession::kHeadsetSelection, 0);
+    (void)profile.SetAudioOutputDevice(CPanelSession::kSpeakerphoneSelection, "");
   }
-  void Close() {
-    if (!m_started) return;
-    m_started = false;
-    (void)client.Disconnect();
-    CLinkThread::ShutdownConnectionThreads();  // waits until the thread has deleted itself
-  }
-  const CClientConfigurationData& Tables() const { return m_tables; }
-
- private:
-  CClientConfigurationData m_tables;
-  CProfileSettings m_profile;
-
- public:
-  CStationHandler client;
-
- private:
-  CIpSocket m_socket;
-  bool m_started = false;
-};
+}
 
 class CStationSteps {
  public:
@@ -102,21 +89,28 @@ class CStationSteps {
       : m_options(options),
         m_output(out, err),
         m_stop(stop),
-        m_audio(m_output),
-        m_session(m_audio.Socket(), m_output, !options.secondary),
-        m_link(options, m_session) {}
+        m_devices("orun-station"),
+        m_link(StationProgram(options), m_tables, m_profile, options.clientType, ClientDataFolder("orun-station")),
+        m_session(m_link, m_tables, m_profile, m_devices),
+        m_audio(m_output, m_session.AudioSocket()) {
+    Client().PrintStatusResponsesTo(&m_output);
+  }
+  ~CStationSteps() {
+    m_audio.Stop();
+    m_session.Logout();
+    m_link.Disconnect();
+    CLinkThread::ShutdownConnectionThreads();  // waits until the thread has deleted itself
+  }
+  CStationSteps(const CStationSteps&) = delete;
+  CStationSteps& operator=(const CStationSteps&) = delete;
 
   StationResult Run() {
-    const int opened = m_link.Open(m_options);
-    if (opened != 0)
-      return Fail(StationResult::LinkFailed, "cannot connect to %s:%u (%d)", m_options.host.c_str(),
-                  static_cast<unsigned>(m_options.port), opened);
+    WriteProfile(m_options, m_profile);
+    if (m_session.Login(m_options.name, m_options.password) == LoginProgress::Failed)
+      return Fail(StationResult::LinkFailed, "cannot connect to %s:%u (%s)", m_options.host.c_str(),
+                  static_cast<unsigned>(m_options.port), m_session.GetErrorText().c_str());
     StationResult result = Handshake();
-    if (m_launched) {
-      // The installer runs; a client ends here so that it can be replaced.
-      m_link.Close();
-      return result;
-    }
+    if (m_launched) return result;  // the installer runs; a client ends here so that it can be replaced
     if (result == StationResult::Ok) result = Login();
     if (result == StationResult::Ok) result = ReadConfiguration();
     if (result == StationResult::Ok) result = ProvePath();
@@ -125,11 +119,13 @@ class CStationSteps {
     if (result == StationResult::Ok && m_options.stay) result = FollowCommands();
     if (m_options.audio) StopAudio();
     if (result == StationResult::Ok) result = Logout();
-    m_link.Close();
     return result;
   }
 
  private:
+  CStationHandler& Client() { return m_link.Handler(); }
+  bool PanelAudio() const { return !m_options.inputDevice.empty(); }
+
   [[gnu::format(printf, 3, 4)]] StationResult Fail(StationResult result, const char* format, ...) {
     char text[512];
     va_list args;
@@ -141,17 +137,17 @@ class CStationSteps {
   }
   // A missing answer: the link ended, or the wait did.
   StationResult Missing(const char* what) {
-    if (m_link.client.HasLinkEnded()) return Fail(StationResult::LinkFailed, "the link ended while waiting for %s", what);
+    if (Client().HasLinkEnded()) return Fail(StationResult::LinkFailed, "the link ended while waiting for %s", what);
     return Fail(StationResult::ProtocolError, "no %s within %d ms", what, m_options.timeoutMs);
   }
 
   StationResult Handshake() {
-    const bool update = m_link.client.WaitForUpdateCheck(m_options.timeoutMs);
-    if (!m_link.client.IsCheckDone()) return Missing("compatibility answer");
-    const bool compatible = m_link.client.IsCompatible();
+    (void)Client().WaitForUpdateCheck(m_options.timeoutMs);
+    if (!Client().IsCheckDone()) return Missing("compatibility answer");
+    const bool compatible = Client().IsCompatible();
     m_output.Line(compatible ? "handshake: compatible" : "handshake: incompatible");
     StationResult result = StationResult::Ok;
-    if (update) result = Update();
+    if (m_session.ContinueLogin() == LoginProgress::UpdateOffered) result = Update();
     if (result == StationResult::Ok && !compatible && !m_launched)
       return Fail(StationResult::Incompatible, "Crossbar does not accept this Deskset version");
     return result;
@@ -159,14 +155,14 @@ class CStationSteps {
 
   // The update dialog's logic, answered from the command line, on its 5 ms tick.
   StationResult Update() {
-    m_output.Line("update: offered 0x%08x (%u components)", m_link.client.GetOfferedVersion(),
-                  static_cast<unsigned>(m_link.client.GetComponentCount()));
+    m_output.Line("update: offered 0x%08x (%u components)", Client().GetOfferedVersion(),
+                  static_cast<unsigned>(Client().GetComponentCount()));
     CStationUpdateView view(m_options.update);
     // The operator cancels once the first block has arrived.
     const bool cancel = m_options.update == StationUpdateAnswer::Cancel;
-    if (cancel) m_link.client.CancelAfterBlocks(1);
+    if (cancel) Client().CancelAfterBlocks(1);
     CUpdateDialogLogic dialog(view);
-    dialog.SetHandler(&m_link.client);
+    dialog.SetHandler(&m_session.UpdateDownload());
     dialog.Start();
     const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(m_options.timeoutMs);
     while (!dialog.HasEnded()) {
@@ -178,7 +174,7 @@ class CStationSteps {
       if (cancel && view.Steps() >= 1) dialog.Cancel();
       if (!dialog.HasEnded()) SleepMs(CUpdateDialogLogic::kTickMs);
     }
-    if (dialog.Result() == UpdateDialogResult::Ok) {
+    if (m_session.UpdateDialogEnded(dialog.Result()) == LoginProgress::Quit) {
       m_launched = true;
       m_output.Line("update: downloaded and launched");
       return StationResult::Ok;
@@ -193,11 +189,11 @@ class CStationSteps {
 
   StationResult Login() {
     // The login part sends the request when the handshake hands the link over.
-    if (!m_link.client.WaitForLoginTurn(m_options.timeoutMs)) return Missing("the end of the handshake");
-    const int at = m_link.client.WaitForMessage({MessageId::CLIENT_LOGIN_ACCEPTED, MessageId::CLIENT_LOGIN_REJECTED},
+    if (!Client().WaitForLoginTurn(m_options.timeoutMs)) return Missing("the end of the handshake");
+    const int at = Client().WaitForMessage({MessageId::CLIENT_LOGIN_ACCEPTED, MessageId::CLIENT_LOGIN_REJECTED},
                                                 m_next, m_options.timeoutMs);
     if (at < 0) return Missing("login answer");
-    const StationMessage answer = m_link.client.At(static_cast<std::size_t>(at));
+    const StationMessage answer = Client().At(static_cast<std::size_t>(at));
     if (answer.id == Id(MessageId::CLIENT_LOGIN_REJECTED)) {
       const int reason = answer.payload.size() == 1 ? answer.payload[0] : -1;
       m_output.Line("login: rejected (reason %d)", reason);
@@ -219,11 +215,11 @@ class CStationSteps {
   // Everything between the acceptance and the end of the login block; every
   // payload must fit its message.
   StationResult ReadConfiguration() {
-    const int at = m_link.client.WaitForMessage({MessageId::CLIENT_LOGIN_COMPLETE}, m_next, m_options.timeoutMs);
+    const int at = Client().WaitForMessage({MessageId::CLIENT_LOGIN_COMPLETE}, m_next, m_options.timeoutMs);
     if (at < 0) return Missing("end of the initial configuration");
     const auto end = static_cast<std::size_t>(at);
     for (std::size_t i = m_next; i < end; ++i) {
-      const StationMessage message = m_link.client.At(i);
+      const StationMessage message = Client().At(i);
       const PayloadCheck check =
           CheckMessagePayload(message.id, message.parameter, message.payload.data(), message.payload.size());
       if (check != PayloadCheck::Ok)
@@ -246,11 +242,11 @@ class CStationSteps {
   // The login part proves the UDP audio path after the configuration; the
   // station's requests go out only once it has.
   StationResult ProvePath() {
-    CStationHandler& client = m_link.client;
+    CStationHandler& client = Client();
     if (!client.WaitUntil([&] { return client.IsLoginFinished() || !client.IsConnected(); }, m_options.timeoutMs))
       return Missing("the audio path test");
-    if (!client.IsLoginSucceeded()) {
-      const std::string reason = m_session.ErrorText();
+    if (m_session.ContinueLogin() != LoginProgress::LoggedIn) {
+      const std::string reason = m_session.GetErrorText();
       return Fail(StationResult::AudioFailed, "%s", reason.empty() ? "the link ended during the path test" : reason.c_str());
     }
     m_pathTry = client.GetPathTestTry();
@@ -258,8 +254,8 @@ class CStationSteps {
   }
 
   bool SendRequest(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
-    return m_session.Send(id, parameter, payload, length) &&
-           m_link.client.WaitUntilSent(m_session.SessionQueue(), m_options.timeoutMs);
+    return m_session.QueueRequest(id, parameter, payload, length) &&
+           Client().WaitUntilSent(m_session.SessionQueue(), m_options.timeoutMs);
   }
 
   StationResult Talk() {
@@ -300,6 +296,7 @@ class CStationSteps {
 
   StationResult StartAudio() {
     if (!m_haveAudioSettings) return Fail(StationResult::ProtocolError, "no audio settings in the configuration");
+    if (PanelAudio()) return StartPanelAudio();
     const std::uint16_t port = m_options.audioPort != 0 ? m_options.audioPort : m_serverAudioPort;
     if (port == 0) return Fail(StationResult::ProtocolError, "no audio port: none given and none in the system options");
     m_audio.UsePath(HostAddress(m_options.host), port, m_clientIndex);
@@ -317,7 +314,30 @@ class CStationSteps {
     return StationResult::Ok;
   }
 
+  // The panel's own engine on the sound server's devices, as Deskset runs it
+  // on the headset: streaming, playback on, no speaker, no dimming.
+  StationResult StartPanelAudio() {
+    m_session.SetAudioHardwareSelection(CPanelSession::kHeadsetSelection);
+    const int started = m_session.StartAudio(true, true, false, false);
+    if (started != 0) return Fail(StationResult::AudioFailed, "the audio engine did not start (%d)", started);
+    const CAudioGraph& graph = *m_session.AudioGraph();
+    if (!graph.IsCaptureGraphBuilt())
+      return Fail(StationResult::AudioFailed, "no input device \"%s\"", m_options.inputDevice.c_str());
+    if (!graph.IsOutputDeviceFound())
+      return Fail(StationResult::AudioFailed, "no output device \"%s\"", m_options.outputDevice.c_str());
+    m_output.Line("audio path: proven on try %d (port %u)", m_pathTry,
+                  static_cast<unsigned>(m_session.AudioSocket().GetLocalPort()));
+    m_output.Line("audio: panel on \"%s\" and \"%s\", codec %d, %u Hz, %d frames a packet", m_options.inputDevice.c_str(),
+                  m_options.outputDevice.c_str(), m_audioSettings.codec,
+                  static_cast<unsigned>(m_audioSettings.encodeSampleRateHz), m_audioSettings.framesPerPacket);
+    return StationResult::Ok;
+  }
+
   void StopAudio() {
+    if (PanelAudio()) {
+      if (m_session.IsAudioStarted()) m_session.StopAudio();
+      return;
+    }
     m_audio.Stop();
     if (m_options.recordFile.empty()) return;
     (void)Save(m_options.recordFile);
@@ -325,6 +345,7 @@ class CStationSteps {
 
   // Writes what was heard and not yet saved, and starts again.
   StationResult Save(const std::string& path) {
+    if (PanelAudio()) return Fail(StationResult::UsageError, "save needs --audio without --input-device");
     WavSound heard = m_audio.Recording();
     heard.samples.erase(heard.samples.begin(), heard.samples.begin() + static_cast<std::ptrdiff_t>(m_savedSamples));
     m_savedSamples += heard.samples.size();
@@ -354,7 +375,8 @@ class CStationSteps {
   }
 
   StationResult Send(int ms) {
-    if (!m_options.audio) return Fail(StationResult::UsageError, "send needs --audio");
+    if (!m_options.audio || PanelAudio())
+      return Fail(StationResult::UsageError, "send needs --audio without --input-device");
     if (!m_sound.samples.empty() && m_sound.sampleRateHz != m_audio.Stream().rateHz)
       return Fail(StationResult::UsageError, "%s is at %u Hz, the stream at %u Hz", m_options.wavFile.c_str(),
                   m_sound.sampleRateHz, m_audio.Stream().rateHz);
@@ -370,9 +392,17 @@ class CStationSteps {
     asked.codec = static_cast<std::uint8_t>(codec);
     if (!SendRequest(MessageId::CLIENT_AUDIO_SETTINGS, 0, &asked, sizeof asked))
       return Fail(StationResult::LinkFailed, "cannot send the audio settings");
-    const char* error = "";
-    if (!m_audio.ChangeStream(StreamFromSettings(asked), error))
-      return Fail(StationResult::AudioFailed, "codec %d: %s", codec, error);
+    if (PanelAudio()) {
+      // The panel's own settings change as Crossbar's did; its engine starts again on them.
+      if (!m_tables.SetAudioSettings(m_clientIndex, &asked, sizeof asked))
+        return Fail(StationResult::AudioFailed, "codec %d: the settings were refused", codec);
+      m_session.RestartAudio();
+      if (!m_session.IsAudioStarted()) return Fail(StationResult::AudioFailed, "codec %d: the audio engine did not start", codec);
+    } else {
+      const char* error = "";
+      if (!m_audio.ChangeStream(StreamFromSettings(asked), error))
+        return Fail(StationResult::AudioFailed, "codec %d: %s", codec, error);
+    }
     m_audioSettings = asked;
     m_output.Line("codec %d: asked and in use", codec);
     return StationResult::Ok;
@@ -381,7 +411,7 @@ class CStationSteps {
   // --- Commands -----------------------------------------------------------------------
 
   StationResult FollowCommands() {
-    m_link.client.EchoTo(&m_output);
+    Client().EchoTo(&m_output);
     m_output.Line("ready for commands");
     std::string pending;
     bool inputOpen = true;
@@ -397,9 +427,15 @@ class CStationSteps {
       }
       // Without more input the station stays until it is told to stop.
       if (!inputOpen && m_stop == nullptr) return Finish(StationResult::Ok);
+      const CWakeFd* linkEnded = m_options.reconnect ? &Client().LinkEndedWake() : nullptr;
       const SocketWait wait =
-          WaitForSocket(inputOpen ? STDIN_FILENO : -1, SocketInterest::Input, m_stop, nullptr, kIdleWaitMs);
+          WaitForSocket(inputOpen ? STDIN_FILENO : -1, SocketInterest::Input, m_stop, linkEnded, kIdleWaitMs);
       if (wait == SocketWait::TimedOut) continue;
+      if (wait == SocketWait::Woken && linkEnded != nullptr && Client().HasLinkEnded()) {
+        const StationResult result = Reconnect();
+        if (result != StationResult::Ok || m_stopped) return Finish(result);
+        continue;
+      }
       if (wait != SocketWait::SocketReady) return Finish(StationResult::Ok);  // told to stop
       char buffer[512];
       const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -409,6 +445,54 @@ class CStationSteps {
         continue;
       }
       pending.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // A lost link, logged in again on the panel's schedule.
+  StationResult Reconnect() {
+    Client().ConsumeLinkEnded();
+    // The login part sees the end before the handler has let go of the
+    // link: wait for that, so the session finds the link gone.
+    (void)Client().Disconnect();
+    m_output.Line("link lost");
+    if (!PanelAudio()) m_audio.Stop();  // its threads use the session's socket, which the logout closes
+    m_session.CheckConnection();
+    for (int attempt = 1; m_session.GetState() == PanelSessionState::ReconnectPending; ++attempt) {
+      const std::int64_t dueMs = m_session.MsUntilReconnectDue();
+      if (dueMs > 0 && Wait(static_cast<int>(dueMs))) {
+        m_stopped = true;
+        return StationResult::Ok;
+      }
+      m_next = Client().ReceivedCount();
+      const LoginProgress progress = FinishLogin(m_session.Login(m_options.name, m_options.password));
+      Client().ConsumeLinkEnded();
+      if (progress == LoginProgress::LoggedIn) {
+        m_output.Line("reconnect try %d: logged in", attempt);
+        return PanelAudio() ? StartPanelAudio() : StationResult::Ok;
+      }
+      m_output.Line("reconnect try %d: failed: %s", attempt, m_session.GetErrorText().c_str());
+    }
+    return Fail(StationResult::LinkFailed, "no login again after the link was lost");
+  }
+
+  // Moves a login on until it has ended, waiting on the link's events; an
+  // offered update is declined.
+  LoginProgress FinishLogin(LoginProgress progress) {
+    const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(m_options.timeoutMs);
+    for (;;) {
+      if (progress == LoginProgress::UpdateOffered) {
+        m_session.UpdateDownload().SetUserDecision(false);
+        progress = m_session.UpdateDialogEnded(UpdateDialogResult::Cancel);
+        continue;
+      }
+      if (progress != LoginProgress::WaitingForUpdateCheck && progress != LoginProgress::WaitingForLoginResult)
+        return progress;
+      const std::uint64_t now = MonotonicMs();
+      if (now >= deadline) return progress;
+      const bool checking = progress == LoginProgress::WaitingForUpdateCheck;
+      (void)Client().WaitUntilOrLinkEnd([&] { return checking ? Client().IsCheckDone() : Client().IsLoginFinished(); },
+                                        static_cast<int>(deadline - now));
+      progress = m_session.ContinueLogin();
     }
   }
 
@@ -422,7 +506,7 @@ class CStationSteps {
   }
 
   StationResult Finish(StationResult result) {
-    m_link.client.EchoTo(nullptr);
+    Client().EchoTo(nullptr);
     return result;
   }
 
@@ -430,7 +514,7 @@ class CStationSteps {
     StationCommand command;
     std::string error;
     if (!ParseStationCommand(line, command, error)) return Fail(StationResult::UsageError, "%s", error.c_str());
-    if (m_link.client.HasLinkEnded() && command.kind != StationCommandKind::None && command.kind != StationCommandKind::Quit)
+    if (Client().HasLinkEnded() && command.kind != StationCommandKind::None && command.kind != StationCommandKind::Quit)
       return Fail(StationResult::LinkFailed, "the link has ended");
     switch (command.kind) {
       case StationCommandKind::None: return StationResult::Ok;
@@ -451,10 +535,10 @@ class CStationSteps {
 
   // A panel logs out by closing its link; what it queued is sent first.
   StationResult Logout() {
-    if (!m_link.client.WaitUntilSent(m_session.SessionQueue(), m_options.timeoutMs))
+    if (!Client().WaitUntilSent(m_session.SessionQueue(), m_options.timeoutMs))
       return Fail(StationResult::LinkFailed, "the link ended before everything was sent");
-    if (m_link.client.HasLinkEnded()) return Fail(StationResult::LinkFailed, "the link ended before the logout");
-    m_link.Close();
+    if (Client().HasLinkEnded()) return Fail(StationResult::LinkFailed, "the link ended before the logout");
+    m_session.Logout();
     m_output.Line("logout: done");
     return StationResult::Ok;
   }
@@ -462,10 +546,14 @@ class CStationSteps {
   const StationOptions& m_options;
   CStationOutput m_output;
   const CWakeFd* m_stop;
-  CStationAudio m_audio;  // before the link: its socket is the session's
-  CStationSession m_session;
+  CPulseAudio m_devices;  // connects on first use: the UDP audio station never does
+  CClientConfigurationData m_tables;
+  CProfileSettings m_profile;
   CStationLink m_link;
+  CPanelSession m_session;
+  CStationAudio m_audio;  // speaks on the session's audio socket
   std::size_t m_next = 0;  // first received message no step has read yet
+  bool m_stopped = false;  // told to stop while reconnecting
   bool m_launched = false;  // an update's installer was started
   std::uint16_t m_clientIndex = 0;
   tagAudioSettings m_audioSettings{};
@@ -480,6 +568,15 @@ class CStationSteps {
 }  // namespace
 
 StationResult RunStation(const StationOptions& options, std::FILE* out, std::FILE* err, const CWakeFd* stop) {
+  // Each station name keeps a profile of its own unless told otherwise, so
+  // stations started side by side never read each other's servers or devices.
+  CProfileSettings::SelectProfile(options.profile.empty() ? "Station " + options.name : options.profile);
+  // The keys it enciphers with are its profile's, as every client's are.
+  std::string error;
+  if (!CProfileSettings().ApplyKeySettings(error)) {
+    std::fprintf(err, "error: %s\n", error.c_str());
+    return StationResult::SettingsError;
+  }
   return CStationSteps(options, out, err, stop).Run();
 }
 

@@ -22,6 +22,7 @@ enum class StationResult : int {
   LoginRejected = 4,  // with the reason Crossbar gave
   ProtocolError = 5,  // a malformed or missing answer within the time-out
   AudioFailed = 6,    // no audio path, or a stream the codec layer cannot make
+  SettingsError = 7,  // a key setting of its profile cannot be used
 };
 
 // stop, when given, ends a staying station as "quit" does.

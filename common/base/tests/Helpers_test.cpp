@@ -176,6 +176,22 @@ TEST(StringHelpers, CutsUtf8ToAByteCountOnlyBetweenCharacters) {
   for (const auto& row : rows) EXPECT_EQ(CutUtf8Bytes(row.text, row.maxBytes), row.cut) << row.text << " " << row.maxBytes;
 }
 
+TEST(StringHelpers, Utf8ToLatin1KeepsLatin1AndMarksEverythingElse) {
+  struct Case {
+    const char* utf8;
+    const char* latin1;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"M\xC3\xBCller \xC2\xA3\xC3\xBF", "M\xFCller \xA3\xFF"},      // U+00FC, U+00A3, U+00FF
+      {"\xE2\x82\xAC" "5", "?5"},                                       // U+20AC
+      {"a\xF0\x9F\x98\x80" "b", "a?b"},                                // one character beyond the BMP
+      {"\xFF\xC3", "??"},                                              // invalid bytes, a cut sequence
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8ToLatin1(c.utf8), c.latin1) << c.utf8;
+}
+
 TEST(SystemTimerResolution, SameRequestTwiceChangesNothingAndZeroEndsIt) {
   ASSERT_EQ(SystemTimerResolution(), 0);
   SetSystemTimerResolution(1);

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "common/codec/PayloadKeySetting.h"
 #include "common/log/ActivityLog.h"
+#include "common/records/DomainLoginKey.h"
+#include "common/records/KeySettings.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "common/net/IpAddressText.h"
@@ -410,6 +413,32 @@ TEST_F(CApplicationTest, UnusableConfigurationFileStopsTheStartAndIsLeftUntouche
   }
   EXPECT_TRUE(Only("state: ").empty()) << "the server never started";
   EXPECT_TRUE(Only("step: ").empty());
+}
+
+TEST_F(CApplicationTest, KeySettingsArePutInForceAtStartAndAnUnusableOneStopsTheStart) {
+  const std::string payloadText(64, 'a');
+  registry.SetKeySetting(std::string(kAudioPayloadKeySetting), RegistryValue::String(payloadText));
+  Create();
+  ASSERT_TRUE(WaitFor("state: RUNNING"));
+  application->Stop();
+  PayloadKey expected;
+  expected.fill(0xaa);
+  EXPECT_EQ(DefaultPayloadKey(), expected);
+  EXPECT_EQ(CurrentDomainLoginKeyTable(), BuiltInDomainLoginKeyTable()) << "unset: the built-in table";
+
+  // The reason names the setting and never shows its text.
+  registry.SetKeySetting(std::string(kDomainLoginKeyTableSetting), RegistryValue::String("0123456789abcdefXY"));
+  application.reset();
+  Create();
+  ASSERT_TRUE(WaitForRefusal());
+  application->Stop();
+  EXPECT_EQ(LogLinesWith("ERROR: The setting DomainLoginKeyTable cannot be used: it holds 18 characters, not the "
+                         "32 hexadecimal digits of a 16-byte key. The server does not start."),
+            1);
+  EXPECT_EQ(LogLinesWith("0123456789abcdef"), 0);
+  EXPECT_EQ(Only("state: "), (std::vector<std::string>{"STANDBY", "START", "RUNNING", "STOPPING", "STANDBY", "LEAVE"}))
+      << "the second run never started";
+  RestoreBuiltInPayloadKey();
 }
 
 TEST_F(CApplicationTest, FailedScheduledSaveIsScheduledAgain) {

@@ -6,6 +6,7 @@
 #include <cpprest/json.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -375,7 +376,9 @@ TEST_F(LabelBodyReader, RandomBodiesChangeOnlyTheirOwnLabel) {
   static const char* const kTexts[] = {
       "", "ON", "studioa", "pan5", "_spacer_", "_split.screen_", "\"q\"uoted", "10.0.0.1", "2020-01-01 00:00",
       "ON_OTHER_CLIENT_DISCONNECT, cam", "\xf0\x9f\x98\x80\xf0\x9f\x98\x80", "../ring.wav"};
-  const unsigned seed = std::random_device{}();
+  // ORUN_TEST_SEED replays a failure's seed.
+  const char* replay = std::getenv("ORUN_TEST_SEED");
+  const unsigned seed = replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
   std::mt19937 random(seed);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   std::function<web::json::value(int)> make = [&](int depth) -> web::json::value {

@@ -54,7 +54,7 @@ StationStream Pcm5Ms() {
 
 class StationAudioTest : public ::testing::Test {
  protected:
-  StationAudioTest() : m_output(stdout, stderr), m_audio(m_output) {}
+  StationAudioTest() : m_output(stdout, stderr), m_audio(m_output, m_socket) {}
   void Prove() {
     ASSERT_TRUE(m_audio.Open(kLoopback, kLoopback, m_server.Port(), kClient));
     std::thread answer([&] {
@@ -72,6 +72,7 @@ class StationAudioTest : public ::testing::Test {
 
   CServerSide m_server;
   CStationOutput m_output;
+  CIpSocket m_socket;
   CStationAudio m_audio;
 };
 

@@ -60,6 +60,20 @@ TEST(StationOptions, ReadsEveryOptionAndKeepsTheDefaults) {
   EXPECT_EQ(options.version[0], 15);
   EXPECT_EQ(options.version[2], 2);
   EXPECT_EQ(options.version[3], 4095);
+
+  ASSERT_TRUE(ParseStationOptions({"--port", "1", "--name", "a", "--profile", "Desk A", "--secondary-host", "10.0.0.2",
+                                   "--secondary-port", "1001", "--local", "10.0.0.9", "--input-device", "Mic",
+                                   "--output-device", "Phones", "--reconnect"},
+                                  options, error))
+      << error;
+  EXPECT_EQ(options.profile, "Desk A");
+  EXPECT_EQ(options.secondaryHost, "10.0.0.2");
+  EXPECT_EQ(options.secondaryPort, 1001);
+  EXPECT_EQ(options.localAddress, "10.0.0.9");
+  EXPECT_EQ(options.inputDevice, "Mic");
+  EXPECT_EQ(options.outputDevice, "Phones");
+  EXPECT_TRUE(options.audio);  // the panel's own audio engine
+  EXPECT_TRUE(options.reconnect);
 }
 
 TEST(StationOptions, RefusesWhatItCannotUseWithAReason) {
@@ -101,6 +115,14 @@ TEST(StationOptions, RefusesWhatItCannotUseWithAReason) {
       {{"--port", "1", "--name", "a", "--version", "4.3.3-4096"}, "--version needs"},
       {{"--port", "1", "--name", "a", "--version", "4..3-1"}, "--version needs"},
       {{"--port", "1", "--name", "a", "--client-type", "0"}, "--client-type needs"},
+      {{"--port", "1", "--name", "a", "--profile", ""}, "--profile needs"},
+      {{"--port", "1", "--name", "a", "--profile", std::string(51, 'p')}, "--profile needs"},
+      {{"--port", "1", "--name", "a", "--secondary-host", "host"}, "--secondary-host needs"},
+      {{"--port", "1", "--name", "a", "--secondary-host", "10.0.0.2"}, "--secondary-host and --secondary-port go"},
+      {{"--port", "1", "--name", "a", "--secondary-port", "0"}, "--secondary-port needs"},
+      {{"--port", "1", "--name", "a", "--local", "::1"}, "--local needs"},
+      {{"--port", "1", "--name", "a", "--input-device", ""}, "--input-device needs"},
+      {{"--port", "1", "--name", "a", "--output-device", "Phones"}, "--input-device and --output-device go"},
       {{"--port", "1", "--name", "a", "--client-type", "256"}, "--client-type needs"},
   };
   for (const Row& row : rows) {

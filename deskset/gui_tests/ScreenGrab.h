@@ -1,0 +1,13 @@
+#pragma once
+// What the screen shows, as the X server has it: video sinks draw in native
+// child windows, which the toolkit's screen copies leave out. Kept apart
+// from the tests, whose headers Xlib's macros would break.
+#include <vector>
+
+namespace orun::test {
+
+// rgb gets width x height pixels (3 bytes each, rows top to bottom) of the
+// screen from (x, y); false when the display cannot be read.
+bool GrabScreenRgb(int x, int y, int width, int height, std::vector<unsigned char>& rgb);
+
+}  // namespace orun::test

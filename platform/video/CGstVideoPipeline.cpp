@@ -1,0 +1,122 @@
+#include "platform/video/CGstVideoPipeline.h"
+
+#include <gst/gst.h>
+#include <gst/video/videooverlay.h>
+
+#include "platform/PlatformLog.h"
+
+namespace orun {
+namespace {
+
+// Under a second of buffering: the panel shows a live picture.
+constexpr unsigned kSourceLatencyMs = 200;
+
+// rtspsrc: its one pad per stream goes to decodebin's sink.
+void LinkToSink(GstElement*, GstPad* pad, gpointer next) {
+  GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(next), "sink");
+  if (!gst_pad_is_linked(sink)) gst_pad_link(pad, sink);
+  gst_object_unref(sink);
+}
+
+// decodebin: only the decoded video goes on to videoconvert.
+void LinkVideoToSink(GstElement* element, GstPad* pad, gpointer next) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
+  const bool video = caps != nullptr && gst_caps_get_size(caps) > 0 &&
+                     g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/");
+  if (caps != nullptr) gst_caps_unref(caps);
+  if (video) LinkToSink(element, pad, next);
+}
+
+const char* ProtocolsOf(RtspStreamingMethod method) {
+  // The HTTP tunnel carries RTP interleaved, as a plain TCP connection does.
+  return method == RtspStreamingMethod::RtpOverUdp ? "udp" : "tcp";
+}
+
+}  // namespace
+
+std::unique_ptr<CGstVideoPipeline> CGstVideoPipeline::Create(const std::string& location, RtspStreamingMethod method,
+                                                             const std::string& sinkName, NativeWindowHandle window,
+                                                             std::string* failedCall) {
+  GstElement* source = gst_element_factory_make("rtspsrc", nullptr);
+  GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+  GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+  GstElement* sink = gst_element_factory_make(sinkName.c_str(), nullptr);
+  if (source == nullptr || decode == nullptr || convert == nullptr || sink == nullptr) {
+    for (GstElement* element : {source, decode, convert, sink}) {
+      if (element != nullptr) gst_object_unref(gst_object_ref_sink(element));
+    }
+    *failedCall = "gst_element_factory_make";
+    return nullptr;
+  }
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  if (pipeline == nullptr) {
+    for (GstElement* element : {source, decode, convert, sink}) gst_object_unref(gst_object_ref_sink(element));
+    *failedCall = "gst_pipeline_new";
+    return nullptr;
+  }
+  g_object_set(source, "location", location.c_str(), "latency", kSourceLatencyMs, nullptr);
+  gst_util_set_object_arg(G_OBJECT(source), "protocols", ProtocolsOf(method));
+  gst_bin_add_many(GST_BIN(pipeline), source, decode, convert, sink, nullptr);
+  if (!gst_element_link(convert, sink)) {
+    gst_object_unref(pipeline);
+    *failedCall = "gst_element_link";
+    return nullptr;
+  }
+  g_signal_connect(source, "pad-added", G_CALLBACK(LinkToSink), decode);
+  g_signal_connect(decode, "pad-added", G_CALLBACK(LinkVideoToSink), convert);
+  return std::unique_ptr<CGstVideoPipeline>(new CGstVideoPipeline(pipeline, window, location));
+}
+
+CGstVideoPipeline::CGstVideoPipeline(GstElement* pipeline, NativeWindowHandle window, std::string location)
+    : m_pipeline(pipeline), m_window(window), m_location(std::move(location)) {
+  GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
+  gst_bus_set_sync_handler(bus, reinterpret_cast<GstBusSyncHandler>(&OnSyncMessage), this, nullptr);
+  m_busWatch = gst_bus_add_watch(bus, reinterpret_cast<GstBusFunc>(&OnBusMessage), this);
+  gst_object_unref(bus);
+}
+
+CGstVideoPipeline::~CGstVideoPipeline() {
+  Stop();
+  GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+  gst_object_unref(bus);
+  if (m_busWatch != 0) g_source_remove(m_busWatch);
+  gst_object_unref(m_pipeline);
+}
+
+bool CGstVideoPipeline::Play(std::string* failedCall) {
+  if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) return true;
+  *failedCall = "gst_element_set_state";
+  return false;
+}
+
+void CGstVideoPipeline::Stop() {
+  // Waits for the streaming threads: nothing draws in the window after this.
+  gst_element_set_state(m_pipeline, GST_STATE_NULL);
+}
+
+int CGstVideoPipeline::OnSyncMessage(GstBus*, GstMessage* message, void* self) {
+  if (!gst_is_video_overlay_prepare_window_handle_message(message)) return GST_BUS_PASS;
+  auto* pipeline = static_cast<CGstVideoPipeline*>(self);
+  gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)), pipeline->m_window);
+  gst_message_unref(message);
+  return GST_BUS_DROP;
+}
+
+int CGstVideoPipeline::OnBusMessage(GstBus*, GstMessage* message, void* self) {
+  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return TRUE;
+  auto* pipeline = static_cast<CGstVideoPipeline*>(self);
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  gst_message_parse_error(message, &error, &debug);
+  PlatformLog("***ERROR*** video stream %s: %s (%s)", pipeline->m_location.c_str(),
+              error != nullptr ? error->message : "unknown error", debug != nullptr ? debug : "");
+  g_clear_error(&error);
+  g_free(debug);
+  pipeline->m_failed = true;
+  pipeline->Stop();
+  return TRUE;
+}
+
+}  // namespace orun

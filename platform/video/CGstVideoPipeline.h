@@ -1,0 +1,54 @@
+#pragma once
+// One video stream on GStreamer:
+//
+//   rtspsrc --(pad-added)--> decodebin --(pad-added)--> videoconvert --> sink
+//                                                                        |
+//   window handle, given on the "prepare-window-handle" sync message <---+
+//
+// Threads: the user-interface thread makes, plays, stops and destroys it.
+// Pads appear on GStreamer's streaming threads, which only link them; the
+// window handle is set on whichever thread posts the sync message. Bus
+// messages are watched on the default main context, which the toolkit runs
+// on the user-interface thread: errors are traced there and end the stream.
+#include <memory>
+#include <string>
+
+#include "platform/video/IVideoInstance.h"
+#include "platform/video/VideoTransport.h"
+
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+
+namespace orun {
+
+class CGstVideoPipeline final : public IVideoPipeline {
+ public:
+  // A pipeline for location (an "rtsp://" or, through the HTTP tunnel,
+  // "rtsph://" address); nullptr with the failed call's name on failure.
+  static std::unique_ptr<CGstVideoPipeline> Create(const std::string& location, RtspStreamingMethod method,
+                                                   const std::string& sinkName, NativeWindowHandle window,
+                                                   std::string* failedCall);
+  ~CGstVideoPipeline() override;
+  CGstVideoPipeline(const CGstVideoPipeline&) = delete;
+  CGstVideoPipeline& operator=(const CGstVideoPipeline&) = delete;
+
+  bool Play(std::string* failedCall) override;
+  void Stop() override;
+
+  // Whether a bus error ended the stream.
+  bool Failed() const { return m_failed; }
+
+ private:
+  CGstVideoPipeline(GstElement* pipeline, NativeWindowHandle window, std::string location);
+  static int OnSyncMessage(GstBus* bus, GstMessage* message, void* self);
+  static int OnBusMessage(GstBus* bus, GstMessage* message, void* self);
+
+  GstElement* m_pipeline;
+  NativeWindowHandle m_window;
+  std::string m_location;
+  unsigned m_busWatch = 0;
+  bool m_failed = false;
+};
+
+}  // namespace orun

@@ -1,0 +1,51 @@
+#include "tools/rtspsource/RtspSourceOptions.h"
+
+#include <charconv>
+
+namespace orun {
+namespace {
+
+bool ParseNumber(const std::string& text, long low, long high, long& value) {
+  const char* end = text.data() + text.size();
+  const auto [last, error] = std::from_chars(text.data(), end, value);
+  return !text.empty() && error == std::errc() && last == end && value >= low && value <= high;
+}
+
+}  // namespace
+
+bool ParseRtspSourceOptions(const std::vector<std::string>& arguments, RtspSourceOptions& options, std::string& error) {
+  options = RtspSourceOptions{};
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& name = arguments[i];
+    if (name != "--port" && name != "--http-port" && name != "--requester") {
+      error = "unknown argument: " + name;
+      return false;
+    }
+    if (i + 1 >= arguments.size()) {
+      error = name + " needs a value";
+      return false;
+    }
+    const bool requester = name == "--requester";
+    long value = 0;
+    if (!ParseNumber(arguments[++i], requester ? 0 : 1, requester ? 999 : 65535, value)) {
+      error = name + ": not a valid number: " + arguments[i];
+      return false;
+    }
+    if (requester) {
+      options.requesters.push_back(static_cast<int>(value));
+    } else {
+      (name == "--port" ? options.rtspPort : options.httpPort) = static_cast<std::uint16_t>(value);
+    }
+  }
+  if (options.rtspPort == 0 || options.requesters.empty()) {
+    error = "--port and --requester are required";
+    return false;
+  }
+  if (options.httpPort == options.rtspPort) {
+    error = "--http-port must differ from --port";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orun

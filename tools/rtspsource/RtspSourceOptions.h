@@ -1,0 +1,22 @@
+#pragma once
+// orun-rtsp-source's command line:
+//   --port N        the RTSP port (required, 1..65535)
+//   --http-port N   the port of RTSP tunnelled over HTTP (1..65535; default: none)
+//   --requester N   the requesting client's index: the stream is served at
+//                   "/_client.<N>_" (0..999; repeatable; required)
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orun {
+
+struct RtspSourceOptions {
+  std::uint16_t rtspPort = 0;
+  std::uint16_t httpPort = 0;  // 0: no tunnel port of its own
+  std::vector<int> requesters;
+};
+
+// False with a message in error for anything malformed or missing.
+bool ParseRtspSourceOptions(const std::vector<std::string>& arguments, RtspSourceOptions& options, std::string& error);
+
+}  // namespace orun

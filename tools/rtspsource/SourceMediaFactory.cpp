@@ -1,0 +1,52 @@
+#include "tools/rtspsource/SourceMediaFactory.h"
+
+#include <gst/rtsp-server/rtsp-media-factory.h>
+
+#include <cstdio>
+
+#include "tools/rtspsource/SourceStream.h"
+
+namespace {
+
+struct OrunSourceMediaFactory {
+  GstRTSPMediaFactory parent;
+};
+struct OrunSourceMediaFactoryClass {
+  GstRTSPMediaFactoryClass parentClass;
+};
+
+GType orun_source_media_factory_get_type();
+G_DEFINE_TYPE(OrunSourceMediaFactory, orun_source_media_factory, GST_TYPE_RTSP_MEDIA_FACTORY)
+
+GstElement* CreateElement(GstRTSPMediaFactory*, const GstRTSPUrl* url) {
+  const std::optional<int> index = orun::SourceIndexFromQuery(url->query != nullptr ? url->query : "");
+  const std::uint32_t rgb = orun::SourceColourRgb(index);
+  const std::string line = orun::SourceLaunchLine(rgb);
+  std::printf("STREAM %s colour 0x%06X\n", url->query != nullptr ? url->query : "", rgb);
+  std::fflush(stdout);
+  GError* error = nullptr;
+  GstElement* element = gst_parse_launch_full(line.c_str(), nullptr, GST_PARSE_FLAG_PLACE_IN_BIN, &error);
+  if (error != nullptr) {
+    std::fprintf(stderr, "orun-rtsp-source: the stream cannot be made: %s\n", error->message);
+    g_clear_error(&error);
+    if (element != nullptr) gst_object_unref(element);
+    return nullptr;
+  }
+  return element;
+}
+
+void orun_source_media_factory_class_init(OrunSourceMediaFactoryClass* factoryClass) {
+  GST_RTSP_MEDIA_FACTORY_CLASS(factoryClass)->create_element = CreateElement;
+}
+
+void orun_source_media_factory_init(OrunSourceMediaFactory*) {}
+
+}  // namespace
+
+namespace orun {
+
+GstRTSPMediaFactory* NewSourceMediaFactory() {
+  return GST_RTSP_MEDIA_FACTORY(g_object_new(orun_source_media_factory_get_type(), nullptr));
+}
+
+}  // namespace orun

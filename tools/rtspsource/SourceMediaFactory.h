@@ -1,0 +1,12 @@
+#pragma once
+// The media factory of the test source: a GstRTSPMediaFactory whose
+// create_element reads the request's query (the default mount points match
+// the path alone and ignore it) and streams that source's colour.
+typedef struct _GstRTSPMediaFactory GstRTSPMediaFactory;
+
+namespace orun {
+
+// A new factory (one reference, for the caller).
+GstRTSPMediaFactory* NewSourceMediaFactory();
+
+}  // namespace orun

@@ -1,0 +1,62 @@
+#include "tools/rtspsource/RtspSourceOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace orun {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+TEST(RtspSourceOptions, ReadsPortsAndRequesters) {
+  RtspSourceOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseRtspSourceOptions({"--port", "8554", "--http-port", "8080", "--requester", "3", "--requester", "0"},
+                                     options, error))
+      << error;
+  EXPECT_EQ(options.rtspPort, 8554);
+  EXPECT_EQ(options.httpPort, 8080);
+  EXPECT_EQ(options.requesters, (std::vector<int>{3, 0}));
+}
+
+TEST(RtspSourceOptions, RefusesMalformedCommandLines) {
+  const Arguments malformed[] = {
+      {},
+      {"--port", "8554"},
+      {"--requester", "1"},
+      {"--port", "0", "--requester", "1"},
+      {"--port", "65536", "--requester", "1"},
+      {"--port", "85x4", "--requester", "1"},
+      {"--port", "", "--requester", "1"},
+      {"--port", "8554", "--requester", "1000"},
+      {"--port", "8554", "--requester", "-1"},
+      {"--port", "8554", "--requester"},
+      {"--port", "8554", "--http-port", "8554", "--requester", "1"},
+      {"--port", "8554", "--requester", "1", "--colour", "red"},
+  };
+  for (const Arguments& arguments : malformed) {
+    RtspSourceOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseRtspSourceOptions(arguments, options, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(RtspSourceOptions, RandomCommandLinesNeverGiveAnInvalidSetting) {
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  const Arguments words = {"--port", "--http-port", "--requester", "1", "0", "999", "1000", "65535", "x", ""};
+  for (int i = 0; i < 5000; ++i) {
+    Arguments arguments;
+    for (int k = static_cast<int>(random() % 7); k > 0; --k) arguments.push_back(words[random() % words.size()]);
+    RtspSourceOptions options;
+    std::string error;
+    if (!ParseRtspSourceOptions(arguments, options, error)) continue;
+    ASSERT_NE(options.rtspPort, 0) << "SEED=" << seed;
+    ASSERT_FALSE(options.requesters.empty()) << "SEED=" << seed;
+  }
+}
+
+}  // namespace
+}  // namespace orun

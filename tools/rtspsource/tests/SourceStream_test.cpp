@@ -1,0 +1,50 @@
+#include "tools/rtspsource/SourceStream.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace orun {
+namespace {
+
+TEST(SourceStream, ReadsTheSourceIndexOfAQuery) {
+  EXPECT_EQ(SourceIndexFromQuery("_client.0_"), 0);
+  EXPECT_EQ(SourceIndexFromQuery("_client.7_"), 7);
+  EXPECT_EQ(SourceIndexFromQuery("_client.999_"), 999);
+  EXPECT_EQ(SourceIndexFromQuery("_client.042_"), 42);
+}
+
+TEST(SourceStream, RefusesMalformedQueries) {
+  const char* malformed[] = {"",           "_client._",   "_client.1000_", "_client.-1_", "_client.1",
+                             "client.1_",  "_client.1__", "_client.+1_",   "_client. 1_", "_client.1a_",
+                             "_CLIENT.1_", "_client.0001_", "_client.1_x", "x_client.1_", "_client.\x01_"};
+  for (const char* query : malformed) EXPECT_EQ(SourceIndexFromQuery(query), std::nullopt) << query;
+}
+
+TEST(SourceStream, RandomQueriesGiveAnIndexInRangeOrNone) {
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  const std::string alphabet = "_client.0123456789-+x\xff";
+  for (int i = 0; i < 20000; ++i) {
+    std::string query = i % 2 ? "_client." : "";
+    const int length = static_cast<int>(random() % 8);
+    for (int k = 0; k < length; ++k) query += alphabet[random() % alphabet.size()];
+    const std::optional<int> index = SourceIndexFromQuery(query);
+    if (index) {
+      ASSERT_TRUE(*index >= 0 && *index <= 999) << "SEED=" << seed << " query " << query;
+    }
+  }
+}
+
+TEST(SourceStream, NeighbouringSourcesShowDifferentColours) {
+  std::set<std::uint32_t> colours;
+  for (int index = 0; index < 6; ++index) colours.insert(SourceColourRgb(index));
+  colours.insert(SourceColourRgb(std::nullopt));
+  EXPECT_EQ(colours.size(), 7u);
+  EXPECT_NE(SourceLaunchLine(0x00FF00).find("foreground-color=0xFF00FF00"), std::string::npos);
+  EXPECT_NE(SourceLaunchLine(0x00FF00).find("rtph264pay name=pay0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orun
