@@ -64,7 +64,7 @@ std::size_t CFakeAudioStream::WritableBytes() {
 int CFakeAudioStream::Read(void* buffer, std::size_t capacity, std::size_t& got) {
   std::lock_guard lock(m_endpoint->m_lock);
   const std::size_t samples = std::min(capacity / 2, m_endpoint->m_captured.size() - m_endpoint->m_readOffset);
-  std::memcpy(buffer, m_endpoint->m_captured.data() + m_endpoint->m_readOffset, samples * 2);
+  if (samples > 0) std::memcpy(buffer, m_endpoint->m_captured.data() + m_endpoint->m_readOffset, samples * 2);
   m_endpoint->m_readOffset += samples;
   got = samples * 2;
   return 0;
