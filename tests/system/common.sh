@@ -89,3 +89,29 @@ start_pulseaudio() {
   done
   fail "pulseaudio did not start: $(cat "$folder/daemon.log")"
 }
+
+# The label sections of two desktop panels that talk to each other: alice
+# (index 0, password "a") and bob (index 1, password "b"), for a test's
+# configuration file.
+alice_and_bob_panels() {
+  cat <<'LABELS'
+[alice]
+LABEL_ID = 10001
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = 0
+LABEL_TYPE = DSK_DESKTOP_PANEL
+SELECTOR_NAME = "Alice"
+LOGIN_NAME = "alice"
+LOGIN_PASSWORD = "a"
+SELECTOR_TALK = bob
+[bob]
+LABEL_ID = 10002
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = 1
+LABEL_TYPE = DSK_DESKTOP_PANEL
+SELECTOR_NAME = "Bob"
+LOGIN_NAME = "bob"
+LOGIN_PASSWORD = "b"
+SELECTOR_TALK = alice
+LABELS
+}
