@@ -240,7 +240,8 @@ TEST_F(FailoverLink, StandingBySecondaryTakesOverOnlyAfterTheActivationDelay) {
   ASSERT_TRUE(WaitUntil([&] { return trace.Count("Started Activate Delay Time of 3") == 2; })) << trace.All();
   Advance(3000);
   EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; }));
-  EXPECT_EQ(trace.Count("[Failover]: Local Server Activating / No Remote Server."), 1);
+  // The activity line follows the state change on the failover thread.
+  EXPECT_TRUE(WaitUntil([&] { return trace.Count("[Failover]: Local Server Activating / No Remote Server.") == 1; }));
   EXPECT_EQ(registry.FailoverLocalServerState(), std::optional<std::uint8_t>(kActive));
   EXPECT_EQ(State().GetFailoverStatus(), 4);
 }
@@ -265,7 +266,8 @@ TEST_F(FailoverLink, ActiveSecondaryFailsBackToAStandingByPrimary) {
   AdvanceLinked(primary, 1000, kStandby);
   EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Standby; }));
   EXPECT_EQ(trace.Count("[Failover]: Initiating Automatic Failback"), 1);
-  EXPECT_EQ(trace.Count("[Failover]: Local Server Deactivating / Remote Server Activating"), 1);
+  EXPECT_TRUE(
+      WaitUntil([&] { return trace.Count("[Failover]: Local Server Deactivating / Remote Server Activating") == 1; }));
   EXPECT_EQ(registry.FailoverLocalServerState(), std::optional<std::uint8_t>(kStandby));
   const std::vector<std::uint8_t> states = primary.PollStatusFor(600, kStandby, 0);
   ASSERT_FALSE(states.empty());
@@ -285,8 +287,9 @@ TEST_F(FailoverLink, TwoActiveServersLeaveTheOneWithFewerClientsStandingBy) {
   CFailoverPeer& primary = LinkAsPrimary();
   ASSERT_TRUE(primary.SendStatus(7001, kActive, 3));
   EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Standby; }));
-  EXPECT_TRUE(service.IsResetRequested());
-  EXPECT_EQ(trace.Count("# of Local Clients 0, # of Remote Clients: 3"), 1);
+  // The line and the reset follow the state change on the failover thread.
+  EXPECT_TRUE(WaitUntil([&] { return service.IsResetRequested(); }));
+  EXPECT_TRUE(WaitUntil([&] { return trace.Count("# of Local Clients 0, # of Remote Clients: 3") == 1; }));
 }
 
 TEST_F(FailoverLink, SecondaryThatWasActiveServesAloneWhenNoPrimaryComes) {
