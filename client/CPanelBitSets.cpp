@@ -47,4 +47,21 @@ void CPanelBitSets::ClearLabelSets() {
     Clear(set);
 }
 
+bool CPanelBitSets::Copy(PanelBitSet from, PanelBitSet to) {
+  if (Size(from) != Size(to)) return false;
+  std::lock_guard lock(m_mutex);
+  Bits(to) = Bits(from);
+  return true;
+}
+
+int CPanelBitSets::TakeNextSetBit(PanelBitSet set, int from) {
+  std::lock_guard lock(m_mutex);
+  std::vector<bool>& bits = Bits(set);
+  const auto begin = bits.begin() + std::clamp<std::ptrdiff_t>(from, 0, static_cast<std::ptrdiff_t>(bits.size()));
+  const auto found = std::find(begin, bits.end(), true);
+  if (found == bits.end()) return -1;
+  *found = false;
+  return static_cast<int>(found - bits.begin());
+}
+
 }  // namespace orun

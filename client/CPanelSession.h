@@ -156,6 +156,8 @@ class CPanelSession final : public ILoginSession {
   std::string GetLabelText() const;
   std::string GetListenOnlyLabelText() const;
   const std::string& GetLoginName() const { return m_loginName; }
+  // The packed version Crossbar announced on the current link.
+  std::uint32_t GetServerVersion() const;
 
   // --- Audio ---------------------------------------------------------------------
   // 0, or the first failing step's code (traced).
@@ -172,6 +174,7 @@ class CPanelSession final : public ILoginSession {
   void SetAudioHardwareSelection(int selection) { m_audioSelection = selection; }
   // The graph while audio runs (null otherwise); for the panel's controls.
   CAudioGraph* AudioGraph() { return m_graph.get(); }
+  const CAudioGraph* AudioGraph() const { return m_graph.get(); }
   // Queues 1010 when the transmit filter's voice activity changed and the
   // own client options ask for voice-activity detection.
   void ReportTalkState();

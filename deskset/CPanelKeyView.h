@@ -58,12 +58,18 @@ class CPanelKeyView {
   void SetSpacer(int k) { SetMarker(k, Marker::Spacer); }
   void SetRowBreak(int k) { SetMarker(k, Marker::RowBreak); }
   void SetPageBreak(int k) { SetMarker(k, Marker::PageBreak); }
+  void ClearMarker(int k) { m_marker[k - kFunctionKeys] = Marker::None; }
+  Marker MarkerOf(int k) const { return k >= kFunctionKeys ? m_marker[k - kFunctionKeys] : Marker::None; }
   void SetLegend(int k, int line, std::string text) { m_keys[k].SetLegend(line, std::move(text)); }
   void SetPictureAndParts(int k, int picture, int parts) { m_keys[k].SetPictureAndParts(picture, parts); }
   void SetUserValue(int k, std::uint32_t v) { m_keys[k].SetUserValue(v); }
   std::uint32_t GetUserValue(int k) const { return m_keys[k].UserValue(); }
-  void LatchOn(int k, std::uint32_t bits) { m_keys[k].LatchOn(m_host, bits, true); }
-  void LatchOff(int k, std::uint32_t bits) { m_keys[k].LatchOff(m_host, bits); }
+  void LatchOn(int k, std::uint32_t bits, bool notify = true) { m_keys[k].LatchOn(m_host, bits, notify); }
+  // A mouse press and release on key k at client point (x, y) as the key's
+  // own window routes them (the keyboard hot keys press at (0, 0)).
+  void PressKey(int k, int x, int y) { m_keys[k].OnLButtonDown(m_host, x, y, true); }
+  void ReleaseKey(int k, int x, int y) { m_keys[k].OnLButtonUp(m_host, x, y, true); }
+  void LatchOff(int k, std::uint32_t bits, bool notify = true) { m_keys[k].LatchOff(m_host, bits, notify); }
   void StartBlink(int k, std::uint32_t onMs, std::uint32_t offMs) { m_keys[k].StartBlink(m_host, onMs, offMs); }
   void BlinkTick(std::uint32_t ms);
   int HoveredSelector() const;
@@ -129,7 +135,6 @@ class CPanelKeyView {
   void CreateSelectors();
   void CreateLogoKey();
   void SetMarker(int k, Marker marker);
-  Marker MarkerOf(int k) const { return k >= kFunctionKeys ? m_marker[k - kFunctionKeys] : Marker::None; }
   bool IsUsed(int k) const { return m_keys[k].IsCreated() && !m_keys[k].IsHidden(); }
   void ExtendSelectorCount(int k);
   void PlaceKey(int k, int dx, int dy);

@@ -7,7 +7,6 @@
 namespace orun {
 namespace {
 
-constexpr std::uint32_t kKeepColour = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -336,7 +335,7 @@ void CSkinButton::LatchOn(ISkinKeyWindow& wnd, std::uint32_t bits, bool notify) 
   wnd.Invalidate(m_clientRect);
 }
 
-void CSkinButton::LatchOff(ISkinKeyWindow& wnd, std::uint32_t bits) {
+void CSkinButton::LatchOff(ISkinKeyWindow& wnd, std::uint32_t bits, bool notify) {
   bool wasOn = false;
   for (std::uint32_t bit : {1u, 2u}) {
     if (!(bits & bit) || (bit == 2 && m_partCount < 2)) continue;
@@ -346,7 +345,7 @@ void CSkinButton::LatchOff(ISkinKeyWindow& wnd, std::uint32_t bits) {
     wasOn = true;
   }
   if (!wasOn) return;
-  PostSelector(wnd, PartBits());
+  if (notify) PostSelector(wnd, PartBits());
   wnd.Invalidate(m_clientRect);
 }
 

@@ -72,7 +72,7 @@ class CSkinButton {
 
   // bits: on a split key 1 = part 1, 2 = part 0; on a single key 1 = part 0.
   void LatchOn(ISkinKeyWindow& wnd, std::uint32_t bits, bool notify);
-  void LatchOff(ISkinKeyWindow& wnd, std::uint32_t bits);
+  void LatchOff(ISkinKeyWindow& wnd, std::uint32_t bits, bool notify = true);
   void SetHighlight(ISkinKeyWindow& wnd, bool on);
   void StartBlink(ISkinKeyWindow& wnd, std::uint32_t onMs, std::uint32_t offMs);
   void BlinkTick(ISkinKeyWindow& wnd, std::uint32_t ms);
@@ -106,6 +106,12 @@ class CSkinButton {
   void SetShown(bool shown) { m_shown = shown; }
   // A layout marker is walked by the layout although it is never drawn.
   void ClearHidden() { m_hidden = false; }
+  // Left out of the layout, its parts and activity untouched (an offline
+  // key of a panel that hides them, an invisible always-on key).
+  void MarkHidden() {
+    m_hidden = true;
+    m_shown = false;
+  }
 
   bool IsCreated() const { return m_created; }
   bool IsShown() const { return m_shown; }

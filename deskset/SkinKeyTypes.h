@@ -37,6 +37,9 @@ constexpr std::uint32_t kMicrophoneCommand = 32880;
 // The parameter of function-key commands.
 constexpr std::uint32_t kFunctionKeyParameter = 0xA000A000;
 
+// SetInactiveColours: leave this colour as it is.
+constexpr std::uint32_t kKeepColour = 0xFFFFFFFF;
+
 // A press held this long acts only while held; a shorter click latches.
 constexpr std::uint32_t kPressLatchMs = 250;
 

@@ -7,10 +7,14 @@
 
 #include "client/CProfileSettings.h"
 #include "client/UpdateInstallerArguments.h"
+#include "deskset/CHotKeyHook.h"
 #include "deskset/CPanelSessionStandIn.h"
+#include "deskset/PanelModel.h"
 #include "deskset/DesksetProgram.h"
 #include "deskset/wx/CWxConfigurationDialogRunner.h"
 #include "deskset/wx/CWxDesksetWindows.h"
+#include "deskset/wx/CWxKeyGrabWatch.h"
+#include "platform/keygrab/CX11KeyGrabber.h"
 #include "platform/CStopSignalWatcher.h"
 #include "platform/audio/CPulseAudio.h"
 #include "platform/power/CLogindPower.h"
@@ -55,6 +59,12 @@ bool CDesksetApp::OnInit() {
       CWxLoginDialog::Parts{*m_session, *m_profile, *m_configuration, *m_power},
       TheDesksetProgram().imposed.fixedCredentials, [this] { m_session->Logout(); });
   m_stopSignals = std::make_unique<CStopSignalWatcher>([this] { CallAfter([this] { m_windows->RequestStop(); }); });
+  m_keyGrabber = std::make_unique<CX11KeyGrabber>();
+  m_keyGrabWatch = std::make_unique<CWxKeyGrabWatch>(*m_keyGrabber);
+  m_hotKeys = std::make_unique<CHotKeyHook>(*m_keyGrabber);
+  if (IsPanelModel()) {
+    (void)m_keyGrabber->GrabPowerKey([this] { CallAfter([this] { m_windows->RequestShutDown(); }); });
+  }
   return true;
 }
 
@@ -65,6 +75,9 @@ int CDesksetApp::OnRun() {
 
 int CDesksetApp::OnExit() {
   m_stopSignals.reset();
+  m_hotKeys.reset();
+  m_keyGrabWatch.reset();
+  m_keyGrabber.reset();
   m_windows.reset();
   if (m_started) EndDesksetProgram();
   return wxApp::OnExit();

@@ -1,7 +1,10 @@
 #pragma once
 // Deskset's application: the start (command line, folders, profile, model),
 // then the loop of login dialog and panel, then the end. SIGINT and SIGTERM
-// close the running window as its close box does.
+// close the running window as its close box does. The keyboard's hot keys
+// are grabbed on the X server through one connection the loop watches; the
+// one hot-key hook (selector keys) lives as long as the program, and on a
+// panel model the power key asks the running window to shut down.
 //
 // Threads: the user-interface thread; the stop-signal watcher posts to it.
 #include <wx/app.h>
@@ -10,6 +13,7 @@
 
 namespace orun {
 
+class CHotKeyHook;
 class CLogindPower;
 class CPanelSessionStandIn;
 class CPulseAudio;
@@ -17,6 +21,8 @@ class CProfileSettings;
 class CStopSignalWatcher;
 class CWxConfigurationDialogRunner;
 class CWxDesksetWindows;
+class CWxKeyGrabWatch;
+class CX11KeyGrabber;
 
 class CDesksetApp final : public wxApp {
  public:
@@ -27,6 +33,9 @@ class CDesksetApp final : public wxApp {
   int OnRun() override;
   int OnExit() override;
 
+  // The selectors' hot keys, for the panel window to install.
+  CHotKeyHook& HotKeys() { return *m_hotKeys; }
+
  private:
   std::unique_ptr<CProfileSettings> m_profile;
   std::unique_ptr<CPanelSessionStandIn> m_session;
@@ -35,6 +44,9 @@ class CDesksetApp final : public wxApp {
   std::unique_ptr<CLogindPower> m_power;
   std::unique_ptr<CWxDesksetWindows> m_windows;
   std::unique_ptr<CStopSignalWatcher> m_stopSignals;
+  std::unique_ptr<CX11KeyGrabber> m_keyGrabber;
+  std::unique_ptr<CWxKeyGrabWatch> m_keyGrabWatch;
+  std::unique_ptr<CHotKeyHook> m_hotKeys;
   bool m_started = false;
 };
 

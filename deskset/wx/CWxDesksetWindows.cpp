@@ -13,7 +13,9 @@ LoginDialogResult CWxDesksetWindows::RunLoginDialog(bool firstStart) {
     const bool touchLayout = m_parts.profile.GetMaximizeWindow() && m_parts.profile.GetTouchScreen();
     CWxLoginDialog dialog(m_parts, m_fixedCredentials, touchLayout);
     m_active = &dialog;
+    m_login = &dialog;
     result = dialog.Run(firstStart);
+    m_login = nullptr;
     m_active = nullptr;
   }
   AfterWindow();
@@ -39,6 +41,11 @@ PanelResult CWxDesksetWindows::RunPanel() {
 void CWxDesksetWindows::RequestStop() {
   m_stopRequested = true;
   if (m_active) m_active->Close();
+}
+
+void CWxDesksetWindows::RequestShutDown() {
+  // The panel window takes 33013 once it is built; the stand-in has no question to ask.
+  if (m_login) m_login->RequestShutDown();
 }
 
 void CWxDesksetWindows::AfterWindow() {

@@ -25,6 +25,9 @@ class CWxDesksetWindows final : public IDesksetWindows {
   LoginDialogResult RunLoginDialog(bool firstStart) override;
   PanelResult RunPanel() override;
   void RequestStop();
+  // The panel's power key: the running window asks whether to shut down
+  // (command 33013).
+  void RequestShutDown();
 
  private:
   void AfterWindow();
@@ -33,6 +36,7 @@ class CWxDesksetWindows final : public IDesksetWindows {
   bool m_fixedCredentials;
   std::function<void()> m_logout;
   wxTopLevelWindow* m_active = nullptr;
+  CWxLoginDialog* m_login = nullptr;  // while it runs
   bool m_stopRequested = false;
 };
 

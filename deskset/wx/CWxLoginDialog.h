@@ -43,6 +43,8 @@ class CWxLoginDialog final : public wxDialog, private ILoginDialogView, private 
 
   // Opens the dialog (the logic's opening steps) and runs it modally.
   LoginDialogResult Run(bool& firstStart);
+  // The panel computer's power key (33013): the shut-down question.
+  void RequestShutDown() { PostShutDownRequest(); }
 
   // For tests and the program's signal handling.
   COnScreenKeyboard* Keyboard() { return m_keyboard ? &*m_keyboard : nullptr; }
