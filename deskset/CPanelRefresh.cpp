@@ -9,7 +9,7 @@
 #include "common/base/CSoftwareVersion.h"
 #include "common/records/ClientOptionsRecord.h"
 #include "common/records/ClientRecords.h"
-#include "deskset/CHotKeyHook.h"
+#include "deskset/IHotKeyHook.h"
 #include "deskset/CPanelKeyView.h"
 #include "deskset/ISelectorSession.h"
 #include "deskset/ISelectorWindow.h"
@@ -50,7 +50,7 @@ std::string GainText(std::int16_t step) {
 }  // namespace
 
 CPanelRefresh::CPanelRefresh(CPanelKeyView& view, ISelectorWindow& window, ISelectorSession& session,
-                             const CClientConfigurationData& tables, IVideoService& video, CHotKeyHook& hotKeys,
+                             const CClientConfigurationData& tables, IVideoService& video, IHotKeyHook& hotKeys,
                              PanelRefreshOptions options)
     : m_view(view),
       m_window(window),
@@ -128,8 +128,7 @@ void CPanelRefresh::RefreshSelector(int selector, const tagSelectorAssignment& e
   }
   const int virtualKey = entry.hotkey & 0xFF;
   if (virtualKey != 0) {
-    const int modifiers = entry.hotkey >> 8;
-    m_hotKeys.Register(virtualKey, (modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, selector);
+    m_hotKeys.Register(virtualKey, entry.hotkey >> 8, selector);
   }
   SetPicture(key, entry.type, label, options);
   SetOnline(key, label, options);

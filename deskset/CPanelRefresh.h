@@ -22,7 +22,7 @@
 namespace orun {
 
 class CClientConfigurationData;
-class CHotKeyHook;
+class IHotKeyHook;
 class CPanelKeyView;
 class ISelectorSession;
 class ISelectorWindow;
@@ -41,7 +41,7 @@ class CPanelRefresh {
 
   // Everything outlives the refresh.
   CPanelRefresh(CPanelKeyView& view, ISelectorWindow& window, ISelectorSession& session,
-                const CClientConfigurationData& tables, IVideoService& video, CHotKeyHook& hotKeys,
+                const CClientConfigurationData& tables, IVideoService& video, IHotKeyHook& hotKeys,
                 PanelRefreshOptions options);
 
   void Run();
@@ -77,7 +77,7 @@ class CPanelRefresh {
   ISelectorSession& m_session;
   const CClientConfigurationData& m_tables;
   IVideoService& m_video;
-  CHotKeyHook& m_hotKeys;
+  IHotKeyHook& m_hotKeys;
   const PanelRefreshOptions m_options;
 };
 

@@ -1,6 +1,6 @@
 // Hot keys on the X server: xdotool holds Ctrl+F5 (the server repeats it)
 // while a test window has the focus. The hook sees one press and one
-// release; the window sees a plain F5, never Ctrl+F5.
+// release; the window sees a plain F5, never Ctrl+F5, nor the power key.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
@@ -89,6 +89,15 @@ TEST(HotKeys, AHeldCtrlF5PressesOnceAndReleasesOnceAndNeverReachesTheFocusedWind
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].keyCode, WXK_F5);
   EXPECT_EQ(panel.posts.size(), 2u);
+
+  // A panel computer's power key asks the running window to shut down.
+  int powerPresses = 0;
+  ASSERT_TRUE(grabber.GrabPowerKey([&] { ++powerPresses; }));
+  Xdotool("key XF86PowerOff");
+  EXPECT_TRUE(test::PumpUntil([&] { return powerPresses == 1; }));
+  test::PumpFor(200);
+  EXPECT_EQ(powerPresses, 1);
+  EXPECT_EQ(seen.size(), 1u);
 
   hook.Remove();
   frame->Destroy();

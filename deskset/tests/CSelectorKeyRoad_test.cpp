@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,30 @@ TEST(SelectorKeyRoad, CountsNeverGoBelowZeroAndBadCommandsAreRefused) {
   EXPECT_EQ(rig.session.requests, (Strings{"5000 0f 27 00 00", "5002 0f 27 00 00"}));
   EXPECT_EQ(rig.session.sets.TakeNextSetBit(PanelBitSet::Listen, 0), 2);  // the relocated key's label
   EXPECT_EQ(rig.session.sets.TakeNextSetBit(PanelBitSet::Listen, 0), -1);
+}
+
+// Posted commands carry whatever a key or a stale post left, and keys change
+// type under their latches: any parameter is taken or refused without harm
+// and the counts never go below 0 (every key here dims, so both agree).
+TEST(SelectorKeyRoad, RandomCommandsNeverDriveTheCountsBelowZero) {
+  const char* replay = std::getenv("ORUN_TEST_SEED");  // replays a failure's seed
+  const unsigned seed = replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
+  SCOPED_TRACE("ORUN_TEST_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
+  KeyRoadRig rig;
+  for (int s = 0; s < 8; ++s) rig.MakeKey(s, static_cast<std::int16_t>(10001 + s % 3), static_cast<std::uint8_t>(s % 5));
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint32_t parameter = random() % 4 == 0 ? static_cast<std::uint32_t>(random())
+                                                      : Command(static_cast<int>(random() % 10), random() % 4);
+    const int selector = static_cast<int>(parameter & 0xFFFF);
+    EXPECT_EQ(rig.road.OnSelectorCommand(parameter), selector < 8);
+    if (random() % 50 == 0) rig.road.OnMicrophoneKey({0, 8});
+    if (random() % 50 == 0) rig.MakeKey(static_cast<int>(random() % 8), 10002, static_cast<std::uint8_t>(random() % 4));
+    (void)ApplyHotKeyCommand(rig.view, static_cast<int>(random() % 2000) - 500, random() % 2 == 0);
+    rig.Pump();
+    ASSERT_GE(rig.road.TalkCount(), 0);
+    ASSERT_EQ(rig.road.DimmingTalkCount(), rig.road.TalkCount());
+  }
 }
 
 TEST(SelectorKeyRoad, GroupPushToTalkSendsTheLatchedKeysWithTheMicrophoneKey) {

@@ -16,6 +16,7 @@
 #include "common/base/CSoftwareVersion.h"
 #include "common/records/ClientOptionsRecord.h"
 #include "deskset/CHotKeyHook.h"
+#include "deskset/CPanelHotKeys.h"
 #include "deskset/CPanelKeyView.h"
 #include "deskset/CPanelRefresh.h"
 #include "deskset/CSelectorKeyRoad.h"
@@ -91,7 +92,8 @@ class CFakeVideoService final : public IVideoService {
 
 class CRecordingSelectorWindow final : public ISelectorWindow {
  public:
-  explicit CRecordingSelectorWindow(CFakePanelHost& host) : m_host(host) {}
+  // Its own posts go to the window that hosts the keys.
+  explicit CRecordingSelectorWindow(ISkinKeyWindow& host) : m_host(host) {}
   int Mode() const override { return mode; }
   bool IsCompanion() const override { return companion; }
   bool HasCompanion() const override { return hasCompanion; }
@@ -116,7 +118,7 @@ class CRecordingSelectorWindow final : public ISelectorWindow {
   std::vector<std::string> calls;
 
  private:
-  CFakePanelHost& m_host;
+  ISkinKeyWindow& m_host;
 };
 
 class CFakeKeyGrabber final : public IKeyGrabber {
@@ -145,6 +147,32 @@ struct Entry {
   std::uint16_t hotkey = 0;
 };
 
+inline void StoreLabel(CClientConfigurationData& tables, int id, int category, int systemIndex, int kind, int number,
+                       int clientType, const std::string& name, std::uint8_t flagsA = 0, std::uint8_t flagsB = 0) {
+  tagLabelInfo record = LabelRecord(id, category, systemIndex, kind, number, clientType);
+  for (std::size_t i = 0; i < name.size() && i < 20; ++i) record.selectorName[i] = static_cast<char16_t>(name[i]);
+  record.flagsA = flagsA;
+  record.flagsB = flagsB;
+  tables.SetLabelRecord(id, &record, sizeof record);
+}
+
+inline void StoreEntries(CClientConfigurationData& tables, const std::vector<Entry>& entries, std::uint16_t split = 0,
+                         std::int16_t perRow = 4) {
+  tagSelectorAssignments block;
+  std::memset(&block, 0, sizeof block);
+  block.activationLabel = -1;
+  block.selectorsPerRow = perRow;
+  block.splitScreenPosition = split;
+  block.selectorCount = static_cast<std::int16_t>(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    block.entries[i].labelId = entries[i].labelId;
+    block.entries[i].type = entries[i].type;
+    block.entries[i].flags = entries[i].flags;
+    block.entries[i].hotkey = entries[i].hotkey;
+  }
+  tables.SetSelectorAssignmentsRecord(&block, SelectorAssignmentsUsedSize(block));
+}
+
 class CSelectorRig {
  public:
   static constexpr int kFirst = CPanelKeyView::kFunctionKeys;
@@ -152,7 +180,7 @@ class CSelectorRig {
 
   explicit CSelectorRig(bool groupPushToTalk = false, PanelRefreshOptions options = {})
       : road(view, session, audio, video, tables, groupPushToTalk),
-        refresh(view, window, session, tables, video, hotKeys, options),
+        refresh(view, window, session, tables, video, panelHotKeys, options),
         restore(view, window, session, road, refresh) {
     SetProcessClock(&clock);  // presses are short clicks unless a test holds them
     view.SetupTheme(false, 100, "Modern", 100);
@@ -167,27 +195,11 @@ class CSelectorRig {
 
   void AddLabel(int id, int category, int systemIndex, int kind, int number, int clientType, const std::string& name,
                 std::uint8_t flagsA = 0, std::uint8_t flagsB = 0) {
-    tagLabelInfo record = LabelRecord(id, category, systemIndex, kind, number, clientType);
-    for (std::size_t i = 0; i < name.size() && i < 20; ++i) record.selectorName[i] = static_cast<char16_t>(name[i]);
-    record.flagsA = flagsA;
-    record.flagsB = flagsB;
-    tables.SetLabelRecord(id, &record, sizeof record);
+    StoreLabel(tables, id, category, systemIndex, kind, number, clientType, name, flagsA, flagsB);
   }
 
   void SetEntries(const std::vector<Entry>& entries, std::uint16_t split = 0, std::int16_t perRow = 4) {
-    tagSelectorAssignments block;
-    std::memset(&block, 0, sizeof block);
-    block.activationLabel = -1;
-    block.selectorsPerRow = perRow;
-    block.splitScreenPosition = split;
-    block.selectorCount = static_cast<std::int16_t>(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      block.entries[i].labelId = entries[i].labelId;
-      block.entries[i].type = entries[i].type;
-      block.entries[i].flags = entries[i].flags;
-      block.entries[i].hotkey = entries[i].hotkey;
-    }
-    tables.SetSelectorAssignmentsRecord(&block, SelectorAssignmentsUsedSize(block));
+    StoreEntries(tables, entries, split, perRow);
   }
 
   void SetOptions(const tagPanelClientOptions& panel) {
@@ -250,6 +262,7 @@ class CSelectorRig {
   CRecordingSelectorWindow window{host};
   CFakeKeyGrabber grabber;
   CHotKeyHook hotKeys{grabber};
+  CPanelHotKeys panelHotKeys{hotKeys, host};
   CSelectorKeyRoad road;
   CPanelRefresh refresh;
   CSelectorRestore restore;
