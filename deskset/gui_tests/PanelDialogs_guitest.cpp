@@ -92,11 +92,11 @@ class StatisticsWindow : public test::SelectorAssignmentFixture {};
 TEST_F(StatisticsWindow, ShowsTheSecondsRatesAndLossesAndHidesOnCloseAndEscape) {
   auto* dialog = new CStatisticsDlg(kStatisticsTemplateDesktop, nullptr);
   dialog->SetClientName("Alice");
-  dialog->ShowFigures(Figures(1000, 100, 0));
+  dialog->ShowFigures(Figures(1000, 100, 10));
   dialog->Show();
   EXPECT_EQ(dialog->GetTitle(), "Orun Deskset Statistics");
   EXPECT_EQ(Value(*dialog, StatisticsId::kReceiveBeforeDecoding), "");  // the first refresh
-  dialog->ShowFigures(Figures(9000, 195, 5));
+  dialog->ShowFigures(Figures(9000, 195, 15));
   EXPECT_EQ(Value(*dialog, StatisticsId::kClientName), "Alice");
   EXPECT_EQ(Value(*dialog, StatisticsId::kReceiveBeforeDecoding), "64.000");
   EXPECT_EQ(Value(*dialog, StatisticsId::kSendBeforeResampling), "256.000");
