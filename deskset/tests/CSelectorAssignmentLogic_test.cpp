@@ -3,6 +3,9 @@
 // buttons per entry, and the assignment's steps with a recording window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+
 #include "common/base/LittleEndian.h"
 #include "common/net/MessageCatalogue.h"
 #include "deskset/CSelectorAssignmentLogic.h"
@@ -102,10 +105,42 @@ TEST_F(SelectorAssignmentLogic, WithOnlyTheLocalSystemTheSystemListIsHidden) {
   EXPECT_TRUE(logic.Systems().empty());
   EXPECT_EQ(logic.Categories().size(), 6u);
   EXPECT_EQ(FilterRequests(), (std::vector<Bytes>{{0, 0, 0, 0, 0, 0, 0, 0}}));
-  // A system list larger than the dialog keeps is left out whole.
-  std::vector<tagSystemListItem> many(97);
-  logic.LoadSystemList(many.data(), 97, many.size() * sizeof(tagSystemListItem));
-  EXPECT_FALSE(logic.SystemListShown());
+}
+
+TEST_F(SelectorAssignmentLogic, AMalformedOrRandomSystemListIsRefusedOrShownWithoutHarm) {
+  constexpr std::size_t kRecord = sizeof(tagSystemListItem);
+  std::vector<tagSystemListItem> records(100);
+  for (tagSystemListItem& record : records) {
+    record.category = 2;
+    record.index = 1;
+  }
+  // (count, size): each is refused whole, leaving only the local system.
+  const std::pair<int, std::size_t> malformed[] = {
+      {97, 97 * kRecord}, {2, kRecord}, {2, 2 * kRecord + 1}, {-1, 0}, {100, 96 * kRecord}, {1, 0},
+  };
+  for (const auto& [count, size] : malformed) {
+    logic.LoadSystemList(records.data(), count, size);
+    EXPECT_FALSE(logic.SystemListShown()) << count << " records in " << size << " bytes";
+    EXPECT_TRUE(logic.Systems().empty());
+  }
+  // ORUN_TEST_SEED replays a failure's seed.
+  const char* replay = std::getenv("ORUN_TEST_SEED");
+  const unsigned seed = replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
+  std::mt19937 random(seed);
+  for (int round = 0; round < 200; ++round) {
+    const int count = static_cast<int>(random() % 97);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(records.data());
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count) * kRecord; ++i)
+      // Categories and indexes mostly in range, so names are shown too.
+      bytes[i] = static_cast<std::uint8_t>(i % kRecord == 0 ? random() % 4 : i % kRecord == 1 ? random() % 40 : random());
+    logic.LoadSystemList(records.data(), count, static_cast<std::size_t>(count) * kRecord);
+    for (const AssignmentChoice& system : logic.Systems()) {
+      ASSERT_LE(system.data >> 8, 2u) << "seed " << seed;
+      ASSERT_LE(system.data & 0xFF, 31u) << "seed " << seed;
+    }
+    logic.LoadCategoryList();
+    ASSERT_LE(logic.Categories().size(), 9u) << "seed " << seed;
+  }
 }
 
 TEST_F(SelectorAssignmentLogic, LabelsMatchTheChoiceAndTheirRestrictions) {
