@@ -47,11 +47,10 @@ void CPanelBitSets::ClearLabelSets() {
     Clear(set);
 }
 
-bool CPanelBitSets::Copy(PanelBitSet from, PanelBitSet to) {
-  if (Size(from) != Size(to)) return false;
+void CPanelBitSets::Copy(PanelBitSet from, PanelBitSet to) {
   std::lock_guard lock(m_mutex);
+  if (Size(from) != Size(to)) return;
   Bits(to) = Bits(from);
-  return true;
 }
 
 int CPanelBitSets::TakeNextSetBit(PanelBitSet set, int from) {

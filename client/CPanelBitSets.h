@@ -42,8 +42,8 @@ class CPanelBitSets {
   bool TestBit(PanelBitSet set, int bit) const;
   // Talk, listen, talk restore and listen restore.
   void ClearLabelSets();
-  // Makes set `to` a copy of set `from` (sets of one size only; false otherwise).
-  bool Copy(PanelBitSet from, PanelBitSet to);
+  // Set `to` becomes a copy of `from` (two sets of one size; otherwise nothing).
+  void Copy(PanelBitSet from, PanelBitSet to);
   // Clears and returns the first set bit at or after `from`; -1 when none.
   int TakeNextSetBit(PanelBitSet set, int from);
 

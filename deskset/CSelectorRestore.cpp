@@ -23,8 +23,8 @@ CSelectorRestore::CSelectorRestore(CPanelKeyView& view, ISelectorWindow& window,
 void CSelectorRestore::OnNewAssignments() {
   if (!m_window.IsCompanion()) {
     CPanelBitSets& sets = m_session.BitSets();
-    (void)sets.Copy(PanelBitSet::Talk, PanelBitSet::TalkRestore);
-    (void)sets.Copy(PanelBitSet::Listen, PanelBitSet::ListenRestore);
+    sets.Copy(PanelBitSet::Talk, PanelBitSet::TalkRestore);
+    sets.Copy(PanelBitSet::Listen, PanelBitSet::ListenRestore);
   }
   m_road.SetSendSuppressed(true);
   const int mode = m_window.Mode();

@@ -7,11 +7,10 @@
 namespace orun {
 namespace {
 
-TEST(PanelBitSets, TakesSetBitsInOrderAndCopiesOnlySetsOfOneSize) {
+TEST(PanelBitSets, TakesSetBitsInOrderAndClearsThem) {
   CPanelBitSets sets;
   for (int bit : {0, 7, 19999}) sets.SetBit(PanelBitSet::Talk, bit);
-  EXPECT_TRUE(sets.Copy(PanelBitSet::Talk, PanelBitSet::TalkRestore));
-  EXPECT_FALSE(sets.Copy(PanelBitSet::Talk, PanelBitSet::ClientConnectionState));
+  sets.Copy(PanelBitSet::Talk, PanelBitSet::TalkRestore);
 
   std::vector<int> taken;
   for (int bit = sets.TakeNextSetBit(PanelBitSet::TalkRestore, -5); bit >= 0;
