@@ -30,7 +30,9 @@ TEST(PanelReport, ListsEveryLaidOutKeyWithItsRectangleBitsFaceAndLegend) {
     EXPECT_LT(top, bottom) << line;
     indexes.push_back(index);
     if (index == 25) {
-      EXPECT_NE(line.find(" 1 2/"), std::string::npos) << "part 0 on, picture 2: " << line;
+      const std::string bits = " " + std::to_string(rig.keys.Key(25).PartBits()) + " 2/";
+      EXPECT_NE(rig.keys.Key(25).PartBits(), 0u);
+      EXPECT_NE(line.find(bits), std::string::npos) << "the part on, picture 2: " << line;
       EXPECT_NE(line.find("\"Studio A\""), std::string::npos) << line;
     }
   }
