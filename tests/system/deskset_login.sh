@@ -4,10 +4,10 @@
 # - from its command line (server, name and password imposed): LOGIN logs
 #   alice in (crossbar logs it), the panel shows, and SIGTERM logs out
 #   (crossbar logs it) and ends deskset with 0;
-# - a wrong password: the login dialog stays and its error text (also in
-#   the debug log) says why; no panel;
 # - a profile without a server: the configuration dialog stores the running
-#   crossbar's address and port, and the next login goes there;
+#   crossbar's address and port, and the next login goes there; a wrong
+#   password first: the login dialog stays and its error text (also in the
+#   debug log) says why, no panel;
 # - domain login: the profile's UseDomainAuthentication, the test's own
 #   slapd (EXTERNAL over its ldapi:// socket, LDAPCONF): the running user's
 #   account logs in to a label with USE_DOMAIN_AUTHENTICATION.
@@ -95,36 +95,34 @@ pid=$!
 wait_crossbar_ready
 
 # From the command line.
-start_deskset /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a /profile Studio /debug
+start_deskset /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a /profile Studio
 press_login "Orun Login - Studio"
 logged_in Studio "command line"
 await_crossbar "[Alice]: Orun Client login ..." 1 || fail "crossbar did not log alice's login"
 stop_deskset
 await_crossbar "[Alice]: Orun Client logout" 1 || fail "crossbar did not log alice's logout after SIGTERM"
 
-# A wrong password.
-refused="Provided login name and/or password is invalid!"
-start_deskset /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password wrong /profile Studio /debug
-press_login "Orun Login - Studio"
-for _ in $(seq 1 100); do
-  debug_log | grep -qF "$refused" && break
-  sleep 0.1
-done
-debug_log | grep -qF "$refused" || fail "no \"$refused\" for a wrong password"
-xdotool search --name "^Orun Login - Studio\$" >/dev/null || fail "the login dialog closed after a refused login"
-xdotool search --name "^Orun Deskset - Studio\$" >/dev/null && fail "a refused login opened the panel"
-stop_deskset
-
 # No server yet: the configuration dialog's address and port are where the
-# next login goes.
-start_deskset /profile Office
+# next login goes. A wrong password typed first is refused: the dialog
+# stays with the server's reason (also in the debug log) and no panel opens.
+start_deskset /profile Office /debug
 dialog="$(window "^Orun Deskset Configuration - Office\$")" || fail "no configuration dialog for a profile without a server"
 focus "$dialog"
 xdotool key Tab ctrl+a; xdotool type "127.0.0.1"; xdotool key Tab ctrl+a; xdotool type "$port"; xdotool key Return
 gone "^Orun Deskset Configuration - Office\$" || fail "the configuration dialog stayed after OK"
 login="$(window "^Orun Login - Office\$")" || fail "no login dialog after the configuration"
 focus "$login"
-xdotool type "alice"; xdotool key Tab; xdotool type "a"; xdotool key Return
+xdotool type "alice"; xdotool key Tab; xdotool type "wrong"; xdotool key Return
+refused="Provided login name and/or password is invalid!"
+for _ in $(seq 1 100); do
+  debug_log | grep -qF "$refused" && break
+  sleep 0.1
+done
+debug_log | grep -qF "$refused" || fail "no \"$refused\" for a wrong password"
+xdotool search --name "^Orun Login - Office\$" >/dev/null || fail "the login dialog closed after a refused login"
+xdotool search --name "^Orun Deskset - Office\$" >/dev/null && fail "a refused login opened the panel"
+# The focus stays in the password edit.
+xdotool key ctrl+a; xdotool type "a"; xdotool key Return
 logged_in Office "after the configuration"
 await_crossbar "[Alice]: Orun Client login ..." 2 || fail "crossbar did not log the login of the configured profile"
 stop_deskset
