@@ -29,6 +29,7 @@ class CDesksetSession {
   CDesksetSession& operator=(const CDesksetSession&) = delete;
 
   CPanelSession& Session() { return m_session; }
+  IPanelLink& Link() { return m_link; }
   CClientConfigurationData& Tables() { return m_tables; }
 
  private:
