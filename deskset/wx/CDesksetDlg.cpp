@@ -58,7 +58,7 @@ void AddCheck(wxMenu& menu, int id, const char* text, bool enabled, bool checked
 }  // namespace
 
 CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
-    : wxDialog(parent, wxID_ANY, "Deskset", wxDefaultPosition, wxSize(640, 400), wxBORDER_NONE),
+    : wxDialog(parent, wxID_ANY, "Deskset", wxDefaultPosition, wxSize(640, 400), wxBORDER_NONE | wxFRAME_SHAPED),
       m_session(parts.session),
       m_profile(parts.profile),
       m_devices(parts.devices),
