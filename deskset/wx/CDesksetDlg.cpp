@@ -85,6 +85,7 @@ CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
   Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { m_logic.OnContextMenu(); });
   Bind(wxEVT_SIZE, &CDesksetDlg::OnSize, this);
   Bind(wxEVT_CHAR_HOOK, &CDesksetDlg::OnCharHook, this);
+  SetCanFocus(true);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndPanel(PanelResult::Closed); });
   Bind(wxEVT_QUERY_END_SESSION, [this](wxCloseEvent& event) {
@@ -110,7 +111,10 @@ PanelResult CDesksetDlg::Run() {
   const SkinPoint minimum = m_logic.MinimumSize();
   SetMinSize(wxSize(minimum.x, minimum.y));
   m_keys.FitWindow(-1);
-  if (!m_hidden) Show();
+  if (!m_hidden) {
+    Show();
+    SetFocus();  // the panel has no control to take the keys: it takes them itself
+  }
   if (!m_ended) {
     wxGUIEventLoop loop;
     m_loop = &loop;
