@@ -85,7 +85,7 @@ bool CDesksetApp::OnInit() {
   m_windows = std::make_unique<CWxDesksetWindows>(
       CWxLoginDialog::Parts{*m_loginSession, *m_profile, *m_configuration, *m_power},
       TheDesksetProgram().imposed.fixedCredentials,
-      CDesksetDlg::Parts{*m_windowSession, *m_profile, m_audio.get(), {}, PanelWindowOptions()});
+      CDesksetDlg::Parts{*m_windowSession, *m_profile, m_audio.get(), {}, PanelWindowOptions(), m_power.get()});
   m_stopSignals = std::make_unique<CStopSignalWatcher>([this] { CallAfter([this] { m_windows->RequestStop(); }); });
   return true;
 }

@@ -5,6 +5,7 @@
 #include <wx/display.h>
 #include <wx/graphics.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/region.h>
 #include <wx/utils.h>
 
@@ -66,7 +67,8 @@ CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
       m_hidden(parts.options.ipcEnable),
       m_keys(*this),
       m_logic(DesksetDlgParts{*this, m_keys, parts.session, parts.profile, m_timers,
-                              parts.options.companion ? nullptr : static_cast<IPanelWindow*>(this), parts.services},
+                              parts.options.companion ? nullptr : static_cast<IPanelWindow*>(this), parts.services,
+                              parts.power},
               parts.options) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   m_keys.Settings().SetMainWindow(this);
@@ -99,21 +101,26 @@ CDesksetDlg::~CDesksetDlg() {
   if (m_keys.Settings().MainWindow() == this) m_keys.Settings().SetMainWindow(nullptr);
 }
 
-PanelResult CDesksetDlg::Run() {
+bool CDesksetDlg::Start() {
   if (!m_companion) {
     SetWindowTitle(*this);
     SetIcons(DesksetIcons());
   }
-  if (!m_logic.OnInitDialog()) {
-    m_logic.OnDestroy();
-    return PanelResult::Closed;
-  }
+  if (!m_logic.OnInitDialog()) return false;
   const SkinPoint minimum = m_logic.MinimumSize();
   SetMinSize(wxSize(minimum.x, minimum.y));
   m_keys.FitWindow(-1);
   if (!m_hidden) {
     Show();
     SetFocus();  // the panel has no control to take the keys: it takes them itself
+  }
+  return true;
+}
+
+PanelResult CDesksetDlg::Run() {
+  if (!Start()) {
+    m_logic.OnDestroy();
+    return PanelResult::Closed;
   }
   if (!m_ended) {
     wxGUIEventLoop loop;
@@ -295,6 +302,12 @@ void CDesksetDlg::ShowSelectorMenu(const SelectorMenuState& s) {
   AddItem(menu, 32901, "Dial Pad", true);
   AddItem(menu, 32910, "Disconnect", true);
   PopupMenu(&menu);
+}
+
+bool CDesksetDlg::AskShutDown() {
+  wxMessageDialog question(this, "Are you sure you wish to shutdown the Orun Deskset?", "Orun Deskset Shutdown",
+                           wxYES_NO | wxICON_QUESTION);
+  return question.ShowModal() == wxID_YES;
 }
 
 void CDesksetDlg::DestroyCompanion() {

@@ -33,6 +33,7 @@ class CWxDeviceNotifications;
 class CWxWindowPosition;
 class IAudioDevices;
 class IPanelWindowSession;
+class IPowerControl;
 
 wxDECLARE_EVENT(EVT_ORUN_PANEL_COMMAND, wxThreadEvent);
 
@@ -44,6 +45,7 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
     IAudioDevices* devices;  // device arrivals and removals; null: none
     PanelWindowServices services;
     DesksetDlgOptions options;
+    IPowerControl* power = nullptr;  // the panel's shut-down
   };
 
   // options.companion makes the split-screen companion (parent: the main window).
@@ -53,7 +55,11 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   // Starts the window and runs it until it ends (hidden with "/ipc_enable");
   // the window's destruction steps have run when it returns.
   PanelResult Run();
-  // The companion this main window owns, made by the panel refresh.
+  // Start-up without the run: the companion is started so and then lives
+  // beside the main window. False when the keys could not be made.
+  bool Start();
+  // The companion this main window owns (made and started by the panel
+  // refresh), destroyed with the main window.
   void SetCompanion(CDesksetDlg* companion);
   CDesksetDlgLogic& Logic() { return m_logic; }
   CPanelKeyView& Keys() { return m_keys; }
@@ -93,6 +99,7 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   void RunAboutBox() override;
   void ShowWindowMenu(const WindowMenuState& state) override;
   void ShowSelectorMenu(const SelectorMenuState& state) override;
+  bool AskShutDown() override;
   void PostToCompanion(int id, std::int32_t value) override;
   void DestroyCompanion() override;
   void StartDeviceNotifications() override;
