@@ -13,9 +13,11 @@
 
 namespace orun {
 
+class CDesksetSession;
 class CHotKeyHook;
 class CLogindPower;
-class CPanelSessionStandIn;
+class CPanelLoginSession;
+class CPanelWindowSession;
 class CPulseAudio;
 class CProfileSettings;
 class CStopSignalWatcher;
@@ -38,8 +40,10 @@ class CDesksetApp final : public wxApp {
 
  private:
   std::unique_ptr<CProfileSettings> m_profile;
-  std::unique_ptr<CPanelSessionStandIn> m_session;
   std::unique_ptr<CPulseAudio> m_audio;
+  std::unique_ptr<CDesksetSession> m_session;
+  std::unique_ptr<CPanelLoginSession> m_loginSession;
+  std::unique_ptr<CPanelWindowSession> m_windowSession;
   std::unique_ptr<CWxConfigurationDialogRunner> m_configuration;
   std::unique_ptr<CLogindPower> m_power;
   std::unique_ptr<CWxDesksetWindows> m_windows;

@@ -2,7 +2,7 @@
 
 #include <wx/app.h>
 
-#include "deskset/wx/CWxPanelStandIn.h"
+#include "deskset/IPanelWindowSession.h"
 
 namespace orun {
 
@@ -24,12 +24,12 @@ LoginDialogResult CWxDesksetWindows::RunLoginDialog(bool firstStart) {
 
 PanelResult CWxDesksetWindows::RunPanel() {
   if (m_stopRequested) {
-    m_logout();
+    m_panel.session.Logout();
     return PanelResult::Closed;
   }
   PanelResult result;
   {
-    CWxPanelStandIn panel(m_logout);
+    CDesksetDlg panel(nullptr, m_panel);
     m_active = &panel;
     result = panel.Run();
     m_active = nullptr;
@@ -44,7 +44,7 @@ void CWxDesksetWindows::RequestStop() {
 }
 
 void CWxDesksetWindows::RequestShutDown() {
-  // The panel window takes 33013 once it is built; the stand-in has no question to ask.
+  // Only the login dialog is reached yet: the panel window asks its own question on 33013.
   if (m_login) m_login->RequestShutDown();
 }
 
