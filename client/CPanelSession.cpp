@@ -420,8 +420,6 @@ int CPanelSession::ConfigureReceiveFilter() {
   return result;
 }
 
-std::uint32_t CPanelSession::GetServerVersion() const { return m_link.GetServerVersion(); }
-
 int CPanelSession::CodecForServer() const {
   if (ServerOlderThan(m_link.GetServerVersion(), 2, 1, 0, 92)) return kSpeexCodec;
   tagAudioSettings a{};

@@ -156,8 +156,6 @@ class CPanelSession final : public ILoginSession {
   std::string GetLabelText() const;
   std::string GetListenOnlyLabelText() const;
   const std::string& GetLoginName() const { return m_loginName; }
-  // The packed version Crossbar announced on the current link.
-  std::uint32_t GetServerVersion() const;
 
   // --- Audio ---------------------------------------------------------------------
   // 0, or the first failing step's code (traced).
