@@ -10,7 +10,9 @@
 #include "client/wx/CWxUpdateDialog.h"
 #include "deskset/CDesksetSession.h"
 #include "deskset/CPanelLoginSession.h"
+#include "deskset/CPanelWindowSession.h"
 #include "deskset/DesksetProgram.h"
+#include "deskset/PanelModel.h"
 #include "deskset/wx/CWxConfigurationDialogRunner.h"
 #include "deskset/wx/CWxDesksetWindows.h"
 #include "platform/CStopSignalWatcher.h"
@@ -39,6 +41,23 @@ UpdateDialogResult RunUpdateDialog(IUpdateDownload& download) {
   return dialog.Run() == wxID_OK ? UpdateDialogResult::Ok : UpdateDialogResult::Cancel;
 }
 
+// What the command line and the start fixed for the main panel window.
+DesksetDlgOptions PanelWindowOptions() {
+  const DesksetProgram& program = TheDesksetProgram();
+  DesksetDlgOptions options;
+  options.noControls = program.commandLine.noControls;
+  options.noCallNotification = program.commandLine.noCallNotification;
+  options.groupPtt = program.commandLine.groupPtt;
+  options.panelModel = IsPanelModel();
+  options.ipcEnable = program.commandLine.ipcEnable;
+  options.dataFolder = program.dataFolder;
+  if (program.ipcMessages) {
+    CIpcMessageSender* sender = program.ipcMessages.get();
+    options.ipcMessage = [sender](std::uint32_t first, std::uint32_t second) { (void)sender->Send(first, second); };
+  }
+  return options;
+}
+
 }  // namespace
 
 CDesksetApp::CDesksetApp() = default;
@@ -62,9 +81,11 @@ bool CDesksetApp::OnInit() {
   m_configuration = std::make_unique<CWxConfigurationDialogRunner>(*m_profile, *m_audio,
                                                                    TheDesksetProgram().imposed.fixedServer);
   m_power = std::make_unique<CLogindPower>("Orun Deskset");
+  m_windowSession = std::make_unique<CPanelWindowSession>(m_session->Session(), m_session->Tables());
   m_windows = std::make_unique<CWxDesksetWindows>(
       CWxLoginDialog::Parts{*m_loginSession, *m_profile, *m_configuration, *m_power},
-      TheDesksetProgram().imposed.fixedCredentials, [this] { m_session->Session().Logout(); });
+      TheDesksetProgram().imposed.fixedCredentials,
+      CDesksetDlg::Parts{*m_windowSession, *m_profile, m_audio.get(), {}, PanelWindowOptions(), m_power.get()});
   m_stopSignals = std::make_unique<CStopSignalWatcher>([this] { CallAfter([this] { m_windows->RequestStop(); }); });
   return true;
 }
@@ -77,6 +98,7 @@ int CDesksetApp::OnRun() {
 int CDesksetApp::OnExit() {
   m_stopSignals.reset();
   m_windows.reset();
+  m_windowSession.reset();
   m_loginSession.reset();
   m_session.reset();  // logs out and waits for the link's thread
   if (m_started) EndDesksetProgram();

@@ -13,6 +13,7 @@ namespace orun {
 class CDesksetSession;
 class CLogindPower;
 class CPanelLoginSession;
+class CPanelWindowSession;
 class CPulseAudio;
 class CProfileSettings;
 class CStopSignalWatcher;
@@ -33,6 +34,7 @@ class CDesksetApp final : public wxApp {
   std::unique_ptr<CPulseAudio> m_audio;
   std::unique_ptr<CDesksetSession> m_session;
   std::unique_ptr<CPanelLoginSession> m_loginSession;
+  std::unique_ptr<CPanelWindowSession> m_windowSession;
   std::unique_ptr<CWxConfigurationDialogRunner> m_configuration;
   std::unique_ptr<CLogindPower> m_power;
   std::unique_ptr<CWxDesksetWindows> m_windows;
