@@ -30,6 +30,8 @@ fail() {
 }
 
 port="$(free_port)"
+# An audio port of its own: the default one may be held by another crossbar running beside this one.
+audio_port="$(free_port)"
 http="$(free_port)"
 new_port="$(free_port)"
 panel() {  # name, label id, index, privileges
@@ -52,6 +54,7 @@ mkdir -p "$data/crossbar"
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 IP_PORT_FOR_WEB_SERVER_HTTP = $http
 SYSTEM_ADMINISTRATOR_LOGIN_NAME = "chief"
 SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "chiefpw"

@@ -24,12 +24,15 @@ fail() {
 }
 
 port="$(free_port)"
+# An audio port of its own: the default one may be held by another crossbar running beside this one.
+audio_port="$(free_port)"
 mkdir -p "$folder"
 cat >"$folder/SystemConfiguration.txt" <<CONFIG
 [FILE_INFORMATION]
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 [booth]
 LABEL_ID = 10001
 LABEL_CATEGORY = ORUN_CLIENT
