@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstring>
 
+#include "client/CClientConfigurationData.h"
 #include "common/net/MessageParsers.h"
 #include "common/records/ClientTypes.h"
 
@@ -17,6 +18,20 @@ bool IsMemberSelector(std::span<const PartyLineSelector> selectors, std::size_t 
 bool HasColours(const KeyColours& c) { return c.text != 0 || c.background != 0; }
 
 }  // namespace
+
+std::vector<PartyLineSelector> ReadPartyLineSelectors(const CClientConfigurationData& tables) {
+  std::vector<PartyLineSelector> selectors(static_cast<std::size_t>(std::clamp(tables.GetSelectorCount(0), 0, kMaxSelectors)));
+  for (std::size_t s = 0; s < selectors.size(); ++s) {
+    tagLabelInfo label{};
+    const int id = tables.GetSelectorLabelId(0, static_cast<int>(s));
+    if (!IsLabelIdInRange(id) || !tables.GetLabelRecord(id, label)) continue;
+    if (label.systemType == kSystemLocal && label.systemIndex == 0 && label.labelCategory == kKindClient &&
+        IsClientIndex(label.labelIndex)) {
+      selectors[s] = {label.labelIndex, label.labelType};
+    }
+  }
+  return selectors;
+}
 
 bool IsPartyLineMemberType(int clientType) { return IsPortlinkType(clientType) || IsSipType(clientType); }
 

@@ -29,6 +29,12 @@ struct PartyLineSelector {
   std::uint8_t clientType = 0;
 };
 
+class CClientConfigurationData;
+
+// The panel's selectors (the selector block's entries from 0) as party-line
+// editing sees them.
+std::vector<PartyLineSelector> ReadPartyLineSelectors(const CClientConfigurationData& tables);
+
 struct PartyLineMembership {
   static constexpr std::uint8_t kTalkAndListen = 3;  // the mode a marked member is sent with
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "deskset/tests/SelectorCommandsFixture.h"
 
 namespace orun {
 namespace {
@@ -91,6 +92,19 @@ TEST(PartyLineMembership, AKeptClientIsNotNamedAgainByAMark) {
   membership.marks[2] = true;  // client 30 as well
   EXPECT_EQ(PartyLineUpdateEntries(membership, kPanel).size(), 1u);
   EXPECT_EQ(PartyLineUpdateEntries(membership, kPanel)[0].selectorType, 1) << "the first entry wins";
+}
+
+TEST(PartyLineMembership, SelectorsNameTheClientsOfThisSystemOnly) {
+  CClientConfigurationData tables;
+  test::FillPanelTables(tables);
+  const std::vector<PartyLineSelector> selectors = ReadPartyLineSelectors(tables);
+  ASSERT_EQ(selectors.size(), 8u);
+  const std::int16_t clients[] = {7, 8, 9, -1, -1, -1, -1, -1};
+  const std::uint8_t types[] = {101, 102, 10, 0, 0, 0, 0, 0};
+  for (std::size_t s = 0; s < selectors.size(); ++s) {
+    EXPECT_EQ(selectors[s].clientIndex, clients[s]) << s;
+    EXPECT_EQ(selectors[s].clientType, types[s]) << s;
+  }
 }
 
 TEST(PartyLineMembership, MemberKeyColours) {
