@@ -15,15 +15,10 @@ std::optional<BlinkTiming> SelectorStatusBlink(std::uint32_t status) {
   }
 }
 
-CSelectorBlinker::CSelectorBlinker(CPanelKeyView& view, IUiTimerFactory& timers, const IClock& clock)
-    : m_view(view), m_clock(clock), m_timer(timers.CreateTimer([this] { OnTick(); })) {}
+CSelectorBlinker::CSelectorBlinker(CPanelKeyView& view, const IClock& clock)
+    : m_view(view), m_clock(clock), m_lastTickMs(clock.NowMs()) {}
 
-void CSelectorBlinker::Start() {
-  m_lastTickMs = m_clock.NowMs();
-  m_timer->Start(kTickMs);
-}
-
-void CSelectorBlinker::Stop() { m_timer->Stop(); }
+void CSelectorBlinker::Start() { m_lastTickMs = m_clock.NowMs(); }
 
 void CSelectorBlinker::Blink(int selector, BlinkTiming timing) {
   if (selector < 0 || selector >= CPanelKeyView::kSelectors) return;
@@ -32,12 +27,11 @@ void CSelectorBlinker::Blink(int selector, BlinkTiming timing) {
 
 void CSelectorBlinker::StopBlink(int selector) { Blink(selector, {}); }
 
-void CSelectorBlinker::OnTick() {
+void CSelectorBlinker::Tick() {
   const std::uint64_t now = m_clock.NowMs();
   const std::uint64_t elapsed = std::min(now - m_lastTickMs, kLongestStepMs);
   m_lastTickMs = now;
   m_view.BlinkTick(static_cast<std::uint32_t>(elapsed));
-  m_timer->Start(kTickMs);
 }
 
 }  // namespace orun

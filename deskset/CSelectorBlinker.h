@@ -1,8 +1,9 @@
 #pragma once
-// The selectors' blinking: a 50 ms tick of the panel window moves every
-// blinking key on by the time the clock says has passed since the last
-// tick, so a late tick (a busy user-interface thread) does not stretch the
-// phases. Blinks are started and stopped here in the panel's patterns.
+// The selectors' blinking: the panel window's 50 ms timer (10000) calls
+// Tick, which moves every blinking key on by the time the clock says has
+// passed since the last tick, so a late tick (a busy user-interface thread)
+// does not stretch the phases. Blinks are started and stopped here in the
+// panel's patterns.
 //
 //   call notification, selector status 0   250 ms on, 250 ms off
 //   selector status 1                      150 ms on, 1850 ms off
@@ -10,11 +11,8 @@
 //
 // Threads: the user-interface thread only.
 #include <cstdint>
-#include <memory>
 #include <optional>
 
-#include "deskset/IUiTimer.h"
-#include "deskset/IUiTimerFactory.h"
 #include "platform/Clock.h"
 
 namespace orun {
@@ -33,29 +31,26 @@ std::optional<BlinkTiming> SelectorStatusBlink(std::uint32_t status);
 
 class CSelectorBlinker {
  public:
-  static constexpr int kTickMs = 50;
+  static constexpr int kTickMs = 50;  // the panel window's timer 10000
   // A tick never moves a key on by more than this (a suspended machine's
   // jump of hours ends in one restarted phase all the same).
   static constexpr std::uint64_t kLongestStepMs = 60000;
 
-  // All outlive the blinker; the program passes ProcessClock().
-  CSelectorBlinker(CPanelKeyView& view, IUiTimerFactory& timers, const IClock& clock);
+  // Both outlive the blinker; the program passes ProcessClock().
+  CSelectorBlinker(CPanelKeyView& view, const IClock& clock);
 
-  // The panel window's start-up and end (its 50 ms timer).
+  // The panel window starts its 50 ms timer: time is counted from now.
   void Start();
-  void Stop();
-  bool IsRunning() const { return m_timer->IsRunning(); }
+  // The timer fired: the keys move on by the time since the last tick.
+  void Tick();
 
   // Selector numbers from 0; a blink starts lit at the next tick.
   void Blink(int selector, BlinkTiming timing);
   void StopBlink(int selector);
 
  private:
-  void OnTick();
-
   CPanelKeyView& m_view;
   const IClock& m_clock;
-  std::unique_ptr<IUiTimer> m_timer;
   std::uint64_t m_lastTickMs = 0;
 };
 

@@ -6,7 +6,6 @@
 
 #include "deskset/CPanelKeyView.h"
 #include "deskset/tests/FakePanelHost.h"
-#include "deskset/tests/FakeUiTimers.h"
 
 namespace orun {
 namespace {
@@ -25,13 +24,13 @@ class SelectorBlinkerTest : public ::testing::Test {
     m_blinker.Start();
   }
 
-  // Moves the clock by stepMs and fires the tick, count times; one
-  // character per tick: '#' lit, '.' dark.
+  // Moves the clock by stepMs and ticks, count times; one character per
+  // tick: '#' lit, '.' dark.
   std::string Run(int selector, int count, int stepMs = CSelectorBlinker::kTickMs) {
     std::string phases;
     for (int i = 0; i < count; ++i) {
       m_clock.AdvanceMs(static_cast<std::uint64_t>(stepMs));
-      m_timers.Advance(stepMs);
+      m_blinker.Tick();
       phases += m_view.Key(kFirst + selector).BlinkPhase() ? '#' : '.';
     }
     return phases;
@@ -39,9 +38,8 @@ class SelectorBlinkerTest : public ::testing::Test {
 
   test::CFakePanelHost m_host;
   CPanelKeyView m_view{m_host};
-  test::CFakeUiTimers m_timers;
   CManualClock m_clock;
-  CSelectorBlinker m_blinker{m_view, m_timers, m_clock};
+  CSelectorBlinker m_blinker{m_view, m_clock};
 };
 
 TEST_F(SelectorBlinkerTest, PhasesOfTheThreePatternsOnTheFiftyMillisecondTick) {
@@ -61,7 +59,6 @@ TEST_F(SelectorBlinkerTest, PhasesOfTheThreePatternsOnTheFiftyMillisecondTick) {
   for (const Case& c : cases) {
     m_blinker.Blink(1, c.timing);
     EXPECT_EQ(Run(1, c.ticks), c.phases) << c.what;
-    EXPECT_TRUE(m_timers.States()[0]->running) << "the tick goes on";
   }
   EXPECT_EQ(SelectorStatusBlink(3), std::nullopt);
 }
@@ -77,10 +74,14 @@ TEST_F(SelectorBlinkerTest, LateTicksFollowTheClockAndStopBlinkDarkensTheKey) {
   EXPECT_EQ(Run(0, 3), "...");
   EXPECT_TRUE(m_view.Key(kFirst + 2).IsBlinking());
 
-  m_blinker.Stop();
-  EXPECT_FALSE(m_blinker.IsRunning());
   m_blinker.Blink(-1, kCallNotificationBlink);  // no such selector: nothing
   m_blinker.Blink(CPanelKeyView::kSelectors, kCallNotificationBlink);
+
+  // A restart after hours away: one step, the phase restarted lit.
+  m_blinker.Blink(0, kCallNotificationBlink);
+  m_clock.AdvanceMs(3 * 3600 * 1000);
+  m_blinker.Start();
+  EXPECT_EQ(Run(0, 5), "####.");
 }
 
 }  // namespace
