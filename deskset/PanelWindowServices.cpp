@@ -1,0 +1,22 @@
+#include "deskset/PanelWindowServices.h"
+
+namespace orun {
+
+PanelWindowServices PanelWindowServices::Completed() const {
+  static IPanelRefresh noRefresh;
+  static ISelectorKeyRoad noSelectorKeys;
+  static IPanelNotifications noNotifications;
+  static IAudioKeys noAudioKeys;
+  static IPanelEditModes noEditModes;
+  static IHotKeyHook noHotKeys;
+  PanelWindowServices s = *this;
+  if (!s.refresh) s.refresh = &noRefresh;
+  if (!s.selectorKeys) s.selectorKeys = &noSelectorKeys;
+  if (!s.notifications) s.notifications = &noNotifications;
+  if (!s.audioKeys) s.audioKeys = &noAudioKeys;
+  if (!s.editModes) s.editModes = &noEditModes;
+  if (!s.hotKeys) s.hotKeys = &noHotKeys;
+  return s;
+}
+
+}  // namespace orun

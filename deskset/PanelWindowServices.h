@@ -1,0 +1,28 @@
+#pragma once
+// The services the main panel window hands its selectors, notifications,
+// audio keys, edit modes, hot keys and video to. Each not given is a no-op.
+#include "deskset/IAudioKeys.h"
+#include "deskset/IHotKeyHook.h"
+#include "deskset/IPanelEditModes.h"
+#include "deskset/IPanelNotifications.h"
+#include "deskset/IPanelRefresh.h"
+#include "deskset/ISelectorKeyRoad.h"
+
+namespace orun {
+
+class IVideoService;
+
+struct PanelWindowServices {
+  IPanelRefresh* refresh = nullptr;
+  ISelectorKeyRoad* selectorKeys = nullptr;
+  IPanelNotifications* notifications = nullptr;
+  IAudioKeys* audioKeys = nullptr;
+  IPanelEditModes* editModes = nullptr;
+  IHotKeyHook* hotKeys = nullptr;
+  IVideoService* video = nullptr;  // released at destruction when loaded
+
+  // Every null one replaced by a shared no-op.
+  PanelWindowServices Completed() const;
+};
+
+}  // namespace orun
