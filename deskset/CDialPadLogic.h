@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "deskset/DesksetDlgIds.h"
+
 namespace orun {
 
 class IDialPadView {
@@ -32,7 +34,7 @@ class CDialPadLogic {
   static constexpr int kBackspaceId = 1080;
   // The dial request carries 50 UTF-16 units with a terminating zero.
   static constexpr std::size_t kMaxDigits = 49;
-  static constexpr int kDialCommand = 32900;
+  static constexpr int kDialCommand = panel::kDial;
 
   struct DigitKey {
     int id;

@@ -4,24 +4,25 @@
 #include "common/log/Trace.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/records/ConfigurationLimits.h"
+#include "deskset/DesksetDlgIds.h"
 #include "platform/Text.h"
 
 namespace orun {
 
 bool CSelectorCommands::OnCommand(int command, int selector) {
   switch (command) {
-    case kSelectorVolumeUpMenuCommand:
-    case kSelectorVolumeUpKeyCommand: SendVolumeStep(selector, +1); return true;
-    case kSelectorVolumeDownMenuCommand:
-    case kSelectorVolumeDownKeyCommand: SendVolumeStep(selector, -1); return true;
-    case kSelectorVolumeResetCommand: {
+    case panel::kSelectorVolumeUpFromMenu:
+    case panel::kSelectorVolumeUpFromKey: StepSelectorVolume(selector, +1); return true;
+    case panel::kSelectorVolumeDownFromMenu:
+    case panel::kSelectorVolumeDownFromKey: StepSelectorVolume(selector, -1); return true;
+    case panel::kSelectorVolumeReset: {
       const SelectorVolumeGainPayload reset{kAllLabels, -1};
       m_host.QueueRequest(MessageId::DESKSET_SELECTOR_VOLUME_GAIN, 0, &reset, sizeof reset);
       return true;
     }
-    case kClientLoginCommand: SendClientLogin(selector); return true;
-    case kReleaseRemoteTalkCommand: SendReleaseRemoteTalk(selector); return true;
-    case kDisconnectCommand: SendDisconnect(selector); return true;
+    case panel::kClientLogin: SendClientLogin(selector); return true;
+    case panel::kReleaseRemoteTalk: SendReleaseRemoteTalk(selector); return true;
+    case panel::kDisconnect: SendDisconnect(selector); return true;
     default: return false;
   }
 }
@@ -38,7 +39,7 @@ bool CSelectorCommands::IsAdministrator() const {
          options.panel.administratorPrivileges != 0;
 }
 
-bool CSelectorCommands::SendVolumeStep(int selector, std::int16_t step) {
+bool CSelectorCommands::StepSelectorVolume(int selector, std::int16_t step) {
   const int label = LabelOf(selector);
   if (label < 0) return false;
   const SelectorVolumeGainPayload payload{static_cast<std::uint16_t>(label), step};

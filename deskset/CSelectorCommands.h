@@ -21,17 +21,6 @@ namespace orun {
 
 class CClientConfigurationData;
 
-enum SelectorCommandId : int {
-  kSelectorVolumeUpMenuCommand = 32891,
-  kSelectorVolumeDownMenuCommand = 32892,
-  kReleaseRemoteTalkCommand = 32894,
-  kClientLoginCommand = 32898,
-  kSelectorVolumeUpKeyCommand = 32906,
-  kSelectorVolumeDownKeyCommand = 32907,
-  kSelectorVolumeResetCommand = 32909,
-  kDisconnectCommand = 32910,
-};
-
 class CSelectorCommands {
  public:
   static constexpr std::uint16_t kAllLabels = 0xFFFF;
@@ -41,10 +30,13 @@ class CSelectorCommands {
   CSelectorCommands(const CClientConfigurationData& tables, ISelectorCommandHost& host)
       : m_tables(tables), m_host(host) {}
 
-  // One of the commands above on selector (-1: none). False for any other
+  // One of the commands above (panel::Command) on selector (-1: none). False for any other
   // command; true when it was one of them, whether or not it had a request
   // to send (a selector without a label, a label that is not a client's).
   bool OnCommand(int command, int selector);
+  // 5006 for selector's label with step (+1 or -1): the menu and keys above,
+  // and the numeric pad's plus and minus over a hovered selector.
+  bool StepSelectorVolume(int selector, std::int16_t step);
   // The dial pad's command: with digits, 1012 for the selector's label and
   // its key's parts turned on. True when the request was queued.
   bool Dial(int selector, std::string_view digits);
@@ -55,7 +47,6 @@ class CSelectorCommands {
   // The selector's label id, or -1.
   int LabelOf(int selector) const;
   bool IsAdministrator() const;
-  bool SendVolumeStep(int selector, std::int16_t step);
   bool SendClientLogin(int selector);
   bool SendReleaseRemoteTalk(int selector);
   bool SendDisconnect(int selector);
