@@ -8,12 +8,12 @@ namespace {
 
 int Folded(char c) { return std::tolower(static_cast<unsigned char>(c)); }
 
+}  // namespace
+
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                       [](char x, char y) { return Folded(x) < Folded(y); });
 }
-
-}  // namespace
 
 void CDeviceChoices::InsertAt(std::size_t position, DeviceChoice item) {
   const std::size_t at = std::min(position, m_items.size());

@@ -48,7 +48,9 @@ bool AddFilterToComboBoxWithMoniker(const std::string& name, EndpointReference r
 // Drops every item's reference and empties the box.
 void ReleaseComboBoxMonikers(CDeviceChoices& box);
 
-// Case-insensitive (ASCII) comparisons the device lists use.
+// Case-insensitive (ASCII) comparisons the device lists use; LessIgnoringCase
+// is the order of every sorted choice list.
+bool LessIgnoringCase(const std::string& a, const std::string& b);
 bool EqualsIgnoringCase(const std::string& a, const std::string& b);
 bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix);
 

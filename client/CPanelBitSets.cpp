@@ -47,4 +47,10 @@ void CPanelBitSets::ClearLabelSets() {
     Clear(set);
 }
 
+void CPanelBitSets::Copy(PanelBitSet from, PanelBitSet to) {
+  std::lock_guard lock(m_mutex);
+  if (Size(from) != Size(to)) return;
+  Bits(to) = Bits(from);
+}
+
 }  // namespace orun

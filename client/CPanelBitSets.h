@@ -42,6 +42,8 @@ class CPanelBitSets {
   bool TestBit(PanelBitSet set, int bit) const;
   // Talk, listen, talk restore and listen restore.
   void ClearLabelSets();
+  // Set `to` becomes a copy of `from` (two sets of one size; otherwise nothing).
+  void Copy(PanelBitSet from, PanelBitSet to);
 
  private:
   static constexpr std::size_t kSets = 7;

@@ -493,23 +493,25 @@ void CPanelSession::SetSilenceSuppressionTime(std::uint8_t ms) {
 }
 
 void CPanelSession::GetAudioCounters(StatusReportPayload& report) {
+  PanelStatistics figures;
+  ReadAudioCounters(figures);
+  report.bytesReceived = figures.receiveBytesBeforeDecoding;
+  report.bytesSent = figures.sendBytesAfterEncoding;
+  report.packetsReceived = figures.packetsReceived;
+  report.packetsLost = figures.packetsLost;
+}
+
+void CPanelSession::ReadAudioCounters(PanelStatistics& figures) const {
   std::lock_guard lock(m_audioMutex);
   if (m_publishedGraph == nullptr) return;
   if (CAudioRxFilter* rx = m_publishedGraph->RxFilter()) {
-    std::uint32_t decoded = 0;
-    std::uint32_t written = 0;
-    std::uint32_t received = 0;
-    std::uint32_t lost = 0;
-    rx->GetByteCounters(report.bytesReceived, decoded, written);
-    rx->GetPacketCounters(received, lost);
-    report.packetsReceived = received;
-    report.packetsLost = lost;
+    rx->GetByteCounters(figures.receiveBytesBeforeDecoding, figures.receiveBytesAfterDecoding,
+                        figures.receiveBytesAfterResampling);
+    rx->GetPacketCounters(figures.packetsReceived, figures.packetsLost);
   }
-  if (CAudioTxFilter* tx = m_publishedGraph->TxFilter()) {
-    std::uint32_t taken = 0;
-    std::uint32_t converted = 0;
-    tx->GetByteCounters(taken, converted, report.bytesSent);
-  }
+  if (CAudioTxFilter* tx = m_publishedGraph->TxFilter())
+    tx->GetByteCounters(figures.sendBytesBeforeResampling, figures.sendBytesAfterResampling,
+                        figures.sendBytesAfterEncoding);
 }
 
 // --- Requests ---------------------------------------------------------------------------
@@ -543,7 +545,7 @@ void CPanelSession::ToggleStatisticsDialog() {
   if (m_dialogs == nullptr) return;
   m_statistics = m_dialogs->MakeStatisticsDialog();
   if (!m_statistics) return;
-  m_statistics->SetLabelText(GetLabelText());
+  m_statistics->SetClientName(GetLabelText());
   m_statistics->Show();
 }
 
@@ -554,12 +556,7 @@ void CPanelSession::RefreshStatisticsDialog() {
     return;
   }
   PanelStatistics figures;
-  StatusReportPayload counters{};
-  GetAudioCounters(counters);
-  figures.bytesReceived = counters.bytesReceived;
-  figures.bytesSent = counters.bytesSent;
-  figures.packetsReceived = counters.packetsReceived;
-  figures.packetsLost = counters.packetsLost;
+  ReadAudioCounters(figures);
   GetStatusResponse(figures.serverPacketsReceived, figures.serverPacketsLost);
   m_statistics->Refresh(figures);
 }
@@ -574,7 +571,7 @@ void CPanelSession::ShowSelectorAssignmentDialog() {
   m_assignment = m_dialogs->MakeSelectorAssignmentDialog();
   if (m_assignment) {
     m_assignment->Show();
-    ReloadSelectorAssignmentLabels();
+    m_assignment->Open();
   }
   m_assignmentOpening = false;
   if (m_closeDeferred) {
@@ -586,7 +583,7 @@ void CPanelSession::ShowSelectorAssignmentDialog() {
 void CPanelSession::ReloadSelectorAssignmentLabels() {
   if (!m_assignment || m_labelListLoading) return;
   m_labelListLoading = true;
-  m_assignment->LoadLists();
+  m_assignment->LoadLabelList();
   m_labelListLoading = false;
   if (m_closeDeferred && !m_assignmentOpening) {
     m_closeDeferred = false;

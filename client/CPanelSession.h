@@ -196,7 +196,7 @@ class CPanelSession final : public ILoginSession {
   bool IsStatisticsDialogOpen() const { return m_statistics != nullptr; }
   void ShowSelectorAssignmentDialog();
   void CloseSelectorAssignmentDialog();
-  // Posted after OnLabelListComplete: the open dialog loads its lists again.
+  // Posted after OnLabelListComplete: the open dialog loads its label list again.
   void ReloadSelectorAssignmentLabels();
   bool IsSelectorAssignmentDialogOpen() const { return m_assignment != nullptr; }
 
@@ -228,6 +228,8 @@ class CPanelSession final : public ILoginSession {
   int ConfigureReceiveFilter();
   int CodecForServer() const;
   std::string OutputDeviceName(int selection);
+  // The filters' counters while audio runs; untouched otherwise.
+  void ReadAudioCounters(PanelStatistics& figures) const;
   const char* TraceName() const { return m_loginName.c_str(); }
 
   IPanelLink& m_link;

@@ -1,7 +1,7 @@
 #pragma once
 // The panel's statistics and selector-assignment dialogs as the session
-// opens, feeds and closes them, without their toolkit; the windows that
-// implement them come with the panel's main window.
+// opens, feeds and closes them, without their toolkit (Deskset's windows:
+// deskset/wx/CWxPanelDialogs).
 //
 // Threads: the user-interface thread.
 #include <cstdint>
@@ -13,10 +13,15 @@
 namespace orun {
 
 // What the statistics dialog shows, refreshed on the main window's timer.
+// Every figure is a cumulative counter.
 struct PanelStatistics {
-  std::uint32_t bytesReceived = 0;     // receive filter, before decoding
-  std::uint32_t bytesSent = 0;         // transmit filter, after encoding
-  std::uint32_t packetsReceived = 0;   // receive filter
+  std::uint32_t receiveBytesBeforeDecoding = 0;  // receive filter
+  std::uint32_t receiveBytesAfterDecoding = 0;
+  std::uint32_t receiveBytesAfterResampling = 0;
+  std::uint32_t sendBytesBeforeResampling = 0;  // transmit filter
+  std::uint32_t sendBytesAfterResampling = 0;
+  std::uint32_t sendBytesAfterEncoding = 0;
+  std::uint32_t packetsReceived = 0;  // receive filter
   std::uint32_t packetsLost = 0;
   std::uint32_t serverPacketsReceived = 0;  // the last status response
   std::uint32_t serverPacketsLost = 0;
@@ -25,7 +30,7 @@ struct PanelStatistics {
 class IStatisticsDialog {
  public:
   virtual ~IStatisticsDialog() = default;
-  virtual void SetLabelText(const std::string& text) = 0;
+  virtual void SetClientName(const std::string& text) = 0;
   virtual void Show() = 0;
   // False once the operator has hidden it: the session then deletes it.
   virtual bool IsShown() const = 0;
@@ -36,8 +41,11 @@ class ISelectorAssignmentDialog {
  public:
   virtual ~ISelectorAssignmentDialog() = default;
   virtual void Show() = 0;
-  // Fills its lists from the system list and the label list.
-  virtual void LoadLists() = 0;
+  // Fills the System and Category lists from the system list and asks
+  // Crossbar for the labels of the first choice (2016).
+  virtual void Open() = 0;
+  // The labels asked for have arrived (2017): fills the Label list.
+  virtual void LoadLabelList() = 0;
   // Empties its three lists before it goes.
   virtual void EmptyLists() = 0;
   virtual WindowRect GetPosition() const = 0;

@@ -58,6 +58,7 @@ struct DialogLog {
   bool statisticsShown = true;
   std::string label;
   int assignmentsMade = 0;
+  int opens = 0;
   int loads = 0;
   int emptied = 0;
   std::function<void()> duringLoad;
@@ -66,7 +67,7 @@ struct DialogLog {
 class CFakeStatistics final : public IStatisticsDialog {
  public:
   explicit CFakeStatistics(DialogLog& log) : m_log(log) {}
-  void SetLabelText(const std::string& text) override { m_log.label = text; }
+  void SetClientName(const std::string& text) override { m_log.label = text; }
   void Show() override {}
   bool IsShown() const override { return m_log.statisticsShown; }
   void Refresh(const PanelStatistics&) override { ++m_log.refreshes; }
@@ -79,7 +80,11 @@ class CFakeAssignment final : public ISelectorAssignmentDialog {
  public:
   explicit CFakeAssignment(DialogLog& log) : m_log(log) {}
   void Show() override {}
-  void LoadLists() override {
+  void Open() override {
+    ++m_log.opens;
+    if (m_log.duringLoad) m_log.duringLoad();
+  }
+  void LoadLabelList() override {
     ++m_log.loads;
     if (m_log.duringLoad) m_log.duringLoad();
   }
@@ -481,16 +486,17 @@ TEST_F(PanelSession, TheStatisticsDialogTogglesAndGoesOnceHidden) {
   EXPECT_EQ(dialogs.log.refreshes, 1);
 }
 
-TEST_F(PanelSession, AnAssignmentCloseDuringItsLoadingWaitsForTheLoadingToEnd) {
+TEST_F(PanelSession, AnAssignmentCloseDuringItsCreationOrALabelLoadWaitsForItToEnd) {
   CFakeDialogs dialogs;
   m_session->SetDialogs(&dialogs);
-  dialogs.log.duringLoad = [&] {
+  const auto closeDeferred = [&] {
     m_session->CloseSelectorAssignmentDialog();
-    EXPECT_TRUE(m_session->IsSelectorAssignmentDialogOpen());  // deferred
+    EXPECT_TRUE(m_session->IsSelectorAssignmentDialogOpen());
   };
+  dialogs.log.duringLoad = closeDeferred;
   m_session->ShowSelectorAssignmentDialog();
   EXPECT_FALSE(m_session->IsSelectorAssignmentDialogOpen());
-  EXPECT_EQ(dialogs.log.loads, 1);
+  EXPECT_EQ(dialogs.log.opens, 1);
   EXPECT_EQ(dialogs.log.emptied, 1);
   EXPECT_EQ(m_profile.GetWindowPosition("ClientSelectorAssignment"), (WindowRect{10, 20, 300, 400}));
 
@@ -498,10 +504,15 @@ TEST_F(PanelSession, AnAssignmentCloseDuringItsLoadingWaitsForTheLoadingToEnd) {
   m_session->ShowSelectorAssignmentDialog();
   m_session->ShowSelectorAssignmentDialog();  // shown again, not made again
   EXPECT_EQ(dialogs.log.assignmentsMade, 2);
+  EXPECT_EQ(dialogs.log.opens, 2);
   m_session->ReloadSelectorAssignmentLabels();
-  EXPECT_EQ(dialogs.log.loads, 3);
-  m_session->CloseSelectorAssignmentDialog();
+  EXPECT_EQ(dialogs.log.loads, 1);
+  EXPECT_TRUE(m_session->IsSelectorAssignmentDialogOpen());
+  dialogs.log.duringLoad = closeDeferred;
+  m_session->ReloadSelectorAssignmentLabels();
+  EXPECT_EQ(dialogs.log.loads, 2);
   EXPECT_FALSE(m_session->IsSelectorAssignmentDialogOpen());
+  EXPECT_EQ(dialogs.log.emptied, 2);
 }
 
 TEST_F(PanelSession, ThePartyLineBufferKeepsAtMostTenThousandBytes) {
