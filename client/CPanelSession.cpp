@@ -532,6 +532,10 @@ void CPanelSession::GetStatusResponse(std::uint32_t& packetsReceived, std::uint3
 
 // --- Window and dialogs ------------------------------------------------------------------
 
+void CPanelSession::EnableStatisticsReports() { m_link.EnableStatisticsReports(); }
+
+std::uint32_t CPanelSession::GetServerVersion() const { return m_link.GetServerVersion(); }
+
 void CPanelSession::SetMainWindow(IPanelWindow* window) {
   std::lock_guard lock(m_mutex);
   m_window = window;

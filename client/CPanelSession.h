@@ -188,6 +188,10 @@ class CPanelSession final : public ILoginSession {
   // --- Window and dialogs ------------------------------------------------------------
   void SetMainWindow(IPanelWindow* window);
   void ClearMainWindow() { SetMainWindow(nullptr); }
+  // The panel has started: the link's statistics reports begin.
+  void EnableStatisticsReports();
+  // The packed version Crossbar announced (0 before the handshake).
+  std::uint32_t GetServerVersion() const;
   void SetDialogs(IPanelDialogs* dialogs) { m_dialogs = dialogs; }
   void ToggleStatisticsDialog();
   // The main window's timer: feeds the open dialog, or deletes it once hidden.

@@ -245,6 +245,8 @@ void CServerConnectionLoginSubHandler::NotifyAfterLogin(int id, std::int32_t val
 }
 
 void CServerConnectionLoginSubHandler::Reject(std::uint8_t reason) {
+  // Traced as the path test's failure is, so a refused login shows in the debug log.
+  TraceError(kCode, "{%s}: %s", Name(), RejectionText(reason));
   if (m_session) m_session->SetErrorText(RejectionText(reason));
   m_loginFinished.store(true, std::memory_order_release);
   RequestClose();

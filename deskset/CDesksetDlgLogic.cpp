@@ -11,6 +11,7 @@
 #include "deskset/IUiTimerFactory.h"
 #include "deskset/IVideoService.h"
 #include "deskset/PanelImages.h"
+#include "deskset/PanelShutDown.h"
 #include "deskset/SkinKeyTypes.h"
 
 namespace orun {
@@ -69,6 +70,7 @@ CDesksetDlgLogic::CDesksetDlgLogic(DesksetDlgParts parts, DesksetDlgOptions opti
       m_session(parts.session),
       m_profile(parts.profile),
       m_notifications(parts.notifications),
+      m_power(parts.power),
       m_services(parts.services.Completed()),
       m_options(std::move(options)) {
   for (int i = 0; i < kTimerCount; ++i) {
@@ -466,7 +468,9 @@ void CDesksetDlgLogic::OnCommand(int id, std::uint32_t value) {
     case kRestartAudio:
       m_session.RestartAudio();
       m_services.audioKeys->RefreshAudioKeys();
-      Forward(id, value);
+      return;
+    case kShutDownQuestion:
+      if (m_view.AskShutDown() && m_power) (void)ShutDownPanel(*m_power);
       return;
     case kUserInterfaceSettings:
       TracePrint("CDesksetDlg::OnCommand: IDM_REFRESH_USER_INTERFACE_SETTINGS");

@@ -23,6 +23,7 @@ class CPanelKeyView;
 class CProfileSettings;
 class IPanelWindow;
 class IPanelWindowSession;
+class IPowerControl;
 class IUiTimer;
 class IUiTimerFactory;
 
@@ -47,6 +48,7 @@ struct DesksetDlgParts {
   IUiTimerFactory& timers;
   IPanelWindow* notifications;  // where the session posts (the main window)
   PanelWindowServices services;
+  IPowerControl* power = nullptr;  // the panel's shut-down; null: none
 };
 
 enum class DeviceChange { Arrival, Removal };
@@ -148,6 +150,7 @@ class CDesksetDlgLogic {
   IPanelWindowSession& m_session;
   CProfileSettings& m_profile;
   IPanelWindow* m_notifications;
+  IPowerControl* m_power;
   PanelWindowServices m_services;
   DesksetDlgOptions m_options;
   std::array<std::unique_ptr<IUiTimer>, kTimerCount> m_timers;

@@ -3,7 +3,6 @@
 #include "audio/CAudioGraph.h"
 #include "client/CClientConfigurationData.h"
 #include "client/CPanelSession.h"
-#include "client/IPanelLink.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/records/UserInterfaceColors.h"
@@ -11,8 +10,8 @@
 
 namespace orun {
 
-CPanelWindowSession::CPanelWindowSession(CPanelSession& session, IPanelLink& link, CClientConfigurationData& tables)
-    : m_session(session), m_link(link), m_tables(tables) {}
+CPanelWindowSession::CPanelWindowSession(CPanelSession& session, CClientConfigurationData& tables)
+    : m_session(session), m_tables(tables) {}
 
 bool CPanelWindowSession::IsLoggedIn() const { return m_session.GetState() == PanelSessionState::LoggedIn; }
 
@@ -23,7 +22,7 @@ bool CPanelWindowSession::CheckConnectionLost() {
 
 void CPanelWindowSession::Logout() { m_session.Logout(); }
 void CPanelWindowSession::SetMainWindow(IPanelWindow* window) { m_session.SetMainWindow(window); }
-void CPanelWindowSession::EnableStatisticsReports() { m_link.EnableStatisticsReports(); }
+void CPanelWindowSession::EnableStatisticsReports() { m_session.EnableStatisticsReports(); }
 
 bool CPanelWindowSession::StartAudio() { return m_session.StartAudio(false, true, false, false) == 0; }
 bool CPanelWindowSession::HasAudioGraph() const {
@@ -78,7 +77,7 @@ bool CPanelWindowSession::RequestImageFile(const std::string& name) {
 
 std::uint32_t CPanelWindowSession::Colour(int colour) const {
   CSoftwareVersion server;
-  server.SetPacked(m_link.GetServerVersion());
+  server.SetPacked(m_session.GetServerVersion());
   const std::uint32_t value = m_tables.GetUserInterfaceColor(colour);
   const bool keepsAlpha = server.IsAtLeast(4, 0, 1, 0) && server.IsOlderThan(4, 0, 6, 0);
   return keepsAlpha ? value : StripColorAlpha(value);
@@ -106,5 +105,7 @@ void CPanelWindowSession::VoiceActivityColours(std::uint32_t& text, std::uint32_
   text = m_tables.GetVoiceActivityIndicationTextColor();
   background = m_tables.GetVoiceActivityIndicationBackgroundColor();
 }
+
+void CPanelWindowSession::ReloadSelectorAssignmentLabels() { m_session.ReloadSelectorAssignmentLabels(); }
 
 }  // namespace orun

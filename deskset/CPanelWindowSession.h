@@ -1,5 +1,5 @@
 #pragma once
-// The main panel window's session: CPanelSession, its link and the client
+// The main panel window's session: CPanelSession and the client
 // configuration tables it fills, as IPanelWindowSession.
 //
 // Threads: the user-interface thread only.
@@ -9,12 +9,11 @@ namespace orun {
 
 class CClientConfigurationData;
 class CPanelSession;
-class IPanelLink;
 
 class CPanelWindowSession final : public IPanelWindowSession {
  public:
   // Everything outlives this object.
-  CPanelWindowSession(CPanelSession& session, IPanelLink& link, CClientConfigurationData& tables);
+  CPanelWindowSession(CPanelSession& session, CClientConfigurationData& tables);
 
   bool IsLoggedIn() const override;
   bool CheckConnectionLost() override;
@@ -36,13 +35,13 @@ class CPanelWindowSession final : public IPanelWindowSession {
   bool RequestImageFile(const std::string& name) override;
   PanelLookSettings LookSettings() const override;
   void VoiceActivityColours(std::uint32_t& text, std::uint32_t& background) const override;
+  void ReloadSelectorAssignmentLabels() override;
 
  private:
   // The server's colours carry an alpha byte except from 4.0.1-0 up to (not including) 4.0.6-0.
   std::uint32_t Colour(int colour) const;
 
   CPanelSession& m_session;
-  IPanelLink& m_link;
   CClientConfigurationData& m_tables;
 };
 

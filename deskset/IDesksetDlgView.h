@@ -55,6 +55,8 @@ class IDesksetDlgView : public IPanelHost {
   virtual void RunAboutBox() = 0;
   virtual void ShowWindowMenu(const WindowMenuState& state) = 0;
   virtual void ShowSelectorMenu(const SelectorMenuState& state) = 0;
+  // "Are you sure you wish to shutdown the Orun Deskset?" (Yes/No); true for Yes.
+  virtual bool AskShutDown() = 0;
   // Posts a command for the companion; it reaches it through this window's
   // queue (OnCompanionCommand), so one destroyed meanwhile gets nothing.
   virtual void PostToCompanion(int id, std::int32_t value) = 0;

@@ -58,6 +58,8 @@ class IPanelWindowSession {
   // Feeds the open statistics dialog; false once it is gone.
   virtual bool RefreshStatisticsDialog() = 0;
   virtual void CloseDialogs() = 0;  // the statistics and selector-assignment dialogs
+  // The label list arrived again: the open selector-assignment dialog reloads its lists.
+  virtual void ReloadSelectorAssignmentLabels() = 0;
 
   // --- Configuration and requests --------------------------------------------------
   // The client options' panel button (0..6; 1 the selector volume keys, 2 the dial pad key).

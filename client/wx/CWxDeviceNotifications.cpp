@@ -9,6 +9,10 @@ CWxDeviceNotifications::CWxDeviceNotifications(IAudioDevices& devices, wxEvtHand
     if (change.kind == AudioDeviceEvent::Kind::Changed) return;  // volumes and the like
     auto* event = new wxThreadEvent(EVT_ORUN_DEVICE_CHANGE);
     event->SetInt(static_cast<int>(change.kind));
+    if (change.kind != AudioDeviceEvent::Kind::ServiceLost) {
+      const char* direction = change.direction == AudioDirection::Capture ? "input" : "output";
+      event->SetString(wxString::Format("%s device %u", direction, static_cast<unsigned>(change.index)));
+    }
     wxQueueEvent(&window, event);
   });
 }

@@ -2,7 +2,8 @@
 // A window's registration for the sound server's device arrivals and
 // removals: each one (and a lost connection, after which any device may
 // have changed) reaches the window as an EVT_ORUN_DEVICE_CHANGE event whose
-// integer is the AudioDeviceEvent::Kind. The registration ends with this
+// integer is the AudioDeviceEvent::Kind and whose string names the device
+// ("output device 3"). The registration ends with this
 // object, which must not outlive the window.
 //
 // Threads: made and destroyed on the user-interface thread; the devices'

@@ -1,13 +1,21 @@
-// Deskset's window loop with its real windows and a fake session: the first
-// login dialog logs in at once, the panel stand-in opens, and a stop request
-// (what SIGTERM posts) closes it as its close box does: the session is
-// logged out and the loop ends.
+// Deskset's window loop and its main panel window, real windows on a fake
+// session: the first login dialog logs in at once, the panel opens with its
+// function keys (photographed, and listed in the panel report), the key "S"
+// toggles the status line and the window's height by its 16 pixels, and a
+// stop request (what SIGTERM posts) closes the panel as its close box does:
+// the session is logged out and the loop ends.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/timer.h>
 
+#include <cstdlib>
+
+#include "client/wx/CStatusWindow.h"
+#include "deskset/PanelReport.h"
 #include "deskset/tests/FakeLoginDialogParts.h"
+#include "deskset/tests/FakePanelWindowSession.h"
 #include "deskset/wx/CWxDesksetWindows.h"
+#include "platform/File.h"
 #include "tests/support/FakePowerControl.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WxScreenshot.h"
@@ -15,7 +23,21 @@
 namespace orun {
 namespace {
 
-TEST(DesksetWindows, AStopRequestClosesThePanelWhichLogsOutAndEndsTheLoop) {
+// The indexes the panel report lists.
+std::vector<int> ReportedKeys(const std::string& path) {
+  std::vector<int> keys;
+  const std::string text = ReadWholeFile(path).value_or("");
+  std::size_t at = 0;
+  while (at < text.size()) {
+    keys.push_back(std::atoi(text.c_str() + at));
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return keys;
+}
+
+TEST(DesksetWindows, ThePanelShowsItsKeysTogglesItsStatusLineAndAStopRequestClosesIt) {
   test::CTempFolder temp;
   CProfileSettings::SelectProfile("");
   CProfileSettings profile;
@@ -23,27 +45,62 @@ TEST(DesksetWindows, AStopRequestClosesThePanelWhichLogsOutAndEndsTheLoop) {
   profile.SetLoginCredentials("alice", "pw");
   profile.SetAutomaticLogin(true);
   profile.SetAlwaysOnTop(false);
+  profile.SetDisplayStatusWindow(false);
+  const std::string report = temp / "panel-report.txt";
+  setenv(kPanelReportVariable, report.c_str(), 1);
   test::CFakeLoginSession session;
   session.nextProgress = LoginAttemptProgress::LoggedIn;
   test::CFakeConfigurationDialog configuration;
   test::CFakePowerControl power;
-  int logouts = 0;
-  CWxDesksetWindows windows({session, profile, configuration, power}, false, [&] { ++logouts; });
+  std::vector<std::string> panelLog;
+  test::CFakePanelWindowSession panelSession(&panelLog);
+  panelSession.audioStarts = false;
+  DesksetDlgOptions options;
+  options.dataFolder = temp.Path();
+  CWxDesksetWindows windows({session, profile, configuration, power}, false,
+                            CDesksetDlg::Parts{panelSession, profile, nullptr, {}, options});
 
-  // Timers fire only inside a modal loop: the panel's, as the dialog logged in at once.
+  wxString title;
+  int heightBefore = 0, heightAfter = 0;
+  bool statusShown = false;
+  std::vector<int> keys;
+  // Timers fire only inside a loop: the panel's, as the dialog logged in at once.
   wxTimer watch;
   watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (wxTopLevelWindows.IsEmpty() || !wxTopLevelWindows.GetFirst()->GetData()->IsShownOnScreen()) return;
+    if (wxTopLevelWindows.IsEmpty()) return;
+    auto* panel = dynamic_cast<CDesksetDlg*>(wxTopLevelWindows.GetFirst()->GetData());
+    if (!panel || !panel->IsShownOnScreen()) return;
     watch.Stop();
+    test::PumpFor(300);
+    title = panel->GetTitle();
+    keys = ReportedKeys(report);
+    test::PhotographWindow(*panel, "panel-window.png");
+    heightBefore = panel->GetSize().GetHeight();
+    wxKeyEvent press(wxEVT_CHAR_HOOK);
+    press.m_keyCode = 'S';
+    press.m_uniChar = 'S';
+    panel->ProcessWindowEvent(press);
     test::PumpFor(200);
-    test::PhotographWindow(*wxTopLevelWindows.GetFirst()->GetData(), "panel-stand-in.png");
+    heightAfter = panel->GetSize().GetHeight();
+    statusShown = panel->IsStatusLineShown();
+    test::PhotographWindow(*panel, "panel-window-status-line.png");
     windows.RequestStop();
   });
   watch.Start(50);
   RunDesksetLoop(windows);
   watch.Stop();
+  unsetenv(kPanelReportVariable);
+
   EXPECT_EQ(session.logins, (std::vector<std::string>{"alice/pw"}));
-  EXPECT_EQ(logouts, 1);
+  EXPECT_EQ(title, "Orun Deskset");
+  // (The logo, key 8, gives way to the bar's keys on a panel this narrow.)
+  for (int k : {0, 1, 2, 3, 5, 7, 9, 10}) {
+    EXPECT_NE(std::find(keys.begin(), keys.end(), k), keys.end()) << "function key " << k;
+  }
+  EXPECT_TRUE(statusShown);
+  EXPECT_EQ(heightAfter - heightBefore, CStatusWindow::kHeight);
+  EXPECT_TRUE(profile.GetDisplayStatusWindow()) << "stored";
+  EXPECT_EQ(std::count(panelLog.begin(), panelLog.end(), std::string("logout")), 1);
   EXPECT_TRUE(wxTopLevelWindows.IsEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "deskset/DesksetDlgIds.h"
 #include "deskset/SkinKeyTypes.h"
 #include "deskset/tests/DesksetDlgRig.h"
+#include "tests/support/FakePowerControl.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {
@@ -255,6 +256,21 @@ TEST(DesksetDlgLogic, ContextMenusFollowTheKeyAndNeverOpenOnAPanelModel) {
   EXPECT_FALSE(logic.OnQueryEndSession()) << "the panel asks its own shut-down question";
   ASSERT_EQ(rig.view.posts.size(), 1u);
   EXPECT_EQ(rig.view.posts[0].id, std::uint32_t(panel::kShutDownQuestion));
+}
+
+TEST(DesksetDlgLogic, TheShutDownQuestionPowersThePanelOffOnlyAfterYes) {
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    test::CFakePowerControl power;
+    power.HoldPowerKey();
+    CDesksetDlgRig rig({}, {}, &power);
+    rig.view.shutDownAnswer = yes;
+    rig.Started().OnCommand(panel::kShutDownQuestion, 0);
+    EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), std::string("shut-down question")), 1);
+    const std::vector<std::string> expected =
+        yes ? std::vector<std::string>{"hold", "release", "power-off"} : std::vector<std::string>{"hold"};
+    EXPECT_EQ(power.calls, expected);
+  }
 }
 
 TEST(DesksetDlgLogic, TwoDeviceEventsWithinHalfASecondRestartAudioOnceHalfASecondAfterTheLast) {

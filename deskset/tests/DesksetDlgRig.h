@@ -19,7 +19,9 @@
 namespace orun::test {
 
 struct CDesksetDlgRig {
-  explicit CDesksetDlgRig(DesksetDlgOptions options = {}, PanelWindowServices services = {}) {
+  explicit CDesksetDlgRig(DesksetDlgOptions options = {}, PanelWindowServices services = {},
+                          IPowerControl* power = nullptr)
+      : m_power(power) {
     options.dataFolder = temp.Path();
     // Each message also tells whether Configuration.txt was there when it left.
     options.ipcMessage = [this](std::uint32_t a, std::uint32_t b) {
@@ -34,7 +36,7 @@ struct CDesksetDlgRig {
   CDesksetDlgLogic& Logic() {
     if (!m_logic) {
       m_logic = std::make_unique<CDesksetDlgLogic>(
-          DesksetDlgParts{view, keys, session, profile, timers, nullptr, m_services}, m_options);
+          DesksetDlgParts{view, keys, session, profile, timers, nullptr, m_services, m_power}, m_options);
     }
     return *m_logic;
   }
@@ -55,6 +57,7 @@ struct CDesksetDlgRig {
  private:
   DesksetDlgOptions m_options;
   PanelWindowServices m_services;
+  IPowerControl* m_power;
   std::unique_ptr<CDesksetDlgLogic> m_logic;
 };
 

@@ -67,6 +67,10 @@ class CFakeDesksetDlgView final : public IDesksetDlgView {
   void RunAboutBox() override { Log("about"); }
   void ShowWindowMenu(const WindowMenuState& state) override { windowMenus.push_back(state); }
   void ShowSelectorMenu(const SelectorMenuState& state) override { selectorMenus.push_back(state); }
+  bool AskShutDown() override {
+    Log("shut-down question");
+    return shutDownAnswer;
+  }
   void PostToCompanion(int id, std::int32_t value) override { companionPosts.push_back({std::uint32_t(id), std::uint32_t(value)}); }
   void DestroyCompanion() override { Log("destroy companion"); }
   void StartDeviceNotifications() override { Log("device notifications on"); }
@@ -83,6 +87,7 @@ class CFakeDesksetDlgView final : public IDesksetDlgView {
   bool caption = false, topmost = false, statusLine = false;
   std::string statusText = "unset";
   std::optional<SkinRect> shape;
+  bool shutDownAnswer = false;
   int beeps = 0;
   int keyChanges = 0;
   std::vector<PostedCommand> posts;

@@ -42,6 +42,7 @@ class CFakePanelWindowSession final : public IPanelWindowSession {
   void ToggleStatisticsDialog() override { statisticsOpen = !statisticsOpen; }
   bool RefreshStatisticsDialog() override { return statisticsOpen; }
   void CloseDialogs() override { Log("close dialogs"); }
+  void ReloadSelectorAssignmentLabels() override { Log("reload labels"); }
   bool PanelButton(int button) const override { return buttons.count(button) != 0 && buttons.at(button); }
   int SelectorsPerRow() const override { return selectorsPerRow; }
   void StoreSelectorsPerRow(int columns) override {

@@ -7,8 +7,12 @@
 
 #include "client/CProfileSettings.h"
 #include "client/UpdateInstallerArguments.h"
-#include "deskset/CPanelSessionStandIn.h"
+#include "client/wx/CWxUpdateDialog.h"
+#include "deskset/CDesksetSession.h"
+#include "deskset/CPanelLoginSession.h"
+#include "deskset/CPanelWindowSession.h"
 #include "deskset/DesksetProgram.h"
+#include "deskset/PanelModel.h"
 #include "deskset/wx/CWxConfigurationDialogRunner.h"
 #include "deskset/wx/CWxDesksetWindows.h"
 #include "platform/CStopSignalWatcher.h"
@@ -29,6 +33,31 @@ std::optional<std::string> TakeEnvironmentPassword() {
   return password;
 }
 
+// An update Crossbar offers at login: the download and the installer's start
+// as the operator decides.
+UpdateDialogResult RunUpdateDialog(IUpdateDownload& download) {
+  CWxUpdateDialog dialog(nullptr, "Deskset Update", "Deskset");
+  dialog.SetHandler(&download);
+  return dialog.Run() == wxID_OK ? UpdateDialogResult::Ok : UpdateDialogResult::Cancel;
+}
+
+// What the command line and the start fixed for the main panel window.
+DesksetDlgOptions PanelWindowOptions() {
+  const DesksetProgram& program = TheDesksetProgram();
+  DesksetDlgOptions options;
+  options.noControls = program.commandLine.noControls;
+  options.noCallNotification = program.commandLine.noCallNotification;
+  options.groupPtt = program.commandLine.groupPtt;
+  options.panelModel = IsPanelModel();
+  options.ipcEnable = program.commandLine.ipcEnable;
+  options.dataFolder = program.dataFolder;
+  if (program.ipcMessages) {
+    CIpcMessageSender* sender = program.ipcMessages.get();
+    options.ipcMessage = [sender](std::uint32_t first, std::uint32_t second) { (void)sender->Send(first, second); };
+  }
+  return options;
+}
+
 }  // namespace
 
 CDesksetApp::CDesksetApp() = default;
@@ -46,14 +75,17 @@ bool CDesksetApp::OnInit() {
   m_started = true;
   wxImage::AddHandler(new wxPNGHandler);
   m_profile = std::make_unique<CProfileSettings>();
-  m_session = std::make_unique<CPanelSessionStandIn>();
   m_audio = std::make_unique<CPulseAudio>("Orun Deskset");
+  m_session = std::make_unique<CDesksetSession>(*m_profile, *m_audio);
+  m_loginSession = std::make_unique<CPanelLoginSession>(m_session->Session(), RunUpdateDialog);
   m_configuration = std::make_unique<CWxConfigurationDialogRunner>(*m_profile, *m_audio,
                                                                    TheDesksetProgram().imposed.fixedServer);
   m_power = std::make_unique<CLogindPower>("Orun Deskset");
+  m_windowSession = std::make_unique<CPanelWindowSession>(m_session->Session(), m_session->Tables());
   m_windows = std::make_unique<CWxDesksetWindows>(
-      CWxLoginDialog::Parts{*m_session, *m_profile, *m_configuration, *m_power},
-      TheDesksetProgram().imposed.fixedCredentials, [this] { m_session->Logout(); });
+      CWxLoginDialog::Parts{*m_loginSession, *m_profile, *m_configuration, *m_power},
+      TheDesksetProgram().imposed.fixedCredentials,
+      CDesksetDlg::Parts{*m_windowSession, *m_profile, m_audio.get(), {}, PanelWindowOptions(), m_power.get()});
   m_stopSignals = std::make_unique<CStopSignalWatcher>([this] { CallAfter([this] { m_windows->RequestStop(); }); });
   return true;
 }
@@ -66,6 +98,9 @@ int CDesksetApp::OnRun() {
 int CDesksetApp::OnExit() {
   m_stopSignals.reset();
   m_windows.reset();
+  m_windowSession.reset();
+  m_loginSession.reset();
+  m_session.reset();  // logs out and waits for the link's thread
   if (m_started) EndDesksetProgram();
   return wxApp::OnExit();
 }

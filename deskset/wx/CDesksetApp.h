@@ -10,8 +10,10 @@
 
 namespace orun {
 
+class CDesksetSession;
 class CLogindPower;
-class CPanelSessionStandIn;
+class CPanelLoginSession;
+class CPanelWindowSession;
 class CPulseAudio;
 class CProfileSettings;
 class CStopSignalWatcher;
@@ -29,8 +31,10 @@ class CDesksetApp final : public wxApp {
 
  private:
   std::unique_ptr<CProfileSettings> m_profile;
-  std::unique_ptr<CPanelSessionStandIn> m_session;
   std::unique_ptr<CPulseAudio> m_audio;
+  std::unique_ptr<CDesksetSession> m_session;
+  std::unique_ptr<CPanelLoginSession> m_loginSession;
+  std::unique_ptr<CPanelWindowSession> m_windowSession;
   std::unique_ptr<CWxConfigurationDialogRunner> m_configuration;
   std::unique_ptr<CLogindPower> m_power;
   std::unique_ptr<CWxDesksetWindows> m_windows;

@@ -2,7 +2,7 @@
 
 #include <wx/app.h>
 
-#include "deskset/wx/CWxPanelStandIn.h"
+#include "deskset/IPanelWindowSession.h"
 
 namespace orun {
 
@@ -22,12 +22,12 @@ LoginDialogResult CWxDesksetWindows::RunLoginDialog(bool firstStart) {
 
 PanelResult CWxDesksetWindows::RunPanel() {
   if (m_stopRequested) {
-    m_logout();
+    m_panel.session.Logout();
     return PanelResult::Closed;
   }
   PanelResult result;
   {
-    CWxPanelStandIn panel(m_logout);
+    CDesksetDlg panel(nullptr, m_panel);
     m_active = &panel;
     result = panel.Run();
     m_active = nullptr;

@@ -7,9 +7,8 @@
 // keeps the next one from opening.
 //
 // Threads: the user-interface thread only.
-#include <functional>
-
 #include "deskset/DesksetLoop.h"
+#include "deskset/wx/CDesksetDlg.h"
 #include "deskset/wx/CWxLoginDialog.h"
 
 class wxTopLevelWindow;
@@ -18,9 +17,9 @@ namespace orun {
 
 class CWxDesksetWindows final : public IDesksetWindows {
  public:
-  // logout: the session's logout, called when the panel ends.
-  CWxDesksetWindows(const CWxLoginDialog::Parts& parts, bool fixedCredentials, std::function<void()> logout)
-      : m_parts(parts), m_fixedCredentials(fixedCredentials), m_logout(std::move(logout)) {}
+  // panel: what each panel window is made with (its session logs out when the panel ends).
+  CWxDesksetWindows(const CWxLoginDialog::Parts& parts, bool fixedCredentials, const CDesksetDlg::Parts& panel)
+      : m_parts(parts), m_fixedCredentials(fixedCredentials), m_panel(panel) {}
 
   LoginDialogResult RunLoginDialog(bool firstStart) override;
   PanelResult RunPanel() override;
@@ -31,7 +30,7 @@ class CWxDesksetWindows final : public IDesksetWindows {
 
   CWxLoginDialog::Parts m_parts;
   bool m_fixedCredentials;
-  std::function<void()> m_logout;
+  CDesksetDlg::Parts m_panel;
   wxTopLevelWindow* m_active = nullptr;
   bool m_stopRequested = false;
 };

@@ -5,10 +5,11 @@
 # debug log, no password in it), then sends SIGTERM, which closes the
 # dialog as its close box does: exit code 0.
 set -euo pipefail
+source "$(dirname "$0")/deskset_common.sh"
 deskset="$1"
 data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
-pid=""
-trap 'kill -KILL "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
+desk_pid=""
+trap 'kill -KILL "$desk_pid" 2>/dev/null || true; rm -rf "$data"' EXIT
 export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
 export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
 mkdir -p "$XDG_RUNTIME_DIR"
@@ -17,12 +18,12 @@ fail() { echo "FAIL: $*"; echo "--- stderr"; cat "$data/stderr.txt"; exit 1; }
 
 "$deskset" /IP_ADDRESS 127.0.0.1 /ip_port 4321 /login_name alice /login_password s3cr3t-pw /Debug /profile Studio \
   2>"$data/stderr.txt" &
-pid=$!
+desk_pid=$!
 
 title='"Orun Login - Studio"'
 for _ in $(seq 1 100); do
   xwininfo -root -tree 2>/dev/null | grep -qF "$title" && break
-  kill -0 "$pid" 2>/dev/null || fail "deskset ended before its login dialog appeared"
+  kill -0 "$desk_pid" 2>/dev/null || fail "deskset ended before its login dialog appeared"
   sleep 0.1
 done
 xwininfo -root -tree | grep -qF "$title" || fail "no login dialog within 10 s"
@@ -34,14 +35,5 @@ for log in "$XDG_DATA_HOME"/orun/deskset/Debug_Log_*.txt; do
   iconv -f UTF-16LE -t UTF-8 "$log" | grep -q "s3cr3t-pw" && fail "the password reached the debug log"
 done
 
-kill -TERM "$pid"
-exit_code=0
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "deskset still runs 10 s after SIGTERM"
-wait "$pid" || exit_code=$?
-pid=""
-[ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+stop_deskset
 echo "deskset showed its login dialog and ended on SIGTERM"

@@ -1,0 +1,24 @@
+#pragma once
+// The panel report black-box tests read: when ORUN_TEST_PANEL_REPORT names
+// a file, the main window writes its laid-out keys there after each change,
+// one line a key:
+//   <index> <left> <top> <right> <bottom> <on bits> <look> "<legend line 0>"
+// where on bits are the parts switched on (bit 0 part 0, bit 1 part 1) and
+// look is the face shown (the pair index of a two-face key, else the
+// picture index) with the key's state bits in hexadecimal ("0/8": face 0,
+// inactive). The file is replaced whole, so a reader never sees half of it.
+//
+// Threads: the user-interface thread only.
+#include <string>
+
+namespace orun {
+
+class CPanelKeyView;
+
+inline constexpr const char* kPanelReportVariable = "ORUN_TEST_PANEL_REPORT";
+
+std::string PanelReportText(const CPanelKeyView& keys);
+// Writes the report when the variable names a file; false when it could not.
+bool WritePanelReport(const CPanelKeyView& keys);
+
+}  // namespace orun

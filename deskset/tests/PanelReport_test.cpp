@@ -1,0 +1,52 @@
+#include "deskset/PanelReport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "deskset/tests/DesksetDlgRig.h"
+#include "platform/File.h"
+
+namespace orun {
+namespace {
+
+TEST(PanelReport, ListsEveryLaidOutKeyWithItsRectangleBitsFaceAndLegend) {
+  test::CDesksetDlgRig rig;
+  rig.Started();
+  rig.keys.SetPictureAndParts(25, 2, 2);
+  rig.keys.SetLegend(25, 0, "Studio A");
+  rig.keys.ActivateKey(25);
+  rig.keys.LatchOn(25, 1);
+  rig.keys.SetColumns(4);
+  rig.keys.Layout(CPanelKeyView::kAll, -1, -1);
+  const std::string text = PanelReportText(rig.keys);
+  std::istringstream lines(text);
+  std::string line;
+  std::vector<int> indexes;
+  while (std::getline(lines, line)) {
+    int index = -1, left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %d %d %d", &index, &left, &top, &right, &bottom), 5) << line;
+    EXPECT_LT(left, right) << line;
+    EXPECT_LT(top, bottom) << line;
+    indexes.push_back(index);
+    if (index == 25) {
+      const std::string bits = " " + std::to_string(rig.keys.Key(25).PartBits()) + " 2/";
+      EXPECT_NE(rig.keys.Key(25).PartBits(), 0u);
+      EXPECT_NE(line.find(bits), std::string::npos) << "the part on, picture 2: " << line;
+      EXPECT_NE(line.find("\"Studio A\""), std::string::npos) << line;
+    }
+  }
+  for (int k : {0, 1, 2, 3, 5, 7, 8, 9, 10, 25}) {
+    EXPECT_NE(std::find(indexes.begin(), indexes.end(), k), indexes.end()) << "key " << k << "\n" << text;
+  }
+  for (int k : {6, 13, 23}) EXPECT_EQ(std::find(indexes.begin(), indexes.end(), k), indexes.end()) << k;
+
+  const std::string path = rig.temp / "report.txt";
+  setenv(kPanelReportVariable, path.c_str(), 1);
+  EXPECT_TRUE(WritePanelReport(rig.keys));
+  unsetenv(kPanelReportVariable);
+  EXPECT_EQ(ReadWholeFile(path).value_or(""), text);
+}
+
+}  // namespace
+}  // namespace orun

@@ -1,0 +1,146 @@
+#pragma once
+// The main panel window (and its split-screen companion): a borderless
+// top-level window whose client area the key view paints, with the status
+// line under the keys. It is thin: CDesksetDlgLogic decides, this window
+// carries out with the toolkit. The caption is switched at run time, the
+// window is dragged by its empty panel and sized at the key view's left and
+// right edges; the compact layout is a window shape.
+//
+// Commands from the keys, the session (any thread) and the window itself
+// arrive as EVT_ORUN_PANEL_COMMAND events (id in the integer, value in the
+// extra long) queued with wxQueueEvent; commands for the companion pass
+// through this window's queue and are dropped once the companion is gone.
+//
+// Threads: the user-interface thread, except PostCommand and
+// PostLabelListReload, which any thread may call.
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+
+#include <memory>
+
+#include "client/IPanelWindow.h"
+#include "deskset/CDesksetDlgLogic.h"
+#include "deskset/CPanelKeyView.h"
+#include "deskset/IDesksetDlgView.h"
+#include "deskset/wx/CWxSkinCache.h"
+#include "deskset/wx/CWxUiTimerFactory.h"
+
+namespace orun {
+
+class CProfileSettings;
+class CStatusWindow;
+class CWxDeviceNotifications;
+class CWxWindowPosition;
+class IAudioDevices;
+class IPanelWindowSession;
+class IPowerControl;
+
+wxDECLARE_EVENT(EVT_ORUN_PANEL_COMMAND, wxThreadEvent);
+
+class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanelWindow {
+ public:
+  struct Parts {
+    IPanelWindowSession& session;
+    CProfileSettings& profile;
+    IAudioDevices* devices;  // device arrivals and removals; null: none
+    PanelWindowServices services;
+    DesksetDlgOptions options;
+    IPowerControl* power = nullptr;  // the panel's shut-down
+  };
+
+  // options.companion makes the split-screen companion (parent: the main window).
+  CDesksetDlg(wxWindow* parent, const Parts& parts);
+  ~CDesksetDlg() override;
+
+  // Starts the window and runs it until it ends (hidden with "/ipc_enable");
+  // the window's destruction steps have run when it returns.
+  PanelResult Run();
+  // Start-up without the run: the companion is started so and then lives
+  // beside the main window. False when the keys could not be made.
+  bool Start();
+  // The companion this main window owns (made and started by the panel
+  // refresh), destroyed with the main window.
+  void SetCompanion(CDesksetDlg* companion);
+  CDesksetDlgLogic& Logic() { return m_logic; }
+  CPanelKeyView& Keys() { return m_keys; }
+  bool IsStatusLineShown() const;
+
+  // IPanelWindow (any thread).
+  void PostCommand(int id, std::int32_t value) override;
+  void PostLabelListReload() override;
+
+  // IPanelHost.
+  void PostCommand(std::uint32_t id, std::uint32_t parameter) override;
+  void Invalidate(const SkinRect& rect) override;
+  SkinRect ClientRect() const override;
+  bool IsMinimized() const override;
+  bool IsMaximized() const override;
+  int FrameWidth() const override;
+  int FrameHeight() const override;
+  int CaptionHeight() const override;
+  SkinRect MonitorRect() const override;
+  void ResizeWindow(int width, int height) override;
+  SkinPoint CursorClientPosition() const override;
+
+  // IDesksetDlgView.
+  bool HasCaption() const override { return m_caption; }
+  void SetCaption(bool shown) override;
+  void SetTopmost(bool on) override;
+  void ShowStatusLine(bool shown) override;
+  void SetStatusText(const std::string& text) override;
+  void SetShape(const std::optional<SkinRect>& shape) override;
+  void ShowMaximized(bool fullScreen) override;
+  void ShowMinimized() override;
+  void ShowRestored() override;
+  void RestorePosition(const char* name) override;
+  void SavePosition(const char* name) override;
+  void InvalidateAll() override { Refresh(false); }
+  void Beep() override;
+  void RunAboutBox() override;
+  void ShowWindowMenu(const WindowMenuState& state) override;
+  void ShowSelectorMenu(const SelectorMenuState& state) override;
+  bool AskShutDown() override;
+  void PostToCompanion(int id, std::int32_t value) override;
+  void DestroyCompanion() override;
+  void StartDeviceNotifications() override;
+  void StopDeviceNotifications() override;
+  void EndPanel(PanelResult result) override;
+  void KeysChanged() override;
+
+ private:
+  void Queue(int kind, int id, std::uint32_t value);
+  void OnPanelEvent(wxThreadEvent& event);
+  void OnPaint(wxPaintEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+  void OnLeftUp(wxMouseEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void OnRightDown(wxMouseEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnDeviceChange(wxThreadEvent& event);
+  void PlaceStatusLine();
+  int StatusHeight() const;
+  void BeginWindowDrag(bool resize, bool leftEdge);
+
+  IPanelWindowSession& m_session;
+  CProfileSettings& m_profile;
+  IAudioDevices* m_devices;
+  bool m_companion;
+  bool m_hidden;  // "/ipc_enable": never shown
+  CWxSkinCache m_cache;
+  CPanelKeyView m_keys;
+  CWxUiTimerFactory m_timers;
+  CDesksetDlgLogic m_logic;
+  CStatusWindow* m_status = nullptr;
+  std::unique_ptr<CWxWindowPosition> m_position;
+  std::unique_ptr<CWxDeviceNotifications> m_deviceNotifications;
+  CDesksetDlg* m_companionWindow = nullptr;
+  wxGUIEventLoop* m_loop = nullptr;
+  PanelResult m_result = PanelResult::Closed;
+  bool m_ended = false;
+  bool m_caption = false;
+  bool m_sizing = false;
+  bool m_reportPending = false;
+};
+
+}  // namespace orun

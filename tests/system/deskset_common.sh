@@ -1,0 +1,49 @@
+# Steps shared by the system tests that drive the real deskset under a
+# virtual display with xdotool; sourced, not run. Each test defines fail()
+# and sets desk_pid to the deskset it started.
+
+# The id of the window whose title matches $1 (a regular expression),
+# within 10 s; fails when deskset ends first.
+window() {
+  local id=""
+  for _ in $(seq 1 100); do
+    id="$(xdotool search --name "$1" 2>/dev/null | head -1 || true)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$desk_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to 10 s until no window's title matches $1.
+gone() {
+  for _ in $(seq 1 100); do
+    xdotool search --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Whether deskset's registry profile (both roots) holds the text $1.
+stored() { grep -rqsF "$1" "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR"; }
+# Waits up to 10 s for the profile to hold $1.
+await_stored() {
+  for _ in $(seq 1 100); do
+    stored "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; sleep 0.3; }
+
+# Sends SIGTERM to deskset and waits up to 10 s for it to end with 0; clears desk_pid.
+stop_deskset() {
+  kill -TERM "$desk_pid"
+  for _ in $(seq 1 100); do
+    kill -0 "$desk_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$desk_pid" 2>/dev/null && fail "deskset still runs 10 s after SIGTERM"
+  local code=0
+  wait "$desk_pid" || code=$?
+  desk_pid=""
+  [ "$code" -eq 0 ] || fail "deskset exit code $code after SIGTERM"
+}

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The real deskset logs in to the real crossbar under a virtual display (run
+# by xvfb-run), driven with xdotool:
+# - from its command line (server, name and password imposed): LOGIN logs
+#   alice in (crossbar logs it), the panel shows, and SIGTERM logs out
+#   (crossbar logs it) and ends deskset with 0;
+# - a profile without a server: the configuration dialog stores the running
+#   crossbar's address and port, and the next login goes there; a wrong
+#   password first: the login dialog stays and its error text (also in the
+#   debug log) says why, no panel;
+# - domain login: the profile's UseDomainAuthentication, the test's own
+#   slapd (EXTERNAL over its ldapi:// socket, LDAPCONF): the running user's
+#   account logs in to a label with USE_DOMAIN_AUTHENTICATION.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/deskset_common.sh"
+crossbar="$1"
+deskset="$2"
+data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
+pid=""
+desk_pid=""
+slapd_pid=""
+trap 'for p in $desk_pid $slapd_pid $pid; do kill -KILL "$p" 2>/dev/null || true; done; rm -rf "$data"' EXIT
+out="$data/stdout.txt"
+export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
+export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
+mkdir -p "$XDG_RUNTIME_DIR"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u
+  echo "--- crossbar stdout"; cat "$out"
+  echo "--- crossbar stderr"; cat "$data/crossbar-err.txt"
+  echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true
+  echo "--- deskset debug log"; debug_log
+  echo "--- slapd"; cat "$data/slapd.log" 2>/dev/null || true
+  exit 1
+}
+debug_log() {
+  for log in "$XDG_DATA_HOME"/orun/deskset/Debug_Log_*.txt; do
+    [ -f "$log" ] && iconv -f UTF-16LE -t UTF-8 "$log"
+  done
+  return 0
+}
+# Waits up to 10 s for crossbar's output to hold $1 $2 times.
+await_crossbar() {
+  for _ in $(seq 1 100); do
+    [ "$(grep -cF "$1" "$out")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+start_deskset() {
+  "$deskset" "$@" 2>"$data/stderr.txt" &
+  desk_pid=$!
+}
+# LOGIN on the login dialog titled $1 (the default button).
+press_login() {
+  local login
+  login="$(window "^$1\$")" || fail "no login dialog \"$1\""
+  focus "$login"
+  xdotool key Return
+}
+logged_in() { window "^Orun Deskset - $1\$" >/dev/null || fail "no panel after the login ($2)"; }
+
+port="$(free_port)"
+audio_port="$(free_port)"
+account="$(id -un)"
+mkdir -p "$data/crossbar"
+{
+  cat <<CONFIG
+[FILE_INFORMATION]
+FILE_VERSION = 5
+[SYSTEM_SETTINGS]
+IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
+CONFIG
+  alice_and_bob_panels
+  cat <<CONFIG
+[domain]
+LABEL_ID = 10003
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = 2
+LABEL_TYPE = DSK_DESKTOP_PANEL
+SELECTOR_NAME = "Domain Desk"
+LOGIN_NAME = "$account"
+USE_DOMAIN_AUTHENTICATION = ON
+[EOF]
+CONFIG
+} >"$data/crossbar/SystemConfiguration.txt"
+
+ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
+  ORUN_USER_DIR="$data/crossbar-registry/user" "$crossbar" >"$out" 2>"$data/crossbar-err.txt" &
+pid=$!
+wait_crossbar_ready
+
+# From the command line.
+start_deskset /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a /profile Studio
+press_login "Orun Login - Studio"
+logged_in Studio "command line"
+await_crossbar "[Alice]: Orun Client login ..." 1 || fail "crossbar did not log alice's login"
+stop_deskset
+await_crossbar "[Alice]: Orun Client logout" 1 || fail "crossbar did not log alice's logout after SIGTERM"
+
+# No server yet: the configuration dialog's address and port are where the
+# next login goes. A wrong password typed first is refused: the dialog
+# stays with the server's reason (also in the debug log) and no panel opens.
+start_deskset /profile Office /debug
+dialog="$(window "^Orun Deskset Configuration - Office\$")" || fail "no configuration dialog for a profile without a server"
+focus "$dialog"
+xdotool key Tab ctrl+a; xdotool type "127.0.0.1"; xdotool key Tab ctrl+a; xdotool type "$port"; xdotool key Return
+gone "^Orun Deskset Configuration - Office\$" || fail "the configuration dialog stayed after OK"
+login="$(window "^Orun Login - Office\$")" || fail "no login dialog after the configuration"
+focus "$login"
+xdotool type "alice"; xdotool key Tab; xdotool type "wrong"; xdotool key Return
+refused="Provided login name and/or password is invalid!"
+for _ in $(seq 1 100); do
+  debug_log | grep -qF "$refused" && break
+  sleep 0.1
+done
+debug_log | grep -qF "$refused" || fail "no \"$refused\" for a wrong password"
+xdotool search --name "^Orun Login - Office\$" >/dev/null || fail "the login dialog closed after a refused login"
+xdotool search --name "^Orun Deskset - Office\$" >/dev/null && fail "a refused login opened the panel"
+# The focus stays in the password edit.
+xdotool key ctrl+a; xdotool type "a"; xdotool key Return
+logged_in Office "after the configuration"
+await_crossbar "[Alice]: Orun Client login ..." 2 || fail "crossbar did not log the login of the configured profile"
+stop_deskset
+await_crossbar "[Alice]: Orun Client logout" 2 || fail "crossbar did not log the second logout"
+
+# Domain login against the test's own directory server.
+socket="$data/ldapi"
+printf 'pidfile %s/slapd.pid\nargsfile %s/slapd.args\n' "$data" "$data" >"$data/slapd.conf"
+uri="ldapi://${socket//\//%2F}"
+/usr/sbin/slapd -f "$data/slapd.conf" -h "$uri" -d 0 >"$data/slapd.log" 2>&1 &
+slapd_pid=$!
+for _ in $(seq 1 200); do
+  [ -S "$socket" ] && break
+  kill -0 "$slapd_pid" 2>/dev/null || fail "slapd ended at its start"
+  sleep 0.1
+done
+[ -S "$socket" ] || fail "slapd's socket did not appear within 20 s"
+printf 'URI %s\nSASL_MECH EXTERNAL\n' "$uri" >"$data/ldap.conf"
+export LDAPCONF="$data/ldap.conf"
+# The Office profile, now with domain authentication.
+registry="$(grep -rlF '"ServerIPAddress"="127.0.0.1"' "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR" | head -1)"
+[ -n "$registry" ] || fail "no registry file holds the configured address"
+{ grep -rlF '"UseDomainAuthentication"' "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR" || true; } | xargs -r sed -i '/^"UseDomainAuthentication"=/d'
+sed -i 's/^"ServerIPAddress"="127.0.0.1"$/&\n"UseDomainAuthentication"=dword:00000001/' "$registry"
+start_deskset /profile Office /debug
+press_login "Orun Login - Office"
+logged_in Office "domain login"
+await_crossbar "[Domain Desk]: Orun Client login ..." 1 || fail "crossbar did not log the domain login of $account"
+stop_deskset
+await_crossbar "[Domain Desk]: Orun Client logout" 1 || fail "crossbar did not log the domain logout"
+kill -TERM "$slapd_pid"
+wait "$slapd_pid" 2>/dev/null || true
+slapd_pid=""
+
+stop_crossbar
+[ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"
+echo "deskset logged in from its command line, after its configuration dialog and by domain login; a wrong password was refused"

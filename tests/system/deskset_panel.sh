@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The real deskset's main panel against the real crossbar under a virtual
+# display (run by xvfb-run), driven with xdotool:
+# - it logs in from its command line; the panel's title is "Orun Deskset",
+#   its panel report (ORUN_TEST_PANEL_REPORT) holds the function keys a
+#   desktop shows, and a screenshot (kept in the test output) shows them
+#   drawn there; the key S shows the status line and the window grows by
+#   16 pixels; the close key ends the program and crossbar logs the logout;
+# - stopping crossbar brings the login dialog back;
+# - with "/ipc_enable" no Deskset window is ever visible, and at its end the
+#   program that started it receives (3, 0), then (1, 1), and
+#   Configuration.txt in the data folder is gone.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/deskset_common.sh"
+crossbar="$1"
+deskset="$2"
+screen_shot="$3"
+ipc_listen="$4"
+output="$5"
+data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
+pid=""
+desk_pid=""
+listen_pid=""
+trap 'for p in $desk_pid $listen_pid $pid; do kill -KILL "$p" 2>/dev/null || true; done; rm -rf "$data"' EXIT
+out="$data/stdout.txt"
+export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
+export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
+export ORUN_TEST_PANEL_REPORT="$data/panel-report.txt"
+mkdir -p "$XDG_RUNTIME_DIR" "$output"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u
+  echo "--- panel report"; cat "$ORUN_TEST_PANEL_REPORT" 2>/dev/null || true
+  echo "--- crossbar stdout"; cat "$out"
+  echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true
+  exit 1
+}
+# Waits up to 10 s for crossbar's output to hold $1 $2 times.
+await_crossbar() {
+  for _ in $(seq 1 100); do
+    [ "$(grep -cF "$1" "$out")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+start_crossbar() {
+  ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
+    ORUN_USER_DIR="$data/crossbar-registry/user" "$crossbar" >>"$out" 2>>"$data/crossbar-err.txt" &
+  pid=$!
+  wait_crossbar_ready
+}
+start_deskset() {
+  "$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a "$@" 2>"$data/stderr.txt" &
+  desk_pid=$!
+}
+press_login() {
+  local login
+  login="$(window "^Orun Login\$")" || fail "no login dialog"
+  focus "$login"
+  xdotool key Return
+}
+# The report's line of key $1: index left top right bottom ...
+report_line() { grep -E "^$1 " "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1; }
+await_report_keys() {
+  for _ in $(seq 1 100); do
+    local missing=0
+    for k in "$@"; do [ -n "$(report_line "$k")" ] || missing=1; done
+    [ "$missing" -eq 0 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Sets X Y WIDTH HEIGHT of window $1.
+geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+
+port="$(free_port)"
+audio_port="$(free_port)"
+mkdir -p "$data/crossbar"
+{
+  cat <<CONFIG
+[FILE_INFORMATION]
+FILE_VERSION = 5
+[SYSTEM_SETTINGS]
+IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
+CONFIG
+  alice_and_bob_panels
+  echo "[EOF]"
+} >"$data/crossbar/SystemConfiguration.txt"
+start_crossbar
+
+# The panel, its keys, its status line and its close key.
+start_deskset
+press_login
+panel="$(window "^Orun Deskset\$")" || fail "no panel titled \"Orun Deskset\" after the login"
+await_crossbar "[Alice]: Orun Client login ..." 1 || fail "crossbar did not log alice's login"
+# A desktop shows minimise, maximise, close, microphone, configuration, statistics, logout and volume.
+await_report_keys 0 1 2 3 5 7 9 10 || fail "the panel report lacks a desktop's function keys"
+sleep 0.5
+geometry "$panel"
+"$screen_shot" "$output/deskset-panel.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot"
+for k in 2 9 10; do
+  read -r _ left top right bottom _ <<<"$(report_line "$k")"
+  colours="$("$screen_shot" "$data/key-$k.png" $((X + left)) $((Y + top)) $((right - left)) $((bottom - top)))"
+  [ "${colours#colours }" -ge 8 ] || fail "key $k is not drawn where the report puts it ($colours)"
+done
+height_before="$HEIGHT"
+focus "$panel"
+xdotool key s
+for _ in $(seq 1 50); do
+  geometry "$panel"
+  [ "$HEIGHT" -ne "$height_before" ] && break
+  sleep 0.1
+done
+[ "$HEIGHT" -eq $((height_before + 16)) ] || fail "the key S made the panel $HEIGHT high, not $((height_before + 16))"
+"$screen_shot" "$output/deskset-panel-status-line.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot"
+read -r _ left top right bottom _ <<<"$(report_line 2)"
+xdotool mousemove --sync $((X + (left + right) / 2)) $((Y + (top + bottom) / 2)) click 1
+for _ in $(seq 1 100); do
+  kill -0 "$desk_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$desk_pid" 2>/dev/null && fail "deskset still runs 10 s after its close key"
+code=0
+wait "$desk_pid" || code=$?
+desk_pid=""
+[ "$code" -eq 0 ] || fail "deskset exit code $code after its close key"
+await_crossbar "[Alice]: Orun Client logout" 1 || fail "crossbar did not log the logout after the close key"
+
+# A lost server: the panel gives way to the login dialog.
+start_deskset
+press_login
+window "^Orun Deskset\$" >/dev/null || fail "no panel after the second login"
+stop_crossbar
+gone "^Orun Deskset\$" || fail "the panel stayed after crossbar stopped"
+window "^Orun Login\$" >/dev/null || fail "no login dialog after crossbar stopped"
+stop_deskset
+
+# Hidden, for the program that started it.
+start_crossbar
+socket="$XDG_RUNTIME_DIR/orun/ORUN_Deskset_IPC_Message"
+mkdir -p "$(dirname "$socket")"
+"$ipc_listen" "$socket" 2 60 >"$data/ipc.txt" &
+listen_pid=$!
+for _ in $(seq 1 50); do grep -q ready "$data/ipc.txt" && break; sleep 0.1; done
+configuration="$XDG_DATA_HOME/orun/deskset/Configuration.txt"
+start_deskset /ipc_enable
+press_login
+await_crossbar "[Alice]: Orun Client login ..." 3 || fail "crossbar did not log the hidden panel's login"
+touch "$configuration"
+for _ in $(seq 1 20); do
+  xdotool search --onlyvisible --name "^Orun Deskset" >/dev/null 2>&1 && fail "a Deskset window became visible with /ipc_enable"
+  sleep 0.1
+done
+stop_deskset
+await_crossbar "[Alice]: Orun Client logout" 2 || fail "crossbar did not log the hidden panel's logout"
+wait "$listen_pid" || fail "the starting program did not receive two messages: $(cat "$data/ipc.txt")"
+listen_pid=""
+[ "$(tail -n 2 "$data/ipc.txt" | tr '\n' ,)" = "3 0,1 1," ] || fail "messages $(cat "$data/ipc.txt"), not 3 0 then 1 1"
+[ -e "$configuration" ] && fail "Configuration.txt is still in the data folder"
+
+stop_crossbar
+echo "the panel showed its keys (screenshot in $output), toggled its status line, closed, gave way to the login dialog when crossbar stopped, and stayed hidden with /ipc_enable"
