@@ -36,6 +36,7 @@ constexpr int kToneChunks = 75;
 // What a loaded CI machine may add to two sound-server streams, a jitter
 // buffer and a network hop.
 constexpr auto kMaxDelay = 1000ms;
+constexpr std::size_t kToneBlockSamples = Daemon::kRateHz / 100;  // 10 ms: ten periods of the tone
 
 struct ToneResult {
   std::vector<std::int16_t> heard;  // from the first sound on
@@ -117,9 +118,11 @@ TEST(FilterTone, ToneThroughTheFiltersKeepsItsFrequencyWithABoundedDelay) {
                 static_cast<long long>(result.delay.count()));
     EXPECT_GE(result.delay.count(), 0);
     EXPECT_LT(result.delay, kMaxDelay);
-    // A window well inside the tone, past the codec's start-up.
+    // A window well inside the tone, past the codec's start-up, measured in
+    // 10 ms blocks: a loaded machine may starve a stream for a moment, and
+    // the pause it leaves shifts the tone's phase but not its frequency.
     const std::vector<std::int16_t> window(result.heard.begin() + 800, result.heard.begin() + 4800);
-    EXPECT_GT(test::ToneEnergyFraction(window, kToneHz, Daemon::kRateHz), 0.8);
+    EXPECT_GT(test::BlockToneEnergyFraction(window, kToneHz, Daemon::kRateHz, kToneBlockSamples), 0.8);
   }
 }
 

@@ -138,7 +138,7 @@ void CAudioReceiveBufferingThread::ReleaseClientBuffers() {
   for (auto& slot : m_sessions) {
     CClientSession* session = slot.load(std::memory_order_acquire);
     if (!session) continue;
-    if (session->Audio().Socket() == &m_socket) session->Audio().ForgetPath();
+    session->Audio().ForgetPathThrough(m_socket);
     session->Audio().ReceiveThread().Queue().Flush();
   }
 }
@@ -190,10 +190,14 @@ bool CAudioReceiveBufferingThread::Dispatch(PoolBuffer& buffer, const ReceivedDa
 void CAudioReceiveBufferingThread::AnswerPathTest(CClientSession& session, const IpAddressRecord& from) {
   const std::uint16_t port = from.PortHost();
   const std::uint32_t code = TraceCode(kTraceAudioReceiveBuffering, static_cast<std::uint32_t>(session.ClientIndex()));
+  if (!session.StartAudioThreads(from.AddressHost(), port, m_socket)) {
+    // Its login has not made the codec yet, or its logout has reset it: the client tries again.
+    CountDrop(AudioPathStatistics().notConnected);
+    return;
+  }
   const std::string label = session.LabelText();
   TraceInfo(code, "[%s]: Received Audio Test message (IP Address: %s:%u )", label.c_str(),
             Ipv4Text(from.AddressHost()).c_str(), port);
-  session.StartAudioThreads(from.AddressHost(), port, m_socket);
   // The answer is the client's port as we see it, so it can tell a NAT's mapping.
   const std::uint8_t answer[2] = {static_cast<std::uint8_t>(port & 0xFF), static_cast<std::uint8_t>(port >> 8)};
   const int sent = m_socket.SendTo(answer, 2, from);

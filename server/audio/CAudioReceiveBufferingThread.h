@@ -8,6 +8,8 @@
 //          -> from the learnt address -> client's receive queue
 //          -> 2 bytes from the client's TCP peer, no address learnt yet
 //               -> learn it, start the client's threads, answer with its port
+//                  (not while its login or logout leaves it without a codec:
+//                  dropped as not connected, the client tests again)
 //          -> anything else -> dropped
 //
 // The thread sleeps in poll on the socket and a stop descriptor, and takes

@@ -15,8 +15,9 @@
 // Field setters mark nothing: after the body the records it changed (audio
 // settings, options, selector block) are handed to CClientRecordEditor as
 // whole records, which marks them and asks for a save exactly as a record
-// received from a console would; the label, gains, listen sets, last-connect
-// time and members are changed through setters that mark themselves.
+// received from a console would (so a template client's followers copy
+// them too); the label, gains, listen sets, last-connect time and members
+// are changed through setters that mark themselves.
 //
 // Threads: the thread that delivered the request, holding the store's edit
 // lock (CConfigurationEditLock, ConfigurationLock.h) across each call: a body

@@ -316,11 +316,12 @@ bool CClientConnectionHandler::ReinitialiseAudio() {
     RequestClose();
     return false;
   }
-  const bool wasRunning = session.Audio().ThreadsRunning();
   session.StopAudioThreads();  // the learnt path (address, port, socket) stays
   session.DeleteAudioCodec();
   (void)session.RecreateAudioCodec();
-  if (wasRunning) (void)session.RestartAudioThreads();
+  // Again on the path learnt last, also one whose test came in meanwhile
+  // (the new codec stopped what it started); nothing before the first test.
+  (void)session.RestartAudioThreads();
   return true;
 }
 

@@ -115,8 +115,9 @@ struct AudioStart {
   int framesPerPacket = 2;
 };
 
-// The client's receive settings and frames per packet, from its audio settings.
-AudioStart AudioStartOf(CConfigurationData* configuration, int client, CAudioCodec* codec) {
+// The client's receive settings and frames per packet, from its audio
+// settings (the frame duration is the codec's, filled in by CSessionAudio).
+AudioStart AudioStartOf(CConfigurationData* configuration, int client) {
   AudioStart start;
   AudioReceiveSettings& settings = start.settings;
   int& framesPerPacket = start.framesPerPacket;
@@ -130,19 +131,18 @@ AudioStart AudioStartOf(CConfigurationData* configuration, int client, CAudioCod
     }
   }
   settings.sequencer.framesPerPacket = framesPerPacket;
-  if (codec) settings.sequencer.frameMs = codec->GetFrameDuration();
   return start;
 }
 
 }  // namespace
 
-void CClientSession::StartAudioThreads(std::uint32_t address, std::uint16_t port, CIpSocket2& socket) {
-  const AudioStart start = AudioStartOf(Configuration(), m_clientIndex, m_audio.Codec());
-  m_audio.StartThreads(address, port, socket, start.settings, start.framesPerPacket, LabelText().c_str());
+bool CClientSession::StartAudioThreads(std::uint32_t address, std::uint16_t port, CIpSocket2& socket) {
+  const AudioStart start = AudioStartOf(Configuration(), m_clientIndex);
+  return m_audio.StartThreads(address, port, socket, start.settings, start.framesPerPacket, LabelText().c_str());
 }
 
 bool CClientSession::RestartAudioThreads() {
-  const AudioStart start = AudioStartOf(Configuration(), m_clientIndex, m_audio.Codec());
+  const AudioStart start = AudioStartOf(Configuration(), m_clientIndex);
   return m_audio.RestartThreads(start.settings, start.framesPerPacket, LabelText().c_str());
 }
 

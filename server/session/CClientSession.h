@@ -68,8 +68,9 @@ class CClientSession {
   void DeleteAudioCodec() { m_audio.DeleteCodec(); }
   // The path test (receive-buffering thread): learn the address (host
   // order) and the socket the test came through, start the audio with the
-  // client's audio settings.
-  void StartAudioThreads(std::uint32_t address, std::uint16_t port, CIpSocket2& socket);
+  // client's audio settings. False when the session's audio is not ready
+  // (no login has made its codec, or the logout has reset it).
+  [[nodiscard]] bool StartAudioThreads(std::uint32_t address, std::uint16_t port, CIpSocket2& socket);
   // After a change of the audio settings: the audio starts again with the
   // new settings on the path learnt last; false when none was learnt.
   bool RestartAudioThreads();

@@ -75,27 +75,45 @@ bool CSessionAudio::CreateCodec(const SessionCodecSetup& setup) {
   if (!ok) {
     TraceError(TraceCode(kTraceClientState, static_cast<std::uint32_t>(m_client)),
                "[%d]: Unable to create audio codec %d (%u Hz)", m_client, setup.codec, setup.clientRateHz);
-    m_codec.reset();
-    return false;
+    codec.reset();
   }
+  const std::lock_guard lock(m_controlMutex);
+  StopThreadsLocked();
   m_codec = std::move(codec);
-  return true;
+  m_codecReady = true;
+  return ok;
 }
 
-void CSessionAudio::DeleteCodec() { m_codec.reset(); }
+void CSessionAudio::DeleteCodec() {
+  const std::lock_guard lock(m_controlMutex);
+  StopThreadsLocked();
+  m_codec.reset();
+  m_codecReady = false;
+}
 
-void CSessionAudio::StartThreads(std::uint32_t address, std::uint16_t port, CIpSocket2& socket,
+bool CSessionAudio::StartThreads(std::uint32_t address, std::uint16_t port, CIpSocket2& socket,
                                  const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText) {
+  const std::lock_guard lock(m_controlMutex);
+  if (!m_codecReady) return false;
   m_socket = &socket;
   m_address.store(address, std::memory_order_relaxed);
   m_port.store(port, std::memory_order_release);
-  (void)RestartThreads(settings, framesPerPacket, labelText);
+  (void)RestartThreadsLocked(settings, framesPerPacket, labelText);
+  return true;
 }
 
 bool CSessionAudio::RestartThreads(const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText) {
+  const std::lock_guard lock(m_controlMutex);
+  return RestartThreadsLocked(settings, framesPerPacket, labelText);
+}
+
+bool CSessionAudio::RestartThreadsLocked(const AudioReceiveSettings& settings, int framesPerPacket,
+                                         const char* labelText) {
   if (!m_socket || Port() == 0) return false;
-  StopThreads();
-  m_receiveThread->Configure(settings, labelText);
+  StopThreadsLocked();
+  AudioReceiveSettings withCodec = settings;
+  if (m_codec) withCodec.sequencer.frameMs = m_codec->GetFrameDuration();
+  m_receiveThread->Configure(withCodec, labelText);
   m_sender->Configure(*m_socket, framesPerPacket, labelText);
   m_threadsRunning.store(true, std::memory_order_release);
   m_sender->Start();
@@ -104,27 +122,40 @@ bool CSessionAudio::RestartThreads(const AudioReceiveSettings& settings, int fra
 }
 
 void CSessionAudio::StopThreads() {
+  const std::lock_guard lock(m_controlMutex);
+  StopThreadsLocked();
+}
+
+void CSessionAudio::StopThreadsLocked() {
   m_sender->Stop();
   m_receiveThread->Stop();
   m_threadsRunning.store(false, std::memory_order_release);
 }
 
-void CSessionAudio::ForgetPath() {
-  StopThreads();
+void CSessionAudio::ForgetPathThrough(const CIpSocket2& socket) {
+  const std::lock_guard lock(m_controlMutex);
+  if (m_socket != &socket) return;
+  StopThreadsLocked();
+  ForgetPathLocked();
+}
+
+void CSessionAudio::ForgetPathLocked() {
   m_socket = nullptr;
   m_address.store(0, std::memory_order_relaxed);
   m_port.store(0, std::memory_order_release);
 }
 
 void CSessionAudio::PrepareForConnection() {
-  if (ThreadsRunning()) {
-    TraceInfo(TraceCode(kTraceClientState, static_cast<std::uint32_t>(m_client)),
-              "[%d]: Audio threads running: codec and audio address kept", m_client);
-  } else {
-    DeleteCodec();
-    m_socket = nullptr;
-    m_address.store(0, std::memory_order_relaxed);
-    m_port.store(0, std::memory_order_release);
+  {
+    const std::lock_guard lock(m_controlMutex);
+    if (ThreadsRunning()) {
+      TraceInfo(TraceCode(kTraceClientState, static_cast<std::uint32_t>(m_client)),
+                "[%d]: Audio threads running: codec and audio address kept", m_client);
+    } else {
+      m_codec.reset();
+      m_codecReady = false;
+      ForgetPathLocked();
+    }
   }
   m_state.store(kPreparedState, std::memory_order_release);
   m_decodedBytes.store(0, std::memory_order_relaxed);
@@ -133,7 +164,8 @@ void CSessionAudio::PrepareForConnection() {
 }
 
 void CSessionAudio::ResetAfterLogout() {
-  StopThreads();
+  const std::lock_guard lock(m_controlMutex);
+  StopThreadsLocked();
   if (m_receiveRing) {
     m_receiveRing->Reset();
     m_receiveRing->EnableStopOnUnderrun();
@@ -143,7 +175,8 @@ void CSessionAudio::ResetAfterLogout() {
     m_sendRing->Reset();
     m_sendRing->StopOutput();
   }
-  DeleteCodec();
+  m_codec.reset();
+  m_codecReady = false;
 }
 
 void CSessionAudio::DecodeFrame(const std::uint8_t* data, std::size_t length) {

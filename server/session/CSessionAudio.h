@@ -13,17 +13,25 @@
 // keeps it with the learnt address, so a restart of the audio (a changed
 // codec, rate, frames, jitter or encryption) sends through it again.
 //
-// Threads: the connection thread prepares and resets (while no audio thread
-// runs, except that a device's "call start" keeps the running threads'
-// codec and address); the receive thread decodes into the receive ring, the
-// mixer reads it; the mixer writes the send ring, a send worker reads it.
-// Address, port, flags and counters are atomics; the socket pointer is
-// written only while the audio is stopped. The socket belongs to its
-// receive-buffering thread, which forgets every path through it before it
-// closes it (ForgetPath).
+// Threads: the connection thread prepares, resets and replaces the codec;
+// a receive-buffering thread starts the audio on a path test, at any moment
+// of the connection, also while the client logs out. m_controlMutex
+// serialises these control steps (start, restart, stop, forgetting the
+// path, preparing, resetting, making and deleting the codec): the audio
+// threads, the learnt path, the codec and m_codecReady change only under it.
+// A path test starts the audio only while the codec is ready (from the
+// login's CreateCodec to the logout's reset), and the codec is replaced or
+// deleted only with the audio stopped, so the audio threads read it without
+// a lock. The receive thread decodes into the receive ring, the mixer reads
+// it; the mixer writes the send ring, a send worker reads it. Address,
+// port, flags and counters are atomics; the per-datagram path reads them
+// and never takes the mutex. The socket belongs to its receive-buffering
+// thread, which forgets every path through it before it closes it
+// (ForgetPath).
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/codec/CAudioCodec.h"
@@ -72,26 +80,32 @@ class CSessionAudio {
   CPacketRingBuffer* ReceiveRing() { return m_receiveRing.get(); }
   CPacketRingBuffer* SendRing() { return m_sendRing.get(); }
 
-  // Replaces the codec channel; false (traced, no codec) when it cannot be made.
+  // Replaces the codec channel (the audio is stopped first: its threads use
+  // it); false (traced, no codec) when it cannot be made. Either way the
+  // session is ready for path tests afterwards.
   bool CreateCodec(const SessionCodecSetup& setup);
+  // Stops the audio and deletes the codec; path tests wait for the next CreateCodec.
   void DeleteCodec();
+  // The audio threads, and the connection thread while no audio runs.
   CAudioCodec* Codec() { return m_codec.get(); }
 
   // The path test: records the client's address (host order) and the socket
   // the test came through, and starts the audio; the sender sends through
-  // that socket. Only while the audio is stopped.
-  void StartThreads(std::uint32_t address, std::uint16_t port, CIpSocket2& socket, const AudioReceiveSettings& settings,
-                    int framesPerPacket, const char* labelText);
+  // that socket. False (nothing changed) when the session's codec is not
+  // ready: before the login made it, after the logout reset it.
+  [[nodiscard]] bool StartThreads(std::uint32_t address, std::uint16_t port, CIpSocket2& socket,
+                                  const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText);
   // Starts the audio again on the path learnt last (address, port and
   // socket); false when no path test has been seen since the last login.
+  // The sequencer's frame duration is the codec's.
   bool RestartThreads(const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText);
   // Stops the receive thread and the sender and waits for both; the learnt path stays.
   void StopThreads();
-  // Stops the audio and forgets the learnt path (its socket is closing).
-  void ForgetPath();
+  // When the learnt path came through this socket (it is closing): stops
+  // the audio and forgets the path.
+  void ForgetPathThrough(const CIpSocket2& socket);
   CAudioReceiveThread& ReceiveThread() { return *m_receiveThread; }
   CAudioSender& Sender() { return *m_sender; }
-  CIpSocket2* Socket() const { return m_socket; }
   bool ThreadsRunning() const { return m_threadsRunning.load(std::memory_order_acquire); }
   std::uint32_t Address() const { return m_address.load(std::memory_order_acquire); }
   std::uint16_t Port() const { return m_port.load(std::memory_order_acquire); }
@@ -132,7 +146,13 @@ class CSessionAudio {
   std::unique_ptr<std::uint8_t[]> m_decodeBuffer;
   std::unique_ptr<CAudioReceiveThread> m_receiveThread;
   std::unique_ptr<CAudioSender> m_sender;
-  CIpSocket2* m_socket = nullptr;  // the path test's; changed only while the audio is stopped
+  std::mutex m_controlMutex;       // the control steps; never taken per datagram
+  CIpSocket2* m_socket = nullptr;  // the path test's; under m_controlMutex, while the audio is stopped
+  bool m_codecReady = false;       // under m_controlMutex: CreateCodec ran since the last delete or reset
+
+  bool RestartThreadsLocked(const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText);
+  void StopThreadsLocked();
+  void ForgetPathLocked();
 };
 
 }  // namespace orun

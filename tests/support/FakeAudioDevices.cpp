@@ -14,12 +14,14 @@ int CFakeAudioDevices::ListDevices(AudioDirection direction, std::vector<AudioDe
 }
 
 int CFakeAudioDevices::GetVolumeDb(AudioDirection direction, const std::string& device, double& db) {
+  std::lock_guard lock(m_volumesMutex);
   const auto found = m_volumesDb.find({static_cast<int>(direction), device});
   db = found == m_volumesDb.end() ? 0.0 : found->second;
   return connectError;
 }
 
 int CFakeAudioDevices::SetVolumeDb(AudioDirection direction, const std::string& device, double db) {
+  std::lock_guard lock(m_volumesMutex);
   m_volumesDb[{static_cast<int>(direction), device}] = db;
   return connectError;
 }

@@ -5,6 +5,7 @@
 // devices refuse them.
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class CFakeAudioDevices final : public IAudioDevices {
 
  private:
   EventHandler m_handler;
+  // The filters' threads set volumes while the test reads them.
+  std::mutex m_volumesMutex;
   std::map<std::pair<int, std::string>, double> m_volumesDb;
   std::map<std::string, std::shared_ptr<CFakeEndpoint>> m_endpoints;
 };

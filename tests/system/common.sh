@@ -1,12 +1,23 @@
 # Steps shared by the system tests; sourced, not run. Each test defines
 # fail() and sets pid to the crossbar it started.
 
-# A TCP port on 127.0.0.1 that nothing answers on; prints it, or fails.
+# True when a TCP or UDP socket of this host has the port as its local port.
+port_in_use() {
+  local hex
+  hex="$(printf '%04X' "$1")"
+  awk -v port=":$hex" '$2 ~ port "$" { found = 1 } END { exit !found }' \
+    /proc/net/tcp /proc/net/tcp6 /proc/net/udp /proc/net/udp6 2>/dev/null
+}
+
+# A port that no TCP or UDP socket of this host holds, for a data, audio or
+# web port of crossbar; prints it, or fails. It lies below the ephemeral
+# range (32768 and up), so no outgoing connection or socket bound to port 0
+# of another test can take it before crossbar binds it.
 free_port() {
   local candidate
   for _ in $(seq 1 50); do
-    candidate="$(shuf -i 20000-60000 -n 1)"
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then echo "$candidate"; return 0; fi
+    candidate="$(shuf -i 20000-32767 -n 1)"
+    if ! port_in_use "$candidate"; then echo "$candidate"; return 0; fi
   done
   echo "FAIL: no free port" >&2
   return 1

@@ -27,6 +27,8 @@ fail() {
 }
 
 port="$(free_port)"
+# An audio port of its own: the default one may be held by another crossbar running beside this one.
+audio_port="$(free_port)"
 mkdir -p "$data/crossbar"
 config="$data/crossbar/SystemConfiguration.txt"
 
@@ -37,7 +39,7 @@ client() {  # section id index name login password extra-lines...
   for line in "$@"; do printf '%s\n' "$line"; done
 }
 {
-  printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\nIP_PORT_FOR_PRIMARY_SERVER_DATA = %s\n' "$port"
+  printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\nIP_PORT_FOR_PRIMARY_SERVER_DATA = %s\nIP_PORT_FOR_PRIMARY_SERVER_AUDIO = %s\n' "$port" "$audio_port"
   printf 'SYSTEM_ADMINISTRATOR_LOGIN_NAME = "admin"\nSYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "masterpw"\n'
   for s in $(seq 0 20); do printf '[~RTS %d~]\nSYSTEM_TYPE = TELEX\nSYSTEM_INDEX = %d\nSYSTEM_NAME = "RTS %d"\n' "$s" "$s" "$s"; done
   client desk1 10001 0 "Desk One" desk1 first "ADMINISTRATOR_PRIVELEGES = ON"

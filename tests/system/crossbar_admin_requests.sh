@@ -20,6 +20,8 @@ fail() {
 }
 
 port="$(free_port)"
+# An audio port of its own: the default one may be held by another crossbar running beside this one.
+audio_port="$(free_port)"
 mkdir -p "$data/crossbar/Sound Files"
 printf 'x' >"$data/crossbar/Sound Files/BatteryLevel@05.wav"
 cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
@@ -27,6 +29,7 @@ cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 SYSTEM_ADMINISTRATOR_LOGIN_NAME = "admin"
 SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "masterpw"
 [desk1]

@@ -14,8 +14,10 @@ out="$data/stdout.txt"
 # A free data port, given to Crossbar in the configuration file it reads (in
 # UTF-8 with line feeds, as an editor on Linux writes it).
 port="$(free_port)"
+# An audio port of its own: the default one may be held by another crossbar running beside this one.
+audio_port="$(free_port)"
 mkdir -p "$data/crossbar"
-printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\nIP_PORT_FOR_PRIMARY_SERVER_DATA = %s\n[EOF]\n' "$port" \
+printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\nIP_PORT_FOR_PRIMARY_SERVER_DATA = %s\nIP_PORT_FOR_PRIMARY_SERVER_AUDIO = %s\n[EOF]\n' "$port" "$audio_port" \
   >"$data/crossbar/SystemConfiguration.txt"
 
 ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &

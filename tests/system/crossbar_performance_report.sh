@@ -60,6 +60,7 @@ started="$(date +%s)"
 ORUN_HEADLESS=1 ORUN_DEBUG_OUTPUT=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$err" &
 pid=$!
 wait_crossbar_ready
+ready="$(date +%s)"
 
 mkfifo "$data/alice.in"
 "$station" --port "$port" --name alice --password a --audio --wav "$data/speech.wav" --stay --timeout-ms 20000 \
@@ -80,8 +81,11 @@ seconds_until() {
 mixer_at="$(seconds_until "Mixer Performance Cycle Low ... Run Time: ")"
 receive_at="$(seconds_until "Audio Receive Packets Cycle High ... Packets Received: ")"
 grep -q -F "Mixer Performance Cycle High ... Run Time: " "$err" || fail "no mixer cycle high"
+# Not before 31 s from the launch, and not long after 31 s from the moment
+# crossbar was ready (a loaded machine may take seconds to start it).
+latest=$((ready - started + 40))
 for at in "$mixer_at" "$receive_at"; do
-  [ "$at" -ge 29 ] && [ "$at" -le 40 ] || fail "a first report after $at s, not about 31 s"
+  [ "$at" -ge 29 ] && [ "$at" -le "$latest" ] || fail "a first report after $at s, not about 31 s (ready after $((ready - started)) s)"
 done
 
 echo quit >&5 || true

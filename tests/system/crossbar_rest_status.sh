@@ -30,6 +30,8 @@ fail() {
 }
 
 port="$(free_port)"
+# An audio port of its own: the default one may be held by another crossbar running beside this one.
+audio_port="$(free_port)"
 http="$(free_port)"
 new_port="$(free_port)"
 panel() {  # name, label id, index, privileges
@@ -52,6 +54,7 @@ mkdir -p "$data/crossbar"
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 IP_PORT_FOR_WEB_SERVER_HTTP = $http
 SYSTEM_ADMINISTRATOR_LOGIN_NAME = "chief"
 SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "chiefpw"
@@ -175,8 +178,9 @@ exec 5>&- 6>&- 7>&-
 "$admin" --port "$port" --timeout-ms 30000 --name chief --password chiefpw --wait-for 2005 \
   >"$data/admin-push.txt" 2>&1 &
 admin_pid=$!
-for _ in $(seq 1 200); do grep -q '^login: accepted' "$data/admin-push.txt" && break; sleep 0.1; done
-sleep 0.5  # past its initial configuration
+# Only a change made after its initial configuration comes as a push of its own.
+for _ in $(seq 1 200); do grep -q '^configuration: ' "$data/admin-push.txt" && break; sleep 0.1; done
+grep -q '^configuration: ' "$data/admin-push.txt" || fail "the console did not read its initial configuration within 20 s"
 [ "$(send PUT /config/system '{"VOICE_ACTIVITY_INDICATION_BACKGROUND_COLOR":"0x00123456"}')" = 204 ] || fail "PUT colour"
 wait "$admin_pid" || fail "the console got no system options"
 admin_pid=""

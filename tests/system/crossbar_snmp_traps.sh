@@ -24,12 +24,15 @@ fail() {
 }
 
 port="$(free_port)"
+# An audio port of its own: the default one may be held by another crossbar running beside this one.
+audio_port="$(free_port)"
 mkdir -p "$folder"
 cat >"$folder/SystemConfiguration.txt" <<CONFIG
 [FILE_INFORMATION]
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 [booth]
 LABEL_ID = 10001
 LABEL_CATEGORY = ORUN_CLIENT
@@ -61,9 +64,19 @@ read_trap() {
 name_hex="$(printf 'Four-wire booth 12' | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//')"
 gone_trap="02 00 15 00 $name_hex 00 00 00"
 
+# The device's trap goes out during crossbar's logout, which may end after
+# the station has gone: its logout line says the trap was tried, so the
+# agent's next step (going, coming back) follows it.
 device_logs_in_and_out() {
+  local before
+  before="$(grep -c "Client logout" "$out" || true)"
   "$station" --port "$port" --name booth --password four --client-type 50 --timeout-ms 20000 \
     >"$data/station.txt" 2>&1 3<&- 4<&- || fail "the Portlink station could not log in and out"
+  for _ in $(seq 1 100); do
+    [ "$(grep -c "Client logout" "$out" || true)" -gt "$before" ] && return 0
+    sleep 0.1
+  done
+  fail "crossbar did not log the device's logout within 10 s"
 }
 
 open_agent

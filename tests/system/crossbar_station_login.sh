@@ -9,7 +9,8 @@ crossbar="$1"
 station="$2"
 data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
 pid=""
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$data"' EXIT
+station_pid=""
+trap '[ -n "$station_pid" ] && kill -KILL "$station_pid" 2>/dev/null; [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$data"' EXIT
 out="$data/stdout.txt"
 
 fail() {
@@ -96,12 +97,27 @@ grep -q "\[Desk One\]: Orun Client login \.\.\." "$out" || fail "no login line f
 grep -q "\[Desk One\]: Orun Client logout" "$out" || fail "no logout line from crossbar"
 
 # The panels' login part proves the UDP audio path, and each status report
-# is answered with the counters Crossbar keeps for the station.
+# is answered with the counters Crossbar keeps for the station (the answer
+# is waited for, up to 20 s, not given a fixed second).
+trap '' PIPE  # a station that ended early fails below, not the write to it
+mkfifo "$data/audio.in"
+"$station" --port "$port" --name desk1 --password first --audio --stay \
+  --timeout-ms 20000 <"$data/audio.in" >"$data/audio.txt" 2>"$data/station-err.txt" &
+station_pid=$!
+exec 5>"$data/audio.in"
+echo status >&5
+for _ in $(seq 1 200); do
+  grep -q '^status response: ' "$data/audio.txt" && break
+  kill -0 "$station_pid" 2>/dev/null || break
+  sleep 0.1
+done
+echo quit >&5 || true
+exec 5>&-
 set +e
-printf 'status\nwait 1000\nquit\n' | "$station" --port "$port" --name desk1 --password first --audio --stay \
-  --timeout-ms 20000 >"$data/audio.txt" 2>"$data/station-err.txt"
+wait "$station_pid"
 code=$?
 set -e
+station_pid=""
 [ "$code" -eq 0 ] || fail "orun-station --audio exit code $code: $(cat "$data/station-err.txt")"
 grep -q '^audio path: proven on try [1-3] (port [0-9]*)$' "$data/audio.txt" || fail "no path line: $(cat "$data/audio.txt")"
 grep -q '^status: sent$' "$data/audio.txt" || fail "no status line"

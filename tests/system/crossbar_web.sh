@@ -19,6 +19,8 @@ fail() {
 }
 
 port="$(free_port)"
+# An audio port of its own: the default one may be held by another crossbar running beside this one.
+audio_port="$(free_port)"
 http="$(free_port)"
 https="$(free_port)"
 [ "$http" != "$https" ] || https=$((http + 1))
@@ -32,6 +34,7 @@ cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 IP_PORT_FOR_WEB_SERVER_HTTP = $http
 IP_PORT_FOR_WEB_SERVER_HTTPS = $https
 SYSTEM_ADMINISTRATOR_LOGIN_NAME = "chief"

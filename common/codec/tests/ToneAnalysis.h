@@ -37,6 +37,25 @@ inline double ToneEnergyFraction(const std::vector<std::int16_t>& signal, double
   return toneEnergy / total;
 }
 
+// The same fraction taken block by block (blockSamples each; a last part
+// block is left out) and summed: a pause or a skip in the signal, which
+// shifts the tone's phase, costs only the block it falls in, where one
+// projection over the whole signal would cancel the parts against each
+// other. Blocks of whole periods of the tone keep a pure tone at 1.
+inline double BlockToneEnergyFraction(const std::vector<std::int16_t>& signal, double frequencyHz, double sampleRateHz,
+                                      std::size_t blockSamples) {
+  double tone = 0, total = 0;
+  for (std::size_t at = 0; blockSamples > 0 && at + blockSamples <= signal.size(); at += blockSamples) {
+    const std::vector<std::int16_t> block(signal.begin() + static_cast<std::ptrdiff_t>(at),
+                                          signal.begin() + static_cast<std::ptrdiff_t>(at + blockSamples));
+    double energy = 0;
+    for (std::int16_t v : block) energy += static_cast<double>(v) * v;
+    tone += ToneEnergyFraction(block, frequencyHz, sampleRateHz) * energy;
+    total += energy;
+  }
+  return total > 0 ? tone / total : 0;
+}
+
 inline double Rms(const std::vector<std::int16_t>& signal) {
   double total = 0;
   for (std::int16_t v : signal) total += static_cast<double>(v) * v;

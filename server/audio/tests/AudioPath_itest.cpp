@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -199,6 +200,43 @@ TEST_F(AudioPathTest, ATalkerIsHeardByItsListenerAndSilenceEndsWithAStop) {
   EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()));
   EXPECT_LE(frames.back(), 10);
   EXPECT_GT(m_mixer.Counters().cycles.load(), 0u);
+}
+
+// Path tests keep coming while the client logs out and in again, the way
+// its connection thread does it: a test's start and the logout's stop never
+// run at once, no test starts the audio once the logout has reset it, and
+// each login's first test starts it again.
+TEST_F(AudioPathTest, PathTestsDuringLogoutNeverLeaveTheAudioRunning) {
+  CClientSession& session = Session(kTalker);
+  std::atomic<bool> testing{true};
+  std::thread client([&] {
+    CTestClient peer;
+    while (testing.load(std::memory_order_relaxed)) {
+      peer.SendTo(ServerPort(), {kTalker, 0});
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  constexpr int kRounds = 150;
+  for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+    // Every other round logs out while the login's first test may be on its
+    // way, at a different moment each time.
+    if (round % 2 == 0) {
+      ASSERT_TRUE(WaitFor([&] { return session.Audio().ThreadsRunning(); })) << "round " << round;
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(round % 9 * 40));
+    }
+    session.StopAudioThreads();
+    session.OnDeactivated();
+    session.OnLogout();
+    session.ResetAfterLogout();
+    EXPECT_FALSE(session.Audio().ThreadsRunning()) << "round " << round;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));  // a few more tests arrive
+    EXPECT_FALSE(session.Audio().ThreadsRunning()) << "round " << round;
+    m_world.Connected(kTalker);
+    ASSERT_TRUE(session.CreateAudioCodec(0, 8000));
+  }
+  testing = false;
+  client.join();
 }
 
 }  // namespace

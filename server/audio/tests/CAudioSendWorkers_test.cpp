@@ -28,7 +28,7 @@ class SendWorkers : public ::testing::Test {
     EXPECT_EQ(server.OpenUdp(kLoopback, 0, 0, 0), 0);
     EXPECT_EQ(client.OpenUdp(kLoopback, 0, 0, 0), 0);
     world.configuration->AudioSettings().Get(kClient)->framesPerPacket = 2;
-    session.StartAudioThreads(kLoopback, client.GetLocalPort(), server);
+    EXPECT_TRUE(session.StartAudioThreads(kLoopback, client.GetLocalPort(), server));
     workers.Start(world.sessions);
   }
   ~SendWorkers() override {

@@ -65,12 +65,17 @@ class LabelBodyFixture : public SectionsFixture {
     }
     return bytes;
   }
-  std::string ClientBytes(int client) const {
+  // The records a template client hands on to the clients that follow it.
+  enum TemplateRecord : unsigned { kAudioRecord = 1, kOptionsRecord = 2, kSelectorRecord = 4 };
+  // Every byte the store keeps for one client, but the records in leaveOut.
+  std::string ClientBytes(int client, unsigned leaveOut = 0) const {
     std::string bytes;
     const auto add = [&](const void* data, std::size_t size) { bytes.append(static_cast<const char*>(data), size); };
-    add(m_config.AudioSettings().Get(client), sizeof(tagAudioSettings));
-    add(m_config.ClientOptions().Get(client), sizeof(tagClientOptions));
-    add(m_config.SelectorAssignments().Get(client), sizeof(tagSelectorAssignments));
+    if (!(leaveOut & kAudioRecord)) add(m_config.AudioSettings().Get(client), sizeof(tagAudioSettings));
+    if (!(leaveOut & kOptionsRecord)) add(m_config.ClientOptions().Get(client), sizeof(tagClientOptions));
+    if (!(leaveOut & kSelectorRecord)) {
+      add(m_config.SelectorAssignments().Get(client), sizeof(tagSelectorAssignments));
+    }
     if (client == kDefaultRecord) return bytes;
     add(m_config.Credentials().Get(client), sizeof(tagClientCredentials));
     add(m_config.GetSelectorVolumeGainsRecord(client), sizeof(tagSelectorVolumeGains));

@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/records/RecordFields.h"
 #include "common/records/SelectorBlock.h"
@@ -26,17 +27,34 @@ using Members = LabelBodyMembers;
 class LabelBodyReader : public LabelBodyFixture {
  public:
   CConfigurationData& Store() { return m_config; }
-  // The records of every other label and of every other client in use.
-  std::string BytesOutside(int label, int client) const {
+  // The records of every other label.
+  std::string LabelBytesOutside(int label) const {
     std::string bytes;
     for (int slot = 0; slot < m_config.RecordCount(); ++slot) {
       const tagLabelInfo* record = m_config.RecordAtSlot(slot);
       if (record->labelId != label) bytes.append(reinterpret_cast<const char*>(record), sizeof *record);
     }
-    for (const int other : {3, 5, 7, 999}) {
-      if (other != client) bytes += ClientBytes(other);
-    }
     return bytes;
+  }
+  // The records `client` takes from `label`: those whose template link of
+  // the label names the label itself and of the client names the label.
+  unsigned RecordsCopiedFrom(int label, int client) const {
+    const struct {
+      LabelLink link;
+      TemplateRecord record;
+    } links[] = {{LabelLink::AudioSettingsTemplate, kAudioRecord},
+                 {LabelLink::ClientOptionsTemplate, kOptionsRecord},
+                 {LabelLink::SelectorAssignmentsTemplate, kSelectorRecord}};
+    unsigned records = 0;
+    for (const auto& l : links) {
+      std::int16_t own = kNoLabel;
+      std::int16_t followed = kNoLabel;
+      if (m_config.GetLabelLink(label, l.link, own) && own == label &&
+          m_config.GetLabelLink(client, l.link, followed) && followed == label) {
+        records |= l.record;
+      }
+    }
+    return records;
   }
   const tagLabelInfo& Label(int label) { return *m_config.GetLabelRecord(label); }
   tagAudioSettings& Audio(int client) { return *m_config.AudioSettings().Get(client); }
@@ -364,9 +382,40 @@ TEST_F(LabelBodyReader, TheViewSentBackChangesNothing) {
   }
 }
 
+// A template client hands what a body changes on to the clients that follow
+// it, as a console's whole record would; what they do not copy stays.
+TEST_F(LabelBodyReader, ABodyOnATemplateClientReachesOnlyWhatItsFollowersCopy) {
+  ASSERT_TRUE(m_config.SetLabelLink(kStudioA, LabelLink::AudioSettingsTemplate, kStudioA));
+  ASSERT_TRUE(m_config.SetLabelLink(kCamera, LabelLink::AudioSettingsTemplate, kStudioA));
+  // Pan5 names studioA for its options, but studioA is no options template.
+  ASSERT_TRUE(m_config.SetLabelLink(kPan5, LabelLink::ClientOptionsTemplate, kStudioA));
+  const std::string cameraRest = ClientBytes(7, kAudioRecord);
+  const std::string pan5 = ClientBytes(5);
+  const std::uint8_t codec = Audio(3).codec == 2 ? 3 : 2;
+
+  EXPECT_EQ(Apply(kStudioA, R"({"AUDIO_CODEC":)" + std::to_string(codec) + R"(,"HIDE_SELECTOR_LEGENDS":"ON"})"),
+            LabelBodyResult::Done);
+  EXPECT_EQ(Audio(3).codec, codec);
+  EXPECT_EQ(Panel(3).hideSelectorLegends, 1);
+  EXPECT_EQ(Audio(7).codec, codec);
+  EXPECT_EQ(ClientBytes(7, kAudioRecord), cameraRest);
+  EXPECT_EQ(ClientBytes(5), pan5);
+}
+
 // Random keys of the table, random JSON types and nesting: no crash, -1 or
-// 20, and nothing changes but the records of the label the body belongs to.
-TEST_F(LabelBodyReader, RandomBodiesChangeOnlyTheirOwnLabel) {
+// 20, and nothing changes but the records of the label the body belongs to
+// and those its template followers copy from it.
+class RandomLabelBodies : public LabelBodyReader, public testing::WithParamInterface<unsigned> {
+ protected:
+  static constexpr int kOtherClients[] = {3, 5, 7, 999};
+  static constexpr unsigned kAllTemplateRecords = kAudioRecord | kOptionsRecord | kSelectorRecord;
+  // A client's bytes piece by piece: each template record with the records
+  // no template copies, then those alone (0).
+  static constexpr unsigned kRecordPieces[] = {kAudioRecord, kOptionsRecord, kSelectorRecord, 0};
+  void ApplyRandomBodies(unsigned seed);
+};
+
+void RandomLabelBodies::ApplyRandomBodies(unsigned seed) {
   static const char* const kKeys[] = {
       "SELECTOR_NAME", "DESCRIPTION", "AUDIO_CODEC", "HIDE_SELECTOR_LEGENDS", "LATCH_DISABLE", "SELECTORS",
       "MEMBERS", "SELECTOR_VOLUME_GAIN", "SELECTOR_ACTIVATION", "FORCED_LISTEN", "BLOCKED_LISTEN",
@@ -376,9 +425,6 @@ TEST_F(LabelBodyReader, RandomBodiesChangeOnlyTheirOwnLabel) {
   static const char* const kTexts[] = {
       "", "ON", "studioa", "pan5", "_spacer_", "_split.screen_", "\"q\"uoted", "10.0.0.1", "2020-01-01 00:00",
       "ON_OTHER_CLIENT_DISCONNECT, cam", "\xf0\x9f\x98\x80\xf0\x9f\x98\x80", "../ring.wav"};
-  // ORUN_TEST_SEED replays a failure's seed.
-  const char* replay = std::getenv("ORUN_TEST_SEED");
-  const unsigned seed = replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
   std::mt19937 random(seed);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   std::function<web::json::value(int)> make = [&](int depth) -> web::json::value {
@@ -413,7 +459,11 @@ TEST_F(LabelBodyReader, RandomBodiesChangeOnlyTheirOwnLabel) {
     const tagLabelInfo& record = Label(target);
     const int ownClient =
         record.labelCategory == kKindClient && record.systemType == kSystemLocal ? record.labelIndex : -1;
-    const std::string others = BytesOutside(target, ownClient);
+    const std::string labels = LabelBytesOutside(target);
+    std::vector<std::string> clients;
+    for (const int other : kOtherClients) {
+      for (const unsigned piece : kRecordPieces) clients.push_back(ClientBytes(other, kAllTemplateRecords & ~piece));
+    }
     web::json::value body = web::json::value::object(true);
     for (int i = pick(8); i > 0; --i) body[kKeys[pick(std::size(kKeys))]] = make(1);
     // Members change the clients of a party line; through other resources
@@ -422,10 +472,34 @@ TEST_F(LabelBodyReader, RandomBodiesChangeOnlyTheirOwnLabel) {
     const LabelBodyResult result = ApplyValue(target, body, members);
     ASSERT_TRUE(result == LabelBodyResult::Done || result == LabelBodyResult::JsonError)
         << "seed " << seed << " " << body.serialize();
-    ASSERT_EQ(BytesOutside(target, ownClient), others)
-        << "seed " << seed << " label " << target << " " << body.serialize();
+    const std::string what = "seed " + std::to_string(seed) + " label " + std::to_string(target) + " " + body.serialize();
+    ASSERT_EQ(LabelBytesOutside(target), labels) << what;
+    // The template links as the body left them decide what followers copied.
+    auto before = clients.begin();
+    for (const int other : kOtherClients) {
+      const unsigned copied = RecordsCopiedFrom(target, other);
+      for (const unsigned piece : kRecordPieces) {
+        if (other != ownClient && !(piece & copied)) {
+          ASSERT_EQ(ClientBytes(other, kAllTemplateRecords & ~piece), *before) << what;
+        }
+        ++before;
+      }
+    }
   }
 }
+
+// ORUN_TEST_SEED replays a failure's seed.
+TEST_F(RandomLabelBodies, ChangeOnlyTheirOwnLabelAndItsFollowers) {
+  const char* replay = std::getenv("ORUN_TEST_SEED");
+  ApplyRandomBodies(replay ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10)) : std::random_device{}());
+}
+
+// Seeds that once failed, replayed on every run.
+TEST_P(RandomLabelBodies, OfAKeptSeedChangeOnlyTheirOwnLabelAndItsFollowers) { ApplyRandomBodies(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(KeptSeeds, RandomLabelBodies,
+                         testing::Values(3143127563u  // a body on a template client reached its follower
+                                         ));
 
 }  // namespace
 }  // namespace orun

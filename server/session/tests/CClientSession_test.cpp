@@ -367,7 +367,7 @@ TEST_F(ClientSessionTest, CallStartKeepsTheRunningAudioThreadsCodecAndAddress) {
   ASSERT_TRUE(session.AllocateAudioBuffers());
   ASSERT_TRUE(session.CreateAudioCodec(0, 16000));
   CIpSocket socket;  // the path test's (never sent through here)
-  session.StartAudioThreads(0x0100007F, 40000, socket);
+  ASSERT_TRUE(session.StartAudioThreads(0x0100007F, 40000, socket));
   session.OnActivated();  // the device reports "call start"
   EXPECT_NE(session.Audio().Codec(), nullptr);
   EXPECT_EQ(session.Audio().Port(), 40000);
