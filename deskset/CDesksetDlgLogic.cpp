@@ -37,18 +37,6 @@ enum FunctionKey : int {
   kDialPadKey = 23,
 };
 
-// Function key faces (CPanelKeyView::SetFunctionKeyState).
-enum Face : int {
-  kFaceMaximize = 1000,
-  kFaceRestore = 1002,
-  kFaceMicrophoneOff = 1005,
-  kFaceSpeakerConnected = 1006,
-  kFaceHeadset = 1008,
-  kFaceVolume = 1012,
-  kFaceVolumeControl = 1013,
-  kFaceSpeakerKey = 1014,
-};
-
 constexpr int kSelectorVolumeButton = 1;
 constexpr int kDialPadButton = 2;
 constexpr int kBarSlot = 2;  // the key view's picture of the bar under the keys

@@ -6,6 +6,7 @@
 #include "client/CPanelBitSets.h"
 #include "common/net/ClientServerMessages.h"
 #include "deskset/CPanelKeyView.h"
+#include "deskset/DesksetDlgIds.h"
 #include "deskset/IPanelAudioSwitch.h"
 #include "deskset/ISelectorSession.h"
 #include "deskset/IVideoService.h"
@@ -15,9 +16,6 @@
 namespace orun {
 
 namespace {
-
-constexpr int kMicrophoneOnFace = 1004;
-constexpr int kMicrophoneOffFace = 1005;
 
 int KeyOf(int selector) { return CPanelKeyView::kFunctionKeys + selector; }
 
@@ -134,10 +132,10 @@ void CSelectorKeyRoad::Request(std::uint16_t id, std::int16_t label) {
 void CSelectorKeyRoad::FollowMicrophone(bool talkWentOn) {
   if (!m_audio.HasCapturePath()) return;
   if (talkWentOn && !m_audio.IsCaptureStreaming()) {
-    m_view.SetFunctionKeyState(kMicrophoneOnFace, true, true, 0);
+    m_view.SetFunctionKeyState(panel::kFaceMicrophoneOn, true, true, 0);
     m_audio.EnableCaptureStreaming();
   } else if (m_audio.IsCaptureStreaming() && m_talkCount == 0) {
-    m_view.SetFunctionKeyState(kMicrophoneOffFace, true, true, 0);
+    m_view.SetFunctionKeyState(panel::kFaceMicrophoneOff, true, true, 0);
     m_audio.DisableCaptureStreaming();
   }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The main panel window's command and timer numbers.
+// The main panel window's command, timer and function-key face numbers.
 namespace orun::panel {
 
 enum Command : int {
@@ -58,6 +58,21 @@ enum Timer : int {
   kPartyLineBlinkTimer = 10005,
   kEditTimeoutTimer = 10007,
   kDeviceChangeTimer = 10008,
+};
+
+// Function key faces (CPanelKeyView::SetFunctionKeyState).
+enum Face : int {
+  kFaceMaximize = 1000,
+  kFaceRestore = 1002,
+  kFaceMicrophoneOn = 1004,
+  kFaceMicrophoneOff = 1005,
+  kFaceSpeakerConnected = 1006,
+  kFaceHeadset = 1008,
+  kFaceVolume = 1012,
+  kFaceVolumeControl = 1013,
+  kFaceSpeakerKey = 1014,
+  kFaceRevealShown = 1020,
+  kFaceRevealHidden = 1021,
 };
 
 }  // namespace orun::panel

@@ -3,12 +3,10 @@
 #include "client/CClientConfigurationData.h"
 #include "common/base/CSoftwareVersion.h"
 #include "deskset/CPanelKeyView.h"
+#include "deskset/DesksetDlgIds.h"
 
 namespace orun {
 namespace {
-
-constexpr int kRevealShownFace = 1020;
-constexpr int kRevealHiddenFace = 1021;
 
 // Shows or hides key k as wanted; true when it changed.
 bool FollowCondition(CPanelKeyView& view, int k, bool wanted) {
@@ -50,7 +48,7 @@ FunctionKeyRefresh RefreshFunctionKeys(CPanelKeyView& view, const FunctionKeyInp
   bool changed = false;
   for (int i = 0; i < static_cast<int>(std::size(wanted)); ++i) changed |= FollowCondition(view, 13 + i, wanted[i]);
   FunctionKeyRefresh refresh;
-  refresh.revealFace = inputs.hideDisabledSelectors ? kRevealHiddenFace : kRevealShownFace;
+  refresh.revealFace = inputs.hideDisabledSelectors ? panel::kFaceRevealHidden : panel::kFaceRevealShown;
   refresh.revealState = !inputs.hideDisabledSelectors;
   // The reveal key's face (17): the key view draws it with one picture row
   // and leaves the code unknown, so the face changes nothing on screen yet.

@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdint>
 
+#include "deskset/DesksetDlgIds.h"
+
 namespace orun {
 
 class CClientConfigurationData;
@@ -27,7 +29,7 @@ struct FunctionKeyInputs {
 
 struct FunctionKeyRefresh {
   bool laidOut = false;     // a key changed and the bar was laid out again
-  int revealFace = 1020;    // 1021 while disabled selectors are hidden
+  int revealFace = panel::kFaceRevealShown;  // kFaceRevealHidden while disabled selectors are hidden
   bool revealState = true;  // the reveal key's state: the opposite of the option
 };
 

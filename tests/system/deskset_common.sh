@@ -1,6 +1,15 @@
 # Steps shared by the system tests that drive the real deskset under a
 # virtual display with xdotool; sourced, not run. Each test defines fail()
-# and sets desk_pid to the deskset it started.
+# and sets desk_pid to the deskset it started, and out to crossbar's output.
+
+# Waits up to 10 s for crossbar's output to hold $1 $2 times.
+await_crossbar() {
+  for _ in $(seq 1 100); do
+    [ "$(grep -cF "$1" "$out")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 # The id of the window whose title matches $1 (a regular expression),
 # within 10 s; fails when deskset ends first.

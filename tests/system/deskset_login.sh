@@ -42,14 +42,6 @@ debug_log() {
   done
   return 0
 }
-# Waits up to 10 s for crossbar's output to hold $1 $2 times.
-await_crossbar() {
-  for _ in $(seq 1 100); do
-    [ "$(grep -cF "$1" "$out")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 start_deskset() {
   "$deskset" "$@" 2>"$data/stderr.txt" &
   desk_pid=$!

@@ -37,14 +37,6 @@ fail() {
   echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true
   exit 1
 }
-# Waits up to 10 s for crossbar's output to hold $1 $2 times.
-await_crossbar() {
-  for _ in $(seq 1 100); do
-    [ "$(grep -cF "$1" "$out")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 start_crossbar() {
   ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
     ORUN_USER_DIR="$data/crossbar-registry/user" "$crossbar" >>"$out" 2>>"$data/crossbar-err.txt" &
