@@ -282,6 +282,13 @@ bool CClientConfigurationData::RemoveSelectorAssignment(int client, int entry) {
   return false;
 }
 
+int CClientConfigurationData::MoveSelectorAssignment(int client, int from, int to) {
+  std::lock_guard lock(m_lock);
+  const int position = MoveSelectorEntry(m_selectors, from, to);
+  if (position < 0) TracePrint("***ERROR*** Selector entry %d of client %d not moved: no such entry", from, client);
+  return position;
+}
+
 int CClientConfigurationData::FindNextSelectorForLabel(int, int label, std::uint8_t typeMask, int start,
                                                        int last) const {
   if (typeMask == 0) return -1;

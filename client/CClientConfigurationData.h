@@ -119,6 +119,8 @@ class CClientConfigurationData : private CLabelList,
   // when full); position -1 appends.
   bool InsertSelectorAssignment(int client, int& position, int labelId, std::uint8_t type);
   bool RemoveSelectorAssignment(int client, int entry);
+  // MoveSelectorEntry under one lock: where the entry went, or -1.
+  int MoveSelectorAssignment(int client, int from, int to);
   // The first entry after start (-1: from the first) up to last inclusive
   // (-1: the last entry) that shows the label with a type sharing a bit with
   // the mask; -1 when none. A mask of 0 finds nothing.

@@ -216,6 +216,41 @@ TEST_F(ClientTablesTest, SelectorEditingKeepsTheLimitAndTheFieldSetters) {
   EXPECT_EQ(m_tables->GetSelectorCount(0), kMaxSelectors);
 }
 
+TEST_F(ClientTablesTest, AMoveIsARemovalThenAnInsertionOfAllTenBytes) {
+  struct Case {
+    const char* what;
+    int from, to, landed;
+    std::vector<int> order;  // label ids less 10000 afterwards
+  } const cases[] = {
+      {"2 onto 5 lands at 4: the later entries moved down", 2, 5, 4, {0, 1, 3, 4, 2, 5}},
+      {"4 onto 1 lands at 1", 4, 1, 1, {0, 4, 1, 2, 3, 5}},
+      {"onto itself changes nothing", 3, 3, 3, {0, 1, 2, 3, 4, 5}},
+      {"to the count puts it last", 0, 6, 5, {1, 2, 3, 4, 5, 0}},
+      {"past the count puts it last", 1, 900, 5, {0, 2, 3, 4, 5, 1}},
+      {"a source past the count moves nothing", 6, 0, -1, {0, 1, 2, 3, 4, 5}},
+      {"no source moves nothing", -1, 0, -1, {0, 1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> block =
+        SelectorBlockBytes({{10000, 1}, {10001, 2}, {10002, 3}, {10003, 1}, {10004, 2}, {10005, 3}});
+    ASSERT_TRUE(m_tables->SetSelectorAssignmentsRecord(block.data(), block.size()));
+    // The moved entry carries flags the others do not have.
+    const int marked = c.landed >= 0 ? c.from : 0;
+    ASSERT_TRUE(m_tables->SetSelectorFields(marked, 10000 + marked, 3, true, true, true));
+    test::CTraceCapture trace;
+    EXPECT_EQ(m_tables->MoveSelectorAssignment(0, c.from, c.to), c.landed) << c.what;
+    ASSERT_EQ(m_tables->GetSelectorCount(0), 6) << c.what;
+    std::vector<int> order;
+    for (int i = 0; i < 6; ++i) order.push_back(m_tables->GetSelectorLabelId(0, i) - 10000);
+    EXPECT_EQ(order, c.order) << c.what;
+    if (c.landed < 0) continue;
+    SelectorEntryInfo info;
+    ASSERT_TRUE(m_tables->GetSelectorAssignment(0, c.landed, info));
+    EXPECT_EQ(info.type, 3) << c.what << ": the type went with it";
+    EXPECT_TRUE(info.latchDisable && info.ifbDestination && info.isoDestination) << c.what << ": and the flags";
+  }
+}
+
 TEST_F(ClientTablesTest, GainsFollowTheServersRulesWithoutDefaults) {
   ASSERT_TRUE(m_tables->SetSelectorVolumeGain(10001, 3));
   ASSERT_TRUE(m_tables->SetSelectorVolumeGain(10002, -2));

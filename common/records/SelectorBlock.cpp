@@ -68,6 +68,20 @@ bool RemoveSelectorEntry(tagSelectorAssignments& block, int entry, bool clearFre
   return true;
 }
 
+int MoveSelectorEntry(tagSelectorAssignments& block, int from, int to) {
+  const int count = SelectorCountOf(block);
+  if (from < 0 || from >= count) return -1;
+  if (to < 0 || to > count) to = count;
+  const tagSelectorAssignment moved = block.entries[from];
+  (void)RemoveSelectorEntry(block, from, false);
+  // The entries after the removed one moved down by one.
+  if (from < to) --to;
+  std::memmove(&block.entries[to + 1], &block.entries[to], kSelectorEntryBytes * static_cast<std::size_t>(count - 1 - to));
+  block.entries[to] = moved;
+  block.selectorCount = static_cast<std::int16_t>(count);
+  return to;
+}
+
 bool IsSelectorBlockComplete(const void* block, std::size_t size) {
   std::int16_t count = -1;
   if (block != nullptr && size >= kSelectorHeaderBytes && size <= sizeof(tagSelectorAssignments)) {

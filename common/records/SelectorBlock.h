@@ -34,6 +34,11 @@ int InsertSelectorEntry(tagSelectorAssignments& block, int position, std::int16_
 // Removes an entry below the count, shifting the following ones down; with
 // clearFreed the freed last entry becomes zero. False for any other entry.
 bool RemoveSelectorEntry(tagSelectorAssignments& block, int entry, bool clearFreed);
+// Moves entry `from` (below the count) to `to` as a removal followed by an
+// insertion of all ten bytes: when `from` lies below `to` the entry lands at
+// to - 1, and a `to` at or past the count puts it last. Returns where it
+// went, or -1 (nothing changed) for a `from` not below the count.
+int MoveSelectorEntry(tagSelectorAssignments& block, int from, int to);
 // Overwrites entry 0..1099 with the given one; with entry -1 the table stays
 // as it is and only the given entry's label id becomes -1. False otherwise.
 bool SetSelectorAssignment(tagSelectorAssignments& block, int entry, tagSelectorAssignment& given);
