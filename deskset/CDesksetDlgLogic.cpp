@@ -383,7 +383,9 @@ void CDesksetDlgLogic::OnContextMenu() {
   }
   SelectorMenuState s;
   s.key = m_contextKey;
-  s.volumeUp = s.volumeDown = !m_keys.Key(m_contextKey).IsInactive();
+  const bool disabled = m_keys.Key(m_contextKey).IsInactive();
+  s.volumeUp = s.volumeDown = !disabled;
+  s.entries = m_services.editModes->MenuFor(m_contextKey, disabled);
   m_view.ShowSelectorMenu(s);
 }
 
@@ -466,7 +468,10 @@ void CDesksetDlgLogic::OnCommand(int id, std::uint32_t value) {
       return;
     default: break;
   }
-  if (id >= kCallNotificationOn && id <= kUserInterfaceSettings) {
+  // The session's notifications; the mode and reveal keys (33015-33018)
+  // among their numbers are the edit modes'.
+  const bool modeKey = id >= kSelectorAssignmentMode && id <= kRevealHiddenSelectors;
+  if (id >= kCallNotificationOn && id <= kUserInterfaceSettings && !modeKey) {
     HandleNotification(id, value);
     return;
   }

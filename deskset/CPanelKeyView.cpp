@@ -556,6 +556,11 @@ void CPanelKeyView::PreviousPage() {
   Layout(kAll, -1, -1);
 }
 
+bool CPanelKeyView::IsInBottomBar(SkinPoint client) const {
+  const SkinRect c = m_host.ClientRect();
+  return client.x >= c.left && client.x < c.right && client.y >= c.bottom - m_barSize.y && client.y < c.bottom;
+}
+
 bool CPanelKeyView::IsOnLeftEdge(SkinPoint p) const {
   const SkinRect c = m_host.ClientRect();
   return c.left < p.x && p.x - c.left < 7 && c.top + m_bannerSize.y < p.y && p.y < c.bottom - m_barSize.y;

@@ -71,6 +71,7 @@ class CPanelKeyView {
   void ReleaseKey(int k, int x, int y) { m_keys[k].OnLButtonUp(m_host, x, y, true); }
   void LatchOff(int k, std::uint32_t bits, bool notify = true) { m_keys[k].LatchOff(m_host, bits, notify); }
   void StartBlink(int k, std::uint32_t onMs, std::uint32_t offMs) { m_keys[k].StartBlink(m_host, onMs, offMs); }
+  void SetHighlight(int k, bool on) { m_keys[k].SetHighlight(m_host, on); }
   void BlinkTick(std::uint32_t ms);
   int HoveredSelector() const;
 
@@ -92,6 +93,8 @@ class CPanelKeyView {
   Decorations GetDecorations() const;
   bool IsOnLeftEdge(SkinPoint client) const;
   bool IsOnRightEdge(SkinPoint client) const;
+  // The strip of the bar's height at the bottom of the client area.
+  bool IsInBottomBar(SkinPoint client) const;
   // Sets region to the compact window's region unless skip; returns 1.
   int CompactRegion(SkinRect& region, bool skip) const;
   void ToggleFunctionKeys(bool& shown);

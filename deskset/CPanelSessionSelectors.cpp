@@ -15,6 +15,19 @@ int CPanelSessionSelectors::GetClientIndex() const { return m_session.GetClientI
 std::uint32_t CPanelSessionSelectors::GetServerVersion() const { return m_session.GetServerVersion(); }
 std::string CPanelSessionSelectors::GetOwnLabelText() const { return m_session.GetLabelText(); }
 
+std::vector<std::uint8_t> CPanelSessionSelectors::GetPartyLineBuffer() const { return m_session.GetPartyLineBuffer(); }
+
+bool CPanelSessionSelectors::ShowSelectorAssignmentDialog() {
+  m_session.ShowSelectorAssignmentDialog();
+  return m_session.IsSelectorAssignmentDialogOpen();
+}
+
+void CPanelSessionSelectors::CloseSelectorAssignmentDialog() { m_session.CloseSelectorAssignmentDialog(); }
+
+void CPanelSessionSelectors::PostNewSelectorAssignments() {
+  m_session.NotifyMainWindow(PanelNotification::SelectorAssignments, 0);
+}
+
 bool CPanelSessionSelectors::HasAudioGraph() const { return m_session.AudioGraph() != nullptr; }
 
 bool CPanelSessionSelectors::HasCapturePath() const {

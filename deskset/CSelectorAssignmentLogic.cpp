@@ -12,6 +12,7 @@
 #include "common/records/ClientTypes.h"
 #include "common/records/ConfigurationLimits.h"
 #include "deskset/ISelectorAssignmentPanel.h"
+#include "deskset/SelectorAssignmentsPayload.h"
 
 namespace orun {
 namespace {
@@ -202,11 +203,7 @@ void CSelectorAssignmentLogic::Assign(AssignmentMode mode) {
   m_panel.DeactivateAllSelectors();
   m_panel.PostCommand(kRefreshPanelCommand, 0);
   m_panel.ReleaseSelectorKey(key);
-  // An owned copy: the connection thread may rewrite the tables' block
-  // before the queue is drained.
-  auto block = std::make_unique<tagSelectorAssignments>();
-  (void)m_tables.GetSelectorAssignmentsRecord(0, *block);
-  BuiltPayload payload = BuildSelectorAssignments(*block);
+  const BuiltPayload payload = SelectorAssignmentsPayload(m_tables);
   (void)m_session.QueueRequest(MessageId::CONFIGURATION_DATA_SELECTOR_ASSIGNMENTS,
                                static_cast<std::uint16_t>(m_session.GetClientIndex()), payload.bytes.get(),
                                payload.length);

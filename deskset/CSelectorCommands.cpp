@@ -92,7 +92,7 @@ bool CSelectorCommands::Dial(int selector, std::string_view digits) {
   return true;
 }
 
-SelectorMenuState CSelectorCommands::MenuFor(int selector, bool keyDisabled) const {
+SelectorMenuEntries CSelectorCommands::MenuFor(int selector, bool keyDisabled) const {
   tagLabelInfo label{};
   const int id = LabelOf(selector);
   const bool found = id >= 0 && m_tables.GetLabelRecord(id, label);

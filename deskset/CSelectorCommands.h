@@ -41,7 +41,7 @@ class CSelectorCommands {
   // its key's parts turned on. True when the request was queued.
   bool Dial(int selector, std::string_view digits);
   // The context menu's entries for selector; keyDisabled: its key is inactive.
-  SelectorMenuState MenuFor(int selector, bool keyDisabled) const;
+  SelectorMenuEntries MenuFor(int selector, bool keyDisabled) const;
 
  private:
   // The selector's label id, or -1.

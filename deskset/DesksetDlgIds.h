@@ -18,6 +18,7 @@ enum Command : int {
   kMicrophone = 32880,
   kSpeaker = 32881,
   kStatistics = 32883,
+  kPartyLineEditing = 32884,
   kLogout = 32885,
   kSelectorVolumeUpFromMenu = 32891,
   kSelectorVolumeDownFromMenu = 32892,
@@ -47,6 +48,9 @@ enum Command : int {
   kSystemOptions = 33012,
   kShutDownQuestion = 33013,
   kPartyLineMembership = 33014,
+  kSelectorAssignmentMode = 33015,
+  kSelectorRelocationMode = 33016,
+  kRevealHiddenSelectors = 33018,
   kUserInterfaceSettings = 33019,
 };
 
@@ -68,11 +72,14 @@ enum Face : int {
   kFaceMicrophoneOff = 1005,
   kFaceSpeakerConnected = 1006,
   kFaceHeadset = 1008,
+  kFacePartyLineIdle = 1011,
   kFaceVolume = 1012,
   kFaceVolumeControl = 1013,
   kFaceSpeakerKey = 1014,
+  kFaceSelectorAssignmentIdle = 1019,
   kFaceRevealShown = 1020,
   kFaceRevealHidden = 1021,
+  kFaceRelocationIdle = 1023,
 };
 
 }  // namespace orun::panel

@@ -11,6 +11,7 @@
 
 #include "deskset/DesksetLoop.h"
 #include "deskset/IPanelHost.h"
+#include "deskset/SelectorMenuRules.h"
 
 namespace orun {
 
@@ -25,10 +26,12 @@ struct WindowMenuState {
   bool operator==(const WindowMenuState&) const = default;
 };
 
-// The selector menu's volume items; the rest follows the edit modes' rules.
+// The selector menu: its volume items, and the entries that act on the
+// label by the selector commands' rules.
 struct SelectorMenuState {
   int key = -1;
   bool volumeUp = false, volumeDown = false;
+  SelectorMenuEntries entries;
 };
 
 class IDesksetDlgView : public IPanelHost {

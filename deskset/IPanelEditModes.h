@@ -1,14 +1,18 @@
 #pragma once
 // The panel's edit modes and selector commands: party-line editing,
 // selector assignment and relocation, selector volumes, the dial pad,
-// reveal, release remote talk, disable login, disconnect, and the
-// configuration, options and geo-mapping keys. The window hands them the
-// commands it does not handle itself, a click on no key, and its timers
-// 10005 (party-line blink) and 10007 (edit time-out), which they start and
-// stop through the window. Until they are built they do nothing.
+// reveal, release remote talk, disable login, disconnect. The window hands
+// them the commands it does not handle itself, a click on no key, and its
+// timers 10005 (party-line blink) and 10007 (edit time-out), which they
+// start and stop through the window; the selectors' notifications hand them
+// new assignments (33006), the refresh after a configuration change (33002)
+// and the party-line membership answer (33014). Without them (the shared
+// no-op) the panel stays in mode 0.
 //
 // Threads: the user-interface thread only.
 #include <cstdint>
+
+#include "deskset/SelectorMenuRules.h"
 
 namespace orun {
 
@@ -35,6 +39,17 @@ class IPanelEditModes {
   }
   virtual void OnPartyLineBlink() {}
   virtual void OnEditTimeout() {}
+  // The selector context menu's label entries for key k (25 and above);
+  // keyDisabled: the key is inactive.
+  virtual SelectorMenuEntries MenuFor(int k, bool keyDisabled) const {
+    (void)k;
+    (void)keyDisabled;
+    return {};
+  }
+  // New selector assignments arrived (33006), before the keys are released.
+  virtual void OnNewSelectorAssignments() {}
+  // The panel was refreshed for a configuration change (33002).
+  virtual void OnConfigurationChanged() {}
 };
 
 }  // namespace orun

@@ -5,8 +5,8 @@
 
 namespace orun {
 
-SelectorMenuState SelectorMenuRules(const tagLabelInfo* label, bool administrator, bool keyDisabled) {
-  SelectorMenuState menu;
+SelectorMenuEntries SelectorMenuRules(const tagLabelInfo* label, bool administrator, bool keyDisabled) {
+  SelectorMenuEntries menu;
   if (!label || label->labelCategory != kKindClient) return menu;
   const bool local = label->systemType == kSystemLocal && label->systemIndex == 0;
   if (!local) {

@@ -6,13 +6,13 @@
 
 namespace orun {
 
-struct SelectorMenuState {
+struct SelectorMenuEntries {
   bool clientLogin = false;  // "Disable Client Login" / "Enable Client Login"
   bool loginDisabled = false;  // the label's login is disabled now: the entry enables it
   bool releaseRemoteTalk = false;
   bool dialPad = false;
   bool disconnect = false;
-  bool operator==(const SelectorMenuState&) const = default;
+  bool operator==(const SelectorMenuEntries&) const = default;
 
   const char* ClientLoginText() const { return loginDisabled ? "Enable Client Login" : "Disable Client Login"; }
 };
@@ -20,6 +20,6 @@ struct SelectorMenuState {
 // label: the selector's label record, or nullptr when the label is not in
 // the list. administrator: this client's ADMINISTRATOR_PRIVELEGES.
 // keyDisabled: the selector's key is inactive.
-SelectorMenuState SelectorMenuRules(const tagLabelInfo* label, bool administrator, bool keyDisabled);
+SelectorMenuEntries SelectorMenuRules(const tagLabelInfo* label, bool administrator, bool keyDisabled);
 
 }  // namespace orun

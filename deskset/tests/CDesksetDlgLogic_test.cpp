@@ -415,3 +415,44 @@ TEST(DesksetDlgLogic, AWiderWindowStoresItsColumnsAndSendsTheAssignments) {
 
 }  // namespace
 }  // namespace orun
+
+namespace orun {
+namespace {
+
+// Records what the window hands its edit modes.
+struct CRecordingEditModes final : IPanelEditModes {
+  bool OnCommand(int id, std::uint32_t) override {
+    commands.push_back(id);
+    return true;
+  }
+  SelectorMenuEntries MenuFor(int k, bool keyDisabled) const override {
+    SelectorMenuEntries entries;
+    entries.dialPad = k == 30 && !keyDisabled;
+    return entries;
+  }
+  std::vector<int> commands;
+};
+
+TEST(DesksetDlgLogic, TheModeAndRevealKeysAndTheSelectorCommandsReachTheEditModesNotTheNotifications) {
+  CRecordingNotifications notifications;
+  CRecordingEditModes modes;
+  PanelWindowServices services;
+  services.notifications = &notifications;
+  services.editModes = &modes;
+  CDesksetDlgRig rig({}, services);
+  CDesksetDlgLogic& logic = rig.Started();
+  for (const int id : {32884, 33015, 33016, 33018, 32891, 32900, 32908, 33014, 33002}) logic.OnCommand(id, 0);
+  EXPECT_EQ(modes.commands, (std::vector<int>{32884, 33015, 33016, 33018, 32891, 32900, 32908}));
+  ASSERT_EQ(notifications.seen.size(), 2u);
+  EXPECT_EQ(notifications.seen[0].id, 33014u);
+
+  rig.keys.SetPictureAndParts(30, 0, 1);
+  rig.keys.ActivateKey(30);
+  logic.OnRightButtonDown(30);
+  logic.OnContextMenu();
+  ASSERT_EQ(rig.view.selectorMenus.size(), 1u);
+  EXPECT_TRUE(rig.view.selectorMenus[0].entries.dialPad) << "the entries follow the edit modes' rules";
+}
+
+}  // namespace
+}  // namespace orun

@@ -92,7 +92,7 @@ TEST(SelectorMenu, EntriesFollowTheLabelsOriginTypeTheAdministratorRightAndTheKe
     int selector;
     bool administrator;
     bool keyDisabled;
-    SelectorMenuState expected;  // login, login disabled, release, dial, disconnect
+    SelectorMenuEntries expected;  // login, login disabled, release, dial, disconnect
     const char* loginText;
   } const cases[] = {
       {"SIP line: dial pad and disconnect", 0, true, false, {true, false, true, true, true}, "Disable Client Login"},
@@ -111,7 +111,7 @@ TEST(SelectorMenu, EntriesFollowTheLabelsOriginTypeTheAdministratorRightAndTheKe
     CClientConfigurationData tables;
     test::FillPanelTables(tables, c.administrator);
     test::CRecordingCommandHost host;
-    const SelectorMenuState menu = CSelectorCommands(tables, host).MenuFor(c.selector, c.keyDisabled);
+    const SelectorMenuEntries menu = CSelectorCommands(tables, host).MenuFor(c.selector, c.keyDisabled);
     EXPECT_EQ(menu, c.expected) << c.what;
     EXPECT_STREQ(menu.ClientLoginText(), c.loginText) << c.what;
   }

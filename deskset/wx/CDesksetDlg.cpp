@@ -297,10 +297,10 @@ void CDesksetDlg::ShowSelectorMenu(const SelectorMenuState& s) {
   AddItem(menu, 32892, "Selector Volume -", s.volumeDown);
   AddItem(menu, 32909, "Selector Volume Reset", true);
   menu.AppendSeparator();
-  AddItem(menu, 32894, "Release Remote Talk", true);
-  AddItem(menu, 32898, "Disable Client Login", true);
-  AddItem(menu, 32901, "Dial Pad", true);
-  AddItem(menu, 32910, "Disconnect", true);
+  AddItem(menu, 32894, "Release Remote Talk", s.entries.releaseRemoteTalk);
+  AddItem(menu, 32898, s.entries.ClientLoginText(), s.entries.clientLogin);
+  AddItem(menu, 32901, "Dial Pad", s.entries.dialPad);
+  AddItem(menu, 32910, "Disconnect", s.entries.disconnect);
   PopupMenu(&menu);
 }
 
