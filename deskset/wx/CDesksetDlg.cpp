@@ -15,9 +15,11 @@
 #include "client/wx/CWxDeviceNotifications.h"
 #include "client/wx/CWxWindowPosition.h"
 #include "client/wx/WindowFunctions.h"
+#include "client/IPanelDialogs.h"
 #include "common/base/CSoftwareVersion.h"
 #include "deskset/DesksetDlgIds.h"
 #include "deskset/IPanelWindowSession.h"
+#include "deskset/ISelectorAssignmentPanel.h"
 #include "deskset/PanelReport.h"
 #include "deskset/SkinKeyTypes.h"
 #include "deskset/wx/CWxSkinCanvas.h"
@@ -56,19 +58,39 @@ void AddCheck(wxMenu& menu, int id, const char* text, bool enabled, bool checked
   menu.Check(id, checked);
 }
 
+// The panel the assignment dialog changes, until the window takes part in
+// the assignment itself: nothing happens to its keys.
+class CNoAssignmentPanel final : public ISelectorAssignmentPanel {
+ public:
+  void SetSelectorKeyPassive(int) override {}
+  void DeactivateAllSelectors() override {}
+  void PostCommand(int, std::int32_t) override {}
+  void ReleaseSelectorKey(int) override {}
+};
+
+PanelSelectorsOptions SelectorsOptions(const DesksetDlgOptions& options) {
+  PanelSelectorsOptions selectors;
+  selectors.groupPtt = options.groupPtt;
+  selectors.refresh.noControls = options.noControls;
+  selectors.refresh.panelModel = options.panelModel;
+  return selectors;
+}
+
 }  // namespace
 
 CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
     : wxDialog(parent, wxID_ANY, "Deskset", wxDefaultPosition, wxSize(640, 400), wxBORDER_NONE | wxFRAME_SHAPED),
+      m_parts(parts),
       m_session(parts.session),
       m_profile(parts.profile),
       m_devices(parts.devices),
       m_companion(parts.options.companion),
       m_hidden(parts.options.ipcEnable),
       m_keys(*this),
+      m_services(parts.services, {m_keys, *this, *this, SelectorsOptions(parts.options)}),
       m_logic(DesksetDlgParts{*this, m_keys, parts.session, parts.profile, m_timers,
-                              parts.options.companion ? nullptr : static_cast<IPanelWindow*>(this), parts.services,
-                              parts.power},
+                              parts.options.companion ? nullptr : static_cast<IPanelWindow*>(this),
+                              m_services.Services(), parts.power},
               parts.options) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   m_keys.Settings().SetMainWindow(this);
@@ -94,9 +116,19 @@ CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
     if (!m_logic.OnQueryEndSession()) event.Veto();
   });
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { m_logic.OnCommand(event.GetId(), 0); });
+  if (!m_companion && parts.dialogs) {
+    m_assignmentPanel = std::make_unique<CNoAssignmentPanel>();
+    m_dialogs = parts.dialogs(*this, *m_assignmentPanel);
+    m_session.SetDialogs(m_dialogs.get());
+  }
 }
 
 CDesksetDlg::~CDesksetDlg() {
+  if (m_dialogs) {
+    // The session's dialogs go before the window they were made over.
+    m_session.CloseDialogs();
+    m_session.SetDialogs(nullptr);
+  }
   m_deviceNotifications.reset();
   if (m_keys.Settings().MainWindow() == this) m_keys.Settings().SetMainWindow(nullptr);
 }
@@ -136,6 +168,26 @@ PanelResult CDesksetDlg::Run() {
 void CDesksetDlg::SetCompanion(CDesksetDlg* companion) {
   m_companionWindow = companion;
   m_logic.SetCompanion(companion ? &companion->Logic() : nullptr);
+  m_services.SetCompanion(companion ? &companion->m_services : nullptr);
+}
+
+bool CDesksetDlg::CreateCompanion() {
+  if (m_companion) return false;
+  if (m_companionWindow) return true;
+  Parts parts = m_parts;
+  parts.options.companion = true;
+  SetCompanion(new CDesksetDlg(this, parts));
+  if (m_companionWindow->Start()) return true;
+  DestroyCompanion();
+  return false;
+}
+
+void CDesksetDlg::ShowErrorMessage(const std::string& text) {
+  wxMessageBox(wxString::FromUTF8(text), "Orun Deskset", wxOK | wxICON_ERROR, this);
+}
+
+void CDesksetDlg::RefreshFunctionKeys() {
+  if (m_services.RefreshFunctionKeys().laidOut) KeysChanged();
 }
 
 bool CDesksetDlg::IsStatusLineShown() const { return m_status->IsShown(); }
@@ -312,8 +364,10 @@ bool CDesksetDlg::AskShutDown() {
 
 void CDesksetDlg::DestroyCompanion() {
   if (!m_companionWindow) return;
-  m_companionWindow->Destroy();
-  m_companionWindow = nullptr;
+  CDesksetDlg* companion = m_companionWindow;
+  SetCompanion(nullptr);
+  companion->Logic().OnDestroy();  // its position is kept, its timers stop
+  companion->Destroy();
 }
 
 void CDesksetDlg::StartDeviceNotifications() {
@@ -330,7 +384,8 @@ void CDesksetDlg::EndPanel(PanelResult result) {
 }
 
 void CDesksetDlg::KeysChanged() {
-  if (m_reportPending) return;
+  // The report is the main window's: a companion's keys would replace it.
+  if (m_companion || m_reportPending) return;
   m_reportPending = true;
   CallAfter([this] {
     m_reportPending = false;

@@ -11,17 +11,24 @@
 // extra long) queued with wxQueueEvent; commands for the companion pass
 // through this window's queue and are dropped once the companion is gone.
 //
+// The window owns its services (CPanelWindowServicesOwner: the selector
+// keys, hot keys, blinks) and is their ISelectorWindow; the panel refresh
+// makes and ends the companion, which has services of its own over its range.
+//
 // Threads: the user-interface thread, except PostCommand and
 // PostLabelListReload, which any thread may call.
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 
+#include <functional>
 #include <memory>
 
 #include "client/IPanelWindow.h"
 #include "deskset/CDesksetDlgLogic.h"
 #include "deskset/CPanelKeyView.h"
+#include "deskset/CPanelWindowServicesOwner.h"
 #include "deskset/IDesksetDlgView.h"
+#include "deskset/ISelectorWindow.h"
 #include "deskset/wx/CWxSkinCache.h"
 #include "deskset/wx/CWxUiTimerFactory.h"
 
@@ -32,20 +39,27 @@ class CStatusWindow;
 class CWxDeviceNotifications;
 class CWxWindowPosition;
 class IAudioDevices;
+class IPanelDialogs;
 class IPanelWindowSession;
 class IPowerControl;
+class ISelectorAssignmentPanel;
 
 wxDECLARE_EVENT(EVT_ORUN_PANEL_COMMAND, wxThreadEvent);
 
-class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanelWindow {
+// Makes the statistics and selector-assignment dialogs the session opens
+// over the main window (parent) and the panel the assignment changes.
+using PanelDialogsMaker = std::function<std::unique_ptr<IPanelDialogs>(wxWindow& parent, ISelectorAssignmentPanel& panel)>;
+
+class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanelWindow, public ISelectorWindow {
  public:
   struct Parts {
     IPanelWindowSession& session;
     CProfileSettings& profile;
     IAudioDevices* devices;  // device arrivals and removals; null: none
-    PanelWindowServices services;
+    PanelServiceSources services;  // what the window's own services are made from
     DesksetDlgOptions options;
     IPowerControl* power = nullptr;  // the panel's shut-down
+    PanelDialogsMaker dialogs;        // empty: the session opens no dialog
   };
 
   // options.companion makes the split-screen companion (parent: the main window).
@@ -64,6 +78,15 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   CDesksetDlgLogic& Logic() { return m_logic; }
   CPanelKeyView& Keys() { return m_keys; }
   bool IsStatusLineShown() const;
+
+  // ISelectorWindow (PostCommand and DestroyCompanion are IDesksetDlgView's).
+  int Mode() const override { return m_services.Mode(); }
+  bool IsCompanion() const override { return m_companion; }
+  bool HasCompanion() const override { return m_companionWindow != nullptr; }
+  bool CreateCompanion() override;
+  void ShowErrorMessage(const std::string& text) override;
+  void RefreshFunctionKeys() override;
+  void ShowVoiceActivity() override {}
 
   // IPanelWindow (any thread).
   void PostCommand(int id, std::int32_t value) override;
@@ -122,6 +145,7 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   int StatusHeight() const;
   void BeginWindowDrag(bool resize, bool leftEdge);
 
+  Parts m_parts;  // the companion is made with the same
   IPanelWindowSession& m_session;
   CProfileSettings& m_profile;
   IAudioDevices* m_devices;
@@ -130,10 +154,13 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   CWxSkinCache m_cache;
   CPanelKeyView m_keys;
   CWxUiTimerFactory m_timers;
+  CPanelWindowServicesOwner m_services;
   CDesksetDlgLogic m_logic;
   CStatusWindow* m_status = nullptr;
   std::unique_ptr<CWxWindowPosition> m_position;
   std::unique_ptr<CWxDeviceNotifications> m_deviceNotifications;
+  std::unique_ptr<ISelectorAssignmentPanel> m_assignmentPanel;
+  std::unique_ptr<IPanelDialogs> m_dialogs;  // the main window's, given to the session
   CDesksetDlg* m_companionWindow = nullptr;
   wxGUIEventLoop* m_loop = nullptr;
   PanelResult m_result = PanelResult::Closed;
