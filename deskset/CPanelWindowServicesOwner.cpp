@@ -30,10 +30,15 @@ CPanelWindowServicesOwner::CPanelWindowServicesOwner(const PanelServiceSources& 
       m_blinker(window.keys, sources.clock ? *sources.clock : ProcessClock()) {
   if (sources.hotKeyHook) m_hotKeys = std::make_unique<CPanelHotKeys>(*sources.hotKeyHook, window.keyWindow);
   if (sources.selectorSession && sources.audioSwitch && sources.tables) {
+    if (sources.editSession && window.editWindow) {
+      m_editModes = std::make_unique<CPanelEditModes>(PanelEditModesParts{
+          window.keys, *sources.tables, *sources.selectorSession, *sources.editSession, *window.editWindow});
+    }
     IHotKeyHook& hotKeys = m_hotKeys ? static_cast<IHotKeyHook&>(*m_hotKeys) : m_noHotKeys;
+    IPanelEditModes& editModes = m_editModes ? static_cast<IPanelEditModes&>(*m_editModes) : m_noEditModes;
     m_selectors = std::make_unique<CPanelSelectors>(
         PanelSelectorsParts{window.keys, window.window, *sources.selectorSession, *sources.audioSwitch,
-                            *sources.tables, NoVideo(), hotKeys, m_editModes},
+                            *sources.tables, NoVideo(), hotKeys, editModes},
         window.options);
   }
 }
@@ -45,7 +50,7 @@ PanelWindowServices CPanelWindowServicesOwner::Services() {
   services.refresh = m_selectors.get();
   services.selectorKeys = m_selectors.get();
   services.notifications = m_selectors.get();
-  services.editModes = &m_editModes;
+  services.editModes = m_editModes.get();
   services.hotKeys = m_hotKeys.get();
   services.blinker = &m_blinker;
   return services;

@@ -2,12 +2,14 @@
 // One panel window's own services, made together and handed to its logic as
 // PanelWindowServices: the selector keys (panel refresh, key road, restore
 // road), the window's side of the process-wide hot-key hook and the
-// selectors' blinker. Each window (the main one and its split-screen
-// companion) owns one; services still to come join here as members.
+// selectors' blinker, and the edit modes with the selector commands. Each
+// window (the main one and its split-screen companion) owns one; services
+// still to come join here as members.
 //
 // Threads: the user-interface thread only.
 #include <memory>
 
+#include "deskset/CPanelEditModes.h"
 #include "deskset/CPanelSelectors.h"
 #include "deskset/CSelectorBlinker.h"
 #include "deskset/FunctionKeyRefresh.h"
@@ -18,17 +20,21 @@ namespace orun {
 
 class CHotKeyHook;
 class CPanelHotKeys;
+class IEditModeSession;
+class IEditModeWindow;
 class ISkinKeyWindow;
 
 // What the program gives every panel window's services. The selectors need
 // the session, its audio switch and the tables: with any of them null the
-// window has no selectors (its refresh and key road do nothing).
+// window has no selectors (its refresh and key road do nothing). The edit
+// modes need the selectors, the session's edit side and the window's.
 struct PanelServiceSources {
   ISelectorSession* selectorSession = nullptr;
   IPanelAudioSwitch* audioSwitch = nullptr;
-  const CClientConfigurationData* tables = nullptr;
+  CClientConfigurationData* tables = nullptr;
   CHotKeyHook* hotKeyHook = nullptr;  // the process-wide hook; null: no hot keys
   const IClock* clock = nullptr;      // the blinks' clock; null: ProcessClock()
+  IEditModeSession* editSession = nullptr;  // null: the panel stays in mode 0
 };
 
 // The window the services belong to.
@@ -37,6 +43,7 @@ struct PanelServiceWindow {
   ISelectorWindow& window;
   ISkinKeyWindow& keyWindow;  // where the hot-key hook posts 33008 and 33009
   PanelSelectorsOptions options;
+  IEditModeWindow* editWindow = nullptr;  // null: the panel stays in mode 0
 };
 
 class CPanelWindowServicesOwner {
@@ -53,18 +60,26 @@ class CPanelWindowServicesOwner {
   // The main window's companion (null: none): hot keys of selectors only it shows go there.
   void SetCompanion(CPanelWindowServicesOwner* companion);
 
-  // The window's edit mode (0 until the edit modes are built).
-  int Mode() const { return m_editModes.Mode(); }
+  // The window's edit mode (0 without edit modes).
+  int Mode() const { return EditModes().Mode(); }
   // Shows and hides the bar's keys 13-20 as the client's options and the paging say.
   FunctionKeyRefresh RefreshFunctionKeys();
 
   bool HasSelectors() const { return m_selectors != nullptr; }
+  void RefreshPanel() {
+    if (m_selectors) m_selectors->RefreshPanel();
+  }
   CSelectorBlinker& Blinker() { return m_blinker; }
 
  private:
   PanelServiceSources m_sources;
+  const IPanelEditModes& EditModes() const {
+    return m_editModes ? static_cast<const IPanelEditModes&>(*m_editModes) : m_noEditModes;
+  }
+
   CPanelKeyView& m_keys;
-  IPanelEditModes m_editModes;
+  IPanelEditModes m_noEditModes;
+  std::unique_ptr<CPanelEditModes> m_editModes;
   IHotKeyHook m_noHotKeys;
   std::unique_ptr<CPanelHotKeys> m_hotKeys;
   std::unique_ptr<CPanelSelectors> m_selectors;

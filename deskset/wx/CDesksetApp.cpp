@@ -96,6 +96,7 @@ bool CDesksetApp::OnInit() {
   services.audioSwitch = m_selectorSession.get();
   services.tables = &m_session->Tables();
   services.hotKeyHook = m_hotKeys.get();
+  services.editSession = m_selectorSession.get();
   m_windows = std::make_unique<CWxDesksetWindows>(
       CWxLoginDialog::Parts{*m_loginSession, *m_profile, *m_configuration, *m_power},
       TheDesksetProgram().imposed.fixedCredentials,

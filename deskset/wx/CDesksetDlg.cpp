@@ -20,6 +20,7 @@
 #include "deskset/DesksetDlgIds.h"
 #include "deskset/IPanelWindowSession.h"
 #include "deskset/ISelectorAssignmentPanel.h"
+#include "deskset/PanelModel.h"
 #include "deskset/PanelReport.h"
 #include "deskset/SkinKeyTypes.h"
 #include "deskset/wx/CWxSkinCanvas.h"
@@ -58,16 +59,6 @@ void AddCheck(wxMenu& menu, int id, const char* text, bool enabled, bool checked
   menu.Check(id, checked);
 }
 
-// The panel the assignment dialog changes, until the window takes part in
-// the assignment itself: nothing happens to its keys.
-class CNoAssignmentPanel final : public ISelectorAssignmentPanel {
- public:
-  void SetSelectorKeyPassive(int) override {}
-  void DeactivateAllSelectors() override {}
-  void PostCommand(int, std::int32_t) override {}
-  void ReleaseSelectorKey(int) override {}
-};
-
 PanelSelectorsOptions SelectorsOptions(const DesksetDlgOptions& options) {
   PanelSelectorsOptions selectors;
   selectors.groupPtt = options.groupPtt;
@@ -87,7 +78,8 @@ CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
       m_companion(parts.options.companion),
       m_hidden(parts.options.ipcEnable),
       m_keys(*this),
-      m_services(parts.services, {m_keys, *this, *this, SelectorsOptions(parts.options)}),
+      m_services(parts.services,
+                 {m_keys, *this, *this, SelectorsOptions(parts.options), static_cast<IEditModeWindow*>(this)}),
       m_logic(DesksetDlgParts{*this, m_keys, parts.session, parts.profile, m_timers,
                               parts.options.companion ? nullptr : static_cast<IPanelWindow*>(this),
                               m_services.Services(), parts.power},
@@ -117,8 +109,7 @@ CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
   });
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { m_logic.OnCommand(event.GetId(), 0); });
   if (!m_companion && parts.dialogs) {
-    m_assignmentPanel = std::make_unique<CNoAssignmentPanel>();
-    m_dialogs = parts.dialogs(*this, *m_assignmentPanel);
+    m_dialogs = parts.dialogs(*this, *this);
     m_session.SetDialogs(m_dialogs.get());
   }
 }
@@ -188,6 +179,34 @@ void CDesksetDlg::ShowErrorMessage(const std::string& text) {
 
 void CDesksetDlg::RefreshFunctionKeys() {
   if (m_services.RefreshFunctionKeys().laidOut) KeysChanged();
+}
+
+// --- Edit modes and the selector assignment --------------------------------------------
+
+void CDesksetDlg::RefreshPanel() {
+  m_services.RefreshPanel();
+  KeysChanged();
+}
+
+void CDesksetDlg::OpenDialPad(std::string& dialText) {
+  DestroyDialPad();
+  const DialPadPlacement placement = PlaceDialPad(m_logic.IsMaximizedPanel(), GetScreenGeometry(), GetPosition().x);
+  m_dialPad = new CDialPadDlg(this, dialText, placement);
+  m_dialPad->Open();
+}
+
+void CDesksetDlg::DestroyDialPad() {
+  if (m_dialPad) m_dialPad->Destroy();
+  m_dialPad = nullptr;
+}
+
+void CDesksetDlg::SetSelectorKeyPassive(int key) { m_keys.Key(key).SetPassive(); }
+void CDesksetDlg::DeactivateAllSelectors() { m_keys.DeactivateAllSelectors(false); }
+
+void CDesksetDlg::ReleaseSelectorKey(int key) {
+  // As the mouse would at the key's own (0, 0).
+  const SkinRect& r = m_keys.Key(key).ClientRect();
+  m_keys.ReleaseKey(key, r.left, r.top);
 }
 
 bool CDesksetDlg::IsStatusLineShown() const { return m_status->IsShown(); }

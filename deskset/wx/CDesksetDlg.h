@@ -28,7 +28,10 @@
 #include "deskset/CPanelKeyView.h"
 #include "deskset/CPanelWindowServicesOwner.h"
 #include "deskset/IDesksetDlgView.h"
+#include "deskset/IEditModeWindow.h"
+#include "deskset/ISelectorAssignmentPanel.h"
 #include "deskset/ISelectorWindow.h"
+#include "deskset/wx/CDialPadDlg.h"
 #include "deskset/wx/CWxSkinCache.h"
 #include "deskset/wx/CWxUiTimerFactory.h"
 
@@ -50,7 +53,12 @@ wxDECLARE_EVENT(EVT_ORUN_PANEL_COMMAND, wxThreadEvent);
 // over the main window (parent) and the panel the assignment changes.
 using PanelDialogsMaker = std::function<std::unique_ptr<IPanelDialogs>(wxWindow& parent, ISelectorAssignmentPanel& panel)>;
 
-class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanelWindow, public ISelectorWindow {
+class CDesksetDlg final : public wxDialog,
+                          public IDesksetDlgView,
+                          public IPanelWindow,
+                          public ISelectorWindow,
+                          public IEditModeWindow,
+                          public ISelectorAssignmentPanel {
  public:
   struct Parts {
     IPanelWindowSession& session;
@@ -87,6 +95,21 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   void ShowErrorMessage(const std::string& text) override;
   void RefreshFunctionKeys() override;
   void ShowVoiceActivity() override {}
+
+  // IEditModeWindow (PostToCompanion and KeysChanged are IDesksetDlgView's).
+  void StartTimer(int id, int ms) override { m_logic.StartTimer(id, ms); }
+  void StopTimer(int id) override { m_logic.StopTimer(id); }
+  void RefreshPanel() override;
+  void ApplyCallNotifications() override {}
+  int ContextKey() const override { return m_logic.ContextKey(); }
+  bool IsDialPadOpen() const override { return m_dialPad != nullptr; }
+  void OpenDialPad(std::string& dialText) override;
+  void DestroyDialPad() override;
+
+  // ISelectorAssignmentPanel (PostCommand is IPanelWindow's).
+  void SetSelectorKeyPassive(int key) override;
+  void DeactivateAllSelectors() override;
+  void ReleaseSelectorKey(int key) override;
 
   // IPanelWindow (any thread).
   void PostCommand(int id, std::int32_t value) override;
@@ -159,7 +182,7 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   CStatusWindow* m_status = nullptr;
   std::unique_ptr<CWxWindowPosition> m_position;
   std::unique_ptr<CWxDeviceNotifications> m_deviceNotifications;
-  std::unique_ptr<ISelectorAssignmentPanel> m_assignmentPanel;
+  wxWeakRef<CDialPadDlg> m_dialPad;  // destroyed by this window, or with it
   std::unique_ptr<IPanelDialogs> m_dialogs;  // the main window's, given to the session
   CDesksetDlg* m_companionWindow = nullptr;
   wxGUIEventLoop* m_loop = nullptr;
