@@ -101,11 +101,22 @@ start_pulseaudio() {
   fail "pulseaudio did not start: $(cat "$folder/daemon.log")"
 }
 
+# Speech of about four seconds, made with espeak-ng and converted with sox
+# to raw 16-bit mono samples at $2 Hz in the file $1.
+make_speech() {
+  command -v espeak-ng >/dev/null || fail "espeak-ng is missing (scripts/deps)"
+  command -v sox >/dev/null || fail "sox is missing (scripts/deps)"
+  espeak-ng -w "$1.wav" "The quick brown fox jumps over the lazy dog near the river bank." ||
+    fail "espeak-ng made no speech"
+  sox "$1.wav" -r "$2" -c 1 -b 16 -e signed-integer -t raw "$1" || fail "sox did not convert"
+}
+
 # The label sections of two desktop panels that talk to each other: alice
 # (index 0, password "a") and bob (index 1, password "b"), for a test's
-# configuration file.
+# configuration file. $1, when given, replaces alice's selector line
+# ("SELECTOR_TALK = bob").
 alice_and_bob_panels() {
-  cat <<'LABELS'
+  cat <<LABELS
 [alice]
 LABEL_ID = 10001
 LABEL_CATEGORY = ORUN_CLIENT
@@ -114,7 +125,7 @@ LABEL_TYPE = DSK_DESKTOP_PANEL
 SELECTOR_NAME = "Alice"
 LOGIN_NAME = "alice"
 LOGIN_PASSWORD = "a"
-SELECTOR_TALK = bob
+${1:-SELECTOR_TALK = bob}
 [bob]
 LABEL_ID = 10002
 LABEL_CATEGORY = ORUN_CLIENT

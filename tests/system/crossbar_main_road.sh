@@ -53,11 +53,7 @@ fail() {
 }
 out="$data/stdout.txt"
 
-command -v espeak-ng >/dev/null || fail "espeak-ng is missing (scripts/deps)"
-command -v sox >/dev/null || fail "sox is missing (scripts/deps)"
-espeak-ng -w "$data/speech-22k.wav" "The quick brown fox jumps over the lazy dog near the river bank." ||
-  fail "espeak-ng made no speech"
-sox "$data/speech-22k.wav" -r "$rate" -c 1 -b 16 -e signed-integer -t raw "$data/speech.raw" || fail "sox did not convert"
+make_speech "$data/speech.raw" "$rate"
 
 start_pulseaudio "$data/pulse" "$rate" "source:alice_mic:Alice Microphone" "sink:alice_speaker:Alice Speaker" \
   "source:bob_mic:Bob Microphone" "sink:bob_speaker:Bob Speaker"
