@@ -18,6 +18,7 @@
 #include "deskset/wx/CWxConfigurationDialogRunner.h"
 #include "deskset/wx/CWxDesksetWindows.h"
 #include "deskset/wx/CWxKeyGrabWatch.h"
+#include "deskset/wx/CWxPanelDialogs.h"
 #include "platform/keygrab/CX11KeyGrabber.h"
 #include "platform/CStopSignalWatcher.h"
 #include "platform/audio/CPulseAudio.h"
@@ -98,7 +99,11 @@ bool CDesksetApp::OnInit() {
   m_windows = std::make_unique<CWxDesksetWindows>(
       CWxLoginDialog::Parts{*m_loginSession, *m_profile, *m_configuration, *m_power},
       TheDesksetProgram().imposed.fixedCredentials,
-      CDesksetDlg::Parts{*m_windowSession, *m_profile, m_audio.get(), services, PanelWindowOptions(), m_power.get()});
+      CDesksetDlg::Parts{*m_windowSession, *m_profile, m_audio.get(), services, PanelWindowOptions(), m_power.get(),
+                         [this](wxWindow& parent, ISelectorAssignmentPanel& panel) -> std::unique_ptr<IPanelDialogs> {
+                           return std::make_unique<CWxPanelDialogs>(&parent, m_session->Tables(), m_session->Session(),
+                                                                    *m_profile, panel);
+                         }});
   m_stopSignals = std::make_unique<CStopSignalWatcher>([this] { CallAfter([this] { m_windows->RequestStop(); }); });
   if (IsPanelModel()) {
     (void)m_keyGrabber->GrabPowerKey([this] { CallAfter([this] { m_windows->RequestShutDown(); }); });
