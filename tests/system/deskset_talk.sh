@@ -75,22 +75,11 @@ start_pulseaudio "$data/pulse" "$rate" "source:alice_mic:Alice Microphone" "sour
 port="$(free_port)"
 audio_port="$(free_port)"
 mkdir -p "$data/crossbar"
-cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
-[FILE_INFORMATION]
-FILE_VERSION = 5
-[SYSTEM_SETTINGS]
-IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
-IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
-AUDIO_MIX_SAMPLE_RATE_IN_HZ = $rate
-AUDIO_OUTPUT_LEVEL_GAIN_STEP = 0
-[ORUN_CLIENT_DEFAULTS]
-AUDIO_CODEC = 0
-AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = $rate
-AUDIO_FRAMES_PER_PACKET = 1
-AUDIO_AGC_ENABLE = OFF
-$(alice_and_bob_panels "SELECTOR_TALK = bob, HOT_KEY=0x274")
-[EOF]
-CONFIG
+{
+  speech_road_settings "$port" "$audio_port" "$rate" 0  # PCM
+  alice_and_bob_panels "SELECTOR_TALK = bob, HOT_KEY=0x274"
+  echo "[EOF]"
+} >"$data/crossbar/SystemConfiguration.txt"
 # Information lines of the client handlers (trace category 7) on standard error.
 printf '\x01\x00\x00\x00\xff\xff\x07\x5c' >"$data/crossbar/DebugFilter.bin"
 ORUN_HEADLESS=1 ORUN_DEBUG_OUTPUT=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
