@@ -42,13 +42,9 @@ login_alice() {
   rm -f "$ORUN_TEST_PANEL_REPORT"
   "$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a 2>"$data/stderr.txt" &
   desk_pid=$!
-  local login
-  login="$(window "^Orun Login\$")" || fail "no login dialog"
-  focus "$login"
-  xdotool key Return
+  press_login
   panel="$(window "^Orun Deskset\$")" || fail "no panel after the login"
 }
-report_line() { grep -E "^$1 " "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1; }
 # The legends of selectors 25.. in the report, joined by commas.
 legends() {
   grep -E '^(2[5-9]|3[0-9]) ' "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | sed 's/.*" *\(.*[^ ]\) *"$/\1/' | paste -sd, -
@@ -65,7 +61,7 @@ click_key() {
   local left top right bottom
   read -r _ left top right bottom _ <<<"$(report_line "$1")"
   [ -n "$bottom" ] || fail "key $1 is not in the panel report"
-  eval "$(xdotool getwindowgeometry --shell "$panel")"
+  geometry "$panel"
   xdotool mousemove --sync $((X + (left + right) / 2)) $((Y + (top + bottom) / 2)) click 1
   sleep 0.2
 }
