@@ -14,6 +14,8 @@ enum Command : int {
   kMasterVolumeDownMenu = 32796,
   kMasterVolumeUpMenu = 32797,
   kAlwaysOnTop = 32800,
+  kConfiguration = 32858,
+  kOptions = 32859,
   kStatusWindow = 32861,
   kMicrophone = 32880,
   kSpeaker = 32881,

@@ -212,6 +212,11 @@ void CDesksetDlg::SetTopmost(bool on) {
   SetWindowStyleFlag(on ? style | wxSTAY_ON_TOP : style & ~wxSTAY_ON_TOP);
 }
 
+void CDesksetDlg::RaiseForAttention() {
+  Raise();
+  RequestUserAttention();
+}
+
 void CDesksetDlg::ShowStatusLine(bool shown) {
   if (m_status->IsShown() == shown) return;
   const wxSize size = GetSize();

@@ -86,6 +86,7 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   bool HasCaption() const override { return m_caption; }
   void SetCaption(bool shown) override;
   void SetTopmost(bool on) override;
+  void RaiseForAttention() override;
   void ShowStatusLine(bool shown) override;
   void SetStatusText(const std::string& text) override;
   void SetShape(const std::optional<SkinRect>& shape) override;
