@@ -37,7 +37,6 @@ CPanelNotifications::CPanelNotifications(const PanelNotificationsParts& parts)
     : m_selectors(parts.selectors),
       m_keys(parts.keys),
       m_window(parts.window),
-      m_attention(parts.attention),
       m_editModes(parts.editModes),
       m_blinker(parts.blinker),
       m_tables(parts.tables),
@@ -93,10 +92,11 @@ bool CPanelNotifications::HasListenOnlyName(int labelId) const {
 }
 
 void CPanelNotifications::DrawAttention(bool raise) {
-  if (m_attention.IsWindowMinimized()) {
+  if (m_attention == nullptr) return;
+  if (m_attention->IsWindowMinimized()) {
     m_window.PostCommand(kRestore, 0);
   } else if (raise) {
-    m_attention.BringForward();
+    m_attention->BringForward();
   }
 }
 

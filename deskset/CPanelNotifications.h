@@ -42,7 +42,6 @@ struct PanelNotificationsParts {
   CPanelSelectors& selectors;
   CPanelKeyView& keys;
   ISelectorWindow& window;
-  IWindowAttention& attention;
   IPanelEditModes& editModes;
   CSelectorBlinker& blinker;
   const CClientConfigurationData& tables;
@@ -53,6 +52,10 @@ class CPanelNotifications final : public IPanelNotifications {
  public:
   // Every part outlives this object.
   explicit CPanelNotifications(const PanelNotificationsParts& parts);
+
+  // The window logic, made after its services; until then nothing is
+  // brought forward.
+  void SetAttention(IWindowAttention* attention) { m_attention = attention; }
 
   void OnNotification(int id, std::int32_t value) override;
 
@@ -88,7 +91,7 @@ class CPanelNotifications final : public IPanelNotifications {
   CPanelSelectors& m_selectors;
   CPanelKeyView& m_keys;
   ISelectorWindow& m_window;
-  IWindowAttention& m_attention;
+  IWindowAttention* m_attention = nullptr;
   IPanelEditModes& m_editModes;
   CSelectorBlinker& m_blinker;
   const CClientConfigurationData& m_tables;
