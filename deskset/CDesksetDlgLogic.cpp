@@ -479,7 +479,8 @@ void CDesksetDlgLogic::HandleNotification(int id, std::uint32_t value) {
   const int modeBefore = m_services.editModes->Mode();
   m_services.notifications->OnNotification(id, static_cast<std::int32_t>(value));
   if (id == kSystemOptions) ApplyVoiceActivityColours();
-  if (id == kConfigurationChange || id == kSelectorAssignments) m_view.KeysChanged();
+  // Blinks, highlights and latches changed (for the panel report).
+  m_view.KeysChanged();
   switch (id) {
     case kCallNotificationOn: case kCallNotificationOff: case kConfigurationChange: case kSelectorStatus:
     case kRemoteTalkRelease: case kSelectorAssignments: case kSystemOptions:

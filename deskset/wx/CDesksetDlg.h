@@ -86,7 +86,7 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   bool CreateCompanion() override;
   void ShowErrorMessage(const std::string& text) override;
   void RefreshFunctionKeys() override;
-  void ShowVoiceActivity() override {}
+  void ShowVoiceActivity() override { m_services.ShowVoiceActivity(); }
 
   // IPanelWindow (any thread).
   void PostCommand(int id, std::int32_t value) override;
