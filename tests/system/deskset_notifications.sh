@@ -46,7 +46,6 @@ await_key() {
   done
   return 1
 }
-key_line() { grep -E "^$1 " "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1; }
 
 port="$(free_port)"
 audio_port="$(free_port)"
@@ -69,9 +68,7 @@ wait_crossbar_ready
 
 "$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a 2>"$data/stderr.txt" &
 desk_pid=$!
-login="$(window "^Orun Login\$")" || fail "no login dialog"
-focus "$login"
-xdotool key Return
+press_login
 window "^Orun Deskset\$" >/dev/null || fail "no panel after the login"
 await_key 25 '"[[:space:]]*Bob[[:space:]]*"$' || fail "no key to bob in the panel report"
 
@@ -86,15 +83,15 @@ wait_line "$data/station.txt" '^status: sent$'
 
 # A call: bob talks to alice.
 echo "talk on 10001" >&5
-await_key 25 '" blink$' || fail "alice's key to bob does not blink while he talks to her: $(key_line 25)"
+await_key 25 '" blink$' || fail "alice's key to bob does not blink while he talks to her: $(report_line 25)"
 echo "talk off 10001" >&5
-await_key 25 '"$' || fail "alice's key still blinks after bob stopped: $(key_line 25)"
+await_key 25 '"$' || fail "alice's key still blinks after bob stopped: $(report_line 25)"
 
 # Bob's voice: alice's key to him is lit, then no longer.
 echo "voice on" >&5
-await_key 25 ' [0-9]+/[0-9a-f]*[13579bdf][0-9a-f] "' || fail "bob's voice does not light alice's key: $(key_line 25)"
+await_key 25 ' [0-9]+/[0-9a-f]*[13579bdf][0-9a-f] "' || fail "bob's voice does not light alice's key: $(report_line 25)"
 echo "voice off" >&5
-await_key 25 ' [0-9]+/([0-9a-f]|[0-9a-f]*[02468ace][0-9a-f]) "' || fail "alice's key stays lit after bob's voice: $(key_line 25)"
+await_key 25 ' [0-9]+/([0-9a-f]|[0-9a-f]*[02468ace][0-9a-f]) "' || fail "alice's key stays lit after bob's voice: $(report_line 25)"
 
 echo quit >&5
 exec 5>&-
