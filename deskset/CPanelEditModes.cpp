@@ -152,6 +152,7 @@ void CPanelEditModes::EnterPartyLineEditing() {
 }
 
 void CPanelEditModes::LeavePartyLineEditing() {
+  if (!IsPartyLineMode(m_mode)) return;
   m_window.StopTimer(kPartyLineBlinkTimer);
   // The chosen key and the members' colours would otherwise stay as editing left them.
   m_partyLine.End();
@@ -203,11 +204,7 @@ void CPanelEditModes::OnEditTimeout() {
   }
 }
 
-void CPanelEditModes::OnNewSelectorAssignments() {
-  if (IsPartyLineMode(m_mode)) LeavePartyLineEditing();
-}
-
-void CPanelEditModes::OnConfigurationChanged() {
+void CPanelEditModes::ReenterEditMode() {
   if (IsAssignmentMode(m_mode)) EnterAssignment();
   if (IsRelocationMode(m_mode)) EnterRelocation();
 }

@@ -63,8 +63,8 @@ class CPanelEditModes final : public IPanelEditModes, private ISelectorCommandHo
   void OnPartyLineBlink() override { m_partyLine.Blink(); }
   void OnEditTimeout() override;
   SelectorMenuEntries MenuFor(int k, bool keyDisabled) const override;
-  void OnNewSelectorAssignments() override;
-  void OnConfigurationChanged() override;
+  void LeavePartyLineEditing() override;
+  void ReenterEditMode() override;
 
   // The dial pad's digits, kept between openings.
   const std::string& DialText() const { return m_dialText; }
@@ -88,7 +88,6 @@ class CPanelEditModes final : public IPanelEditModes, private ISelectorCommandHo
   void EnterPartyLineEditing();
   void EnterAssignment();
   void EnterRelocation();
-  void LeavePartyLineEditing();
   void LeaveAssignment();
   void LeaveRelocation();
   // The mode keys' common steps.

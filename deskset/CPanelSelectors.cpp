@@ -34,14 +34,8 @@ void CPanelSelectors::OnHotKey(bool pressed, int selector) {
 
 void CPanelSelectors::OnNotification(int id, std::int32_t value) {
   switch (id) {
-    case panel::kSelectorAssignments:
-      m_editModes.OnNewSelectorAssignments();
-      m_restore.OnNewAssignments();
-      break;
-    case panel::kConfigurationChange:
-      m_restore.OnConfigurationChanged();
-      m_editModes.OnConfigurationChanged();
-      break;
+    case panel::kSelectorAssignments: m_restore.OnNewAssignments(); break;
+    case panel::kConfigurationChange: m_restore.OnConfigurationChanged(); break;
     case panel::kPartyLineMembership: (void)m_editModes.OnCommand(id, static_cast<std::uint32_t>(value)); break;
     default: break;
   }

@@ -4,8 +4,7 @@
 // (ISelectorKeyRoad) and the restore road of 33006 and 33002
 // (IPanelNotifications; the session's other notifications are not handled
 // here). In edit modes 1-6 a selector key's command goes to the edit modes,
-// which also hear of 33006 (before the keys are released), 33002 (after the
-// refresh) and the party-line membership answer 33014.
+// and so does the party-line membership answer 33014.
 // The main window's hot keys reach the window whose range shows the
 // selector: a selector only the companion shows is handed to the companion.
 //
@@ -56,6 +55,7 @@ class CPanelSelectors final : public IPanelRefresh, public ISelectorKeyRoad, pub
   void OnNotification(int id, std::int32_t value) override;
 
   CSelectorKeyRoad& Road() { return m_road; }
+  SelectorRange ShownRange() const { return m_refresh.ShownRange(); }
 
  private:
   CPanelKeyView& m_keys;

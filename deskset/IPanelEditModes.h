@@ -1,13 +1,13 @@
 #pragma once
 // The panel's edit modes and selector commands: party-line editing,
 // selector assignment and relocation, selector volumes, the dial pad,
-// reveal, release remote talk, disable login, disconnect. The window hands
-// them the commands it does not handle itself, a click on no key, and its
-// timers 10005 (party-line blink) and 10007 (edit time-out), which they
-// start and stop through the window; the selectors' notifications hand them
-// new assignments (33006), the refresh after a configuration change (33002)
-// and the party-line membership answer (33014). Without them (the shared
-// no-op) the panel stays in mode 0.
+// reveal, release remote talk, disable login, disconnect and the
+// geo-mapping key. The window hands them the commands it does not handle
+// itself, a click on no key, and its timers 10005 (party-line blink) and
+// 10007 (edit time-out), which they start and stop through the window; the
+// notifications hand them new assignments (33006), the refresh after a
+// configuration change (33002) and the party-line membership answer
+// (33014). Without them (the shared no-op) the panel stays in mode 0.
 //
 // Threads: the user-interface thread only.
 #include <cstdint>
@@ -46,10 +46,12 @@ class IPanelEditModes {
     (void)keyDisabled;
     return {};
   }
-  // New selector assignments arrived (33006), before the keys are released.
-  virtual void OnNewSelectorAssignments() {}
-  // The panel was refreshed for a configuration change (33002).
-  virtual void OnConfigurationChanged() {}
+  // New selector assignments arrived during party-line editing (modes 1, 2):
+  // editing ends without sending (the caller shows the key's idle face).
+  virtual void LeavePartyLineEditing() {}
+  // The configuration changed in modes 3-6: selector assignment (3, 4) or
+  // relocation (5, 6) starts again on the refreshed keys.
+  virtual void ReenterEditMode() {}
 };
 
 }  // namespace orun

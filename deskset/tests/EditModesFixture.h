@@ -177,9 +177,16 @@ class CEditModesRig {
       const int id = static_cast<int>(post.id);
       switch (id) {
         case panel::kSelectorKey: selectors.OnSelectorCommand(post.parameter); break;
-        case panel::kConfigurationChange:
+        // As the notifications (CPanelNotifications) hand them on.
         case panel::kSelectorAssignments:
-        case panel::kPartyLineMembership: selectors.OnNotification(id, static_cast<std::int32_t>(post.parameter)); break;
+          modes.LeavePartyLineEditing();
+          selectors.OnNotification(id, 0);
+          break;
+        case panel::kConfigurationChange:
+          selectors.OnNotification(id, 0);
+          modes.ReenterEditMode();
+          break;
+        case panel::kPartyLineMembership: selectors.OnNotification(id, 0); break;
         default: (void)modes.OnCommand(id, post.parameter); break;
       }
     }

@@ -94,13 +94,16 @@ class CDesksetDlg final : public wxDialog,
   bool CreateCompanion() override;
   void ShowErrorMessage(const std::string& text) override;
   void RefreshFunctionKeys() override;
-  void ShowVoiceActivity() override {}
+  void ShowVoiceActivity() override { m_services.ShowVoiceActivity(); }
 
   // IEditModeWindow (PostToCompanion and KeysChanged are IDesksetDlgView's).
   void StartTimer(int id, int ms) override { m_logic.StartTimer(id, ms); }
   void StopTimer(int id) override { m_logic.StopTimer(id); }
   void RefreshPanel() override;
-  void ApplyCallNotifications() override {}
+  // Only once a mode has ended: the notifications light voice activity too.
+  void ApplyCallNotifications() override {
+    if (Mode() == 0 && m_services.Notifications()) m_services.Notifications()->OnEditModeEnded();
+  }
   int ContextKey() const override { return m_logic.ContextKey(); }
   bool IsDialPadOpen() const override { return m_dialPad != nullptr; }
   void OpenDialPad(std::string& dialText) override;
@@ -132,6 +135,7 @@ class CDesksetDlg final : public wxDialog,
   bool HasCaption() const override { return m_caption; }
   void SetCaption(bool shown) override;
   void SetTopmost(bool on) override;
+  void RaiseForAttention() override;
   void ShowStatusLine(bool shown) override;
   void SetStatusText(const std::string& text) override;
   void SetShape(const std::optional<SkinRect>& shape) override;
