@@ -8,17 +8,28 @@
 // picture index) with the key's state bits in hexadecimal ("0/8": face 0,
 // inactive). The file is replaced whole, so a reader never sees half of it.
 //
+// The statistics dialog writes its fields beside it, in the same file name
+// with ".statistics" added, at each refresh, one line a field:
+//   <control id> "<text>"
+// (StatisticsControlId, the client's name first).
+//
 // Threads: the user-interface thread only.
 #include <string>
 
 namespace orun {
 
 class CPanelKeyView;
+class CStatisticsLogic;
 
 inline constexpr const char* kPanelReportVariable = "ORUN_TEST_PANEL_REPORT";
+inline constexpr const char* kStatisticsReportSuffix = ".statistics";
 
 std::string PanelReportText(const CPanelKeyView& keys);
 // Writes the report when the variable names a file; false when it could not.
 bool WritePanelReport(const CPanelKeyView& keys);
+
+std::string StatisticsReportText(const CStatisticsLogic& statistics);
+// Writes the statistics report when the variable names a file; false when it could not.
+bool WriteStatisticsReport(const CStatisticsLogic& statistics);
 
 }  // namespace orun

@@ -56,3 +56,18 @@ stop_deskset() {
   desk_pid=""
   [ "$code" -eq 0 ] || fail "deskset exit code $code after SIGTERM"
 }
+
+# The panel report's line of key $1 (ORUN_TEST_PANEL_REPORT): index left top right bottom ...
+report_line() { grep -E "^$1 " "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1; }
+# Waits up to 10 s for the panel report to hold every key given.
+await_report_keys() {
+  for _ in $(seq 1 100); do
+    local missing=0
+    for k in "$@"; do [ -n "$(report_line "$k")" ] || missing=1; done
+    [ "$missing" -eq 0 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Sets X Y WIDTH HEIGHT of window $1.
+geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
