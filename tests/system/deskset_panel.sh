@@ -47,12 +47,6 @@ start_deskset() {
   "$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a "$@" 2>"$data/stderr.txt" &
   desk_pid=$!
 }
-press_login() {
-  local login
-  login="$(window "^Orun Login\$")" || fail "no login dialog"
-  focus "$login"
-  xdotool key Return
-}
 
 port="$(free_port)"
 audio_port="$(free_port)"

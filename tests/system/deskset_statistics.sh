@@ -112,9 +112,7 @@ wait_crossbar_ready
 
 "$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a 2>"$data/stderr.txt" &
 desk_pid=$!
-login="$(window "^Orun Login\$")" || fail "no login dialog"
-focus "$login"
-xdotool key Return
+press_login
 panel="$(window "^Orun Deskset\$")" || fail "no panel after the login"
 await_crossbar "[Alice]: Orun Client login ..." 1 || fail "crossbar did not log alice's login"
 await_report_keys 7 || fail "the panel report lacks the statistics key"
