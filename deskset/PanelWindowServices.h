@@ -1,6 +1,7 @@
 #pragma once
 // The services the main panel window hands its selectors, notifications,
-// audio keys, edit modes, hot keys and video to. Each not given is a no-op.
+// audio keys, edit modes, hot keys, video and blinks to. Each not given is
+// a no-op.
 #include "deskset/IAudioKeys.h"
 #include "deskset/IHotKeyHook.h"
 #include "deskset/IPanelEditModes.h"
@@ -10,6 +11,7 @@
 
 namespace orun {
 
+class CSelectorBlinker;
 class IVideoService;
 
 struct PanelWindowServices {
@@ -20,6 +22,9 @@ struct PanelWindowServices {
   IPanelEditModes* editModes = nullptr;
   IHotKeyHook* hotKeys = nullptr;
   IVideoService* video = nullptr;  // released at destruction when loaded
+  // Ticked by the window's 50 ms timer (10000); null: the keys move on by
+  // the timer's period.
+  CSelectorBlinker* blinker = nullptr;
 
   // Every null one replaced by a shared no-op.
   PanelWindowServices Completed() const;
