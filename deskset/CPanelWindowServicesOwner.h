@@ -1,13 +1,18 @@
 #pragma once
 // One panel window's own services, made together and handed to its logic as
 // PanelWindowServices: the selector keys (panel refresh, key road, restore
-// road), the window's side of the process-wide hot-key hook and the
-// selectors' blinker. Each window (the main one and its split-screen
-// companion) owns one; services still to come join here as members.
+// road), the session's notifications over them, the window's side of the
+// process-wide hot-key hook, the selectors' blinker and, in the main window,
+// the audio keys and the configuration and options keys. Each window (the
+// main one and its split-screen companion) owns one; services still to come
+// join here as members.
 //
 // Threads: the user-interface thread only.
 #include <memory>
 
+#include "deskset/CPanelAudioKeys.h"
+#include "deskset/CPanelDialogKeys.h"
+#include "deskset/CPanelNotifications.h"
 #include "deskset/CPanelSelectors.h"
 #include "deskset/CSelectorBlinker.h"
 #include "deskset/FunctionKeyRefresh.h"
@@ -18,7 +23,11 @@ namespace orun {
 
 class CHotKeyHook;
 class CPanelHotKeys;
+class IAudioKeySession;
+class IConfigurationDialogRunner;
+class IOptionsDialogRunner;
 class ISkinKeyWindow;
+class IWindowAttention;
 
 // What the program gives every panel window's services. The selectors need
 // the session, its audio switch and the tables: with any of them null the
@@ -29,6 +38,12 @@ struct PanelServiceSources {
   const CClientConfigurationData* tables = nullptr;
   CHotKeyHook* hotKeyHook = nullptr;  // the process-wide hook; null: no hot keys
   const IClock* clock = nullptr;      // the blinks' clock; null: ProcessClock()
+  // The main window's audio keys (with the audio switch); null: none.
+  IAudioKeySession* audioKeySession = nullptr;
+  // The main window's configuration (not editable) and options dialogs
+  // (with the selector session and tables); null: the keys do nothing.
+  IConfigurationDialogRunner* configurationDialog = nullptr;
+  IOptionsDialogRunner* optionsDialog = nullptr;
 };
 
 // The window the services belong to.
@@ -61,6 +76,14 @@ class CPanelWindowServicesOwner {
   bool HasSelectors() const { return m_selectors != nullptr; }
   CSelectorBlinker& Blinker() { return m_blinker; }
 
+  // The window logic, made after its services, which calls and posts on a
+  // notification's behalf.
+  void SetAttention(IWindowAttention* attention);
+  // After a refresh in mode 0: the voice-active labels' keys are lit again.
+  void ShowVoiceActivity();
+  // The notifications (null without selectors): the edit modes tell them when a mode ends.
+  CPanelNotifications* Notifications() { return m_notifications.get(); }
+
  private:
   PanelServiceSources m_sources;
   CPanelKeyView& m_keys;
@@ -69,6 +92,9 @@ class CPanelWindowServicesOwner {
   std::unique_ptr<CPanelHotKeys> m_hotKeys;
   std::unique_ptr<CPanelSelectors> m_selectors;
   CSelectorBlinker m_blinker;
+  std::unique_ptr<CPanelNotifications> m_notifications;
+  std::unique_ptr<CPanelAudioKeys> m_audioKeys;
+  std::unique_ptr<CPanelDialogKeys> m_dialogKeys;
 };
 
 }  // namespace orun
