@@ -9,6 +9,7 @@ PanelWindowServices PanelWindowServices::Completed() const {
   static IAudioKeys noAudioKeys;
   static IPanelEditModes noEditModes;
   static IHotKeyHook noHotKeys;
+  static IGeoMappingKey noGeoMapping;
   PanelWindowServices s = *this;
   if (!s.refresh) s.refresh = &noRefresh;
   if (!s.selectorKeys) s.selectorKeys = &noSelectorKeys;
@@ -16,6 +17,7 @@ PanelWindowServices PanelWindowServices::Completed() const {
   if (!s.audioKeys) s.audioKeys = &noAudioKeys;
   if (!s.editModes) s.editModes = &noEditModes;
   if (!s.hotKeys) s.hotKeys = &noHotKeys;
+  if (!s.geoMapping) s.geoMapping = &noGeoMapping;
   return s;
 }
 

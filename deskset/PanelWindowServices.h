@@ -1,7 +1,8 @@
 #pragma once
 // The services the main panel window hands its selectors, notifications,
-// audio keys, edit modes, hot keys and video to. Each not given is a no-op.
+// audio keys, edit modes, hot keys, video and geo-mapping key to. Each not given is a no-op.
 #include "deskset/IAudioKeys.h"
+#include "deskset/IGeoMappingKey.h"
 #include "deskset/IHotKeyHook.h"
 #include "deskset/IPanelEditModes.h"
 #include "deskset/IPanelNotifications.h"
@@ -20,6 +21,7 @@ struct PanelWindowServices {
   IPanelEditModes* editModes = nullptr;
   IHotKeyHook* hotKeys = nullptr;
   IVideoService* video = nullptr;  // released at destruction when loaded
+  IGeoMappingKey* geoMapping = nullptr;
 
   // Every null one replaced by a shared no-op.
   PanelWindowServices Completed() const;
