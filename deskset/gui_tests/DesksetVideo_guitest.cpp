@@ -63,6 +63,9 @@ wxRect WindowRect(const std::string& id) {
 
 void Click(int x, int y) { Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
 
+// The titles of the screen's windows, for failure messages.
+std::string WindowTitles() { return Shell("xwininfo -root -tree | grep -o '\"[^\"]*\"' | sort -u"); }
+
 // A key of the panel report: its index, client rectangle and first legend.
 struct ReportedKey {
   int index = -1;
@@ -201,16 +204,15 @@ TEST_F(DesksetVideo, AListenPlaysEachVideoSourceForEachStreamingMethodAndTheGeoK
     }
 
     const int setupsBefore = test::CountLines(source.Output(), c.transport);
-    for (const int n : kSources) ClickKey(keys, "Camera " + std::to_string(n));
+    // Each frame opens over the panel: it is moved aside before the next press.
     std::string frames[2];
-    ASSERT_TRUE(test::WaitFor(
-        [&] {
-          for (int i = 0; i < 2; ++i) frames[i] = FindWindow("^Video " + std::to_string(kSources[i]) + "$");
-          return !frames[0].empty() && !frames[1].empty();
-        },
-        kWaitMs))
-        << deskset_.LogTail();
-    Shell("xdotool windowmove --sync " + frames[0] + " 20 600 windowmove --sync " + frames[1] + " 400 600");
+    for (int i = 0; i < 2; ++i) {
+      ClickKey(keys, "Camera " + std::to_string(kSources[i]));
+      ASSERT_TRUE(test::WaitFor([&] { return !(frames[i] = FindWindow("^Video " + std::to_string(kSources[i]) + "$")).empty(); },
+                                kWaitMs))
+          << WindowTitles() << test::ReadFile(report) << deskset_.LogTail();
+      Shell("xdotool windowmove --sync " + frames[i] + " " + std::to_string(20 + 380 * i) + " 600");
+    }
     for (int i = 0; i < 2; ++i) {
       EXPECT_TRUE(test::WaitFor(
           [&] {
