@@ -61,7 +61,9 @@ wxRect WindowRect(const std::string& id) {
   return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
 }
 
-void Click(int x, int y) { Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
+void Click(int x, int y) {
+  Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
 
 // The titles of the screen's windows, for failure messages.
 std::string WindowTitles() { return Shell("xwininfo -root -tree | grep -o '\"[^\"]*\"' | sort -u"); }
@@ -99,20 +101,20 @@ class DesksetVideo : public ::testing::Test {
     // The browser stand-in records what it was given, the modes, and a copy.
     const std::string script = bin + "/xdg-open";
     std::ofstream(script) << "#!/bin/sh\n"
-                          << "echo \"$1\" >>'" << folder / "xdg-open.txt" << "'\n"
-                          << "stat -c %a \"$1\" \"$(dirname \"$1\")\" >>'" << folder / "xdg-open.txt" << "'\n"
-                          << "cp \"$1\" '" << folder / "page.html" << "'\n";
+                          << "echo \"$1\" >>'" << folder / "xdg-open.txt"
+                          << "'\n"
+                          << "stat -c %a \"$1\" \"$(dirname \"$1\")\" >>'" << folder / "xdg-open.txt"
+                          << "'\n"
+                          << "cp \"$1\" '" << folder / "page.html"
+                          << "'\n";
     ASSERT_EQ(chmod(script.c_str(), 0700), 0);
     report = folder / "panel-report.txt";
     const char* path = std::getenv("PATH");
-    environment = {{"XDG_DATA_HOME", folder / "data"},
-                   {"XDG_CONFIG_HOME", folder / "config"},
-                   {"XDG_RUNTIME_DIR", runtime},
-                   {"ORUN_SYSTEM_DIR", folder / "system"},
-                   {"ORUN_USER_DIR", folder / "user"},
-                   {"ORUN_TEST_PANEL_REPORT", report},
-                   {"ORUN_DEBUG_OUTPUT", "1"},
-                   {"PATH", bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")}};
+    environment = {
+        {"XDG_DATA_HOME", folder / "data"}, {"XDG_CONFIG_HOME", folder / "config"},
+        {"XDG_RUNTIME_DIR", runtime},       {"ORUN_SYSTEM_DIR", folder / "system"},
+        {"ORUN_USER_DIR", folder / "user"}, {"ORUN_TEST_PANEL_REPORT", report},
+        {"ORUN_DEBUG_OUTPUT", "1"},         {"PATH", bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")}};
   }
 
   test::ScriptedCrossbarSetup Setup(std::uint8_t method) const {
@@ -141,25 +143,24 @@ class DesksetVideo : public ::testing::Test {
     Shell("xdotool windowfocus --sync " + login + " key Return");
   }
 
-  // The panel's keys once both video sources' keys are laid out.
-  std::vector<ReportedKey> AwaitPanelKeys() {
-    std::vector<ReportedKey> keys;
+  // Waits until the panel shows both video sources' keys.
+  void AwaitPanelKeys() {
     const bool laidOut = test::WaitFor(
         [&] {
-          keys = ReadReport(report);
+          const std::vector<ReportedKey> keys = ReadReport(report);
           int found = 0;
           for (const ReportedKey& key : keys) found += key.legend.find("Camera") != std::string::npos;
           return found == 2 && !FindWindow("^Orun Deskset$").empty();
         },
         kWaitMs);
-    EXPECT_TRUE(laidOut) << test::ReadFile(report) << deskset_.LogTail();
-    return keys;
+    ASSERT_TRUE(laidOut) << test::ReadFile(report) << deskset_.LogTail();
   }
 
-  // Clicks the middle of the panel's key whose legend holds text (or whose index is index).
-  void ClickKey(const std::vector<ReportedKey>& keys, const std::string& text, int index = -1) {
+  // Clicks the middle of the panel's key whose legend holds text (or whose
+  // index is index), where the latest report lays it out.
+  void ClickKey(const std::string& text, int index = -1) {
     const wxRect panel = WindowRect(FindWindow("^Orun Deskset$"));
-    for (const ReportedKey& key : keys) {
+    for (const ReportedKey& key : ReadReport(report)) {
       if ((index >= 0 && key.index == index) || (index < 0 && key.legend.find(text) != std::string::npos)) {
         Click(panel.x + key.rect.x + key.rect.width / 2, panel.y + key.rect.y + key.rect.height / 2);
         return;
@@ -186,20 +187,19 @@ TEST_F(DesksetVideo, AListenPlaysEachVideoSourceForEachStreamingMethodAndTheGeoK
   const Case cases[] = {{1, "UDP", "RTSP with RTP Over UDP", "udp"},
                         {3, "TCP interleaved", "RTSP with RTP Over RTSP on port", "tcp"},
                         {2, "HTTP tunnel", "RTSP and RTP Over HTTP on port", "http"}};
-  bool first = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::remove(report.c_str());
+    const bool first = &c == cases;
     crossbar.ServeLogin(Setup(c.method));
     if (first) {
       ASSERT_NO_FATAL_FAILURE(StartDeskset());
     }
     ASSERT_TRUE(crossbar.WaitLoggedIn(kWaitMs)) << crossbar.Failure() << deskset_.LogTail();
-    const std::vector<ReportedKey> keys = AwaitPanelKeys();
+    ASSERT_NO_FATAL_FAILURE(AwaitPanelKeys());
 
     std::chrono::steady_clock::time_point geoPress;
     if (first) {
-      ClickKey(keys, {}, kGeoMappingKey);
+      ClickKey({}, kGeoMappingKey);
       geoPress = std::chrono::steady_clock::now();
     }
 
@@ -207,9 +207,9 @@ TEST_F(DesksetVideo, AListenPlaysEachVideoSourceForEachStreamingMethodAndTheGeoK
     // Each frame opens over the panel: it is moved aside before the next press.
     std::string frames[2];
     for (int i = 0; i < 2; ++i) {
-      ClickKey(keys, "Camera " + std::to_string(kSources[i]));
-      ASSERT_TRUE(test::WaitFor([&] { return !(frames[i] = FindWindow("^Video " + std::to_string(kSources[i]) + "$")).empty(); },
-                                kWaitMs))
+      ClickKey("Camera " + std::to_string(kSources[i]));
+      ASSERT_TRUE(test::WaitFor(
+          [&] { return !(frames[i] = FindWindow("^Video " + std::to_string(kSources[i]) + "$")).empty(); }, kWaitMs))
           << WindowTitles() << test::ReadFile(report) << deskset_.LogTail();
       Shell("xdotool windowmove --sync " + frames[i] + " " + std::to_string(20 + 380 * i) + " 600");
     }
@@ -220,7 +220,8 @@ TEST_F(DesksetVideo, AListenPlaysEachVideoSourceForEachStreamingMethodAndTheGeoK
             return test::ShowsColour(frame, SourceColourRgb(kSources[i]));
           },
           kWaitMs))
-          << "source " << kSources[i] << "\n" << source.process.LogTail() << deskset_.LogTail();
+          << "source " << kSources[i] << "\n"
+          << source.process.LogTail() << deskset_.LogTail();
     }
     test::SaveGuiImage(test::GrabScreen(wxRect(0, 0, 1280, 1024)), "deskset-video-" + std::string(c.name) + ".png");
     EXPECT_EQ(test::CountLines(source.Output(), c.transport) - setupsBefore, 2) << source.Output();
@@ -245,17 +246,19 @@ TEST_F(DesksetVideo, AListenPlaysEachVideoSourceForEachStreamingMethodAndTheGeoK
       ASSERT_TRUE(test::WaitFor([&] { return stat(page.c_str(), &info) != 0; }, kWaitMs));
       const auto lived = std::chrono::steady_clock::now() - geoPress;
       EXPECT_GE(lived, std::chrono::milliseconds(9500));
-      first = false;
     }
+    // A lost server: the panel goes, and its frames with it; the report goes
+    // too, so the next round waits for the new panel's.
+    crossbar.Drop();
+    ASSERT_TRUE(test::WaitFor([] { return FindWindow("^(Orun Deskset|Video [78])$").empty(); }, kWaitMs))
+        << WindowTitles();
+    std::remove(report.c_str());
   }
   // Each source was asked for once per method, by this client.
   for (const int n : kSources) {
     EXPECT_EQ(test::CountLines(source.Output(), "STREAM _client." + std::to_string(n) + "_"), 3) << source.Output();
   }
   EXPECT_EQ(test::CountLines(source.Output(), "/_client." + std::to_string(kOwnClient) + "_"), 6) << source.Output();
-  // The last login's frames go with its panel.
-  crossbar.Drop();
-  EXPECT_TRUE(test::WaitFor([] { return FindWindow("^Video [78]$").empty(); }, kWaitMs));
   deskset_.Stop();
 }
 

@@ -4,7 +4,6 @@
 
 #include "client/tests/ScriptedServerMessages.h"
 #include "common/base/CSoftwareVersion.h"
-#include "platform/Clock.h"
 #include "common/link/CLinkThread.h"
 #include "common/net/ApplicationIds.h"
 #include "common/net/ClientServerMessages.h"
@@ -14,6 +13,7 @@
 #include "common/records/LabelRecord.h"
 #include "common/records/RecordFields.h"
 #include "common/records/SystemRecords.h"
+#include "platform/Clock.h"
 #include "tests/support/WaitFor.h"
 
 namespace orun::test {
@@ -149,8 +149,8 @@ bool CScriptedCrossbar::Script(const ScriptedCrossbarSetup& setup) {
               Send(Id(MessageId::CONFIGURATION_DATA_CLIENT_OPTIONS), own, ClientOptions(setup)) &&
               Send(Id(MessageId::CONFIGURATION_DATA_SYSTEM_LIST), 1, SystemList());
   for (const ScriptedSelectorClient& selector : setup.selectors) {
-    sent = sent && Send(Id(MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE), static_cast<std::uint16_t>(selector.labelId),
-                        Label(selector));
+    sent = sent && Send(Id(MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE),
+                        static_cast<std::uint16_t>(selector.labelId), Label(selector));
   }
   sent = sent && Send(Id(MessageId::CONFIGURATION_DATA_LABEL_LIST_COMPLETE), 0) &&
          Send(Id(MessageId::CONFIGURATION_DATA_SELECTOR_ASSIGNMENTS), own, ListenSelectors(setup)) &&

@@ -29,9 +29,9 @@ struct ScriptedSelectorClient {
 
 struct ScriptedCrossbarSetup {
   int ownClient = 4;
-  std::uint16_t rtspPort = 0;  // IP_PORT_FOR_LUMICAST_RTSP
-  std::uint16_t httpPort = 0;  // IP_PORT_FOR_LUMICAST_RTSP_AND_RTP_OVER_HTTP
-  std::uint8_t streamingMethod = 0;  // this client's RTSP_STREAMING_METHOD
+  std::uint16_t rtspPort = 0;           // IP_PORT_FOR_LUMICAST_RTSP
+  std::uint16_t httpPort = 0;           // IP_PORT_FOR_LUMICAST_RTSP_AND_RTP_OVER_HTTP
+  std::uint8_t streamingMethod = 0;     // this client's RTSP_STREAMING_METHOD
   std::uint32_t geoMappingAddress = 0;  // network order
   std::uint16_t geoMappingPort = 0;
   std::uint16_t panelButtons = 0;  // bit n enables panel button n

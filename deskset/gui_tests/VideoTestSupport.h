@@ -42,8 +42,8 @@ struct CTestRtspSource {
     rtspPort = FreeTcpPort();
     httpPort = FreeTcpPort();
     logPath = logFile;
-    process.Start({program, "--port", std::to_string(rtspPort), "--http-port", std::to_string(httpPort),
-                   "--requester", std::to_string(requester)},
+    process.Start({program, "--port", std::to_string(rtspPort), "--http-port", std::to_string(httpPort), "--requester",
+                   std::to_string(requester)},
                   {}, logPath);
     ASSERT_TRUE(WaitFor([&] { return ReadFile(logPath).find("RTSP on port") != std::string::npos; }))
         << process.LogTail();
