@@ -35,6 +35,7 @@ void CPanelWindowSession::SetMasterVolume(int volume) {
 }
 
 void CPanelWindowSession::ReportTalkState() { m_session.ReportTalkState(); }
+void CPanelWindowSession::SetDialogs(IPanelDialogs* dialogs) { m_session.SetDialogs(dialogs); }
 void CPanelWindowSession::ToggleStatisticsDialog() { m_session.ToggleStatisticsDialog(); }
 
 bool CPanelWindowSession::RefreshStatisticsDialog() {

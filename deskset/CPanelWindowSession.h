@@ -25,6 +25,7 @@ class CPanelWindowSession final : public IPanelWindowSession {
   void RestartAudio() override;
   void SetMasterVolume(int volume) override;
   void ReportTalkState() override;
+  void SetDialogs(IPanelDialogs* dialogs) override;
   void ToggleStatisticsDialog() override;
   bool RefreshStatisticsDialog() override;
   void CloseDialogs() override;

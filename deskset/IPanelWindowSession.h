@@ -11,6 +11,7 @@
 
 namespace orun {
 
+class IPanelDialogs;
 class IPanelWindow;
 
 // The configured user-interface colours and spacing as the key view takes
@@ -54,6 +55,8 @@ class IPanelWindowSession {
   virtual void ReportTalkState() = 0;
 
   // --- Dialogs the session owns ----------------------------------------------------
+  // What makes the dialogs (the main window's); null: none can be opened.
+  virtual void SetDialogs(IPanelDialogs* dialogs) = 0;
   virtual void ToggleStatisticsDialog() = 0;
   // Feeds the open statistics dialog; false once it is gone.
   virtual bool RefreshStatisticsDialog() = 0;

@@ -39,6 +39,7 @@ class CFakePanelWindowSession final : public IPanelWindowSession {
   }
   void SetMasterVolume(int volume) override { volumes.push_back(volume); }
   void ReportTalkState() override { ++talkReports; }
+  void SetDialogs(IPanelDialogs* d) override { dialogs = d; }
   void ToggleStatisticsDialog() override { statisticsOpen = !statisticsOpen; }
   bool RefreshStatisticsDialog() override { return statisticsOpen; }
   void CloseDialogs() override { Log("close dialogs"); }
@@ -70,6 +71,7 @@ class CFakePanelWindowSession final : public IPanelWindowSession {
   int selectorsPerRow = 5;
   int assignmentsSent = 0;
   IPanelWindow* window = nullptr;
+  IPanelDialogs* dialogs = nullptr;
   std::vector<int> volumes;
   std::map<int, bool> buttons;
   PanelImageFile files[3];

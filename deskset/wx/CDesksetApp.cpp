@@ -17,6 +17,7 @@
 #include "deskset/wx/CWxConfigurationDialogRunner.h"
 #include "deskset/wx/CWxDesksetWindows.h"
 #include "deskset/wx/CWxKeyGrabWatch.h"
+#include "deskset/wx/CWxPanelDialogs.h"
 #include "platform/keygrab/CX11KeyGrabber.h"
 #include "platform/CStopSignalWatcher.h"
 #include "platform/audio/CPulseAudio.h"
@@ -88,7 +89,11 @@ bool CDesksetApp::OnInit() {
   m_windows = std::make_unique<CWxDesksetWindows>(
       CWxLoginDialog::Parts{*m_loginSession, *m_profile, *m_configuration, *m_power},
       TheDesksetProgram().imposed.fixedCredentials,
-      CDesksetDlg::Parts{*m_windowSession, *m_profile, m_audio.get(), {}, PanelWindowOptions(), m_power.get()});
+      CDesksetDlg::Parts{*m_windowSession, *m_profile, m_audio.get(), {}, PanelWindowOptions(), m_power.get(),
+                         [this](wxWindow& parent, ISelectorAssignmentPanel& panel) -> std::unique_ptr<IPanelDialogs> {
+                           return std::make_unique<CWxPanelDialogs>(&parent, m_session->Tables(), m_session->Session(),
+                                                                    *m_profile, panel);
+                         }});
   m_stopSignals = std::make_unique<CStopSignalWatcher>([this] { CallAfter([this] { m_windows->RequestStop(); }); });
   m_keyGrabber = std::make_unique<CX11KeyGrabber>();
   m_keyGrabWatch = std::make_unique<CWxKeyGrabWatch>(*m_keyGrabber);

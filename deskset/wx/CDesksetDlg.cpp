@@ -15,9 +15,11 @@
 #include "client/wx/CWxDeviceNotifications.h"
 #include "client/wx/CWxWindowPosition.h"
 #include "client/wx/WindowFunctions.h"
+#include "client/IPanelDialogs.h"
 #include "common/base/CSoftwareVersion.h"
 #include "deskset/DesksetDlgIds.h"
 #include "deskset/IPanelWindowSession.h"
+#include "deskset/ISelectorAssignmentPanel.h"
 #include "deskset/PanelReport.h"
 #include "deskset/SkinKeyTypes.h"
 #include "deskset/wx/CWxSkinCanvas.h"
@@ -55,6 +57,16 @@ void AddCheck(wxMenu& menu, int id, const char* text, bool enabled, bool checked
   menu.Enable(id, enabled);
   menu.Check(id, checked);
 }
+
+// The panel the assignment dialog changes, until the window takes part in
+// the assignment itself: nothing happens to its keys.
+class CNoAssignmentPanel final : public ISelectorAssignmentPanel {
+ public:
+  void SetSelectorKeyPassive(int) override {}
+  void DeactivateAllSelectors() override {}
+  void PostCommand(int, std::int32_t) override {}
+  void ReleaseSelectorKey(int) override {}
+};
 
 }  // namespace
 
@@ -94,9 +106,19 @@ CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
     if (!m_logic.OnQueryEndSession()) event.Veto();
   });
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { m_logic.OnCommand(event.GetId(), 0); });
+  if (!m_companion && parts.dialogs) {
+    m_assignmentPanel = std::make_unique<CNoAssignmentPanel>();
+    m_dialogs = parts.dialogs(*this, *m_assignmentPanel);
+    m_session.SetDialogs(m_dialogs.get());
+  }
 }
 
 CDesksetDlg::~CDesksetDlg() {
+  if (m_dialogs) {
+    // The session's dialogs go before the window they were made over.
+    m_session.CloseDialogs();
+    m_session.SetDialogs(nullptr);
+  }
   m_deviceNotifications.reset();
   if (m_keys.Settings().MainWindow() == this) m_keys.Settings().SetMainWindow(nullptr);
 }

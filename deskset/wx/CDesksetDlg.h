@@ -16,6 +16,7 @@
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 
+#include <functional>
 #include <memory>
 
 #include "client/IPanelWindow.h"
@@ -32,10 +33,16 @@ class CStatusWindow;
 class CWxDeviceNotifications;
 class CWxWindowPosition;
 class IAudioDevices;
+class IPanelDialogs;
 class IPanelWindowSession;
 class IPowerControl;
+class ISelectorAssignmentPanel;
 
 wxDECLARE_EVENT(EVT_ORUN_PANEL_COMMAND, wxThreadEvent);
+
+// Makes the statistics and selector-assignment dialogs the session opens
+// over the main window (parent) and the panel the assignment changes.
+using PanelDialogsMaker = std::function<std::unique_ptr<IPanelDialogs>(wxWindow& parent, ISelectorAssignmentPanel& panel)>;
 
 class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanelWindow {
  public:
@@ -46,6 +53,7 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
     PanelWindowServices services;
     DesksetDlgOptions options;
     IPowerControl* power = nullptr;  // the panel's shut-down
+    PanelDialogsMaker dialogs;        // empty: the session opens no dialog
   };
 
   // options.companion makes the split-screen companion (parent: the main window).
@@ -134,6 +142,8 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   CStatusWindow* m_status = nullptr;
   std::unique_ptr<CWxWindowPosition> m_position;
   std::unique_ptr<CWxDeviceNotifications> m_deviceNotifications;
+  std::unique_ptr<ISelectorAssignmentPanel> m_assignmentPanel;
+  std::unique_ptr<IPanelDialogs> m_dialogs;  // the main window's, given to the session
   CDesksetDlg* m_companionWindow = nullptr;
   wxGUIEventLoop* m_loop = nullptr;
   PanelResult m_result = PanelResult::Closed;
