@@ -6,6 +6,7 @@
 #include "common/base/DataFile.h"
 #include "common/log/Trace.h"
 #include "deskset/CPanelKeyView.h"
+#include "deskset/CSelectorBlinker.h"
 #include "deskset/DesksetDlgIds.h"
 #include "deskset/IPanelWindowSession.h"
 #include "deskset/IUiTimerFactory.h"
@@ -513,6 +514,7 @@ IUiTimer& CDesksetDlgLogic::Timer(int id) { return *m_timers[static_cast<std::si
 
 void CDesksetDlgLogic::StartTimer(int id, int ms) {
   if (id < kBlinkTimer || id >= kBlinkTimer + kTimerCount || m_destroyed) return;
+  if (id == kBlinkTimer && m_services.blinker) m_services.blinker->Start();
   Timer(id).Start(ms);
 }
 
@@ -525,7 +527,13 @@ void CDesksetDlgLogic::OnTimer(int id) {
   const int period = m_periods[static_cast<std::size_t>(id - kBlinkTimer)];
   if (period > 0) Timer(id).Start(period);  // the window's timers repeat until stopped
   switch (id) {
-    case kBlinkTimer: m_keys.BlinkTick(static_cast<std::uint32_t>(period)); return;
+    case kBlinkTimer:
+      if (m_services.blinker) {
+        m_services.blinker->Tick();
+      } else {
+        m_keys.BlinkTick(static_cast<std::uint32_t>(period));
+      }
+      return;
     case kConnectionTimer:
       if (m_session.IsLoggedIn() && m_session.CheckConnectionLost()) {
         StopTimer(kConnectionTimer);

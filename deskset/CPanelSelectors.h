@@ -14,6 +14,7 @@
 #include "deskset/IPanelNotifications.h"
 #include "deskset/IPanelRefresh.h"
 #include "deskset/ISelectorKeyRoad.h"
+#include "deskset/ISelectorWindow.h"
 
 namespace orun {
 
@@ -45,6 +46,8 @@ class CPanelSelectors final : public IPanelRefresh, public ISelectorKeyRoad, pub
   void SetCompanion(CPanelSelectors* companion) { m_companion = companion; }
 
   void RefreshPanel() override { m_refresh.Run(); }
+  // After the window's layout changed (paging, sizes) the bar's keys follow.
+  void RefreshFunctionKeys() override { m_window.RefreshFunctionKeys(); }
   void OnSelectorCommand(std::uint32_t value) override;
   void OnMicrophoneKey() override { m_road.OnMicrophoneKey(m_refresh.ShownRange()); }
   void OnHotKey(bool pressed, int selector) override;

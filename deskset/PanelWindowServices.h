@@ -1,6 +1,7 @@
 #pragma once
 // The services the main panel window hands its selectors, notifications,
-// audio keys, edit modes, hot keys, video and geo-mapping key to. Each not given is a no-op.
+// audio keys, edit modes, hot keys, video, geo-mapping key and blinks to.
+// Each not given is a no-op.
 #include "deskset/IAudioKeys.h"
 #include "deskset/IGeoMappingKey.h"
 #include "deskset/IHotKeyHook.h"
@@ -11,6 +12,7 @@
 
 namespace orun {
 
+class CSelectorBlinker;
 class IVideoService;
 
 struct PanelWindowServices {
@@ -22,6 +24,9 @@ struct PanelWindowServices {
   IHotKeyHook* hotKeys = nullptr;
   IVideoService* video = nullptr;  // released at destruction when loaded
   IGeoMappingKey* geoMapping = nullptr;
+  // Ticked by the window's 50 ms timer (10000); null: the keys move on by
+  // the timer's period.
+  CSelectorBlinker* blinker = nullptr;
 
   // Every null one replaced by a shared no-op.
   PanelWindowServices Completed() const;

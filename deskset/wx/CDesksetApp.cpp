@@ -11,6 +11,7 @@
 #include "deskset/CDesksetSession.h"
 #include "deskset/CHotKeyHook.h"
 #include "deskset/CPanelLoginSession.h"
+#include "deskset/CPanelSessionSelectors.h"
 #include "deskset/CPanelWindowSession.h"
 #include "deskset/DesksetProgram.h"
 #include "deskset/PanelModel.h"
@@ -86,18 +87,24 @@ bool CDesksetApp::OnInit() {
                                                                    TheDesksetProgram().imposed.fixedServer);
   m_power = std::make_unique<CLogindPower>("Orun Deskset");
   m_windowSession = std::make_unique<CPanelWindowSession>(m_session->Session(), m_session->Tables());
+  m_selectorSession = std::make_unique<CPanelSessionSelectors>(m_session->Session());
+  m_keyGrabber = std::make_unique<CX11KeyGrabber>();
+  m_keyGrabWatch = std::make_unique<CWxKeyGrabWatch>(*m_keyGrabber);
+  m_hotKeys = std::make_unique<CHotKeyHook>(*m_keyGrabber);
+  PanelServiceSources services;
+  services.selectorSession = m_selectorSession.get();
+  services.audioSwitch = m_selectorSession.get();
+  services.tables = &m_session->Tables();
+  services.hotKeyHook = m_hotKeys.get();
   m_windows = std::make_unique<CWxDesksetWindows>(
       CWxLoginDialog::Parts{*m_loginSession, *m_profile, *m_configuration, *m_power},
       TheDesksetProgram().imposed.fixedCredentials,
-      CDesksetDlg::Parts{*m_windowSession, *m_profile, m_audio.get(), {}, PanelWindowOptions(), m_power.get(),
+      CDesksetDlg::Parts{*m_windowSession, *m_profile, m_audio.get(), services, PanelWindowOptions(), m_power.get(),
                          [this](wxWindow& parent, ISelectorAssignmentPanel& panel) -> std::unique_ptr<IPanelDialogs> {
                            return std::make_unique<CWxPanelDialogs>(&parent, m_session->Tables(), m_session->Session(),
                                                                     *m_profile, panel);
                          }});
   m_stopSignals = std::make_unique<CStopSignalWatcher>([this] { CallAfter([this] { m_windows->RequestStop(); }); });
-  m_keyGrabber = std::make_unique<CX11KeyGrabber>();
-  m_keyGrabWatch = std::make_unique<CWxKeyGrabWatch>(*m_keyGrabber);
-  m_hotKeys = std::make_unique<CHotKeyHook>(*m_keyGrabber);
   if (IsPanelModel()) {
     (void)m_keyGrabber->GrabPowerKey([this] { CallAfter([this] { m_windows->RequestShutDown(); }); });
   }
@@ -111,10 +118,11 @@ int CDesksetApp::OnRun() {
 
 int CDesksetApp::OnExit() {
   m_stopSignals.reset();
+  m_windows.reset();
   m_hotKeys.reset();
   m_keyGrabWatch.reset();
   m_keyGrabber.reset();
-  m_windows.reset();
+  m_selectorSession.reset();
   m_windowSession.reset();
   m_loginSession.reset();
   m_session.reset();  // logs out and waits for the link's thread

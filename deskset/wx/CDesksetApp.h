@@ -17,6 +17,7 @@ class CDesksetSession;
 class CHotKeyHook;
 class CLogindPower;
 class CPanelLoginSession;
+class CPanelSessionSelectors;
 class CPanelWindowSession;
 class CPulseAudio;
 class CProfileSettings;
@@ -44,6 +45,7 @@ class CDesksetApp final : public wxApp {
   std::unique_ptr<CDesksetSession> m_session;
   std::unique_ptr<CPanelLoginSession> m_loginSession;
   std::unique_ptr<CPanelWindowSession> m_windowSession;
+  std::unique_ptr<CPanelSessionSelectors> m_selectorSession;
   std::unique_ptr<CWxConfigurationDialogRunner> m_configuration;
   std::unique_ptr<CLogindPower> m_power;
   std::unique_ptr<CWxDesksetWindows> m_windows;

@@ -68,19 +68,29 @@ class CNoAssignmentPanel final : public ISelectorAssignmentPanel {
   void ReleaseSelectorKey(int) override {}
 };
 
+PanelSelectorsOptions SelectorsOptions(const DesksetDlgOptions& options) {
+  PanelSelectorsOptions selectors;
+  selectors.groupPtt = options.groupPtt;
+  selectors.refresh.noControls = options.noControls;
+  selectors.refresh.panelModel = options.panelModel;
+  return selectors;
+}
+
 }  // namespace
 
 CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
     : wxDialog(parent, wxID_ANY, "Deskset", wxDefaultPosition, wxSize(640, 400), wxBORDER_NONE | wxFRAME_SHAPED),
+      m_parts(parts),
       m_session(parts.session),
       m_profile(parts.profile),
       m_devices(parts.devices),
       m_companion(parts.options.companion),
       m_hidden(parts.options.ipcEnable),
       m_keys(*this),
+      m_services(parts.services, {m_keys, *this, *this, SelectorsOptions(parts.options)}),
       m_logic(DesksetDlgParts{*this, m_keys, parts.session, parts.profile, m_timers,
-                              parts.options.companion ? nullptr : static_cast<IPanelWindow*>(this), parts.services,
-                              parts.power},
+                              parts.options.companion ? nullptr : static_cast<IPanelWindow*>(this),
+                              m_services.Services(), parts.power},
               parts.options) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   m_keys.Settings().SetMainWindow(this);
@@ -158,6 +168,26 @@ PanelResult CDesksetDlg::Run() {
 void CDesksetDlg::SetCompanion(CDesksetDlg* companion) {
   m_companionWindow = companion;
   m_logic.SetCompanion(companion ? &companion->Logic() : nullptr);
+  m_services.SetCompanion(companion ? &companion->m_services : nullptr);
+}
+
+bool CDesksetDlg::CreateCompanion() {
+  if (m_companion) return false;
+  if (m_companionWindow) return true;
+  Parts parts = m_parts;
+  parts.options.companion = true;
+  SetCompanion(new CDesksetDlg(this, parts));
+  if (m_companionWindow->Start()) return true;
+  DestroyCompanion();
+  return false;
+}
+
+void CDesksetDlg::ShowErrorMessage(const std::string& text) {
+  wxMessageBox(wxString::FromUTF8(text), "Orun Deskset", wxOK | wxICON_ERROR, this);
+}
+
+void CDesksetDlg::RefreshFunctionKeys() {
+  if (m_services.RefreshFunctionKeys().laidOut) KeysChanged();
 }
 
 bool CDesksetDlg::IsStatusLineShown() const { return m_status->IsShown(); }
@@ -334,8 +364,10 @@ bool CDesksetDlg::AskShutDown() {
 
 void CDesksetDlg::DestroyCompanion() {
   if (!m_companionWindow) return;
-  m_companionWindow->Destroy();
-  m_companionWindow = nullptr;
+  CDesksetDlg* companion = m_companionWindow;
+  SetCompanion(nullptr);
+  companion->Logic().OnDestroy();  // its position is kept, its timers stop
+  companion->Destroy();
 }
 
 void CDesksetDlg::StartDeviceNotifications() {
@@ -352,7 +384,8 @@ void CDesksetDlg::EndPanel(PanelResult result) {
 }
 
 void CDesksetDlg::KeysChanged() {
-  if (m_reportPending) return;
+  // The report is the main window's: a companion's keys would replace it.
+  if (m_companion || m_reportPending) return;
   m_reportPending = true;
   CallAfter([this] {
     m_reportPending = false;

@@ -11,6 +11,10 @@
 // extra long) queued with wxQueueEvent; commands for the companion pass
 // through this window's queue and are dropped once the companion is gone.
 //
+// The window owns its services (CPanelWindowServicesOwner: the selector
+// keys, hot keys, blinks) and is their ISelectorWindow; the panel refresh
+// makes and ends the companion, which has services of its own over its range.
+//
 // Threads: the user-interface thread, except PostCommand and
 // PostLabelListReload, which any thread may call.
 #include <wx/dialog.h>
@@ -22,7 +26,9 @@
 #include "client/IPanelWindow.h"
 #include "deskset/CDesksetDlgLogic.h"
 #include "deskset/CPanelKeyView.h"
+#include "deskset/CPanelWindowServicesOwner.h"
 #include "deskset/IDesksetDlgView.h"
+#include "deskset/ISelectorWindow.h"
 #include "deskset/wx/CWxSkinCache.h"
 #include "deskset/wx/CWxUiTimerFactory.h"
 
@@ -44,13 +50,13 @@ wxDECLARE_EVENT(EVT_ORUN_PANEL_COMMAND, wxThreadEvent);
 // over the main window (parent) and the panel the assignment changes.
 using PanelDialogsMaker = std::function<std::unique_ptr<IPanelDialogs>(wxWindow& parent, ISelectorAssignmentPanel& panel)>;
 
-class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanelWindow {
+class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanelWindow, public ISelectorWindow {
  public:
   struct Parts {
     IPanelWindowSession& session;
     CProfileSettings& profile;
     IAudioDevices* devices;  // device arrivals and removals; null: none
-    PanelWindowServices services;
+    PanelServiceSources services;  // what the window's own services are made from
     DesksetDlgOptions options;
     IPowerControl* power = nullptr;  // the panel's shut-down
     PanelDialogsMaker dialogs;        // empty: the session opens no dialog
@@ -72,6 +78,15 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   CDesksetDlgLogic& Logic() { return m_logic; }
   CPanelKeyView& Keys() { return m_keys; }
   bool IsStatusLineShown() const;
+
+  // ISelectorWindow (PostCommand and DestroyCompanion are IDesksetDlgView's).
+  int Mode() const override { return m_services.Mode(); }
+  bool IsCompanion() const override { return m_companion; }
+  bool HasCompanion() const override { return m_companionWindow != nullptr; }
+  bool CreateCompanion() override;
+  void ShowErrorMessage(const std::string& text) override;
+  void RefreshFunctionKeys() override;
+  void ShowVoiceActivity() override {}
 
   // IPanelWindow (any thread).
   void PostCommand(int id, std::int32_t value) override;
@@ -130,6 +145,7 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   int StatusHeight() const;
   void BeginWindowDrag(bool resize, bool leftEdge);
 
+  Parts m_parts;  // the companion is made with the same
   IPanelWindowSession& m_session;
   CProfileSettings& m_profile;
   IAudioDevices* m_devices;
@@ -138,6 +154,7 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   CWxSkinCache m_cache;
   CPanelKeyView m_keys;
   CWxUiTimerFactory m_timers;
+  CPanelWindowServicesOwner m_services;
   CDesksetDlgLogic m_logic;
   CStatusWindow* m_status = nullptr;
   std::unique_ptr<CWxWindowPosition> m_position;

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 
+#include "deskset/DesksetDlgIds.h"
 #include "deskset/IPanelWindowSession.h"
 
 namespace orun {
@@ -31,7 +32,9 @@ PanelResult CWxDesksetWindows::RunPanel() {
   {
     CDesksetDlg panel(nullptr, m_panel);
     m_active = &panel;
+    m_panelWindow = &panel;
     result = panel.Run();
+    m_panelWindow = nullptr;
     m_active = nullptr;
   }
   AfterWindow();
@@ -44,8 +47,8 @@ void CWxDesksetWindows::RequestStop() {
 }
 
 void CWxDesksetWindows::RequestShutDown() {
-  // Only the login dialog is reached yet: the panel window asks its own question on 33013.
   if (m_login) m_login->RequestShutDown();
+  if (m_panelWindow) m_panelWindow->PostCommand(panel::kShutDownQuestion, 0);
 }
 
 void CWxDesksetWindows::AfterWindow() {

@@ -24,8 +24,8 @@ class CWxDesksetWindows final : public IDesksetWindows {
   LoginDialogResult RunLoginDialog(bool firstStart) override;
   PanelResult RunPanel() override;
   void RequestStop();
-  // The panel's power key: the running window asks whether to shut down
-  // (command 33013).
+  // The panel's power key: the running window (login dialog or panel) asks
+  // whether to shut down (command 33013).
   void RequestShutDown();
 
  private:
@@ -36,6 +36,7 @@ class CWxDesksetWindows final : public IDesksetWindows {
   CDesksetDlg::Parts m_panel;
   wxTopLevelWindow* m_active = nullptr;
   CWxLoginDialog* m_login = nullptr;  // while it runs
+  CDesksetDlg* m_panelWindow = nullptr;  // while it runs
   bool m_stopRequested = false;
 };
 

@@ -1,0 +1,65 @@
+#include "deskset/CPanelWindowServicesOwner.h"
+
+#include "deskset/CPanelHotKeys.h"
+#include "deskset/ISelectorSession.h"
+#include "deskset/IVideoService.h"
+
+namespace orun {
+namespace {
+
+// Until the panel plays video its video sources' selectors stay hidden.
+class CNoVideoService final : public IVideoService {
+ public:
+  bool IsVideoLoaded() const override { return false; }
+  void StartVideo(int) override {}
+  void StopVideo(int) override {}
+  void ReleaseAllVideo() override {}
+};
+
+CNoVideoService& NoVideo() {
+  static CNoVideoService none;
+  return none;
+}
+
+}  // namespace
+
+CPanelWindowServicesOwner::CPanelWindowServicesOwner(const PanelServiceSources& sources,
+                                                     const PanelServiceWindow& window)
+    : m_sources(sources),
+      m_keys(window.keys),
+      m_blinker(window.keys, sources.clock ? *sources.clock : ProcessClock()) {
+  if (sources.hotKeyHook) m_hotKeys = std::make_unique<CPanelHotKeys>(*sources.hotKeyHook, window.keyWindow);
+  if (sources.selectorSession && sources.audioSwitch && sources.tables) {
+    IHotKeyHook& hotKeys = m_hotKeys ? static_cast<IHotKeyHook&>(*m_hotKeys) : m_noHotKeys;
+    m_selectors = std::make_unique<CPanelSelectors>(
+        PanelSelectorsParts{window.keys, window.window, *sources.selectorSession, *sources.audioSwitch,
+                            *sources.tables, NoVideo(), hotKeys, m_editModes},
+        window.options);
+  }
+}
+
+CPanelWindowServicesOwner::~CPanelWindowServicesOwner() = default;
+
+PanelWindowServices CPanelWindowServicesOwner::Services() {
+  PanelWindowServices services;
+  services.refresh = m_selectors.get();
+  services.selectorKeys = m_selectors.get();
+  services.notifications = m_selectors.get();
+  services.editModes = &m_editModes;
+  services.hotKeys = m_hotKeys.get();
+  services.blinker = &m_blinker;
+  return services;
+}
+
+void CPanelWindowServicesOwner::SetCompanion(CPanelWindowServicesOwner* companion) {
+  if (m_selectors) m_selectors->SetCompanion(companion ? companion->m_selectors.get() : nullptr);
+}
+
+FunctionKeyRefresh CPanelWindowServicesOwner::RefreshFunctionKeys() {
+  if (!m_sources.selectorSession || !m_sources.tables) return {};
+  const ISelectorSession& session = *m_sources.selectorSession;
+  return orun::RefreshFunctionKeys(
+      m_keys, ReadFunctionKeyInputs(*m_sources.tables, session.GetClientIndex(), session.GetServerVersion()));
+}
+
+}  // namespace orun

@@ -1,0 +1,74 @@
+#pragma once
+// One panel window's own services, made together and handed to its logic as
+// PanelWindowServices: the selector keys (panel refresh, key road, restore
+// road), the window's side of the process-wide hot-key hook and the
+// selectors' blinker. Each window (the main one and its split-screen
+// companion) owns one; services still to come join here as members.
+//
+// Threads: the user-interface thread only.
+#include <memory>
+
+#include "deskset/CPanelSelectors.h"
+#include "deskset/CSelectorBlinker.h"
+#include "deskset/FunctionKeyRefresh.h"
+#include "deskset/IPanelEditModes.h"
+#include "deskset/PanelWindowServices.h"
+
+namespace orun {
+
+class CHotKeyHook;
+class CPanelHotKeys;
+class ISkinKeyWindow;
+
+// What the program gives every panel window's services. The selectors need
+// the session, its audio switch and the tables: with any of them null the
+// window has no selectors (its refresh and key road do nothing).
+struct PanelServiceSources {
+  ISelectorSession* selectorSession = nullptr;
+  IPanelAudioSwitch* audioSwitch = nullptr;
+  const CClientConfigurationData* tables = nullptr;
+  CHotKeyHook* hotKeyHook = nullptr;  // the process-wide hook; null: no hot keys
+  const IClock* clock = nullptr;      // the blinks' clock; null: ProcessClock()
+};
+
+// The window the services belong to.
+struct PanelServiceWindow {
+  CPanelKeyView& keys;
+  ISelectorWindow& window;
+  ISkinKeyWindow& keyWindow;  // where the hot-key hook posts 33008 and 33009
+  PanelSelectorsOptions options;
+};
+
+class CPanelWindowServicesOwner {
+ public:
+  // Everything given outlives this object.
+  CPanelWindowServicesOwner(const PanelServiceSources& sources, const PanelServiceWindow& window);
+  ~CPanelWindowServicesOwner();
+  CPanelWindowServicesOwner(const CPanelWindowServicesOwner&) = delete;
+  CPanelWindowServicesOwner& operator=(const CPanelWindowServicesOwner&) = delete;
+
+  // What the window's logic gets; the ones not made stay null (no-ops).
+  PanelWindowServices Services();
+
+  // The main window's companion (null: none): hot keys of selectors only it shows go there.
+  void SetCompanion(CPanelWindowServicesOwner* companion);
+
+  // The window's edit mode (0 until the edit modes are built).
+  int Mode() const { return m_editModes.Mode(); }
+  // Shows and hides the bar's keys 13-20 as the client's options and the paging say.
+  FunctionKeyRefresh RefreshFunctionKeys();
+
+  bool HasSelectors() const { return m_selectors != nullptr; }
+  CSelectorBlinker& Blinker() { return m_blinker; }
+
+ private:
+  PanelServiceSources m_sources;
+  CPanelKeyView& m_keys;
+  IPanelEditModes m_editModes;
+  IHotKeyHook m_noHotKeys;
+  std::unique_ptr<CPanelHotKeys> m_hotKeys;
+  std::unique_ptr<CPanelSelectors> m_selectors;
+  CSelectorBlinker m_blinker;
+};
+
+}  // namespace orun
