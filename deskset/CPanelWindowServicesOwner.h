@@ -3,7 +3,9 @@
 // PanelWindowServices: the selector keys (panel refresh, key road, restore
 // road), the window's side of the process-wide hot-key hook and the
 // selectors' blinker. Each window (the main one and its split-screen
-// companion) owns one; services still to come join here as members.
+// companion) owns one; services still to come join here as members. The
+// main window's video and geo-mapping key, which the window makes, pass
+// through to its logic (and the video to both windows' selectors).
 //
 // Threads: the user-interface thread only.
 #include <memory>
@@ -29,6 +31,10 @@ struct PanelServiceSources {
   const CClientConfigurationData* tables = nullptr;
   CHotKeyHook* hotKeyHook = nullptr;  // the process-wide hook; null: no hot keys
   const IClock* clock = nullptr;      // the blinks' clock; null: ProcessClock()
+  // The main window's video, which its companion's selectors share; null:
+  // the video sources' selectors stay hidden.
+  IVideoService* video = nullptr;
+  IGeoMappingKey* geoMapping = nullptr;  // the main window's geo key; null: it does nothing
 };
 
 // The window the services belong to.
