@@ -249,6 +249,9 @@ TEST_F(ServerLink, TheFailoverPortServesOnlyThePartnerServer) {
   ASSERT_TRUE(client.Send(Frame(1, 0, Identity(kApplicationIdDeskset, Packed(4, 3)))));
   EXPECT_TRUE(client.WaitClosed(kWaitMs));
   m_peers.clear();
+  // The partner's handler reports its link's end into the state, which
+  // this test owns: it must be gone before the state is.
+  EXPECT_TRUE(WaitFor([] { return FailoverHandlerFamily().LiveCount() == 0; }));
   StopListener();
 
   const std::uint16_t strangerPort = StartListener(CHandlerFactory::ForFailoverPort(0x0A010203u));  // 10.1.2.3
@@ -257,6 +260,8 @@ TEST_F(ServerLink, TheFailoverPortServesOnlyThePartnerServer) {
   Bytes heard;
   EXPECT_TRUE(stranger.WaitClosed(kWaitMs, &heard));
   EXPECT_TRUE(heard.empty());
+  m_peers.clear();
+  EXPECT_TRUE(WaitFor([] { return CLinkThread::LiveCount() == 0; }));
 }
 
 TEST_F(ServerLink, AFamilyShuttingDownClosesItsLinksAndAdmitsNoNewOnes) {
