@@ -276,6 +276,7 @@ std::string CPanelSession::OutputDeviceName(int selection) {
 }
 
 int CPanelSession::ChooseAudioSelection() {
+  m_bothCaptureDevicesFound = false;
   const std::string headset = m_profile.GetAudioInputDevice(kHeadsetSelection);
   const std::string speakerphone = m_profile.GetAudioInputDevice(kSpeakerphoneSelection);
   CFilterList list;
@@ -287,6 +288,7 @@ int CPanelSession::ChooseAudioSelection() {
   const bool headsetPresent = list.Find(-1, headset) >= 0;
   const bool speakerphonePresent = list.Find(-1, speakerphone) >= 0;
   ReleaseFilterList(list);
+  m_bothCaptureDevicesFound = headsetPresent && speakerphonePresent;
   if (m_audioSelection == kHeadsetSelection && !headsetPresent && speakerphonePresent)
     m_audioSelection = kSpeakerphoneSelection;
   else if (m_audioSelection == kSpeakerphoneSelection && !speakerphonePresent && headsetPresent)

@@ -170,6 +170,8 @@ class CPanelSession final : public ILoginSession {
   // 1 headset, 2 speakerphone.
   int GetAudioHardwareSelection() const { return m_audioSelection; }
   void SetAudioHardwareSelection(int selection) { m_audioSelection = selection; }
+  // The last audio start found both configured capture devices.
+  bool BothCaptureDevicesFound() const { return m_bothCaptureDevicesFound; }
   // The graph while audio runs (null otherwise); for the panel's controls.
   CAudioGraph* AudioGraph() { return m_graph.get(); }
   const CAudioGraph* AudioGraph() const { return m_graph.get(); }
@@ -274,6 +276,7 @@ class CPanelSession final : public ILoginSession {
   CAudioCodec* m_echoReference = nullptr;  // the transmit filter's codec channel
   bool m_audioStarted = false;
   int m_audioSelection = kSpeakerphoneSelection;
+  bool m_bothCaptureDevicesFound = false;
   bool m_speakerChanged = false;
   std::uint8_t m_lastVoiceState = 0;
 

@@ -99,9 +99,7 @@ bool CDesksetDlgLogic::OnInitDialog() {
     m_keys.SetFunctionKeyState(kFaceMicrophoneOff, true, true, 0);
     m_keys.SetFunctionKeyState(kFaceHeadset, true, true, 0);
   }
-  std::uint32_t text = 0, background = 0;
-  m_session.VoiceActivityColours(text, background);
-  m_keys.Settings().SetHighlightColours(text, background);
+  ApplyVoiceActivityColours();
   m_services.refresh->RefreshPanel();
   m_initialised = true;
   if (!IsMain()) {
@@ -433,6 +431,8 @@ void CDesksetDlgLogic::OnCommand(int id, std::uint32_t value) {
     case kMicrophone: m_services.selectorKeys->OnMicrophoneKey(); return;
     case kSpeaker: m_services.audioKeys->ToggleSpeaker(); return;
     case kMicrophoneSelect: m_services.audioKeys->ToggleMicrophoneSelect(); return;
+    case kConfiguration: RunConfigurationDialog(); return;
+    case kOptions: RunOptionsDialog(); return;
     case kStatistics:
       m_session.ToggleStatisticsDialog();
       StartTimer(kStatisticsTimer, m_periods[kStatisticsTimer - kBlinkTimer]);
@@ -479,7 +479,9 @@ void CDesksetDlgLogic::HandleNotification(int id, std::uint32_t value) {
   if ((id == kCallNotificationOn || id == kCallNotificationOff) && m_options.noCallNotification) return;
   const int modeBefore = m_services.editModes->Mode();
   m_services.notifications->OnNotification(id, static_cast<std::int32_t>(value));
-  if (id == kConfigurationChange || id == kSelectorAssignments) m_view.KeysChanged();
+  if (id == kSystemOptions) ApplyVoiceActivityColours();
+  // Blinks, highlights and latches changed (for the panel report).
+  m_view.KeysChanged();
   switch (id) {
     case kCallNotificationOn: case kCallNotificationOff: case kConfigurationChange: case kSelectorStatus:
     case kRemoteTalkRelease: case kSelectorAssignments: case kSystemOptions:
@@ -506,6 +508,53 @@ void CDesksetDlgLogic::ReloadImages() {
   m_services.refresh->RefreshPanel();
   m_view.InvalidateAll();
   m_view.KeysChanged();
+}
+
+void CDesksetDlgLogic::ApplyVoiceActivityColours() {
+  std::uint32_t text = 0, background = 0;
+  m_session.VoiceActivityColours(text, background);
+  m_keys.Settings().SetHighlightColours(text, background);
+  if (m_initialised) m_view.InvalidateAll();
+}
+
+void CDesksetDlgLogic::BringForward() {
+  m_view.RaiseForAttention();
+  // Keep-above on and at once off lifts the window over the others without
+  // keeping it there.
+  if (!m_alwaysOnTop) {
+    m_view.SetTopmost(true);
+    m_view.SetTopmost(false);
+  }
+}
+
+// --- Dialogs -------------------------------------------------------------------------
+
+void CDesksetDlgLogic::ResetKey(int k) {
+  m_keys.Key(k).ClearHover();
+  m_keys.ReHover(k);
+  m_view.InvalidateAll();
+}
+
+void CDesksetDlgLogic::RunConfigurationDialog() {
+  m_services.dialogKeys->RunConfigurationDialog();
+  ResetKey(kConfigurationKey);
+  m_session.RestartAudio();
+  m_services.audioKeys->RefreshAudioKeys();
+  m_touchScreen = m_profile.GetTouchScreen();
+}
+
+void CDesksetDlgLogic::RunOptionsDialog() {
+  const OptionsDialogOutcome outcome = m_services.dialogKeys->RunOptionsDialog();
+  ResetKey(kOptionsKey);
+  if (outcome.displayChanged) {
+    m_services.refresh->RefreshPanel();
+    Forward(kConfigurationChange, 0);
+    m_view.KeysChanged();
+  }
+  if (outcome.audioChanged) {
+    m_session.RestartAudio();
+    m_services.audioKeys->RefreshAudioKeys();
+  }
 }
 
 // --- Timers --------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "deskset/IDesksetDlgView.h"
+#include "deskset/IWindowAttention.h"
 #include "deskset/PanelWindowServices.h"
 
 namespace orun {
@@ -53,7 +54,7 @@ struct DesksetDlgParts {
 
 enum class DeviceChange { Arrival, Removal };
 
-class CDesksetDlgLogic {
+class CDesksetDlgLogic final : public IWindowAttention {
  public:
   static constexpr int kVolumeMin = -5000;
   static constexpr int kVolumeMax = 0;
@@ -63,7 +64,7 @@ class CDesksetDlgLogic {
 
   // The main window installs the hot-key hook here.
   CDesksetDlgLogic(DesksetDlgParts parts, DesksetDlgOptions options);
-  ~CDesksetDlgLogic();
+  ~CDesksetDlgLogic() override;
   CDesksetDlgLogic(const CDesksetDlgLogic&) = delete;
   CDesksetDlgLogic& operator=(const CDesksetDlgLogic&) = delete;
 
@@ -104,6 +105,10 @@ class CDesksetDlgLogic {
   // The companion this main window owns (null: none).
   void SetCompanion(CDesksetDlgLogic* companion) { m_companion = companion; }
 
+  // A call notification or selector status asks for the operator.
+  bool IsWindowMinimized() const override { return m_view.IsMinimized(); }
+  void BringForward() override;
+
   // For the edit modes: their timers run through the window.
   void StartTimer(int id, int ms);
   void StopTimer(int id);
@@ -140,6 +145,11 @@ class CDesksetDlgLogic {
   void Forward(int id, std::uint32_t value);
   void HandleNotification(int id, std::uint32_t value);
   void ReloadImages();
+  void ApplyVoiceActivityColours();
+  void RunConfigurationDialog();
+  void RunOptionsDialog();
+  // A banner key whose modal dialog took the pointer's release and leave.
+  void ResetKey(int k);
   void Relayout();
   IUiTimer& Timer(int id);
   void OnTimer(int id);

@@ -647,7 +647,7 @@ struct FunctionKeyCode {
   int second;
   bool reHover;
 };
-constexpr std::array<FunctionKeyCode, 8> kFunctionKeyCodes{{
+constexpr std::array<FunctionKeyCode, 9> kFunctionKeyCodes{{
     {1, 1000, 1002, false},  // maximise / restore
     {3, 1004, 1005, true},   // microphone
     {4, 1006, 1007, true},   // speaker
@@ -655,6 +655,7 @@ constexpr std::array<FunctionKeyCode, 8> kFunctionKeyCodes{{
     {13, 1011, 1010, true},  // party line
     {14, 1019, 1018, true},  // selector assignment mode
     {15, 1023, 1022, true},  // selector relocation mode
+    {17, 1020, 1021, true},  // reveal: hidden selectors shown / hidden
     {10, 1012, 0, true},     // volume slider
 }};
 constexpr int kVolumeCode = 1012;

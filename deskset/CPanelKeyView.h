@@ -71,6 +71,8 @@ class CPanelKeyView {
   void ReleaseKey(int k, int x, int y) { m_keys[k].OnLButtonUp(m_host, x, y, true); }
   void LatchOff(int k, std::uint32_t bits, bool notify = true) { m_keys[k].LatchOff(m_host, bits, notify); }
   void StartBlink(int k, std::uint32_t onMs, std::uint32_t offMs) { m_keys[k].StartBlink(m_host, onMs, offMs); }
+  // The voice-activity colours on key k, or its own colours again.
+  void SetHighlight(int k, bool on) { m_keys[k].SetHighlight(m_host, on); }
   void BlinkTick(std::uint32_t ms);
   int HoveredSelector() const;
 

@@ -54,6 +54,7 @@ class CPanelSelectors final : public IPanelRefresh, public ISelectorKeyRoad, pub
   void OnNotification(int id, std::int32_t value) override;
 
   CSelectorKeyRoad& Road() { return m_road; }
+  SelectorRange ShownRange() const { return m_refresh.ShownRange(); }
 
  private:
   CPanelKeyView& m_keys;

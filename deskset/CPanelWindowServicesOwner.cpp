@@ -35,6 +35,17 @@ CPanelWindowServicesOwner::CPanelWindowServicesOwner(const PanelServiceSources& 
         PanelSelectorsParts{window.keys, window.window, *sources.selectorSession, *sources.audioSwitch,
                             *sources.tables, sources.video ? *sources.video : NoVideo(), hotKeys, m_editModes},
         window.options);
+    m_notifications = std::make_unique<CPanelNotifications>(
+        PanelNotificationsParts{*m_selectors, window.keys, window.window, m_editModes, m_blinker, *sources.tables,
+                                *sources.selectorSession});
+  }
+  if (window.window.IsCompanion()) return;
+  if (sources.audioSwitch && sources.audioKeySession) {
+    m_audioKeys = std::make_unique<CPanelAudioKeys>(window.keys, *sources.audioSwitch, *sources.audioKeySession);
+  }
+  if (sources.configurationDialog && sources.optionsDialog && sources.tables && sources.selectorSession) {
+    m_dialogKeys = std::make_unique<CPanelDialogKeys>(*sources.configurationDialog, *sources.optionsDialog,
+                                                      *sources.tables, *sources.selectorSession);
   }
 }
 
@@ -44,13 +55,23 @@ PanelWindowServices CPanelWindowServicesOwner::Services() {
   PanelWindowServices services;
   services.refresh = m_selectors.get();
   services.selectorKeys = m_selectors.get();
-  services.notifications = m_selectors.get();
+  services.notifications = m_notifications.get();
+  services.audioKeys = m_audioKeys.get();
+  services.dialogKeys = m_dialogKeys.get();
   services.editModes = &m_editModes;
   services.hotKeys = m_hotKeys.get();
   services.blinker = &m_blinker;
   services.video = m_sources.video;
   services.geoMapping = m_sources.geoMapping;
   return services;
+}
+
+void CPanelWindowServicesOwner::SetAttention(IWindowAttention* attention) {
+  if (m_notifications) m_notifications->SetAttention(attention);
+}
+
+void CPanelWindowServicesOwner::ShowVoiceActivity() {
+  if (m_notifications) m_notifications->ShowVoiceActivity();
 }
 
 void CPanelWindowServicesOwner::SetCompanion(CPanelWindowServicesOwner* companion) {

@@ -1,15 +1,26 @@
 #pragma once
 // One panel window's own services, made together and handed to its logic as
 // PanelWindowServices: the selector keys (panel refresh, key road, restore
+<<<<<<< HEAD
 // road), the window's side of the process-wide hot-key hook and the
 // selectors' blinker. Each window (the main one and its split-screen
 // companion) owns one; services still to come join here as members. The
 // main window's video and geo-mapping key, which the window makes, pass
 // through to its logic (and the video to both windows' selectors).
+=======
+// road), the session's notifications over them, the window's side of the
+// process-wide hot-key hook, the selectors' blinker and, in the main window,
+// the audio keys and the configuration and options keys. Each window (the
+// main one and its split-screen companion) owns one; services still to come
+// join here as members.
+>>>>>>> main
 //
 // Threads: the user-interface thread only.
 #include <memory>
 
+#include "deskset/CPanelAudioKeys.h"
+#include "deskset/CPanelDialogKeys.h"
+#include "deskset/CPanelNotifications.h"
 #include "deskset/CPanelSelectors.h"
 #include "deskset/CSelectorBlinker.h"
 #include "deskset/FunctionKeyRefresh.h"
@@ -20,7 +31,11 @@ namespace orun {
 
 class CHotKeyHook;
 class CPanelHotKeys;
+class IAudioKeySession;
+class IConfigurationDialogRunner;
+class IOptionsDialogRunner;
 class ISkinKeyWindow;
+class IWindowAttention;
 
 // What the program gives every panel window's services. The selectors need
 // the session, its audio switch and the tables: with any of them null the
@@ -31,10 +46,19 @@ struct PanelServiceSources {
   const CClientConfigurationData* tables = nullptr;
   CHotKeyHook* hotKeyHook = nullptr;  // the process-wide hook; null: no hot keys
   const IClock* clock = nullptr;      // the blinks' clock; null: ProcessClock()
+<<<<<<< HEAD
   // The main window's video, which its companion's selectors share; null:
   // the video sources' selectors stay hidden.
   IVideoService* video = nullptr;
   IGeoMappingKey* geoMapping = nullptr;  // the main window's geo key; null: it does nothing
+=======
+  // The main window's audio keys (with the audio switch); null: none.
+  IAudioKeySession* audioKeySession = nullptr;
+  // The main window's configuration (not editable) and options dialogs
+  // (with the selector session and tables); null: the keys do nothing.
+  IConfigurationDialogRunner* configurationDialog = nullptr;
+  IOptionsDialogRunner* optionsDialog = nullptr;
+>>>>>>> main
 };
 
 // The window the services belong to.
@@ -67,6 +91,14 @@ class CPanelWindowServicesOwner {
   bool HasSelectors() const { return m_selectors != nullptr; }
   CSelectorBlinker& Blinker() { return m_blinker; }
 
+  // The window logic, made after its services, which calls and posts on a
+  // notification's behalf.
+  void SetAttention(IWindowAttention* attention);
+  // After a refresh in mode 0: the voice-active labels' keys are lit again.
+  void ShowVoiceActivity();
+  // The notifications (null without selectors): the edit modes tell them when a mode ends.
+  CPanelNotifications* Notifications() { return m_notifications.get(); }
+
  private:
   PanelServiceSources m_sources;
   CPanelKeyView& m_keys;
@@ -75,6 +107,9 @@ class CPanelWindowServicesOwner {
   std::unique_ptr<CPanelHotKeys> m_hotKeys;
   std::unique_ptr<CPanelSelectors> m_selectors;
   CSelectorBlinker m_blinker;
+  std::unique_ptr<CPanelNotifications> m_notifications;
+  std::unique_ptr<CPanelAudioKeys> m_audioKeys;
+  std::unique_ptr<CPanelDialogKeys> m_dialogKeys;
 };
 
 }  // namespace orun

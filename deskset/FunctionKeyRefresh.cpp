@@ -50,8 +50,6 @@ FunctionKeyRefresh RefreshFunctionKeys(CPanelKeyView& view, const FunctionKeyInp
   FunctionKeyRefresh refresh;
   refresh.revealFace = inputs.hideDisabledSelectors ? panel::kFaceRevealHidden : panel::kFaceRevealShown;
   refresh.revealState = !inputs.hideDisabledSelectors;
-  // The reveal key's face (17): the key view draws it with one picture row
-  // and leaves the code unknown, so the face changes nothing on screen yet.
   view.SetFunctionKeyState(refresh.revealFace, false, true, 0);
   if (changed) {
     view.Layout(CPanelKeyView::kBar, -1, -1);

@@ -37,6 +37,9 @@ class IDesksetDlgView : public IPanelHost {
   virtual bool HasCaption() const = 0;
   virtual void SetCaption(bool shown) = 0;
   virtual void SetTopmost(bool on) = 0;
+  // Raises the window and asks the desktop for the user's attention; a
+  // window manager that refuses is no error.
+  virtual void RaiseForAttention() = 0;
   // The status line under the key area, with the window's width; the window
   // grows or shrinks by its height.
   virtual void ShowStatusLine(bool shown) = 0;

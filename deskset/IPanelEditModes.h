@@ -1,8 +1,8 @@
 #pragma once
 // The panel's edit modes and selector commands: party-line editing,
 // selector assignment and relocation, selector volumes, the dial pad,
-// reveal, release remote talk, disable login, disconnect, and the
-// configuration, options and geo-mapping keys. The window hands them the
+// reveal, release remote talk, disable login, disconnect and the
+// geo-mapping key. The window hands them the
 // commands it does not handle itself, a click on no key, and its timers
 // 10005 (party-line blink) and 10007 (edit time-out), which they start and
 // stop through the window. Until they are built they do nothing.
@@ -35,6 +35,12 @@ class IPanelEditModes {
   }
   virtual void OnPartyLineBlink() {}
   virtual void OnEditTimeout() {}
+  // New selector assignments arrived during party-line editing (modes 1, 2):
+  // editing ends without sending (the caller shows the key's idle face).
+  virtual void LeavePartyLineEditing() {}
+  // The configuration changed in modes 3-6: selector assignment (3, 4) or
+  // relocation (5, 6) starts again on the refreshed keys.
+  virtual void ReenterEditMode() {}
 };
 
 }  // namespace orun

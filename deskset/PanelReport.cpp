@@ -21,7 +21,7 @@ std::string PanelReportText(const CPanelKeyView& keys) {
                   static_cast<unsigned>(key.PartBits()), face, static_cast<unsigned>(key.State()));
     text += line;
     text += key.Legend(0);
-    text += "\"\n";
+    text += key.IsBlinking() ? "\" blink\n" : "\"\n";
   }
   return text;
 }

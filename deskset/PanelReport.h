@@ -2,11 +2,12 @@
 // The panel report black-box tests read: when ORUN_TEST_PANEL_REPORT names
 // a file, the main window writes its laid-out keys there after each change,
 // one line a key:
-//   <index> <left> <top> <right> <bottom> <on bits> <look> "<legend line 0>"
+//   <index> <left> <top> <right> <bottom> <on bits> <look> "<legend line 0>"[ blink]
 // where on bits are the parts switched on (bit 0 part 0, bit 1 part 1) and
 // look is the face shown (the pair index of a two-face key, else the
 // picture index) with the key's state bits in hexadecimal ("0/8": face 0,
-// inactive). The file is replaced whole, so a reader never sees half of it.
+// inactive; 0x10 is the voice-activity highlight); " blink" ends the line of
+// a blinking key. The file is replaced whole, so a reader never sees half of it.
 //
 // Threads: the user-interface thread only.
 #include <string>

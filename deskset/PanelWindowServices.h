@@ -6,6 +6,7 @@
 #include "deskset/IGeoMappingKey.h"
 #include "deskset/IHotKeyHook.h"
 #include "deskset/IPanelEditModes.h"
+#include "deskset/IPanelDialogKeys.h"
 #include "deskset/IPanelNotifications.h"
 #include "deskset/IPanelRefresh.h"
 #include "deskset/ISelectorKeyRoad.h"
@@ -20,6 +21,7 @@ struct PanelWindowServices {
   ISelectorKeyRoad* selectorKeys = nullptr;
   IPanelNotifications* notifications = nullptr;
   IAudioKeys* audioKeys = nullptr;
+  IPanelDialogKeys* dialogKeys = nullptr;  // the configuration and options keys
   IPanelEditModes* editModes = nullptr;
   IHotKeyHook* hotKeys = nullptr;
   IVideoService* video = nullptr;  // released at destruction when loaded

@@ -1,20 +1,24 @@
 // The real panel window's own services on a recording session: the client's
 // split-screen position makes the companion window as the panel refresh
 // runs, a hot key of a selector only the companion shows reaches the
-// companion's key through the main window's queue, and a new configuration
-// without the position ends the companion.
+// companion's key through the main window's queue, the panel report stays
+// the main window's, and a new configuration without the position ends the
+// companion.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "client/CClientConfigurationData.h"
 #include "client/CProfileSettings.h"
 #include "deskset/DesksetDlgIds.h"
+#include "deskset/PanelReport.h"
 #include "deskset/tests/FakePanelWindowSession.h"
 #include "deskset/tests/SelectorFixture.h"
 #include "deskset/wx/CDesksetDlg.h"
+#include "platform/File.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WxScreenshot.h"
 
@@ -49,6 +53,8 @@ TEST(PanelCompanion, TheSplitScreenPositionMakesAndEndsTheCompanionWhichTakesIts
   DesksetDlgOptions options;
   options.dataFolder = temp.Path();
   const PanelServiceSources sources{&session, &audio, &tables, &hook, nullptr};
+  const std::string report = temp / "panel-report.txt";
+  setenv(kPanelReportVariable, report.c_str(), 1);
 
   const int windowsBefore = TopLevelWindows();
   CDesksetDlg panel(nullptr, {windowSession, profile, nullptr, sources, options});
@@ -58,6 +64,9 @@ TEST(PanelCompanion, TheSplitScreenPositionMakesAndEndsTheCompanionWhichTakesIts
   test::PumpFor(300);
   EXPECT_EQ(panel.Keys().Key(CPanelKeyView::kFunctionKeys).Legend(0), "       Bob       ");
   EXPECT_TRUE(panel.Keys().Key(CPanelKeyView::kFunctionKeys + 1).IsHidden()) << "Carol is the companion's";
+  const std::string reported = ReadWholeFile(report).value_or("");
+  EXPECT_NE(reported.find("\"       Bob       \""), std::string::npos) << reported;
+  EXPECT_EQ(reported.find("Carol"), std::string::npos) << "the companion's keys are not the report's";
   ASSERT_EQ(grabber.grabs, (std::vector<test::CFakeKeyGrabber::Grabbed>{{kF5, {.ctrl = true}}}));
   ASSERT_NE(grabber.listener, nullptr);
 
@@ -73,6 +82,7 @@ TEST(PanelCompanion, TheSplitScreenPositionMakesAndEndsTheCompanionWhichTakesIts
   EXPECT_EQ(panel.Keys().Key(CPanelKeyView::kFunctionKeys + 1).Legend(0), "       Carol       ");
 
   panel.Logic().OnDestroy();
+  unsetenv(kPanelReportVariable);
   EXPECT_EQ(grabber.listener, nullptr);
 }
 

@@ -357,6 +357,7 @@ TEST_F(PanelKeyViewTest, FunctionKeyStatesByCode) {
       {1005, false, 3, 1005, 1}, {1004, true, 3, 1005, 0},  {1007, true, 4, 1006, 1},
       {1008, true, 12, 1009, 0}, {1010, true, 13, 1011, 1}, {1011, true, 13, 1010, 0},
       {1018, false, 14, 1019, 1}, {1022, true, 15, 1023, 1}, {1023, true, 15, 1022, 0},
+      {1021, true, 17, 1020, 1}, {1020, true, 17, 1021, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "client/CProfileSettings.h"
 #include "deskset/CDesksetDlgLogic.h"
 #include "deskset/DesksetDlgIds.h"
+#include "deskset/IAudioKeySession.h"
+#include "deskset/IConfigurationDialogRunner.h"
+#include "deskset/IOptionsDialogRunner.h"
+#include "deskset/SkinKeyTypes.h"
 #include "deskset/tests/FakeDesksetDlgView.h"
 #include "deskset/tests/FakePanelWindowSession.h"
 #include "deskset/tests/FakeUiTimers.h"
@@ -45,18 +50,27 @@ class COwnerWindow final : public ISelectorWindow {
 
 // A main panel window's logic on the services its owner makes.
 struct OwnedServicesRig {
+<<<<<<< HEAD
   // withVideo: the main window's video and geo-mapping key among the sources.
   explicit OwnedServicesRig(bool withSources = true, bool withVideo = false) {
+=======
+  explicit OwnedServicesRig(bool withSources = true,
+                            const std::function<void(PanelServiceSources&)>& more = {}) {
+>>>>>>> main
     SetProcessClock(&clock);
     test::StoreLabel(tables, 10000, 0, 0, 0, 0, 10, "Alice");
     test::StoreLabel(tables, 10001, 0, 0, 0, 1, 10, "Bob");
     for (int client : {0, 1}) session.sets.SetBit(PanelBitSet::ClientConnectionState, client);
     PanelServiceSources sources;
     if (withSources) sources = {&session, &audio, &tables, &hook, &clock};
+<<<<<<< HEAD
     if (withVideo) {
       sources.video = &video;
       sources.geoMapping = &geoKey;
     }
+=======
+    if (more) more(sources);
+>>>>>>> main
     owner = std::make_unique<CPanelWindowServicesOwner>(sources, PanelServiceWindow{keys, window, view, {}});
     window.owner = owner.get();
     logic = std::make_unique<CDesksetDlgLogic>(
@@ -136,6 +150,7 @@ TEST(PanelWindowServicesOwner, TheBlinkTimerMovesBlinksOnByTheClocksTime) {
   EXPECT_EQ(phases, "##..#");
 }
 
+<<<<<<< HEAD
 TEST(PanelWindowServicesOwner, TheMainWindowsVideoPlaysItsSourcesListensAndItsGeoKeyReachesThePage) {
   for (const bool loaded : {false, true}) {
     SCOPED_TRACE(loaded);
@@ -156,6 +171,64 @@ TEST(PanelWindowServicesOwner, TheMainWindowsVideoPlaysItsSourcesListensAndItsGe
     EXPECT_EQ(rig.video.calls, (Strings{"start 7", "stop 7", "start 7", "release all"}));
     EXPECT_TRUE(rig.session.requests.empty()) << "a video source's listen asks the server for no audio";
   }
+=======
+class CNoAudioKeySession final : public IAudioKeySession {
+ public:
+  bool BothCaptureDevicesFound() const override { return false; }
+  bool IsSpeakerphoneSelected() const override { return false; }
+  void SelectSpeakerphone(bool) override {}
+  bool IsOutputUsable() const override { return true; }
+  bool IsSpeakerConnected() const override { return connected; }
+  void ConnectSpeaker() override { connected = true; }
+  void DisconnectSpeaker() override { connected = false; }
+  void RestartAudio() override {}
+  bool connected = false;
+};
+
+class COptionsRunner final : public IOptionsDialogRunner, public IConfigurationDialogRunner {
+ public:
+  void RunOptionsDialog(std::int16_t) override { tables->SetDisplayOption(0, CClientConfigurationData::DisplayOption::HideSelectorLegends, true); }
+  bool RunConfigurationDialog() override { return true; }
+  CClientConfigurationData* tables = nullptr;
+};
+
+TEST(PanelWindowServicesOwner, NotificationsAudioKeysAndDialogKeysJoinTheMainWindowsServices) {
+  CNoAudioKeySession audioKeySession;
+  COptionsRunner dialogs;
+  OwnedServicesRig rig(true, [&](PanelServiceSources& sources) {
+    sources.audioKeySession = &audioKeySession;
+    sources.configurationDialog = &dialogs;
+    sources.optionsDialog = &dialogs;
+  });
+  dialogs.tables = &rig.tables;
+  tagClientOptions slot{};
+  rig.tables.SetClientOptions(0, &slot, sizeof slot);
+  test::StoreEntries(rig.tables, {{10001, 1}});
+  ASSERT_NE(rig.owner->Notifications(), nullptr);
+  ASSERT_TRUE(rig.logic->OnInitDialog());
+  rig.Pump();
+  // A call notification blinks through the blinker the window's timer ticks.
+  rig.logic->OnCommand(panel::kCallNotificationOn, 10001);
+  std::string phases;
+  for (int i = 0; i < 6; ++i) {
+    rig.clock.AdvanceMs(50);
+    rig.timers.Advance(50);
+    phases += rig.keys.Key(kFirst).BlinkPhase() ? '#' : '.';
+  }
+  EXPECT_EQ(phases, "####..");
+  // Voice activity, shown again after the key's highlight went.
+  rig.logic->OnCommand(panel::kVoiceActivity, 10001 | 1u << 16);
+  rig.keys.SetHighlight(kFirst, false);
+  rig.owner->ShowVoiceActivity();
+  EXPECT_NE(rig.keys.Key(kFirst).State() & kKeyHighlighted, 0u);
+  // The speaker key and the options key.
+  rig.logic->OnCommand(panel::kSpeaker, 0);
+  EXPECT_TRUE(audioKeySession.connected);
+  rig.session.requests.clear();
+  rig.logic->OnCommand(panel::kOptions, 0);
+  ASSERT_EQ(rig.session.requests.size(), 1u);
+  EXPECT_EQ(rig.session.requests[0].substr(0, 4), "2004");
+>>>>>>> main
 }
 
 TEST(PanelWindowServicesOwner, WithoutASessionTheWindowHasNoSelectorsAndNoHotKeys) {

@@ -42,6 +42,7 @@ class CFakeDesksetDlgView final : public IDesksetDlgView {
   }
   void SetStatusText(const std::string& text) override { statusText = text; }
   void SetShape(const std::optional<SkinRect>& s) override { shape = s; }
+  void RaiseForAttention() override { Log("raise"); }
   void ShowMaximized(bool toFullScreen) override {
     maximized = true;
     minimized = false;

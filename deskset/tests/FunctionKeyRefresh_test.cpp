@@ -72,6 +72,7 @@ TEST_F(FunctionKeyRefreshTest, KeysFollowButtonsPagesAndTheServersVersion) {
     EXPECT_EQ(Keys(), c.keys) << c.what;
     EXPECT_EQ(first.revealFace, c.face) << c.what;
     EXPECT_EQ(first.revealState, !c.hide) << c.what;
+    EXPECT_EQ(m_view.Key(17).PairIndex(), c.hide ? 1 : 0) << c.what << ": the reveal key's picture row";
     // Nothing changed the second time: no new layout.
     EXPECT_FALSE(RefreshFunctionKeys(m_view, inputs).laidOut) << c.what;
   }

@@ -17,6 +17,7 @@ TEST(PanelReport, ListsEveryLaidOutKeyWithItsRectangleBitsFaceAndLegend) {
   rig.keys.SetLegend(25, 0, "Studio A");
   rig.keys.ActivateKey(25);
   rig.keys.LatchOn(25, 1);
+  rig.keys.StartBlink(25, 250, 250);
   rig.keys.SetColumns(4);
   rig.keys.Layout(CPanelKeyView::kAll, -1, -1);
   const std::string text = PanelReportText(rig.keys);
@@ -33,7 +34,7 @@ TEST(PanelReport, ListsEveryLaidOutKeyWithItsRectangleBitsFaceAndLegend) {
       const std::string bits = " " + std::to_string(rig.keys.Key(25).PartBits()) + " 2/";
       EXPECT_NE(rig.keys.Key(25).PartBits(), 0u);
       EXPECT_NE(line.find(bits), std::string::npos) << "the part on, picture 2: " << line;
-      EXPECT_NE(line.find("\"Studio A\""), std::string::npos) << line;
+      EXPECT_NE(line.find("\"Studio A\" blink"), std::string::npos) << line;
     }
   }
   for (int k : {0, 1, 2, 3, 5, 7, 8, 9, 10, 25}) {

@@ -11,6 +11,7 @@
 #include "deskset/CDesksetSession.h"
 #include "deskset/CHotKeyHook.h"
 #include "deskset/CPanelLoginSession.h"
+#include "deskset/CPanelSessionAudioKeys.h"
 #include "deskset/CPanelSessionSelectors.h"
 #include "deskset/CPanelWindowSession.h"
 #include "deskset/DesksetProgram.h"
@@ -18,6 +19,7 @@
 #include "deskset/wx/CWxConfigurationDialogRunner.h"
 #include "deskset/wx/CWxDesksetWindows.h"
 #include "deskset/wx/CWxKeyGrabWatch.h"
+#include "deskset/wx/CWxOptionsDialogRunner.h"
 #include "deskset/wx/CWxPanelDialogs.h"
 #include "platform/keygrab/CX11KeyGrabber.h"
 #include "platform/CStopSignalWatcher.h"
@@ -88,6 +90,10 @@ bool CDesksetApp::OnInit() {
   m_power = std::make_unique<CLogindPower>("Orun Deskset");
   m_windowSession = std::make_unique<CPanelWindowSession>(m_session->Session(), m_session->Tables());
   m_selectorSession = std::make_unique<CPanelSessionSelectors>(m_session->Session());
+  m_audioKeySession = std::make_unique<CPanelSessionAudioKeys>(m_session->Session());
+  m_panelConfiguration = std::make_unique<CWxConfigurationDialogRunner>(
+      *m_profile, *m_audio, TheDesksetProgram().imposed.fixedServer, false);
+  m_options = std::make_unique<CWxOptionsDialogRunner>(nullptr, m_session->Tables());
   m_keyGrabber = std::make_unique<CX11KeyGrabber>();
   m_keyGrabWatch = std::make_unique<CWxKeyGrabWatch>(*m_keyGrabber);
   m_hotKeys = std::make_unique<CHotKeyHook>(*m_keyGrabber);
@@ -96,6 +102,9 @@ bool CDesksetApp::OnInit() {
   services.audioSwitch = m_selectorSession.get();
   services.tables = &m_session->Tables();
   services.hotKeyHook = m_hotKeys.get();
+  services.audioKeySession = m_audioKeySession.get();
+  services.configurationDialog = m_panelConfiguration.get();
+  services.optionsDialog = m_options.get();
   m_windows = std::make_unique<CWxDesksetWindows>(
       CWxLoginDialog::Parts{*m_loginSession, *m_profile, *m_configuration, *m_power},
       TheDesksetProgram().imposed.fixedCredentials,
@@ -123,6 +132,9 @@ int CDesksetApp::OnExit() {
   m_keyGrabWatch.reset();
   m_keyGrabber.reset();
   m_selectorSession.reset();
+  m_audioKeySession.reset();
+  m_panelConfiguration.reset();
+  m_options.reset();
   m_windowSession.reset();
   m_loginSession.reset();
   m_session.reset();  // logs out and waits for the link's thread

@@ -17,6 +17,7 @@ class CDesksetSession;
 class CHotKeyHook;
 class CLogindPower;
 class CPanelLoginSession;
+class CPanelSessionAudioKeys;
 class CPanelSessionSelectors;
 class CPanelWindowSession;
 class CPulseAudio;
@@ -24,6 +25,7 @@ class CProfileSettings;
 class CStopSignalWatcher;
 class CWxConfigurationDialogRunner;
 class CWxDesksetWindows;
+class CWxOptionsDialogRunner;
 class CWxKeyGrabWatch;
 class CX11KeyGrabber;
 
@@ -47,6 +49,9 @@ class CDesksetApp final : public wxApp {
   std::unique_ptr<CPanelWindowSession> m_windowSession;
   std::unique_ptr<CPanelSessionSelectors> m_selectorSession;
   std::unique_ptr<CWxConfigurationDialogRunner> m_configuration;
+  std::unique_ptr<CPanelSessionAudioKeys> m_audioKeySession;
+  std::unique_ptr<CWxConfigurationDialogRunner> m_panelConfiguration;  // not editable
+  std::unique_ptr<CWxOptionsDialogRunner> m_options;
   std::unique_ptr<CLogindPower> m_power;
   std::unique_ptr<CWxDesksetWindows> m_windows;
   std::unique_ptr<CStopSignalWatcher> m_stopSignals;

@@ -95,6 +95,7 @@ CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
                               m_services.Services(), parts.power},
               parts.options) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  m_services.SetAttention(&m_logic);
   m_keys.Settings().SetMainWindow(this);
   m_status = new CStatusWindow(this, 1013);
   m_status->Hide();
@@ -280,6 +281,11 @@ void CDesksetDlg::SetCaption(bool shown) {
 void CDesksetDlg::SetTopmost(bool on) {
   const long style = GetWindowStyleFlag();
   SetWindowStyleFlag(on ? style | wxSTAY_ON_TOP : style & ~wxSTAY_ON_TOP);
+}
+
+void CDesksetDlg::RaiseForAttention() {
+  Raise();
+  RequestUserAttention();
 }
 
 void CDesksetDlg::ShowStatusLine(bool shown) {

@@ -90,7 +90,7 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   bool CreateCompanion() override;
   void ShowErrorMessage(const std::string& text) override;
   void RefreshFunctionKeys() override;
-  void ShowVoiceActivity() override {}
+  void ShowVoiceActivity() override { m_services.ShowVoiceActivity(); }
 
   // IPanelWindow (any thread).
   void PostCommand(int id, std::int32_t value) override;
@@ -113,6 +113,7 @@ class CDesksetDlg final : public wxDialog, public IDesksetDlgView, public IPanel
   bool HasCaption() const override { return m_caption; }
   void SetCaption(bool shown) override;
   void SetTopmost(bool on) override;
+  void RaiseForAttention() override;
   void ShowStatusLine(bool shown) override;
   void SetStatusText(const std::string& text) override;
   void SetShape(const std::optional<SkinRect>& shape) override;

@@ -10,8 +10,8 @@
 namespace orun {
 
 CWxConfigurationDialogRunner::CWxConfigurationDialogRunner(CProfileSettings& profile, IAudioDevices& devices,
-                                                           bool fixedServer)
-    : m_profile(profile), m_devices(devices), m_fixedServer(fixedServer) {}
+                                                           bool fixedServer, bool editable)
+    : m_profile(profile), m_devices(devices), m_fixedServer(fixedServer), m_editable(editable) {}
 
 bool CWxConfigurationDialogRunner::RunConfigurationDialog() {
   const int templateId = IsPanelModel() ? kConfigurationTemplateTouch : kConfigurationTemplateDesktop;
@@ -19,6 +19,7 @@ bool CWxConfigurationDialogRunner::RunConfigurationDialog() {
   std::optional<CWxConfigurationKeyboard> keyboard;
   CConfigurationDlg dialog(templateId, nullptr, m_profile, m_devices);
   dialog.SetFixedServer(m_fixedServer);
+  dialog.SetSettingsEditable(m_editable);
   if (dialog.KeyboardArea()) {
     keyboard.emplace(dialog);
     dialog.SetKeyboard(&*keyboard);

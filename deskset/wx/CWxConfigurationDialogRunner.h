@@ -1,7 +1,8 @@
 #pragma once
-// Opens Deskset's configuration dialog for the login dialog: the touch
-// template on a panel model, the standard one on a desktop; address and port
-// locked when the command line fixed the server.
+// Opens Deskset's configuration dialog: the touch template on a panel model,
+// the standard one on a desktop; address and port locked when the command
+// line fixed the server. The login dialog's runner is editable; the panel
+// window's is not (network and look settings locked, no keyboard).
 //
 // Threads: the user-interface thread only.
 #include "deskset/IConfigurationDialogRunner.h"
@@ -13,7 +14,8 @@ class IAudioDevices;
 
 class CWxConfigurationDialogRunner final : public IConfigurationDialogRunner {
  public:
-  CWxConfigurationDialogRunner(CProfileSettings& profile, IAudioDevices& devices, bool fixedServer);
+  CWxConfigurationDialogRunner(CProfileSettings& profile, IAudioDevices& devices, bool fixedServer,
+                               bool editable = true);
 
   bool RunConfigurationDialog() override;
 
@@ -21,6 +23,7 @@ class CWxConfigurationDialogRunner final : public IConfigurationDialogRunner {
   CProfileSettings& m_profile;
   IAudioDevices& m_devices;
   bool m_fixedServer;
+  bool m_editable;
 };
 
 }  // namespace orun

@@ -101,11 +101,43 @@ start_pulseaudio() {
   fail "pulseaudio did not start: $(cat "$folder/daemon.log")"
 }
 
+# Speech of about four seconds, made with espeak-ng and converted with sox
+# to raw 16-bit mono samples at $2 Hz in the file $1.
+make_speech() {
+  command -v espeak-ng >/dev/null || fail "espeak-ng is missing (scripts/deps)"
+  command -v sox >/dev/null || fail "sox is missing (scripts/deps)"
+  espeak-ng -w "$1.wav" "The quick brown fox jumps over the lazy dog near the river bank." ||
+    fail "espeak-ng made no speech"
+  sox "$1.wav" -r "$2" -c 1 -b 16 -e signed-integer -t raw "$1" || fail "sox did not convert"
+}
+
+# The settings of a crossbar that carries speech from panel to panel as the
+# speech checks want it: data port $1, audio port $2, rate $3 Hz for the mix
+# and every client, codec $4, one frame a packet, no gain step, no automatic
+# gain; the file's head up to the label sections.
+speech_road_settings() {
+  cat <<SETTINGS
+[FILE_INFORMATION]
+FILE_VERSION = 5
+[SYSTEM_SETTINGS]
+IP_PORT_FOR_PRIMARY_SERVER_DATA = $1
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $2
+AUDIO_MIX_SAMPLE_RATE_IN_HZ = $3
+AUDIO_OUTPUT_LEVEL_GAIN_STEP = 0
+[ORUN_CLIENT_DEFAULTS]
+AUDIO_CODEC = $4
+AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = $3
+AUDIO_FRAMES_PER_PACKET = 1
+AUDIO_AGC_ENABLE = OFF
+SETTINGS
+}
+
 # The label sections of two desktop panels that talk to each other: alice
 # (index 0, password "a") and bob (index 1, password "b"), for a test's
-# configuration file.
+# configuration file. $1, when given, replaces alice's selector line
+# ("SELECTOR_TALK = bob").
 alice_and_bob_panels() {
-  cat <<'LABELS'
+  cat <<LABELS
 [alice]
 LABEL_ID = 10001
 LABEL_CATEGORY = ORUN_CLIENT
@@ -114,7 +146,7 @@ LABEL_TYPE = DSK_DESKTOP_PANEL
 SELECTOR_NAME = "Alice"
 LOGIN_NAME = "alice"
 LOGIN_PASSWORD = "a"
-SELECTOR_TALK = bob
+${1:-SELECTOR_TALK = bob}
 [bob]
 LABEL_ID = 10002
 LABEL_CATEGORY = ORUN_CLIENT

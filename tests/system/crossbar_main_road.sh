@@ -53,11 +53,7 @@ fail() {
 }
 out="$data/stdout.txt"
 
-command -v espeak-ng >/dev/null || fail "espeak-ng is missing (scripts/deps)"
-command -v sox >/dev/null || fail "sox is missing (scripts/deps)"
-espeak-ng -w "$data/speech-22k.wav" "The quick brown fox jumps over the lazy dog near the river bank." ||
-  fail "espeak-ng made no speech"
-sox "$data/speech-22k.wav" -r "$rate" -c 1 -b 16 -e signed-integer -t raw "$data/speech.raw" || fail "sox did not convert"
+make_speech "$data/speech.raw" "$rate"
 
 start_pulseaudio "$data/pulse" "$rate" "source:alice_mic:Alice Microphone" "sink:alice_speaker:Alice Speaker" \
   "source:bob_mic:Bob Microphone" "sink:bob_speaker:Bob Speaker"
@@ -81,22 +77,11 @@ main_road() {
   port="$(free_port)"
   audio_port="$(free_port)"
   rm -rf "$data/crossbar" && mkdir -p "$data/crossbar"
-  cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
-[FILE_INFORMATION]
-FILE_VERSION = 5
-[SYSTEM_SETTINGS]
-IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
-IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
-AUDIO_MIX_SAMPLE_RATE_IN_HZ = $rate
-AUDIO_OUTPUT_LEVEL_GAIN_STEP = 0
-[ORUN_CLIENT_DEFAULTS]
-AUDIO_CODEC = $codec
-AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = $rate
-AUDIO_FRAMES_PER_PACKET = 1
-AUDIO_AGC_ENABLE = OFF
-$(alice_and_bob_panels)
-[EOF]
-CONFIG
+  {
+    speech_road_settings "$port" "$audio_port" "$rate" "$codec"
+    alice_and_bob_panels
+    echo "[EOF]"
+  } >"$data/crossbar/SystemConfiguration.txt"
   ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &
   pid=$!
   wait_crossbar_ready

@@ -2,10 +2,10 @@
 # virtual display with xdotool; sourced, not run. Each test defines fail()
 # and sets desk_pid to the deskset it started, and out to crossbar's output.
 
-# Waits up to 10 s for crossbar's output to hold $1 $2 times.
+# Waits up to 10 s for crossbar's output (or the file $3) to hold $1 $2 times.
 await_crossbar() {
   for _ in $(seq 1 100); do
-    [ "$(grep -cF "$1" "$out")" -ge "$2" ] && return 0
+    [ "$(grep -cF "$1" "${3:-$out}")" -ge "$2" ] && return 0
     sleep 0.1
   done
   return 1
@@ -56,3 +56,25 @@ stop_deskset() {
   desk_pid=""
   [ "$code" -eq 0 ] || fail "deskset exit code $code after SIGTERM"
 }
+
+# Presses Return in the login dialog deskset opens (titled $1, default "Orun Login").
+press_login() {
+  local title="${1:-Orun Login}" login
+  login="$(window "^$title\$")" || fail "no login dialog \"$title\""
+  focus "$login"
+  xdotool key Return
+}
+# The panel report's (ORUN_TEST_PANEL_REPORT) line of key $1: index left top right bottom ...
+report_line() { grep -E "^$1 " "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1; }
+# Waits up to 10 s until the report lists every key given.
+await_report_keys() {
+  for _ in $(seq 1 100); do
+    local missing=0
+    for k in "$@"; do [ -n "$(report_line "$k")" ] || missing=1; done
+    [ "$missing" -eq 0 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Sets X Y WIDTH HEIGHT of window $1.
+geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }

@@ -47,12 +47,6 @@ start_deskset() {
   desk_pid=$!
 }
 # LOGIN on the login dialog titled $1 (the default button).
-press_login() {
-  local login
-  login="$(window "^$1\$")" || fail "no login dialog \"$1\""
-  focus "$login"
-  xdotool key Return
-}
 logged_in() { window "^Orun Deskset - $1\$" >/dev/null || fail "no panel after the login ($2)"; }
 
 port="$(free_port)"

@@ -47,25 +47,6 @@ start_deskset() {
   "$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a "$@" 2>"$data/stderr.txt" &
   desk_pid=$!
 }
-press_login() {
-  local login
-  login="$(window "^Orun Login\$")" || fail "no login dialog"
-  focus "$login"
-  xdotool key Return
-}
-# The report's line of key $1: index left top right bottom ...
-report_line() { grep -E "^$1 " "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1; }
-await_report_keys() {
-  for _ in $(seq 1 100); do
-    local missing=0
-    for k in "$@"; do [ -n "$(report_line "$k")" ] || missing=1; done
-    [ "$missing" -eq 0 ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# Sets X Y WIDTH HEIGHT of window $1.
-geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
 
 port="$(free_port)"
 audio_port="$(free_port)"

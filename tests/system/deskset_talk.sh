@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# An operator's key on the real panel lets a second station hear her, under
+# a virtual display (run by xvfb-run): crossbar, alice on the real deskset
+# (logged in from its command line, her headset a microphone and the null
+# output of one private PulseAudio daemon) with a talk selector to bob
+# (Ctrl+F5 its hot key), bob an orun-station on the same daemon whose
+# speaker is recorded. The key is found through the panel report.
+# - a click on the key latches the talk: bob is called and hears the speech
+#   fed into alice's microphone; a second click ends it;
+# - a 2 s press of the mouse, and Ctrl+F5 held 2 s with xdotool (the server
+#   repeats the key), each talk while held: crossbar's trace shows one
+#   DESKSET_TALK_ON and one DESKSET_TALK_OFF per hold.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/deskset_common.sh"
+crossbar="$1"
+deskset="$2"
+station="$3"
+speech_check="$4"
+data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
+pid=""
+desk_pid=""
+bob_pid=""
+pulse_pid=""
+cleanup() {
+  exec 6>&- 2>/dev/null || true
+  for p in $desk_pid $bob_pid $pid $pulse_pid; do kill -KILL "$p" 2>/dev/null || true; done
+  rm -rf "$data"
+}
+trap cleanup EXIT
+trap '' PIPE
+out="$data/stdout.txt"
+trace="$data/crossbar-err.txt"
+export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
+export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
+export ORUN_TEST_PANEL_REPORT="$data/panel-report.txt"
+mkdir -p "$XDG_RUNTIME_DIR" "$ORUN_SYSTEM_DIR"
+
+rate=16000
+lead_ms=500
+# Bounds of the main road's PCM comparison.
+min_similarity=0.7
+max_delay_ms=500
+talk_on="[Alice]: Received DESKSET_TALK_ON (Label ID: 10002)"
+talk_off="[Alice]: Received DESKSET_TALK_OFF (Label ID: 10002)"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- panel report"; cat "$ORUN_TEST_PANEL_REPORT" 2>/dev/null || true
+  for f in stdout.txt crossbar-err.txt stderr.txt bob.txt bob-err.txt; do
+    echo "--- $f"; tail -n 60 "$data/$f" 2>/dev/null || true
+  done
+  echo "--- pulseaudio"; tail -20 "$data/pulse/daemon.log" 2>/dev/null || true
+  exit 1
+}
+expect_bob() {
+  for _ in $(seq 1 100); do
+    grep -q -E "$1" "$data/bob.txt" 2>/dev/null && return 0
+    kill -0 "$bob_pid" 2>/dev/null || fail "bob ended before \"$1\""
+    sleep 0.1
+  done
+  fail "bob: no line \"$1\" within 10 s"
+}
+# Exactly $2 lines $1 in crossbar's trace, also half a second later.
+talks_exactly() {
+  await_crossbar "$1" "$2" "$trace" || fail "crossbar traced fewer than $2 \"$1\""
+  sleep 0.5
+  [ "$(grep -cF "$1" "$trace")" -eq "$2" ] || fail "crossbar traced more than $2 \"$1\""
+}
+
+make_speech "$data/speech.raw" "$rate"
+start_pulseaudio "$data/pulse" "$rate" "source:alice_mic:Alice Microphone" "source:bob_mic:Bob Microphone" \
+  "sink:bob_speaker:Bob Speaker"
+
+port="$(free_port)"
+audio_port="$(free_port)"
+mkdir -p "$data/crossbar"
+{
+  speech_road_settings "$port" "$audio_port" "$rate" 0  # PCM
+  alice_and_bob_panels "SELECTOR_TALK = bob, HOT_KEY=0x274"
+  echo "[EOF]"
+} >"$data/crossbar/SystemConfiguration.txt"
+# Information lines of the client handlers (trace category 7) on standard error.
+printf '\x01\x00\x00\x00\xff\xff\x07\x5c' >"$data/crossbar/DebugFilter.bin"
+ORUN_HEADLESS=1 ORUN_DEBUG_OUTPUT=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
+  ORUN_USER_DIR="$data/crossbar-registry/user" "$crossbar" >"$out" 2>"$trace" &
+pid=$!
+wait_crossbar_ready
+
+# Alice's headset on the daemon, in her deskset's profile (machine-wide, where deskset keeps it).
+cat >"$ORUN_SYSTEM_DIR/registry.txt" <<'REGISTRY'
+[Software\Pelliton\Deskset\Alice]
+"AudioInputDevice"="Alice Microphone"
+"AudioInputChannel1"=dword:00000000
+"AudioOutputDevice"="Orun Null Output"
+"AudioOutputChannel1"=dword:00000000
+"AudioOutputDevice2"=""
+REGISTRY
+
+mkfifo "$data/bob.in"
+"$station" --port "$port" --name bob --password b --input-device "Bob Microphone" --output-device "Bob Speaker" \
+  --stay --timeout-ms 20000 <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
+bob_pid=$!
+exec 6>"$data/bob.in"
+expect_bob '^ready for commands$'
+# Crossbar counts a panel online from its first status report.
+echo "status 255 0" >&6
+expect_bob '^status: sent$'
+
+"$deskset" /profile Alice /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a 2>"$data/stderr.txt" &
+desk_pid=$!
+press_login "Orun Login - Alice"
+panel="$(window "^Orun Deskset - Alice\$")" || fail "no panel after the login"
+# The first selector (key 25) is bob's talk key.
+for _ in $(seq 1 100); do
+  report_line 25 | grep -qF 'Bob' && break
+  sleep 0.1
+done
+report_line 25 | grep -qF 'Bob' || fail "the panel report shows no key for bob"
+geometry "$panel"
+read -r _ left top right bottom _ <<<"$(report_line 25)"
+key_x=$((X + (left + right) / 2))
+key_y=$((Y + (top + bottom) / 2))
+xdotool mousemove --sync "$key_x" "$key_y"
+
+# A click latches the talk: bob is called and hears alice's speech.
+xdotool click 1
+talks_exactly "$talk_on" 1
+expect_bob '^received 4000 DESKSET_CALL_NOTIFICATION_ON$'
+timeout 20 "$speech_check" run "$rate" 5000 "$lead_ms" "$data/speech.raw" "$data/pulse/alice_mic.fifo" \
+  "$data/pulse/bob_speaker.fifo" "$data/bob-heard.raw" || fail "the speech could not be fed or recorded"
+xdotool click 1
+talks_exactly "$talk_off" 1
+expect_bob '^received 4001 DESKSET_CALL_NOTIFICATION_OFF$'
+figures="$("$speech_check" compare "$rate" "$data/bob-heard.raw" "$data/speech.raw" "$lead_ms" \
+  "$min_similarity" "$max_delay_ms")" || fail "bob did not hear alice well enough ($figures)"
+echo "bob heard alice's click with $figures"
+
+# A long press talks while held.
+xdotool mousedown 1
+talks_exactly "$talk_on" 2
+sleep 1.5
+[ "$(grep -cF "$talk_off" "$trace")" -eq 1 ] || fail "the talk ended while the mouse button was held"
+xdotool mouseup 1
+talks_exactly "$talk_off" 2
+
+# Ctrl+F5 held: one talk on, one talk off, whatever the repeats.
+xdotool keydown ctrl+F5
+talks_exactly "$talk_on" 3
+sleep 1.5
+[ "$(grep -cF "$talk_off" "$trace")" -eq 2 ] || fail "the talk ended while Ctrl+F5 was held"
+xdotool keyup ctrl+F5
+talks_exactly "$talk_off" 3
+[ "$(grep -cF "$talk_on" "$trace")" -eq 3 ] || fail "the hold's repeats talked again"
+
+stop_deskset
+echo quit >&6 || true
+exec 6>&-
+wait "$bob_pid" || fail "bob ended with exit code $?"
+bob_pid=""
+stop_crossbar
+[ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"
+kill -TERM "$pulse_pid" 2>/dev/null || true
+wait "$pulse_pid" 2>/dev/null || true
+pulse_pid=""
+echo "PASS"
