@@ -1,19 +1,13 @@
 #pragma once
 // One panel window's own services, made together and handed to its logic as
 // PanelWindowServices: the selector keys (panel refresh, key road, restore
-<<<<<<< HEAD
-// road), the window's side of the process-wide hot-key hook and the
-// selectors' blinker. Each window (the main one and its split-screen
-// companion) owns one; services still to come join here as members. The
-// main window's video and geo-mapping key, which the window makes, pass
-// through to its logic (and the video to both windows' selectors).
-=======
 // road), the session's notifications over them, the window's side of the
 // process-wide hot-key hook, the selectors' blinker and, in the main window,
 // the audio keys and the configuration and options keys. Each window (the
 // main one and its split-screen companion) owns one; services still to come
-// join here as members.
->>>>>>> main
+// join here as members. The main window's video and geo-mapping key, which
+// the window makes, pass through to its logic (and the video to both
+// windows' selectors).
 //
 // Threads: the user-interface thread only.
 #include <memory>
@@ -46,19 +40,16 @@ struct PanelServiceSources {
   const CClientConfigurationData* tables = nullptr;
   CHotKeyHook* hotKeyHook = nullptr;  // the process-wide hook; null: no hot keys
   const IClock* clock = nullptr;      // the blinks' clock; null: ProcessClock()
-<<<<<<< HEAD
   // The main window's video, which its companion's selectors share; null:
   // the video sources' selectors stay hidden.
   IVideoService* video = nullptr;
   IGeoMappingKey* geoMapping = nullptr;  // the main window's geo key; null: it does nothing
-=======
   // The main window's audio keys (with the audio switch); null: none.
   IAudioKeySession* audioKeySession = nullptr;
   // The main window's configuration (not editable) and options dialogs
   // (with the selector session and tables); null: the keys do nothing.
   IConfigurationDialogRunner* configurationDialog = nullptr;
   IOptionsDialogRunner* optionsDialog = nullptr;
->>>>>>> main
 };
 
 // The window the services belong to.

@@ -48,29 +48,22 @@ class COwnerWindow final : public ISelectorWindow {
   ISkinKeyWindow& m_host;
 };
 
+struct CCountingGeoKey final : IGeoMappingKey {
+  void Activate() override { ++presses; }
+  int presses = 0;
+};
+
 // A main panel window's logic on the services its owner makes.
 struct OwnedServicesRig {
-<<<<<<< HEAD
-  // withVideo: the main window's video and geo-mapping key among the sources.
-  explicit OwnedServicesRig(bool withSources = true, bool withVideo = false) {
-=======
   explicit OwnedServicesRig(bool withSources = true,
                             const std::function<void(PanelServiceSources&)>& more = {}) {
->>>>>>> main
     SetProcessClock(&clock);
     test::StoreLabel(tables, 10000, 0, 0, 0, 0, 10, "Alice");
     test::StoreLabel(tables, 10001, 0, 0, 0, 1, 10, "Bob");
     for (int client : {0, 1}) session.sets.SetBit(PanelBitSet::ClientConnectionState, client);
     PanelServiceSources sources;
     if (withSources) sources = {&session, &audio, &tables, &hook, &clock};
-<<<<<<< HEAD
-    if (withVideo) {
-      sources.video = &video;
-      sources.geoMapping = &geoKey;
-    }
-=======
     if (more) more(sources);
->>>>>>> main
     owner = std::make_unique<CPanelWindowServicesOwner>(sources, PanelServiceWindow{keys, window, view, {}});
     window.owner = owner.get();
     logic = std::make_unique<CDesksetDlgLogic>(
@@ -99,11 +92,6 @@ struct OwnedServicesRig {
   CClientConfigurationData tables;
   test::CFakeKeyGrabber grabber;
   CHotKeyHook hook{grabber};
-  test::CFakeVideoService video;
-  struct CCountingGeoKey final : IGeoMappingKey {
-    void Activate() override { ++presses; }
-    int presses = 0;
-  } geoKey;
   COwnerWindow window{view};
   std::unique_ptr<CPanelWindowServicesOwner> owner;
   std::unique_ptr<CDesksetDlgLogic> logic;
@@ -150,28 +138,33 @@ TEST(PanelWindowServicesOwner, TheBlinkTimerMovesBlinksOnByTheClocksTime) {
   EXPECT_EQ(phases, "##..#");
 }
 
-<<<<<<< HEAD
 TEST(PanelWindowServicesOwner, TheMainWindowsVideoPlaysItsSourcesListensAndItsGeoKeyReachesThePage) {
   for (const bool loaded : {false, true}) {
     SCOPED_TRACE(loaded);
-    OwnedServicesRig rig(true, true);
-    rig.video.loaded = loaded;
+    test::CFakeVideoService video;
+    CCountingGeoKey geoKey;
+    OwnedServicesRig rig(true, [&](PanelServiceSources& sources) {
+      sources.video = &video;
+      sources.geoMapping = &geoKey;
+    });
+    video.loaded = loaded;
     test::StoreLabel(rig.tables, 10002, 0, 0, 0, 7, 150, "Camera");
     rig.session.sets.SetBit(PanelBitSet::ClientConnectionState, 7);
     test::StoreEntries(rig.tables, {{10002, 2}});  // a listen key
     ASSERT_TRUE(rig.logic->OnInitDialog());
     EXPECT_EQ(rig.keys.Key(kFirst).IsHidden(), !loaded) << "without video the source's key stays hidden";
     rig.logic->OnCommand(panel::kGeoMapping, 0);
-    EXPECT_EQ(rig.geoKey.presses, 1);
+    EXPECT_EQ(geoKey.presses, 1);
     if (!loaded) continue;
     rig.logic->OnCommand(panel::kSelectorKey, 0 | 1u << 16);
     rig.logic->OnCommand(panel::kSelectorKey, 0);
     rig.logic->OnCommand(panel::kSelectorKey, 0 | 1u << 16);
     rig.logic->OnDestroy();
-    EXPECT_EQ(rig.video.calls, (Strings{"start 7", "stop 7", "start 7", "release all"}));
+    EXPECT_EQ(video.calls, (Strings{"start 7", "stop 7", "start 7", "release all"}));
     EXPECT_TRUE(rig.session.requests.empty()) << "a video source's listen asks the server for no audio";
   }
-=======
+}
+
 class CNoAudioKeySession final : public IAudioKeySession {
  public:
   bool BothCaptureDevicesFound() const override { return false; }
@@ -228,7 +221,6 @@ TEST(PanelWindowServicesOwner, NotificationsAudioKeysAndDialogKeysJoinTheMainWin
   rig.logic->OnCommand(panel::kOptions, 0);
   ASSERT_EQ(rig.session.requests.size(), 1u);
   EXPECT_EQ(rig.session.requests[0].substr(0, 4), "2004");
->>>>>>> main
 }
 
 TEST(PanelWindowServicesOwner, WithoutASessionTheWindowHasNoSelectorsAndNoHotKeys) {
