@@ -7,7 +7,7 @@
 namespace orun {
 namespace {
 
-// Until the panel plays video its video sources' selectors stay hidden.
+// Without video the video sources' selectors stay hidden.
 class CNoVideoService final : public IVideoService {
  public:
   bool IsVideoLoaded() const override { return false; }
@@ -33,7 +33,7 @@ CPanelWindowServicesOwner::CPanelWindowServicesOwner(const PanelServiceSources& 
     IHotKeyHook& hotKeys = m_hotKeys ? static_cast<IHotKeyHook&>(*m_hotKeys) : m_noHotKeys;
     m_selectors = std::make_unique<CPanelSelectors>(
         PanelSelectorsParts{window.keys, window.window, *sources.selectorSession, *sources.audioSwitch,
-                            *sources.tables, NoVideo(), hotKeys, m_editModes},
+                            *sources.tables, sources.video ? *sources.video : NoVideo(), hotKeys, m_editModes},
         window.options);
     m_notifications = std::make_unique<CPanelNotifications>(
         PanelNotificationsParts{*m_selectors, window.keys, window.window, m_editModes, m_blinker, *sources.tables,
@@ -61,6 +61,8 @@ PanelWindowServices CPanelWindowServicesOwner::Services() {
   services.editModes = &m_editModes;
   services.hotKeys = m_hotKeys.get();
   services.blinker = &m_blinker;
+  services.video = m_sources.video;
+  services.geoMapping = m_sources.geoMapping;
   return services;
 }
 

@@ -49,6 +49,7 @@ enum Command : int {
   kSystemOptions = 33012,
   kShutDownQuestion = 33013,
   kPartyLineMembership = 33014,
+  kGeoMapping = 33017,
   kUserInterfaceSettings = 33019,
 };
 
