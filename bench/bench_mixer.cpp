@@ -94,8 +94,7 @@ double Percentile(std::vector<double>& sorted, double p) {
   return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
 }
 
-// Arguments: the kernels (0 best, 1 baseline).
-void RunCycles(benchmark::State& state, MixWorld& w, orun::CAudioMixer::Kernels kernels) {
+void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernels) {
   orun::CAudioMixer mixer(kBlock, kernels);
   orun::MixCycleResult result;
   std::vector<double> cycles, cpu;
@@ -121,19 +120,18 @@ void RunCycles(benchmark::State& state, MixWorld& w, orun::CAudioMixer::Kernels 
   state.SetLabel(mixer.KernelName());
 }
 
-orun::CAudioMixer::Kernels KernelsOf(const benchmark::State& state) {
-  return state.range(0) == 0 ? orun::CAudioMixer::Kernels::Best : orun::CAudioMixer::Kernels::Baseline;
-}
+// Argument: the widest kernels allowed (2 AVX-512, 1 AVX2, 0 SSE2); the label names those that ran.
+orun::MixKernelLevel KernelsOf(const benchmark::State& state) { return static_cast<orun::MixKernelLevel>(state.range(0)); }
 
 // The workload that counts: 1,000 listeners x 10 talkers, gains of their own.
 void BM_MixThousandListenersTenSourcesEach(benchmark::State& state) {
   RunCycles(state, World(1000, 1000, 10, false), KernelsOf(state));
 }
-BENCHMARK(BM_MixThousandListenersTenSourcesEach)->ArgName("baseline")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixThousandListenersTenSourcesEach)->ArgName("level")->Arg(2)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Everyone hears station 0: one mix shared by the whole audience.
 void BM_MixOneTalkerToEveryone(benchmark::State& state) {
-  RunCycles(state, World(static_cast<int>(state.range(0)), 1, 1, true), orun::CAudioMixer::Kernels::Best);
+  RunCycles(state, World(static_cast<int>(state.range(0)), 1, 1, true), orun::MixKernelLevel::Avx512);
 }
 BENCHMARK(BM_MixOneTalkerToEveryone)->RangeMultiplier(10)->Range(1, 1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

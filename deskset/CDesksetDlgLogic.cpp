@@ -460,6 +460,7 @@ void CDesksetDlgLogic::OnCommand(int id, std::uint32_t value) {
       m_session.RestartAudio();
       m_services.audioKeys->RefreshAudioKeys();
       return;
+    case kGeoMapping: m_services.geoMapping->Activate(); return;
     case kShutDownQuestion:
       if (m_view.AskShutDown() && m_power) (void)ShutDownPanel(*m_power);
       return;

@@ -13,11 +13,12 @@
 #include <string>
 
 #include "deskset/GeoMappingPageText.h"
+#include "deskset/IGeoMappingKey.h"
 #include "deskset/IUiTimerFactory.h"
 
 namespace orun {
 
-class CGeoMappingPage {
+class CGeoMappingPage final : public IGeoMappingKey {
  public:
   static constexpr int kDeleteTimerId = 10006;
   static constexpr int kDeleteDelayMs = 10000;  // long enough for the browser to read it
@@ -27,12 +28,12 @@ class CGeoMappingPage {
 
   // timers must outlive the object.
   CGeoMappingPage(IUiTimerFactory& timers, LoginReader readLogin);
-  ~CGeoMappingPage();
+  ~CGeoMappingPage() override;
   CGeoMappingPage(const CGeoMappingPage&) = delete;
   CGeoMappingPage& operator=(const CGeoMappingPage&) = delete;
 
   // Command 33017. Failures are traced and leave nothing behind.
-  void Activate();
+  void Activate() override;
 
   // The page's path while it exists, else empty; the private folder.
   const std::string& PagePath() const { return m_pagePath; }

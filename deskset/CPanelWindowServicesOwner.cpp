@@ -7,7 +7,7 @@
 namespace orun {
 namespace {
 
-// Until the panel plays video its video sources' selectors stay hidden.
+// Without video the video sources' selectors stay hidden.
 class CNoVideoService final : public IVideoService {
  public:
   bool IsVideoLoaded() const override { return false; }
@@ -38,7 +38,7 @@ CPanelWindowServicesOwner::CPanelWindowServicesOwner(const PanelServiceSources& 
     IPanelEditModes& editModes = m_editModes ? static_cast<IPanelEditModes&>(*m_editModes) : m_noEditModes;
     m_selectors = std::make_unique<CPanelSelectors>(
         PanelSelectorsParts{window.keys, window.window, *sources.selectorSession, *sources.audioSwitch,
-                            *sources.tables, NoVideo(), hotKeys, editModes},
+                            *sources.tables, sources.video ? *sources.video : NoVideo(), hotKeys, editModes},
         window.options);
     m_notifications = std::make_unique<CPanelNotifications>(
         PanelNotificationsParts{*m_selectors, window.keys, window.window, editModes, m_blinker, *sources.tables,
@@ -66,6 +66,8 @@ PanelWindowServices CPanelWindowServicesOwner::Services() {
   services.editModes = m_editModes.get();
   services.hotKeys = m_hotKeys.get();
   services.blinker = &m_blinker;
+  services.video = m_sources.video;
+  services.geoMapping = m_sources.geoMapping;
   return services;
 }
 

@@ -6,7 +6,9 @@
 // selector commands and, in the main window, the audio keys and the
 // configuration and options keys. Each window (the main one and its
 // split-screen companion) owns one; services still to come join here as
-// members.
+// members. The main window's video and geo-mapping key, which the window
+// makes, pass through to its logic (and the video to both windows'
+// selectors).
 //
 // Threads: the user-interface thread only.
 #include <memory>
@@ -44,6 +46,10 @@ struct PanelServiceSources {
   CHotKeyHook* hotKeyHook = nullptr;  // the process-wide hook; null: no hot keys
   const IClock* clock = nullptr;      // the blinks' clock; null: ProcessClock()
   IEditModeSession* editSession = nullptr;  // null: the panel stays in mode 0
+  // The main window's video, which its companion's selectors share; null:
+  // the video sources' selectors stay hidden.
+  IVideoService* video = nullptr;
+  IGeoMappingKey* geoMapping = nullptr;  // the main window's geo key; null: it does nothing
   // The main window's audio keys (with the audio switch); null: none.
   IAudioKeySession* audioKeySession = nullptr;
   // The main window's configuration (not editable) and options dialogs

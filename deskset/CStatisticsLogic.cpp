@@ -105,6 +105,8 @@ void CStatisticsLogic::ShowLoss(const PacketLossFigures& figures, const std::arr
   Field(fields[2]) = FixedText(figures.sinceLogin, kLossWidth, kLossPrecision);
 }
 
+const std::array<int, CStatisticsLogic::kFieldCount>& CStatisticsLogic::FieldIds() { return kFields; }
+
 std::string& CStatisticsLogic::Field(int controlId) {
   // Only the fields of kFields are written.
   return m_texts.at(FieldSlot(controlId));

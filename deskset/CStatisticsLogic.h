@@ -59,6 +59,8 @@ class CStatisticsLogic {
 
   // The text of a value field (StatisticsControlId); empty for any other id.
   const std::string& Text(int controlId) const;
+  // Every value field's id, the client's name first.
+  static const std::array<int, kFieldCount>& FieldIds();
 
  private:
   // One direction's three byte counters and whether it has been read yet.

@@ -22,13 +22,13 @@ VideoTransport CVideoPlayers::TraceTransport(const VideoStreamSettings& settings
   transport.method = StreamingMethodFromOption(settings.streamingMethod);
   transport.httpPort = settings.httpPort;
   switch (transport.method) {
-    case RtspStreamingMethod::RtpOverUdp:
+    case VideoStreamingMethod::RtpOverUdp:
       TracePrint("Start Video Streaming .... Streaming Method: RTSP with RTP Over UDP");
       break;
-    case RtspStreamingMethod::RtpOverHttp:
+    case VideoStreamingMethod::RtpOverHttp:
       TracePrint("Start Video Streaming .... Streaming Method: RTSP and RTP Over HTTP on port %d", settings.httpPort);
       break;
-    case RtspStreamingMethod::RtpOverRtsp:
+    case VideoStreamingMethod::RtpOverRtsp:
       TracePrint("Start Video Streaming .... Streaming Method: RTSP with RTP Over RTSP on port %d", settings.rtspPort);
       break;
   }

@@ -52,6 +52,7 @@ enum Command : int {
   kPartyLineMembership = 33014,
   kSelectorAssignmentMode = 33015,
   kSelectorRelocationMode = 33016,
+  kGeoMapping = 33017,
   kRevealHiddenSelectors = 33018,
   kUserInterfaceSettings = 33019,
 };

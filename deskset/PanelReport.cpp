@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "deskset/CPanelKeyView.h"
+#include "deskset/CStatisticsLogic.h"
 #include "platform/File.h"
 
 namespace orun {
@@ -26,10 +27,36 @@ std::string PanelReportText(const CPanelKeyView& keys) {
   return text;
 }
 
-bool WritePanelReport(const CPanelKeyView& keys) {
+namespace {
+
+// The report's file name, or null when no report is asked for.
+const char* ReportPath() {
   const char* path = std::getenv(kPanelReportVariable);
-  if (path == nullptr || *path == '\0') return true;
-  return WriteFileAtomic(path, PanelReportText(keys));
+  return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
+}  // namespace
+
+bool WritePanelReport(const CPanelKeyView& keys) {
+  const char* path = ReportPath();
+  return path == nullptr || WriteFileAtomic(path, PanelReportText(keys));
+}
+
+std::string StatisticsReportText(const CStatisticsLogic& statistics) {
+  std::string text;
+  for (int id : CStatisticsLogic::FieldIds()) {
+    text += std::to_string(id);
+    text += " \"";
+    text += statistics.Text(id);
+    text += "\"\n";
+  }
+  return text;
+}
+
+bool WriteStatisticsReport(const CStatisticsLogic& statistics) {
+  const char* path = ReportPath();
+  return path == nullptr ||
+         WriteFileAtomic(std::string(path) + kStatisticsReportSuffix, StatisticsReportText(statistics));
 }
 
 }  // namespace orun

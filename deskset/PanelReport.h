@@ -9,17 +9,28 @@
 // inactive; 0x10 is the voice-activity highlight); " blink" ends the line of
 // a blinking key. The file is replaced whole, so a reader never sees half of it.
 //
+// The statistics dialog writes its fields beside it, in the same file name
+// with ".statistics" added, at each refresh, one line a field:
+//   <control id> "<text>"
+// (StatisticsControlId, the client's name first).
+//
 // Threads: the user-interface thread only.
 #include <string>
 
 namespace orun {
 
 class CPanelKeyView;
+class CStatisticsLogic;
 
 inline constexpr const char* kPanelReportVariable = "ORUN_TEST_PANEL_REPORT";
+inline constexpr const char* kStatisticsReportSuffix = ".statistics";
 
 std::string PanelReportText(const CPanelKeyView& keys);
 // Writes the report when the variable names a file; false when it could not.
 bool WritePanelReport(const CPanelKeyView& keys);
+
+std::string StatisticsReportText(const CStatisticsLogic& statistics);
+// Writes the statistics report when the variable names a file; false when it could not.
+bool WriteStatisticsReport(const CStatisticsLogic& statistics);
 
 }  // namespace orun

@@ -10,6 +10,7 @@ PanelWindowServices PanelWindowServices::Completed() const {
   static IPanelDialogKeys noDialogKeys;
   static IPanelEditModes noEditModes;
   static IHotKeyHook noHotKeys;
+  static IGeoMappingKey noGeoMapping;
   PanelWindowServices s = *this;
   if (!s.refresh) s.refresh = &noRefresh;
   if (!s.selectorKeys) s.selectorKeys = &noSelectorKeys;
@@ -18,6 +19,7 @@ PanelWindowServices PanelWindowServices::Completed() const {
   if (!s.dialogKeys) s.dialogKeys = &noDialogKeys;
   if (!s.editModes) s.editModes = &noEditModes;
   if (!s.hotKeys) s.hotKeys = &noHotKeys;
+  if (!s.geoMapping) s.geoMapping = &noGeoMapping;
   return s;
 }
 

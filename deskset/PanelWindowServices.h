@@ -1,8 +1,9 @@
 #pragma once
 // The services the main panel window hands its selectors, notifications,
-// audio keys, edit modes, hot keys, video and blinks to. Each not given is
-// a no-op.
+// audio keys, edit modes, hot keys, video, geo-mapping key and blinks to.
+// Each not given is a no-op.
 #include "deskset/IAudioKeys.h"
+#include "deskset/IGeoMappingKey.h"
 #include "deskset/IHotKeyHook.h"
 #include "deskset/IPanelEditModes.h"
 #include "deskset/IPanelDialogKeys.h"
@@ -24,6 +25,7 @@ struct PanelWindowServices {
   IPanelEditModes* editModes = nullptr;
   IHotKeyHook* hotKeys = nullptr;
   IVideoService* video = nullptr;  // released at destruction when loaded
+  IGeoMappingKey* geoMapping = nullptr;
   // Ticked by the window's 50 ms timer (10000); null: the keys move on by
   // the timer's period.
   CSelectorBlinker* blinker = nullptr;

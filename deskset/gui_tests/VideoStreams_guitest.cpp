@@ -7,17 +7,15 @@
 #include <wx/frame.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "deskset/CVideoPlayers.h"
-#include "deskset/gui_tests/ScreenGrab.h"
+#include "deskset/gui_tests/VideoTestSupport.h"
+#include "deskset/wx/CWxPanelVideo.h"
 #include "deskset/wx/CWxUiTimerFactory.h"
 #include "deskset/wx/CWxVideoWindowFactory.h"
 #include "platform/PlatformLog.h"
 #include "platform/video/CGstVideoPipelineFactory.h"
-#include "tests/support/DaemonProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
@@ -30,19 +28,6 @@ namespace {
 constexpr int kOwnClient = 4;
 constexpr int kSources[] = {7, 8};
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-int CountLines(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 wxFrame* VideoFrame(int source) {
   const wxString title = wxString::Format("Video %d", source);
   for (wxWindow* window : wxTopLevelWindows) {
@@ -52,65 +37,30 @@ wxFrame* VideoFrame(int source) {
   return nullptr;
 }
 
-// The screen in rect as an image.
-wxImage GrabScreen(const wxRect& rect) {
-  std::vector<unsigned char> rgb;
-  if (!test::GrabScreenRgb(rect.x, rect.y, rect.width, rect.height, rgb)) return {};
-  wxImage image(rect.width, rect.height, false);
-  std::copy(rgb.begin(), rgb.end(), image.GetData());
-  return image;
-}
-
-// Whether the middle of the frame's picture shows rgb (H.264 and the colour
-// conversions leave it a little off).
+// Whether the middle of the frame's picture shows rgb.
 bool ShowsColour(wxFrame& frame, std::uint32_t rgb) {
   wxWindowList& children = frame.GetChildren();
-  if (children.IsEmpty()) return false;
-  const wxImage image = GrabScreen(children.GetFirst()->GetData()->GetScreenRect());
-  if (!image.IsOk()) return false;
-  const int x = image.GetWidth() / 2;
-  const int y = image.GetHeight() / 2;
-  const int expected[] = {static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
-                          static_cast<int>(rgb & 0xFF)};
-  const int seen[] = {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
-  for (int i = 0; i < 3; ++i) {
-    if (std::abs(expected[i] - seen[i]) > 48) return false;
-  }
-  return true;
+  return !children.IsEmpty() && test::ShowsColour(children.GetFirst()->GetData()->GetScreenRect(), rgb);
 }
 
-void PhotographScreen(const std::string& name) { test::SaveGuiImage(GrabScreen(wxRect(0, 0, 760, 300)), name); }
+void PhotographScreen(const std::string& name) { test::SaveGuiImage(test::GrabScreen(wxRect(0, 0, 760, 300)), name); }
 
 class VideoStreams : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* program = std::getenv("ORUN_RTSP_SOURCE");
-    ASSERT_NE(program, nullptr) << "ORUN_RTSP_SOURCE names orun-rtsp-source";
-    rtspPort = test::FreeTcpPort();
-    httpPort = test::FreeTcpPort();
-    logPath = folder / "rtsp-source.log";
-    source.Start({program, "--port", std::to_string(rtspPort), "--http-port", std::to_string(httpPort), "--requester",
-                  std::to_string(kOwnClient)},
-                 {}, logPath);
-    ASSERT_TRUE(test::PumpUntil([&] { return ReadFile(logPath).find("RTSP on port") != std::string::npos; }))
-        << source.LogTail();
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(source.Start(kOwnClient, folder / "rtsp-source.log")); }
 
   VideoStreamSettings Settings(std::uint8_t method) const {
     VideoStreamSettings settings;
     settings.serverAddress = "127.0.0.1";
-    settings.rtspPort = rtspPort;
-    settings.httpPort = httpPort;
+    settings.rtspPort = source.rtspPort;
+    settings.httpPort = source.httpPort;
     settings.streamingMethod = method;
     settings.ownClient = kOwnClient;
     return settings;
   }
 
   test::CTempFolder folder;
-  test::CDaemonProcess source;
-  std::string logPath;
-  std::uint16_t rtspPort = 0;
-  std::uint16_t httpPort = 0;
+  test::CTestRtspSource source;
   CGstVideoPipelineFactory pipelines;
   CWxVideoWindowFactory windows;
   CWxUiTimerFactory timers;
@@ -129,7 +79,7 @@ TEST_F(VideoStreams, BothSourcesPlayInTheirColoursForEachStreamingMethod) {
     // One service per method: the method is fixed by its first start.
     CVideoPlayers players(pipelines, windows, timers, [&] { return Settings(c.method); });
     ASSERT_TRUE(players.IsVideoLoaded());
-    const int setupsBefore = CountLines(ReadFile(logPath), c.transport);
+    const int setupsBefore = test::CountLines(source.Output(), c.transport);
     for (const int n : kSources) players.StartVideo(n);
     ASSERT_TRUE(test::PumpUntil([&] { return VideoFrame(kSources[0]) && VideoFrame(kSources[1]); }));
     VideoFrame(kSources[0])->Move(20, 20);
@@ -138,16 +88,16 @@ TEST_F(VideoStreams, BothSourcesPlayInTheirColoursForEachStreamingMethod) {
       EXPECT_TRUE(players.HasPlayer(n));
       wxFrame* frame = VideoFrame(n);
       EXPECT_TRUE(test::PumpUntil([&] { return ShowsColour(*frame, SourceColourRgb(n)); }))
-          << "source " << n << "\n" << source.LogTail() << traces.All();
+          << "source " << n << "\n" << source.process.LogTail() << traces.All();
     }
     PhotographScreen("video-streams-" + std::string(c.name) + ".png");
-    EXPECT_EQ(CountLines(ReadFile(logPath), c.transport) - setupsBefore, 2) << ReadFile(logPath);
+    EXPECT_EQ(test::CountLines(source.Output(), c.transport) - setupsBefore, 2) << source.Output();
     for (const int n : kSources) players.StopVideo(n);
     EXPECT_TRUE(test::PumpUntil([] { return !VideoFrame(kSources[0]) && !VideoFrame(kSources[1]); }));
   }
   for (const int n : kSources) {
     const std::string query = "STREAM _client." + std::to_string(n) + "_";
-    EXPECT_EQ(CountLines(ReadFile(logPath), query), 3) << ReadFile(logPath);
+    EXPECT_EQ(test::CountLines(source.Output(), query), 3) << source.Output();
   }
 }
 
@@ -158,6 +108,26 @@ TEST_F(VideoStreams, ClosingAFrameStopsItsPlayer) {
   VideoFrame(kSources[0])->Close();
   EXPECT_TRUE(test::PumpUntil([&] { return !VideoFrame(kSources[0]); }));
   EXPECT_FALSE(players.HasPlayer(kSources[0]));
+}
+
+TEST_F(VideoStreams, ThePanelsSourcesPlayInFramesOfThePanelUntilThePanelReleasesThem) {
+  auto* panel = new wxFrame(nullptr, wxID_ANY, "Panel", wxPoint(0, 400), wxSize(300, 200));
+  panel->Show();
+  {
+    CWxPanelVideo video(*panel, timers, [&] { return Settings(3); });
+    ASSERT_TRUE(video.Service().IsVideoLoaded());
+    video.Service().StartVideo(kSources[0]);
+    ASSERT_TRUE(test::PumpUntil([&] { return VideoFrame(kSources[0]) != nullptr; }));
+    wxFrame& frame = *VideoFrame(kSources[0]);
+    EXPECT_EQ(frame.GetParent(), panel);
+    frame.Move(20, 20);
+    EXPECT_TRUE(test::PumpUntil([&] { return ShowsColour(frame, SourceColourRgb(kSources[0])); }))
+        << source.process.LogTail();
+  }
+  // What the main window's destruction does: the frames go, the panel stays until after.
+  EXPECT_TRUE(test::PumpUntil([] { return !VideoFrame(kSources[0]); }));
+  EXPECT_FALSE(panel->IsBeingDeleted());
+  panel->Destroy();
 }
 
 std::vector<std::string> g_platformLines;

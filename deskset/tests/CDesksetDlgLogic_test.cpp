@@ -371,6 +371,27 @@ TEST(DesksetDlgLogic, ForwardsToTheCompanionThroughTheMainWindowAndDropsOnceItIs
   EXPECT_TRUE(companionSeen.seen.empty());
 }
 
+TEST(DesksetDlgLogic, TheGeoMappingKeyOpensThePageAndIsNeitherANotificationNorForwarded) {
+  struct CCountingGeoKey final : IGeoMappingKey {
+    void Activate() override { ++presses; }
+    int presses = 0;
+  } geoKey;
+  CRecordingNotifications mainSeen, companionSeen;
+  DesksetDlgOptions companionOptions;
+  companionOptions.companion = true;
+  CDesksetDlgRig main({}, PanelWindowServices{.notifications = &mainSeen, .geoMapping = &geoKey});
+  CDesksetDlgRig companion(companionOptions, PanelWindowServices{.notifications = &companionSeen});
+  main.Started().SetCompanion(&companion.Started());
+  main.Logic().OnCommand(panel::kGeoMapping, kFunctionKeyParameter);
+  main.Logic().OnCommand(panel::kGeoMapping, kFunctionKeyParameter);
+  EXPECT_EQ(geoKey.presses, 2);
+  EXPECT_TRUE(mainSeen.seen.empty());
+  EXPECT_TRUE(main.view.companionPosts.empty());
+  // Without a geo-mapping service the key does nothing.
+  companion.Logic().OnCommand(panel::kGeoMapping, 0);
+  EXPECT_TRUE(companionSeen.seen.empty());
+}
+
 TEST(DesksetDlgLogic, DestructionOrderAndTheInterProcessMessagesAroundTheDeletion) {
   DesksetDlgOptions options;
   options.ipcEnable = true;

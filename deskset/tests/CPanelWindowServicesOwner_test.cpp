@@ -48,6 +48,11 @@ class COwnerWindow final : public ISelectorWindow {
   ISkinKeyWindow& m_host;
 };
 
+struct CCountingGeoKey final : IGeoMappingKey {
+  void Activate() override { ++presses; }
+  int presses = 0;
+};
+
 // A main panel window's logic on the services its owner makes.
 struct OwnedServicesRig {
   explicit OwnedServicesRig(bool withSources = true,
@@ -131,6 +136,33 @@ TEST(PanelWindowServicesOwner, TheBlinkTimerMovesBlinksOnByTheClocksTime) {
     phases += rig.keys.Key(kFirst).BlinkPhase() ? '#' : '.';
   }
   EXPECT_EQ(phases, "##..#");
+}
+
+TEST(PanelWindowServicesOwner, TheMainWindowsVideoPlaysItsSourcesListensAndItsGeoKeyReachesThePage) {
+  for (const bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded);
+    test::CFakeVideoService video;
+    CCountingGeoKey geoKey;
+    OwnedServicesRig rig(true, [&](PanelServiceSources& sources) {
+      sources.video = &video;
+      sources.geoMapping = &geoKey;
+    });
+    video.loaded = loaded;
+    test::StoreLabel(rig.tables, 10002, 0, 0, 0, 7, 150, "Camera");
+    rig.session.sets.SetBit(PanelBitSet::ClientConnectionState, 7);
+    test::StoreEntries(rig.tables, {{10002, 2}});  // a listen key
+    ASSERT_TRUE(rig.logic->OnInitDialog());
+    EXPECT_EQ(rig.keys.Key(kFirst).IsHidden(), !loaded) << "without video the source's key stays hidden";
+    rig.logic->OnCommand(panel::kGeoMapping, 0);
+    EXPECT_EQ(geoKey.presses, 1);
+    if (!loaded) continue;
+    rig.logic->OnCommand(panel::kSelectorKey, 0 | 1u << 16);
+    rig.logic->OnCommand(panel::kSelectorKey, 0);
+    rig.logic->OnCommand(panel::kSelectorKey, 0 | 1u << 16);
+    rig.logic->OnDestroy();
+    EXPECT_EQ(video.calls, (Strings{"start 7", "stop 7", "start 7", "release all"}));
+    EXPECT_TRUE(rig.session.requests.empty()) << "a video source's listen asks the server for no audio";
+  }
 }
 
 class CNoAudioKeySession final : public IAudioKeySession {

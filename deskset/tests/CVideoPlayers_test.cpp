@@ -69,18 +69,18 @@ TEST_F(VideoPlayersTest, OffAndOnAgainMakesANewPlayerInTheSameSlot) {
 TEST_F(VideoPlayersTest, EachStartTracesItsMethodAndTheFirstStartFixesTheTransport) {
   struct Case {
     std::uint8_t option;
-    RtspStreamingMethod method;
+    VideoStreamingMethod method;
     const char* trace;
   };
   const Case cases[] = {
-      {1, RtspStreamingMethod::RtpOverUdp, "Start Video Streaming .... Streaming Method: RTSP with RTP Over UDP"},
-      {2, RtspStreamingMethod::RtpOverHttp,
+      {1, VideoStreamingMethod::RtpOverUdp, "Start Video Streaming .... Streaming Method: RTSP with RTP Over UDP"},
+      {2, VideoStreamingMethod::RtpOverHttp,
        "Start Video Streaming .... Streaming Method: RTSP and RTP Over HTTP on port 8081"},
-      {0, RtspStreamingMethod::RtpOverRtsp,
+      {0, VideoStreamingMethod::RtpOverRtsp,
        "Start Video Streaming .... Streaming Method: RTSP with RTP Over RTSP on port 8555"},
-      {3, RtspStreamingMethod::RtpOverRtsp,
+      {3, VideoStreamingMethod::RtpOverRtsp,
        "Start Video Streaming .... Streaming Method: RTSP with RTP Over RTSP on port 8555"},
-      {200, RtspStreamingMethod::RtpOverRtsp,
+      {200, VideoStreamingMethod::RtpOverRtsp,
        "Start Video Streaming .... Streaming Method: RTSP with RTP Over RTSP on port 8555"},
   };
   settings.rtspPort = 8555;
@@ -95,7 +95,7 @@ TEST_F(VideoPlayersTest, EachStartTracesItsMethodAndTheFirstStartFixesTheTranspo
   }
   // Every later start used the first start's instance and transport.
   ASSERT_EQ(video.instances.size(), 1u);
-  EXPECT_EQ(video.instances[0], (VideoTransport{RtspStreamingMethod::RtpOverUdp, 8081}));
+  EXPECT_EQ(video.instances[0], (VideoTransport{VideoStreamingMethod::RtpOverUdp, 8081}));
 
   // A new instance (the program started again) takes the method now set.
   Players().ReleaseAllVideo();
@@ -103,7 +103,7 @@ TEST_F(VideoPlayersTest, EachStartTracesItsMethodAndTheFirstStartFixesTheTranspo
   Players().StartVideo(1);
   timers.Advance(100);
   ASSERT_EQ(video.instances.size(), 2u);
-  EXPECT_EQ(video.instances[1], (VideoTransport{RtspStreamingMethod::RtpOverHttp, 8081}));
+  EXPECT_EQ(video.instances[1], (VideoTransport{VideoStreamingMethod::RtpOverHttp, 8081}));
 }
 
 TEST_F(VideoPlayersTest, WithoutTheLibraryNothingStartsAndItIsTracedOnce) {

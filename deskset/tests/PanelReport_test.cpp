@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "deskset/CStatisticsLogic.h"
 #include "deskset/tests/DesksetDlgRig.h"
 #include "platform/File.h"
 
@@ -47,6 +48,40 @@ TEST(PanelReport, ListsEveryLaidOutKeyWithItsRectangleBitsFaceAndLegend) {
   EXPECT_TRUE(WritePanelReport(rig.keys));
   unsetenv(kPanelReportVariable);
   EXPECT_EQ(ReadWholeFile(path).value_or(""), text);
+}
+
+TEST(PanelReport, StatisticsReportHoldsEveryFieldBesideThePanelReport) {
+  namespace Id = StatisticsControlId;
+  CStatisticsLogic statistics;
+  statistics.SetClientName("Alice");
+  PanelStatistics figures;
+  figures.receiveBytesBeforeDecoding = 1000;
+  statistics.Refresh(figures);
+  figures.receiveBytesBeforeDecoding += 8000;
+  statistics.Refresh(figures);
+  const std::string text = StatisticsReportText(statistics);
+  std::istringstream lines(text);
+  std::string line;
+  std::vector<int> ids;
+  while (std::getline(lines, line)) {
+    int id = 0;
+    char quote = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %c", &id, &quote), 2) << line;
+    EXPECT_EQ(quote, '"') << line;
+    EXPECT_EQ(line.back(), '"') << line;
+    ids.push_back(id);
+  }
+  EXPECT_EQ(ids.size(), CStatisticsLogic::kFieldCount) << text;
+  EXPECT_EQ(text.rfind(std::to_string(Id::kClientName) + " \"Alice\"\n", 0), 0u) << text;
+  EXPECT_NE(text.find(std::to_string(Id::kReceiveBeforeDecoding) + " \"64.000\"\n"), std::string::npos) << text;
+
+  test::CTempFolder temp;
+  const std::string path = temp / "report.txt";
+  setenv(kPanelReportVariable, path.c_str(), 1);
+  EXPECT_TRUE(WriteStatisticsReport(statistics));
+  unsetenv(kPanelReportVariable);
+  EXPECT_EQ(ReadWholeFile(path + kStatisticsReportSuffix).value_or(""), text);
+  EXPECT_FALSE(ReadWholeFile(path).has_value()) << "the panel's own report is left alone";
 }
 
 }  // namespace

@@ -21,8 +21,10 @@
 #include "deskset/IPanelWindowSession.h"
 #include "deskset/ISelectorAssignmentPanel.h"
 #include "deskset/PanelModel.h"
+#include "deskset/ISelectorSession.h"
 #include "deskset/PanelReport.h"
 #include "deskset/SkinKeyTypes.h"
+#include "deskset/VideoStreamSettings.h"
 #include "deskset/wx/CWxSkinCanvas.h"
 #include "deskset/wx/DesksetIcons.h"
 
@@ -78,7 +80,7 @@ CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
       m_companion(parts.options.companion),
       m_hidden(parts.options.ipcEnable),
       m_keys(*this),
-      m_services(parts.services,
+      m_services(MainWindowSources(parts.services),
                  {m_keys, *this, *this, SelectorsOptions(parts.options), static_cast<IEditModeWindow*>(this)}),
       m_logic(DesksetDlgParts{*this, m_keys, parts.session, parts.profile, m_timers,
                               parts.options.companion ? nullptr : static_cast<IPanelWindow*>(this),
@@ -161,6 +163,22 @@ void CDesksetDlg::SetCompanion(CDesksetDlg* companion) {
   m_companionWindow = companion;
   m_logic.SetCompanion(companion ? &companion->Logic() : nullptr);
   m_services.SetCompanion(companion ? &companion->m_services : nullptr);
+}
+
+PanelServiceSources CDesksetDlg::MainWindowSources(const PanelServiceSources& given) {
+  PanelServiceSources sources = given;
+  if (m_companion || given.tables == nullptr || given.selectorSession == nullptr) return sources;
+  const CClientConfigurationData& tables = *given.tables;
+  const ISelectorSession& session = *given.selectorSession;
+  // Video is checked once per main window; each start reads its settings anew.
+  m_video = std::make_unique<CWxPanelVideo>(*this, m_timers, [this, &tables, &session] {
+    return ReadVideoStreamSettings(m_profile, tables, session.GetClientIndex());
+  });
+  m_geoMapping = std::make_unique<CGeoMappingPage>(m_timers, [this, &tables] { return ReadGeoMappingLogin(m_profile, tables); });
+  sources.video = &m_video->Service();
+  sources.geoMapping = m_geoMapping.get();
+  m_parts.services.video = sources.video;  // the companion's selectors share it
+  return sources;
 }
 
 bool CDesksetDlg::CreateCompanion() {

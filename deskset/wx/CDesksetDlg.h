@@ -14,6 +14,8 @@
 // The window owns its services (CPanelWindowServicesOwner: the selector
 // keys, hot keys, blinks) and is their ISelectorWindow; the panel refresh
 // makes and ends the companion, which has services of its own over its range.
+// The main window also makes the video (its frames are the panel's, both
+// windows' selectors share it) and the geo-mapping key.
 //
 // Threads: the user-interface thread, except PostCommand and
 // PostLabelListReload, which any thread may call.
@@ -25,6 +27,7 @@
 
 #include "client/IPanelWindow.h"
 #include "deskset/CDesksetDlgLogic.h"
+#include "deskset/CGeoMappingPage.h"
 #include "deskset/CPanelKeyView.h"
 #include "deskset/CPanelWindowServicesOwner.h"
 #include "deskset/IDesksetDlgView.h"
@@ -32,6 +35,7 @@
 #include "deskset/ISelectorAssignmentPanel.h"
 #include "deskset/ISelectorWindow.h"
 #include "deskset/wx/CDialPadDlg.h"
+#include "deskset/wx/CWxPanelVideo.h"
 #include "deskset/wx/CWxSkinCache.h"
 #include "deskset/wx/CWxUiTimerFactory.h"
 
@@ -172,7 +176,9 @@ class CDesksetDlg final : public wxDialog,
   int StatusHeight() const;
   void BeginWindowDrag(bool resize, bool leftEdge);
 
-  Parts m_parts;  // the companion is made with the same
+  PanelServiceSources MainWindowSources(const PanelServiceSources& given);
+
+  Parts m_parts;  // the companion is made with the same, and the main window's video
   IPanelWindowSession& m_session;
   CProfileSettings& m_profile;
   IAudioDevices* m_devices;
@@ -181,6 +187,9 @@ class CDesksetDlg final : public wxDialog,
   CWxSkinCache m_cache;
   CPanelKeyView m_keys;
   CWxUiTimerFactory m_timers;
+  // The main window's: made with it, released after its logic and services.
+  std::unique_ptr<CWxPanelVideo> m_video;
+  std::unique_ptr<CGeoMappingPage> m_geoMapping;
   CPanelWindowServicesOwner m_services;
   CDesksetDlgLogic m_logic;
   CStatusWindow* m_status = nullptr;

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "client/wx/WindowFunctions.h"
+#include "deskset/PanelReport.h"
 #include "deskset/wx/DesksetIcons.h"
 
 namespace orun {
@@ -111,6 +112,7 @@ void CStatisticsDlg::ShowTexts() {
     const wxString text = wxString::FromUTF8(m_logic.Text(m_fields[i]->GetId()));
     if (m_fields[i]->GetValue() != text) m_fields[i]->ChangeValue(text);
   }
+  (void)WriteStatisticsReport(m_logic);
 }
 
 }  // namespace orun

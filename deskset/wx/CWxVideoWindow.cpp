@@ -24,8 +24,8 @@ NativeWindowHandle NativeHandleOf(wxWindow& window) {
 
 }  // namespace
 
-CWxVideoWindow::CWxVideoWindow(int sourceClient, std::function<void()> closed) {
-  auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::Format("Video %d", sourceClient), wxDefaultPosition,
+CWxVideoWindow::CWxVideoWindow(wxWindow* parent, int sourceClient, std::function<void()> closed) {
+  auto* frame = new wxFrame(parent, wxID_ANY, wxString::Format("Video %d", sourceClient), wxDefaultPosition,
                             wxDefaultSize, wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX);
   m_frame = frame;
   m_area = new CVideoArea(frame);

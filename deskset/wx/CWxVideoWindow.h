@@ -2,6 +2,7 @@
 // The small top-level frame a video source plays in: its drawing area is
 // made a native X11 window, whose id the video sink draws in. The close box
 // asks the owner (who then destroys this object, which closes the frame).
+// A frame of the panel stays above it and goes with it.
 //
 // Threads: the user-interface thread only.
 #include <wx/frame.h>
@@ -18,7 +19,8 @@ class CWxVideoWindow final : public IVideoWindow {
   static constexpr int kWidth = 320;  // the size of the test source's picture
   static constexpr int kHeight = 240;
 
-  CWxVideoWindow(int sourceClient, std::function<void()> closed);
+  // parent: the panel window, or nullptr for a frame of its own.
+  CWxVideoWindow(wxWindow* parent, int sourceClient, std::function<void()> closed);
   ~CWxVideoWindow() override;
   CWxVideoWindow(const CWxVideoWindow&) = delete;
   CWxVideoWindow& operator=(const CWxVideoWindow&) = delete;

@@ -28,14 +28,14 @@ void LinkVideoToSink(GstElement* element, GstPad* pad, gpointer next) {
   if (video) LinkToSink(element, pad, next);
 }
 
-const char* ProtocolsOf(RtspStreamingMethod method) {
+const char* ProtocolsOf(VideoStreamingMethod method) {
   // The HTTP tunnel carries RTP interleaved, as a plain TCP connection does.
-  return method == RtspStreamingMethod::RtpOverUdp ? "udp" : "tcp";
+  return method == VideoStreamingMethod::RtpOverUdp ? "udp" : "tcp";
 }
 
 }  // namespace
 
-std::unique_ptr<CGstVideoPipeline> CGstVideoPipeline::Create(const std::string& location, RtspStreamingMethod method,
+std::unique_ptr<CGstVideoPipeline> CGstVideoPipeline::Create(const std::string& location, VideoStreamingMethod method,
                                                              const std::string& sinkName, NativeWindowHandle window,
                                                              std::string* failedCall) {
   GstElement* source = gst_element_factory_make("rtspsrc", nullptr);

@@ -26,7 +26,7 @@ class CGstVideoPipeline final : public IVideoPipeline {
  public:
   // A pipeline for location (an "rtsp://" or, through the HTTP tunnel,
   // "rtsph://" address); nullptr with the failed call's name on failure.
-  static std::unique_ptr<CGstVideoPipeline> Create(const std::string& location, RtspStreamingMethod method,
+  static std::unique_ptr<CGstVideoPipeline> Create(const std::string& location, VideoStreamingMethod method,
                                                    const std::string& sinkName, NativeWindowHandle window,
                                                    std::string* failedCall);
   ~CGstVideoPipeline() override;

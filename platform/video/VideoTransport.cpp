@@ -6,7 +6,7 @@ namespace orun {
 
 std::string RtspSourceLocation(const std::string& url, const VideoTransport& transport) {
   constexpr std::string_view kScheme = "rtsp://";
-  if (transport.method != RtspStreamingMethod::RtpOverHttp || url.compare(0, kScheme.size(), kScheme) != 0) return url;
+  if (transport.method != VideoStreamingMethod::RtpOverHttp || url.compare(0, kScheme.size(), kScheme) != 0) return url;
   const std::size_t hostStart = kScheme.size();
   const std::size_t pathStart = std::min(url.find_first_of("/?", hostStart), url.size());
   std::string host = url.substr(hostStart, pathStart - hostStart);

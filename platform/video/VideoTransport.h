@@ -7,17 +7,19 @@
 namespace orun {
 
 // RTSP_STREAMING_METHOD: 1 RTP over UDP, 2 RTSP and RTP tunnelled over HTTP,
-// any other value RTP interleaved in the RTSP connection (TCP).
-enum class RtspStreamingMethod : std::uint8_t { RtpOverUdp = 1, RtpOverHttp = 2, RtpOverRtsp = 3 };
+// any other value RTP interleaved in the RTSP connection (TCP). Named apart
+// from the client records' words for the option, which a file of the panel
+// may include beside this.
+enum class VideoStreamingMethod : std::uint8_t { RtpOverUdp = 1, RtpOverHttp = 2, RtpOverRtsp = 3 };
 
-constexpr RtspStreamingMethod StreamingMethodFromOption(std::uint8_t option) {
-  if (option == 1) return RtspStreamingMethod::RtpOverUdp;
-  if (option == 2) return RtspStreamingMethod::RtpOverHttp;
-  return RtspStreamingMethod::RtpOverRtsp;
+constexpr VideoStreamingMethod StreamingMethodFromOption(std::uint8_t option) {
+  if (option == 1) return VideoStreamingMethod::RtpOverUdp;
+  if (option == 2) return VideoStreamingMethod::RtpOverHttp;
+  return VideoStreamingMethod::RtpOverRtsp;
 }
 
 struct VideoTransport {
-  RtspStreamingMethod method = RtspStreamingMethod::RtpOverRtsp;
+  VideoStreamingMethod method = VideoStreamingMethod::RtpOverRtsp;
   std::uint16_t httpPort = 8080;  // used by RtpOverHttp only
   bool operator==(const VideoTransport&) const = default;
 };

@@ -23,11 +23,11 @@ static_assert(CAudioMixer::kMaxBlockSamples % kMixChunk == 0, "blocks hold whole
 
 }  // namespace
 
-CAudioMixer::CAudioMixer(int blockSamples, Kernels kernels)
+CAudioMixer::CAudioMixer(int blockSamples, MixKernelLevel highest)
     : m_blockSamples(ValidBlock(blockSamples)),
       m_paddedSamples((m_blockSamples + kMixChunk - 1) / kMixChunk * kMixChunk),
       m_outputInPlace(m_paddedSamples == m_blockSamples),
-      m_kernels(kernels == Kernels::Best ? BestMixKernels() : BaselineMixKernels()),
+      m_kernels(BestMixKernels(highest)),
       m_sources(std::make_unique<std::int16_t[]>(static_cast<std::size_t>(kMaxClients) * kMaxBlockSamples)),
       m_inputs(std::make_unique<MixInput[]>(kMaxClients)),
       m_groupOutputs(std::make_unique<std::int16_t[]>(static_cast<std::size_t>(kMaxClients) * kMaxBlockSamples)),

@@ -17,8 +17,8 @@
 // Sums are 32 bits wide where the plan says the listener's shifted sources
 // cannot overflow them, 64 bits otherwise (and for a listener with a
 // prompt), so a thousand full-scale sources cannot wrap. The sums and the
-// saturating finish run in vector kernels (MixKernels.h), AVX2 where the
-// processor has it; the results are the same bits either way.
+// saturating finish run in vector kernels (MixKernels.h), the widest the
+// processor has (AVX-512, AVX2, SSE2); the results are the same bits.
 //
 // Threads: only the mixer thread, holding the mixer's control mutex, runs
 // a cycle; everything it needs is allocated by the constructor, so a cycle
@@ -31,6 +31,7 @@
 
 #include "common/base/CThreadAffinity.h"
 #include "common/records/ConfigurationLimits.h"
+#include "server/audio/MixKernels.h"
 
 namespace orun {
 
@@ -40,8 +41,6 @@ class CClientLevelMeters;
 class CMixPlan;
 class IMixerPrompts;
 struct ListenerPlan;
-struct MixInput;
-struct MixKernels;
 
 struct MixCycleResult {
   std::uint32_t inputTransfers = 0;   // talkers read from their receive rings
@@ -54,10 +53,10 @@ struct MixCycleResult {
 class CAudioMixer {
  public:
   static constexpr int kMaxBlockSamples = 240;  // 5 ms at 48,000 Hz
-  enum class Kernels { Best, Baseline };  // Baseline: SSE2 even where AVX2 is there
 
   // blockSamples: system sample rate / 200; outside 1..240 the mixer is unusable.
-  explicit CAudioMixer(int blockSamples, Kernels kernels = Kernels::Best);
+  // highest: the widest kernels to use (tests and benchmarks hold it lower).
+  explicit CAudioMixer(int blockSamples, MixKernelLevel highest = MixKernelLevel::Avx512);
   ~CAudioMixer();
   CAudioMixer(const CAudioMixer&) = delete;
   CAudioMixer& operator=(const CAudioMixer&) = delete;

@@ -43,7 +43,7 @@ void CAudioReceiveBufferingThread::Thread() {
     m_failed.store(true, std::memory_order_release);
     return;
   }
-  (void)m_socket.SetReceiveBufferSize(kUdpReceiveBufferBytes);
+  (void)m_socket.SetReceiveBufferSize(kSocketReceiveBytes);
   m_localPort.store(m_socket.GetLocalPort(), std::memory_order_release);
   LogActivity("Server ready for %s connections ... %u.%u.%u.%u:%u", "Orun", a, b, c, d, m_socket.GetLocalPort());
   if (!m_pool.Create(m_poolBuffers, kMaxAudioDatagramBytes)) {

@@ -41,6 +41,12 @@ class CClientSessionTable;
 class CAudioReceiveBufferingThread final : public CThread {
  public:
   static constexpr std::uint32_t kPoolBuffers = 25000;
+  // The socket's kernel buffer: one socket takes the audio of up to 1,000
+  // clients (200,000 datagrams a second), so the 64 KB of an ordinary UDP
+  // socket would hold only a few milliseconds of it and any late wake-up
+  // would lose datagrams. 4 MB holds about 20 ms at full load (the system's
+  // net.core.rmem_max caps what it gets).
+  static constexpr int kSocketReceiveBytes = 4 * 1024 * 1024;
   static constexpr std::uint32_t kNoBufferRetryMs = 10;
 
   // addressHost: the interface's IPv4 address; port 0 lets the system choose.

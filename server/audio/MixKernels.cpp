@@ -77,9 +77,27 @@ const MixKernels& BaselineMixKernels() {
   return kernels;
 }
 
-const MixKernels& BestMixKernels() {
-  static const MixKernels* best = Avx2MixKernels() ? Avx2MixKernels() : &BaselineMixKernels();
-  return *best;
+VectorFeatures ProcessorVectorFeatures() {
+  // libgcc's answers for AVX-512 include whether the system saves the registers.
+  static const VectorFeatures features{
+      __builtin_cpu_supports("avx2") != 0,
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")};
+  return features;
+}
+
+MixKernelLevel ChooseMixKernelLevel(MixKernelLevel highest, const VectorFeatures& have) {
+  if (highest >= MixKernelLevel::Avx512 && have.avx512 && have.avx2) return MixKernelLevel::Avx512;
+  if (highest >= MixKernelLevel::Avx2 && have.avx2) return MixKernelLevel::Avx2;
+  return MixKernelLevel::Sse2;
+}
+
+const MixKernels& BestMixKernels(MixKernelLevel highest) {
+  switch (ChooseMixKernelLevel(highest, ProcessorVectorFeatures())) {
+    case MixKernelLevel::Avx512: return *Avx512MixKernels();
+    case MixKernelLevel::Avx2: return *Avx2MixKernels();
+    case MixKernelLevel::Sse2: break;
+  }
+  return BaselineMixKernels();
 }
 
 }  // namespace orun

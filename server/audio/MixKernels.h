@@ -13,8 +13,9 @@
 // Block lengths given to the kernels are whole multiples of kMixChunk; the
 // inputs and the sums hold that many samples (zeros past the block's end).
 //
-// SSE2 is the baseline of the processor; AVX2 kernels are chosen at run time
-// where it has them. Both give the same bits.
+// SSE2 is the baseline of the processor; AVX2 and AVX-512 kernels are chosen
+// at run time where the processor (and, for AVX-512, the system) has them.
+// All give the same bits.
 #include <cstdint>
 
 namespace orun {
@@ -46,8 +47,20 @@ struct MixKernels {
   std::uint32_t (*finishWide)(std::int64_t* sums, int samples, const MixFinish& finish, std::int16_t* out);
 };
 
+enum class MixKernelLevel { Sse2, Avx2, Avx512 };
+
+struct VectorFeatures {
+  bool avx2 = false;
+  bool avx512 = false;  // F, BW and VL, with the system saving their registers
+};
+VectorFeatures ProcessorVectorFeatures();
+// The highest level at most highest that have offers.
+MixKernelLevel ChooseMixKernelLevel(MixKernelLevel highest, const VectorFeatures& have);
+
 const MixKernels& BaselineMixKernels();  // SSE2
 const MixKernels* Avx2MixKernels();      // null where the processor has no AVX2
-const MixKernels& BestMixKernels();
+const MixKernels* Avx512MixKernels();    // null where the processor has no AVX-512
+// The best kernels of this processor at most highest.
+const MixKernels& BestMixKernels(MixKernelLevel highest = MixKernelLevel::Avx512);
 
 }  // namespace orun

@@ -50,7 +50,7 @@ std::uint32_t MixNarrowAvx2(const MixInput* inputs, int count, int samples, cons
 #pragma GCC pop_options
 
 const MixKernels* Avx2MixKernels() {
-  if (!__builtin_cpu_supports("avx2")) return nullptr;
+  if (!ProcessorVectorFeatures().avx2) return nullptr;
   static const MixKernels kernels{"avx2", MixNarrowAvx2, BaselineMixKernels().addWide, BaselineMixKernels().finishWide};
   return &kernels;
 }

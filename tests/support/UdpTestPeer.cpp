@@ -55,4 +55,16 @@ std::vector<std::uint8_t> CUdpTestPeer::Receive(int timeoutMs) {
   return bytes;
 }
 
+bool CUdpTestPeer::AnswerNext(int timeoutMs, std::size_t expectedBytes, const std::vector<std::uint8_t>& reply) {
+  pollfd p{m_fd, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) != 1) return false;
+  std::vector<std::uint8_t> bytes(kLargestDatagram);
+  sockaddr_in from{};
+  socklen_t length = sizeof from;
+  const ssize_t n = recvfrom(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+  if (n != static_cast<ssize_t>(expectedBytes)) return false;
+  return sendto(m_fd, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from), length) ==
+         static_cast<ssize_t>(reply.size());
+}
+
 }  // namespace orun::test

@@ -21,6 +21,9 @@ class CUdpTestPeer {
   void SendTo(std::uint16_t serverPort, const std::vector<std::uint8_t>& bytes);
   // The next datagram within timeoutMs, empty when none came.
   std::vector<std::uint8_t> Receive(int timeoutMs);
+  // Waits up to timeoutMs for a datagram of expectedBytes and sends reply
+  // back to whoever sent it (any address); false when none came.
+  bool AnswerNext(int timeoutMs, std::size_t expectedBytes, const std::vector<std::uint8_t>& reply);
   std::uint16_t Port() const { return m_port; }
 
  private:

@@ -66,7 +66,8 @@ wait_crossbar_ready() {
 # its own) at rate $2 Hz, mono, with a null sink; each further argument
 # "source:NAME:DESCRIPTION" adds a pipe source fed through $1/NAME.fifo (a
 # microphone), "sink:NAME:DESCRIPTION" a pipe sink that plays in real time
-# into $1/NAME.fifo (a speaker). Exports PULSE_SERVER, sets pulse_pid; fails
+# into $1/NAME.fifo (a speaker), "tone:NAME:DESCRIPTION" a source playing a
+# 440 Hz tone in real time (a microphone always talking). Exports PULSE_SERVER, sets pulse_pid; fails
 # when the daemon does not answer within 20 s.
 start_pulseaudio() {
   local folder="$1" rate="$2" kind name description
@@ -78,7 +79,10 @@ start_pulseaudio() {
     echo "load-module module-null-sink sink_name=orun_null sink_properties='device.description=\"Orun Null Output\"'"
     for device in "$@"; do
       IFS=: read -r kind name description <<<"$device"
-      if [ "$kind" = source ]; then
+      if [ "$kind" = tone ]; then
+        echo "load-module module-sine-source source_name=$name rate=$rate frequency=440"
+        echo "update-source-proplist $name device.description=\"$description\""
+      elif [ "$kind" = source ]; then
         echo "load-module module-pipe-source source_name=$name file=$folder/$name.fifo format=s16le rate=$rate" \
           "channels=1 source_properties='device.description=\"$description\"'"
       else

@@ -2,11 +2,14 @@
 // address checks, reception into a client's receive ring, and a talker
 // heard by a listener through the mixer and the listener's send thread.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -97,6 +100,37 @@ TEST_F(AudioPathTest, OnlyTheControlLinksAddressMayTestAndOnlyTheTestedPortMaySe
   EXPECT_TRUE(samePlaceOtherPort.Receive(100).empty());
   EXPECT_EQ(Session(kTalker).Audio().Port(), client.Port()) << "the learnt address stays until the next login";
   EXPECT_EQ(Session(kTalker).Audio().DecodedBytes(), 0u);
+}
+
+// The socket's kernel buffer (SO_RCVBUF as the kernel reports it, twice
+// what was set) found among this process's descriptors by its port.
+int ReceiveBufferOfUdpPort(std::uint16_t port) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_DGRAM) continue;
+    sockaddr_in address{};
+    length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET ||
+        ntohs(address.sin_port) != port)
+      continue;
+    int bytes = 0;
+    length = sizeof bytes;
+    return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 ? bytes : -1;
+  }
+  return -1;
+}
+
+// One socket takes the audio of every client: with the 64 KB of an ordinary
+// UDP socket a late wake-up of a few milliseconds lost datagrams at a
+// hundred talkers. It asks for 4 MB; the system's maximum caps it.
+TEST_F(AudioPathTest, TheSocketBuffersTheAudioOfEveryClient) {
+  std::ifstream maximumFile("/proc/sys/net/core/rmem_max");
+  long maximum = 0;
+  ASSERT_TRUE(maximumFile >> maximum);
+  const long expected = 2 * std::min<long>(CAudioReceiveBufferingThread::kSocketReceiveBytes, maximum);
+  EXPECT_GE(ReceiveBufferOfUdpPort(ServerPort()), expected);
+  EXPECT_GT(expected, 2 * kUdpReceiveBufferBytes) << "the system allows no more than an ordinary socket has";
 }
 
 TEST_F(AudioPathTest, DropsWhatIsMalformedOrForNobodyCountingEachReasonWithoutATrace) {

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <random>
+#include <string>
 
 #include "server/audio/CAudioMixer.h"
 #include "server/audio/tests/AudioTestSupport.h"
@@ -169,8 +170,10 @@ class CRandomWorld {
   std::map<int, std::uint32_t> m_clipped;
 };
 
+// Every level, so every variant this processor has is held to the
+// reference; a level it lacks runs the next one down.
 TEST(CAudioMixerReference, SameBitsAsThePlainMixerOverRandomWorlds) {
-  for (const CAudioMixer::Kernels kernels : {CAudioMixer::Kernels::Baseline, CAudioMixer::Kernels::Best}) {
+  for (const MixKernelLevel kernels : {MixKernelLevel::Sse2, MixKernelLevel::Avx2, MixKernelLevel::Avx512}) {
     for (const int block : {40, 80, 110, 160, 240}) {
       for (unsigned seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(testing::Message() << "block " << block << ", seed " << seed << ", "
@@ -186,6 +189,21 @@ TEST(CAudioMixerReference, SameBitsAsThePlainMixerOverRandomWorlds) {
       }
     }
   }
+}
+
+// The mixer runs the kernels the dispatch chose for it, never a level the
+// processor lacks.
+TEST(CAudioMixerReference, RunsTheKernelsOfTheLevelItMayUse) {
+  const VectorFeatures have = ProcessorVectorFeatures();
+  const std::map<MixKernelLevel, std::string> names{
+      {MixKernelLevel::Sse2, "sse2"}, {MixKernelLevel::Avx2, "avx2"}, {MixKernelLevel::Avx512, "avx512"}};
+  for (const auto& [level, name] : names) {
+    const MixKernelLevel chosen = ChooseMixKernelLevel(level, have);
+    EXPECT_LE(chosen, level);
+    EXPECT_EQ(CAudioMixer(160, level).KernelName(), names.at(chosen));
+  }
+  EXPECT_EQ(Avx2MixKernels() != nullptr, have.avx2);
+  EXPECT_EQ(Avx512MixKernels() != nullptr, have.avx512);
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The real deskset's statistics dialog against the real crossbar under a
+# virtual display (run by xvfb-run), driven with xdotool. Alice runs deskset
+# (logged in from its command line), bob an orun-station whose microphone,
+# a source of a private PulseAudio daemon, plays a tone:
+# - the statistics key (7) opens the "Deskset Statistics" window with alice's name;
+# - its figures (read from the statistics report beside the panel report,
+#   ORUN_TEST_PANEL_REPORT) are live: what alice receives rises to
+#   kilobits a second while bob talks to her and falls back to nothing when
+#   he stops; a screenshot of the dialog while he talks is kept in the test
+#   output;
+# - Escape closes the dialog.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/deskset_common.sh"
+crossbar="$1"
+deskset="$2"
+station="$3"
+screen_shot="$4"
+output="$5"
+data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
+pid=""
+desk_pid=""
+bob_pid=""
+pulse_pid=""
+cleanup() {
+  exec 6>&- 2>/dev/null || true
+  for p in $desk_pid $bob_pid $pid $pulse_pid; do kill -KILL "$p" 2>/dev/null || true; done
+  rm -rf "$data"
+}
+trap cleanup EXIT
+trap '' PIPE
+out="$data/stdout.txt"
+export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
+export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
+export ORUN_TEST_PANEL_REPORT="$data/panel-report.txt"
+statistics="$ORUN_TEST_PANEL_REPORT.statistics"
+mkdir -p "$XDG_RUNTIME_DIR" "$output"
+rate=16000
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u
+  echo "--- statistics report"; cat "$statistics" 2>/dev/null || true
+  echo "--- crossbar stdout"; cat "$out"
+  echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true
+  for f in bob.txt bob-err.txt; do echo "--- $f"; cat "$data/$f" 2>/dev/null || true; done
+  echo "--- pulseaudio"; tail -20 "$data/pulse/daemon.log" 2>/dev/null || true
+  exit 1
+}
+
+# The text of statistics field $1 (a control id), spaces removed.
+figure() { sed -n "s/^$1 \"\(.*\)\"\$/\1/p" "$statistics" 2>/dev/null | tr -d ' '; }
+# Waits up to 10 s until the figure of field $1 satisfies the awk condition
+# $2 on v (an empty figure never does); prints it.
+await_figure() {
+  local value=""
+  for _ in $(seq 1 100); do
+    value="$(figure "$1")"
+    if [ -n "$value" ] && awk -v v="$value" "BEGIN { exit !($2) }"; then
+      echo "$value"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "$value"
+  return 1
+}
+# Waits up to 20 s for bob's output to hold a line matching $1.
+expect_bob() {
+  for _ in $(seq 1 200); do
+    grep -q -E "$1" "$data/bob.txt" 2>/dev/null && return 0
+    kill -0 "$bob_pid" 2>/dev/null || fail "bob ended before \"$1\""
+    sleep 0.1
+  done
+  fail "bob: no line \"$1\" within 20 s"
+}
+# Clicks the middle of panel key $1.
+click_key() {
+  local left top right bottom
+  geometry "$panel"
+  read -r _ left top right bottom _ <<<"$(report_line "$1")"
+  xdotool mousemove --sync $((X + (left + right) / 2)) $((Y + (top + bottom) / 2)) click 1
+}
+
+start_pulseaudio "$data/pulse" "$rate" "tone:bob_mic:Bob Microphone"
+
+port="$(free_port)"
+audio_port="$(free_port)"
+mkdir -p "$data/crossbar"
+{
+  cat <<CONFIG
+[FILE_INFORMATION]
+FILE_VERSION = 5
+[SYSTEM_SETTINGS]
+IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
+AUDIO_MIX_SAMPLE_RATE_IN_HZ = $rate
+[ORUN_CLIENT_DEFAULTS]
+AUDIO_CODEC = 0
+AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = $rate
+AUDIO_FRAMES_PER_PACKET = 1
+AUDIO_AGC_ENABLE = OFF
+CONFIG
+  alice_and_bob_panels
+  echo "[EOF]"
+} >"$data/crossbar/SystemConfiguration.txt"
+ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
+  ORUN_USER_DIR="$data/crossbar-registry/user" "$crossbar" >"$out" 2>"$data/crossbar-err.txt" &
+pid=$!
+wait_crossbar_ready
+
+"$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a 2>"$data/stderr.txt" &
+desk_pid=$!
+press_login
+panel="$(window "^Orun Deskset\$")" || fail "no panel after the login"
+await_crossbar "[Alice]: Orun Client login ..." 1 || fail "crossbar did not log alice's login"
+await_report_keys 7 || fail "the panel report lacks the statistics key"
+
+rm -f "$data/bob.in"
+mkfifo "$data/bob.in"
+# A registry of its own: the station chooses its profile there, which alice's deskset must not follow.
+ORUN_SYSTEM_DIR="$data/bob/system" ORUN_USER_DIR="$data/bob/user" "$station" --port "$port" --name bob --password b \
+  --input-device "Bob Microphone" --output-device "Orun Null Output" --stay --timeout-ms 20000 <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
+bob_pid=$!
+exec 6>"$data/bob.in"
+expect_bob '^ready for commands$'
+
+click_key 7
+dialog="$(window "Deskset Statistics\$")" || fail "the statistics key opened no \"Deskset Statistics\""
+name="$(await_figure 1035 'v == "Alice"')" || fail "the dialog names \"$name\", not Alice"
+quiet="$(await_figure 1027 'v == 0')" || fail "alice receives $quiet kbit/s before bob talks"
+
+echo "talk on 10001" >&6 || fail "bob is gone"
+talking="$(await_figure 1027 'v > 0')" || fail "alice's receive rate stayed at $talking kbit/s while bob talks"
+decoded="$(await_figure 1028 'v > 0')" || fail "alice's rate after decoding stayed at $decoded kbit/s"
+geometry "$dialog"
+"$screen_shot" "$output/deskset-statistics.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot"
+echo "talk off 10001" >&6 || fail "bob is gone"
+after="$(await_figure 1027 'v == 0')" || fail "alice still receives $after kbit/s after bob stopped"
+
+focus "$dialog"
+xdotool key Escape
+gone "Deskset Statistics\$" || fail "Escape did not close the dialog"
+
+echo quit >&6 || true
+exec 6>&-
+wait "$bob_pid" || fail "bob ended with exit code $?"
+bob_pid=""
+stop_deskset
+await_crossbar "[Alice]: Orun Client logout" 1 || fail "crossbar did not log alice's logout"
+stop_crossbar
+kill -TERM "$pulse_pid" 2>/dev/null || true
+wait "$pulse_pid" 2>/dev/null || true
+pulse_pid=""
+echo "the statistics key opened the dialog for Alice; alice received $quiet kbit/s before bob talked," \
+  "$talking ($decoded decoded) while he talked, $after after (screenshot in $output); Escape closed it"
