@@ -78,3 +78,13 @@ await_report_keys() {
 }
 # Sets X Y WIDTH HEIGHT of window $1.
 geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+
+# Starts the test's crossbar headless on $data/crossbar with a registry of its
+# own, its output appended to $out and $data/crossbar-err.txt; $pid is its
+# process. Returns once it listens.
+start_crossbar() {
+  ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
+    ORUN_USER_DIR="$data/crossbar-registry/user" "$crossbar" >>"$out" 2>>"$data/crossbar-err.txt" &
+  pid=$!
+  wait_crossbar_ready
+}

@@ -31,12 +31,6 @@ fail() {
   echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true
   exit 1
 }
-start_crossbar() {
-  ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
-    ORUN_USER_DIR="$data/crossbar-registry/user" "$crossbar" >>"$out" 2>>"$data/crossbar-err.txt" &
-  pid=$!
-  wait_crossbar_ready
-}
 # Logs alice in from the command line and waits for her panel's report.
 login_alice() {
   rm -f "$ORUN_TEST_PANEL_REPORT"

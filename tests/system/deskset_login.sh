@@ -75,10 +75,7 @@ USE_DOMAIN_AUTHENTICATION = ON
 CONFIG
 } >"$data/crossbar/SystemConfiguration.txt"
 
-ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
-  ORUN_USER_DIR="$data/crossbar-registry/user" "$crossbar" >"$out" 2>"$data/crossbar-err.txt" &
-pid=$!
-wait_crossbar_ready
+start_crossbar
 
 # From the command line.
 start_deskset /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a /profile Studio

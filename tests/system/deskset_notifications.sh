@@ -61,10 +61,7 @@ CONFIG
   alice_and_bob_panels
   echo "[EOF]"
 } >"$data/crossbar/SystemConfiguration.txt"
-ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
-  ORUN_USER_DIR="$data/crossbar-registry/user" "$crossbar" >>"$out" 2>>"$data/crossbar-err.txt" &
-pid=$!
-wait_crossbar_ready
+start_crossbar
 
 "$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a 2>"$data/stderr.txt" &
 desk_pid=$!

@@ -37,12 +37,6 @@ fail() {
   echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true
   exit 1
 }
-start_crossbar() {
-  ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
-    ORUN_USER_DIR="$data/crossbar-registry/user" "$crossbar" >>"$out" 2>>"$data/crossbar-err.txt" &
-  pid=$!
-  wait_crossbar_ready
-}
 start_deskset() {
   "$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a "$@" 2>"$data/stderr.txt" &
   desk_pid=$!

@@ -89,26 +89,11 @@ port="$(free_port)"
 audio_port="$(free_port)"
 mkdir -p "$data/crossbar"
 {
-  cat <<CONFIG
-[FILE_INFORMATION]
-FILE_VERSION = 5
-[SYSTEM_SETTINGS]
-IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
-IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
-AUDIO_MIX_SAMPLE_RATE_IN_HZ = $rate
-[ORUN_CLIENT_DEFAULTS]
-AUDIO_CODEC = 0
-AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = $rate
-AUDIO_FRAMES_PER_PACKET = 1
-AUDIO_AGC_ENABLE = OFF
-CONFIG
+  speech_road_settings "$port" "$audio_port" "$rate" 0  # PCM
   alice_and_bob_panels
   echo "[EOF]"
 } >"$data/crossbar/SystemConfiguration.txt"
-ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
-  ORUN_USER_DIR="$data/crossbar-registry/user" "$crossbar" >"$out" 2>"$data/crossbar-err.txt" &
-pid=$!
-wait_crossbar_ready
+start_crossbar
 
 "$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a 2>"$data/stderr.txt" &
 desk_pid=$!
