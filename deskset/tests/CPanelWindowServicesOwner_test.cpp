@@ -71,13 +71,7 @@ struct OwnedServicesRig {
   }
   ~OwnedServicesRig() { SetProcessClock(nullptr); }
 
-  void Pump() {
-    while (!view.posts.empty()) {
-      const test::PostedCommand post = view.posts.front();
-      view.posts.erase(view.posts.begin());
-      logic->OnCommand(static_cast<int>(post.id), post.parameter);
-    }
-  }
+  void Pump() { view.DeliverPosts(*logic); }
 
   CManualClock clock;
   test::CTempFolder temp;

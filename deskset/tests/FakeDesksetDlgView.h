@@ -16,6 +16,16 @@ class CFakeDesksetDlgView final : public IDesksetDlgView {
   explicit CFakeDesksetDlgView(std::vector<std::string>* log = nullptr) : m_log(log) {}
 
   void PostCommand(std::uint32_t id, std::uint32_t parameter) override { posts.push_back({id, parameter}); }
+  // Hands the posted commands, and those they post in turn, to the window
+  // logic in order, as the window's queue does.
+  template <class Logic>
+  void DeliverPosts(Logic& logic) {
+    while (!posts.empty()) {
+      const PostedCommand post = posts.front();
+      posts.erase(posts.begin());
+      logic.OnCommand(static_cast<int>(post.id), post.parameter);
+    }
+  }
   void Invalidate(const SkinRect&) override {}
   SkinRect ClientRect() const override { return client; }
   bool IsMinimized() const override { return minimized; }

@@ -78,13 +78,7 @@ struct PanelServicesRig {
     log.clear();
   }
 
-  void Pump() {
-    while (!view.posts.empty()) {
-      const PostedCommand post = view.posts.front();
-      view.posts.erase(view.posts.begin());
-      logic->OnCommand(static_cast<int>(post.id), post.parameter);
-    }
-  }
+  void Pump() { view.DeliverPosts(*logic); }
 
   // A session notification as the window's queue delivers it.
   void Notify(int id, std::uint32_t value) {
