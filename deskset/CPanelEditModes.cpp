@@ -7,6 +7,7 @@
 #include "deskset/IEditModeSession.h"
 #include "deskset/IEditModeWindow.h"
 #include "deskset/ISelectorSession.h"
+#include "deskset/PanelEditMode.h"
 
 namespace orun {
 namespace {
@@ -15,10 +16,6 @@ using namespace panel;
 
 constexpr std::uint32_t kSelectorMask = 0xFFFF;  // a selector command's low 16 bits
 constexpr int kFirstSelectorKey = CPanelKeyView::kFunctionKeys;
-
-bool IsPartyLineMode(int mode) { return mode == 1 || mode == 2; }
-bool IsAssignmentMode(int mode) { return mode == 3 || mode == 4; }
-bool IsRelocationMode(int mode) { return mode == 5 || mode == 6; }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "deskset/ISelectorSession.h"
 #include "deskset/ISelectorWindow.h"
 #include "deskset/IWindowAttention.h"
+#include "deskset/PanelEditMode.h"
 #include "deskset/SelectorLabel.h"
 
 namespace orun {
@@ -203,7 +204,7 @@ void CPanelNotifications::OnEditModeEnded() {
 
 void CPanelNotifications::OnNewAssignments(std::int32_t value) {
   const int mode = m_window.Mode();
-  if (!m_window.IsCompanion() && (mode == 1 || mode == 2)) {
+  if (!m_window.IsCompanion() && IsPartyLineMode(mode)) {
     m_editModes.LeavePartyLineEditing();
     m_keys.SetFunctionKeyState(kFacePartyLineIdle, true, true, 0);
   }
@@ -213,7 +214,7 @@ void CPanelNotifications::OnNewAssignments(std::int32_t value) {
 void CPanelNotifications::OnConfigurationChanged(std::int32_t value) {
   m_selectors.OnNotification(kConfigurationChange, value);
   const int mode = m_window.Mode();
-  if (mode >= 3 && mode <= 6) m_editModes.ReenterEditMode();
+  if (IsAssignmentMode(mode) || IsRelocationMode(mode)) m_editModes.ReenterEditMode();
 }
 
 }  // namespace orun

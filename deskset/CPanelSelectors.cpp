@@ -4,6 +4,7 @@
 #include "deskset/HotKeyCommand.h"
 #include "deskset/IPanelEditModes.h"
 #include "deskset/ISelectorWindow.h"
+#include "deskset/PanelEditMode.h"
 
 namespace orun {
 
@@ -17,7 +18,7 @@ CPanelSelectors::CPanelSelectors(const PanelSelectorsParts& parts, PanelSelector
 
 void CPanelSelectors::OnSelectorCommand(std::uint32_t value) {
   const int mode = m_window.Mode();
-  if (mode >= 1 && mode <= 6) {
+  if (IsEditMode(mode)) {
     (void)m_editModes.OnCommand(panel::kSelectorKey, value);
     return;
   }
