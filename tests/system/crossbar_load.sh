@@ -5,7 +5,10 @@
 # in control mode each sends a status report a second; for S seconds.
 # Passes when every station ran to the end (and, in audio mode, markers were
 # heard); the report goes to the test output.
-#   crossbar_load.sh CROSSBAR ORUN_LOAD [N [S [audio|control [CODEC [RATE [MIX_RATE]]]]]]
+#   crossbar_load.sh CROSSBAR ORUN_LOAD [N [S [audio|control|idle [CODEC [RATE [MIX_RATE]]]]]]
+# For timing runs, ORUN_CROSSBAR_CPUS and ORUN_LOAD_CPUS (taskset lists such
+# as 0,1 and 2-7) keep Crossbar and the harness on cores of their own; the
+# harness runs one thread per core it is given.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -35,12 +38,14 @@ mkdir -p "$data/crossbar"
 "$load" config --stations "$stations" --port "$port" --audio-port "$audio_port" --codec "$codec" --rate "$rate" --mix-rate "$mix_rate" >"$data/crossbar/SystemConfiguration.txt" ||
   fail "no configuration"
 
-ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &
+pin() { if [ -n "$1" ]; then echo taskset -c "$1"; fi; }
+# taskset execs the program, so $! is Crossbar's own pid.
+ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" $(pin "${ORUN_CROSSBAR_CPUS:-}") "$crossbar" >"$out" 2>"$data/stderr.txt" &
 pid=$!
 wait_crossbar_ready
 
 set +e
-"$load" run --port "$port" --stations "$stations" --seconds "$seconds" --mode "$mode" --crossbar-pid "$pid" \
+$(pin "${ORUN_LOAD_CPUS:-}") "$load" run --port "$port" --stations "$stations" --seconds "$seconds" --mode "$mode" --crossbar-pid "$pid" \
   >"$data/report.txt" 2>"$data/load-err.txt"
 code=$?
 set -e

@@ -11,6 +11,11 @@ void CLatencyHistogram::Add(std::uint64_t latencyNs) {
   ++m_count;
 }
 
+void CLatencyHistogram::Merge(const CLatencyHistogram& other) {
+  for (std::size_t i = 0; i < kSteps; ++i) m_steps[i] += other.m_steps[i];
+  m_count += other.m_count;
+}
+
 double CLatencyHistogram::PercentileMs(double fraction) const {
   if (m_count == 0) return 0;
   const auto wanted = static_cast<std::uint64_t>(std::ceil(fraction * static_cast<double>(m_count)));

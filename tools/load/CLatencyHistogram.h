@@ -12,6 +12,8 @@ class CLatencyHistogram {
   static constexpr std::size_t kSteps = 20000;
 
   void Add(std::uint64_t latencyNs);
+  // Adds every latency counted by other.
+  void Merge(const CLatencyHistogram& other);
   std::uint64_t Count() const { return m_count; }
   // The latency below which the fraction (0..1) of the counted ones lie, in
   // milliseconds (to the upper edge of its step); 0 when none was counted.

@@ -1,26 +1,29 @@
 #pragma once
-// The load harness: N stations in one process on one epoll loop. Stations
-// connect a few at a time (--connecting), log in, prove their path and
-// talk (audio mode) or report their status (control mode); a 5 ms timer
-// paces the marker frames, a 1 s timer the keep-alives, path retries and
-// status reports. Once every station is running (or has dropped), the
-// measured stretch of --seconds begins; a second more lets the last markers
-// arrive; the report follows.
+// The load harness: N stations in one process, spread over --threads
+// shards (CLoadShard), each on an epoll set of its own, so the harness keeps
+// pace with Crossbar and its own lateness does not show up as Crossbar's.
+// Once every shard's stations run (or have dropped), the measured stretch of
+// --seconds begins, the same for every shard; Crossbar's processor time is
+// read at its two ends; a second more lets the last markers arrive; the
+// shards' measures are merged into one report.
 //
-// Threads: Run's caller only.
+// Threads: Run's caller coordinates; each shard runs its own thread, which
+// reaches the harness only through OnShardSettled.
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-#include "tools/load/CLoadMeasure.h"
-#include "tools/load/CLoadStation.h"
+#include "tools/load/CLoadShard.h"
 #include "tools/load/LoadOptions.h"
 
 namespace orun {
 
 struct LoadReport {
   int stations = 0;
+  int threads = 0;
   int running = 0;
   int proven = 0;
   int dropped = 0;
@@ -48,21 +51,15 @@ class CLoadHarness {
   [[nodiscard]] bool Run(LoadReport& report, std::FILE* err);
 
  private:
-  bool Watch(int fd, std::uint64_t key, std::uint32_t events, int op);
-  void ConnectMore();
-  void Handle(std::uint64_t key, std::uint32_t events);
-  void UpdateInterest(std::size_t index);
-  bool Settled() const;
+  void OnShardSettled();
+  // Waits until every shard has settled or deadlineNs has passed.
+  void WaitSettled(std::uint64_t deadlineNs);
 
   const LoadRunOptions& m_options;
-  std::vector<std::unique_ptr<CLoadStation>> m_stations;
-  std::vector<bool> m_wantsOutput;
-  CLoadMeasure m_measure;
-  int m_epoll = -1;
-  int m_blockTimer = -1;
-  int m_secondTimer = -1;
-  std::size_t m_nextToConnect = 0;
-  std::uint64_t m_tick = 0;
+  std::vector<std::unique_ptr<CLoadShard>> m_shards;
+  std::mutex m_mutex;  // guards m_settledShards
+  std::condition_variable m_settledChanged;
+  std::size_t m_settledShards = 0;
 };
 
 // The report as a few lines.

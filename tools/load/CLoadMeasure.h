@@ -5,7 +5,9 @@
 // and the stations' fates. The send time of each marker is
 // kept per talker in a ring of kSendWindow frames.
 //
-// Threads: the harness's one thread.
+// Threads: one per shard of the harness; each shard measures its own
+// stations (whole groups, so every marker is sent and heard on the same
+// thread). Once the shards have ended, the harness adds them up with Merge.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -18,7 +20,9 @@ class CLoadMeasure {
  public:
   static constexpr std::size_t kSendWindow = 1024;  // 5.12 s of 5 ms frames
 
-  explicit CLoadMeasure(int stations) : m_sent(static_cast<std::size_t>(stations)) {}
+  // Measures the stations firstStation .. firstStation + stations - 1.
+  CLoadMeasure(int firstStation, int stations)
+      : m_first(firstStation), m_sent(static_cast<std::size_t>(stations)) {}
 
   // The loop's time of the event being handled.
   void SetNow(std::uint64_t ns) { m_now = ns; }
@@ -40,20 +44,31 @@ class CLoadMeasure {
 
   // A talker sent a marker that `listeners` stations should hear.
   void Sent(int talker, std::uint16_t marker, std::uint64_t nowNs, int listeners) {
-    Slot& slot = m_sent[static_cast<std::size_t>(talker)][marker % kSendWindow];
+    if (!Measures(talker)) return;
+    Slot& slot = m_sent[static_cast<std::size_t>(talker - m_first)][marker % kSendWindow];
     slot.marker = marker;
     slot.ns = nowNs;
     if (m_active && InStretch(nowNs)) m_expected += static_cast<std::uint64_t>(listeners);
   }
   void Heard(int talker, std::uint16_t marker, std::uint64_t nowNs) {
-    if (!m_active || talker < 0 || static_cast<std::size_t>(talker) >= m_sent.size()) return;
-    const Slot& slot = m_sent[static_cast<std::size_t>(talker)][marker % kSendWindow];
+    if (!m_active || !Measures(talker)) return;
+    const Slot& slot = m_sent[static_cast<std::size_t>(talker - m_first)][marker % kSendWindow];
     if (slot.marker == marker && nowNs >= slot.ns && InStretch(slot.ns)) m_latency.Add(nowNs - slot.ns);
   }
   void Garbled(std::uint32_t count) { if (m_active) m_garbled += count; }
   void StatusAnswered(std::uint64_t latencyNs) { if (m_active) m_status.Add(latencyNs); }
   void Dropped() { ++m_dropped; }
   void Proven() { ++m_proven; }
+  // Adds another shard's figures (not its send times): the latencies of both
+  // in one histogram, so the percentiles are those of every marker.
+  void Merge(const CLoadMeasure& other) {
+    m_latency.Merge(other.m_latency);
+    m_status.Merge(other.m_status);
+    m_expected += other.m_expected;
+    m_garbled += other.m_garbled;
+    m_dropped += other.m_dropped;
+    m_proven += other.m_proven;
+  }
 
   const CLatencyHistogram& Latency() const { return m_latency; }
   const CLatencyHistogram& Status() const { return m_status; }
@@ -69,6 +84,11 @@ class CLoadMeasure {
     std::uint16_t marker = 0;
     std::uint64_t ns = 0;
   };
+  bool Measures(int talker) const {
+    return talker >= m_first && static_cast<std::size_t>(talker - m_first) < m_sent.size();
+  }
+
+  int m_first = 0;
   std::vector<std::array<Slot, kSendWindow>> m_sent;
   CLatencyHistogram m_latency;
   CLatencyHistogram m_status;

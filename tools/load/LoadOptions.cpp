@@ -11,6 +11,8 @@
 namespace orun {
 namespace {
 
+constexpr int kMaxLoadThreads = 256;
+
 bool Number(const std::string& text, long long low, long long high, long long& out) {
   long long value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -99,6 +101,7 @@ bool ParseLoadRunOptions(const std::vector<std::string>& arguments, LoadRunOptio
     if (key == "--group") return Field(key, value, 2, kMarkerSlots, options.group, error);
     if (key == "--crossbar-pid") return Field(key, value, 1, 1 << 30, options.crossbarPid, error);
     if (key == "--connecting") return Field(key, value, 1, kMaxClients, options.connecting, error);
+    if (key == "--threads") return Field(key, value, 1, kMaxLoadThreads, options.threads, error);
     if (key == "--host") {
       in_addr address{};
       if (inet_pton(AF_INET, value.c_str(), &address) == 1) {

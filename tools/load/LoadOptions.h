@@ -10,12 +10,14 @@
 //
 //   orun-load run --port P --stations N --seconds S [--mode audio|control]
 //                 [--host A.B.C.D] [--group G] [--crossbar-pid PID]
-//                 [--connecting N]
+//                 [--connecting N] [--threads N]
 //     logs N stations in (at most --connecting at a time, default 50); in
 //     audio mode each proves its path and talks to the others of its group
 //     with marker frames; in control mode each sends a status report a
 //     second; in idle mode each proves its path and then only keeps its
 //     link alive. After S seconds of steady load it prints the report.
+//     The stations are spread over --threads threads (by default one per
+//     core the harness may run on), whole groups to a thread.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +48,7 @@ struct LoadRunOptions {
   int group = 10;
   int crossbarPid = 0;  // 0: no processor figure
   int connecting = 50;
+  int threads = 0;  // 0: one per core of the harness's affinity mask
 };
 
 [[nodiscard]] bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfigOptions& options,

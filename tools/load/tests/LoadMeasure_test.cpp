@@ -7,6 +7,7 @@
 #include "tools/load/CLatencyHistogram.h"
 #include "tools/load/CLoadMeasure.h"
 #include "tools/load/LoadConfiguration.h"
+#include "tools/load/LoadShards.h"
 #include "tools/load/MarkerFrame.h"
 
 namespace orun {
@@ -45,7 +46,7 @@ TEST(LatencyHistogram, GivesMedianAndTail) {
 }
 
 TEST(LoadMeasure, TimesAndCountsOnlyMarkersSentInTheStretch) {
-  CLoadMeasure measure(2);
+  CLoadMeasure measure(0, 2);
   measure.Sent(1, 4, 500, 9);  // before the stretch
   measure.Begin(1000);
   measure.Heard(1, 4, 2000);
@@ -63,6 +64,71 @@ TEST(LoadMeasure, TimesAndCountsOnlyMarkersSentInTheStretch) {
   EXPECT_EQ(measure.Latency().Count(), 2u);
   EXPECT_EQ(measure.ExpectedCount(), 9u);
   EXPECT_EQ(measure.LostCount(), 7u);
+}
+
+TEST(LoadMeasure, ShardsMergeIntoTheFiguresOfAllTheirMarkers) {
+  // Two shards of ten stations; shard b hears slowly. The merged median and
+  // tail are those of every marker, not an average of the shards'.
+  CLoadMeasure a(0, 10);
+  CLoadMeasure b(10, 10);
+  for (CLoadMeasure* measure : {&a, &b}) {
+    measure->Begin(0);
+    measure->EndSending(1000000000);
+  }
+  constexpr std::uint64_t kMs = 1000000;
+  for (std::uint16_t marker = 1; marker <= 30; ++marker) {
+    a.Sent(3, marker, marker * kMs, 9);
+    a.Heard(3, marker, marker * kMs + 2 * kMs);  // 2 ms, nine listeners of which one hears
+    b.Sent(15, marker, marker * kMs, 1);
+    if (marker <= 10) b.Heard(15, marker, marker * kMs + 40 * kMs);  // 40 ms, twenty lost
+  }
+  b.Sent(3, 99, 5 * kMs, 9);   // not b's station: neither expected nor timed
+  b.Heard(3, 1, 50 * kMs);
+  a.Dropped();
+  b.Proven();
+  b.Proven();
+  b.StatusAnswered(7 * kMs);
+
+  CLoadMeasure merged(0, 0);
+  merged.Merge(a);
+  merged.Merge(b);
+  EXPECT_EQ(merged.Latency().Count(), 40u);
+  EXPECT_DOUBLE_EQ(merged.Latency().PercentileMs(0.5), 2.1);
+  EXPECT_DOUBLE_EQ(merged.Latency().PercentileMs(0.99), 40.1);
+  EXPECT_EQ(merged.ExpectedCount(), 30u * 9 + 30u);
+  EXPECT_EQ(merged.LostCount(), 30u * 8 + 20);
+  EXPECT_EQ(merged.DroppedCount(), 1);
+  EXPECT_EQ(merged.ProvenCount(), 2);
+  EXPECT_EQ(merged.Status().Count(), 1u);
+}
+
+TEST(LoadShards, WholeGroupsCoverEveryStationOnce) {
+  struct Case {
+    int stations, group, threads;
+    std::vector<int> firsts;  // where each shard begins
+  };
+  const Case cases[] = {
+      {1000, 10, 6, {0, 170, 340, 510, 680, 840}},
+      {50, 10, 8, {0, 10, 20, 30, 40}},  // no more shards than groups
+      {25, 10, 2, {0, 20}},              // the short last group stays whole
+      {7, 10, 4, {0}},
+      {30, 10, 1, {0}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<StationRange> shards = SplitIntoShards(c.stations, c.group, c.threads);
+    std::vector<int> firsts;
+    int next = 0;
+    for (const StationRange& shard : shards) {
+      firsts.push_back(shard.first);
+      EXPECT_EQ(shard.first, next) << c.stations << "/" << c.threads;
+      EXPECT_GT(shard.end, shard.first);
+      EXPECT_TRUE(shard.end % c.group == 0 || shard.end == c.stations);
+      next = shard.end;
+    }
+    EXPECT_EQ(next, c.stations);
+    EXPECT_EQ(firsts, c.firsts) << c.stations << "/" << c.threads;
+  }
+  EXPECT_GE(UsableCores(), 1);
 }
 
 TEST(LoadConfiguration, GroupsTalkToEachOther) {

@@ -1,0 +1,204 @@
+#include "tools/load/CLoadShard.h"
+
+#include <arpa/inet.h>
+#include <sys/epoll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/Clock.h"
+
+namespace orun {
+namespace {
+
+constexpr std::uint64_t kKindBits = 2;
+constexpr std::uint64_t kTcp = 0;
+constexpr std::uint64_t kUdp = 1;
+constexpr std::uint64_t kBlockTimer = 2;
+constexpr std::uint64_t kSecondTimer = 3;
+constexpr std::uint64_t kDrainNs = 1000000000ull;  // the last markers sent may still be heard
+constexpr int kEventsPerWait = 256;
+
+std::uint64_t Key(std::size_t index, std::uint64_t kind) { return static_cast<std::uint64_t>(index) << kKindBits | kind; }
+
+int PeriodicTimer(std::uint64_t periodNs) {
+  const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd < 0) return -1;
+  itimerspec spec{};
+  spec.it_interval.tv_sec = static_cast<time_t>(periodNs / 1000000000ull);
+  spec.it_interval.tv_nsec = static_cast<long>(periodNs % 1000000000ull);
+  spec.it_value = spec.it_interval;
+  timerfd_settime(fd, 0, &spec, nullptr);
+  return fd;
+}
+
+std::uint64_t Expirations(int fd) {
+  std::uint64_t count = 0;
+  return read(fd, &count, sizeof count) == sizeof count ? count : 0;
+}
+
+}  // namespace
+
+CLoadShard::CLoadShard(StationRange range, int connecting, const LoadRunOptions& options,
+                       std::function<void()> settled)
+    : m_range(range),
+      m_connecting(connecting),
+      m_options(options),
+      m_settled(std::move(settled)),
+      m_wantsOutput(static_cast<std::size_t>(range.end - range.first)),
+      m_measure(range.first, range.end - range.first) {
+  for (int i = range.first; i < range.end; ++i) m_stations.push_back(std::make_unique<CLoadStation>(i, options));
+}
+
+CLoadShard::~CLoadShard() {
+  Join();
+  m_stations.clear();
+  for (const int fd : {m_epoll, m_blockTimer, m_secondTimer})
+    if (fd >= 0) close(fd);
+}
+
+bool CLoadShard::Open() {
+  m_epoll = epoll_create1(EPOLL_CLOEXEC);
+  m_blockTimer = PeriodicTimer(5000000);
+  m_secondTimer = PeriodicTimer(1000000000);
+  return m_epoll >= 0 && m_blockTimer >= 0 && m_secondTimer >= 0 &&
+         Watch(m_blockTimer, kBlockTimer, EPOLLIN, EPOLL_CTL_ADD) &&
+         Watch(m_secondTimer, kSecondTimer, EPOLLIN, EPOLL_CTL_ADD);
+}
+
+void CLoadShard::Start() { m_thread = std::thread([this] { Loop(); }); }
+
+void CLoadShard::Join() {
+  if (m_thread.joinable()) m_thread.join();
+}
+
+void CLoadShard::SetStretch(std::uint64_t fromNs, std::uint64_t untilNs) {
+  m_stretchUntilNs.store(untilNs, std::memory_order_relaxed);  // published by the release store below
+  m_stretchFromNs.store(fromNs, std::memory_order_release);
+}
+
+int CLoadShard::RunningCount() const {
+  int running = 0;
+  for (const auto& station : m_stations) running += station->State() == LoadStationState::Running ? 1 : 0;
+  return running;
+}
+
+void CLoadShard::ListDropped(std::FILE* out) const {
+  for (const auto& station : m_stations)
+    if (station->State() == LoadStationState::Dropped) std::fprintf(out, "dropped: %s\n", station->Failure());
+}
+
+bool CLoadShard::Watch(int fd, std::uint64_t key, std::uint32_t events, int op) {
+  epoll_event event{};
+  event.events = events;
+  event.data.u64 = key;
+  return epoll_ctl(m_epoll, op, fd, &event) == 0;
+}
+
+void CLoadShard::UpdateInterest(std::size_t index) {
+  CLoadStation& station = *m_stations[index];
+  if (station.TcpFd() < 0) return;
+  const bool wants = station.WantsTcpOutput();
+  if (wants == m_wantsOutput[index]) return;
+  m_wantsOutput[index] = wants;
+  (void)Watch(station.TcpFd(), Key(index, kTcp), EPOLLIN | (wants ? EPOLLOUT : 0u), EPOLL_CTL_MOD);
+}
+
+void CLoadShard::ConnectMore() {
+  if (m_nextToConnect >= m_stations.size()) return;
+  int settling = 0;
+  for (const auto& station : m_stations) settling += station->IsSettling() ? 1 : 0;
+  in_addr address{};
+  inet_pton(AF_INET, m_options.host.c_str(), &address);
+  while (settling < m_connecting && m_nextToConnect < m_stations.size()) {
+    const std::size_t index = m_nextToConnect++;
+    CLoadStation& station = *m_stations[index];
+    if (!station.Connect(ntohl(address.s_addr), m_options.port)) {
+      m_measure.Dropped();
+      continue;
+    }
+    m_wantsOutput[index] = true;
+    (void)Watch(station.TcpFd(), Key(index, kTcp), EPOLLIN | EPOLLOUT, EPOLL_CTL_ADD);
+    ++settling;
+  }
+}
+
+bool CLoadShard::AllSettled() const {
+  if (m_nextToConnect < m_stations.size()) return false;
+  for (const auto& station : m_stations)
+    if (station->IsSettling()) return false;
+  return true;
+}
+
+void CLoadShard::Handle(std::uint64_t key, std::uint32_t events) {
+  const std::uint64_t kind = key & ((1u << kKindBits) - 1);
+  const auto index = static_cast<std::size_t>(key >> kKindBits);
+  const std::uint64_t now = m_measure.Now();
+  if (kind == kBlockTimer) {
+    for (std::uint64_t n = Expirations(m_blockTimer); n > 0; --n, ++m_tick)
+      for (auto& station : m_stations) station->OnBlock(m_tick, now, m_measure);
+    return;
+  }
+  if (kind == kSecondTimer) {
+    (void)Expirations(m_secondTimer);
+    for (std::size_t i = 0; i < m_stations.size(); ++i) {
+      m_stations[i]->OnSecond(now, m_measure);
+      UpdateInterest(i);
+    }
+    return;
+  }
+  if (index >= m_stations.size()) return;
+  CLoadStation& station = *m_stations[index];
+  if (kind == kUdp) {
+    station.OnUdpReadable(m_measure);
+    UpdateInterest(index);
+    return;
+  }
+  const int udpBefore = station.UdpFd();
+  const bool hangUp = (events & (EPOLLERR | EPOLLHUP)) != 0;
+  if (!station.OnTcpEvent((events & EPOLLIN) != 0 || hangUp, (events & EPOLLOUT) != 0 || hangUp, m_measure)) {
+    ConnectMore();
+    return;
+  }
+  if (station.UdpFd() >= 0 && udpBefore < 0) (void)Watch(station.UdpFd(), Key(index, kUdp), EPOLLIN, EPOLL_CTL_ADD);
+  UpdateInterest(index);
+  if (!station.IsSettling()) ConnectMore();
+}
+
+void CLoadShard::Loop() {
+  m_measure.SetNow(MonotonicNs());
+  ConnectMore();
+  bool settled = false;
+  bool begun = false;
+  std::uint64_t endNs = 0;
+  epoll_event events[kEventsPerWait];
+  for (;;) {
+    // The 5 ms timer wakes the loop in every mode, so the stretch is seen in time.
+    const int n = epoll_wait(m_epoll, events, kEventsPerWait, -1);
+    if (n < 0 && errno != EINTR) {
+      m_failed = true;
+      if (!settled) m_settled();
+      return;
+    }
+    m_measure.SetNow(MonotonicNs());
+    for (int i = 0; i < n; ++i) Handle(events[i].data.u64, events[i].events);
+    if (!settled && AllSettled()) {
+      settled = true;
+      m_settled();
+    }
+    if (!begun) {
+      const std::uint64_t from = m_stretchFromNs.load(std::memory_order_acquire);  // pairs with SetStretch
+      if (from == 0) continue;
+      const std::uint64_t until = m_stretchUntilNs.load(std::memory_order_relaxed);
+      m_measure.Begin(from);
+      m_measure.EndSending(until);
+      endNs = until + kDrainNs;
+      begun = true;
+    }
+    if (m_measure.Now() >= endNs) break;
+  }
+  m_measure.Finish();
+}
+
+}  // namespace orun

@@ -1,0 +1,79 @@
+#pragma once
+// One thread of the load harness: a range of stations on an epoll set of its
+// own. Stations connect a few at a time, log in, prove their path and talk
+// (audio mode), report their status (control mode) or only stay logged in
+// (idle mode); a 5 ms timer paces the marker frames, a 1 s timer the
+// keep-alives, path retries and status reports. The shard says once when all
+// its stations run (or have dropped); the harness then hands it the measured
+// stretch, and the shard ends a second after it, when the last markers have
+// had time to arrive.
+//
+// Threads: the harness's thread constructs, Opens, Starts, Joins and, once
+// joined, reads the results; the shard's own thread runs the loop and owns
+// the stations and the measure meanwhile. SetStretch may be called from any
+// thread; the settled callback runs on the shard's thread.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tools/load/CLoadMeasure.h"
+#include "tools/load/CLoadStation.h"
+#include "tools/load/LoadOptions.h"
+#include "tools/load/LoadShards.h"
+
+namespace orun {
+
+class CLoadShard {
+ public:
+  // connecting: how many of this shard's stations may log in at once.
+  CLoadShard(StationRange range, int connecting, const LoadRunOptions& options, std::function<void()> settled);
+  ~CLoadShard();
+  CLoadShard(const CLoadShard&) = delete;
+  CLoadShard& operator=(const CLoadShard&) = delete;
+
+  // Creates the epoll set and timers; false when it cannot.
+  [[nodiscard]] bool Open();
+  void Start();
+  void Join();
+  // The measured stretch on the monotonic clock; set once, ahead of fromNs.
+  void SetStretch(std::uint64_t fromNs, std::uint64_t untilNs);
+
+  // After Join.
+  bool Failed() const { return m_failed; }
+  const CLoadMeasure& Measure() const { return m_measure; }
+  int RunningCount() const;
+  void ListDropped(std::FILE* out) const;
+
+ private:
+  void Loop();
+  bool Watch(int fd, std::uint64_t key, std::uint32_t events, int op);
+  void ConnectMore();
+  void Handle(std::uint64_t key, std::uint32_t events);
+  void UpdateInterest(std::size_t index);
+  bool AllSettled() const;
+
+  const StationRange m_range;
+  const int m_connecting;
+  const LoadRunOptions& m_options;
+  const std::function<void()> m_settled;
+  std::vector<std::unique_ptr<CLoadStation>> m_stations;
+  std::vector<bool> m_wantsOutput;
+  CLoadMeasure m_measure;
+  int m_epoll = -1;
+  int m_blockTimer = -1;
+  int m_secondTimer = -1;
+  std::size_t m_nextToConnect = 0;
+  std::uint64_t m_tick = 0;
+  bool m_failed = false;
+  // The stretch: until is stored before from, from with release, so a
+  // shard that sees from sees until too. 0: not set yet.
+  std::atomic<std::uint64_t> m_stretchFromNs{0};
+  std::atomic<std::uint64_t> m_stretchUntilNs{0};
+  std::thread m_thread;
+};
+
+}  // namespace orun
