@@ -1,5 +1,7 @@
 #include "tools/load/CLoadHarness.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -19,7 +21,7 @@ int ShareOf(int total, int parts, int index) { return std::max(1, total / parts 
 
 // The report of the shards' merged measure (dropped stations listed on err).
 LoadReport MakeLoadReport(const std::vector<std::unique_ptr<CLoadShard>>& shards, int stations, double seconds,
-                          double crossbarCores, std::FILE* err) {
+                          std::FILE* err) {
   CLoadMeasure merged(0, 0);
   LoadReport report;
   for (const auto& shard : shards) {
@@ -30,7 +32,6 @@ LoadReport MakeLoadReport(const std::vector<std::unique_ptr<CLoadShard>>& shards
   report.stations = stations;
   report.threads = static_cast<int>(shards.size());
   report.seconds = seconds;
-  report.crossbarCores = crossbarCores;
   report.proven = merged.ProvenCount();
   report.dropped = merged.DroppedCount();
   report.markers = merged.Latency().Count();
@@ -99,9 +100,13 @@ bool CLoadHarness::Run(LoadReport& report, std::FILE* err) {
   double cpuTo = 0;
   SleepUntilMonotonicNs(from);
   bool haveCpu = m_options.crossbarPid != 0 && ReadProcessCpuSeconds(m_options.crossbarPid, cpuFrom);
+  double ownFrom = 0;
+  double ownTo = 0;
+  const bool haveOwn = ReadProcessCpuSeconds(static_cast<int>(getpid()), ownFrom);
   const std::uint64_t cpuFromNs = MonotonicNs();
   SleepUntilMonotonicNs(until);
   haveCpu = haveCpu && ReadProcessCpuSeconds(m_options.crossbarPid, cpuTo);
+  const bool haveOwnTo = haveOwn && ReadProcessCpuSeconds(static_cast<int>(getpid()), ownTo);
   const std::uint64_t cpuToNs = MonotonicNs();
   for (auto& shard : m_shards) shard->Join();
 
@@ -111,8 +116,10 @@ bool CLoadHarness::Run(LoadReport& report, std::FILE* err) {
     std::fprintf(err, "error: an event loop failed\n");
     return false;
   }
-  const double cores = haveCpu && cpuToNs > cpuFromNs ? (cpuTo - cpuFrom) / (static_cast<double>(cpuToNs - cpuFromNs) / 1e9) : -1;
-  report = MakeLoadReport(m_shards, m_options.stations, static_cast<double>(until - from) / 1e9, cores, err);
+  const double measuredSeconds = static_cast<double>(cpuToNs - cpuFromNs) / 1e9;
+  report = MakeLoadReport(m_shards, m_options.stations, static_cast<double>(until - from) / 1e9, err);
+  if (haveCpu && measuredSeconds > 0) report.crossbarCores = (cpuTo - cpuFrom) / measuredSeconds;
+  if (haveOwnTo && measuredSeconds > 0) report.harnessCores = (ownTo - ownFrom) / measuredSeconds;
   return true;
 }
 
@@ -126,6 +133,9 @@ void PrintLoadReport(const LoadReport& report, const LoadRunOptions& options, st
   } else {
     std::fprintf(out, "crossbar cpu: not measured (no --crossbar-pid)\n");
   }
+  // Near a whole core per thread, the harness itself is the bottleneck.
+  if (report.harnessCores >= 0)
+    std::fprintf(out, "harness cpu: %.3f cores over %d threads\n", report.harnessCores, report.threads);
   if (options.mode == LoadMode::Audio) {
     const auto expected = static_cast<double>(report.expected);
     std::fprintf(out, "paths proven: %d\n", report.proven);

@@ -29,6 +29,7 @@ struct LoadReport {
   int dropped = 0;
   double seconds = 0;           // the measured stretch
   double crossbarCores = -1;    // -1: not known
+  double harnessCores = -1;     // the harness's own processor time; -1: not known
   double latencyMedianMs = 0;
   double latencyP99Ms = 0;
   std::uint64_t markers = 0;

@@ -181,8 +181,13 @@ void CLoadShard::Loop() {
       if (!settled) m_settled();
       return;
     }
+    // Each event is dated when it is handled: a marker heard at the end of
+    // a long batch must not look early.
+    for (int i = 0; i < n; ++i) {
+      m_measure.SetNow(MonotonicNs());
+      Handle(events[i].data.u64, events[i].events);
+    }
     m_measure.SetNow(MonotonicNs());
-    for (int i = 0; i < n; ++i) Handle(events[i].data.u64, events[i].events);
     if (!settled && AllSettled()) {
       settled = true;
       m_settled();

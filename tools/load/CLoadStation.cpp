@@ -17,9 +17,11 @@
 #include "common/net/MessageCatalogue.h"
 #include "common/records/ConfigurationLimits.h"
 #include "common/records/SystemRecords.h"
+#include "platform/Clock.h"
 #include "tools/load/CLoadMeasure.h"
 #include "tools/load/LoadConfiguration.h"
 #include "tools/load/MarkerFrame.h"
+#include "tools/load/StampedReceive.h"
 #include "tools/station/StationIdentity.h"
 #include "tools/station/StationStream.h"
 
@@ -225,7 +227,7 @@ void CLoadStation::LoginComplete() {
   sockaddr_in local{};
   socklen_t length = sizeof local;
   // The path test counts only from the control link's own address.
-  if (m_udp < 0 || getsockname(m_tcp, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+  if (m_udp < 0 || !EnableReceiveStamps(m_udp) || getsockname(m_tcp, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
     Drop("no audio socket");
     return;
   }
@@ -261,8 +263,10 @@ void CLoadStation::StartTalking() {
 
 void CLoadStation::OnUdpReadable(CLoadMeasure& measure) {
   std::uint8_t datagram[kMaxAudioDatagramBytes + 1];
+  const std::int64_t wallClockLead = WallClockLeadNs();
   for (;;) {
-    const ssize_t n = recv(m_udp, datagram, sizeof datagram, 0);
+    std::uint64_t arrivedNs = 0;
+    const ssize_t n = ReceiveStamped(m_udp, datagram, sizeof datagram, wallClockLead, measure.Now(), arrivedNs);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return;
     if (n == 2 && m_state == LoadStationState::PathTest) {
@@ -270,12 +274,13 @@ void CLoadStation::OnUdpReadable(CLoadMeasure& measure) {
       m_speakFromNs = measure.Now() + kFirstAudioDelayNs;
       StartTalking();
     } else if (n >= static_cast<ssize_t>(kAudioHeaderBytes) && n <= static_cast<ssize_t>(kMaxAudioDatagramBytes)) {
-      Heard(datagram, static_cast<std::uint32_t>(n), measure);
+      Heard(datagram, static_cast<std::uint32_t>(n), arrivedNs, measure);
     }
   }
 }
 
-void CLoadStation::Heard(const std::uint8_t* datagram, std::uint32_t bytes, CLoadMeasure& measure) {
+void CLoadStation::Heard(const std::uint8_t* datagram, std::uint32_t bytes, std::uint64_t arrivedNs,
+                         CLoadMeasure& measure) {
   if (!m_codec) return;
   const int first = m_index / m_options.group * m_options.group;
   CAudioSubPacketWalker walker(datagram, bytes);
@@ -286,7 +291,7 @@ void CLoadStation::Heard(const std::uint8_t* datagram, std::uint32_t bytes, CLoa
     const std::uint32_t garbled = ReadMarkerFrame(m_frame.data(), samples, m_blockSamples, [&](int slot, std::uint16_t marker) {
       const int talker = first + slot;
       if (talker == m_index) return;
-      measure.Heard(talker, marker, measure.Now());
+      measure.Heard(talker, marker, arrivedNs);
     });
     measure.Garbled(garbled);
   }
@@ -334,7 +339,9 @@ void CLoadStation::OnBlock(std::uint64_t tick, std::uint64_t nowNs, CLoadMeasure
   if (!writer.AddFrame(m_packetId++, encoded, static_cast<std::uint16_t>(length))) return;
   const std::uint32_t bytes = writer.Finish();
   const int first = m_index / m_options.group * m_options.group;
-  measure.Sent(m_index, m_marker, nowNs, std::min(m_options.group, m_options.stations - first) - 1);
+  // The send time is read here, not taken from the tick: a loop sending for
+  // many stations would otherwise date the last of them too early.
+  measure.Sent(m_index, m_marker, MonotonicNs(), std::min(m_options.group, m_options.stations - first) - 1);
   (void)send(m_udp, writer.Data(), bytes, 0);
 }
 

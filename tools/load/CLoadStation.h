@@ -62,7 +62,8 @@ class CLoadStation {
   void LoginComplete();
   void SendPathTest();
   void StartTalking();
-  void Heard(const std::uint8_t* datagram, std::uint32_t bytes, CLoadMeasure& measure);
+  // arrivedNs: when the kernel queued the datagram (monotonic).
+  void Heard(const std::uint8_t* datagram, std::uint32_t bytes, std::uint64_t arrivedNs, CLoadMeasure& measure);
 
   const int m_index;
   const LoadRunOptions& m_options;
