@@ -8,7 +8,10 @@
 #   crossbar_load.sh CROSSBAR ORUN_LOAD [N [S [audio|control|idle [CODEC [RATE [MIX_RATE]]]]]]
 # For timing runs, ORUN_CROSSBAR_CPUS and ORUN_LOAD_CPUS (taskset lists such
 # as 0,1 and 2-7) keep Crossbar and the harness on cores of their own; the
-# harness runs one thread per core it is given.
+# harness runs one thread per core it is given. ORUN_LOAD_RTPRIO (such as
+# 10) runs the harness in the real-time class at that priority, so builds
+# sharing its cores do not make it late (a niceness of -10 was not enough:
+# its threads still waited hundreds of milliseconds behind compilers).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -39,13 +42,14 @@ mkdir -p "$data/crossbar"
   fail "no configuration"
 
 pin() { if [ -n "$1" ]; then echo taskset -c "$1"; fi; }
+realtime() { if [ -n "$1" ]; then echo chrt -f "$1"; fi; }
 # taskset execs the program, so $! is Crossbar's own pid.
 ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" $(pin "${ORUN_CROSSBAR_CPUS:-}") "$crossbar" >"$out" 2>"$data/stderr.txt" &
 pid=$!
 wait_crossbar_ready
 
 set +e
-$(pin "${ORUN_LOAD_CPUS:-}") "$load" run --port "$port" --stations "$stations" --seconds "$seconds" --mode "$mode" --crossbar-pid "$pid" \
+$(realtime "${ORUN_LOAD_RTPRIO:-}") $(pin "${ORUN_LOAD_CPUS:-}") "$load" run --port "$port" --stations "$stations" --seconds "$seconds" --mode "$mode" --crossbar-pid "$pid" \
   >"$data/report.txt" 2>"$data/load-err.txt"
 code=$?
 set -e

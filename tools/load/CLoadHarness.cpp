@@ -40,6 +40,7 @@ LoadReport MakeLoadReport(const std::vector<std::unique_ptr<CLoadShard>>& shards
   report.lost = merged.LostCount();
   report.expected = merged.ExpectedCount();
   report.garbled = merged.GarbledCount();
+  report.skippedBlocks = merged.SkippedBlockCount();
   report.statusAnswers = merged.Status().Count();
   report.statusMedianMs = merged.Status().PercentileMs(0.5);
   report.statusP99Ms = merged.Status().PercentileMs(0.99);
@@ -133,9 +134,11 @@ void PrintLoadReport(const LoadReport& report, const LoadRunOptions& options, st
   } else {
     std::fprintf(out, "crossbar cpu: not measured (no --crossbar-pid)\n");
   }
-  // Near a whole core per thread, the harness itself is the bottleneck.
+  // Near a whole core per thread, or with blocks skipped, the harness itself
+  // fell behind.
   if (report.harnessCores >= 0)
-    std::fprintf(out, "harness cpu: %.3f cores over %d threads\n", report.harnessCores, report.threads);
+    std::fprintf(out, "harness cpu: %.3f cores over %d threads, %llu blocks skipped late\n", report.harnessCores,
+                 report.threads, static_cast<unsigned long long>(report.skippedBlocks));
   if (options.mode == LoadMode::Audio) {
     const auto expected = static_cast<double>(report.expected);
     std::fprintf(out, "paths proven: %d\n", report.proven);

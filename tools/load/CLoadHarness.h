@@ -30,6 +30,7 @@ struct LoadReport {
   double seconds = 0;           // the measured stretch
   double crossbarCores = -1;    // -1: not known
   double harnessCores = -1;     // the harness's own processor time; -1: not known
+  std::uint64_t skippedBlocks = 0;  // 5 ms blocks a late shard sent for no station
   double latencyMedianMs = 0;
   double latencyP99Ms = 0;
   std::uint64_t markers = 0;

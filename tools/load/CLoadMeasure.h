@@ -38,6 +38,7 @@ class CLoadMeasure {
     m_status = {};
     m_expected = 0;
     m_garbled = 0;
+    m_skippedBlocks = 0;
   }
   void EndSending(std::uint64_t nowNs) { m_until = nowNs; }
   void Finish() { m_active = false; }
@@ -58,6 +59,10 @@ class CLoadMeasure {
   void Garbled(std::uint32_t count) { if (m_active) m_garbled += count; }
   void StatusAnswered(std::uint64_t latencyNs) { if (m_active) m_status.Add(latencyNs); }
   void Dropped() { ++m_dropped; }
+  // The loop was so late that it sent these blocks of 5 ms for no station.
+  void SkippedBlocks(std::uint64_t count) {
+    if (m_active) m_skippedBlocks += count;
+  }
   void Proven() { ++m_proven; }
   // Adds another shard's figures (not its send times): the latencies of both
   // in one histogram, so the percentiles are those of every marker.
@@ -68,6 +73,7 @@ class CLoadMeasure {
     m_garbled += other.m_garbled;
     m_dropped += other.m_dropped;
     m_proven += other.m_proven;
+    m_skippedBlocks += other.m_skippedBlocks;
   }
 
   const CLatencyHistogram& Latency() const { return m_latency; }
@@ -78,6 +84,7 @@ class CLoadMeasure {
   std::uint64_t GarbledCount() const { return m_garbled; }
   int DroppedCount() const { return m_dropped; }
   int ProvenCount() const { return m_proven; }
+  std::uint64_t SkippedBlockCount() const { return m_skippedBlocks; }
 
  private:
   struct Slot {
@@ -98,6 +105,7 @@ class CLoadMeasure {
   std::uint64_t m_from = 0;
   std::uint64_t m_until = 0;
   std::uint64_t m_garbled = 0;
+  std::uint64_t m_skippedBlocks = 0;
   int m_dropped = 0;
   int m_proven = 0;
   bool m_active = false;

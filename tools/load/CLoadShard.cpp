@@ -5,6 +5,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/Clock.h"
@@ -19,6 +20,7 @@ constexpr std::uint64_t kBlockTimer = 2;
 constexpr std::uint64_t kSecondTimer = 3;
 constexpr std::uint64_t kDrainNs = 1000000000ull;  // the last markers sent may still be heard
 constexpr int kEventsPerWait = 256;
+constexpr std::uint64_t kMostBlocksAtOnce = 4;  // 20 ms of audio
 
 std::uint64_t Key(std::size_t index, std::uint64_t kind) { return static_cast<std::uint64_t>(index) << kKindBits | kind; }
 
@@ -136,7 +138,14 @@ void CLoadShard::Handle(std::uint64_t key, std::uint32_t events) {
   const auto index = static_cast<std::size_t>(key >> kKindBits);
   const std::uint64_t now = m_measure.Now();
   if (kind == kBlockTimer) {
-    for (std::uint64_t n = Expirations(m_blockTimer); n > 0; --n, ++m_tick)
+    // A late loop catches up a few blocks, no more: a burst of every block
+    // missed would make it later still (and flood Crossbar), until the
+    // keep-alives fall so far behind that Crossbar closes the links.
+    const std::uint64_t due = Expirations(m_blockTimer);
+    const std::uint64_t sent = std::min(due, kMostBlocksAtOnce);
+    m_measure.SkippedBlocks(due - sent);
+    m_tick += due - sent;
+    for (std::uint64_t n = sent; n > 0; --n, ++m_tick)
       for (auto& station : m_stations) station->OnBlock(m_tick, now, m_measure);
     return;
   }

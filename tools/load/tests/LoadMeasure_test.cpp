@@ -71,10 +71,12 @@ TEST(LoadMeasure, ShardsMergeIntoTheFiguresOfAllTheirMarkers) {
   // tail are those of every marker, not an average of the shards'.
   CLoadMeasure a(0, 10);
   CLoadMeasure b(10, 10);
+  a.SkippedBlocks(5);  // before the stretch: not counted
   for (CLoadMeasure* measure : {&a, &b}) {
     measure->Begin(0);
     measure->EndSending(1000000000);
   }
+  a.SkippedBlocks(3);
   constexpr std::uint64_t kMs = 1000000;
   for (std::uint16_t marker = 1; marker <= 30; ++marker) {
     a.Sent(3, marker, marker * kMs, 9);
@@ -85,6 +87,7 @@ TEST(LoadMeasure, ShardsMergeIntoTheFiguresOfAllTheirMarkers) {
   b.Sent(3, 99, 5 * kMs, 9);   // not b's station: neither expected nor timed
   b.Heard(3, 1, 50 * kMs);
   a.Dropped();
+  b.SkippedBlocks(1);
   b.Proven();
   b.Proven();
   b.StatusAnswered(7 * kMs);
@@ -99,6 +102,7 @@ TEST(LoadMeasure, ShardsMergeIntoTheFiguresOfAllTheirMarkers) {
   EXPECT_EQ(merged.LostCount(), 30u * 8 + 20);
   EXPECT_EQ(merged.DroppedCount(), 1);
   EXPECT_EQ(merged.ProvenCount(), 2);
+  EXPECT_EQ(merged.SkippedBlockCount(), 4u);
   EXPECT_EQ(merged.Status().Count(), 1u);
 }
 

@@ -25,16 +25,23 @@ TEST(StampedReceive, DatesADatagramReadLateByItsArrival) {
   ASSERT_EQ(bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &length), 0);
 
-  const std::uint64_t sentNs = MonotonicNs();
-  ASSERT_EQ(sendto(sender, "m", 1, 0, reinterpret_cast<sockaddr*>(&address), sizeof address), 1);
-  SleepMs(50);
-  char byte = 0;
-  const std::uint64_t readNs = MonotonicNs();
+  // The kernel turns arrival stamps on a moment after the first socket asks
+  // for them (until then it stamps at the read), so a few tries are allowed.
+  std::uint64_t readNs = 0;
   std::uint64_t arrivedNs = 0;
-  ASSERT_EQ(ReceiveStamped(receiver, &byte, 1, WallClockLeadNs(), readNs, arrivedNs), 1);
-  EXPECT_GE(arrivedNs + 1000000, sentNs) << "a millisecond for the clocks' comparison";
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::uint64_t sentNs = MonotonicNs();
+    ASSERT_EQ(sendto(sender, "m", 1, 0, reinterpret_cast<sockaddr*>(&address), sizeof address), 1);
+    SleepMs(50);
+    char byte = 0;
+    readNs = MonotonicNs();
+    ASSERT_EQ(ReceiveStamped(receiver, &byte, 1, WallClockLeadNs(), readNs, arrivedNs), 1);
+    EXPECT_GE(arrivedNs + 1000000, sentNs) << "a millisecond for the clocks' comparison";
+    if (arrivedNs < readNs - 40000000) break;
+  }
   EXPECT_LT(arrivedNs, readNs - 40000000) << "dated when read, not when it arrived";
 
+  char byte = 0;
   EXPECT_LT(ReceiveStamped(receiver, &byte, 1, WallClockLeadNs(), readNs, arrivedNs), 0) << "nothing left";
   EXPECT_EQ(arrivedNs, readNs);
   close(sender);
