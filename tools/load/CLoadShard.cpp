@@ -143,7 +143,7 @@ void CLoadShard::Handle(std::uint64_t key, std::uint32_t events) {
     // keep-alives fall so far behind that Crossbar closes the links.
     const std::uint64_t due = Expirations(m_blockTimer);
     const std::uint64_t sent = std::min(due, kMostBlocksAtOnce);
-    m_measure.SkippedBlocks(due - sent);
+    if (m_options.mode == LoadMode::Audio) m_measure.SkippedBlocks(due - sent);
     m_tick += due - sent;
     for (std::uint64_t n = sent; n > 0; --n, ++m_tick)
       for (auto& station : m_stations) station->OnBlock(m_tick, now, m_measure);

@@ -62,11 +62,11 @@ bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfi
     if (key == "--audio-port") return Field(key, value, 1, 65535, options.audioPort, error);
     if (key == "--group") return Field(key, value, 2, kMarkerSlots, options.group, error);
     if (key == "--rate") {
-      if (value != "8000" && value != "16000" && value != "32000") {
-        error = "--rate needs 8000, 16000 or 32000";
+      if (value != "8000" && value != "16000" && value != "32000" && value != "48000") {
+        error = "--rate needs 8000, 16000, 32000 or 48000";
         return false;
       }
-      return Field(key, value, 8000, 32000, options.rateHz, error);
+      return Field(key, value, 8000, 48000, options.rateHz, error);
     }
     if (key == "--mix-rate") {
       if (value != "8000" && value != "16000" && value != "32000" && value != "48000") {
