@@ -37,7 +37,6 @@
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitFor.h"
-#include "tests/support/WxScreenshot.h"
 
 namespace orun {
 namespace {
@@ -198,9 +197,9 @@ TEST_F(PanelOptions, HidingTheLegendsSendsTheClientOptionsOnceAndCrossbarKeepsTh
 
   // Each step waits on the loop (the dialog's own, while it is open) for
   // what the one before it brought about.
-  enum class Step { Login, Panel, Dialog, Ticked, Closed, Done } step = Step::Login;
-  const char* const stepNames[] = {"login dialog", "panel with bob's legends", "options dialog", "the tick",
-                                   "the options at crossbar and the legends gone", "done"};
+  enum class Step { Login, Panel, Dialog, Tick, Ticked, Closed, Done } step = Step::Login;
+  const char* const stepNames[] = {"login dialog", "panel with bob's legends", "options dialog", "options dialog",
+                                   "the tick", "the options at crossbar and the legends gone", "done"};
   std::string before, after;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   wxTimer watch;
@@ -226,8 +225,11 @@ TEST_F(PanelOptions, HidingTheLegendsSendsTheClientOptionsOnceAndCrossbarKeepsTh
         }
         break;
       case Step::Dialog:
+        // Clicked at the next tick, once the window manager has placed it.
+        if (ShownWindow<COptionsDlg>()) step = Step::Tick;
+        break;
+      case Step::Tick:
         if (COptionsDlg* dialog = ShownWindow<COptionsDlg>()) {
-          test::PumpFor(200);  // placed where the window manager put it
           ClickControl(*dialog->Check(OptionsControlId::kHideSelectorLegends));
           step = Step::Ticked;
         }

@@ -1,7 +1,6 @@
 #include "deskset/wx/CDesksetParts.h"
 
 #include "client/CProfileSettings.h"
-#include "client/UpdateInstallerArguments.h"
 #include "client/wx/CWxUpdateDialog.h"
 #include "deskset/CDesksetSession.h"
 #include "deskset/CHotKeyHook.h"
