@@ -79,8 +79,14 @@ await_face() {
 # The volume of alice's output, in decibels as pactl gives them.
 output_volume() { pactl get-sink-volume orun_null | grep -oE -- '-?[0-9.]+ dB' | head -1; }
 # Feeds the speech into microphone $1 for 5 s while bob's speaker is
-# recorded, and fails unless bob heard it.
+# recorded, and fails unless bob heard it. The speech goes in once alice's
+# capture stream runs on that microphone: before, the pipe would hold it.
 bob_hears() {
+  for _ in $(seq 1 100); do
+    pactl list short sources | grep -qE "^[0-9]+[[:space:]]+$1[[:space:]].*RUNNING" && break
+    sleep 0.1
+  done
+  pactl list short sources | grep -qE "^[0-9]+[[:space:]]+$1[[:space:]].*RUNNING" || fail "alice does not capture from $1"
   timeout 20 "$speech_check" run "$rate" 5000 "$lead_ms" "$data/speech.raw" "$data/pulse/$1.fifo" \
     "$data/pulse/bob_speaker.fifo" "$data/bob-heard.raw" || fail "the speech could not be fed or recorded"
   figures="$("$speech_check" compare "$rate" "$data/bob-heard.raw" "$data/speech.raw" "$lead_ms" \
