@@ -81,7 +81,9 @@ output_volume() { pactl get-sink-volume orun_null | grep -oE -- '-?[0-9.]+ dB' |
 # Feeds the speech into microphone $1 for 5 s while bob's speaker is
 # recorded; true when bob heard it well enough. The speech goes in once
 # alice's capture stream runs on that microphone: before, the pipe would
-# hold it.
+# hold it. On a loaded machine crossbar's mix now and then runs short
+# (its "underruns"), and the speech comes late from there on, about one
+# run in eight: each check may then take a second speech.
 bob_hears() {
   for _ in $(seq 1 100); do
     pactl list short sources | grep -qE "^[0-9]+[[:space:]]+$1[[:space:]].*RUNNING" && break
@@ -161,15 +163,12 @@ click_key() {
 click_key 25
 await_crossbar "$talk_on" 1 "$trace" || fail "crossbar did not receive alice's talk to bob"
 expect_bob '^received 4000 DESKSET_CALL_NOTIFICATION_ON$'
-bob_hears alice_speakerphone || fail "bob did not hear alice's speakerphone"
+bob_hears alice_speakerphone || bob_hears alice_speakerphone || fail "bob did not hear alice's speakerphone"
 
 # The headset: the audio starts again from it, at the same volume.
 click_key 12
 await_face 12 0
 await_crossbar "$audio_start" 2 "$data/stderr.txt" || fail "the microphone-select key did not restart the audio"
-# The first speech after the restart now and then loses a moment on its
-# way and comes late from there on (about one run in eight on a loaded
-# machine); a second one must then come through whole.
 bob_hears alice_headset || bob_hears alice_headset || fail "bob did not hear alice's headset after the restart"
 volume_after="$(output_volume)"
 [ "$volume_after" = "$volume_before" ] || fail "the restart changed alice's master volume from $volume_before to $volume_after"
