@@ -6,7 +6,7 @@
 // from 0.
 //
 // Threads: every field has one writer (the connection thread: connect,
-// disconnect, login figures, status reports; the receive thread: underruns,
+// disconnect, login figures, status reports; the receive processor: underruns,
 // deviation, receive fill, drops, jitter; the send thread: send fill; the
 // mixer: clip count). Fields are atomics of their own width, so readers (the
 // administration code) take no lock; a copied record may mix two updates.
