@@ -44,6 +44,7 @@ bool CSessionAudio::AllocateBuffers(std::uint32_t systemRateHz, const std::strin
   m_receiveRing->SetFullTraced(false);
   m_sendRing->SetFullTraced(false);
   m_receiveRing->EnableStopOnUnderrun();
+  m_receiveRing->SetStartMark(m_playingWord, m_playingBit);
   m_receiveRing->StopOutput();
   m_sendRing->StopOutput();
   return true;

@@ -75,6 +75,12 @@ class CSessionAudio {
   // (8,000..48,000 Hz); false (traced) for another rate. Rings made before
   // are replaced.
   bool AllocateBuffers(std::uint32_t systemRateHz, const std::string& labelText);
+  // Before AllocateBuffers: the bit every receive ring made afterwards sets
+  // when its output starts (the session table's playing talkers).
+  void SetPlayingMark(std::atomic<std::uint64_t>* word, std::uint64_t bit) {
+    m_playingWord = word;
+    m_playingBit = bit;
+  }
   void FreeBuffers();
   bool BuffersAllocated() const { return m_receiveRing != nullptr; }
   CPacketRingBuffer* ReceiveRing() { return m_receiveRing.get(); }
@@ -135,6 +141,8 @@ class CSessionAudio {
   const int m_client;
   std::unique_ptr<CPacketRingBuffer> m_receiveRing;
   std::unique_ptr<CPacketRingBuffer> m_sendRing;
+  std::atomic<std::uint64_t>* m_playingWord = nullptr;
+  std::uint64_t m_playingBit = 0;
   std::unique_ptr<CAudioCodec> m_codec;
   std::atomic<std::uint32_t> m_address{0};
   std::atomic<std::uint16_t> m_port{0};
