@@ -102,7 +102,7 @@ class CClientStatistics {
   void SetClientReportedPackets(int index, std::uint32_t received, std::uint32_t lost);
   void SetServerPacketCounts(int index, std::uint32_t received, std::uint32_t lost);
 
-  // Receive thread.
+  // Receive processor.
   void SetReceiveFigures(int index, std::uint16_t underruns, std::uint16_t peakDeviationMs,
                          std::uint16_t jitterBufferMs);
   void SetReceiveFill(int index, int blocks);
