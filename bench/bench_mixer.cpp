@@ -134,7 +134,9 @@ BENCHMARK(BM_MixThousandListenersTenSourcesEach)->ArgName("level")->Arg(2)->Arg(
 void BM_MixThousandSilentStations(benchmark::State& state) {
   RunCycles(state, World(1000, 1000, 9, false), orun::MixKernelLevel::Avx512, false);
 }
-BENCHMARK(BM_MixThousandSilentStations)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// A cycle this short would take millions of iterations to fill the minimum
+// time: a fixed count bounds the run.
+BENCHMARK(BM_MixThousandSilentStations)->Iterations(20000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Everyone hears station 0: one mix shared by the whole audience.
 void BM_MixOneTalkerToEveryone(benchmark::State& state) {
