@@ -161,11 +161,18 @@ int CAudioRxFilter::SetAudioOutputVolumeRange(int first, int second) {
 
 int CAudioRxFilter::SetAudioOutputVolume(int volume) {
   std::lock_guard lock(m_settingsLock);
-  const std::optional<double> level = VolumeToLevelDb(volume, m_settings.volumeFirst, m_settings.volumeSecond);
-  if (!level) {
+  if (!VolumeToLevelDb(volume, m_settings.volumeFirst, m_settings.volumeSecond)) {
     TracePrint("CAudioRxFilter::SetAudioOutputVolume: no volume range is set");
     return -EINVAL;
   }
+  m_outputVolume = volume;
+  return ApplyOutputVolumeLocked();
+}
+
+int CAudioRxFilter::ApplyOutputVolumeLocked() {
+  const std::optional<double> level =
+      m_outputVolume ? VolumeToLevelDb(*m_outputVolume, m_settings.volumeFirst, m_settings.volumeSecond) : std::nullopt;
+  if (!level) return 0;
   int result = 0;
   if (!m_headsetDevice.empty()) {
     result = m_devices.SetVolumeDb(AudioDirection::Render, m_headsetDevice, *level);
@@ -181,6 +188,10 @@ int CAudioRxFilter::SetAudioOutputVolume(int volume) {
 int CAudioRxFilter::GetAudioOutputVolume(int& volume) {
   std::lock_guard lock(m_settingsLock);
   if (m_headsetDevice.empty()) {
+    if (m_outputVolume) {
+      volume = *m_outputVolume;
+      return 0;
+    }
     TracePrint("CAudioRxFilter::GetAudioOutputVolume: Unable to activate endpoint volume on output device: 0x%08x", ENODEV);
     return -ENODEV;
   }
@@ -289,6 +300,8 @@ void CAudioRxFilter::Thread() {
     std::lock_guard lock(m_settingsLock);
     m_headsetDevice = headsetStream ? headset.device : std::string();
     m_speakerDevice = speakerStream ? speaker.device : std::string();
+    // A volume set while the graph was starting waited for the devices.
+    (void)ApplyOutputVolumeLocked();
   }
   m_playback.Attach(headsetStream.get(), speakerStream.get(), s.channelFormat);
 

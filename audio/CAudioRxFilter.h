@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "audio/CAudioRxPath.h"
@@ -66,10 +67,13 @@ class CAudioRxFilter final : public CThread {
   int SetSpeakerOutputDeviceName(const std::string& name);
   int SetSpeakerState(bool connected);
   int SetAudioOutputVolumeRange(int first, int second);
-  // Sets the open devices' level from volume on the range's scale; 0 or the
-  // last failing step's negative error number; -EINVAL without a scale.
+  // Sets the open devices' level from volume on the range's scale, and that
+  // of the devices the thread opens later (a graph just started has none
+  // open yet); 0 or the last failing step's negative error number; -EINVAL
+  // without a scale.
   int SetAudioOutputVolume(int volume);
-  // The headset device's level on the same scale; -ENODEV when none is open.
+  // The headset device's level on the same scale; while none is open, the
+  // volume last set; -ENODEV when neither.
   int GetAudioOutputVolume(int& volume);
 
   // What the graph set last (for its callers' checks).
@@ -110,6 +114,8 @@ class CAudioRxFilter final : public CThread {
   bool WaitForSocketAndCodec();
   bool ReceiveAll(CIpSocket2& socket);
   int PlayStep();
+  // Gives the open devices the level of m_outputVolume; m_settingsLock held.
+  int ApplyOutputVolumeLocked();
 
   IAudioDevices& m_devices;
   CAsioHost* const m_asio;
@@ -128,6 +134,7 @@ class CAudioRxFilter final : public CThread {
   Settings m_settings;            // guarded
   std::string m_headsetDevice;    // guarded: the open devices' server names
   std::string m_speakerDevice;    // guarded
+  std::optional<int> m_outputVolume;  // guarded: the volume last set, for devices opened later
   std::uint8_t m_datagram[kMaxDatagramBytes]{};  // receive thread only
 };
 

@@ -277,7 +277,7 @@ bool CDesksetDlgLogic::OnKeyDown(int key) {
     case 'C': ToggleCaption(); return true;
     case 'S': ToggleStatusLine(); return true;
     case 'T': ToggleTopmost(); return true;
-    case 'M': m_services.audioKeys->ToggleSpeaker(); return true;
+    case 'M': OnCommand(kSpeaker, 0); return true;
     case '+': case '-': {
       const int step = key == '+' ? 1 : -1;
       const int hovered = m_keys.HoveredSelector();
@@ -431,8 +431,14 @@ void CDesksetDlgLogic::OnCommand(int id, std::uint32_t value) {
     case kAlwaysOnTop: OnKeyDown('T'); return;
     case kStatusWindow: OnKeyDown('S'); return;
     case kMicrophone: m_services.selectorKeys->OnMicrophoneKey(); return;
-    case kSpeaker: m_services.audioKeys->ToggleSpeaker(); return;
-    case kMicrophoneSelect: m_services.audioKeys->ToggleMicrophoneSelect(); return;
+    case kSpeaker:
+      m_services.audioKeys->ToggleSpeaker();
+      m_view.KeysChanged();
+      return;
+    case kMicrophoneSelect:
+      m_services.audioKeys->ToggleMicrophoneSelect();
+      m_view.KeysChanged();
+      return;
     case kConfiguration: RunConfigurationDialog(); return;
     case kOptions: RunOptionsDialog(); return;
     case kStatistics:
@@ -458,7 +464,7 @@ void CDesksetDlgLogic::OnCommand(int id, std::uint32_t value) {
     case kHotKeyRelease: m_services.selectorKeys->OnHotKey(id == kHotKeyPress, static_cast<int>(value)); return;
     case kRestartAudio:
       m_session.RestartAudio();
-      m_services.audioKeys->RefreshAudioKeys();
+      RefreshAudioKeys();
       return;
     case kGeoMapping: m_services.geoMapping->Activate(); return;
     case kShutDownQuestion:
@@ -544,7 +550,7 @@ void CDesksetDlgLogic::RunConfigurationDialog() {
   m_services.dialogKeys->RunConfigurationDialog();
   ResetKey(kConfigurationKey);
   m_session.RestartAudio();
-  m_services.audioKeys->RefreshAudioKeys();
+  RefreshAudioKeys();
   m_touchScreen = m_profile.GetTouchScreen();
 }
 
@@ -558,8 +564,13 @@ void CDesksetDlgLogic::RunOptionsDialog() {
   }
   if (outcome.audioChanged) {
     m_session.RestartAudio();
-    m_services.audioKeys->RefreshAudioKeys();
+    RefreshAudioKeys();
   }
+}
+
+void CDesksetDlgLogic::RefreshAudioKeys() {
+  m_services.audioKeys->RefreshAudioKeys();
+  m_view.KeysChanged();
 }
 
 // --- Timers --------------------------------------------------------------------------

@@ -148,6 +148,8 @@ class CDesksetDlgLogic final : public IWindowAttention {
   void ApplyVoiceActivityColours();
   void RunConfigurationDialog();
   void RunOptionsDialog();
+  // The audio keys after an audio change, and a new panel report.
+  void RefreshAudioKeys();
   // A banner key whose modal dialog took the pointer's release and leave.
   void ResetKey(int k);
   void Relayout();

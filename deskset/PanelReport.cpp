@@ -17,9 +17,13 @@ std::string PanelReportText(const CPanelKeyView& keys) {
     if (!key.IsCreated() || !key.IsShown() || key.IsHidden()) continue;
     const SkinRect& r = key.ClientRect();
     const int face = key.PictureCount() > 0 && k < CPanelKeyView::kFunctionKeys ? key.PairIndex() : key.PictureIndex();
+    unsigned legends = 0;
+    for (int n = 0; n < CSkinButton::kLegendLines; ++n) {
+      if (!key.Legend(n).empty()) legends |= 1u << n;
+    }
     char line[160];
-    std::snprintf(line, sizeof line, "%d %d %d %d %d %u %d/%x \"", k, r.left, r.top, r.right, r.bottom,
-                  static_cast<unsigned>(key.PartBits()), face, static_cast<unsigned>(key.State()));
+    std::snprintf(line, sizeof line, "%d %d %d %d %d %u %x %d/%x \"", k, r.left, r.top, r.right, r.bottom,
+                  static_cast<unsigned>(key.PartBits()), legends, face, static_cast<unsigned>(key.State()));
     text += line;
     text += key.Legend(0);
     text += key.IsBlinking() ? "\" blink\n" : "\"\n";

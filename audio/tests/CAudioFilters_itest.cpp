@@ -154,6 +154,26 @@ TEST(CAudioFilters, TheOutputVolumeReadsBackOnTheScaleItWasSetOn) {
   EXPECT_DOUBLE_EQ(db, -96.0);
 }
 
+// A graph's volume is set as soon as it starts, before its thread has the
+// codec and opens the devices: the level waits for them.
+TEST(CAudioFilters, AVolumeSetBeforeTheDevicesOpenReachesThemWhenTheyOpen) {
+  Devices devices;
+  CLoopbackAudioLink link;
+  CAudioRxFilter rx(devices.fake, nullptr);
+  ASSERT_EQ(rx.SetAudioOutputVolumeRange(5000, 0), 0);
+  ASSERT_EQ(rx.SetAudioOutputVolume(-2500), 0);
+  int volume = 0;
+  ASSERT_EQ(rx.GetAudioOutputVolume(volume), 0) << "the volume asked for";
+  EXPECT_EQ(volume, -2500);
+  ConfigureRx(rx, link.Receiver(), 0);
+  double db = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    return devices.fake.GetVolumeDb(AudioDirection::Render, kHeadsetDevice, db) == 0 && db == -48.0;
+  })) << db;
+  ASSERT_EQ(rx.GetAudioOutputVolume(volume), 0);
+  EXPECT_EQ(volume, -2500);
+}
+
 TEST(CAudioFilters, CodecsThatCannotBeHadMakeSetAudioCodecFail) {
   Devices devices;
   CAudioTxFilter tx(devices.fake, nullptr);

@@ -16,11 +16,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "deskset/gui_tests/ScriptedCrossbar.h"
 #include "deskset/gui_tests/VideoTestSupport.h"
+#include "deskset/gui_tests/XdoTool.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WxScreenshot.h"
 #include "tools/rtspsource/SourceStream.h"
@@ -28,45 +28,17 @@
 namespace orun {
 namespace {
 
+using test::Click;
+using test::FindWindow;
+using test::Shell;
+using test::WindowRect;
+using test::WindowTitles;
+
 constexpr int kOwnClient = 4;
 constexpr int kSources[] = {7, 8};
 constexpr int kGeoMappingKey = 16;
 constexpr int kGeoMappingButton = 5;
 constexpr int kWaitMs = 20000;
-
-// Output of a shell command, without its last line end.
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    pclose(pipe);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-// The first window whose title matches the regular expression; empty when none.
-std::string FindWindow(const std::string& title) {
-  return Shell("xdotool search --name '" + title + "' 2>/dev/null | head -1");
-}
-
-wxRect WindowRect(const std::string& id) {
-  std::map<std::string, int> values;
-  std::istringstream lines(Shell("xdotool getwindowgeometry --shell " + id));
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-  }
-  return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
-}
-
-void Click(int x, int y) {
-  Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-}
-
-// The titles of the screen's windows, for failure messages.
-std::string WindowTitles() { return Shell("xwininfo -root -tree | grep -o '\"[^\"]*\"' | sort -u"); }
 
 // A key of the panel report: its index, client rectangle and first legend.
 struct ReportedKey {

@@ -108,7 +108,10 @@ class CRecordingDialogKeys final : public IPanelDialogKeys {
 class CRecordingAudioKeys final : public IAudioKeys {
  public:
   void RefreshAudioKeys() override { ++refreshes; }
+  void ToggleSpeaker() override { ++toggles; }
+  void ToggleMicrophoneSelect() override { ++toggles; }
   int refreshes = 0;
+  int toggles = 0;
 };
 
 TEST(PanelDialogKeys, TheWindowResetsTheKeyAndFollowsWhatChanged) {
@@ -152,6 +155,27 @@ TEST(PanelDialogKeys, TheWindowResetsTheKeyAndFollowsWhatChanged) {
   rig.windowSession.buttons[1] = true;
   rig.logic->OnPointerOver(test::PanelServicesRig::kFirst);
   EXPECT_FALSE(rig.keys.Key(21).IsHidden());
+}
+
+// Each command that changes an audio key's face leaves a new panel report behind.
+TEST(PanelDialogKeys, TheAudioKeysCommandsReportTheirKeys) {
+  struct Case {
+    int command;
+    int toggles, refreshes;
+  } const cases[] = {{panel::kSpeaker, 1, 0}, {panel::kMicrophoneSelect, 1, 0}, {panel::kRestartAudio, 0, 1},
+                     {panel::kConfiguration, 0, 1}};
+  for (const Case& c : cases) {
+    CRecordingDialogKeys dialogs;
+    CRecordingAudioKeys audioKeys;
+    test::PanelServicesRig rig({}, &dialogs, &audioKeys);
+    rig.Open({{10001, 1}});
+    audioKeys.refreshes = 0;
+    const int reportsBefore = rig.view.keyChanges;
+    rig.Notify(c.command, 0);
+    EXPECT_EQ(audioKeys.toggles, c.toggles) << c.command;
+    EXPECT_EQ(audioKeys.refreshes, c.refreshes) << c.command;
+    EXPECT_GT(rig.view.keyChanges, reportsBefore) << c.command;
+  }
 }
 
 }  // namespace

@@ -11,11 +11,12 @@
 namespace orun {
 namespace {
 
-TEST(PanelReport, ListsEveryLaidOutKeyWithItsRectangleBitsFaceAndLegend) {
+TEST(PanelReport, ListsEveryLaidOutKeyWithItsRectangleBitsLegendLinesFaceAndLegend) {
   test::CDesksetDlgRig rig;
   rig.Started();
   rig.keys.SetPictureAndParts(25, 2, 2);
   rig.keys.SetLegend(25, 0, "Studio A");
+  rig.keys.SetLegend(25, 2, "T");
   rig.keys.ActivateKey(25);
   rig.keys.LatchOn(25, 1);
   rig.keys.StartBlink(25, 250, 250);
@@ -32,9 +33,9 @@ TEST(PanelReport, ListsEveryLaidOutKeyWithItsRectangleBitsFaceAndLegend) {
     EXPECT_LT(top, bottom) << line;
     indexes.push_back(index);
     if (index == 25) {
-      const std::string bits = " " + std::to_string(rig.keys.Key(25).PartBits()) + " 2/";
+      const std::string bits = " " + std::to_string(rig.keys.Key(25).PartBits()) + " 5 2/";
       EXPECT_NE(rig.keys.Key(25).PartBits(), 0u);
-      EXPECT_NE(line.find(bits), std::string::npos) << "the part on, picture 2: " << line;
+      EXPECT_NE(line.find(bits), std::string::npos) << "the part on, legend lines 0 and 2, picture 2: " << line;
       EXPECT_NE(line.find("\"Studio A\" blink"), std::string::npos) << line;
     }
   }
