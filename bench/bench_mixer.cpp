@@ -7,7 +7,8 @@
 // time and of the thread's processor time (on a busy machine the first
 // includes the time others held the core). An
 // audience hearing the same talker must cost one mix, not one per listener;
-// the plan a hand-over builds is timed too.
+// the plan a hand-over builds is timed too, and so is the cycle of 1,000
+// logged-in stations of which none talks (what an idle server pays).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -94,12 +95,12 @@ double Percentile(std::vector<double>& sorted, double p) {
   return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
 }
 
-void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernels) {
+void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernels, bool talking = true) {
   orun::CAudioMixer mixer(kBlock, kernels);
   orun::MixCycleResult result;
   std::vector<double> cycles, cpu;
   for (auto _ : state) {
-    w.Refill();
+    if (talking) w.Refill();
     const double cpuStart = ThreadCpuUs();
     const auto start = std::chrono::steady_clock::now();
     result = mixer.RunCycle(w.world.sessions, nullptr);
@@ -128,6 +129,14 @@ void BM_MixThousandListenersTenSourcesEach(benchmark::State& state) {
   RunCycles(state, World(1000, 1000, 10, false), KernelsOf(state));
 }
 BENCHMARK(BM_MixThousandListenersTenSourcesEach)->ArgName("level")->Arg(2)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same stations, silent: every receive ring has run dry and stopped.
+void BM_MixThousandSilentStations(benchmark::State& state) {
+  RunCycles(state, World(1000, 1000, 9, false), orun::MixKernelLevel::Avx512, false);
+}
+// A cycle this short would take millions of iterations to fill the minimum
+// time: a fixed count bounds the run.
+BENCHMARK(BM_MixThousandSilentStations)->Iterations(20000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Everyone hears station 0: one mix shared by the whole audience.
 void BM_MixOneTalkerToEveryone(benchmark::State& state) {

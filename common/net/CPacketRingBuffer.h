@@ -37,7 +37,18 @@ class CPacketRingBuffer {
   bool HasMinimumFill();
 
   void StopOutput();
-  void StartOutput() { m_outputStopped.store(false, std::memory_order_release); }
+  void StartOutput() {
+    m_outputStopped.store(false, std::memory_order_release);
+    // release: whoever takes the mark (acquire) sees the output started.
+    if (m_startMark) m_startMark->fetch_or(m_startBit, std::memory_order_release);
+  }
+  // Before use: a bit that every StartOutput also sets, so a reader of many
+  // rings finds those that may play without looking at each. Whoever clears
+  // it looks at IsOutputStopped again afterwards.
+  void SetStartMark(std::atomic<std::uint64_t>* word, std::uint64_t bit) {
+    m_startMark = word;
+    m_startBit = bit;
+  }
   void DisableInput();
   void EnableInput() { m_inputDisabled.store(false, std::memory_order_release); }
   void EnableStopOnUnderrun() { m_stopOnUnderrun = true; }
@@ -79,6 +90,8 @@ class CPacketRingBuffer {
   std::uint32_t m_allocatedSize = 0;
   std::uint32_t m_usableSize = 0;
   std::atomic<bool> m_outputStopped{false};
+  std::atomic<std::uint64_t>* m_startMark = nullptr;
+  std::uint64_t m_startBit = 0;
   std::atomic<bool> m_stopWhenDrained{false};
   std::atomic<bool> m_inputDisabled{false};
   std::uint32_t m_minimumFill = 0;

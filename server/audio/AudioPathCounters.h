@@ -20,7 +20,7 @@ struct AudioPathCounters {
   std::atomic<std::uint64_t> otherSender{0};    // not from the client's learnt address
   std::atomic<std::uint64_t> queueFull{0};      // the client's receive queue refused it
   std::atomic<std::uint64_t> poolEmpty{0};      // receptions delayed: every buffer was in use
-  // Receive threads.
+  // Receive processing.
   std::atomic<std::uint64_t> crcErrors{0};
   // Send workers.
   std::atomic<std::uint64_t> datagramsOut{0};

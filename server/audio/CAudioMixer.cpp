@@ -1,6 +1,7 @@
 #include "server/audio/CAudioMixer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/net/CPacketRingBuffer.h"
@@ -47,36 +48,80 @@ MixCycleResult CAudioMixer::RunCycle(CClientSessionTable& sessions, CClientLevel
   m_plan = &plan;
   if (++m_cycle == 0) {  // a wrap would make old stamps current again
     std::fill_n(m_groupCycles.get(), kMaxClients, 0u);
+    m_sourceCycles.fill(0);
     m_cycle = 1;
   }
   InputPass(sessions, meters, result);
-  for (int client = 0; client < kMaxClients; ++client) {
-    CClientSession* listener = sessions.Find(client);
-    if (listener && listener->IsAudioActive()) MixFor(*listener, result);
+  // A prompt may play to anyone; a listener whose stream goes on must be
+  // told when it ends.
+  if (m_prompts && m_prompts->IsAnyPlaying()) m_visit.fill(~std::uint64_t{0});
+  for (int word = 0; word < kWords; ++word) {
+    std::uint64_t bits = m_visit[static_cast<std::size_t>(word)] | m_sending[static_cast<std::size_t>(word)];
+    m_visit[static_cast<std::size_t>(word)] = 0;
+    for (; bits; bits &= bits - 1) {
+      CClientSession* listener = sessions.Find(word * 64 + std::countr_zero(bits));
+      if (listener && listener->IsAudioActive()) MixFor(*listener, result);
+    }
   }
   if (m_prompts) m_prompts->Advance(m_blockSamples);
   return result;
 }
 
 void CAudioMixer::InputPass(CClientSessionTable& sessions, CClientLevelMeters* meters, MixCycleResult& result) {
-  const auto blockBytes = static_cast<std::uint32_t>(m_blockSamples * 2);
-  for (int client = 0; client < kMaxClients; ++client) {
-    const auto c = static_cast<std::size_t>(client);
-    m_sourceBytes[c] = 0;
-    CClientSession* talker = sessions.Find(client);
-    if (!talker || !talker->IsActive()) continue;
-    CPacketRingBuffer* ring = talker->Audio().ReceiveRing();
-    if (!ring || ring->IsOutputStopped()) continue;  // still buffering
-    std::int16_t* block = &m_sources[c * kMaxBlockSamples];
-    std::uint32_t bytes = blockBytes;
-    ring->Read(block, bytes);
-    bytes &= ~1u;  // whole samples only
-    m_sourceBytes[c] = static_cast<std::uint16_t>(bytes);
-    // The kernels add whole chunks: what the ring did not fill counts as silence.
-    if (bytes < blockBytes) std::fill(block + bytes / 2, block + m_blockSamples, std::int16_t{0});
-    if (meters && bytes > 0 && meters->IsArmed(client)) meters->UpdateClientLevelMeter(client, static_cast<int>(bytes / 2), block);
-    ++result.inputTransfers;
+  std::uint32_t listeners = 0;  // entries of the sounding talkers' listener lists
+  auto& playing = sessions.PlayingTalkers();
+  for (int word = 0; word < kWords; ++word) {
+    std::atomic<std::uint64_t>& marks = playing[static_cast<std::size_t>(word)];
+    for (std::uint64_t bits = marks.load(std::memory_order_acquire); bits; bits &= bits - 1) {
+      const int client = word * 64 + std::countr_zero(bits);
+      CClientSession* talker = sessions.Find(client);
+      if (!talker) continue;
+      CPacketRingBuffer* ring = talker->Audio().ReceiveRing();
+      if (!ring) continue;
+      if (ring->IsOutputStopped()) {
+        // Unmarked until its ring starts again; a start between the look
+        // and the clear is seen by the second look and marked again.
+        const std::uint64_t bit = bits & -bits;
+        marks.fetch_and(~bit, std::memory_order_acq_rel);
+        if (ring->IsOutputStopped()) continue;
+        marks.fetch_or(bit, std::memory_order_relaxed);
+      }
+      if (!talker->IsActive() || !ReadTalker(*talker, meters, result)) continue;
+      std::uint32_t count = 0;
+      m_plan->ListenersOf(client, count);
+      listeners += count;
+    }
   }
+  if (listeners > static_cast<std::uint32_t>(kMaxClients)) {
+    m_visit.fill(~std::uint64_t{0});  // cheaper than marking them one by one
+    return;
+  }
+  for (int word = 0; word < kWords; ++word) {
+    for (std::uint64_t bits = playing[static_cast<std::size_t>(word)].load(std::memory_order_relaxed); bits; bits &= bits - 1) {
+      const int client = word * 64 + std::countr_zero(bits);
+      if (m_sourceCycles[static_cast<std::size_t>(client)] != m_cycle || m_sourceBytes[static_cast<std::size_t>(client)] == 0) continue;
+      std::uint32_t count = 0;
+      const std::uint16_t* heard = m_plan->ListenersOf(client, count);
+      for (std::uint32_t i = 0; i < count; ++i) m_visit[heard[i] / 64u] |= std::uint64_t{1} << (heard[i] % 64u);
+    }
+  }
+}
+
+bool CAudioMixer::ReadTalker(CClientSession& talker, CClientLevelMeters* meters, MixCycleResult& result) {
+  const int client = talker.ClientIndex();
+  const auto c = static_cast<std::size_t>(client);
+  const auto blockBytes = static_cast<std::uint32_t>(m_blockSamples * 2);
+  std::int16_t* block = &m_sources[c * kMaxBlockSamples];
+  std::uint32_t bytes = blockBytes;
+  talker.Audio().ReceiveRing()->Read(block, bytes);
+  bytes &= ~1u;  // whole samples only
+  m_sourceBytes[c] = static_cast<std::uint16_t>(bytes);
+  m_sourceCycles[c] = m_cycle;
+  // The kernels add whole chunks: what the ring did not fill counts as silence.
+  if (bytes < blockBytes) std::fill(block + bytes / 2, block + m_blockSamples, std::int16_t{0});
+  if (meters && bytes > 0 && meters->IsArmed(client)) meters->UpdateClientLevelMeter(client, static_cast<int>(bytes / 2), block);
+  ++result.inputTransfers;
+  return bytes > 0;
 }
 
 CAudioMixer::Mix CAudioMixer::Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out,
@@ -85,7 +130,7 @@ CAudioMixer::Mix CAudioMixer::Compute(int client, const ListenerPlan& plan, bool
   const MixSource* sources = m_plan->SourcesOf(plan);
   for (std::uint16_t i = 0; i < plan.count; ++i) {
     const std::size_t f = sources[i].source;
-    if (m_sourceBytes[f] == 0) continue;
+    if (m_sourceCycles[f] != m_cycle || m_sourceBytes[f] == 0) continue;
     m_inputs[static_cast<std::size_t>(count++)] = MixInput{&m_sources[f * kMaxBlockSamples], ShiftRightFor(sources[i].shift)};
   }
   result.sourceMixes += static_cast<std::uint32_t>(count);
@@ -148,10 +193,14 @@ void CAudioMixer::MixFor(CClientSession& listener, MixCycleResult& result) {
     mix = m_groupMixes[group];
     out = groupOutput;
   }
+  const auto word = static_cast<std::size_t>(client / 64);
+  const std::uint64_t bit = std::uint64_t{1} << (client % 64);
   if (!mix.heard) {
     StopOutput(listener);
+    m_sending[word] &= ~bit;
     return;
   }
+  m_sending[word] |= bit;
   Deliver(listener, out, mix.madeInPlace);
   if (mix.clipped) {
     m_clipCounts[static_cast<std::size_t>(client)].fetch_add(mix.clipped, std::memory_order_relaxed);

@@ -1,10 +1,14 @@
 #pragma once
-// One 5 ms mix cycle over every client session:
+// One 5 ms mix cycle over the client sessions that have work:
 //
-//   input pass:  each active talker's receive ring -> its source block
-//                (copied: a source is usually added for several listeners,
-//                and compact blocks read faster than blocks spread over rings)
-//   mix pass:    for each audio-active listener, from the sessions' mix plan
+//   input pass:  each active talker whose receive ring plays (the table's
+//                playing talkers, which the rings mark as they start) ->
+//                its source block (copied: a source is usually added for
+//                several listeners, and compact blocks read faster than
+//                blocks spread over rings)
+//   mix pass:    for each audio-active listener that hears one of those
+//                talkers (the plan's listeners of each source), still has
+//                a stream to end, or may have a prompt, from the sessions' mix plan
 //                (CMixPlan, built at each hand-over of mix sets):
 //                  sum of (source block << source shift) + prompts
 //                  -> << output shift -> clip once -> listener's send ring
@@ -19,6 +23,10 @@
 // prompt), so a thousand full-scale sources cannot wrap. The sums and the
 // saturating finish run in vector kernels (MixKernels.h), the widest the
 // processor has (AVX-512, AVX2, SSE2); the results are the same bits.
+//
+// Sessions nobody talks to are not looked at, so an idle server's cycle
+// costs next to nothing; the listeners visited are those the full walk
+// would have changed, in the same order, so the output is the same bits.
 //
 // Threads: only the mixer thread, holding the mixer's control mutex, runs
 // a cycle; everything it needs is allocated by the constructor, so a cycle
@@ -81,7 +89,12 @@ class CAudioMixer {
     std::uint32_t clipped = 0;
   };
 
+  static constexpr int kWords = (kMaxClients + 63) / 64;
+  using ClientBits = std::array<std::uint64_t, kWords>;
+
+  // Reads the playing talkers and marks their listeners for the mix pass.
   void InputPass(CClientSessionTable& sessions, CClientLevelMeters* meters, MixCycleResult& result);
+  bool ReadTalker(CClientSession& talker, CClientLevelMeters* meters, MixCycleResult& result);
   void MixFor(CClientSession& listener, MixCycleResult& result);
   // The listener's mix into out (kMaxBlockSamples), or into inPlace's send
   // ring where it has room in one piece; prompt: add the listener's prompts.
@@ -100,6 +113,9 @@ class CAudioMixer {
   const CMixPlan* m_plan = nullptr;
   std::unique_ptr<std::int16_t[]> m_sources;      // kMaxClients blocks
   std::array<std::uint16_t, kMaxClients> m_sourceBytes{};
+  std::array<std::uint32_t, kMaxClients> m_sourceCycles{};  // the cycle each source block was read in
+  ClientBits m_visit{};    // the listeners of this cycle's mix pass
+  ClientBits m_sending{};  // listeners whose send ring this mixer started and has not stopped
   std::unique_ptr<MixInput[]> m_inputs;    // one listener's sounding sources
   std::array<std::int64_t, kMaxBlockSamples> m_wideSums{};
   std::unique_ptr<std::int16_t[]> m_groupOutputs;  // one block per group, at its first listener's index

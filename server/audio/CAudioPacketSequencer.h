@@ -11,8 +11,9 @@
 // very first one after login must have an id of 4 or less, so a stream left
 // over from before the login is not taken up in its middle.
 //
-// Threads: the client's receive thread only. It writes the session's packet
-// counters (atomics) and decodes through CSessionAudio.
+// Threads: the client's receive processor only (one receive worker at a
+// time). It writes the session's packet counters (atomics) and decodes
+// through CSessionAudio.
 #include <atomic>
 #include <cstdint>
 

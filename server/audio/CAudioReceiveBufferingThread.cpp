@@ -10,7 +10,7 @@
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
 #include "server/audio/AudioPathCounters.h"
-#include "server/audio/CAudioReceiveThread.h"
+#include "server/audio/CAudioReceiveProcessor.h"
 #include "server/audio/CPerformanceStatistics.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
@@ -26,7 +26,7 @@ constexpr int kNetworkReset = 102;      // ENETRESET
 
 CAudioReceiveBufferingThread::CAudioReceiveBufferingThread(std::uint32_t addressHost, std::uint16_t port,
                                                            CClientSessionTable& sessions, std::uint32_t poolBuffers)
-    : m_address(addressHost), m_port(port), m_sessions(sessions), m_poolBuffers(poolBuffers) {
+    : m_address(addressHost), m_port(port), m_sessions(sessions), m_poolBuffers(poolBuffers), m_workers(sessions) {
   char name[80];
   std::snprintf(name, sizeof name, "Audio Receive Buffering for IP Address: %u:%u:%u:%u", addressHost >> 24,
                 addressHost >> 16 & 0xFF, addressHost >> 8 & 0xFF, addressHost & 0xFF);
@@ -52,6 +52,7 @@ void CAudioReceiveBufferingThread::Thread() {
     return;
   }
   (void)FillSpares();
+  m_workers.Start();
   m_ready.store(true, std::memory_order_release);
 
   while (!IsStopRequested()) {
@@ -63,6 +64,7 @@ void CAudioReceiveBufferingThread::Thread() {
     }
     if (!ReceiveBurst()) break;
   }
+  m_workers.Stop();  // no worker drains a queue while they are released
   ReleaseClientBuffers();
   m_spareCount = 0;
   m_pool.Destroy();
@@ -128,18 +130,19 @@ bool CAudioReceiveBufferingThread::ReceiveBurst() {
   // The slots after the burst were not touched; keep them after the reused ones.
   for (int i = n; i < m_spareCount; ++i) m_spares[kept++] = m_spares[i];
   m_spareCount = kept;
+  m_workers.WakeHanded();
   return true;
 }
 
 void CAudioReceiveBufferingThread::ReleaseClientBuffers() {
-  // Logouts stop the client threads before the server stops this thread; a
+  // Logouts stop the clients' audio before the server stops this thread; a
   // client still running here would keep our socket and buffers after they
   // are gone, so it is stopped, and no queue may keep a pointer into the pool.
   for (auto& slot : m_sessions) {
     CClientSession* session = slot.load(std::memory_order_acquire);
     if (!session) continue;
     session->Audio().ForgetPathThrough(m_socket);
-    session->Audio().ReceiveThread().Queue().Flush();
+    session->Audio().Receiver().Queue().Flush();
   }
 }
 
@@ -174,7 +177,7 @@ bool CAudioReceiveBufferingThread::Dispatch(PoolBuffer& buffer, const ReceivedDa
   CSessionAudio& audio = session->Audio();
   const std::uint16_t learntPort = audio.Port();
   if (learntPort != 0 && audio.Address() == from.AddressHost() && learntPort == from.PortHost()) {
-    if (audio.ReceiveThread().Queue().Push(&buffer)) return true;
+    if (m_workers.Hand(index, audio.Receiver(), buffer)) return true;
     CountDrop(counters.queueFull);
     return false;
   }

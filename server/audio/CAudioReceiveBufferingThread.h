@@ -2,12 +2,14 @@
 // One thread per network interface owns the interface's UDP audio socket.
 // It sorts what arrives by length and client index, learns each client's
 // audio address from its path test and hands the client's datagrams, in
-// pooled buffers, to that client's receive thread:
+// pooled buffers, to that client's receive processing on one of the
+// interface's receive workers (CAudioReceiveWorkers):
 //
 //   socket -> [0-1 keep-alive | 3-7 invalid | index > 999 | not connected] -> dropped
-//          -> from the learnt address -> client's receive queue
+//          -> from the learnt address -> client's receive queue, its worker
+//             woken once at the end of the burst
 //          -> 2 bytes from the client's TCP peer, no address learnt yet
-//               -> learn it, start the client's threads, answer with its port
+//               -> learn it, start the client's audio, answer with its port
 //                  (not while its login or logout leaves it without a codec:
 //                  dropped as not connected, the client tests again)
 //          -> anything else -> dropped
@@ -21,8 +23,9 @@
 // from any other address is dropped until the next login.
 //
 // Threads: the application thread constructs, starts, stops and deletes;
-// the body owns the socket and the pool. LocalPort() may be read by anyone
-// once IsReady() is true.
+// the body owns the socket, the buffer pool and the receive workers (started
+// before IsReady(), stopped after every client that learnt its path here
+// was stopped). LocalPort() may be read by anyone once IsReady() is true.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,6 +35,7 @@
 #include "common/base/CThread.h"
 #include "common/net/DatagramReceive.h"
 #include "platform/CWakeFd.h"
+#include "server/audio/CAudioReceiveWorkers.h"
 #include "server/audio/CBufferPool.h"
 
 namespace orun {
@@ -87,6 +91,7 @@ class CAudioReceiveBufferingThread final : public CThread {
   const std::uint32_t m_poolBuffers;
   CIpSocket m_socket;
   CBufferPool m_pool;
+  CAudioReceiveWorkers m_workers;
   PoolBuffer* m_spares[kMaxDatagramsPerReceive] = {};  // buffers the next recvmmsg fills
   int m_spareCount = 0;
   CWakeFd m_stopWake;

@@ -30,7 +30,6 @@ bool CAudioReceiveQueue::Push(PoolBuffer* buffer) {
   buffer->AddReference();
   slot.store(buffer, std::memory_order_release);  // publishes the bytes and the length
   m_write.store((write + 1) % kSlots, std::memory_order_release);
-  m_pushed.Signal();
   return true;
 }
 

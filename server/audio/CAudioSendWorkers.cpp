@@ -31,12 +31,6 @@ struct CAudioSendWorkers::Worker {
   }
 };
 
-int CAudioSendWorkers::DefaultWorkerCount() {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  const int half = cores / 2;
-  return half < 1 ? 1 : half > 8 ? 8 : half;
-}
-
 CAudioSendWorkers::CAudioSendWorkers(int workers) : m_workerCount(workers < 1 ? 1 : workers) {}
 
 CAudioSendWorkers::~CAudioSendWorkers() { Stop(); }

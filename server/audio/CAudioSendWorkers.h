@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/CWakeSignal.h"
+#include "server/audio/AudioWorkerCount.h"
 
 namespace orun {
 
@@ -37,10 +38,7 @@ struct SendWorkerCounters {
 
 class CAudioSendWorkers {
  public:
-  // About half the cores, at least 1 and at most 8.
-  static int DefaultWorkerCount();
-
-  explicit CAudioSendWorkers(int workers = DefaultWorkerCount());
+  explicit CAudioSendWorkers(int workers = DefaultAudioWorkerCount());
   ~CAudioSendWorkers();
   CAudioSendWorkers(const CAudioSendWorkers&) = delete;
   CAudioSendWorkers& operator=(const CAudioSendWorkers&) = delete;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "common/codec/CAudioCodec.h"
 #include "common/log/Trace.h"
@@ -42,28 +41,16 @@ void CAudioSender::Configure(CIpSocket2& socket, int framesPerPacket, const char
 void CAudioSender::Start() {
   TraceInfo(TraceCode(kTraceAudioTransmitProcessing, static_cast<std::uint32_t>(m_client)),
             "[%s]: Audio Send thread started ... Packets per transmission: %d", m_label, m_framesPerPacket);
-  m_running.store(true, std::memory_order_seq_cst);
+  m_gate.Open();
 }
 
 void CAudioSender::Stop() {
-  if (!m_running.exchange(false, std::memory_order_seq_cst)) return;
   // A worker that took the hold before it saw the stop finishes its batch
   // first: the wait is at most one send of one batch.
-  while (m_held.load(std::memory_order_seq_cst)) std::this_thread::yield();
+  if (!m_gate.Close()) return;
   m_streaming.store(false, std::memory_order_release);
   TraceInfo(TraceCode(kTraceAudioTransmitProcessing, static_cast<std::uint32_t>(m_client)),
             "[%s]: Audio Send thread terminated", m_label);
-}
-
-bool CAudioSender::TryHold() {
-  if (!m_running.load(std::memory_order_acquire)) return false;
-  if (m_held.exchange(true, std::memory_order_seq_cst)) return false;
-  // seq_cst with Stop: either Stop sees the hold and waits, or we see the stop.
-  if (!m_running.load(std::memory_order_seq_cst)) {
-    ReleaseHold();
-    return false;
-  }
-  return true;
 }
 
 int CAudioSender::Collect(CDatagramSendBatch& batch) {

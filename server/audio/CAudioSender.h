@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "common/net/AudioDatagram.h"
+#include "server/audio/CWorkerGate.h"
 
 namespace orun {
 
@@ -37,17 +38,17 @@ class CAudioSender {
   void Configure(CIpSocket2& socket, int framesPerPacket, const char* labelText);
   void Start();
   void Stop();
-  bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
+  bool IsRunning() const { return m_gate.IsOpen(); }
   // Audio went out and no stop has followed yet: the worker must look again next cycle.
   bool IsStreaming() const { return m_streaming.load(std::memory_order_acquire); }
 
   // Send worker: takes the hold; false (nothing to do) when stopped or held.
-  [[nodiscard]] bool TryHold();
+  [[nodiscard]] bool TryHold() { return m_gate.TryHold(); }
   // Send worker, holding: every whole datagram the send ring holds, and the
   // stop when it has run dry, into batch. Returns the datagrams added.
   int Collect(CDatagramSendBatch& batch);
   // Send worker, once what Collect added has been sent.
-  void ReleaseHold() { m_held.store(false, std::memory_order_release); }
+  void ReleaseHold() { m_gate.Release(); }
 
  private:
   bool AddDatagram(CDatagramSendBatch& batch);
@@ -59,8 +60,7 @@ class CAudioSender {
   CIpSocket2* m_socket = nullptr;
   int m_framesPerPacket = 2;
   std::uint16_t m_packetId = 1;
-  std::atomic<bool> m_running{false};
-  std::atomic<bool> m_held{false};
+  CWorkerGate m_gate;
   std::atomic<bool> m_streaming{false};  // written by the holder; read by anyone
   std::unique_ptr<CAudioDatagramWriter> m_writer;  // made once; reused for every datagram
   std::unique_ptr<std::uint8_t[]> m_frame;         // one device frame

@@ -4,9 +4,10 @@
 //
 // Threads: one taker (the receive-buffering thread) calls GetNextAvailable
 // and sets the in-use flag; a queue adds a reference as it stores the buffer;
-// the consumer (a client's receive thread) calls Release, which takes the
-// reference off and, at 0, clears the in-use flag with release, so the taker
-// (acquire) sees the consumer's last reads done before reusing the bytes.
+// the consumer (a client's receive processor, on a receive worker) calls
+// Release, which takes the reference off and, at 0, clears the in-use flag
+// with release, so the taker (acquire) sees the consumer's last reads done
+// before reusing the bytes.
 // Create and Destroy only while nobody else holds a buffer.
 #include <atomic>
 #include <cstdint>

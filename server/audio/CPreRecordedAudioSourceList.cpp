@@ -54,6 +54,13 @@ void CPreRecordedAudioSourceList::IncrementSampleBufferIndex(int samples) {
   }
 }
 
+bool CPreRecordedAudioSourceList::IsAnyPlaying() const {
+  if (m_count == 0) return false;
+  for (const CPreRecordedAudioSource* source : m_slots)
+    if (source && source->IsPlaying()) return true;
+  return false;
+}
+
 bool CPreRecordedAudioSourceList::HasPromptFor(int listener) const {
   if (m_count == 0) return false;
   for (const CPreRecordedAudioSource* source : m_slots)

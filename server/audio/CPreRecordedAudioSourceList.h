@@ -31,6 +31,7 @@ class CPreRecordedAudioSourceList final : public IMixerPrompts {
   // once-only prompt at its end leaves the list.
   void IncrementSampleBufferIndex(int samples);
 
+  bool IsAnyPlaying() const override;
   bool HasPromptFor(int listener) const override;
   bool AddPromptsFor(int listener, std::int64_t* sum, int samples) override;
   void Advance(int samples) override { IncrementSampleBufferIndex(samples); }

@@ -8,7 +8,7 @@
 #include "common/base/StringHelpers.h"
 #include "common/log/Trace.h"
 #include "server/config/CConfigurationData.h"
-#include "server/audio/CAudioReceiveThread.h"
+#include "server/audio/CAudioReceiveProcessor.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/session/CSessionPropagation.h"
 #include "server/session/CSessionResolver.h"
@@ -54,6 +54,10 @@ CClientSession::CClientSession(int clientIndex, const SessionEnvironment& enviro
       m_listenersAtLogout(kMaxClients),
       m_requests(clientIndex, environment),
       m_labelRecordsSent(kMaxLabels) {
+  if (environment.sessions && IsClientIndex(clientIndex)) {
+    m_audio.SetPlayingMark(&environment.sessions->PlayingTalkers()[static_cast<std::size_t>(clientIndex / 64)],
+                           std::uint64_t{1} << (clientIndex % 64));
+  }
   m_reconnectTimer.Stop();
   for (auto& gain : m_selectorGains) gain.store(0, std::memory_order_relaxed);
   for (auto& gain : m_workingGains) gain.store(kNoSelectorGain, std::memory_order_relaxed);

@@ -43,11 +43,17 @@ class CClientSessionTable {
   CMixPlan& MixPlan() { return *m_mixPlan; }
   CMixPlan& SpareMixPlan() { return *m_spareMixPlan; }
   void SwapMixPlans() { std::swap(m_mixPlan, m_spareMixPlan); }
+  // A bit per client whose receive ring's output was started (its ring's
+  // start mark, set by the sessions made for this table) and not yet found
+  // stopped by the mixer: the mixer reads only these talkers' rings.
+  static constexpr int kPlayingWords = (kMaxClients + 63) / 64;
+  std::array<std::atomic<std::uint64_t>, kPlayingWords>& PlayingTalkers() { return m_playingTalkers; }
 
  private:
   std::array<std::atomic<CClientSession*>, kMaxClients> m_slots{};
   std::unique_ptr<CMixPlan> m_mixPlan = std::make_unique<CMixPlan>();
   std::unique_ptr<CMixPlan> m_spareMixPlan = std::make_unique<CMixPlan>();
+  std::array<std::atomic<std::uint64_t>, kPlayingWords> m_playingTalkers{};
 };
 
 // The process's sessions.

@@ -6,7 +6,7 @@
 // from 0.
 //
 // Threads: every field has one writer (the connection thread: connect,
-// disconnect, login figures, status reports; the receive thread: underruns,
+// disconnect, login figures, status reports; the receive processor: underruns,
 // deviation, receive fill, drops, jitter; the send thread: send fill; the
 // mixer: clip count). Fields are atomics of their own width, so readers (the
 // administration code) take no lock; a copied record may mix two updates.
@@ -102,7 +102,7 @@ class CClientStatistics {
   void SetClientReportedPackets(int index, std::uint32_t received, std::uint32_t lost);
   void SetServerPacketCounts(int index, std::uint32_t received, std::uint32_t lost);
 
-  // Receive thread.
+  // Receive processor.
   void SetReceiveFigures(int index, std::uint16_t underruns, std::uint16_t peakDeviationMs,
                          std::uint16_t jitterBufferMs);
   void SetReceiveFill(int index, int blocks);

@@ -22,6 +22,7 @@ std::uint64_t Mix64(std::uint64_t h, std::uint64_t v) {
 CMixPlan::CMixPlan()
     : m_groupSlots(std::make_unique<std::int16_t[]>(kGroupSlots)), m_groupKeys(std::make_unique<std::uint64_t[]>(kGroupSlots)) {
   m_sources.reserve(static_cast<std::size_t>(kMaxClients) * 16);
+  m_listenersOfSources.reserve(static_cast<std::size_t>(kMaxClients) * 16);
 }
 
 void CMixPlan::Build(const CClientSessionTable& sessions, Sets sets) {
@@ -64,7 +65,25 @@ void CMixPlan::Build(const CClientSessionTable& sessions, Sets sets) {
     plan.wide = bound > kNarrowLimit;
     if (plan.count > 0) Group(client);
   }
+  IndexListenersOfSources();
   m_built = true;
+}
+
+void CMixPlan::IndexListenersOfSources() {
+  // A counting sort of the (listener, source) pairs by source; listeners
+  // are walked in ascending order, so each source's list is ascending too.
+  std::fill(m_listenerFirst.begin(), m_listenerFirst.end(), 0u);
+  for (const MixSource& s : m_sources) ++m_listenerFirst[s.source + 1u];
+  for (std::size_t i = 1; i < m_listenerFirst.size(); ++i) m_listenerFirst[i] += m_listenerFirst[i - 1];
+  m_listenersOfSources.resize(m_sources.size());
+  std::array<std::uint32_t, kMaxClients> next{};
+  std::copy_n(m_listenerFirst.begin(), kMaxClients, next.begin());
+  for (int client = 0; client < kMaxClients; ++client) {
+    const ListenerPlan& plan = m_listeners[static_cast<std::size_t>(client)];
+    const MixSource* sources = SourcesOf(plan);
+    for (std::uint16_t i = 0; i < plan.count; ++i)
+      m_listenersOfSources[next[sources[i].source]++] = static_cast<std::uint16_t>(client);
+  }
 }
 
 std::uint64_t CMixPlan::KeyOf(const ListenerPlan& listener) const {

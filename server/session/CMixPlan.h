@@ -8,6 +8,8 @@
 //                group        the first listener with the very same sources, shifts
 //                             and output shift: one sum serves them all
 //                wide         whether full-scale sources could overflow a 32-bit sum
+//   source f:    listeners    every listener whose sources hold f (ascending), so
+//                             a cycle visits only the listeners of those who talk
 //
 // Gains and shifts are bit shifts: n > 0 multiplies by 2^n, n < 0 divides by
 // 2^-n (arithmetic shift). Beyond 16 either way a shift only saturates or
@@ -69,6 +71,12 @@ class CMixPlan {
 
   const ListenerPlan& Listener(int client) const { return m_listeners[static_cast<std::size_t>(client)]; }
   const MixSource* SourcesOf(const ListenerPlan& listener) const { return m_sources.data() + listener.first; }
+  // The listeners whose sources hold source, ascending; count: how many.
+  const std::uint16_t* ListenersOf(int source, std::uint32_t& count) const {
+    const auto s = static_cast<std::size_t>(source);
+    count = m_listenerFirst[s + 1] - m_listenerFirst[s];
+    return m_listenersOfSources.data() + m_listenerFirst[s];
+  }
 
   // The largest magnitude one 16-bit sample takes once shifted.
   static std::uint64_t ShiftedMagnitude(int shift) {
@@ -77,6 +85,7 @@ class CMixPlan {
 
  private:
   void Group(int client);
+  void IndexListenersOfSources();
   bool SameMix(const ListenerPlan& a, const ListenerPlan& b) const;
   std::uint64_t KeyOf(const ListenerPlan& listener) const;
 
@@ -85,6 +94,8 @@ class CMixPlan {
   std::array<ListenerPlan, kMaxClients> m_listeners{};
   std::vector<MixSource> m_sources;
   std::array<std::int8_t, kMaxClients> m_inputShifts{};  // of every talker, read once per build
+  std::array<std::uint32_t, kMaxClients + 1> m_listenerFirst{};  // into m_listenersOfSources, per source
+  std::vector<std::uint16_t> m_listenersOfSources;
   std::unique_ptr<std::int16_t[]> m_groupSlots;  // open addressing: first listener of a group, -1 free
   std::unique_ptr<std::uint64_t[]> m_groupKeys;
   bool m_built = false;

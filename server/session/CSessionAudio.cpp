@@ -4,7 +4,7 @@
 
 #include "common/net/AudioDatagram.h"
 #include "common/log/Trace.h"
-#include "server/audio/CAudioReceiveThread.h"
+#include "server/audio/CAudioReceiveProcessor.h"
 #include "server/audio/CAudioSender.h"
 
 namespace orun {
@@ -25,7 +25,7 @@ std::string RingName(const std::string& labelText, const char* kind) {
 CSessionAudio::CSessionAudio(int clientIndex)
     : m_client(clientIndex),
       m_decodeBuffer(std::make_unique<std::uint8_t[]>(kDecodeBufferBytes)),
-      m_receiveThread(std::make_unique<CAudioReceiveThread>(*this, clientIndex)),
+      m_receiver(std::make_unique<CAudioReceiveProcessor>(*this, clientIndex)),
       m_sender(std::make_unique<CAudioSender>(*this, clientIndex)) {}
 
 CSessionAudio::~CSessionAudio() { StopThreads(); }
@@ -40,10 +40,11 @@ bool CSessionAudio::AllocateBuffers(std::uint32_t systemRateHz, const std::strin
   m_receiveRing = std::make_unique<CPacketRingBuffer>(kReceiveRingBlocks, blockBytes, RingName(labelText, "Rx").c_str());
   m_sendRing = std::make_unique<CPacketRingBuffer>(kSendRingBlocks, blockBytes, RingName(labelText, "Tx").c_str());
   // Full rings are counted (the activity report sums them), never traced
-  // from the mixer's cycle or a receive thread.
+  // from the mixer's cycle or a receive worker.
   m_receiveRing->SetFullTraced(false);
   m_sendRing->SetFullTraced(false);
   m_receiveRing->EnableStopOnUnderrun();
+  m_receiveRing->SetStartMark(m_playingWord, m_playingBit);
   m_receiveRing->StopOutput();
   m_sendRing->StopOutput();
   return true;
@@ -113,11 +114,11 @@ bool CSessionAudio::RestartThreadsLocked(const AudioReceiveSettings& settings, i
   StopThreadsLocked();
   AudioReceiveSettings withCodec = settings;
   if (m_codec) withCodec.sequencer.frameMs = m_codec->GetFrameDuration();
-  m_receiveThread->Configure(withCodec, labelText);
+  m_receiver->Configure(withCodec, labelText);
   m_sender->Configure(*m_socket, framesPerPacket, labelText);
   m_threadsRunning.store(true, std::memory_order_release);
   m_sender->Start();
-  m_receiveThread->Start();
+  m_receiver->Start();
   return true;
 }
 
@@ -128,7 +129,7 @@ void CSessionAudio::StopThreads() {
 
 void CSessionAudio::StopThreadsLocked() {
   m_sender->Stop();
-  m_receiveThread->Stop();
+  m_receiver->Stop();
   m_threadsRunning.store(false, std::memory_order_release);
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 // The audio side of one client session:
 //
-//   client --UDP--> receive thread --decode--> receive ring --> mixer
+//   client --UDP--> receive worker --decode--> receive ring --> mixer
 //   mixer --> send ring --> sender (a send worker) --encode--> UDP --> client
 //
 // It owns the two rings (made once at start-up when the configuration has
 // a label for the client), the codec channel (one object encodes and
 // decodes), the audio address learnt from the path test and the decode
-// buffer, the client's receive thread and its sender (driven by the send
-// workers after each mix cycle), which the path test starts and the logout
-// stops. The path test also gives the socket it came through: the session
+// buffer, the client's receive processor (drained by its interface's
+// receive workers) and its sender (driven by the send workers after each
+// mix cycle), which the path test starts and the logout stops. The path test also gives the socket it came through: the session
 // keeps it with the learnt address, so a restart of the audio (a changed
 // codec, rate, frames, jitter or encryption) sends through it again.
 //
@@ -22,7 +22,7 @@
 // A path test starts the audio only while the codec is ready (from the
 // login's CreateCodec to the logout's reset), and the codec is replaced or
 // deleted only with the audio stopped, so the audio threads read it without
-// a lock. The receive thread decodes into the receive ring, the mixer reads
+// a lock. The receive processor decodes into the receive ring, the mixer reads
 // it; the mixer writes the send ring, a send worker reads it. Address,
 // port, flags and counters are atomics; the per-datagram path reads them
 // and never takes the mutex. The socket belongs to its receive-buffering
@@ -40,7 +40,7 @@
 namespace orun {
 
 struct AudioSubPacket;
-class CAudioReceiveThread;
+class CAudioReceiveProcessor;
 class CAudioSender;
 class CIpSocket2;
 struct AudioReceiveSettings;
@@ -75,6 +75,12 @@ class CSessionAudio {
   // (8,000..48,000 Hz); false (traced) for another rate. Rings made before
   // are replaced.
   bool AllocateBuffers(std::uint32_t systemRateHz, const std::string& labelText);
+  // Before AllocateBuffers: the bit every receive ring made afterwards sets
+  // when its output starts (the session table's playing talkers).
+  void SetPlayingMark(std::atomic<std::uint64_t>* word, std::uint64_t bit) {
+    m_playingWord = word;
+    m_playingBit = bit;
+  }
   void FreeBuffers();
   bool BuffersAllocated() const { return m_receiveRing != nullptr; }
   CPacketRingBuffer* ReceiveRing() { return m_receiveRing.get(); }
@@ -99,12 +105,13 @@ class CSessionAudio {
   // socket); false when no path test has been seen since the last login.
   // The sequencer's frame duration is the codec's.
   bool RestartThreads(const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText);
-  // Stops the receive thread and the sender and waits for both; the learnt path stays.
+  // Stops the receive processor and the sender and waits until no worker
+  // holds either; the learnt path stays.
   void StopThreads();
   // When the learnt path came through this socket (it is closing): stops
   // the audio and forgets the path.
   void ForgetPathThrough(const CIpSocket2& socket);
-  CAudioReceiveThread& ReceiveThread() { return *m_receiveThread; }
+  CAudioReceiveProcessor& Receiver() { return *m_receiver; }
   CAudioSender& Sender() { return *m_sender; }
   bool ThreadsRunning() const { return m_threadsRunning.load(std::memory_order_acquire); }
   std::uint32_t Address() const { return m_address.load(std::memory_order_acquire); }
@@ -117,7 +124,7 @@ class CSessionAudio {
   // End of a connection: threads stopped, rings reset with output stopped, codec deleted.
   void ResetAfterLogout();
 
-  // Receive thread. Only while the receive flag is set: decodes the frame
+  // Receive processor. Only while the receive flag is set: decodes the frame
   // (nullptr: a lost frame, decoded without output) into the receive ring.
   void DecodeFrame(const std::uint8_t* data, std::size_t length);
   void DecodeSubPacket(const AudioSubPacket* subPacket);
@@ -134,6 +141,8 @@ class CSessionAudio {
   const int m_client;
   std::unique_ptr<CPacketRingBuffer> m_receiveRing;
   std::unique_ptr<CPacketRingBuffer> m_sendRing;
+  std::atomic<std::uint64_t>* m_playingWord = nullptr;
+  std::uint64_t m_playingBit = 0;
   std::unique_ptr<CAudioCodec> m_codec;
   std::atomic<std::uint32_t> m_address{0};
   std::atomic<std::uint16_t> m_port{0};
@@ -144,7 +153,7 @@ class CSessionAudio {
   std::atomic<std::uint32_t> m_packetsReceived{0};
   std::atomic<std::uint32_t> m_packetsLost{0};
   std::unique_ptr<std::uint8_t[]> m_decodeBuffer;
-  std::unique_ptr<CAudioReceiveThread> m_receiveThread;
+  std::unique_ptr<CAudioReceiveProcessor> m_receiver;
   std::unique_ptr<CAudioSender> m_sender;
   std::mutex m_controlMutex;       // the control steps; never taken per datagram
   CIpSocket2* m_socket = nullptr;  // the path test's; under m_controlMutex, while the audio is stopped

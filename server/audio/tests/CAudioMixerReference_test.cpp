@@ -23,6 +23,11 @@ constexpr int kClients = 48;
 class CTestPrompts final : public IMixerPrompts {
  public:
   void Play(int listener, std::vector<std::int16_t> samples) { m_prompts[listener] = {std::move(samples), 0}; }
+  bool IsAnyPlaying() const override {
+    for (const auto& [listener, p] : m_prompts)
+      if (p.position < p.samples.size()) return true;
+    return false;
+  }
   bool HasPromptFor(int listener) const override {
     const auto it = m_prompts.find(listener);
     return it != m_prompts.end() && it->second.position < it->second.samples.size();

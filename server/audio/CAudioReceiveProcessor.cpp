@@ -1,4 +1,4 @@
-#include "server/audio/CAudioReceiveThread.h"
+#include "server/audio/CAudioReceiveProcessor.h"
 
 #include <cstdio>
 
@@ -12,10 +12,12 @@
 
 namespace orun {
 
-CAudioReceiveThread::CAudioReceiveThread(CSessionAudio& audio, int clientIndex)
-    : CThread("Audio Receive"), m_audio(audio), m_client(clientIndex), m_sequencer(audio, m_label) {}
+CAudioReceiveProcessor::CAudioReceiveProcessor(CSessionAudio& audio, int clientIndex)
+    : m_audio(audio), m_client(clientIndex), m_sequencer(audio, m_label) {}
 
-void CAudioReceiveThread::Configure(const AudioReceiveSettings& settings, const char* labelText) {
+CAudioReceiveProcessor::~CAudioReceiveProcessor() { Stop(); }
+
+void CAudioReceiveProcessor::Configure(const AudioReceiveSettings& settings, const char* labelText) {
   std::snprintf(m_label, sizeof m_label, "%s", labelText ? labelText : "");
   m_settings = settings;
   m_sequencer.Configure(settings.sequencer);
@@ -28,17 +30,29 @@ void CAudioReceiveThread::Configure(const AudioReceiveSettings& settings, const 
   m_queue.Enable();
 }
 
-void CAudioReceiveThread::Thread() {
-  const std::uint32_t code = TraceCode(kTraceAudioReceiveProcessing, static_cast<std::uint32_t>(m_client));
-  TraceInfo(code, "[%s]: Audio Receive thread started ... Jitter Buffer Size: %dms", m_label, m_sequencer.JitterMs());
-  while (!IsStopRequested()) {
-    if (!ProcessNext(MonotonicMs())) m_queue.WaitForPush();
-  }
-  m_queue.Flush();
-  TraceInfo(code, "[%s]: Audio Receive thread terminated", m_label);
+void CAudioReceiveProcessor::Start() {
+  TraceInfo(TraceCode(kTraceAudioReceiveProcessing, static_cast<std::uint32_t>(m_client)),
+            "[%s]: Audio Receive thread started ... Jitter Buffer Size: %dms", m_label, m_sequencer.JitterMs());
+  m_gate.Open();
 }
 
-bool CAudioReceiveThread::ProcessNext(std::uint64_t nowMs) {
+void CAudioReceiveProcessor::Stop() {
+  if (!m_gate.Close()) return;
+  m_queue.Flush();
+  TraceInfo(TraceCode(kTraceAudioReceiveProcessing, static_cast<std::uint32_t>(m_client)),
+            "[%s]: Audio Receive thread terminated", m_label);
+}
+
+int CAudioReceiveProcessor::Drain() {
+  if (!m_gate.TryHold()) return 0;
+  const std::uint64_t nowMs = MonotonicMs();
+  int handled = 0;
+  while (ProcessNext(nowMs)) ++handled;
+  m_gate.Release();
+  return handled;
+}
+
+bool CAudioReceiveProcessor::ProcessNext(std::uint64_t nowMs) {
   PoolBuffer* buffer = m_queue.Front();
   if (!buffer) return false;
   StabiliseRate(nowMs);
@@ -50,7 +64,7 @@ bool CAudioReceiveThread::ProcessNext(std::uint64_t nowMs) {
   return true;
 }
 
-void CAudioReceiveThread::StabiliseRate(std::uint64_t nowMs) {
+void CAudioReceiveProcessor::StabiliseRate(std::uint64_t nowMs) {
   if (nowMs < m_nextCheckMs) return;
   m_nextCheckMs = nowMs + kStabilisationPeriodMs;
   CPacketRingBuffer* ring = m_audio.ReceiveRing();
@@ -71,7 +85,7 @@ void CAudioReceiveThread::StabiliseRate(std::uint64_t nowMs) {
   }
 }
 
-void CAudioReceiveThread::WriteStatistics(std::uint64_t nowMs) {
+void CAudioReceiveProcessor::WriteStatistics(std::uint64_t nowMs) {
   CClientStatistics& statistics = ProcessClientStatistics();
   CPacketRingBuffer* ring = m_audio.ReceiveRing();
   if (nowMs >= m_nextFillReportMs) {
@@ -87,7 +101,7 @@ void CAudioReceiveThread::WriteStatistics(std::uint64_t nowMs) {
                                static_cast<std::uint16_t>(m_sequencer.JitterMs()));
 }
 
-void CAudioReceiveThread::Handle(PoolBuffer& buffer) {
+void CAudioReceiveProcessor::Handle(PoolBuffer& buffer) {
   const std::uint32_t code = TraceCode(kTraceAudioReceiveProcessing, static_cast<std::uint32_t>(m_client));
   const std::uint32_t length = buffer.length <= buffer.capacity ? buffer.length : buffer.capacity;
   if (ClassifyAudioDatagram(length) == AudioDatagramKind::StopOrPathTest) {
@@ -109,7 +123,7 @@ void CAudioReceiveThread::Handle(PoolBuffer& buffer) {
   m_sequencer.ProcessDatagram(buffer.data, length, buffer.arrivalMs);
 }
 
-void CAudioReceiveThread::StartOutputWhenFilled() {
+void CAudioReceiveProcessor::StartOutputWhenFilled() {
   CPacketRingBuffer* ring = m_audio.ReceiveRing();
   if (!ring || !ring->IsOutputStopped()) return;
   const std::uint32_t fillMs = ring->GetFillLevel() / m_bytesPerMs;

@@ -1,4 +1,4 @@
-#include "server/audio/CAudioReceiveThread.h"
+#include "server/audio/CAudioReceiveProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ using test::CSessionWorld;
 
 constexpr std::uint32_t kBytesPerMs = 16;  // 8,000 Hz, 16-bit
 
-// Drives the session's (idle) receive thread one buffer at a time.
-class ReceiveThreadTest : public ::testing::Test {
+// Drives the session's (stopped) receive processor one buffer at a time.
+class ReceiveProcessorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_pool.Create(8, kMaxAudioDatagramBytes));
@@ -24,17 +24,17 @@ class ReceiveThreadTest : public ::testing::Test {
     settings.systemRateHz = 8000;
     settings.sequencer.jitterMs = 40;
     settings.sequencer.framesPerPacket = 1;
-    Thread().Configure(settings, "CLIENT3");
+    Processor().Configure(settings, "CLIENT3");
   }
-  CAudioReceiveThread& Thread() { return m_session.Audio().ReceiveThread(); }
+  CAudioReceiveProcessor& Processor() { return m_session.Audio().Receiver(); }
   CPacketRingBuffer& Ring() { return *m_session.Audio().ReceiveRing(); }
   void Deliver(const std::vector<std::uint8_t>& bytes) {
     PoolBuffer* b = m_pool.GetNextAvailable();
     ASSERT_NE(b, nullptr);
     std::memcpy(b->data, bytes.data(), bytes.size());
     b->length = static_cast<std::uint32_t>(bytes.size());
-    ASSERT_TRUE(Thread().Queue().Push(b));
-    EXPECT_TRUE(Thread().ProcessNext(m_nowMs));
+    ASSERT_TRUE(Processor().Queue().Push(b));
+    EXPECT_TRUE(Processor().ProcessNext(m_nowMs));
     EXPECT_TRUE(b->IsFree()) << "released after use";
   }
 
@@ -44,7 +44,7 @@ class ReceiveThreadTest : public ::testing::Test {
   std::uint64_t m_nowMs = 10000;
 };
 
-TEST_F(ReceiveThreadTest, ChecksTheCrcBeforeAnythingElse) {
+TEST_F(ReceiveProcessorTest, ChecksTheCrcBeforeAnythingElse) {
   auto good = test::Datagram(3, {1});
   auto bad = test::Datagram(3, {2});
   bad[20] ^= 0x40;  // one bit of the frame
@@ -54,10 +54,10 @@ TEST_F(ReceiveThreadTest, ChecksTheCrcBeforeAnythingElse) {
   Deliver(bad);
   Deliver(unchecked);
   EXPECT_EQ(test::FramesIn(Ring()), (std::vector<int>{1, 2}));
-  EXPECT_FALSE(Thread().ProcessNext(m_nowMs)) << "nothing left";
+  EXPECT_FALSE(Processor().ProcessNext(m_nowMs)) << "nothing left";
 }
 
-TEST_F(ReceiveThreadTest, StartsTheRingOnceItHoldsMoreThanTheJitterTarget) {
+TEST_F(ReceiveProcessorTest, StartsTheRingOnceItHoldsMoreThanTheJitterTarget) {
   Deliver(test::Datagram(3, {1}));
   Deliver(test::Datagram(3, {2}));
   EXPECT_TRUE(Ring().IsOutputStopped()) << "40 ms is not more than 40 ms";
@@ -68,7 +68,7 @@ TEST_F(ReceiveThreadTest, StartsTheRingOnceItHoldsMoreThanTheJitterTarget) {
 
   // An audio stop lets the ring play out and waits for a new first packet.
   Deliver({3, 0});
-  EXPECT_TRUE(Thread().Sequencer().IsWaitingForFirstPacket());
+  EXPECT_TRUE(Processor().Sequencer().IsWaitingForFirstPacket());
   std::vector<std::uint8_t> frame(320);
   std::uint32_t bytes = 320;
   Ring().Read(frame.data(), bytes);
@@ -76,7 +76,7 @@ TEST_F(ReceiveThreadTest, StartsTheRingOnceItHoldsMoreThanTheJitterTarget) {
   EXPECT_EQ(test::FramesIn(Ring()), (std::vector<int>{2, 3}));
 }
 
-TEST_F(ReceiveThreadTest, DropsFramesOnlyAfterFiveChecksInARowOverTarget) {
+TEST_F(ReceiveProcessorTest, DropsFramesOnlyAfterFiveChecksInARowOverTarget) {
   m_session.Audio().SetReceiveEnabled(false);  // the ring's fill stays where the test puts it
   const std::vector<std::uint8_t> tick = {3, 0};  // a stop before audio: only the check runs
   struct Case {
@@ -95,18 +95,18 @@ TEST_F(ReceiveThreadTest, DropsFramesOnlyAfterFiveChecksInARowOverTarget) {
     Ring().Reset();
     Ring().Write(audio.data(), static_cast<std::uint32_t>(audio.size()));
     for (int i = 0; i < c.checks; ++i) {
-      m_nowMs += CAudioReceiveThread::kStabilisationPeriodMs;
+      m_nowMs += CAudioReceiveProcessor::kStabilisationPeriodMs;
       Deliver(tick);
     }
-    EXPECT_EQ(Thread().Sequencer().DropBudgetMs(), c.budgetMs);
+    EXPECT_EQ(Processor().Sequencer().DropBudgetMs(), c.budgetMs);
     // Empty the ring and let one check see it, so the next case starts from 0.
     Ring().Reset();
-    m_nowMs += CAudioReceiveThread::kStabilisationPeriodMs;
+    m_nowMs += CAudioReceiveProcessor::kStabilisationPeriodMs;
     Deliver(tick);
   }
 }
 
-TEST_F(ReceiveThreadTest, WritesItsFiguresIntoTheClientsStatisticsAsDatagramsArrive) {
+TEST_F(ReceiveProcessorTest, WritesItsFiguresIntoTheClientsStatisticsAsDatagramsArrive) {
   CClientStatistics& statistics = ProcessClientStatistics();
   statistics.ResetAllStatistics();
   Deliver(test::Datagram(3, {1}));
@@ -115,7 +115,7 @@ TEST_F(ReceiveThreadTest, WritesItsFiguresIntoTheClientsStatisticsAsDatagramsArr
   ASSERT_TRUE(statistics.Copy(3, record));
   EXPECT_EQ(record.jitterBufferMs, 40) << "the first datagram writes the second's figures";
   EXPECT_EQ(record.receiveFillBlocks, 0) << "before the first datagram was decoded";
-  m_nowMs += CAudioReceiveThread::kStabilisationPeriodMs;
+  m_nowMs += CAudioReceiveProcessor::kStabilisationPeriodMs;
   Deliver(test::Datagram(3, {3}));
   ASSERT_TRUE(statistics.Copy(3, record));
   EXPECT_EQ(record.receiveFillBlocks, 40) << "two 20 ms frames, in 1 ms blocks";

@@ -1,26 +1,30 @@
 #pragma once
-// One client's audio receive thread: takes the datagrams its receive-
+// One client's receive processing: takes the datagrams its receive-
 // buffering thread queued, checks each CRC, restores the packet order,
 // decodes into the client's receive ring and starts the ring's output once
 // the jitter buffer holds its target. It also keeps the ring from growing
 // without bound when the client's clock runs faster than ours: after five
 // 100 ms checks in a row above target + 20 ms it drops 20 ms of frames.
 //
-// The thread sleeps until its queue's push wakes it: an idle client costs
-// nothing, a talking one one wake per burst of datagrams. Its figures in the
-// client's statistics record (ring fill and drops every 100 ms; underruns,
-// largest arrival deviation and jitter buffer every second) are written as
-// datagrams arrive, so they stand still while the client is silent.
+// It has no thread of its own: a receive worker (CAudioReceiveWorkers) of
+// the interface that learnt the client's path drains its queue after each
+// burst that brought it datagrams, so an idle client costs nothing and a
+// talking one shares its worker's wake-ups with the other clients of that
+// worker. Its figures in the client's statistics record (ring fill and
+// drops every 100 ms; underruns, largest arrival deviation and jitter
+// buffer every second) are written as datagrams arrive, so they stand still
+// while the client is silent.
 //
 // Threads: the object belongs to the client's session. The session's
-// starter (a receive-buffering thread) calls Configure and Start while the
-// thread is idle; the stopper (the logout) calls Stop. ProcessNext runs on
-// the thread itself (tests call it directly on an idle object).
+// control steps (CSessionAudio, under its control mutex) call Configure and
+// Start while it is stopped, and Stop, which returns once no worker is
+// inside Drain. Drain runs on one worker at a time (the gate keeps a second
+// out); tests call ProcessNext directly on a stopped object.
 #include <cstdint>
 
-#include "common/base/CThread.h"
 #include "server/audio/CAudioPacketSequencer.h"
 #include "server/audio/CAudioReceiveQueue.h"
+#include "server/audio/CWorkerGate.h"
 
 namespace orun {
 
@@ -32,7 +36,7 @@ struct AudioReceiveSettings {
   std::uint32_t systemRateHz = 48000;
 };
 
-class CAudioReceiveThread final : public CThread {
+class CAudioReceiveProcessor {
  public:
   static constexpr std::uint32_t kStabilisationPeriodMs = 100;
   static constexpr int kStabilisationMarginMs = 20;
@@ -40,20 +44,28 @@ class CAudioReceiveThread final : public CThread {
   static constexpr int kDropBudgetMs = 20;
   static constexpr std::uint32_t kStatisticsPeriodMs = 1000;
 
-  CAudioReceiveThread(CSessionAudio& audio, int clientIndex);
+  CAudioReceiveProcessor(CSessionAudio& audio, int clientIndex);
+  ~CAudioReceiveProcessor();
+  CAudioReceiveProcessor(const CAudioReceiveProcessor&) = delete;
+  CAudioReceiveProcessor& operator=(const CAudioReceiveProcessor&) = delete;
 
-  // Before Start: the client's settings and its label text (for the traces).
+  // While stopped: the client's settings and its label text (for the
+  // traces); the queue takes datagrams again.
   void Configure(const AudioReceiveSettings& settings, const char* labelText);
+  // Workers may drain the queue from now on.
+  void Start();
+  // Waits until no worker drains the queue, then releases what it holds.
+  void Stop();
+  bool IsRunning() const { return m_gate.IsOpen(); }
   CAudioReceiveQueue& Queue() { return m_queue; }
   const CAudioPacketSequencer& Sequencer() const { return m_sequencer; }
 
   // One pass: the buffer at the read position is handled and released.
   // False when none was queued.
   bool ProcessNext(std::uint64_t nowMs);
-
- protected:
-  void Thread() override;
-  void OnStopRequested() override { m_queue.Wake(); }
+  // A receive worker: every queued datagram, unless stopped or drained by
+  // another worker right now. Returns the datagrams handled.
+  int Drain();
 
  private:
   void StabiliseRate(std::uint64_t nowMs);
@@ -72,6 +84,7 @@ class CAudioReceiveThread final : public CThread {
   std::uint64_t m_nextFillReportMs = 0;
   std::uint64_t m_nextStatisticsMs = 0;
   int m_overChecks = 0;
+  CWorkerGate m_gate;
 };
 
 }  // namespace orun

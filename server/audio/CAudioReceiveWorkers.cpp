@@ -1,0 +1,77 @@
+#include "server/audio/CAudioReceiveWorkers.h"
+
+#include <bit>
+
+#include "server/audio/CAudioReceiveProcessor.h"
+#include "server/session/CClientSession.h"
+#include "server/session/CClientSessionTable.h"
+
+namespace orun {
+
+CAudioReceiveWorkers::CAudioReceiveWorkers(CClientSessionTable& sessions, int workers)
+    : m_sessions(sessions), m_workerCount(workers < 1 ? 1 : workers > kMaxWorkers ? kMaxWorkers : workers) {}
+
+CAudioReceiveWorkers::~CAudioReceiveWorkers() { Stop(); }
+
+void CAudioReceiveWorkers::Start() {
+  if (!m_workers.empty()) return;
+  m_stopping.store(false, std::memory_order_relaxed);
+  m_handed = 0;
+  for (int i = 0; i < m_workerCount; ++i) m_workers.push_back(std::make_unique<Worker>());
+  for (auto& worker : m_workers) {
+    Worker* w = worker.get();
+    w->thread = std::thread([this, w] { Run(*w); });
+  }
+}
+
+void CAudioReceiveWorkers::Stop() {
+  if (m_workers.empty()) return;
+  m_stopping.store(true, std::memory_order_release);
+  for (auto& worker : m_workers) worker->wake.Signal();
+  for (auto& worker : m_workers) worker->thread.join();
+  m_workers.clear();
+  m_handed = 0;
+}
+
+bool CAudioReceiveWorkers::Hand(int client, CAudioReceiveProcessor& processor, PoolBuffer& buffer) {
+  if (m_workers.empty() || !processor.Queue().Push(&buffer)) return false;
+  const int index = client % m_workerCount;
+  // release: a worker that takes the bit (acquire) finds the queued buffer.
+  m_workers[static_cast<std::size_t>(index)]->ready[static_cast<std::size_t>(client / 64)].fetch_or(
+      std::uint64_t{1} << (client % 64), std::memory_order_release);
+  m_handed |= 1u << index;
+  return true;
+}
+
+void CAudioReceiveWorkers::WakeHanded() {
+  while (m_handed) {
+    const int index = std::countr_zero(m_handed);
+    m_handed &= m_handed - 1;
+    m_workers[static_cast<std::size_t>(index)]->wake.Signal();
+  }
+}
+
+void CAudioReceiveWorkers::Run(Worker& worker) {
+  for (;;) {
+    worker.wake.Wait();
+    if (m_stopping.load(std::memory_order_acquire)) return;
+    DrainReady(worker);
+  }
+}
+
+void CAudioReceiveWorkers::DrainReady(Worker& worker) {
+  std::uint64_t drained = 0;
+  for (int word = 0; word < kWords; ++word) {
+    std::uint64_t bits = worker.ready[static_cast<std::size_t>(word)].exchange(0, std::memory_order_acquire);
+    while (bits) {
+      const int client = word * 64 + std::countr_zero(bits);
+      bits &= bits - 1;
+      // A session that stopped its processing meanwhile refuses the drain;
+      // what it had queued was released by its stop.
+      if (CClientSession* session = m_sessions.Find(client)) drained += static_cast<std::uint64_t>(session->Audio().Receiver().Drain());
+    }
+  }
+  if (drained) m_drained.fetch_add(drained, std::memory_order_relaxed);
+}
+
+}  // namespace orun

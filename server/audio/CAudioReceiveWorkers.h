@@ -1,0 +1,81 @@
+#pragma once
+// The receive processing of one interface's clients, shared by a few
+// workers instead of a thread per client woken for every datagram:
+//
+//   recvmmsg burst -> Hand(client, buffer): the client's queue, its bit in
+//                     its worker's ready set
+//   end of burst   -> WakeHanded(): one wake per worker that got work
+//   worker         -> for every ready client: CAudioReceiveProcessor::Drain
+//
+// A client always goes to the same worker (its index modulo the workers),
+// and its processor's gate lets one worker at a time drain it, so its
+// datagrams are handled in arrival order on one thread at a time and every
+// per-client rule (first packet, resequencing, losses, stops, rate
+// stabilisation, jitter adaptation) stays as it was. An idle server wakes
+// no worker; at full load a worker wakes once per burst, not per datagram.
+//
+// Threads: the receive-buffering thread that owns the pool starts and
+// stops it and is its only producer (Hand, WakeHanded); the workers read
+// the session table. Stop returns once every worker has ended; processors
+// still open stay as they are (their owner stops them) and no worker holds
+// any of them afterwards.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "common/records/ConfigurationLimits.h"
+#include "platform/CWakeSignal.h"
+#include "server/audio/AudioWorkerCount.h"
+
+namespace orun {
+
+class CAudioReceiveProcessor;
+class CClientSessionTable;
+struct PoolBuffer;
+
+class CAudioReceiveWorkers {
+ public:
+  static constexpr int kMaxWorkers = 32;
+
+  explicit CAudioReceiveWorkers(CClientSessionTable& sessions, int workers = DefaultAudioWorkerCount());
+  ~CAudioReceiveWorkers();
+  CAudioReceiveWorkers(const CAudioReceiveWorkers&) = delete;
+  CAudioReceiveWorkers& operator=(const CAudioReceiveWorkers&) = delete;
+
+  void Start();
+  // Waits for the workers to end. Work handed and not yet drained stays in
+  // the clients' queues.
+  void Stop();
+  int WorkerCount() const { return m_workerCount; }
+  // Datagrams drained by the workers since Start (tests and reports).
+  std::uint64_t Drained() const { return m_drained.load(std::memory_order_relaxed); }
+
+  // Queues buffer for client's processor and marks the client ready on its
+  // worker; false (nothing changed) when the queue is disabled or full.
+  [[nodiscard]] bool Hand(int client, CAudioReceiveProcessor& processor, PoolBuffer& buffer);
+  // Wakes every worker Hand gave work since the last call.
+  void WakeHanded();
+
+ private:
+  static constexpr int kWords = (kMaxClients + 63) / 64;
+  struct Worker {
+    CWakeSignal wake;
+    std::array<std::atomic<std::uint64_t>, kWords> ready{};  // clients with queued datagrams
+    std::thread thread;
+  };
+
+  void Run(Worker& worker);
+  void DrainReady(Worker& worker);
+
+  CClientSessionTable& m_sessions;
+  const int m_workerCount;
+  std::vector<std::unique_ptr<Worker>> m_workers;
+  std::atomic<bool> m_stopping{false};
+  std::atomic<std::uint64_t> m_drained{0};
+  std::uint32_t m_handed = 0;  // producer only: a bit per worker given work in this burst
+};
+
+}  // namespace orun

@@ -1,0 +1,135 @@
+// The receive workers fed by hand in place of a receive-buffering thread:
+// each client's datagrams are handled in order while other clients stop
+// and start again, and stopping the workers leaves queued datagrams to
+// their clients' stop, which releases every buffer.
+#include "server/audio/CAudioReceiveWorkers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "server/audio/CAudioReceiveProcessor.h"
+#include "server/audio/CBufferPool.h"
+#include "server/audio/tests/AudioTestSupport.h"
+#include "tests/support/WaitFor.h"
+
+namespace orun {
+namespace {
+
+using test::WaitFor;
+
+constexpr int kClients = 5;
+constexpr std::uint32_t kPoolBuffers = 64;
+
+class ReceiveWorkers : public ::testing::Test {
+ protected:
+  ReceiveWorkers() {
+    EXPECT_TRUE(m_pool.Create(kPoolBuffers, kMaxAudioDatagramBytes));
+    for (int c = 0; c < kClients; ++c) {
+      m_world.configuration->AudioSettings().Get(c)->framesPerPacket = 1;
+      test::AudioSession(m_world, c);
+      StartProcessor(c);
+    }
+  }
+  ~ReceiveWorkers() override {
+    m_workers.Stop();
+    for (int c = 0; c < kClients; ++c) Processor(c).Stop();
+  }
+  CAudioReceiveProcessor& Processor(int c) { return m_world.sessions.Find(c)->Audio().Receiver(); }
+  void StartProcessor(int c) {
+    AudioReceiveSettings settings;
+    settings.systemRateHz = 8000;
+    settings.sequencer.jitterMs = 20;
+    settings.sequencer.framesPerPacket = 1;
+    Processor(c).Configure(settings, "CLIENT");
+    Processor(c).Start();
+  }
+  // A pool buffer holding client's datagram of frame id; waits for a free one.
+  PoolBuffer& Buffer(int client, std::uint16_t id) {
+    PoolBuffer* buffer = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (buffer = m_pool.GetNextAvailable()) != nullptr; }));
+    const auto bytes = test::Datagram(static_cast<std::uint16_t>(client), {id});
+    std::memcpy(buffer->data, bytes.data(), bytes.size());
+    buffer->length = static_cast<std::uint32_t>(bytes.size());
+    return *buffer;
+  }
+  // What the buffering thread does with a buffer it does not hand on.
+  static void Keep(PoolBuffer& buffer, bool handed) {
+    if (!handed) buffer.inUse.store(0, std::memory_order_release);
+  }
+  bool AllBuffersFree() const {
+    std::uint32_t inUse = 0, allocated = 0;
+    m_pool.GetUsage(inUse, allocated);
+    return inUse == 0;
+  }
+
+  test::CSessionWorld m_world;
+  CBufferPool m_pool;
+  CAudioReceiveWorkers m_workers{m_world.sessions, 2};
+};
+
+TEST_F(ReceiveWorkers, EachClientsDatagramsArriveInOrderWhileAnotherClientStopsAndStarts) {
+  constexpr int kSteady = kClients - 1;  // the last client stops and starts
+  constexpr std::uint16_t kFrames = 60;  // 1.2 s: within the receive ring
+  m_workers.Start();
+  std::atomic<bool> producing{true};
+  std::thread producer([&] {
+    for (std::uint16_t id = 1; id <= kFrames; ++id) {
+      for (int c = 0; c < kClients; ++c) {
+        PoolBuffer& buffer = Buffer(c, id);
+        const bool handed = m_workers.Hand(c, Processor(c), buffer);
+        Keep(buffer, handed);
+        if (c < kSteady) {
+          EXPECT_TRUE(handed) << "client " << c << " frame " << id;
+        }
+      }
+      m_workers.WakeHanded();
+    }
+    producing = false;
+  });
+  int restarts = 0;
+  while (producing.load()) {
+    Processor(kSteady).Stop();
+    StartProcessor(kSteady);
+    ++restarts;
+    std::this_thread::yield();
+  }
+  producer.join();
+  for (int c = 0; c < kSteady; ++c) {
+    CSessionAudio& audio = m_world.sessions.Find(c)->Audio();
+    ASSERT_TRUE(WaitFor([&] { return audio.PacketsReceived().load() == kFrames; })) << "client " << c;
+    std::vector<int> expected(kFrames);
+    for (int i = 0; i < kFrames; ++i) expected[static_cast<std::size_t>(i)] = i + 1;
+    EXPECT_EQ(test::FramesIn(*audio.ReceiveRing()), expected) << "client " << c;
+  }
+  EXPECT_GT(restarts, 0);
+  Processor(kSteady).Stop();
+  EXPECT_TRUE(WaitFor([&] { return AllBuffersFree(); })) << "every buffer back, none released twice";
+}
+
+TEST_F(ReceiveWorkers, StoppedWorkersLeaveQueuedDatagramsToTheClientsStop) {
+  m_workers.Start();
+  for (std::uint16_t id = 1; id <= 3; ++id) ASSERT_TRUE(m_workers.Hand(1, Processor(1), Buffer(1, id)));
+  m_workers.Stop();  // never woken: the datagrams wait in the queue
+  PoolBuffer& late = Buffer(1, 4);
+  EXPECT_FALSE(m_workers.Hand(1, Processor(1), late)) << "no worker takes work after the stop";
+  Keep(late, false);
+  m_workers.WakeHanded();
+  EXPECT_FALSE(AllBuffersFree());
+  EXPECT_EQ(m_world.sessions.Find(1)->Audio().PacketsReceived().load(), 0u);
+  Processor(1).Stop();
+  EXPECT_TRUE(AllBuffersFree());
+
+  // Started again, the workers serve a client started again.
+  StartProcessor(1);
+  m_workers.Start();
+  ASSERT_TRUE(m_workers.Hand(1, Processor(1), Buffer(1, 1)));
+  m_workers.WakeHanded();
+  EXPECT_TRUE(WaitFor([&] { return m_world.sessions.Find(1)->Audio().PacketsReceived().load() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return AllBuffersFree(); }));
+}
+
+}  // namespace
+}  // namespace orun
