@@ -34,6 +34,8 @@ CAudioTxFilter::~CAudioTxFilter() { CThread::Stop(); }
 
 int CAudioTxFilter::Run() {
   TracePrint("CAudioTxFilter::Run() ...");
+  m_runRequested.store(true, std::memory_order_release);
+  m_wake.Signal();
   return 0;
 }
 
@@ -238,13 +240,13 @@ int CAudioTxFilter::GetVoiceActivityState(std::uint8_t& state) const {
   return 0;
 }
 
-bool CAudioTxFilter::WaitForSocketAndCodec() {
+bool CAudioTxFilter::WaitForRunSocketAndCodec() {
   bool traced = false;
   for (;;) {
     if (IsStopRequested()) return false;
     CIpSocket2* socket = m_socket.load(std::memory_order_acquire);
     CAudioCodec* codec = m_codec.load(std::memory_order_acquire);
-    if (socket && codec) {
+    if (socket && codec && m_runRequested.load(std::memory_order_acquire)) {
       TracePrint("CAudioTxFilter::Thread: m_pAudioSocket: %p, m_pAudioSendCodec: %p", static_cast<void*>(socket),
                  static_cast<void*>(codec));
       return true;
@@ -279,7 +281,7 @@ void CAudioTxFilter::Thread() {
   SetPriority(ThreadPriority::TimeCritical);
   TracePrint("CAudioTxFilter::Thread: Entry:  m_pAudioSocket: %p, m_pAudioSendCodec: %p",
              static_cast<void*>(m_socket.load(std::memory_order_acquire)), static_cast<void*>(m_codec.load(std::memory_order_acquire)));
-  if (!WaitForSocketAndCodec()) return;
+  if (!WaitForRunSocketAndCodec()) return;
   Settings s;
   {
     std::lock_guard lock(m_settingsLock);

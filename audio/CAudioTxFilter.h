@@ -13,9 +13,11 @@
 //
 // Threads: the graph's thread calls the setters, Run/Stop and the getters.
 // Settings are copied under m_settingsLock when SetAudioCodec builds the
-// codec channel or the thread starts; the channel is published (atomic,
-// release) only once it is configured, and is not replaced while the thread
-// runs with it. The ring has one writer (this thread, or the JACK host's
+// codec channel or the thread starts; the thread starts only once it has a
+// socket and a codec and Run was called, so a setter called after the codec
+// (the client index is) still reaches the datagrams. The channel is
+// published (atomic, release) only once it is configured, and is not
+// replaced while the thread runs with it. The ring has one writer (this thread, or the JACK host's
 // period, or the telephone channel) and one reader (this thread). The
 // destructor stops the thread.
 #include <atomic>
@@ -47,6 +49,8 @@ class CAudioTxFilter final : public CThread {
   CAudioTxFilter(IAudioDevices& devices, CAsioHost* asio);
   ~CAudioTxFilter() override;
 
+  // Lets the thread start with the settings given so far (it also needs a
+  // socket and a codec); the graph calls it once the filter is configured.
   int Run();
   // Sends a stop and lets the ring's output end once it has been read.
   int Stop();
@@ -117,7 +121,7 @@ class CAudioTxFilter final : public CThread {
 
   void Thread() override;
   void OnStopRequested() override { m_wake.Signal(); }
-  bool WaitForSocketAndCodec();
+  bool WaitForRunSocketAndCodec();
   bool Capture(IAudioStream& stream, int channels, int channelTaken);
   void ApplyInputLevel();
 
@@ -131,6 +135,7 @@ class CAudioTxFilter final : public CThread {
   std::atomic<CAudioCodec*> m_codec{nullptr};
   std::unique_ptr<CAudioCodec> m_ownedCodec;  // graph's thread; the thread uses m_codec
   std::atomic<int> m_inputLevel{-1};          // percent; -1: never set
+  std::atomic<bool> m_runRequested{false};  // set by Run, kept for later starts of the thread
   std::atomic<bool> m_capturing{false};
   std::atomic<bool> m_outputStopRequested{false};  // Stop asks, the thread stops the ring's output
 

@@ -72,6 +72,7 @@ TEST(CAudioFilters, ATransmitFiltersPushSourceReachesTheReceiveFiltersHeadsetInO
   ASSERT_EQ(tx.SetAudioCodec(0, channel), 0);
   ASSERT_NE(channel, nullptr);
   ASSERT_EQ(tx.SetSocket(&link.Sender()), 0);
+  ASSERT_EQ(tx.Run(), 0);
   ASSERT_TRUE(WaitUntil([&] { return devices.headset->Opened() == 1 && tx.IsCapturing(); }));
   for (std::int16_t value = 1; value <= 20; ++value) {
     const std::vector<std::int16_t> frame(test::kPcmFrameSamples, value);
@@ -183,6 +184,40 @@ TEST(CAudioFilters, CodecsThatCannotBeHadMakeSetAudioCodecFail) {
   }
 }
 
+// A graph gives the client index after the codec and socket, as a panel's
+// session does: a thread that started on those alone sent every datagram
+// with index 0, which Crossbar drops as another client's.
+TEST(CAudioFilters, TheTransmitFilterStartsOnRunWithEverySettingGivenBefore) {
+  Devices devices;
+  CLoopbackAudioLink link;
+  CAudioTxFilter tx(devices.fake, nullptr);
+  ASSERT_EQ(tx.SetNativeAudioFormat(0, 0, 2, test::kPcmRateHz), 0);  // a push source
+  ASSERT_EQ(tx.SetEncodedAudioFormat(1, 2, test::kPcmRateHz), 0);
+  ASSERT_EQ(tx.SetVoiceActivityDetectionTime(0), 0);
+  ASSERT_EQ(tx.SetSocket(&link.Sender()), 0);
+  CAudioCodec* channel = nullptr;
+  ASSERT_EQ(tx.SetAudioCodec(0, channel), 0);
+  std::this_thread::sleep_for(100ms);  // time for a thread that would start now
+  EXPECT_FALSE(tx.IsCapturing()) << "started before Run";
+  ASSERT_EQ(tx.SetClientId(5), 0);
+  ASSERT_EQ(tx.SetFramesPerPacket(1), 0);
+  ASSERT_EQ(tx.Run(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return tx.IsCapturing(); }));
+  const std::vector<std::int16_t> frames(3 * test::kPcmFrameSamples, 1000);
+  ASSERT_EQ(tx.WriteCaptureBlock(frames.data(), static_cast<std::uint32_t>(frames.size())), 0);
+  std::vector<std::vector<std::uint8_t>> datagrams;
+  ASSERT_TRUE(WaitUntil([&] {
+    std::uint8_t buffer[kMaxAudioDatagramBytes];
+    const int got = link.Receiver().Receive(buffer, sizeof buffer);
+    if (got > 1) datagrams.emplace_back(buffer, buffer + got);  // keep-alives are not audio
+    return datagrams.size() == 3;
+  }));
+  for (const std::vector<std::uint8_t>& datagram : datagrams) {
+    EXPECT_EQ(datagram.size(), 8u + 4 + 320);
+    EXPECT_EQ(AudioClientIndexOf(datagram.data()), 5);
+  }
+}
+
 TEST(CAudioFilters, StoppingTheTransmitFilterSendsAStopAndTheFinalStop) {
   Devices devices;
   CLoopbackAudioLink link;
@@ -195,6 +230,7 @@ TEST(CAudioFilters, StoppingTheTransmitFilterSendsAStopAndTheFinalStop) {
     CAudioCodec* channel = nullptr;
     ASSERT_EQ(tx.SetAudioCodec(0, channel), 0);
     ASSERT_EQ(tx.SetSocket(&link.Sender()), 0);
+    ASSERT_EQ(tx.Run(), 0);
     ASSERT_TRUE(WaitUntil([&] { return tx.IsCapturing(); }));
     const std::vector<std::int16_t> frames(2 * test::kPcmFrameSamples, 1000);
     ASSERT_EQ(tx.WriteCaptureBlock(frames.data(), static_cast<std::uint32_t>(frames.size())), 0);

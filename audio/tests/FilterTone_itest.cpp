@@ -68,6 +68,7 @@ ToneResult SpeakThroughFilters(int codec) {
   CAudioCodec* channel = nullptr;
   EXPECT_EQ(tx.SetAudioCodec(codec, channel), 0);
   EXPECT_EQ(tx.SetSocket(&link.Sender()), 0);
+  EXPECT_EQ(tx.Run(), 0);
   const auto readyBy = Clock::now() + 20s;
   while (!tx.IsCapturing() && Clock::now() < readyBy) std::this_thread::sleep_for(5ms);
   EXPECT_TRUE(tx.IsCapturing());
