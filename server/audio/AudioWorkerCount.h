@@ -1,13 +1,21 @@
 #pragma once
+#include <sched.h>
+
 #include <thread>
 
 namespace orun {
 
 // The size of each pool of audio workers (receive processing, sending):
-// about half the cores, at least 1 and at most 8, so the two pools, the
-// mixer and the reception together fit the machine.
+// about half the cores this process may run on (its affinity, not the
+// machine's count: a server pinned to two cores gains nothing from four
+// workers each), at least 1 and at most 8, so the two pools, the mixer and
+// the reception together fit.
 inline int DefaultAudioWorkerCount() {
-  const int half = static_cast<int>(std::thread::hardware_concurrency()) / 2;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                     : static_cast<int>(std::thread::hardware_concurrency());
+  const int half = cores / 2;
   return half < 1 ? 1 : half > 8 ? 8 : half;
 }
 

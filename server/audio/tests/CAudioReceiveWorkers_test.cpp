@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
+#include "server/audio/AudioWorkerCount.h"
 #include "server/audio/CAudioReceiveProcessor.h"
 #include "server/audio/CBufferPool.h"
 #include "server/audio/tests/AudioTestSupport.h"
@@ -129,6 +131,33 @@ TEST_F(ReceiveWorkers, StoppedWorkersLeaveQueuedDatagramsToTheClientsStop) {
   m_workers.WakeHanded();
   EXPECT_TRUE(WaitFor([&] { return m_world.sessions.Find(1)->Audio().PacketsReceived().load() == 1; }));
   EXPECT_TRUE(WaitFor([&] { return AllBuffersFree(); }));
+}
+
+}  // namespace
+}  // namespace orun
+
+namespace orun {
+namespace {
+
+// A server pinned to a few cores sizes its pools to them, not to the machine.
+TEST(AudioWorkerCount, FollowsTheCoresTheProcessMayRunOn) {
+  cpu_set_t original;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE && allowed.size() < 4; ++cpu) {
+    if (CPU_ISSET(cpu, &original)) allowed.push_back(cpu);
+  }
+  const auto countOn = [&](std::size_t cores) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (std::size_t i = 0; i < cores; ++i) CPU_SET(allowed[i], &set);
+    EXPECT_EQ(sched_setaffinity(0, sizeof(set), &set), 0);
+    const int count = DefaultAudioWorkerCount();
+    EXPECT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
+    return count;
+  };
+  EXPECT_EQ(countOn(1), 1);
+  if (allowed.size() >= 4) EXPECT_EQ(countOn(4), 2);
 }
 
 }  // namespace
