@@ -33,5 +33,25 @@ TEST(Crc16, EmptyInputReturnsTheStartValueAndPiecesChainLikeOneCall) {
   EXPECT_EQ(ComputeCrc16(ComputeCrc16(0, check, 4), check + 4, 5), 0xBB3D);
 }
 
+// The eight-byte steps and the byte tail agree with the register shifted
+// one bit at a time, whatever the length and the start value.
+TEST(Crc16, EveryLengthAndStartValueMatchesTheBitwiseRegister) {
+  const auto bitwise = [](std::uint16_t crc, const std::uint8_t* data, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      crc ^= data[i];
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001u) : crc >> 1;
+    }
+    return crc;
+  };
+  std::vector<std::uint8_t> bytes(41);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 97 + 13);
+  for (const std::uint16_t start : {0x0000, 0xFFFF, 0x8A21}) {
+    for (std::uint32_t length = 0; length < 40; ++length) {
+      EXPECT_EQ(ComputeCrc16(start, bytes.data() + 1, length), bitwise(start, bytes.data() + 1, length))
+          << "length " << length << " start " << start;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orun
