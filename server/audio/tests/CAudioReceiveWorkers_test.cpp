@@ -157,7 +157,9 @@ TEST(AudioWorkerCount, FollowsTheCoresTheProcessMayRunOn) {
     return count;
   };
   EXPECT_EQ(countOn(1), 1);
-  if (allowed.size() >= 4) EXPECT_EQ(countOn(4), 2);
+  if (allowed.size() >= 4) {
+    EXPECT_EQ(countOn(4), 2);
+  }
 }
 
 }  // namespace
