@@ -88,3 +88,27 @@ start_crossbar() {
   pid=$!
   wait_crossbar_ready
 }
+
+# The set-up of the tests where audio flows between alice's deskset and bob's
+# station: a private data folder for every client's files, removed at the end
+# with every process the test started (crossbar $pid, deskset $desk_pid,
+# bob's station $bob_pid, the private PulseAudio daemon $pulse_pid; file
+# descriptor 6 feeds bob's commands). $out and $trace are crossbar's outputs.
+start_audio_test() {
+  data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
+  pid="" desk_pid="" bob_pid="" pulse_pid=""
+  trap end_audio_test EXIT
+  trap '' PIPE
+  out="$data/stdout.txt"
+  trace="$data/crossbar-err.txt"
+  export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
+  export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
+  export ORUN_TEST_PANEL_REPORT="$data/panel-report.txt"
+  mkdir -p "$XDG_RUNTIME_DIR" "$ORUN_SYSTEM_DIR"
+}
+
+end_audio_test() {
+  exec 6>&- 2>/dev/null || true
+  for p in $desk_pid $bob_pid $pid $pulse_pid; do kill -KILL "$p" 2>/dev/null || true; done
+  rm -rf "$data"
+}

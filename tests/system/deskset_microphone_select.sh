@@ -19,24 +19,7 @@ crossbar="$1"
 deskset="$2"
 station="$3"
 speech_check="$4"
-data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
-pid=""
-desk_pid=""
-bob_pid=""
-pulse_pid=""
-cleanup() {
-  exec 6>&- 2>/dev/null || true
-  for p in $desk_pid $bob_pid $pid $pulse_pid; do kill -KILL "$p" 2>/dev/null || true; done
-  rm -rf "$data"
-}
-trap cleanup EXIT
-trap '' PIPE
-out="$data/stdout.txt"
-trace="$data/crossbar-err.txt"
-export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
-export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
-export ORUN_TEST_PANEL_REPORT="$data/panel-report.txt"
-mkdir -p "$XDG_RUNTIME_DIR" "$ORUN_SYSTEM_DIR"
+start_audio_test
 
 rate=16000
 lead_ms=500

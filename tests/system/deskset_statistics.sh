@@ -18,24 +18,9 @@ deskset="$2"
 station="$3"
 screen_shot="$4"
 output="$5"
-data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
-pid=""
-desk_pid=""
-bob_pid=""
-pulse_pid=""
-cleanup() {
-  exec 6>&- 2>/dev/null || true
-  for p in $desk_pid $bob_pid $pid $pulse_pid; do kill -KILL "$p" 2>/dev/null || true; done
-  rm -rf "$data"
-}
-trap cleanup EXIT
-trap '' PIPE
-out="$data/stdout.txt"
-export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
-export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
-export ORUN_TEST_PANEL_REPORT="$data/panel-report.txt"
+start_audio_test
 statistics="$ORUN_TEST_PANEL_REPORT.statistics"
-mkdir -p "$XDG_RUNTIME_DIR" "$output"
+mkdir -p "$output"
 rate=16000
 
 fail() {
