@@ -112,3 +112,15 @@ end_audio_test() {
   for p in $desk_pid $bob_pid $pid $pulse_pid; do kill -KILL "$p" 2>/dev/null || true; done
   rm -rf "$data"
 }
+
+# Waits up to ${2:-10} s for bob's output ($data/bob.txt) to hold a line
+# matching $1; fails (the script's `fail`) when bob ends or time runs out.
+expect_bob() {
+  local seconds="${2:-10}"
+  for _ in $(seq 1 $((seconds * 10))); do
+    grep -q -E "$1" "$data/bob.txt" 2>/dev/null && return 0
+    kill -0 "$bob_pid" 2>/dev/null || fail "bob ended before \"$1\""
+    sleep 0.1
+  done
+  fail "bob: no line \"$1\" within $seconds s"
+}

@@ -41,14 +41,6 @@ fail() {
   echo "--- pulseaudio"; tail -20 "$data/pulse/daemon.log" 2>/dev/null || true
   exit 1
 }
-expect_bob() {
-  for _ in $(seq 1 100); do
-    grep -q -E "$1" "$data/bob.txt" 2>/dev/null && return 0
-    kill -0 "$bob_pid" 2>/dev/null || fail "bob ended before \"$1\""
-    sleep 0.1
-  done
-  fail "bob: no line \"$1\" within 10 s"
-}
 # The look (face/state) of key $1 in the panel report.
 look() { report_line "$1" | cut -d' ' -f8; }
 # Waits up to 10 s for key $1's face to be $2.

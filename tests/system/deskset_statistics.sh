@@ -51,15 +51,6 @@ await_figure() {
   echo "$value"
   return 1
 }
-# Waits up to 20 s for bob's output to hold a line matching $1.
-expect_bob() {
-  for _ in $(seq 1 200); do
-    grep -q -E "$1" "$data/bob.txt" 2>/dev/null && return 0
-    kill -0 "$bob_pid" 2>/dev/null || fail "bob ended before \"$1\""
-    sleep 0.1
-  done
-  fail "bob: no line \"$1\" within 20 s"
-}
 # Clicks the middle of panel key $1.
 click_key() {
   local left top right bottom
@@ -94,7 +85,7 @@ ORUN_SYSTEM_DIR="$data/bob/system" ORUN_USER_DIR="$data/bob/user" "$station" --p
   --input-device "Bob Microphone" --output-device "Orun Null Output" --stay --timeout-ms 20000 <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
 bob_pid=$!
 exec 6>"$data/bob.in"
-expect_bob '^ready for commands$'
+expect_bob '^ready for commands$' 20
 
 click_key 7
 dialog="$(window "Deskset Statistics\$")" || fail "the statistics key opened no \"Deskset Statistics\""

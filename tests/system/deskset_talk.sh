@@ -42,14 +42,6 @@ fail() {
   echo "--- pulseaudio"; tail -20 "$data/pulse/daemon.log" 2>/dev/null || true
   exit 1
 }
-expect_bob() {
-  for _ in $(seq 1 100); do
-    grep -q -E "$1" "$data/bob.txt" 2>/dev/null && return 0
-    kill -0 "$bob_pid" 2>/dev/null || fail "bob ended before \"$1\""
-    sleep 0.1
-  done
-  fail "bob: no line \"$1\" within 10 s"
-}
 # Exactly $2 lines $1 in crossbar's trace, also half a second later.
 traced_exactly() {
   await_crossbar "$1" "$2" "$trace" || fail "crossbar traced fewer than $2 \"$1\""
