@@ -50,9 +50,11 @@ class CTraceCapture {
     static std::mutex mutex;
     return mutex;
   }
+  // Never destroyed: a link thread that deletes itself may have traced into
+  // it, and nothing orders its end before the destructors run at exit.
   static std::vector<std::string>& Store() {
-    static std::vector<std::string> lines;
-    return lines;
+    static auto* lines = new std::vector<std::string>;
+    return *lines;
   }
   static void Collect(const char* line) {
     std::lock_guard lock(Mutex());
