@@ -1,8 +1,10 @@
 #include "platform/CpuTimes.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -59,6 +61,13 @@ bool ReadProcessCpuTimes(ProcessCpuTimes& times) {
   times.kernelNs = TimevalNs(usage.ru_stime);
   times.userNs = TimevalNs(usage.ru_utime);
   return true;
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
 }
 
 }  // namespace orun

@@ -26,4 +26,7 @@ struct ProcessCpuTimes {
 bool ReadSystemCpuTimes(SystemCpuTimes& times);
 bool ReadProcessCpuTimes(ProcessCpuTimes& times);
 
+// The cores this process may run on (its affinity mask), at least 1.
+int UsableCores();
+
 }  // namespace orun

@@ -1,7 +1,5 @@
 #pragma once
-#include <sched.h>
-
-#include <thread>
+#include "platform/CpuTimes.h"
 
 namespace orun {
 
@@ -11,11 +9,7 @@ namespace orun {
 // workers each), at least 1 and at most 8, so the two pools, the mixer and
 // the reception together fit.
 inline int DefaultAudioWorkerCount() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed)
-                                                                     : static_cast<int>(std::thread::hardware_concurrency());
-  const int half = cores / 2;
+  const int half = UsableCores() / 2;
   return half < 1 ? 1 : half > 8 ? 8 : half;
 }
 

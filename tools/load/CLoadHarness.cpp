@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "platform/Clock.h"
+#include "platform/CpuTimes.h"
 #include "tools/load/ProcStat.h"
 
 namespace orun {

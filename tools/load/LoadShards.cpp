@@ -1,7 +1,5 @@
 #include "tools/load/LoadShards.h"
 
-#include <sched.h>
-
 #include <algorithm>
 
 namespace orun {
@@ -19,13 +17,6 @@ std::vector<StationRange> SplitIntoShards(int stations, int group, int threads) 
     nextGroup += take;
   }
   return shards;
-}
-
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
 }
 
 }  // namespace orun

@@ -15,7 +15,4 @@ struct StationRange {
 // none empty, their sizes within one group of each other.
 std::vector<StationRange> SplitIntoShards(int stations, int group, int threads);
 
-// The cores this process may run on (its affinity mask), at least 1.
-int UsableCores();
-
 }  // namespace orun

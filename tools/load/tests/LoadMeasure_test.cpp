@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/CpuTimes.h"
 #include "tools/load/CLatencyHistogram.h"
 #include "tools/load/CLoadMeasure.h"
 #include "tools/load/LoadConfiguration.h"
