@@ -15,14 +15,14 @@ AudioDatagramKind ClassifyAudioDatagram(std::uint32_t length) {
   return AudioDatagramKind::Audio;
 }
 
-void CAudioDatagramWriter::Begin(std::uint16_t clientIndex) {
+void CAudioDatagramBuilder::Begin(std::uint16_t clientIndex) {
   std::memset(m_bytes, 0, kAudioHeaderBytes);
   PutLe16(m_bytes, clientIndex);
   m_length = kAudioHeaderBytes;
   m_frames = 0;
 }
 
-bool CAudioDatagramWriter::AddFrame(std::uint16_t packetId, const std::uint8_t* frame, std::uint16_t frameBytes) {
+bool CAudioDatagramBuilder::AddFrame(std::uint16_t packetId, const std::uint8_t* frame, std::uint16_t frameBytes) {
   const std::uint32_t subBytes = frameBytes + kAudioSubPacketHeadBytes;
   if (m_length + subBytes > kMaxAudioDatagramBytes) return false;
   std::uint8_t* p = m_bytes + m_length;
@@ -34,7 +34,7 @@ bool CAudioDatagramWriter::AddFrame(std::uint16_t packetId, const std::uint8_t* 
   return true;
 }
 
-std::uint32_t CAudioDatagramWriter::Finish() {
+std::uint32_t CAudioDatagramBuilder::Finish() {
   if (m_frames == 0) return 0;
   PutLe16(m_bytes + 2, 0);
   PutLe16(m_bytes + 2, ComputeCrc16(0, m_bytes, m_length));

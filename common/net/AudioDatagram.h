@@ -22,23 +22,44 @@ enum class AudioDatagramKind { KeepAlive, StopOrPathTest, Invalid, Audio, TooLon
 
 AudioDatagramKind ClassifyAudioDatagram(std::uint32_t length);
 
-// Builds one audio datagram in a fixed buffer; nothing allocates.
-class CAudioDatagramWriter {
+// Builds one audio datagram in place, in a buffer of at least
+// kMaxAudioDatagramBytes that the caller owns (a send batch's slot, so the
+// datagram is written once, where the kernel will read it); nothing allocates.
+class CAudioDatagramBuilder {
  public:
-  explicit CAudioDatagramWriter(std::uint16_t clientIndex) { Begin(clientIndex); }
+  CAudioDatagramBuilder(std::uint8_t* out, std::uint16_t clientIndex) : m_bytes(out) { Begin(clientIndex); }
   void Begin(std::uint16_t clientIndex);
   // False when the frame would not fit within 1948 bytes; nothing is written then.
   [[nodiscard]] bool AddFrame(std::uint16_t packetId, const std::uint8_t* frame, std::uint16_t frameBytes);
   // Stores the CRC and returns the datagram's length; 0 when no frame was added
   // (a header alone is never sent).
   std::uint32_t Finish();
-  const std::uint8_t* Data() const { return m_bytes; }
   int FrameCount() const { return m_frames; }
 
  private:
-  std::uint8_t m_bytes[kMaxAudioDatagramBytes];
+  std::uint8_t* m_bytes;
   std::uint32_t m_length = 0;
   int m_frames = 0;
+};
+
+// The same in a fixed buffer of its own.
+class CAudioDatagramWriter {
+ public:
+  explicit CAudioDatagramWriter(std::uint16_t clientIndex) : m_builder(m_bytes, clientIndex) {}
+  // The builder points into this object.
+  CAudioDatagramWriter(const CAudioDatagramWriter&) = delete;
+  CAudioDatagramWriter& operator=(const CAudioDatagramWriter&) = delete;
+  void Begin(std::uint16_t clientIndex) { m_builder.Begin(clientIndex); }
+  [[nodiscard]] bool AddFrame(std::uint16_t packetId, const std::uint8_t* frame, std::uint16_t frameBytes) {
+    return m_builder.AddFrame(packetId, frame, frameBytes);
+  }
+  std::uint32_t Finish() { return m_builder.Finish(); }
+  const std::uint8_t* Data() const { return m_bytes; }
+  int FrameCount() const { return m_builder.FrameCount(); }
+
+ private:
+  std::uint8_t m_bytes[kMaxAudioDatagramBytes];
+  CAudioDatagramBuilder m_builder;
 };
 
 struct AudioCrcCheck {

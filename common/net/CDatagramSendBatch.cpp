@@ -8,11 +8,33 @@
 
 namespace orun {
 
+namespace {
+
+constexpr std::uint32_t kLineBytes = 64;
+static_assert(CDatagramSendBatch::kArenaBytes >= CDatagramSendBatch::kSlotBytes);
+
+}  // namespace
+
 struct CDatagramSendBatch::Storage {
-  std::uint8_t bytes[kSlots][kSlotBytes];
+  alignas(kLineBytes) std::uint8_t arena[kArenaBytes];
   sockaddr_in to[kSlots];
   iovec vectors[kSlots];
   mmsghdr messages[kSlots];
+
+  // Each message points at its own address and vector for good; a commit
+  // fills in only those two.
+  Storage() {
+    for (int i = 0; i < kSlots; ++i) {
+      to[i] = {};
+      to[i].sin_family = AF_INET;
+      msghdr& h = messages[i].msg_hdr;
+      h = {};
+      h.msg_name = &to[i];
+      h.msg_namelen = sizeof to[i];
+      h.msg_iov = &vectors[i];
+      h.msg_iovlen = 1;
+    }
+  }
 };
 
 CDatagramSendBatch::CDatagramSendBatch() : m_storage(std::make_unique<Storage>()) {}
@@ -20,26 +42,18 @@ CDatagramSendBatch::CDatagramSendBatch() : m_storage(std::make_unique<Storage>()
 CDatagramSendBatch::~CDatagramSendBatch() = default;
 
 std::uint8_t* CDatagramSendBatch::Slot(int socketFd) {
-  if (m_count > 0 && (socketFd != m_fd || m_count == kSlots)) Flush();
+  if (m_count > 0 && (socketFd != m_fd || m_count == kSlots || m_used + kSlotBytes > kArenaBytes)) Flush();
   m_fd = socketFd;
-  return m_storage->bytes[m_count];
+  return m_storage->arena + m_used;
 }
 
 void CDatagramSendBatch::Commit(std::uint32_t length, const IpAddressRecord& to) {
   if (length == 0 || length > kSlotBytes || m_fd < 0) return;
   Storage& s = *m_storage;
-  sockaddr_in& a = s.to[m_count];
-  a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = to.addressNet;
-  a.sin_port = to.portNet;
-  s.vectors[m_count] = {s.bytes[m_count], length};
-  msghdr& h = s.messages[m_count].msg_hdr;
-  h = {};
-  h.msg_name = &a;
-  h.msg_namelen = sizeof a;
-  h.msg_iov = &s.vectors[m_count];
-  h.msg_iovlen = 1;
+  s.to[m_count].sin_addr.s_addr = to.addressNet;
+  s.to[m_count].sin_port = to.portNet;
+  s.vectors[m_count] = {s.arena + m_used, length};
+  m_used += (length + kLineBytes - 1) & ~(kLineBytes - 1);
   ++m_count;
 }
 
@@ -66,6 +80,7 @@ void CDatagramSendBatch::Flush() {
     ++done;
   }
   m_count = 0;
+  m_used = 0;
 }
 
 }  // namespace orun

@@ -14,11 +14,12 @@ namespace orun {
 struct CAudioSendWorkers::Worker {
   CWakeSignal wake;
   CDatagramSendBatch batch;
+  CAudioSender::Scratch scratch;
   std::array<CAudioSender*, CDatagramSendBatch::kSlots> held{};  // senders with datagrams in the batch
   int heldCount = 0;
   std::thread thread;
 
-  void SendAndRelease() {
+  void SendAndRelease(SendWorkerCounters& workerCounters) {
     batch.Flush();
     for (int i = 0; i < heldCount; ++i) held[static_cast<std::size_t>(i)]->ReleaseHold();
     heldCount = 0;
@@ -27,6 +28,7 @@ struct CAudioSendWorkers::Worker {
     if (counts.sent) AudioPathCounters::Add(totals.datagramsOut, counts.sent);
     if (counts.wouldBlock) AudioPathCounters::Add(totals.sendWouldBlock, counts.wouldBlock);
     if (counts.failed) AudioPathCounters::Add(totals.sendFailed, counts.failed);
+    if (counts.calls) workerCounters.sendCalls.fetch_add(counts.calls, std::memory_order_relaxed);
     batch.ResetCounts();
   }
 };
@@ -90,22 +92,28 @@ void CAudioSendWorkers::RunShare(Worker& worker) {
     const int first = m_nextClient.fetch_add(kChunkClients, std::memory_order_relaxed);
     if (first >= kMaxClients) break;
     const int end = first + kChunkClients < kMaxClients ? first + kChunkClients : kMaxClients;
+    // The chunk's senders first, then their state on its way into the
+    // cache, then the work: the misses of 32 clients overlap.
+    std::array<CAudioSender*, kChunkClients> senders;
+    int count = 0;
     for (int client = first; client < end; ++client) {
-      CClientSession* session = m_sessions->Find(client);
-      if (!session) continue;
-      CAudioSender& sender = session->Audio().Sender();
+      if (CClientSession* session = m_sessions->Find(client)) senders[static_cast<std::size_t>(count++)] = &session->Audio().Sender();
+    }
+    for (int i = 0; i < count; ++i) senders[static_cast<std::size_t>(i)]->Prefetch();
+    for (int i = 0; i < count; ++i) {
+      CAudioSender& sender = *senders[static_cast<std::size_t>(i)];
       if (!sender.TryHold()) continue;
-      if (sender.Collect(worker.batch) == 0) {
+      if (sender.Collect(worker.batch, worker.scratch) == 0) {
         if (sender.IsStreaming()) ++streaming;
         sender.ReleaseHold();
         continue;
       }
       if (sender.IsStreaming()) ++streaming;
       worker.held[static_cast<std::size_t>(worker.heldCount++)] = &sender;
-      if (worker.heldCount == static_cast<int>(worker.held.size())) worker.SendAndRelease();
+      if (worker.heldCount == static_cast<int>(worker.held.size())) worker.SendAndRelease(m_counters);
     }
   }
-  worker.SendAndRelease();
+  worker.SendAndRelease(m_counters);
   if (streaming) m_streaming.fetch_add(streaming, std::memory_order_relaxed);
 }
 

@@ -5,6 +5,10 @@
 //   mixer cycle -> Tick() -> workers wake -> each takes clients in chunks,
 //     CAudioSender::Collect into its batch -> sendmmsg -> holds released
 //
+// A worker's batch takes the datagrams of as many clients as it holds
+// (up to CDatagramSendBatch::kSlots), so a tick of a thousand listeners is
+// a few system calls per worker, not one per client.
+//
 // A tick with nothing to do (no block written this cycle, no stream left
 // to end, nothing left over from a skipped tick) wakes nobody, so an idle
 // server costs nothing here. The workers are few (about half the cores): they
@@ -34,6 +38,7 @@ class CDatagramSendBatch;
 struct SendWorkerCounters {
   std::atomic<std::uint64_t> ticks{0};          // ticks that woke the workers
   std::atomic<std::uint64_t> skippedTicks{0};   // the workers were still busy
+  std::atomic<std::uint64_t> sendCalls{0};      // sendmmsg calls: a few per tick, each spanning many clients
 };
 
 class CAudioSendWorkers {

@@ -1,9 +1,7 @@
 #include "server/audio/CAudioSender.h"
 
 #include <cstdio>
-#include <cstring>
 
-#include "common/codec/CAudioCodec.h"
 #include "common/log/Trace.h"
 #include "common/net/CDatagramSendBatch.h"
 #include "common/net/CIpSocket2.h"
@@ -13,26 +11,26 @@
 namespace orun {
 namespace {
 
-constexpr std::uint32_t kFrameBytes = CSessionAudio::kDecodeBufferBytes;  // largest device frame (20 ms at 48 kHz: 1,920)
-constexpr std::size_t kEncodedBytes = CAudioCodec::kMaxPayloadBytes;
 static_assert(kMaxAudioDatagramBytes <= CDatagramSendBatch::kSlotBytes);
-
-IpAddressRecord ClientRecord(const CSessionAudio& audio) { return IpAddressRecord::FromHost(audio.Address(), audio.Port()); }
+static_assert(CSessionAudio::kDecodeBufferBytes <= CAudioSender::kMaxFrameBytes);
 
 }  // namespace
 
-CAudioSender::CAudioSender(CSessionAudio& audio, int clientIndex)
-    : m_audio(audio),
-      m_client(clientIndex),
-      m_writer(std::make_unique<CAudioDatagramWriter>(static_cast<std::uint16_t>(clientIndex))),
-      m_frame(std::make_unique<std::uint8_t[]>(kFrameBytes)),
-      m_encoded(std::make_unique<std::uint8_t[]>(kEncodedBytes)) {}
+CAudioSender::CAudioSender(CSessionAudio& audio, int clientIndex) : m_audio(audio), m_client(clientIndex) {}
 
 CAudioSender::~CAudioSender() { Stop(); }
 
 void CAudioSender::Configure(CIpSocket2& socket, int framesPerPacket, const char* labelText) {
-  m_socket = &socket;
+  CAudioCodec* codec = m_audio.Codec();
+  m_ring.store(m_audio.SendRing(), std::memory_order_relaxed);
+  m_codec.store(codec, std::memory_order_relaxed);
+  m_codecState.store(codec ? codec->Codec() : nullptr, std::memory_order_relaxed);
+  const std::uint32_t frameBytes = codec ? codec->GetNativeFrameBytes() : 0;
+  m_frameBytes = frameBytes <= kMaxFrameBytes ? frameBytes : 0;
   m_framesPerPacket = framesPerPacket > 0 ? framesPerPacket : 1;
+  m_packetBytes = static_cast<std::uint32_t>(m_framesPerPacket) * m_frameBytes;
+  m_socketFd = socket.GetHandle();
+  m_to = IpAddressRecord::FromHost(m_audio.Address(), m_audio.Port());
   std::snprintf(m_label, sizeof m_label, "%s", labelText ? labelText : "");
   m_packetId = 1;
   m_streaming.store(false, std::memory_order_relaxed);  // nothing to end before the first audio has gone out
@@ -53,48 +51,62 @@ void CAudioSender::Stop() {
             "[%s]: Audio Send thread terminated", m_label);
 }
 
-int CAudioSender::Collect(CDatagramSendBatch& batch) {
-  CPacketRingBuffer* ring = m_audio.SendRing();
-  CAudioCodec* codec = m_audio.Codec();
-  if (!ring || !codec || !m_socket) return 0;
-  const std::uint32_t frameBytes = codec->GetNativeFrameBytes();
-  if (frameBytes == 0 || frameBytes > kFrameBytes) return 0;
-  ring->SetMinimumFill(static_cast<std::uint32_t>(m_framesPerPacket) * frameBytes);
-  ProcessClientStatistics().SetSendFill(m_client, static_cast<int>(ring->GetFillLevel() / frameBytes));
+void CAudioSender::Prefetch() const {
+  constexpr int kLineBytes = 64;
+  __builtin_prefetch(this, 1);  // for writing: the hold and the packet id change first
+  const auto* ring = reinterpret_cast<const char*>(m_ring.load(std::memory_order_relaxed));
+  const auto* codec = reinterpret_cast<const char*>(m_codec.load(std::memory_order_relaxed));
+  const auto* state = static_cast<const char*>(m_codecState.load(std::memory_order_relaxed));
+  if (!ring || !codec || !state) return;
+  // The ring's indices and flags span two lines; the codec's encoding state
+  // (without a rate conversion) about four.
+  __builtin_prefetch(ring);
+  __builtin_prefetch(ring + kLineBytes);
+  __builtin_prefetch(codec);
+  for (int line = 0; line < 4; ++line) __builtin_prefetch(state + line * kLineBytes);
+}
+
+int CAudioSender::Collect(CDatagramSendBatch& batch, Scratch& scratch) {
+  // The administration may make the buffers of a client whose audio runs
+  // without them; they are never replaced or freed while it runs.
+  CPacketRingBuffer* ring = m_ring.load(std::memory_order_relaxed);
+  if (!ring) {
+    ring = m_audio.SendRing();
+    m_ring.store(ring, std::memory_order_relaxed);
+  }
+  CAudioCodec* codec = m_codec.load(std::memory_order_relaxed);
+  if (!ring || !codec || m_frameBytes == 0) return 0;
+  ring->SetMinimumFill(m_packetBytes);  // each tick: a reset of the ring clears it
+  ProcessClientStatistics().SetSendFill(m_client, static_cast<int>(ring->GetFillLevel() / m_frameBytes));
   int added = 0;
-  while (ring->HasMinimumFill() && AddDatagram(batch)) ++added;
-  if (AddStopWhenDrained(batch)) ++added;
+  while (ring->HasMinimumFill() && AddDatagram(*ring, *codec, batch, scratch)) ++added;
+  if (AddStopWhenDrained(*ring, *codec, batch)) ++added;
   return added;
 }
 
-bool CAudioSender::AddDatagram(CDatagramSendBatch& batch) {
-  CPacketRingBuffer* ring = m_audio.SendRing();
-  CAudioCodec* codec = m_audio.Codec();
-  const std::uint32_t frameBytes = codec->GetNativeFrameBytes();
-  m_writer->Begin(static_cast<std::uint16_t>(m_client));
-  for (int i = 0; i < m_framesPerPacket && ring->GetFillLevel() >= frameBytes; ++i) {
-    std::uint32_t got = frameBytes;
-    ring->Read(m_frame.get(), got);
-    if (got < frameBytes) break;
-    std::size_t encoded = kEncodedBytes;
-    codec->Encode(m_frame.get(), frameBytes / 2, m_encoded.get(), encoded);
-    if (encoded > 0xFFFF || !m_writer->AddFrame(m_packetId, m_encoded.get(), static_cast<std::uint16_t>(encoded))) break;
+bool CAudioSender::AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch, Scratch& scratch) {
+  CAudioDatagramBuilder datagram(batch.Slot(m_socketFd), static_cast<std::uint16_t>(m_client));
+  for (int i = 0; i < m_framesPerPacket && ring.GetFillLevel() >= m_frameBytes; ++i) {
+    std::uint32_t got = m_frameBytes;
+    ring.Read(scratch.frame, got);
+    if (got < m_frameBytes) break;
+    std::size_t encoded = sizeof scratch.encoded;
+    codec.Encode(scratch.frame, m_frameBytes / 2, scratch.encoded, encoded);
+    if (encoded > 0xFFFF || !datagram.AddFrame(m_packetId, scratch.encoded, static_cast<std::uint16_t>(encoded))) break;
     ++m_packetId;
   }
-  const std::uint32_t length = m_writer->Finish();
+  const std::uint32_t length = datagram.Finish();
   if (length == 0) return false;
-  std::memcpy(batch.Slot(m_socket->GetHandle()), m_writer->Data(), length);
-  batch.Commit(length, ClientRecord(m_audio));
+  batch.Commit(length, m_to);
   m_streaming.store(true, std::memory_order_release);
   return true;
 }
 
-bool CAudioSender::AddStopWhenDrained(CDatagramSendBatch& batch) {
-  CPacketRingBuffer* ring = m_audio.SendRing();
-  if (!m_streaming.load(std::memory_order_relaxed) || !ring->IsOutputStopped()) return false;
-  WriteAudioStop(batch.Slot(m_socket->GetHandle()), static_cast<std::uint16_t>(m_client));
-  batch.Commit(2, ClientRecord(m_audio));
-  (void)m_audio.Codec()->InitializeEncoder();
+bool CAudioSender::AddStopWhenDrained(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch) {
+  if (!m_streaming.load(std::memory_order_relaxed) || !ring.IsOutputStopped()) return false;
+  WriteAudioStop(batch.Slot(m_socketFd), static_cast<std::uint16_t>(m_client));
+  batch.Commit(2, m_to);
+  (void)codec.InitializeEncoder();
   m_streaming.store(false, std::memory_order_release);
   return true;
 }

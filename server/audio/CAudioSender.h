@@ -16,25 +16,45 @@
 // of this client waits in a batch (a worker releases its hold after the
 // batch has been sent), so the socket and the session may go after it.
 // Collect: the send workers, one at a time (the hold keeps a second out).
+//
+// What stays fixed while the sender runs (the send ring, the codec, its
+// frame size, the socket and the client's address: each changes only with
+// the audio stopped and configured again) is copied here by Configure, so
+// a tick reads this object and the send ring and visits neither the
+// session nor the codec object until it encodes. The frame on its way from the ring to
+// the datagram passes through the worker's Scratch, not through buffers of
+// each client's own, and the datagram is built in the batch's slot: a tick
+// over a thousand clients keeps its buffers in cache.
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
+#include "common/codec/CAudioCodec.h"
 #include "common/net/AudioDatagram.h"
+#include "common/net/CIpSocket2.h"
 #include "server/audio/CWorkerGate.h"
 
 namespace orun {
 
 class CSessionAudio;
-class CIpSocket2;
 class CDatagramSendBatch;
+class CPacketRingBuffer;
 
 class CAudioSender {
  public:
+  // Largest device frame (20 ms at 48 kHz is 1,920 bytes).
+  static constexpr std::uint32_t kMaxFrameBytes = 4096;
+  // A send worker's buffers for one frame on its way into a datagram,
+  // shared by every sender the worker serves.
+  struct Scratch {
+    std::uint8_t frame[kMaxFrameBytes];
+    std::uint8_t encoded[CAudioCodec::kMaxPayloadBytes];
+  };
+
   CAudioSender(CSessionAudio& audio, int clientIndex);
   ~CAudioSender();
 
-  // While stopped: the socket to send from, AUDIO_FRAMES_PER_PACKET and the label text.
+  // While stopped, with the session's codec and learnt address in place: the
+  // socket to send from, AUDIO_FRAMES_PER_PACKET and the label text.
   void Configure(CIpSocket2& socket, int framesPerPacket, const char* labelText);
   void Start();
   void Stop();
@@ -46,25 +66,35 @@ class CAudioSender {
   [[nodiscard]] bool TryHold() { return m_gate.TryHold(); }
   // Send worker, holding: every whole datagram the send ring holds, and the
   // stop when it has run dry, into batch. Returns the datagrams added.
-  int Collect(CDatagramSendBatch& batch);
+  int Collect(CDatagramSendBatch& batch, Scratch& scratch);
+  // Send worker, a little before Collect: starts loading what Collect reads
+  // (this object, the send ring, the codec), so a walk over many clients
+  // overlaps their cache misses instead of waiting on each in turn.
+  void Prefetch() const;
   // Send worker, once what Collect added has been sent.
   void ReleaseHold() { m_gate.Release(); }
 
  private:
-  bool AddDatagram(CDatagramSendBatch& batch);
-  bool AddStopWhenDrained(CDatagramSendBatch& batch);
+  bool AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch, Scratch& scratch);
+  bool AddStopWhenDrained(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch);
 
+  // Read by the holder every tick; written by Configure while stopped. The
+  // three pointers are atomics only because Prefetch reads them without
+  // the hold; relaxed is enough (the gate orders them for Collect).
+  std::atomic<CPacketRingBuffer*> m_ring{nullptr};
+  std::atomic<CAudioCodec*> m_codec{nullptr};
+  std::atomic<const void*> m_codecState{nullptr};  // what m_codec encodes with; only prefetched
+  std::uint32_t m_frameBytes = 0;   // the codec's device frame; 0: nothing can be sent
+  std::uint32_t m_packetBytes = 0;  // m_framesPerPacket whole frames: the ring's minimum fill
+  int m_framesPerPacket = 2;
+  int m_socketFd = -1;
+  IpAddressRecord m_to;
+  std::uint16_t m_packetId = 1;  // the holder's
+  CWorkerGate m_gate;
+  std::atomic<bool> m_streaming{false};  // written by the holder; read by anyone
   CSessionAudio& m_audio;
   const int m_client;
   char m_label[50] = {};
-  CIpSocket2* m_socket = nullptr;
-  int m_framesPerPacket = 2;
-  std::uint16_t m_packetId = 1;
-  CWorkerGate m_gate;
-  std::atomic<bool> m_streaming{false};  // written by the holder; read by anyone
-  std::unique_ptr<CAudioDatagramWriter> m_writer;  // made once; reused for every datagram
-  std::unique_ptr<std::uint8_t[]> m_frame;         // one device frame
-  std::unique_ptr<std::uint8_t[]> m_encoded;       // one encoded frame
 };
 
 }  // namespace orun

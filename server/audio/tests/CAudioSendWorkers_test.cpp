@@ -1,10 +1,14 @@
 // The send workers driven by hand in place of the mixer's tick, sending to
 // a real UDP socket on loopback: a tick sends what the send ring holds in
-// whole datagrams, the drained stream ends with a stop, and ticks with
-// nothing to do wake no worker.
+// whole datagrams, the drained stream ends with a stop, ticks with nothing
+// to do wake no worker, and one tick over many clients goes out in a few
+// batches that keep every client's datagrams, in order.
 #include "server/audio/CAudioSendWorkers.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
 
 #include "common/net/CIpSocket.h"
 #include "platform/Clock.h"
@@ -111,6 +115,57 @@ TEST_F(SendWorkers, AStoppedSenderIsLeftAloneAndHoldsNoBatch) {
   std::uint8_t byte[4];
   EXPECT_LT(client.Receive(byte, sizeof byte), 0) << "nothing sent for a stopped client";
   EXPECT_FALSE(session.Audio().Sender().TryHold());
+}
+
+TEST_F(SendWorkers, ATickOverManyClientsSendsEveryDatagramInEachClientsOrderInAFewBatches) {
+  // 150 clients of three frames each: more datagrams than one batch holds.
+  // Six peers share the destinations so no receive buffer overflows; the
+  // client index in each datagram tells them apart.
+  constexpr int kFirst = 10, kClients = 150, kPeers = 6, kFrames = 3;
+  std::vector<std::unique_ptr<test::CUdpTestPeer>> peers;
+  for (int p = 0; p < kPeers; ++p) peers.push_back(std::make_unique<test::CUdpTestPeer>());
+  auto frameValue = [](int index, int frame) { return static_cast<std::int16_t>(index * 8 + frame); };
+  auto silent = [](int index) { return index % 7 == 0; };  // nothing mixed for these
+  int expected = 0;
+  for (int c = kFirst; c < kFirst + kClients; ++c) {
+    world.configuration->AudioSettings().Get(c)->framesPerPacket = 1;
+    CClientSession& s = test::AudioSession(world, c);
+    ASSERT_TRUE(s.StartAudioThreads(kLoopback, peers[static_cast<std::size_t>(c % kPeers)]->Port(), server));
+    if (silent(c)) continue;
+    s.Audio().SendRing()->StartOutput();
+    for (int f = 0; f < kFrames; ++f) {
+      const auto frame = test::FrameOf(frameValue(c, f));
+      s.Audio().SendRing()->Write(frame.data(), static_cast<std::uint32_t>(frame.size()));
+      ++expected;
+    }
+  }
+  const std::uint64_t callsBefore = workers.Counters().sendCalls.load();
+  TickAndSettle(true);
+
+  std::map<int, std::vector<std::pair<int, int>>> heard;  // client -> (packet id, first sample) as received
+  int received = 0;
+  for (auto& peer : peers) {
+    for (auto bytes = peer->Receive(1000); !bytes.empty(); bytes = peer->Receive(50)) {
+      ++received;
+      EXPECT_TRUE(CheckAudioDatagramCrc(bytes.data(), static_cast<std::uint32_t>(bytes.size())).ok);
+      CAudioSubPacketWalker walker(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+      AudioSubPacket packet{};
+      while (walker.Next(packet))
+        heard[AudioClientIndexOf(bytes.data())].emplace_back(packet.packetId, reinterpret_cast<const std::int16_t*>(packet.frame)[0]);
+    }
+  }
+  EXPECT_EQ(received, expected);
+  for (int c = kFirst; c < kFirst + kClients; ++c) {
+    if (silent(c)) {
+      EXPECT_EQ(heard.count(c), 0u) << "client " << c << " had nothing to send";
+      continue;
+    }
+    std::vector<std::pair<int, int>> want;
+    for (int f = 0; f < kFrames; ++f) want.emplace_back(f + 1, frameValue(c, f));
+    EXPECT_EQ(heard[c], want) << "client " << c;
+  }
+  const std::uint64_t calls = workers.Counters().sendCalls.load() - callsBefore;
+  EXPECT_LE(calls, static_cast<std::uint64_t>(2 * workers.WorkerCount())) << "a batch spans many clients";
 }
 
 }  // namespace
