@@ -15,7 +15,8 @@
 // threads and returns only once no worker is inside Collect and no datagram
 // of this client waits in a batch (a worker releases its hold after the
 // batch has been sent), so the socket and the session may go after it.
-// Collect: the send workers, one at a time (the hold keeps a second out).
+// Collect: the send workers, one at a time (the hold keeps a second out);
+// Prefetch: any send worker, without the hold (it only reads atomics).
 //
 // What stays fixed while the sender runs (the send ring, the codec, its
 // frame size, the socket and the client's address: each changes only with
