@@ -22,6 +22,7 @@ struct AudioPathCounters {
   std::atomic<std::uint64_t> poolEmpty{0};      // receptions delayed: every buffer was in use
   // Receive processing.
   std::atomic<std::uint64_t> crcErrors{0};
+  std::atomic<std::uint64_t> beforeFirstPacket{0};  // a stream's datagrams before an id of 4 or less began it
   // Send workers.
   std::atomic<std::uint64_t> datagramsOut{0};
   std::atomic<std::uint64_t> sendWouldBlock{0};  // dropped: the socket had no room

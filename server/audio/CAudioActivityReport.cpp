@@ -17,7 +17,7 @@ std::uint64_t Load(const std::atomic<std::uint64_t>& counter) { return counter.l
 auto ActivityFields(const AudioActivitySnapshot& s) {
   return std::tie(s.datagramsIn, s.datagramsOut, s.badLength, s.unknownClient, s.notConnected, s.otherSender,
                   s.queueFull, s.poolEmpty, s.crcErrors, s.sendWouldBlock, s.sendFailed, s.receiveRingDrops,
-                  s.sendRingDrops, s.underruns, s.packetsLost, s.lateCycles, s.skippedCycles, s.clippedSamples,
+                  s.sendRingDrops, s.underruns, s.packetsLost, s.beforeFirstPacket, s.lateCycles, s.skippedCycles, s.clippedSamples,
                   s.largestLatenessMs, s.sendTicks, s.skippedSendTicks);
 }
 
@@ -49,6 +49,7 @@ AudioActivitySnapshot CAudioActivityReport::Snapshot() const {
   s.queueFull = Load(c.queueFull);
   s.poolEmpty = Load(c.poolEmpty);
   s.crcErrors = Load(c.crcErrors);
+  s.beforeFirstPacket = Load(c.beforeFirstPacket);
   s.sendWouldBlock = Load(c.sendWouldBlock);
   s.sendFailed = Load(c.sendFailed);
   if (m_sessions) {
@@ -88,8 +89,9 @@ std::array<std::string, 3> CAudioActivityReport::FormatLines(const AudioActivity
                 ull{s.otherSender}, ull{s.queueFull}, ull{s.crcErrors}, ull{s.sendWouldBlock}, ull{s.sendFailed});
   std::snprintf(buffers, sizeof buffers,
                 "Audio buffers: %llu waits for a receive buffer; rings: %llu receive full, %llu send full, %llu "
-                "underruns; %llu packets lost",
-                ull{s.poolEmpty}, ull{s.receiveRingDrops}, ull{s.sendRingDrops}, ull{s.underruns}, ull{s.packetsLost});
+                "underruns; %llu packets lost, %llu before a first packet",
+                ull{s.poolEmpty}, ull{s.receiveRingDrops}, ull{s.sendRingDrops}, ull{s.underruns}, ull{s.packetsLost},
+                ull{s.beforeFirstPacket});
   std::snprintf(mixer, sizeof mixer,
                 "Audio mixer: %llu cycles, %llu late (largest %u ms), %llu skipped, %llu samples clipped; %llu send "
                 "ticks, %llu skipped",

@@ -4,6 +4,7 @@
 
 #include "common/net/AudioDatagram.h"
 #include "common/log/Trace.h"
+#include "server/audio/AudioPathCounters.h"
 #include "server/session/CSessionAudio.h"
 
 namespace orun {
@@ -31,6 +32,10 @@ void CAudioPacketSequencer::Configure(const SequencerSettings& settings) {
   m_lastArrivalMs = 0;
   m_dropBudgetMs = 0;
   m_largestDeviationMs = 0;
+  m_firstPacketTrace.Reset();
+  m_lossTrace.Reset();
+  m_outOfOrderTrace.Reset();
+  m_repeatTrace.Reset();
 }
 
 bool CAudioPacketSequencer::OnAudioStop() {
@@ -79,8 +84,14 @@ void CAudioPacketSequencer::ProcessDatagram(const std::uint8_t* datagram, std::u
   while (walker.Next(packet)) {
     if (m_waiting) {
       if (m_firstEver && packet.packetId > kHighestFirstPacketId) {
-        TraceWarning(kCode, "[%s] Received erroneous Audio Packet while waiting for first packet! ... Packet ID: %d",
-                     m_label, packet.packetId);
+        AudioPathCounters::Add(AudioPathStatistics().beforeFirstPacket);
+        std::uint32_t times = 0;
+        if (m_firstPacketTrace.Note(arrivalMs, times)) {
+          TraceWarning(kCode,
+                       "[%s] Received erroneous Audio Packet while waiting for first packet! ... Packet ID: %d, "
+                       "Occurrences: %u",
+                       m_label, packet.packetId, times);
+        }
         return;
       }
       m_expected = packet.packetId;
@@ -103,7 +114,7 @@ void CAudioPacketSequencer::ProcessDatagram(const std::uint8_t* datagram, std::u
         Decode(packet.frame, packet.frameBytes);
       }
     } else {
-      HandleOutOfOrder(packet);
+      HandleOutOfOrder(packet, arrivalMs);
     }
     first = false;
   }
@@ -118,7 +129,7 @@ void CAudioPacketSequencer::ProcessDatagram(const std::uint8_t* datagram, std::u
   }
 }
 
-void CAudioPacketSequencer::HandleOutOfOrder(const AudioSubPacket& packet) {
+void CAudioPacketSequencer::HandleOutOfOrder(const AudioSubPacket& packet, std::uint32_t arrivalMs) {
   m_lastArrivalMs = 0;
   DecodeHeldInOrder(false);
   if (packet.packetId == m_expected) {
@@ -126,37 +137,57 @@ void CAudioPacketSequencer::HandleOutOfOrder(const AudioSubPacket& packet) {
     ++m_expected;
     return;
   }
-  TraceInfo(kCode, "[%s]: Received packet ID %d but expected packet ID %d!", m_label, packet.packetId, m_expected);
+  std::uint32_t times = 0;
+  if (m_outOfOrderTrace.Note(arrivalMs, times)) {
+    TraceInfo(kCode, "[%s]: Received packet ID %d but expected packet ID %d! ... Occurrences: %u", m_label,
+              packet.packetId, m_expected, times);
+  }
   const int distance = IdDistance(packet.packetId, m_expected);
   if (distance > m_settings.resequencerDepth) {
     m_audio.DecodeFrame(nullptr, 0);  // a lost frame keeps the decoder's state moving
     m_audio.PacketsLost().fetch_add(static_cast<std::uint32_t>(distance), std::memory_order_relaxed);
-    TraceWarning(kCode, "[%s]: ERROR: Packet(s) assumed lost at packet ID %d!", m_label, m_expected);
+    const std::uint16_t lostAt = m_expected;
+    bool restarted = true;
+    std::uint16_t restartId = packet.packetId;
     if (m_resequencer.GetCount() > 0) {
       (void)m_resequencer.Store(packet.raw, packet.rawBytes);
       if (const std::uint8_t* nearest = m_resequencer.TakeNearest(m_expected)) {
-        const std::uint16_t id = CPacketResequencer::IdOf(nearest);
+        restartId = CPacketResequencer::IdOf(nearest);
         DecodeStored(nearest);
-        m_expected = static_cast<std::uint16_t>(id + 1);
-        TraceInfo(kCode, "[%s]: Packet sequencing restarted at packet ID %d!", m_label, id);
+        m_expected = static_cast<std::uint16_t>(restartId + 1);
         DecodeHeldInOrder(true);
       } else {
-        TraceWarning(kCode, "[%s]: Packet sequencing not restarted after packet ID %d????", m_label, m_expected);
+        restarted = false;
       }
     } else {
       Decode(packet.frame, packet.frameBytes);
       m_expected = static_cast<std::uint16_t>(packet.packetId + 1);
-      TraceInfo(kCode, "[%s]: Packet sequencing restarted at packet ID %d!", m_label, packet.packetId);
     }
-    TraceInfo(kCode, "[%s]: Cumulative Packets Received: %u, Cumulative Packets Lost %u!", m_label,
-              m_audio.PacketsReceived().load(std::memory_order_relaxed),
-              m_audio.PacketsLost().load(std::memory_order_relaxed));
+    TraceLoss(arrivalMs, lostAt, restarted, restartId);
   } else if (distance > 0) {
     (void)m_resequencer.Store(packet.raw, packet.rawBytes);
-  } else {
-    TraceWarning(kCode, "[%s]: ERROR: Packet ID %d received which was already received or presumed to be lost! (%d)",
-                 m_label, packet.packetId, distance);
+  } else if (m_repeatTrace.Note(arrivalMs, times)) {
+    TraceWarning(kCode,
+                 "[%s]: ERROR: Packet ID %d received which was already received or presumed to be lost! (%d) ... "
+                 "Occurrences: %u",
+                 m_label, packet.packetId, distance, times);
   }
+}
+
+void CAudioPacketSequencer::TraceLoss(std::uint32_t arrivalMs, std::uint16_t lostAt, bool restarted,
+                                      std::uint16_t restartId) {
+  std::uint32_t times = 0;
+  if (!m_lossTrace.Note(arrivalMs, times)) return;
+  TraceWarning(kCode, "[%s]: ERROR: Packet(s) assumed lost at packet ID %d! ... Occurrences: %u", m_label, lostAt,
+               times);
+  if (restarted) {
+    TraceInfo(kCode, "[%s]: Packet sequencing restarted at packet ID %d!", m_label, restartId);
+  } else {
+    TraceWarning(kCode, "[%s]: Packet sequencing not restarted after packet ID %d????", m_label, lostAt);
+  }
+  TraceInfo(kCode, "[%s]: Cumulative Packets Received: %u, Cumulative Packets Lost %u!", m_label,
+            m_audio.PacketsReceived().load(std::memory_order_relaxed),
+            m_audio.PacketsLost().load(std::memory_order_relaxed));
 }
 
 }  // namespace orun

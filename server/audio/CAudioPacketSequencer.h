@@ -11,12 +11,18 @@
 // very first one after login must have an id of 4 or less, so a stream left
 // over from before the login is not taken up in its middle.
 //
+// What can repeat with every datagram (a stream waiting for its first
+// packet, losses, packets out of order or repeated) is counted with every
+// datagram and traced at most once per interval, with the count since the
+// previous line (CTraceThrottle).
+//
 // Threads: the client's receive processor only (one receive worker at a
 // time). It writes the session's packet counters (atomics) and decodes
 // through CSessionAudio.
 #include <atomic>
 #include <cstdint>
 
+#include "common/log/CTraceThrottle.h"
 #include "common/net/CPacketResequencer.h"
 #include "common/net/CJitterBufferAdaptation.h"
 
@@ -60,7 +66,10 @@ class CAudioPacketSequencer {
   void DecodeStored(const std::uint8_t* stored);
   void DecodeHeldInOrder(bool takeOffLost);
   void NoteArrival(std::uint32_t arrivalMs);
-  void HandleOutOfOrder(const AudioSubPacket& packet);
+  void HandleOutOfOrder(const AudioSubPacket& packet, std::uint32_t arrivalMs);
+  // The lines of one loss: where it was found, where the order restarted
+  // (restarted false: it did not), the totals; at most once per interval.
+  void TraceLoss(std::uint32_t arrivalMs, std::uint16_t lostAt, bool restarted, std::uint16_t restartId);
 
   CSessionAudio& m_audio;
   const char* m_label;
@@ -74,6 +83,10 @@ class CAudioPacketSequencer {
   int m_dropBudgetMs = 0;
   int m_largestDeviationMs = 0;
   std::atomic<std::uint32_t> m_droppedFrames{0};
+  CTraceThrottle m_firstPacketTrace;
+  CTraceThrottle m_lossTrace;
+  CTraceThrottle m_outOfOrderTrace;
+  CTraceThrottle m_repeatTrace;
 };
 
 }  // namespace orun

@@ -51,6 +51,9 @@ void CAudioReceiveBufferingThread::Thread() {
     m_failed.store(true, std::memory_order_release);
     return;
   }
+  // Before the workers start, so they inherit the class: a late drain lets
+  // the clients' rings run dry as surely as a late intake loses datagrams.
+  (void)SetPriority(kIntakePriority);
   (void)FillSpares();
   m_workers.Start();
   m_ready.store(true, std::memory_order_release);

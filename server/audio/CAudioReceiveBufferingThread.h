@@ -18,6 +18,11 @@
 // every waiting datagram with one recvmmsg when woken. What it drops is
 // counted (AudioPathCounters), never traced per datagram.
 //
+// It runs in the mixer's real-time class where the system permits (else at
+// the best nice value), and so do its workers, which inherit it: the
+// socket's buffer holds some 20 ms of 1,000 talkers, and at normal priority
+// the intake waited that long for a core behind link threads and builds.
+//
 // A client is served only from the address its control link came from:
 // a path test from any other address is dropped, and after a test audio
 // from any other address is dropped until the next login.
@@ -52,6 +57,7 @@ class CAudioReceiveBufferingThread final : public CThread {
   // net.core.rmem_max caps what it gets).
   static constexpr int kSocketReceiveBytes = 4 * 1024 * 1024;
   static constexpr std::uint32_t kNoBufferRetryMs = 10;
+  static constexpr ThreadPriority kIntakePriority = ThreadPriority::Highest;
 
   // addressHost: the interface's IPv4 address; port 0 lets the system choose.
   CAudioReceiveBufferingThread(std::uint32_t addressHost, std::uint16_t port, CClientSessionTable& sessions,

@@ -1,8 +1,10 @@
 #include "server/audio/CBufferPool.h"
 
+#include <cstring>
 #include <new>
 
 #include "common/log/Trace.h"
+#include "platform/Clock.h"
 
 namespace orun {
 
@@ -20,7 +22,6 @@ void PoolBuffer::Release() {
 
 bool CBufferPool::Create(std::uint32_t count, std::uint32_t size) {
   Destroy();
-  // Left uninitialised on purpose: pages are touched only as buffers are used.
   m_bytes.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(count) * size]);
   m_buffers.reset(new (std::nothrow) PoolBuffer[count]);
   if (!m_bytes || !m_buffers) {
@@ -29,12 +30,18 @@ bool CBufferPool::Create(std::uint32_t count, std::uint32_t size) {
     Destroy();
     return false;
   }
+  // Every page is touched now, before any datagram: the taker goes round
+  // the whole pool, and a first touch at full load (a page fault, waiting on
+  // the process's memory map while a thousand logins create their threads)
+  // stalled it long enough for the socket to overflow.
+  std::memset(m_bytes.get(), 0, static_cast<std::size_t>(count) * size);
   for (std::uint32_t i = 0; i < count; ++i) {
     m_buffers[i].data = m_bytes.get() + static_cast<std::size_t>(i) * size;
     m_buffers[i].capacity = size;
   }
   m_count = count;
   m_cursor = -1;
+  m_emptyTrace.Reset();
   return true;
 }
 
@@ -59,8 +66,12 @@ PoolBuffer* CBufferPool::GetNextAvailable() {
       return &buffer;
     }
   } while (i != start);
-  TraceWarning(TraceCode(kTraceAudioReceiveBuffering), "CBufferPool::GetNextAvailable: Pool: %p: No more Buffers available",
-               static_cast<void*>(this));
+  std::uint32_t times = 0;
+  if (m_emptyTrace.Note(TickCount32(), times)) {
+    TraceWarning(TraceCode(kTraceAudioReceiveBuffering),
+                 "CBufferPool::GetNextAvailable: Pool: %p: No more Buffers available ... Occurrences: %u",
+                 static_cast<void*>(this), times);
+  }
   return nullptr;
 }
 

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/log/CTraceThrottle.h"
+
 namespace orun {
 
 struct PoolBuffer {
@@ -43,7 +45,8 @@ class CBufferPool {
   bool Create(std::uint32_t count, std::uint32_t size);
   void Destroy();
   // The next free buffer after the cursor (circular), marked in use;
-  // nullptr (traced) when every buffer is taken.
+  // nullptr when every buffer is taken (traced at most once per interval:
+  // the taker retries as buffers come back).
   PoolBuffer* GetNextAvailable();
   // Buffers in use (flag or reference) and buffers allocated.
   void GetUsage(std::uint32_t& inUse, std::uint32_t& allocated) const;
@@ -53,6 +56,7 @@ class CBufferPool {
   std::uint32_t m_count = 0;
   std::unique_ptr<PoolBuffer[]> m_buffers;
   std::unique_ptr<std::uint8_t[]> m_bytes;
+  CTraceThrottle m_emptyTrace;
 };
 
 }  // namespace orun

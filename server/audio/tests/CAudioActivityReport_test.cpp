@@ -18,7 +18,7 @@ TEST(CAudioActivityReport, LinesFitAnActivityLineEvenWithHugeCounts) {
   const std::uint64_t huge = 18446744073709551615ull;
   s.datagramsIn = s.datagramsOut = s.badLength = s.unknownClient = s.notConnected = s.otherSender = s.queueFull = huge;
   s.crcErrors = s.sendWouldBlock = s.sendFailed = s.poolEmpty = s.receiveRingDrops = s.sendRingDrops = huge;
-  s.underruns = s.packetsLost = s.cycles = s.lateCycles = s.skippedCycles = s.clippedSamples = huge;
+  s.underruns = s.packetsLost = s.beforeFirstPacket = s.cycles = s.lateCycles = s.skippedCycles = s.clippedSamples = huge;
   s.sendTicks = s.skippedSendTicks = huge;
   s.largestLatenessMs = 4294967295u;
   for (const std::string& line : CAudioActivityReport::FormatLines(s)) {

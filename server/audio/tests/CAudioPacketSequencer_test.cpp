@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
+#include "server/audio/AudioPathCounters.h"
 #include "server/audio/tests/AudioTestSupport.h"
 #include "tests/support/TraceCapture.h"
 
@@ -99,6 +101,49 @@ TEST_F(SequencerTest, ArrivalJitterIsMeasuredPerDatagram) {
   Feed({4}, 1070);  // 5 ms early
   EXPECT_EQ(m_sequencer.TakeLargestDeviationMs(), 15);
   EXPECT_EQ(m_sequencer.TakeLargestDeviationMs(), 0);
+}
+
+TEST_F(SequencerTest, ABurstOfLateFirstPacketsOrLossesIsTracedOncePerIntervalWithItsCount) {
+  constexpr std::uint32_t kStartMs = 5000;
+  constexpr std::uint16_t kBurst = 50;
+  std::atomic<std::uint32_t>& lost = m_session.Audio().PacketsLost();
+  std::atomic<std::uint64_t>& early = AudioPathStatistics().beforeFirstPacket;
+  const struct {
+    const char* name;
+    std::vector<std::uint16_t> prelude;  // what starts the stream before the burst
+    std::uint16_t firstId, step;         // the burst's ids
+    const char* text;
+    std::function<std::uint64_t()> counter;
+    std::uint64_t perDatagram;
+  } rows[] = {
+      {"a stream taken up in its middle", {}, 10, 1,
+       "[CLIENT3] Received erroneous Audio Packet while waiting for first packet! ... Packet ID: ",
+       [&] { return early.load(); }, 1},
+      {"a loss in every datagram", {1}, 11, 10, "[CLIENT3]: ERROR: Packet(s) assumed lost at packet ID ",
+       [&] { return std::uint64_t{lost.load()}; }, 9},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    m_sequencer.Configure(SequencerSettings{});
+    lost = 0;
+    for (std::uint16_t id : row.prelude) Feed({id}, kStartMs);
+    const std::uint64_t before = row.counter();
+    test::CTraceCapture trace;
+    std::uint16_t id = row.firstId;
+    for (std::uint32_t i = 0; i < kBurst; ++i, id = static_cast<std::uint16_t>(id + row.step)) Feed({id}, kStartMs + i);
+    Feed({id}, kStartMs + CTraceThrottle::kIntervalMs);  // the interval is over
+    EXPECT_EQ(row.counter() - before, (kBurst + 1) * row.perDatagram) << "every datagram counted";
+    m_sequencer.Configure(SequencerSettings{});  // a new login traces its first event at once
+    for (std::uint16_t id2 : row.prelude) Feed({id2}, kStartMs);
+    Feed({row.firstId}, kStartMs + CTraceThrottle::kIntervalMs + 1);
+    std::vector<std::string> lines;
+    for (const std::string& line : trace.Lines()) {
+      const std::size_t count = line.find("Occurrences");
+      if (line.find(row.text) != std::string::npos && count != std::string::npos) lines.push_back(line.substr(count));
+    }
+    const std::vector<std::string> expected{"Occurrences: 1", "Occurrences: " + std::to_string(kBurst), "Occurrences: 1"};
+    EXPECT_EQ(lines, expected) << trace.All();
+  }
 }
 
 TEST_F(SequencerTest, EachWayAWalkEndsEarlyHasItsTrace) {
