@@ -80,6 +80,65 @@ BENCHMARK(BM_EncodeDecodeFrame)
     ->Args({11, 32000})
     ->Args({11, 48000});
 
+// A session's channel: codec format at the station's rate, device format at
+// the bus's. False (skipped) when the codec refuses either.
+bool SetUpSessionChannel(benchmark::State& state, orun::CAudioCodec& channel, std::uint32_t stationRate, std::uint32_t busRate) {
+  if (!channel.SetCodecAudioFormat(1, 2, stationRate) || !channel.SetNativeAudioFormat(1, 2, busRate) || !channel.InitializeEncoder() ||
+      !channel.InitializeDecoder()) {
+    state.SkipWithError("codec refused");
+    return false;
+  }
+  return true;
+}
+
+// Arguments: codec number, station rate, bus rate. One bus frame encoded, as
+// the send path does for each listener's mix.
+void BM_SessionEncode(benchmark::State& state) {
+  const auto busRate = static_cast<std::uint32_t>(state.range(2));
+  orun::CAudioCodec channel(static_cast<int>(state.range(0)));
+  if (!SetUpSessionChannel(state, channel, static_cast<std::uint32_t>(state.range(1)), busRate)) return;
+  const std::size_t samples = channel.GetNativeFrameSamples();
+  const auto frames = ToneFrames(samples, busRate);
+  std::vector<std::uint8_t> packet(4000);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    std::size_t length = packet.size();
+    channel.Encode(frames[next++ % kFrames].data(), samples, packet.data(), length);
+    benchmark::DoNotOptimize(length);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+// Arguments as above. One station frame decoded to the bus rate, as the
+// receive path does; the packets are encoded before the timing starts.
+void BM_SessionDecode(benchmark::State& state) {
+  const auto stationRate = static_cast<std::uint32_t>(state.range(1));
+  const auto busRate = static_cast<std::uint32_t>(state.range(2));
+  const int codec = static_cast<int>(state.range(0));
+  orun::CAudioCodec station(codec), channel(codec);
+  if (!SetUpSessionChannel(state, station, stationRate, stationRate) || !SetUpSessionChannel(state, channel, stationRate, busRate)) return;
+  const std::size_t stationSamples = station.GetNativeFrameSamples();
+  std::vector<std::vector<std::uint8_t>> packets;
+  for (const auto& frame : ToneFrames(stationSamples, stationRate)) {
+    std::vector<std::uint8_t> packet(4000);
+    std::size_t length = packet.size();
+    station.Encode(frame.data(), stationSamples, packet.data(), length);
+    packet.resize(length);
+    packets.push_back(std::move(packet));
+  }
+  std::vector<std::int16_t> out(2 * channel.GetNativeFrameSamples() + 16);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const std::vector<std::uint8_t>& packet = packets[next++ % kFrames];
+    std::size_t count = 0;
+    channel.Decode(packet.data(), packet.size(), out.data(), out.size() * 2, count);
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_SessionEncode)->ArgNames({"codec", "station", "bus"})->ArgsProduct({{11}, {48000, 32000, 16000}, {48000}});
+BENCHMARK(BM_SessionDecode)->ArgNames({"codec", "station", "bus"})->ArgsProduct({{11}, {48000, 32000, 16000}, {48000}});
+
 // dB of the tone against the rest of a converted signal (noise, images, aliases).
 double ToneToRestDb(const std::vector<std::int16_t>& signal, double frequencyHz, std::uint32_t rate) {
   const double fraction = orun::test::ToneEnergyFraction(signal, frequencyHz, rate);

@@ -34,6 +34,11 @@ std::unique_ptr<CAudioCodecBase> MakeCodec(int number) {
 
 CAudioCodec::CAudioCodec(int codecNumber) : m_number(codecNumber), m_codec(MakeCodec(codecNumber)) {
   if (!m_codec) TracePrint("ERROR: CAudioCodec: codec %d could not be created", codecNumber);
+  KeepNativeFrameBytes();
+}
+
+void CAudioCodec::KeepNativeFrameBytes() {
+  m_nativeFrameBytes = m_codec ? m_codec->NativeFormat().frameSamples * m_codec->NativeFormat().bytesPerSample : 0;
 }
 
 // The cipher contexts wipe their key schedules as they go.
@@ -91,7 +96,9 @@ int CAudioCodec::DecodeToBytes(const std::uint8_t* payload, std::size_t length, 
 }
 
 bool CAudioCodec::SetNativeAudioFormat(std::uint16_t channels, std::uint16_t bytesPerSample, std::uint32_t sampleRateHz) {
-  return m_codec && m_codec->SetNativeAudioFormat(channels, bytesPerSample, sampleRateHz);
+  const bool set = m_codec && m_codec->SetNativeAudioFormat(channels, bytesPerSample, sampleRateHz);
+  KeepNativeFrameBytes();
+  return set;
 }
 bool CAudioCodec::SetCodecAudioFormat(std::uint16_t channels, std::uint16_t bytesPerSample, std::uint32_t sampleRateHz) {
   return m_codec && m_codec->SetCodecAudioFormat(channels, bytesPerSample, sampleRateHz);
@@ -127,9 +134,6 @@ void CAudioCodec::SetDecodeSideProcessing(bool enable) {
 }
 std::uint16_t CAudioCodec::GetFrameDuration() const { return m_codec ? m_codec->FrameDurationMs() : 0; }
 std::uint32_t CAudioCodec::GetNativeFrameSamples() const { return m_codec ? m_codec->NativeFormat().frameSamples : 0; }
-std::uint32_t CAudioCodec::GetNativeFrameBytes() const {
-  return m_codec ? m_codec->NativeFormat().frameSamples * m_codec->NativeFormat().bytesPerSample : 0;
-}
 std::uint32_t CAudioCodec::BytesDecoded() const { return m_codec ? m_codec->BytesDecoded() : 0; }
 std::uint32_t CAudioCodec::BytesEncoded() const { return m_codec ? m_codec->BytesEncoded() : 0; }
 

@@ -62,7 +62,9 @@ class CAudioCodec {
   void SetDecodeSideProcessing(bool enable);
   std::uint16_t GetFrameDuration() const;
   std::uint32_t GetNativeFrameSamples() const;
-  std::uint32_t GetNativeFrameBytes() const;
+  // Kept in the channel: the send side reads it for every client each tick,
+  // where the codec object's device format would cost a cache miss.
+  std::uint32_t GetNativeFrameBytes() const { return m_nativeFrameBytes; }
   std::uint32_t BytesDecoded() const;
   std::uint32_t BytesEncoded() const;
 
@@ -70,9 +72,11 @@ class CAudioCodec {
   // Deciphers into m_deciphered and points payload there; false (traced)
   // when the payload is too long to decipher.
   bool Decipher(const std::uint8_t*& payload, std::size_t length);
+  void KeepNativeFrameBytes();
 
   const int m_number;
   std::unique_ptr<CAudioCodecBase> m_codec;
+  std::uint32_t m_nativeFrameBytes = 0;
   std::uint8_t m_cipherMode = 0;
   CPayloadCipher m_encipher;
   CPayloadCipher m_decipher;

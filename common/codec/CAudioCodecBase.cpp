@@ -52,10 +52,9 @@ bool CAudioCodecBase::SetCodecAudioFormat(std::uint16_t channels, std::uint16_t 
   m_codec.bytesPerSample = 2;
   m_codec.sampleRateHz = sampleRateHz;
   m_codec.frameSamples = CodecFrameSamples(sampleRateHz, m_frameMs);
-  m_convertBuffer.assign(m_codec.frameSamples + kSpareSamples, 0);
-  m_decodeBuffer.assign(2 * m_codec.frameSamples, 0);
   // Converter ratios use the codec rate: a late codec format still gets right ones.
-  if (m_deviceFormatSet) RebuildConverters();
+  RebuildEncodeSide();
+  RebuildDecodeSide();
   return true;
 }
 
@@ -70,27 +69,62 @@ bool CAudioCodecBase::SetNativeAudioFormat(std::uint16_t channels, std::uint16_t
   m_device.sampleRateHz = sampleRateHz;
   m_device.frameSamples = DeviceFrameSamples(sampleRateHz, m_frameMs);
   m_deviceFormatSet = true;
-  RebuildConverters();
+  RebuildEncodeSide();
+  RebuildDecodeSide();
   return true;
 }
 
-void CAudioCodecBase::RebuildConverters() {
+// The buffer and converter of each side follow the rate its frames cross
+// the coding step at; a converter exists once the device format is known.
+void CAudioCodecBase::RebuildEncodeSide() {
+  const std::uint32_t rate = EncodeRateHz();
+  m_encodeFrameSamples = FrameSamplesAt(rate);
+  m_convertBuffer.assign(m_encodeFrameSamples + kSpareSamples, 0);
   m_encodeConverter.reset();
-  m_decodeConverter.reset();
-  const double toCodec = static_cast<double>(m_codec.sampleRateHz) / m_device.sampleRateHz;
-  const double toDevice = static_cast<double>(m_device.sampleRateHz) / m_codec.sampleRateHz;
+  if (!m_deviceFormatSet) return;
+  const double ratio = static_cast<double>(rate) / m_device.sampleRateHz;
   // Sized for the real frames, whatever the device rate.
-  const std::size_t encodeSamples = std::max<std::size_t>(kConverterSamples, m_device.frameSamples + kSpareSamples);
-  const std::size_t decodeSamples = std::max<std::size_t>(kConverterSamples, m_decodeBuffer.size());
-  if (m_device.bytesPerSample == 1) {
-    m_encodeConverter = std::make_unique<CAudioConversion>(ConversionKind::Widen8To16, toCodec, encodeSamples);
-    m_decodeConverter = std::make_unique<CAudioConversion>(ConversionKind::Narrow16To8, toDevice, decodeSamples);
-    return;
+  const std::size_t samples = std::max<std::size_t>(kConverterSamples, m_device.frameSamples + kSpareSamples);
+  if (m_device.bytesPerSample == 1) m_encodeConverter = std::make_unique<CAudioConversion>(ConversionKind::Widen8To16, ratio, samples);
+  else if (rate != m_device.sampleRateHz) m_encodeConverter = std::make_unique<CAudioConversion>(ConversionKind::Linear16, ratio, samples);
+}
+
+void CAudioCodecBase::RebuildDecodeSide() {
+  const std::uint32_t rate = DecodeRateHz();
+  m_decodeFrameSamples = FrameSamplesAt(rate);
+  m_decodeBuffer.assign(2 * static_cast<std::size_t>(m_decodeFrameSamples), 0);
+  m_decodeConverter.reset();
+  if (!m_deviceFormatSet) return;
+  const double ratio = static_cast<double>(m_device.sampleRateHz) / rate;
+  const std::size_t samples = std::max<std::size_t>(kConverterSamples, m_decodeBuffer.size());
+  if (m_device.bytesPerSample == 1) m_decodeConverter = std::make_unique<CAudioConversion>(ConversionKind::Narrow16To8, ratio, samples);
+  else if (rate != m_device.sampleRateHz) m_decodeConverter = std::make_unique<CAudioConversion>(ConversionKind::Linear16, ratio, samples);
+}
+
+bool CAudioCodecBase::TakeRate(std::uint32_t offeredHz, bool processes, std::uint32_t& takenHz, CAudioConversion* converter) const {
+  const std::uint32_t taken = processes || offeredHz == m_codec.sampleRateHz ? 0 : offeredHz;
+  if (taken != takenHz) {
+    takenHz = taken;
+    return true;
   }
-  if (m_codec.sampleRateHz != m_device.sampleRateHz) {
-    m_encodeConverter = std::make_unique<CAudioConversion>(ConversionKind::Linear16, toCodec, encodeSamples);
-    m_decodeConverter = std::make_unique<CAudioConversion>(ConversionKind::Linear16, toDevice, decodeSamples);
-  }
+  // The converter stands in for one of the coder's own, which started afresh with it.
+  if (taken != 0 && converter) converter->Reset();
+  return false;
+}
+
+std::uint32_t CAudioCodecBase::OfferEncodeRate(std::uint32_t rateHz) {
+  if (TakeRate(rateHz, EncodeSideProcesses(), m_encodeRateHz, m_encodeConverter.get())) RebuildEncodeSide();
+  return EncodeRateHz();
+}
+
+std::uint32_t CAudioCodecBase::OfferDecodeRate(std::uint32_t rateHz) {
+  if (TakeRate(rateHz, DecodeSideProcesses(), m_decodeRateHz, m_decodeConverter.get())) RebuildDecodeSide();
+  return DecodeRateHz();
+}
+
+std::uint32_t CAudioCodecBase::CodecRateBytes(std::size_t bytes, std::uint32_t rateHz) const {
+  if (rateHz == m_codec.sampleRateHz) return static_cast<std::uint32_t>(bytes);
+  return static_cast<std::uint32_t>(2 * (static_cast<std::uint64_t>(bytes / 2) * m_codec.sampleRateHz / rateHz));
 }
 
 void CAudioCodecBase::ResetDecodeConverter() {
@@ -102,18 +136,18 @@ int CAudioCodecBase::Encode(const void* deviceFrame, std::size_t deviceSamples, 
   outputLength = 0;
   if (!deviceFrame || !output) return 0;
   m_encoderStarted.store(true, std::memory_order_release);
-  const std::size_t codecSamples = m_codec.frameSamples;
+  const std::size_t frameSamples = m_encodeFrameSamples;
   std::size_t convertedBytes = 0;
   if (m_encodeConverter) {
     convertedBytes = m_encodeConverter->Convert(deviceFrame, deviceSamples, m_convertBuffer.data(), m_convertBuffer.size() * 2);
-  } else if (deviceSamples == codecSamples) {
+  } else if (deviceSamples == frameSamples) {
     convertedBytes = 2 * deviceSamples;
     std::memcpy(m_convertBuffer.data(), deviceFrame, convertedBytes);
   } else {
     convertedBytes = 2 * deviceSamples;  // not one codec frame: refused below, nothing read
   }
-  m_bytesEncoded.fetch_add(static_cast<std::uint32_t>(convertedBytes), std::memory_order_relaxed);
-  if (convertedBytes / 2 != codecSamples) {
+  m_bytesEncoded.fetch_add(CodecRateBytes(convertedBytes, EncodeRateHz()), std::memory_order_relaxed);
+  if (convertedBytes / 2 != frameSamples) {
     TracePrint("ERROR: Sample Rate encode converted %d bytes to %d bytes.",
                static_cast<int>(deviceSamples * m_device.bytesPerSample), static_cast<int>(convertedBytes));
     return 0;
@@ -128,19 +162,29 @@ int CAudioCodecBase::Decode(const std::uint8_t* payload, std::size_t length, voi
                             std::size_t& outputSamples) {
   outputSamples = 0;
   if (!output) return 0;
-  const std::size_t samples = std::min(DecodeFrame(payload, length, m_decodeBuffer.data(), m_decodeBuffer.size()), m_decodeBuffer.size());
+  const std::size_t capacity = m_decodeBuffer.size();
+  // Without a converter the frame is decoded where the caller wants it when
+  // that holds as much as the decode buffer would.
+  const bool inPlace = !m_decodeConverter && outputCapacityBytes / 2 >= capacity &&
+                       reinterpret_cast<std::uintptr_t>(output) % alignof(std::int16_t) == 0;
+  std::int16_t* frame = inPlace ? static_cast<std::int16_t*>(output) : m_decodeBuffer.data();
+  const std::size_t samples = std::min(DecodeFrame(payload, length, frame, capacity), capacity);
   if (samples == 0) return 0;
-  m_bytesDecoded.fetch_add(static_cast<std::uint32_t>(2 * samples), std::memory_order_relaxed);
-  if (KeepsEchoReference()) StoreEchoReference(m_decodeBuffer.data(), samples);
+  m_bytesDecoded.fetch_add(CodecRateBytes(2 * samples, DecodeRateHz()), std::memory_order_relaxed);
+  if (KeepsEchoReference()) StoreEchoReference(frame, samples);
   int voice = 1;
-  if (m_decodeSideProcessing) voice = samples == m_codec.frameSamples ? Preprocess(m_decodeBuffer.data()) : 1;
+  if (m_decodeSideProcessing) voice = samples == m_codec.frameSamples ? Preprocess(frame) : 1;
   if (m_decodeConverter) {
-    const std::size_t bytes = m_decodeConverter->Convert(m_decodeBuffer.data(), samples, output, outputCapacityBytes);
+    const std::size_t bytes = m_decodeConverter->Convert(frame, samples, output, outputCapacityBytes);
     outputSamples = m_device.bytesPerSample == 1 ? bytes : bytes / 2;
     // The device frame may hold one spare sample (11025 Hz, 44100 Hz at 5 ms).
     if (outputSamples + 1 < m_device.frameSamples || outputSamples > m_device.frameSamples)
       TracePrint("***ERROR***: Sample Rate decode converted %d bytes to %d bytes.", static_cast<int>(2 * samples), static_cast<int>(bytes));
     return outputSamples ? voice : 0;
+  }
+  if (inPlace) {
+    outputSamples = samples;
+    return voice;
   }
   if (2 * samples > outputCapacityBytes) {
     TracePrint("ERROR: CAudioCodecBase::Decode: %d samples do not fit the output of %d bytes", static_cast<int>(samples),

@@ -5,6 +5,13 @@
 // detection. A codec adds only its coding step (EncodeFrame, DecodeFrame)
 // and its own set-up.
 //
+// Frames cross the coding step at the codec rate, unless the codec offers
+// another rate for a side (OfferEncodeRate, OfferDecodeRate) and nothing on
+// that side needs the frame at the codec rate (gain control, voice activity,
+// the echo reference): then the device side converts straight to or from the
+// offered rate, one conversion (or none) instead of two. The byte counters
+// still count codec-rate samples.
+//
 // Call order: SetCodecAudioFormat, then SetNativeAudioFormat (it may come
 // again later and rebuilds the converters), then the options, then
 // InitializeEncoder (sending) or InitializeDecoder (receiving), then one
@@ -116,15 +123,34 @@ class CAudioCodecBase {
   void ClearEncoderStarted() { m_encoderStarted.store(false, std::memory_order_release); }
   void ResetDecodeConverter();
   CAudioCodec* EchoReference() const { return m_echoReference; }
-  // The most samples DecodeFrame may write: two codec frames.
+  // The most samples DecodeFrame may write: two frames at the decode rate.
   std::size_t DecodeCapacity() const { return m_decodeBuffer.size(); }
+  // Set-up, from InitializeEncoder / InitializeDecoder once the options are
+  // known: asks for frames at rateHz on that side. Returns the rate the
+  // frames will come at: rateHz, or the codec rate when that side processes
+  // them. Each touches only its own side's state.
+  std::uint32_t OfferEncodeRate(std::uint32_t rateHz);
+  std::uint32_t OfferDecodeRate(std::uint32_t rateHz);
+  std::uint32_t EncodeRateHz() const { return m_encodeRateHz ? m_encodeRateHz : m_codec.sampleRateHz; }
+  std::uint32_t DecodeRateHz() const { return m_decodeRateHz ? m_decodeRateHz : m_codec.sampleRateHz; }
+  // Samples of one frame at rateHz.
+  std::uint32_t FrameSamplesAt(std::uint32_t rateHz) const { return CodecFrameSamples(rateHz, m_frameMs); }
 
   // Options of the codec classes.
   bool m_vadEnabled = false;
   bool m_decodeSideProcessing = false;
 
  private:
-  void RebuildConverters();
+  void RebuildEncodeSide();
+  void RebuildDecodeSide();
+  // Sets takenHz to what an offer of offeredHz gives a side (0: the codec
+  // rate); true when that changed and the side must be rebuilt.
+  bool TakeRate(std::uint32_t offeredHz, bool processes, std::uint32_t& takenHz, CAudioConversion* converter) const;
+  // Whether gain control or voice activity (or the echo reference) takes this side's frames.
+  bool EncodeSideProcesses() const { return !m_decodeSideProcessing && (m_gainEnabled || m_vadEnabled); }
+  bool DecodeSideProcesses() const { return KeepsEchoReference() || (m_decodeSideProcessing && (m_gainEnabled || m_vadEnabled)); }
+  // bytes of samples at rateHz, counted as the codec-rate samples they stand for.
+  std::uint32_t CodecRateBytes(std::size_t bytes, std::uint32_t rateHz) const;
 
   std::atomic<std::uint32_t> m_bytesDecoded{0};
   std::atomic<std::uint32_t> m_bytesEncoded{0};
@@ -136,10 +162,15 @@ class CAudioCodecBase {
   AudioFormat m_device;
   AudioFormat m_codec;
   bool m_deviceFormatSet = false;
+  // The rates the coding step takes and gives frames at; 0: the codec rate.
+  std::uint32_t m_encodeRateHz = 0;
+  std::uint32_t m_decodeRateHz = 0;
+  std::uint32_t m_encodeFrameSamples = 0;  // one frame at the encode rate
+  std::uint32_t m_decodeFrameSamples = 0;  // one frame at the decode rate
   std::unique_ptr<CAudioConversion> m_encodeConverter;
   std::unique_ptr<CAudioConversion> m_decodeConverter;
-  std::vector<std::int16_t> m_convertBuffer;  // encode side: one codec frame (with room to spare)
-  std::vector<std::int16_t> m_decodeBuffer;   // decode side: up to two codec frames
+  std::vector<std::int16_t> m_convertBuffer;  // encode side: one frame at the encode rate (with room to spare)
+  std::vector<std::int16_t> m_decodeBuffer;   // decode side: up to two frames at the decode rate
   CVoiceActivityDetector m_vad;
   std::atomic<bool> m_encoderStarted{false};
   bool m_gainEnabled = false;

@@ -10,14 +10,13 @@ constexpr int kMaxPacketBytes = 1500;
 constexpr int kComplexity = 10;
 constexpr std::uint32_t kResampledRateHz = 48000;
 constexpr std::size_t kConverterSamples = 2048;
+
+bool IsOpusRate(std::uint32_t rateHz) { return COpusCodec::OpusRateFor(rateHz) == rateHz; }
 }  // namespace
 
 COpusCodec::COpusCodec(std::uint16_t frameMs) : CAudioCodecBase(frameMs) {}
 
-COpusCodec::~COpusCodec() {
-  DestroyEncoder();
-  DestroyDecoder();
-}
+COpusCodec::~COpusCodec() = default;
 
 std::uint32_t COpusCodec::OpusRateFor(std::uint32_t codecRateHz) {
   switch (codecRateHz) {
@@ -30,42 +29,46 @@ std::uint32_t COpusCodec::OpusRateFor(std::uint32_t codecRateHz) {
   }
 }
 
-void COpusCodec::DestroyEncoder() {
-  if (m_encoder) opus_encoder_destroy(m_encoder);
-  m_encoder = nullptr;
+void COpusCodec::KeepConverter(std::unique_ptr<CAudioConversion>& converter, std::uint32_t fromHz, std::uint32_t toHz) {
+  const double ratio = static_cast<double>(toHz) / fromHz;
+  if (fromHz == toHz) converter.reset();
+  else if (!converter || converter->Ratio() != ratio) converter = std::make_unique<CAudioConversion>(ConversionKind::Linear16, ratio, kConverterSamples);
+  else converter->Reset();
 }
 
-void COpusCodec::DestroyDecoder() {
-  if (m_decoder) opus_decoder_destroy(m_decoder);
-  m_decoder = nullptr;
+void COpusCodec::ApplyEncoderSettings(OpusEncoder* encoder, bool vbr) {
+  opus_encoder_ctl(encoder, OPUS_SET_BITRATE(OPUS_AUTO));
+  opus_encoder_ctl(encoder, OPUS_SET_BANDWIDTH(OPUS_AUTO));
+  opus_encoder_ctl(encoder, OPUS_SET_VBR(vbr ? 1 : 0));
+  opus_encoder_ctl(encoder, OPUS_SET_VBR_CONSTRAINT(0));
+  opus_encoder_ctl(encoder, OPUS_SET_COMPLEXITY(kComplexity));
+  opus_encoder_ctl(encoder, OPUS_SET_INBAND_FEC(0));
+  opus_encoder_ctl(encoder, OPUS_SET_FORCE_CHANNELS(OPUS_AUTO));
+  opus_encoder_ctl(encoder, OPUS_SET_DTX(0));
+  opus_encoder_ctl(encoder, OPUS_SET_PACKET_LOSS_PERC(0));
+  opus_encoder_ctl(encoder, OPUS_SET_LSB_DEPTH(16));
+  opus_encoder_ctl(encoder, OPUS_SET_EXPERT_FRAME_DURATION(OPUS_FRAMESIZE_ARG));
 }
 
 bool COpusCodec::InitializeEncoder() {
-  DestroyEncoder();
-  const std::uint32_t codecRate = CodecFormat().sampleRateHz;
-  m_opusRateHz = OpusRateFor(codecRate);
-  m_toOpus.reset();
-  m_opusFrame.assign(CodecFrameSamples(m_opusRateHz, FrameDurationMs()), 0);
-  if (m_opusRateHz != codecRate)
-    m_toOpus = std::make_unique<CAudioConversion>(ConversionKind::Linear16, static_cast<double>(m_opusRateHz) / codecRate, kConverterSamples);
-  int error = OPUS_OK;
-  m_encoder = opus_encoder_create(static_cast<opus_int32>(m_opusRateHz), 1, OPUS_APPLICATION_VOIP, &error);
-  if (!m_encoder || error != OPUS_OK) {
+  m_encoder = nullptr;
+  // Frames come at the encoder's rate unless gain control or voice activity
+  // needs them at the codec rate first.
+  m_encoderRateHz = OpusRateFor(CodecFormat().sampleRateHz);
+  const std::uint32_t frameRate = OfferEncodeRate(m_encoderRateHz);
+  m_encoderFrameSamples = static_cast<int>(FrameSamplesAt(m_encoderRateHz));
+  KeepConverter(m_toOpus, frameRate, m_encoderRateHz);
+  if (m_toOpus && m_opusFrame.size() != static_cast<std::size_t>(m_encoderFrameSamples))
+    m_opusFrame.assign(static_cast<std::size_t>(m_encoderFrameSamples), 0);
+  if (!m_encoderMemory) m_encoderMemory.reset(std::malloc(static_cast<std::size_t>(opus_encoder_get_size(1))));
+  auto* state = static_cast<OpusEncoder*>(m_encoderMemory.get());
+  const int error = state ? opus_encoder_init(state, static_cast<opus_int32>(m_encoderRateHz), 1, OPUS_APPLICATION_VOIP) : OPUS_ALLOC_FAIL;
+  if (error != OPUS_OK) {
     TracePrint("Cannot create encoder: %s\n", opus_strerror(error));
-    m_encoder = nullptr;
     return false;
   }
-  opus_encoder_ctl(m_encoder, OPUS_SET_BITRATE(OPUS_AUTO));
-  opus_encoder_ctl(m_encoder, OPUS_SET_BANDWIDTH(OPUS_AUTO));
-  opus_encoder_ctl(m_encoder, OPUS_SET_VBR(m_vbr ? 1 : 0));
-  opus_encoder_ctl(m_encoder, OPUS_SET_VBR_CONSTRAINT(0));
-  opus_encoder_ctl(m_encoder, OPUS_SET_COMPLEXITY(kComplexity));
-  opus_encoder_ctl(m_encoder, OPUS_SET_INBAND_FEC(0));
-  opus_encoder_ctl(m_encoder, OPUS_SET_FORCE_CHANNELS(OPUS_AUTO));
-  opus_encoder_ctl(m_encoder, OPUS_SET_DTX(0));
-  opus_encoder_ctl(m_encoder, OPUS_SET_PACKET_LOSS_PERC(0));
-  opus_encoder_ctl(m_encoder, OPUS_SET_LSB_DEPTH(16));
-  opus_encoder_ctl(m_encoder, OPUS_SET_EXPERT_FRAME_DURATION(OPUS_FRAMESIZE_ARG));
+  m_encoder = state;
+  ApplyEncoderSettings(m_encoder, m_vbr);
   opus_int32 lookahead = 0;
   opus_encoder_ctl(m_encoder, OPUS_GET_LOOKAHEAD(&lookahead));
   m_lookahead = lookahead;
@@ -74,20 +77,23 @@ bool COpusCodec::InitializeEncoder() {
 }
 
 bool COpusCodec::InitializeDecoder() {
-  DestroyDecoder();
-  const std::uint32_t codecRate = CodecFormat().sampleRateHz;
-  const std::uint32_t opusRate = OpusRateFor(codecRate);
-  m_fromOpus.reset();
-  m_opusDecodeBuffer.assign(2 * CodecFrameSamples(opusRate, FrameDurationMs()), 0);
-  if (opusRate != codecRate)
-    m_fromOpus = std::make_unique<CAudioConversion>(ConversionKind::Linear16, static_cast<double>(codecRate) / opusRate, kConverterSamples);
-  int error = OPUS_OK;
-  m_decoder = opus_decoder_create(static_cast<opus_int32>(opusRate), 1, &error);
-  if (!m_decoder || error != OPUS_OK) {
+  m_decoder = nullptr;
+  // Any Opus rate decodes the stream: the device's saves its conversion.
+  const std::uint32_t deviceRate = NativeFormat().sampleRateHz;
+  const std::uint32_t frameRate = OfferDecodeRate(IsOpusRate(deviceRate) ? deviceRate : OpusRateFor(CodecFormat().sampleRateHz));
+  m_decoderRateHz = OpusRateFor(frameRate);
+  m_decoderFrameSamples = static_cast<int>(FrameSamplesAt(m_decoderRateHz));
+  KeepConverter(m_fromOpus, m_decoderRateHz, frameRate);
+  if (m_fromOpus && m_opusDecodeBuffer.size() != 2 * static_cast<std::size_t>(m_decoderFrameSamples))
+    m_opusDecodeBuffer.assign(2 * static_cast<std::size_t>(m_decoderFrameSamples), 0);
+  if (!m_decoderMemory) m_decoderMemory.reset(std::malloc(static_cast<std::size_t>(opus_decoder_get_size(1))));
+  auto* state = static_cast<OpusDecoder*>(m_decoderMemory.get());
+  const int error = state ? opus_decoder_init(state, static_cast<opus_int32>(m_decoderRateHz), 1) : OPUS_ALLOC_FAIL;
+  if (error != OPUS_OK) {
     TracePrint("Cannot create decoder: %s\n", opus_strerror(error));
-    m_decoder = nullptr;
     return false;
   }
+  m_decoder = state;
   if (m_decodeSideProcessing) SetUpGainControl();
   return true;
 }
@@ -108,7 +114,7 @@ int COpusCodec::EncodeFrame(std::int16_t* frame, std::uint8_t* output, std::size
     pcm = m_opusFrame.data();
   }
   const int maxBytes = static_cast<int>(std::min<std::size_t>(capacity, kMaxPacketBytes));
-  const opus_int32 result = opus_encode(m_encoder, pcm, static_cast<int>(m_opusFrame.size()), output, maxBytes);
+  const opus_int32 result = opus_encode(m_encoder, pcm, m_encoderFrameSamples, output, maxBytes);
   if (result < 0) {
     TracePrint("ERROR: OPUS failed to encode packet!!!");
     return voice;
@@ -119,14 +125,14 @@ int COpusCodec::EncodeFrame(std::int16_t* frame, std::uint8_t* output, std::size
 
 std::size_t COpusCodec::DecodeFrame(const std::uint8_t* payload, std::size_t length, std::int16_t* frame, std::size_t capacity) {
   if (!m_decoder) return 0;
-  const int frameSamples = static_cast<int>(m_opusDecodeBuffer.size() / 2);
+  const int frameSamples = m_decoderFrameSamples;
   const bool lost = !payload || length == 0;
   if (!lost && length > kMaxPacketBytes) {
     TracePrint("ERROR: OPUS failed to decode packet!!!");
     return 0;
   }
   std::int16_t* pcm = m_fromOpus ? m_opusDecodeBuffer.data() : frame;
-  const int room = m_fromOpus ? static_cast<int>(m_opusDecodeBuffer.size()) : static_cast<int>(std::min(capacity, m_opusDecodeBuffer.size()));
+  const int room = m_fromOpus ? static_cast<int>(m_opusDecodeBuffer.size()) : static_cast<int>(std::min<std::size_t>(capacity, 2 * frameSamples));
   // A lost frame is concealed for exactly one frame.
   const int decoded = lost ? opus_decode(m_decoder, nullptr, 0, pcm, frameSamples, 1)
                            : opus_decode(m_decoder, payload, static_cast<opus_int32>(length), pcm, room, 0);

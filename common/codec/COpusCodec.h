@@ -1,9 +1,15 @@
 #pragma once
-// Opus (libopus), mono, application VoIP, 20 or 5 ms frames. Opus has no
-// 32000 Hz mode: a 32000 Hz stream is resampled to 48000 Hz inside this codec
-// in both directions, and the wire carries ordinary 48 kHz Opus.
+// Opus (libopus), mono, application VoIP, 20 or 5 ms frames. The encoder
+// runs at the codec rate, or at 48000 Hz for a codec rate Opus has no mode
+// for (32000 Hz): the wire always carries the stream an encoder at that rate
+// makes. Any Opus stream decodes at any Opus rate, so the decoder runs at the
+// device rate when that is an Opus rate. Frames reach the coder at its own
+// rate through the base's one device-side conversion (none when the rates
+// match); only when gain control or voice activity needs the codec-rate
+// frame are they converted here between the codec rate and the coder's.
 // Opus keeps no echo reference.
 // Threads: see CAudioCodecBase.
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -28,6 +34,8 @@ class COpusCodec : public CAudioCodecBase {
 
   // The rate libopus runs at for this codec rate (48000 for 32000).
   static std::uint32_t OpusRateFor(std::uint32_t codecRateHz);
+  // The settings every encoder of the system runs with.
+  static void ApplyEncoderSettings(OpusEncoder* encoder, bool vbr);
   int LookaheadSamples() const { return m_lookahead; }
 
  protected:
@@ -36,21 +44,34 @@ class COpusCodec : public CAudioCodecBase {
   bool KeepsEchoReference() const override { return false; }
 
  private:
-  void DestroyEncoder();
-  void DestroyDecoder();
+  struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+  };
+  using StateMemory = std::unique_ptr<void, FreeMemory>;
 
+  // Makes converter convert fromHz to toHz: kept, and reset, while the rates
+  // stay (a re-initialisation allocates nothing); null when they match.
+  static void KeepConverter(std::unique_ptr<CAudioConversion>& converter, std::uint32_t fromHz, std::uint32_t toHz);
+
+  // The coder states live in memory kept across re-initialisations; null
+  // pointers while no coder is usable.
+  StateMemory m_encoderMemory;
+  StateMemory m_decoderMemory;
   OpusEncoder* m_encoder = nullptr;
   OpusDecoder* m_decoder = nullptr;
   bool m_vbr = false;
   std::int8_t m_complexityOffset = 0;  // stored only: the complexity is always 10
   std::int8_t m_qualityOffset = 0;     // stored only
   int m_lookahead = 0;
-  // Only for a codec rate without an Opus mode.
-  std::uint32_t m_opusRateHz = 0;
+  std::uint32_t m_encoderRateHz = 0;
+  std::uint32_t m_decoderRateHz = 0;
+  int m_encoderFrameSamples = 0;
+  int m_decoderFrameSamples = 0;
+  // Only while frames cross at another rate than the coder's.
   std::unique_ptr<CAudioConversion> m_toOpus;
   std::unique_ptr<CAudioConversion> m_fromOpus;
-  std::vector<std::int16_t> m_opusFrame;  // encode side, at the Opus rate
-  std::vector<std::int16_t> m_opusDecodeBuffer;  // decode side, at the Opus rate: two frames
+  std::vector<std::int16_t> m_opusFrame;         // encode side, at the encoder's rate
+  std::vector<std::int16_t> m_opusDecodeBuffer;  // decode side, at the decoder's rate: two frames
 };
 
 }  // namespace orun
