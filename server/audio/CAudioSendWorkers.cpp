@@ -43,7 +43,7 @@ void CAudioSendWorkers::Start(CClientSessionTable& sessions) {
   m_stopping.store(false, std::memory_order_relaxed);
   m_busy.store(0, std::memory_order_relaxed);
   m_streaming.store(0, std::memory_order_relaxed);
-  m_pending = false;
+  m_pending.store(false, std::memory_order_relaxed);
   for (int i = 0; i < m_workerCount; ++i) m_workers.push_back(std::make_unique<Worker>());
   for (auto& worker : m_workers) {
     Worker* w = worker.get();
@@ -61,20 +61,33 @@ void CAudioSendWorkers::Stop() {
 
 void CAudioSendWorkers::Tick(bool blocksWritten) {
   if (m_workers.empty()) return;
-  // acquire: pairs with the workers' release as they leave a tick, so their
+  // acquire: pairs with the workers' release as they leave a pass, so their
   // streaming count is complete once m_busy reads 0.
   if (m_busy.load(std::memory_order_acquire) != 0) {
     m_counters.skippedTicks.fetch_add(1, std::memory_order_relaxed);
-    m_pending = true;
+    m_pending.store(true, std::memory_order_release);
+    // The last worker may have left between the two looks without seeing
+    // the mark: then the pass is started here.
+    if (m_busy.load(std::memory_order_acquire) == 0 && m_pending.exchange(false, std::memory_order_acq_rel)) {
+      if (!TryStartPass()) m_pending.store(true, std::memory_order_release);
+    }
     return;
   }
   const int streaming = m_streaming.exchange(0, std::memory_order_relaxed);
-  if (!blocksWritten && streaming == 0 && !m_pending) return;
-  m_pending = false;
+  const bool pending = m_pending.exchange(false, std::memory_order_acq_rel);
+  if (!blocksWritten && streaming == 0 && !pending) return;
+  // A worker resuming a skipped tick may have just started a pass that read
+  // some rings before this cycle's blocks: mark it so another pass follows.
+  if (!TryStartPass()) m_pending.store(true, std::memory_order_release);
+}
+
+bool CAudioSendWorkers::TryStartPass() {
+  int idle = 0;
+  if (!m_busy.compare_exchange_strong(idle, m_workerCount, std::memory_order_acq_rel)) return false;
   m_counters.ticks.fetch_add(1, std::memory_order_relaxed);
   m_nextClient.store(0, std::memory_order_relaxed);
-  m_busy.store(m_workerCount, std::memory_order_relaxed);
   for (auto& worker : m_workers) worker->wake.Signal();  // the signal publishes the stores above
+  return true;
 }
 
 void CAudioSendWorkers::Run(Worker& worker) {
@@ -82,7 +95,10 @@ void CAudioSendWorkers::Run(Worker& worker) {
     worker.wake.Wait();
     if (m_stopping.load(std::memory_order_acquire)) return;
     RunShare(worker);
-    m_busy.fetch_sub(1, std::memory_order_release);
+    // The last one out runs a tick the mixer found them busy with.
+    if (m_busy.fetch_sub(1, std::memory_order_acq_rel) == 1 && m_pending.exchange(false, std::memory_order_acq_rel)) {
+      if (!TryStartPass()) m_pending.store(true, std::memory_order_release);
+    }
   }
 }
 

@@ -15,10 +15,13 @@
 // encode (a compressing codec is the costly part) and send in batches.
 //
 // A tick that finds the workers still busy with the previous one is
-// counted and skipped: the blocks wait in the send rings and go with the
-// next tick. Nothing here blocks the mixer.
+// counted as skipped and left pending: the last worker to finish starts
+// the next pass at once, so its blocks wait for the workers, not for the
+// next cycle. Nothing here blocks the mixer.
 //
-// Threads: the mixer thread calls Start, Tick and Stop; the workers read
+// Threads: the mixer thread calls Start, Tick and Stop; a pass starts only
+// by moving m_busy from 0 (the mixer's tick or the last worker out of a
+// pass, whichever wins); the workers read
 // the session table and hold one sender at a time through its hold flag;
 // counters are atomics for any reader.
 #include <atomic>
@@ -64,6 +67,8 @@ class CAudioSendWorkers {
 
   void Run(Worker& worker);
   void RunShare(Worker& worker);
+  // Starts a pass over every sender unless one is running.
+  bool TryStartPass();
 
   const int m_workerCount;
   CClientSessionTable* m_sessions = nullptr;
@@ -72,7 +77,7 @@ class CAudioSendWorkers {
   std::atomic<int> m_busy{0};            // workers still in the current tick
   std::atomic<int> m_nextClient{0};      // the next chunk to take
   std::atomic<int> m_streaming{0};       // senders left streaming by the last tick
-  bool m_pending = false;                // mixer thread: a tick was skipped
+  std::atomic<bool> m_pending{false};    // a tick found the workers busy: run again when they finish
   SendWorkerCounters m_counters;
 };
 

@@ -1,12 +1,14 @@
 // The send workers driven by hand in place of the mixer's tick, sending to
 // a real UDP socket on loopback: a tick sends what the send ring holds in
 // whole datagrams, the drained stream ends with a stop, ticks with nothing
-// to do wake no worker, and one tick over many clients goes out in a few
-// batches that keep every client's datagrams, in order.
+// to do wake no worker, one tick over many clients goes out in a few
+// batches that keep every client's datagrams, in order, and a tick that
+// finds the workers busy is run when they finish.
 #include "server/audio/CAudioSendWorkers.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <memory>
 
@@ -56,6 +58,28 @@ class SendWorkers : public ::testing::Test {
     WaitFor([&] { return (n = client.Receive(bytes.data(), static_cast<int>(bytes.size()))) > 0; }, 5000);
     bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return bytes;
+  }
+
+  // Clients first.. with one frame per datagram, sending to the peers in turn.
+  std::vector<CClientSession*> StartClients(int first, int count, const std::vector<std::unique_ptr<test::CUdpTestPeer>>& to) {
+    std::vector<CClientSession*> started;
+    for (int c = first; c < first + count; ++c) {
+      world.configuration->AudioSettings().Get(c)->framesPerPacket = 1;
+      CClientSession& s = test::AudioSession(world, c);
+      EXPECT_TRUE(s.StartAudioThreads(kLoopback, to[static_cast<std::size_t>(c) % to.size()]->Port(), server));
+      s.Audio().SendRing()->StartOutput();
+      started.push_back(&s);
+    }
+    return started;
+  }
+  static void WriteFrame(CClientSession& s, std::int16_t value) {
+    const auto frame = test::FrameOf(value);
+    s.Audio().SendRing()->Write(frame.data(), static_cast<std::uint32_t>(frame.size()));
+  }
+  static std::vector<std::unique_ptr<test::CUdpTestPeer>> Peers(int count) {
+    std::vector<std::unique_ptr<test::CUdpTestPeer>> peers;
+    for (int p = 0; p < count; ++p) peers.push_back(std::make_unique<test::CUdpTestPeer>());
+    return peers;
   }
 
   test::CSessionWorld world;
@@ -122,22 +146,14 @@ TEST_F(SendWorkers, ATickOverManyClientsSendsEveryDatagramInEachClientsOrderInAF
   // Six peers share the destinations so no receive buffer overflows; the
   // client index in each datagram tells them apart.
   constexpr int kFirst = 10, kClients = 150, kPeers = 6, kFrames = 3;
-  std::vector<std::unique_ptr<test::CUdpTestPeer>> peers;
-  for (int p = 0; p < kPeers; ++p) peers.push_back(std::make_unique<test::CUdpTestPeer>());
+  const auto peers = Peers(kPeers);
   auto frameValue = [](int index, int frame) { return static_cast<std::int16_t>(index * 8 + frame); };
   auto silent = [](int index) { return index % 7 == 0; };  // nothing mixed for these
   int expected = 0;
-  for (int c = kFirst; c < kFirst + kClients; ++c) {
-    world.configuration->AudioSettings().Get(c)->framesPerPacket = 1;
-    CClientSession& s = test::AudioSession(world, c);
-    ASSERT_TRUE(s.StartAudioThreads(kLoopback, peers[static_cast<std::size_t>(c % kPeers)]->Port(), server));
+  for (CClientSession* s : StartClients(kFirst, kClients, peers)) {
+    const int c = s->ClientIndex();
     if (silent(c)) continue;
-    s.Audio().SendRing()->StartOutput();
-    for (int f = 0; f < kFrames; ++f) {
-      const auto frame = test::FrameOf(frameValue(c, f));
-      s.Audio().SendRing()->Write(frame.data(), static_cast<std::uint32_t>(frame.size()));
-      ++expected;
-    }
+    for (int f = 0; f < kFrames; ++f, ++expected) WriteFrame(*s, frameValue(c, f));
   }
   const std::uint64_t callsBefore = workers.Counters().sendCalls.load();
   TickAndSettle(true);
@@ -166,6 +182,25 @@ TEST_F(SendWorkers, ATickOverManyClientsSendsEveryDatagramInEachClientsOrderInAF
   }
   const std::uint64_t calls = workers.Counters().sendCalls.load() - callsBefore;
   EXPECT_LE(calls, static_cast<std::uint64_t>(2 * workers.WorkerCount())) << "a batch spans many clients";
+}
+
+TEST_F(SendWorkers, ATickThatFindsTheWorkersBusyIsRunWhenTheyFinishWithoutWaitingForTheNext) {
+  // Two cycles back to back over many clients: the second tick comes while
+  // the first pass is still sending, and its frames must go without a
+  // third tick.
+  constexpr int kFirst = 10, kClients = 300, kPeers = 6;
+  const auto peers = Peers(kPeers);
+  const std::vector<CClientSession*> clients = StartClients(kFirst, kClients, peers);
+  for (CClientSession* s : clients) WriteFrame(*s, 1);
+  workers.Tick(true);
+  for (CClientSession* s : clients) WriteFrame(*s, 2);
+  workers.Tick(true);
+
+  int received = 0;
+  for (auto& peer : peers)
+    for (auto bytes = peer->Receive(1000); !bytes.empty(); bytes = peer->Receive(100)) ++received;
+  EXPECT_EQ(received, 2 * kClients);
+  if (workers.Counters().skippedTicks.load() == 0) std::cout << "note: the first pass ended before the second tick\n";
 }
 
 }  // namespace
