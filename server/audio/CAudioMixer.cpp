@@ -24,9 +24,9 @@ static_assert(CAudioMixer::kMaxBlockSamples % kMixChunk == 0, "blocks hold whole
 
 // How many sessions ahead of the one in hand each step of PrefetchAhead
 // works: far enough that a step's lines have come in by the time the next
-// step reads them (about the time of two sessions' work), near enough that
-// the misses in flight stay within what the core tracks. Measured with
-// bench_mixer: 4/2/1 to 16/10/5 all did about the same; none at all is slower.
+// step reads them, near enough that the misses in flight stay within what
+// the core tracks. Measured with bench_mixer: 4/2/1 to 16/10/5 all did
+// about the same; without the block's step the cycle is slower.
 constexpr int kFarAhead = 12;
 constexpr int kMidAhead = 8;
 constexpr int kNearAhead = 4;
