@@ -63,6 +63,18 @@ class CPacketRingBuffer {
   void SetSize(std::uint32_t bytes);
   void Reset();
 
+  // Hints for a thread that serves many rings in turn, issued a few rings
+  // ahead so that the misses overlap: Prefetch fetches the ring's own
+  // state, then (once that is in) PrefetchRead or PrefetchWrite the bytes
+  // the next Read or Write (or WriteSpace) of length bytes would touch.
+  // They change nothing and cost nothing but the fetches.
+  void Prefetch() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + kStateBytes - 1);
+  }
+  void PrefetchRead(std::uint32_t length) const { PrefetchBytes(m_readIndex.load(std::memory_order_relaxed), length, false); }
+  void PrefetchWrite(std::uint32_t length) const { PrefetchBytes(m_writeIndex.load(std::memory_order_relaxed), length, true); }
+
   std::uint32_t GetFillLevel() const;
   std::uint32_t GetFillBlocks() const { return m_blockSize ? GetFillLevel() / m_blockSize : 0; }
   bool IsOutputStopped() const { return m_outputStopped.load(std::memory_order_acquire); }
@@ -78,28 +90,46 @@ class CPacketRingBuffer {
   std::uint32_t Fill(std::uint32_t write, std::uint32_t read) const {
     return m_usableSize ? (write + m_usableSize - read) % m_usableSize : 0;
   }
+  // The members down to m_droppedCount, which Prefetch fetches (two lines
+  // at most: the ring is allocated on its own).
+  static constexpr std::size_t kStateBytes = 64;
+  void PrefetchBytes(std::uint32_t position, std::uint32_t length, bool forWrite) const {
+    if (position >= m_usableSize) return;  // no buffer, or the size is changing
+    const std::uint8_t* first = m_buffer.get() + position;
+    const std::uint8_t* end = first + (length < m_usableSize - position ? length : m_usableSize - position);
+    for (const std::uint8_t* p = first; p < end; p += kLineBytes) {
+      if (forWrite) __builtin_prefetch(p, 1);
+      else __builtin_prefetch(p, 0);
+    }
+    if (end > first) __builtin_prefetch(end - 1, forWrite ? 1 : 0);  // the last line, where first is not on a line start
+  }
 
-  std::string m_name;  // at most 59 characters; prefix of log lines
-  std::uint16_t m_blockSize = 0;
-  bool m_stopOnUnderrun = false;
-  std::uint32_t m_resumeFill = 0;
-  std::uint32_t m_maximumFill = 0;
+  static constexpr std::uint32_t kLineBytes = 64;
+
+  // What Read, Write, WriteSpace and the start/stop calls touch comes
+  // first, in kStateBytes (see Prefetch); the name, read only when
+  // tracing, last.
   std::unique_ptr<std::uint8_t[]> m_buffer;
   std::atomic<std::uint32_t> m_writeIndex{0};
   std::atomic<std::uint32_t> m_readIndex{0};
-  std::uint32_t m_allocatedSize = 0;
   std::uint32_t m_usableSize = 0;
+  std::uint32_t m_maximumFill = 0;
+  std::uint32_t m_resumeFill = 0;
+  std::uint32_t m_minimumFill = 0;
   std::atomic<bool> m_outputStopped{false};
-  std::atomic<std::uint64_t>* m_startMark = nullptr;
-  std::uint64_t m_startBit = 0;
   std::atomic<bool> m_stopWhenDrained{false};
   std::atomic<bool> m_inputDisabled{false};
-  std::uint32_t m_minimumFill = 0;
+  bool m_stopOnUnderrun = false;
   bool m_fullTraced = true;
   bool m_fullReported = false;            // writer only
   std::uint16_t m_overMaximumCount = 0;   // writer only
+  std::atomic<std::uint64_t>* m_startMark = nullptr;
+  std::uint64_t m_startBit = 0;
   std::atomic<std::uint32_t> m_underrunCount{0};
   std::atomic<std::uint32_t> m_droppedCount{0};
+  std::uint16_t m_blockSize = 0;
+  std::uint32_t m_allocatedSize = 0;
+  std::string m_name;  // at most 59 characters; prefix of log lines
 };
 
 }  // namespace orun

@@ -22,6 +22,15 @@ bool SampleAligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) %
 
 static_assert(CAudioMixer::kMaxBlockSamples % kMixChunk == 0, "blocks hold whole kernel chunks");
 
+// How many sessions ahead of the one in hand each step of PrefetchAhead
+// works: far enough that a step's lines have come in by the time the next
+// step reads them, near enough that the misses in flight stay within what
+// the core tracks. Measured with bench_mixer: 4/2/1 to 16/10/5 all did
+// about the same; without the block's step the cycle is slower.
+constexpr int kFarAhead = 12;
+constexpr int kMidAhead = 8;
+constexpr int kNearAhead = 4;
+
 }  // namespace
 
 CAudioMixer::CAudioMixer(int blockSamples, MixKernelLevel highest)
@@ -33,7 +42,8 @@ CAudioMixer::CAudioMixer(int blockSamples, MixKernelLevel highest)
       m_inputs(std::make_unique<MixInput[]>(kMaxClients)),
       m_groupOutputs(std::make_unique<std::int16_t[]>(static_cast<std::size_t>(kMaxClients) * kMaxBlockSamples)),
       m_groupMixes(std::make_unique<Mix[]>(kMaxClients)),
-      m_groupCycles(std::make_unique<std::uint32_t[]>(kMaxClients)) {}
+      m_groupCycles(std::make_unique<std::uint32_t[]>(kMaxClients)),
+      m_order(std::make_unique<std::uint16_t[]>(kWords * 64)) {}
 
 CAudioMixer::~CAudioMixer() = default;
 
@@ -55,65 +65,89 @@ MixCycleResult CAudioMixer::RunCycle(CClientSessionTable& sessions, CClientLevel
   // A prompt may play to anyone; a listener whose stream goes on must be
   // told when it ends.
   if (m_prompts && m_prompts->IsAnyPlaying()) m_visit.fill(~std::uint64_t{0});
+  int count = 0;
   for (int word = 0; word < kWords; ++word) {
     std::uint64_t bits = m_visit[static_cast<std::size_t>(word)] | m_sending[static_cast<std::size_t>(word)];
     m_visit[static_cast<std::size_t>(word)] = 0;
-    for (; bits; bits &= bits - 1) {
-      CClientSession* listener = sessions.Find(word * 64 + std::countr_zero(bits));
-      if (listener && listener->IsAudioActive()) MixFor(*listener, result);
-    }
+    for (; bits; bits &= bits - 1) m_order[static_cast<std::size_t>(count++)] = static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits));
+  }
+  for (int i = 0; i < count; ++i) {
+    PrefetchAhead(sessions, i, count, Ring::Send);
+    const int client = m_order[static_cast<std::size_t>(i)];
+    CClientSession* listener = sessions.Find(client);
+    if (listener && listener->IsAudioActive()) MixFor(*listener, client, result);
   }
   if (m_prompts) m_prompts->Advance(m_blockSamples);
   return result;
 }
 
+CPacketRingBuffer* CAudioMixer::RingOf(const CClientSessionTable& sessions, int client, Ring ring) {
+  CClientSession* session = sessions.Find(client);
+  if (!session) return nullptr;
+  return ring == Ring::Send ? session->Audio().SendRing() : session->Audio().ReceiveRing();
+}
+
+void CAudioMixer::PrefetchAhead(const CClientSessionTable& sessions, int i, int count, Ring ring) const {
+  if (i + kFarAhead < count)
+    if (const CClientSession* session = sessions.Find(m_order[static_cast<std::size_t>(i + kFarAhead)])) session->PrefetchMixerState();
+  if (i + kMidAhead < count)
+    if (const CPacketRingBuffer* r = RingOf(sessions, m_order[static_cast<std::size_t>(i + kMidAhead)], ring)) r->Prefetch();
+  if (i + kNearAhead < count) {
+    const CPacketRingBuffer* r = RingOf(sessions, m_order[static_cast<std::size_t>(i + kNearAhead)], ring);
+    const auto bytes = static_cast<std::uint32_t>(m_blockSamples * 2);
+    if (r && ring == Ring::Send) r->PrefetchWrite(bytes);
+    else if (r) r->PrefetchRead(bytes);
+  }
+}
+
 void CAudioMixer::InputPass(CClientSessionTable& sessions, CClientLevelMeters* meters, MixCycleResult& result) {
-  std::uint32_t listeners = 0;  // entries of the sounding talkers' listener lists
   auto& playing = sessions.PlayingTalkers();
+  int count = 0;
   for (int word = 0; word < kWords; ++word) {
-    std::atomic<std::uint64_t>& marks = playing[static_cast<std::size_t>(word)];
-    for (std::uint64_t bits = marks.load(std::memory_order_acquire); bits; bits &= bits - 1) {
-      const int client = word * 64 + std::countr_zero(bits);
-      CClientSession* talker = sessions.Find(client);
-      if (!talker) continue;
-      CPacketRingBuffer* ring = talker->Audio().ReceiveRing();
-      if (!ring) continue;
-      if (ring->IsOutputStopped()) {
-        // Unmarked until its ring starts again; a start between the look
-        // and the clear is seen by the second look and marked again.
-        const std::uint64_t bit = bits & -bits;
-        marks.fetch_and(~bit, std::memory_order_acq_rel);
-        if (ring->IsOutputStopped()) continue;
-        marks.fetch_or(bit, std::memory_order_relaxed);
-      }
-      if (!talker->IsActive() || !ReadTalker(*talker, meters, result)) continue;
-      std::uint32_t count = 0;
-      m_plan->ListenersOf(client, count);
-      listeners += count;
+    for (std::uint64_t bits = playing[static_cast<std::size_t>(word)].load(std::memory_order_acquire); bits; bits &= bits - 1)
+      m_order[static_cast<std::size_t>(count++)] = static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits));
+  }
+  std::uint32_t listeners = 0;  // entries of the sounding talkers' listener lists
+  int sounding = 0;             // the first of m_order become the talkers read with sound
+  for (int i = 0; i < count; ++i) {
+    PrefetchAhead(sessions, i, count, Ring::Receive);
+    const int client = m_order[static_cast<std::size_t>(i)];
+    CClientSession* talker = sessions.Find(client);
+    if (!talker) continue;
+    CPacketRingBuffer* ring = talker->Audio().ReceiveRing();
+    if (!ring) continue;
+    if (ring->IsOutputStopped()) {
+      // Unmarked until its ring starts again; a start between the look
+      // and the clear is seen by the second look and marked again.
+      std::atomic<std::uint64_t>& marks = playing[static_cast<std::size_t>(client / 64)];
+      const std::uint64_t bit = std::uint64_t{1} << (client % 64);
+      marks.fetch_and(~bit, std::memory_order_acq_rel);
+      if (ring->IsOutputStopped()) continue;
+      marks.fetch_or(bit, std::memory_order_relaxed);
     }
+    if (!talker->IsActive() || !ReadTalker(client, *ring, meters, result)) continue;
+    m_order[static_cast<std::size_t>(sounding++)] = static_cast<std::uint16_t>(client);
+    std::uint32_t heard = 0;
+    m_plan->ListenersOf(client, heard);
+    listeners += heard;
   }
   if (listeners > static_cast<std::uint32_t>(kMaxClients)) {
     m_visit.fill(~std::uint64_t{0});  // cheaper than marking them one by one
     return;
   }
-  for (int word = 0; word < kWords; ++word) {
-    for (std::uint64_t bits = playing[static_cast<std::size_t>(word)].load(std::memory_order_relaxed); bits; bits &= bits - 1) {
-      const int client = word * 64 + std::countr_zero(bits);
-      if (m_sourceCycles[static_cast<std::size_t>(client)] != m_cycle || m_sourceBytes[static_cast<std::size_t>(client)] == 0) continue;
-      std::uint32_t count = 0;
-      const std::uint16_t* heard = m_plan->ListenersOf(client, count);
-      for (std::uint32_t i = 0; i < count; ++i) m_visit[heard[i] / 64u] |= std::uint64_t{1} << (heard[i] % 64u);
-    }
+  for (int i = 0; i < sounding; ++i) {
+    std::uint32_t n = 0;
+    const std::uint16_t* heard = m_plan->ListenersOf(m_order[static_cast<std::size_t>(i)], n);
+    for (std::uint32_t k = 0; k < n; ++k) m_visit[heard[k] / 64u] |= std::uint64_t{1} << (heard[k] % 64u);
   }
 }
 
-bool CAudioMixer::ReadTalker(CClientSession& talker, CClientLevelMeters* meters, MixCycleResult& result) {
-  const int client = talker.ClientIndex();
+bool CAudioMixer::ReadTalker(int client, CPacketRingBuffer& ring, CClientLevelMeters* meters, MixCycleResult& result) {
   const auto c = static_cast<std::size_t>(client);
   const auto blockBytes = static_cast<std::uint32_t>(m_blockSamples * 2);
   std::int16_t* block = &m_sources[c * kMaxBlockSamples];
   std::uint32_t bytes = blockBytes;
-  talker.Audio().ReceiveRing()->Read(block, bytes);
+  ring.Read(block, bytes);
   bytes &= ~1u;  // whole samples only
   m_sourceBytes[c] = static_cast<std::uint16_t>(bytes);
   m_sourceCycles[c] = m_cycle;
@@ -174,8 +208,7 @@ void CAudioMixer::StopOutput(CClientSession& listener) {
   if (ring && !ring->IsOutputStopped()) ring->StopOutput();  // it plays out what it holds
 }
 
-void CAudioMixer::MixFor(CClientSession& listener, MixCycleResult& result) {
-  const int client = listener.ClientIndex();
+void CAudioMixer::MixFor(CClientSession& listener, int client, MixCycleResult& result) {
   const ListenerPlan& plan = m_plan->Listener(client);
   // A listener with a prompt hears something nobody else does: no sharing.
   const bool prompt = m_prompts && m_prompts->HasPromptFor(client);
@@ -203,7 +236,8 @@ void CAudioMixer::MixFor(CClientSession& listener, MixCycleResult& result) {
   m_sending[word] |= bit;
   Deliver(listener, out, mix.madeInPlace);
   if (mix.clipped) {
-    m_clipCounts[static_cast<std::size_t>(client)].fetch_add(mix.clipped, std::memory_order_relaxed);
+    std::atomic<std::uint32_t>& clips = m_clipCounts[static_cast<std::size_t>(client)];
+    clips.store(clips.load(std::memory_order_relaxed) + mix.clipped, std::memory_order_relaxed);  // the mixer alone writes it
     ProcessClientStatistics().AddClippedSamples(client, mix.clipped);
   }
   result.clippedSamples += mix.clipped;

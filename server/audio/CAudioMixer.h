@@ -45,6 +45,7 @@ namespace orun {
 
 class CClientSessionTable;
 class CClientSession;
+class CPacketRingBuffer;
 class CClientLevelMeters;
 class CMixPlan;
 class IMixerPrompts;
@@ -92,10 +93,20 @@ class CAudioMixer {
   static constexpr int kWords = (kMaxClients + 63) / 64;
   using ClientBits = std::array<std::uint64_t, kWords>;
 
+  enum class Ring { Receive, Send };
+
   // Reads the playing talkers and marks their listeners for the mix pass.
   void InputPass(CClientSessionTable& sessions, CClientLevelMeters* meters, MixCycleResult& result);
-  bool ReadTalker(CClientSession& talker, CClientLevelMeters* meters, MixCycleResult& result);
-  void MixFor(CClientSession& listener, MixCycleResult& result);
+  bool ReadTalker(int client, CPacketRingBuffer& ring, CClientLevelMeters* meters, MixCycleResult& result);
+  void MixFor(CClientSession& listener, int client, MixCycleResult& result);
+  static CPacketRingBuffer* RingOf(const CClientSessionTable& sessions, int client, Ring ring);
+  // Walking m_order (count sessions), at i: each step some sessions ahead of
+  // i and nearer it than the one before, the session's flags and ring
+  // pointers, then its ring, then the ring's block the cycle reads or
+  // writes. Each step reads only what an earlier one fetched, so the walk
+  // never waits on a miss of its own making and the misses of several
+  // sessions overlap.
+  void PrefetchAhead(const CClientSessionTable& sessions, int i, int count, Ring ring) const;
   // The listener's mix into out (kMaxBlockSamples), or into inPlace's send
   // ring where it has room in one piece; prompt: add the listener's prompts.
   Mix Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out, MixCycleResult& result,
@@ -121,6 +132,7 @@ class CAudioMixer {
   std::unique_ptr<std::int16_t[]> m_groupOutputs;  // one block per group, at its first listener's index
   std::unique_ptr<Mix[]> m_groupMixes;
   std::unique_ptr<std::uint32_t[]> m_groupCycles;  // the cycle a group's mix was computed in
+  std::unique_ptr<std::uint16_t[]> m_order;  // the sessions a pass walks, ascending (a bit set's worth)
   std::uint32_t m_cycle = 0;
   alignas(32) std::array<std::int16_t, kMaxBlockSamples> m_ownOutput{};  // a listener heard alone
   std::array<std::atomic<std::uint32_t>, kMaxClients> m_clipCounts{};

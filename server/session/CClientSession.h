@@ -154,6 +154,12 @@ class CClientSession {
 
   bool IsActive() const { return m_active.load(std::memory_order_acquire); }
   bool IsAudioActive() const { return m_audioActive.load(std::memory_order_acquire); }
+  // For the mixer, a few sessions ahead of its walk: the lines of the
+  // activity flags and ring pointers its cycle reads.
+  void PrefetchMixerState() const {
+    __builtin_prefetch(&m_active);
+    m_audio.PrefetchRings();
+  }
   bool IsDisconnectRequested() const { return m_disconnectRequested.load(std::memory_order_acquire); }
   void RequestDisconnect() { m_disconnectRequested.store(true, std::memory_order_release); }
   bool IsInterfaceActivationRequested() const { return m_interfaceActivationRequested.load(std::memory_order_acquire); }

@@ -85,6 +85,11 @@ class CSessionAudio {
   bool BuffersAllocated() const { return m_receiveRing != nullptr; }
   CPacketRingBuffer* ReceiveRing() { return m_receiveRing.get(); }
   CPacketRingBuffer* SendRing() { return m_sendRing.get(); }
+  // For a thread about to read the ring pointers (the mixer, a few sessions ahead).
+  void PrefetchRings() const {
+    __builtin_prefetch(&m_receiveRing);
+    __builtin_prefetch(&m_sendRing);
+  }
 
   // Replaces the codec channel (the audio is stopped first: its threads use
   // it); false (traced, no codec) when it cannot be made. Either way the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "server/audio/CClientLevelMeters.h"
@@ -146,6 +147,30 @@ TEST_F(MixerTest, ListenersWithTheSameMixShareOneSum) {
   EXPECT_EQ(result.distinctMixes, 2u);
   for (int listener : {kListener, 6, 7}) EXPECT_EQ(Heard(listener), std::vector<std::int16_t>(kBlock, 300)) << listener;
   EXPECT_EQ(Heard(8), std::vector<std::int16_t>(kBlock, 600));
+}
+
+// Listeners whose sender has stalled: a full send ring, whether the mix was
+// its own (made in place) or shared, drops the new blocks and counts them
+// and keeps what it holds; the listeners beside them in the walk hear every block.
+TEST_F(MixerTest, AFullSendRingDropsAndCountsWhileOthersStillHear) {
+  Hear(kListener, kTalkerA);
+  Hear(6, kTalkerA, 1);
+  for (int listener : {7, 8}) Hear(listener, kTalkerA, 2);
+  // A ring leaves one byte free.
+  const auto held = static_cast<int>((Session(kListener).Audio().SendRing()->GetUsableSize() - 1) / (kBlock * 2));
+  constexpr int kDropped = 3;
+  for (int n = 1; n <= held + kDropped; ++n) {
+    Talk(kTalkerA, static_cast<std::int16_t>(n));
+    Cycle();
+    ASSERT_EQ(Heard(6), std::vector<std::int16_t>(kBlock, static_cast<std::int16_t>(2 * n))) << "cycle " << n;
+    ASSERT_EQ(Heard(8), std::vector<std::int16_t>(kBlock, static_cast<std::int16_t>(4 * n))) << "cycle " << n;
+  }
+  for (const auto& [listener, gain] : {std::pair{kListener, 1}, std::pair{7, 4}}) {
+    SCOPED_TRACE(listener);
+    EXPECT_EQ(Session(listener).Audio().SendRing()->GetDroppedCount(), static_cast<std::uint32_t>(kDropped));
+    for (int n = 1; n <= held; ++n) ASSERT_EQ(Heard(listener), std::vector<std::int16_t>(kBlock, static_cast<std::int16_t>(gain * n)));
+    EXPECT_TRUE(Heard(listener).empty());
+  }
 }
 
 TEST_F(MixerTest, OnlyAudioActiveListenersAreMixedFor) {
