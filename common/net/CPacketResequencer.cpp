@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/log/Trace.h"
+#include "platform/Clock.h"
 
 namespace orun {
 namespace {
@@ -12,8 +13,10 @@ constexpr std::uint16_t kHeadBytes = 4;
 bool CPacketResequencer::Store(const std::uint8_t* subPacket, std::uint32_t availableBytes) {
   bool stored = false;
   const std::uint16_t length = availableBytes >= kHeadBytes ? LengthOf(subPacket) : 0;
+  std::uint32_t times = 0;
   if (length > kSlotBytes) {
-    TracePrint("ERROR: Source packet size too large!!!!");
+    if (m_tooLargeTrace.Note(TickCount32(), times))
+      TracePrint("ERROR: Source packet size too large!!!! ... Occurrences: %u", times);
   } else if (length >= kHeadBytes && length <= availableBytes) {
     for (int slot = 0; slot < kSlots; ++slot) {
       if (m_used[slot]) continue;
@@ -24,8 +27,8 @@ bool CPacketResequencer::Store(const std::uint8_t* subPacket, std::uint32_t avai
       break;
     }
   }
-  if (!stored) {
-    TracePrint("ERROR: Unable to save out of sequence packet!!!");
+  if (!stored && m_refusedTrace.Note(TickCount32(), times)) {
+    TracePrint("ERROR: Unable to save out of sequence packet!!! ... Occurrences: %u", times);
     for (int slot = 0; slot < kSlots; ++slot) {
       if (m_used[slot]) TracePrint("Postion: %d:, Packet ID: %d", slot, IdOf(m_slots[slot].data()));
     }

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {
@@ -51,18 +52,28 @@ TEST(CPacketResequencer, TakesNearestAheadAndNeverJustBehind) {
   }
 }
 
-TEST(CPacketResequencer, EleventhPacketIsRefusedAndStoredIdsListed) {
+TEST(CPacketResequencer, RefusalsAreTracedWithTheStoredIdsAtMostOncePerIntervalWithTheirCount) {
+  CManualClock clock;
+  SetProcessClock(&clock);
   CPacketResequencer r;
   for (std::uint16_t id = 0; id < 10; ++id) ASSERT_TRUE(Store(r, id));
-  std::vector<std::string> lines;
-  {
+  auto refuse = [&](int times) {
     test::CTraceCapture trace;
-    EXPECT_FALSE(Store(r, 10));
-    lines = trace.Lines();
-  }
+    for (int i = 0; i < times; ++i) EXPECT_FALSE(Store(r, 10));
+    return trace.Lines();
+  };
+  std::vector<std::string> lines = refuse(1);
   ASSERT_EQ(lines.size(), 11u);
-  EXPECT_EQ(lines[0], "ERROR: Unable to save out of sequence packet!!!");
+  EXPECT_EQ(lines[0], "ERROR: Unable to save out of sequence packet!!! ... Occurrences: 1");
   EXPECT_EQ(lines[10], "Postion: 9:, Packet ID: 9");
+
+  EXPECT_TRUE(refuse(50).empty()) << "a flood within the interval is only counted";
+  clock.AdvanceMs(CTraceThrottle::kIntervalMs);
+  lines = refuse(1);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0], "ERROR: Unable to save out of sequence packet!!! ... Occurrences: 51");
+  SetProcessClock(nullptr);
+
   ASSERT_NE(r.TakeById(4), nullptr);
   EXPECT_EQ(r.TakeById(4), nullptr);
   EXPECT_TRUE(Store(r, 10));
