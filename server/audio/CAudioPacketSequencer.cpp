@@ -36,6 +36,7 @@ void CAudioPacketSequencer::Configure(const SequencerSettings& settings) {
   m_lossTrace.Reset();
   m_outOfOrderTrace.Reset();
   m_repeatTrace.Reset();
+  m_malformedTrace.Reset();
 }
 
 bool CAudioPacketSequencer::OnAudioStop() {
@@ -118,14 +119,19 @@ void CAudioPacketSequencer::ProcessDatagram(const std::uint8_t* datagram, std::u
     }
     first = false;
   }
+  if (!walker.ZeroLength() && !walker.Malformed()) return;
+  std::uint32_t times = 0;
+  if (!m_malformedTrace.Note(arrivalMs, times)) return;
   if (walker.ZeroLength()) {
-    TraceError(kCode, "[%s]: ERROR: Audio Packet Size is zero; processing terminated!! ... Bytes Received: %u", m_label,
-               length);
-  } else if (walker.Malformed()) {
+    TraceError(kCode,
+               "[%s]: ERROR: Audio Packet Size is zero; processing terminated!! ... Bytes Received: %u, "
+               "Occurrences: %u",
+               m_label, length, times);
+  } else {
     TraceError(kCode,
                "[%s]: ERROR: Audio Packet Size below 4 bytes or past the end; processing terminated!! ... Bytes "
-               "Received: %u",
-               m_label, length);
+               "Received: %u, Occurrences: %u",
+               m_label, length, times);
   }
 }
 

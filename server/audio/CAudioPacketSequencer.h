@@ -87,6 +87,7 @@ class CAudioPacketSequencer {
   CTraceThrottle m_lossTrace;
   CTraceThrottle m_outOfOrderTrace;
   CTraceThrottle m_repeatTrace;
+  CTraceThrottle m_malformedTrace;  // a walk ended early: zero or bad sub-packet length
 };
 
 }  // namespace orun

@@ -160,14 +160,25 @@ TEST_F(SequencerTest, EachWayAWalkEndsEarlyHasItsTrace) {
       {{3, 0, 0, 0, 0, 0, 0, 0, 4}, kBad},
       {{3, 0, 0, 0, 0, 0, 0, 0}, nullptr},
   };
+  std::uint32_t nowMs = 1000;
   for (const auto& row : rows) {
     test::CTraceCapture trace;
-    m_sequencer.ProcessDatagram(row.bytes.data(), static_cast<std::uint32_t>(row.bytes.size()), 1000);
+    m_sequencer.ProcessDatagram(row.bytes.data(), static_cast<std::uint32_t>(row.bytes.size()), nowMs);
+    nowMs += CTraceThrottle::kIntervalMs;
     const int zero = trace.Count(kZero);
     const int bad = trace.Count(kBad);
     EXPECT_EQ(zero, row.trace == kZero ? 1 : 0) << trace.All();
     EXPECT_EQ(bad, row.trace == kBad ? 1 : 0) << trace.All();
   }
+  // A flood of them within the interval is counted into the next line.
+  test::CTraceCapture trace;
+  auto feed = [&](const std::vector<std::uint8_t>& bytes, std::uint32_t atMs) {
+    m_sequencer.ProcessDatagram(bytes.data(), static_cast<std::uint32_t>(bytes.size()), atMs);
+  };
+  for (int i = 0; i < 20; ++i) feed(rows[0].bytes, nowMs);
+  feed(rows[1].bytes, nowMs + CTraceThrottle::kIntervalMs);
+  ASSERT_EQ(trace.Count(kZero) + trace.Count(kBad), 2) << trace.All();
+  EXPECT_EQ(trace.Count("Occurrences: 20"), 1) << trace.All();
 }
 
 TEST_F(SequencerTest, MalformedAndRandomDatagramsNeverCrash) {
