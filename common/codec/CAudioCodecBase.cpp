@@ -91,8 +91,7 @@ void CAudioCodecBase::RebuildEncodeSide() {
 
 void CAudioCodecBase::RebuildDecodeSide() {
   const std::uint32_t rate = DecodeRateHz();
-  m_decodeFrameSamples = FrameSamplesAt(rate);
-  m_decodeBuffer.assign(2 * static_cast<std::size_t>(m_decodeFrameSamples), 0);
+  m_decodeBuffer.assign(2 * static_cast<std::size_t>(FrameSamplesAt(rate)), 0);
   m_decodeConverter.reset();
   if (!m_deviceFormatSet) return;
   const double ratio = static_cast<double>(m_device.sampleRateHz) / rate;

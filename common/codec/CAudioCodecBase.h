@@ -166,7 +166,6 @@ class CAudioCodecBase {
   std::uint32_t m_encodeRateHz = 0;
   std::uint32_t m_decodeRateHz = 0;
   std::uint32_t m_encodeFrameSamples = 0;  // one frame at the encode rate
-  std::uint32_t m_decodeFrameSamples = 0;  // one frame at the decode rate
   std::unique_ptr<CAudioConversion> m_encodeConverter;
   std::unique_ptr<CAudioConversion> m_decodeConverter;
   std::vector<std::int16_t> m_convertBuffer;  // encode side: one frame at the encode rate (with room to spare)

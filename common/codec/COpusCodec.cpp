@@ -54,15 +54,15 @@ bool COpusCodec::InitializeEncoder() {
   m_encoder = nullptr;
   // Frames come at the encoder's rate unless gain control or voice activity
   // needs them at the codec rate first.
-  m_encoderRateHz = OpusRateFor(CodecFormat().sampleRateHz);
-  const std::uint32_t frameRate = OfferEncodeRate(m_encoderRateHz);
-  m_encoderFrameSamples = static_cast<int>(FrameSamplesAt(m_encoderRateHz));
-  KeepConverter(m_toOpus, frameRate, m_encoderRateHz);
+  const std::uint32_t encoderRateHz = OpusRateFor(CodecFormat().sampleRateHz);
+  const std::uint32_t frameRate = OfferEncodeRate(encoderRateHz);
+  m_encoderFrameSamples = static_cast<int>(FrameSamplesAt(encoderRateHz));
+  KeepConverter(m_toOpus, frameRate, encoderRateHz);
   if (m_toOpus && m_opusFrame.size() != static_cast<std::size_t>(m_encoderFrameSamples))
     m_opusFrame.assign(static_cast<std::size_t>(m_encoderFrameSamples), 0);
   if (!m_encoderMemory) m_encoderMemory.reset(std::malloc(static_cast<std::size_t>(opus_encoder_get_size(1))));
   auto* state = static_cast<OpusEncoder*>(m_encoderMemory.get());
-  const int error = state ? opus_encoder_init(state, static_cast<opus_int32>(m_encoderRateHz), 1, OPUS_APPLICATION_VOIP) : OPUS_ALLOC_FAIL;
+  const int error = state ? opus_encoder_init(state, static_cast<opus_int32>(encoderRateHz), 1, OPUS_APPLICATION_VOIP) : OPUS_ALLOC_FAIL;
   if (error != OPUS_OK) {
     TracePrint("Cannot create encoder: %s\n", opus_strerror(error));
     return false;
@@ -81,14 +81,14 @@ bool COpusCodec::InitializeDecoder() {
   // Any Opus rate decodes the stream: the device's saves its conversion.
   const std::uint32_t deviceRate = NativeFormat().sampleRateHz;
   const std::uint32_t frameRate = OfferDecodeRate(IsOpusRate(deviceRate) ? deviceRate : OpusRateFor(CodecFormat().sampleRateHz));
-  m_decoderRateHz = OpusRateFor(frameRate);
-  m_decoderFrameSamples = static_cast<int>(FrameSamplesAt(m_decoderRateHz));
-  KeepConverter(m_fromOpus, m_decoderRateHz, frameRate);
+  const std::uint32_t decoderRateHz = OpusRateFor(frameRate);
+  m_decoderFrameSamples = static_cast<int>(FrameSamplesAt(decoderRateHz));
+  KeepConverter(m_fromOpus, decoderRateHz, frameRate);
   if (m_fromOpus && m_opusDecodeBuffer.size() != 2 * static_cast<std::size_t>(m_decoderFrameSamples))
     m_opusDecodeBuffer.assign(2 * static_cast<std::size_t>(m_decoderFrameSamples), 0);
   if (!m_decoderMemory) m_decoderMemory.reset(std::malloc(static_cast<std::size_t>(opus_decoder_get_size(1))));
   auto* state = static_cast<OpusDecoder*>(m_decoderMemory.get());
-  const int error = state ? opus_decoder_init(state, static_cast<opus_int32>(m_decoderRateHz), 1) : OPUS_ALLOC_FAIL;
+  const int error = state ? opus_decoder_init(state, static_cast<opus_int32>(decoderRateHz), 1) : OPUS_ALLOC_FAIL;
   if (error != OPUS_OK) {
     TracePrint("Cannot create decoder: %s\n", opus_strerror(error));
     return false;

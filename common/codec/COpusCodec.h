@@ -63,10 +63,8 @@ class COpusCodec : public CAudioCodecBase {
   std::int8_t m_complexityOffset = 0;  // stored only: the complexity is always 10
   std::int8_t m_qualityOffset = 0;     // stored only
   int m_lookahead = 0;
-  std::uint32_t m_encoderRateHz = 0;
-  std::uint32_t m_decoderRateHz = 0;
-  int m_encoderFrameSamples = 0;
-  int m_decoderFrameSamples = 0;
+  int m_encoderFrameSamples = 0;  // one frame at the encoder's rate
+  int m_decoderFrameSamples = 0;  // one frame at the decoder's rate
   // Only while frames cross at another rate than the coder's.
   std::unique_ptr<CAudioConversion> m_toOpus;
   std::unique_ptr<CAudioConversion> m_fromOpus;
