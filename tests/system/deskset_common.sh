@@ -89,6 +89,15 @@ start_crossbar() {
   wait_crossbar_ready
 }
 
+# A panel's folders and settings inside the test's own data folder $1, so
+# nothing of the user running the test is read or written.
+panel_environment() {
+  export XDG_DATA_HOME="$1/xdg" XDG_CONFIG_HOME="$1/config" XDG_RUNTIME_DIR="$1/run"
+  export ORUN_SYSTEM_DIR="$1/system" ORUN_USER_DIR="$1/user"
+  export ORUN_TEST_PANEL_REPORT="$1/panel-report.txt"
+  mkdir -p "$XDG_RUNTIME_DIR"
+}
+
 # The set-up of the tests where audio flows between alice's deskset and bob's
 # station: a private data folder for every client's files, removed at the end
 # with every process the test started (crossbar $pid, deskset $desk_pid,
@@ -101,10 +110,8 @@ start_audio_test() {
   trap '' PIPE
   out="$data/stdout.txt"
   trace="$data/crossbar-err.txt"
-  export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
-  export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
-  export ORUN_TEST_PANEL_REPORT="$data/panel-report.txt"
-  mkdir -p "$XDG_RUNTIME_DIR" "$ORUN_SYSTEM_DIR"
+  panel_environment "$data"
+  mkdir -p "$ORUN_SYSTEM_DIR"
 }
 
 end_audio_test() {

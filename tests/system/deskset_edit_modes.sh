@@ -16,10 +16,7 @@ pid=""
 desk_pid=""
 trap 'for p in $desk_pid $pid; do kill -KILL "$p" 2>/dev/null || true; done; rm -rf "$data"' EXIT
 out="$data/stdout.txt"
-export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
-export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
-export ORUN_TEST_PANEL_REPORT="$data/panel-report.txt"
-mkdir -p "$XDG_RUNTIME_DIR"
+panel_environment "$data"
 saved="$data/crossbar/SystemConfiguration.txt"
 
 fail() {
