@@ -8,15 +8,22 @@
 #include "common/net/CMessageFifo.h"
 #include "common/base/Crc16.h"
 
-static void BM_Crc16Datagram(benchmark::State& state) {
+// One datagram of range(0) bytes through one form of the sum.
+static void SumDatagrams(benchmark::State& state, orun::Crc16Form form) {
   std::vector<std::uint8_t> datagram(static_cast<std::size_t>(state.range(0)));
   for (std::size_t i = 0; i < datagram.size(); ++i) datagram[i] = static_cast<std::uint8_t>(i * 31 + 7);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(orun::ComputeCrc16(0, datagram.data(), static_cast<std::uint32_t>(datagram.size())));
+    benchmark::DoNotOptimize(form(0, datagram.data(), static_cast<std::uint32_t>(datagram.size())));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_Crc16Datagram)->Arg(1948)->Arg(100);
+
+// The form the audio path uses (folding where the processor can), and the
+// table form beside it. 330 bytes: a 5 ms PCM frame at 32 kHz.
+static void BM_Crc16Datagram(benchmark::State& state) { SumDatagrams(state, orun::ComputeCrc16); }
+BENCHMARK(BM_Crc16Datagram)->Arg(1948)->Arg(330)->Arg(100);
+static void BM_Crc16DatagramTables(benchmark::State& state) { SumDatagrams(state, orun::ComputeCrc16Tables); }
+BENCHMARK(BM_Crc16DatagramTables)->Arg(1948)->Arg(330)->Arg(100);
 
 // A talk request (4 bytes, kept inline) or a label record (300 bytes, heap
 // copy): pushed, then framed into the send buffer by the connection thread.

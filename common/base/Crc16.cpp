@@ -36,7 +36,7 @@ std::uint64_t LoadLe64(const std::uint8_t* p) {
 
 }  // namespace
 
-std::uint16_t ComputeCrc16(std::uint16_t crc, const std::uint8_t* data, std::uint32_t length) {
+std::uint16_t ComputeCrc16Tables(std::uint16_t crc, const std::uint8_t* data, std::uint32_t length) {
   if (data == nullptr) return crc;
   std::uint32_t i = 0;
   for (; i + 8 <= length; i += 8) {
@@ -48,6 +48,11 @@ std::uint16_t ComputeCrc16(std::uint16_t crc, const std::uint8_t* data, std::uin
   }
   for (; i < length; ++i) crc = static_cast<std::uint16_t>((crc >> 8) ^ kSlices[0][(crc ^ data[i]) & 0xFFu]);
   return crc;
+}
+
+std::uint16_t ComputeCrc16(std::uint16_t crc, const std::uint8_t* data, std::uint32_t length) {
+  static const Crc16Form best = FoldedCrc16Form() ? FoldedCrc16Form() : ComputeCrc16Tables;
+  return best(crc, data, length);
 }
 
 }  // namespace orun

@@ -7,7 +7,15 @@
 namespace orun {
 
 // Continues crc over length bytes; an empty buffer returns crc unchanged.
-// Table-driven (one lookup per byte): it runs on every audio datagram.
+// It runs on every audio datagram in and out, so it takes the fastest form
+// the processor offers (chosen once): carry-less-multiply folding where the
+// processor has PCLMULQDQ, else the sliced tables. Both give the same value.
 std::uint16_t ComputeCrc16(std::uint16_t crc, const std::uint8_t* data, std::uint32_t length);
+
+// The two forms, for tests and the benchmark. The table form works on every
+// processor; FoldedCrc16Form() is null where the processor cannot fold.
+using Crc16Form = std::uint16_t (*)(std::uint16_t crc, const std::uint8_t* data, std::uint32_t length);
+std::uint16_t ComputeCrc16Tables(std::uint16_t crc, const std::uint8_t* data, std::uint32_t length);
+Crc16Form FoldedCrc16Form();
 
 }  // namespace orun

@@ -33,8 +33,32 @@ TEST(Crc16, EmptyInputReturnsTheStartValueAndPiecesChainLikeOneCall) {
   EXPECT_EQ(ComputeCrc16(ComputeCrc16(0, check, 4), check + 4, 5), 0xBB3D);
 }
 
-// The eight-byte steps and the byte tail agree with the register shifted
-// one bit at a time, whatever the length and the start value.
+// Every form the processor offers (the one ComputeCrc16 chose, the tables,
+// and the carry-less-multiply folding where there is PCLMULQDQ).
+struct Form {
+  const char* name;
+  Crc16Form compute;
+};
+std::vector<Form> AvailableForms() {
+  std::vector<Form> forms{{"chosen", ComputeCrc16}, {"tables", ComputeCrc16Tables}};
+  if (Crc16Form folded = FoldedCrc16Form()) forms.push_back({"folded", folded});
+  return forms;
+}
+
+TEST(Crc16, EveryFormGivesTheReferenceValues) {
+  const auto* check = reinterpret_cast<const std::uint8_t*>("123456789");
+  std::vector<std::uint8_t> datagram(1948);
+  for (std::size_t i = 0; i < datagram.size(); ++i) datagram[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  for (const Form& form : AvailableForms()) {
+    EXPECT_EQ(form.compute(0, check, 9), 0xBB3D) << form.name;
+    EXPECT_EQ(form.compute(0, datagram.data(), 1948), 0x849B) << form.name;
+    EXPECT_EQ(form.compute(0x1234, nullptr, 100), 0x1234) << form.name;
+  }
+}
+
+// Eight-byte steps, 16- and 64-byte folds and the byte tail agree with the
+// register shifted one bit at a time, whatever the length (every one across
+// the folds' boundaries), the alignment and the start value.
 TEST(Crc16, EveryLengthAndStartValueMatchesTheBitwiseRegister) {
   const auto bitwise = [](std::uint16_t crc, const std::uint8_t* data, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
@@ -43,12 +67,20 @@ TEST(Crc16, EveryLengthAndStartValueMatchesTheBitwiseRegister) {
     }
     return crc;
   };
-  std::vector<std::uint8_t> bytes(41);
+  std::vector<std::uint8_t> bytes(2000);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 97 + 13);
-  for (const std::uint16_t start : {0x0000, 0xFFFF, 0x8A21}) {
-    for (std::uint32_t length = 0; length < 40; ++length) {
-      EXPECT_EQ(ComputeCrc16(start, bytes.data() + 1, length), bitwise(start, bytes.data() + 1, length))
-          << "length " << length << " start " << start;
+  std::vector<std::uint32_t> lengths;
+  for (std::uint32_t length = 0; length <= 300; ++length) lengths.push_back(length);
+  for (const std::uint32_t length : {511u, 512u, 513u, 1023u, 1024u, 1025u, 1947u, 1948u}) lengths.push_back(length);
+  for (const Form& form : AvailableForms()) {
+    for (const std::uint16_t start : {0x0000, 0xFFFF, 0x8A21}) {
+      for (const std::size_t offset : {std::size_t{0}, std::size_t{1}}) {
+        for (const std::uint32_t length : lengths) {
+          const std::uint8_t* data = bytes.data() + offset;
+          ASSERT_EQ(form.compute(start, data, length), bitwise(start, data, length))
+              << form.name << " length " << length << " start " << start << " offset " << offset;
+        }
+      }
     }
   }
 }
