@@ -10,6 +10,7 @@
 
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
+#include "platform/ThreadName.h"
 
 namespace orun {
 namespace {
@@ -53,10 +54,7 @@ bool CThread::Start() {
 }
 
 void CThread::Run() {
-  if (!m_description.empty()) {
-    // Linux thread names hold 15 characters.
-    pthread_setname_np(pthread_self(), m_description.substr(0, 15).c_str());
-  }
+  NameCurrentThread(m_description.c_str());
   Thread();
   if (m_autoDelete) {
     delete this;

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "server/audio/AudioWorkerThread.h"
 #include "server/audio/CAudioReceiveProcessor.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
@@ -18,9 +19,12 @@ void CAudioReceiveWorkers::Start() {
   m_stopping.store(false, std::memory_order_relaxed);
   m_handed = 0;
   for (int i = 0; i < m_workerCount; ++i) m_workers.push_back(std::make_unique<Worker>());
-  for (auto& worker : m_workers) {
-    Worker* w = worker.get();
-    w->thread = std::thread([this, w] { Run(*w); });
+  for (int i = 0; i < m_workerCount; ++i) {
+    Worker* w = m_workers[static_cast<std::size_t>(i)].get();
+    w->thread = std::thread([this, w, i] {
+      NameAudioWorker("audio-rx", i);
+      Run(*w);
+    });
   }
 }
 

@@ -5,6 +5,7 @@
 #include "common/net/CDatagramSendBatch.h"
 #include "common/records/ConfigurationLimits.h"
 #include "server/audio/AudioPathCounters.h"
+#include "server/audio/AudioWorkerThread.h"
 #include "server/audio/CAudioSender.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
@@ -45,9 +46,12 @@ void CAudioSendWorkers::Start(CClientSessionTable& sessions) {
   m_streaming.store(0, std::memory_order_relaxed);
   m_pending.store(false, std::memory_order_relaxed);
   for (int i = 0; i < m_workerCount; ++i) m_workers.push_back(std::make_unique<Worker>());
-  for (auto& worker : m_workers) {
-    Worker* w = worker.get();
-    w->thread = std::thread([this, w] { Run(*w); });
+  for (int i = 0; i < m_workerCount; ++i) {
+    Worker* w = m_workers[static_cast<std::size_t>(i)].get();
+    w->thread = std::thread([this, w, i] {
+      NameAudioWorker("audio-tx", i);
+      Run(*w);
+    });
   }
 }
 
