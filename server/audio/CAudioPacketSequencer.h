@@ -60,6 +60,12 @@ class CAudioPacketSequencer {
   // Largest |deviation| since the last call.
   int TakeLargestDeviationMs();
   std::uint32_t DroppedFrames() const { return m_droppedFrames.load(std::memory_order_relaxed); }
+  // The lines every in-order datagram reads (settings and stream state;
+  // the resequencer's store is touched only out of order).
+  void Prefetch() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&m_waiting);
+  }
 
  private:
   void Decode(const std::uint8_t* frame, std::uint16_t bytes);

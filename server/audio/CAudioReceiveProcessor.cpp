@@ -27,6 +27,11 @@ void CAudioReceiveProcessor::Configure(const AudioReceiveSettings& settings, con
   m_nextFillReportMs = 0;
   m_nextStatisticsMs = 0;
   m_overChecks = 0;
+  CAudioCodec* codec = m_audio.Codec();
+  m_codec.store(codec, std::memory_order_relaxed);
+  m_codecState.store(codec ? codec->Codec() : nullptr, std::memory_order_relaxed);
+  m_ring.store(m_audio.ReceiveRing(), std::memory_order_relaxed);
+  m_decodeBuffer.store(m_audio.DecodeBuffer(), std::memory_order_relaxed);
   m_queue.Enable();
 }
 
@@ -43,13 +48,36 @@ void CAudioReceiveProcessor::Stop() {
             "[%s]: Audio Receive thread terminated", m_label);
 }
 
-int CAudioReceiveProcessor::Drain() {
+int CAudioReceiveProcessor::Drain(std::uint64_t nowMs) {
   if (!m_gate.TryHold()) return 0;
-  const std::uint64_t nowMs = MonotonicMs();
   int handled = 0;
   while (ProcessNext(nowMs)) ++handled;
   m_gate.Release();
   return handled;
+}
+
+void CAudioReceiveProcessor::PrefetchState() const {
+  __builtin_prefetch(this);
+  __builtin_prefetch(&m_gate, 1);  // for writing: the hold is taken first
+  m_queue.PrefetchRead();
+  m_sequencer.Prefetch();
+  __builtin_prefetch(&m_nextCheckMs);
+  __builtin_prefetch(&m_codec);
+}
+
+void CAudioReceiveProcessor::PrefetchTargets() const {
+  constexpr int kLineBytes = 64;
+  const auto* codec = reinterpret_cast<const char*>(m_codec.load(std::memory_order_relaxed));
+  const auto* state = static_cast<const char*>(m_codecState.load(std::memory_order_relaxed));
+  const CPacketRingBuffer* ring = m_ring.load(std::memory_order_relaxed);
+  const std::uint8_t* decoded = m_decodeBuffer.load(std::memory_order_relaxed);
+  if (!codec || !state || !ring || !decoded) return;
+  // The codec's decoding state (without a rate conversion) spans about
+  // four lines; a 5 ms block at 32 kHz fills five of the decode buffer.
+  __builtin_prefetch(codec);
+  for (int line = 0; line < 4; ++line) __builtin_prefetch(state + line * kLineBytes);
+  ring->Prefetch();
+  for (int line = 0; line < 5; ++line) __builtin_prefetch(decoded + line * kLineBytes, 1);
 }
 
 bool CAudioReceiveProcessor::ProcessNext(std::uint64_t nowMs) {

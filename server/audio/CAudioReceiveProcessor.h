@@ -19,7 +19,10 @@
 // control steps (CSessionAudio, under its control mutex) call Configure and
 // Start while it is stopped, and Stop, which returns once no worker is
 // inside Drain. Drain runs on one worker at a time (the gate keeps a second
-// out); tests call ProcessNext directly on a stopped object.
+// out); tests call ProcessNext directly on a stopped object. The
+// Prefetch calls come from the client's worker without the gate: they only
+// read atomics and change nothing.
+#include <atomic>
 #include <cstdint>
 
 #include "server/audio/CAudioPacketSequencer.h"
@@ -28,6 +31,8 @@
 
 namespace orun {
 
+class CAudioCodec;
+class CPacketRingBuffer;
 class CSessionAudio;
 struct PoolBuffer;
 
@@ -64,8 +69,17 @@ class CAudioReceiveProcessor {
   // False when none was queued.
   bool ProcessNext(std::uint64_t nowMs);
   // A receive worker: every queued datagram, unless stopped or drained by
-  // another worker right now. Returns the datagrams handled.
-  int Drain();
+  // another worker right now; nowMs is the worker's clock for the pass.
+  // Returns the datagrams handled.
+  int Drain(std::uint64_t nowMs);
+
+  // Hints for a worker that drains many clients in turn, issued a few
+  // clients ahead so that their misses overlap: PrefetchState fetches this
+  // object's own lines a drain reads first, then (once those are in)
+  // PrefetchTargets what the decode of a datagram touches (the codec, the
+  // receive ring's state, the decode buffer).
+  void PrefetchState() const;
+  void PrefetchTargets() const;
 
  private:
   void StabiliseRate(std::uint64_t nowMs);
@@ -85,6 +99,13 @@ class CAudioReceiveProcessor {
   std::uint64_t m_nextStatisticsMs = 0;
   int m_overChecks = 0;
   CWorkerGate m_gate;
+  // Copied by Configure (the audio stopped, the codec in place) for
+  // PrefetchTargets alone, which reads them without the gate: relaxed, and
+  // a prefetch of an object gone meanwhile is harmless.
+  std::atomic<const CAudioCodec*> m_codec{nullptr};
+  std::atomic<const void*> m_codecState{nullptr};
+  std::atomic<const CPacketRingBuffer*> m_ring{nullptr};
+  std::atomic<const std::uint8_t*> m_decodeBuffer{nullptr};
 };
 
 }  // namespace orun

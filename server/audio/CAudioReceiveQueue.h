@@ -37,6 +37,9 @@ class CAudioReceiveQueue {
   PoolBuffer* Front() const { return m_slots[m_read].load(std::memory_order_acquire); }
   // Frees the read slot (the caller releases the buffer itself).
   void PopFront();
+  // The line of the read index, for a consumer about to drain (see
+  // CAudioReceiveProcessor::PrefetchState); it changes nothing.
+  void PrefetchRead() const { __builtin_prefetch(&m_read); }
 
  private:
   void ReleaseAll();

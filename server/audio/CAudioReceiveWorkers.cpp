@@ -2,12 +2,21 @@
 
 #include <bit>
 
+#include "platform/Clock.h"
 #include "server/audio/AudioWorkerThread.h"
 #include "server/audio/CAudioReceiveProcessor.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 
 namespace orun {
+namespace {
+
+// Distances of PrefetchAhead's three steps, in clients: as the mixer's.
+constexpr int kFarAhead = 12;
+constexpr int kMidAhead = 8;
+constexpr int kNearAhead = 4;
+
+}  // namespace
 
 CAudioReceiveWorkers::CAudioReceiveWorkers(CClientSessionTable& sessions, int workers)
     : m_sessions(sessions), m_workerCount(workers < 1 ? 1 : workers > kMaxWorkers ? kMaxWorkers : workers) {}
@@ -64,18 +73,35 @@ void CAudioReceiveWorkers::Run(Worker& worker) {
 }
 
 void CAudioReceiveWorkers::DrainReady(Worker& worker) {
-  std::uint64_t drained = 0;
+  int count = 0;
   for (int word = 0; word < kWords; ++word) {
     std::uint64_t bits = worker.ready[static_cast<std::size_t>(word)].exchange(0, std::memory_order_acquire);
-    while (bits) {
-      const int client = word * 64 + std::countr_zero(bits);
-      bits &= bits - 1;
-      // A session that stopped its processing meanwhile refuses the drain;
-      // what it had queued was released by its stop.
-      if (CClientSession* session = m_sessions.Find(client)) drained += static_cast<std::uint64_t>(session->Audio().Receiver().Drain());
-    }
+    for (; bits; bits &= bits - 1) worker.order[static_cast<std::size_t>(count++)] = static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits));
+  }
+  const std::uint64_t nowMs = MonotonicMs();
+  std::uint64_t drained = 0;
+  for (int i = 0; i < count; ++i) {
+    PrefetchAhead(worker, i, count);
+    // A session that stopped its processing meanwhile refuses the drain;
+    // what it had queued was released by its stop.
+    if (CClientSession* session = m_sessions.Find(worker.order[static_cast<std::size_t>(i)]))
+      drained += static_cast<std::uint64_t>(session->Audio().Receiver().Drain(nowMs));
   }
   if (drained) m_drained.fetch_add(drained, std::memory_order_relaxed);
+}
+
+void CAudioReceiveWorkers::PrefetchAhead(const Worker& worker, int i, int count) const {
+  // Each ready client's session, processor, codec, ring and decode buffer
+  // are cold (a thousand clients share the caches), and each step needs a
+  // pointer the step before fetched: the three steps run at three distances
+  // ahead of the drain, as the mixer's walk does.
+  const auto client = [&](int ahead) { return m_sessions.Find(worker.order[static_cast<std::size_t>(i + ahead)]); };
+  if (i + kFarAhead < count)
+    if (CClientSession* session = client(kFarAhead)) session->Audio().PrefetchReceiver();
+  if (i + kMidAhead < count)
+    if (CClientSession* session = client(kMidAhead)) session->Audio().Receiver().PrefetchState();
+  if (i + kNearAhead < count)
+    if (CClientSession* session = client(kNearAhead)) session->Audio().Receiver().PrefetchTargets();
 }
 
 }  // namespace orun

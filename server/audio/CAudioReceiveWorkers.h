@@ -64,11 +64,14 @@ class CAudioReceiveWorkers {
   struct Worker {
     CWakeSignal wake;
     std::array<std::atomic<std::uint64_t>, kWords> ready{};  // clients with queued datagrams
+    std::array<std::uint16_t, kWords * 64> order{};          // the worker's: this pass's ready clients
     std::thread thread;
   };
 
   void Run(Worker& worker);
   void DrainReady(Worker& worker);
+  // Issued while draining the i-th of count ready clients (see DrainReady).
+  void PrefetchAhead(const Worker& worker, int i, int count) const;
 
   CClientSessionTable& m_sessions;
   const int m_workerCount;

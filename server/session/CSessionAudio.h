@@ -84,6 +84,10 @@ class CSessionAudio {
   void FreeBuffers();
   bool BuffersAllocated() const { return m_receiveRing != nullptr; }
   CPacketRingBuffer* ReceiveRing() { return m_receiveRing.get(); }
+  const std::uint8_t* DecodeBuffer() const { return m_decodeBuffer.get(); }
+  // The line of the receive processor's pointer, for a receive worker a few
+  // clients ahead of its drain; it changes nothing.
+  void PrefetchReceiver() const { __builtin_prefetch(&m_receiver); }
   CPacketRingBuffer* SendRing() { return m_sendRing.get(); }
   // For a thread about to read the ring pointers (the mixer, a few sessions ahead).
   void PrefetchRings() const {
