@@ -146,7 +146,7 @@ void CLoadShard::Handle(std::uint64_t key, std::uint32_t events) {
     if (m_options.mode == LoadMode::Audio) m_measure.SkippedBlocks(due - sent);
     m_tick += due - sent;
     for (std::uint64_t n = sent; n > 0; --n, ++m_tick)
-      for (auto& station : m_stations) station->OnBlock(m_tick, now, m_measure);
+      for (auto& station : m_stations) station->OnBlock(m_tick, now, n > 1, m_measure);
     return;
   }
   if (kind == kSecondTimer) {

@@ -38,6 +38,9 @@ constexpr int kPathTries = 5;
 // stream whose first packets (ids 1-4) came before it was ready would never
 // be taken up, so the first audio waits a moment, as a person would.
 constexpr std::uint64_t kFirstAudioDelayNs = 500 * kNsPerMs;
+// A stream's first frames, sent on time only (see OnBlock): enough to fill
+// Crossbar's receive ring past its start with room to spare.
+constexpr std::uint32_t kOnTimeFrames = 16;
 
 sockaddr_in Address(std::uint32_t host, std::uint16_t port) {
   sockaddr_in address{};
@@ -325,10 +328,18 @@ void CLoadStation::OnSecond(std::uint64_t nowNs, CLoadMeasure& measure) {
   }
 }
 
-void CLoadStation::OnBlock(std::uint64_t tick, std::uint64_t nowNs, CLoadMeasure& measure) {
+void CLoadStation::OnBlock(std::uint64_t tick, std::uint64_t nowNs, bool catchingUp, CLoadMeasure& measure) {
   if (m_state != LoadStationState::Running || m_options.mode != LoadMode::Audio || !m_codec || nowNs < m_speakFromNs)
     return;
+  // Crossbar's receive ring starts playing once it holds more than the
+  // jitter buffer and keeps whatever a burst brought beyond it: a stream
+  // whose first frames came in a late loop's burst would carry that
+  // lateness of ours in every marker's latency to the end of the run. So
+  // its first frames go out on time only, as a station's sound card would
+  // pace them; the blocks a late loop missed are left out, not sent late.
+  if (m_framesSent < kOnTimeFrames && catchingUp) return;
   if (tick % static_cast<std::uint64_t>(m_blocksPerFrame) != 0) return;
+  if (m_framesSent < kOnTimeFrames) ++m_framesSent;
   m_marker = static_cast<std::uint16_t>(m_marker % kMaxMarker + 1);
   const int slot = m_index % m_options.group;
   WriteMarkerFrame(m_frame.data(), m_frameSamples, m_blockSamples, slot, m_marker);

@@ -51,7 +51,9 @@ class CLoadStation {
   // Once a second: keep-alives, path test retries, status reports.
   void OnSecond(std::uint64_t nowNs, CLoadMeasure& measure);
   // Every 5 ms block while running in audio mode: one marker frame when due.
-  void OnBlock(std::uint64_t tick, std::uint64_t nowNs, CLoadMeasure& measure);
+  // catchingUp: the block is one of a late loop's missed ones, sent ahead
+  // of the current one; a young stream leaves such blocks out.
+  void OnBlock(std::uint64_t tick, std::uint64_t nowNs, bool catchingUp, CLoadMeasure& measure);
 
  private:
   void Drop(const char* why);
@@ -87,6 +89,7 @@ class CLoadStation {
   int m_pathTries = 0;
   std::uint16_t m_packetId = 1;
   std::uint16_t m_marker = 0;
+  std::uint32_t m_framesSent = 0;  // counted only while the stream is young
   std::uint64_t m_statusSentNs = 0;
   std::uint64_t m_speakFromNs = 0;  // no audio before this time
 };
