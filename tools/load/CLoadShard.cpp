@@ -56,15 +56,16 @@ CLoadShard::CLoadShard(StationRange range, int connecting, const LoadRunOptions&
 CLoadShard::~CLoadShard() {
   Join();
   m_stations.clear();
-  for (const int fd : {m_epoll, m_blockTimer, m_secondTimer})
+  for (const int fd : {m_epoll, m_datagramEpoll, m_blockTimer, m_secondTimer})
     if (fd >= 0) close(fd);
 }
 
 bool CLoadShard::Open() {
   m_epoll = epoll_create1(EPOLL_CLOEXEC);
+  m_datagramEpoll = epoll_create1(EPOLL_CLOEXEC);
   m_blockTimer = PeriodicTimer(5000000);
   m_secondTimer = PeriodicTimer(1000000000);
-  return m_epoll >= 0 && m_blockTimer >= 0 && m_secondTimer >= 0 &&
+  return m_epoll >= 0 && m_datagramEpoll >= 0 && m_blockTimer >= 0 && m_secondTimer >= 0 &&
          Watch(m_blockTimer, kBlockTimer, EPOLLIN, EPOLL_CTL_ADD) &&
          Watch(m_secondTimer, kSecondTimer, EPOLLIN, EPOLL_CTL_ADD);
 }
@@ -91,11 +92,23 @@ void CLoadShard::ListDropped(std::FILE* out) const {
     if (station->State() == LoadStationState::Dropped) std::fprintf(out, "dropped: %s\n", station->Failure());
 }
 
-bool CLoadShard::Watch(int fd, std::uint64_t key, std::uint32_t events, int op) {
+bool CLoadShard::WatchIn(int epoll, int fd, std::uint64_t key, std::uint32_t events, int op) {
   epoll_event event{};
   event.events = events;
   event.data.u64 = key;
-  return epoll_ctl(m_epoll, op, fd, &event) == 0;
+  return epoll_ctl(epoll, op, fd, &event) == 0;
+}
+
+void CLoadShard::ReadDatagrams() {
+  epoll_event events[kEventsPerWait];
+  for (;;) {
+    const int n = epoll_wait(m_datagramEpoll, events, kEventsPerWait, 0);
+    for (int i = 0; i < n; ++i) {
+      m_measure.SetNow(MonotonicNs());
+      Handle(events[i].data.u64, events[i].events);
+    }
+    if (n < kEventsPerWait) return;
+  }
 }
 
 void CLoadShard::UpdateInterest(std::size_t index) {
@@ -147,6 +160,7 @@ void CLoadShard::Handle(std::uint64_t key, std::uint32_t events) {
     m_tick += due - sent;
     for (std::uint64_t n = sent; n > 0; --n, ++m_tick)
       for (auto& station : m_stations) station->OnBlock(m_tick, now, n > 1, m_measure);
+    ReadDatagrams();
     return;
   }
   if (kind == kSecondTimer) {
@@ -170,7 +184,8 @@ void CLoadShard::Handle(std::uint64_t key, std::uint32_t events) {
     ConnectMore();
     return;
   }
-  if (station.UdpFd() >= 0 && udpBefore < 0) (void)Watch(station.UdpFd(), Key(index, kUdp), EPOLLIN, EPOLL_CTL_ADD);
+  if (station.UdpFd() >= 0 && udpBefore < 0)
+    (void)WatchIn(m_datagramEpoll, station.UdpFd(), Key(index, kUdp), EPOLLIN, EPOLL_CTL_ADD);
   UpdateInterest(index);
   if (!station.IsSettling()) ConnectMore();
 }

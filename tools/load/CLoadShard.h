@@ -8,6 +8,14 @@
 // stretch, and the shard ends a second after it, when the last markers have
 // had time to arrive.
 //
+// The stations' UDP sockets are not in the set the loop sleeps on: they sit
+// in a second set that each 5 ms tick reads without waiting. Over loopback
+// a datagram's delivery, and the wake-up of a thread sleeping on its
+// socket, run inside the sender's call, so a loop woken by every mixed
+// datagram made Crossbar's send workers pay for our wake-ups (a tenth of
+// their time at 1,000 stations). The latency stays exact: every datagram is
+// dated by the kernel's receive stamp, not by when the loop reads it.
+//
 // Threads: the harness's thread constructs, Opens, Starts, Joins and, once
 // joined, reads the results; the shard's own thread runs the loop and owns
 // the stations and the measure meanwhile. SetStretch may be called from any
@@ -50,7 +58,10 @@ class CLoadShard {
 
  private:
   void Loop();
-  bool Watch(int fd, std::uint64_t key, std::uint32_t events, int op);
+  bool Watch(int fd, std::uint64_t key, std::uint32_t events, int op) { return WatchIn(m_epoll, fd, key, events, op); }
+  static bool WatchIn(int epoll, int fd, std::uint64_t key, std::uint32_t events, int op);
+  // Every datagram waiting on the stations' UDP sockets (the second set).
+  void ReadDatagrams();
   void ConnectMore();
   void Handle(std::uint64_t key, std::uint32_t events);
   void UpdateInterest(std::size_t index);
@@ -64,6 +75,7 @@ class CLoadShard {
   std::vector<bool> m_wantsOutput;
   CLoadMeasure m_measure;
   int m_epoll = -1;
+  int m_datagramEpoll = -1;  // the UDP sockets, read at each block tick
   int m_blockTimer = -1;
   int m_secondTimer = -1;
   std::size_t m_nextToConnect = 0;
