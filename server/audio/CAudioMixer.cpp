@@ -22,6 +22,12 @@ bool SampleAligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) %
 
 static_assert(CAudioMixer::kMaxBlockSamples % kMixChunk == 0, "blocks hold whole kernel chunks");
 
+// Samples rounded up to whole cache lines.
+constexpr int BlockStride(int samples) {
+  constexpr int kLineSamples = static_cast<int>(kCacheLineBytes) / 2;
+  return (samples + kLineSamples - 1) / kLineSamples * kLineSamples;
+}
+
 // How many sessions ahead of the one in hand each step of PrefetchAhead
 // works: far enough that a step's lines have come in by the time the next
 // step reads them, near enough that the misses in flight stay within what
@@ -37,10 +43,11 @@ CAudioMixer::CAudioMixer(int blockSamples, MixKernelLevel highest)
     : m_blockSamples(ValidBlock(blockSamples)),
       m_paddedSamples((m_blockSamples + kMixChunk - 1) / kMixChunk * kMixChunk),
       m_outputInPlace(m_paddedSamples == m_blockSamples),
+      m_blockStride(static_cast<std::size_t>(BlockStride(m_paddedSamples))),
       m_kernels(BestMixKernels(highest)),
-      m_sources(MakeLineAlignedArray<std::int16_t>(static_cast<std::size_t>(kMaxClients) * kBlockStride, true)),
+      m_sources(MakeLineAlignedArray<std::int16_t>(static_cast<std::size_t>(kMaxClients) * BlockStride(kMaxBlockSamples), true)),
       m_inputs(std::make_unique<MixInput[]>(kMaxClients)),
-      m_groupOutputs(MakeLineAlignedArray<std::int16_t>(static_cast<std::size_t>(kMaxClients) * kBlockStride, true)),
+      m_groupOutputs(MakeLineAlignedArray<std::int16_t>(static_cast<std::size_t>(kMaxClients) * BlockStride(kMaxBlockSamples), true)),
       m_groupMixes(std::make_unique<Mix[]>(kMaxClients)),
       m_groupCycles(std::make_unique<std::uint32_t[]>(kMaxClients)),
       m_order(std::make_unique<std::uint16_t[]>(kWords * 64)),
@@ -147,7 +154,7 @@ void CAudioMixer::InputPass(CClientSessionTable& sessions, CClientLevelMeters* m
 bool CAudioMixer::ReadTalker(int client, CPacketRingBuffer& ring, CClientLevelMeters* meters, MixCycleResult& result) {
   const auto c = static_cast<std::size_t>(client);
   const auto blockBytes = static_cast<std::uint32_t>(m_blockSamples * 2);
-  std::int16_t* block = &m_sources[c * kBlockStride];
+  std::int16_t* block = &m_sources[c * m_blockStride];
   std::uint32_t bytes = blockBytes;
   ring.Read(block, bytes);
   bytes &= ~1u;  // whole samples only
@@ -167,7 +174,7 @@ CAudioMixer::Mix CAudioMixer::Compute(int client, const ListenerPlan& plan, bool
   for (std::uint16_t i = 0; i < plan.count; ++i) {
     const std::size_t f = sources[i].source;
     if (m_sourceCycles[f] != m_cycle || m_sourceBytes[f] == 0) continue;
-    m_inputs[static_cast<std::size_t>(count++)] = MixInput{&m_sources[f * kBlockStride], ShiftRightFor(sources[i].shift)};
+    m_inputs[static_cast<std::size_t>(count++)] = MixInput{&m_sources[f * m_blockStride], ShiftRightFor(sources[i].shift)};
   }
   result.sourceMixes += static_cast<std::uint32_t>(count);
   const MixFinish finish = MixFinishFor(plan.outputShift);
@@ -230,7 +237,7 @@ void CAudioMixer::MixFor(CClientSession& listener, int client, MixCycleResult& r
     mix = Compute(client, plan, prompt, m_ownOutput.data(), result, &listener);
   } else {
     const auto group = static_cast<std::size_t>(plan.group);
-    std::int16_t* groupOutput = &m_groupOutputs[group * kBlockStride];
+    std::int16_t* groupOutput = &m_groupOutputs[group * m_blockStride];
     if (m_groupCycles[group] != m_cycle) {
       m_groupCycles[group] = m_cycle;
       m_groupMixes[group] = Compute(client, plan, false, groupOutput, result);

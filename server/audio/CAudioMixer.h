@@ -97,11 +97,6 @@ class CAudioMixer {
     int client;
     std::uint32_t samples;
   };
-  // Samples from one block's start to the next in the mixer's own blocks:
-  // kMaxBlockSamples rounded up to whole cache lines, so that every block
-  // starts on a line and the kernels' vector loads never split one.
-  static constexpr int kBlockStride = 256;
-  static_assert(kBlockStride >= kMaxBlockSamples && kBlockStride * 2 % kCacheLineBytes == 0);
 
   static constexpr int kWords = (kMaxClients + 63) / 64;
   using ClientBits = std::array<std::uint64_t, kWords>;
@@ -133,10 +128,16 @@ class CAudioMixer {
   const int m_blockSamples;
   const int m_paddedSamples;  // whole kernel chunks; samples past the block are zeros
   const bool m_outputInPlace;  // blocks are whole chunks: a kernel can finish into a send ring
+  // Samples from one block's start to the next in the mixer's own blocks:
+  // the padded block rounded up to whole cache lines, so that every block
+  // starts on a line (the kernels' vector loads never split one) and the
+  // blocks stay packed (a stride of a power of two would leave most cache
+  // sets unused).
+  const std::size_t m_blockStride;
   const MixKernels& m_kernels;
   IMixerPrompts* m_prompts = nullptr;
   const CMixPlan* m_plan = nullptr;
-  LineAlignedArray<std::int16_t> m_sources;  // kMaxClients blocks, kBlockStride apart
+  LineAlignedArray<std::int16_t> m_sources;  // kMaxClients blocks, m_blockStride apart
   std::array<std::uint16_t, kMaxClients> m_sourceBytes{};
   std::array<std::uint32_t, kMaxClients> m_sourceCycles{};  // the cycle each source block was read in
   ClientBits m_visit{};    // the listeners of this cycle's mix pass
