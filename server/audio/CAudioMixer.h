@@ -131,8 +131,8 @@ class CAudioMixer {
   // Samples from one block's start to the next in the mixer's own blocks:
   // the padded block rounded up to whole cache lines, so that every block
   // starts on a line (the kernels' vector loads never split one) and the
-  // blocks stay packed (a stride of a power of two would leave most cache
-  // sets unused).
+  // blocks stay packed (a stride of 512 bytes left three of every eight
+  // cache sets unused).
   const std::size_t m_blockStride;
   const MixKernels& m_kernels;
   IMixerPrompts* m_prompts = nullptr;
