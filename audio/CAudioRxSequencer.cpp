@@ -31,6 +31,8 @@ void CAudioRxSequencer::Start(const RxSequencerSettings& settings) {
   m_firstPacket = true;
   m_expected = 1;
   m_hasArrivalReference = false;
+  m_crcTrace.Reset();
+  m_malformedTrace.Reset();
 }
 
 RxDatagramResult CAudioRxSequencer::Receive(std::uint8_t* datagram, std::uint32_t length, std::uint32_t arrivalMs,
@@ -45,8 +47,12 @@ RxDatagramResult CAudioRxSequencer::Receive(std::uint8_t* datagram, std::uint32_
       return RxDatagramResult::Ignored;
   }
   const AudioCrcCheck crc = CheckAudioDatagramCrc(datagram, length);
+  std::uint32_t times = 0;
   if (!crc.ok) {
-    TraceWarning(kCode, "Audio datagram CRC mismatch: received 0x%04x, computed 0x%04x", crc.received, crc.computed);
+    if (m_crcTrace.Note(arrivalMs, times)) {
+      TraceWarning(kCode, "Audio datagram CRC mismatch: received 0x%04x, computed 0x%04x, Occurrences: %u",
+                   crc.received, crc.computed, times);
+    }
     return RxDatagramResult::CrcMismatch;
   }
   CAudioSubPacketWalker walker(datagram, length);
@@ -57,7 +63,11 @@ RxDatagramResult CAudioRxSequencer::Receive(std::uint8_t* datagram, std::uint32_
     first = false;
   }
   if (walker.Malformed()) {
-    TraceError(kCode, "ERROR: Audio Packet Size is zero; processing terminated!! ... Bytes Received: %u", length);
+    if (m_malformedTrace.Note(arrivalMs, times)) {
+      TraceError(kCode,
+                 "ERROR: Audio Packet Size is zero; processing terminated!! ... Bytes Received: %u, Occurrences: %u",
+                 length, times);
+    }
     return RxDatagramResult::Malformed;
   }
   return RxDatagramResult::Audio;

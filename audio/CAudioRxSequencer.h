@@ -4,6 +4,7 @@
 //
 //   stop (2 bytes) -> the next packet starts a new stream at its own id
 //   keep-alive, 3-7 bytes -> ignored;  CRC mismatch -> dropped
+//   (a bad datagram's trace is written at most once per interval, with a count)
 //   sub-packet in order -> decode;  ahead by <= depth -> out-of-sequence store
 //   ahead by more -> one concealment, counted lost, restart;  behind -> dropped
 //
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/log/CTraceThrottle.h"
 #include "common/net/CJitterBufferAdaptation.h"
 #include "common/net/CPacketResequencer.h"
 
@@ -68,6 +70,8 @@ class CAudioRxSequencer {
   std::atomic<int> m_peakDeviationMs{0};
   std::atomic<std::uint32_t> m_received{0};
   std::atomic<std::uint32_t> m_lost{0};
+  CTraceThrottle m_crcTrace;
+  CTraceThrottle m_malformedTrace;
 };
 
 }  // namespace orun

@@ -77,3 +77,19 @@ function(orun_tests name)
     endif()
   endforeach()
 endfunction()
+
+# orun_virtual_display(<var> <WxHxD>): the command prefix that runs a test on
+# a virtual display of its own. Each test starts its search for a free
+# display at a number no other test of the tree starts at: xvfb-run -a alone
+# could pick the number of a display whose server is still going away (its
+# lock gone, its socket not yet), and the test's clients then reach no server.
+function(orun_virtual_display var screen)
+  find_program(XVFB_RUN xvfb-run REQUIRED)
+  get_property(next GLOBAL PROPERTY ORUN_NEXT_DISPLAY)
+  if(NOT next)
+    set(next 100)
+  endif()
+  math(EXPR after "${next} + 10")
+  set_property(GLOBAL PROPERTY ORUN_NEXT_DISPLAY ${after})
+  set(${var} ${XVFB_RUN} -a -n ${next} -s "-screen 0 ${screen}" PARENT_SCOPE)
+endfunction()

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "audio/IRxFrameDecoder.h"
+#include "common/log/CTraceThrottle.h"
 #include "common/net/AudioDatagram.h"
 #include "common/net/CPacketResequencer.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -35,8 +37,8 @@ struct Fixture {
     std::copy(writer.Data(), writer.Data() + length, bytes);
     return sequencer.Receive(bytes, length, arrivalMs, dropOne);
   }
-  RxDatagramResult SendRaw(std::vector<std::uint8_t> bytes) {
-    return sequencer.Receive(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, false);
+  RxDatagramResult SendRaw(std::vector<std::uint8_t> bytes, std::uint32_t arrivalMs = 0) {
+    return sequencer.Receive(bytes.data(), static_cast<std::uint32_t>(bytes.size()), arrivalMs, false);
   }
   RxDatagramResult Stop() { return SendRaw({7, 0}); }
   RecordingDecoder decoder;
@@ -116,6 +118,31 @@ TEST(CAudioRxSequencer, ShortDatagramsChangeNothingAndBadOnesAreDropped) {
   EXPECT_EQ(f.SendRaw(bytes), RxDatagramResult::CrcMismatch);
   f.Send({2});
   EXPECT_EQ(f.decoder.decoded, (std::vector<int>{1, 2}));
+}
+
+TEST(CAudioRxSequencer, AFloodOfBadDatagramsIsTracedOncePerIntervalWithItsCount) {
+  CAudioDatagramWriter writer(7);
+  const std::uint8_t frame[4] = {1, 2, 3, 4};
+  ASSERT_TRUE(writer.AddFrame(1, frame, sizeof frame));
+  std::vector<std::uint8_t> badCrc(writer.Data(), writer.Data() + writer.Finish());
+  badCrc.back() ^= 0x40;
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    const char* text;
+  } rows[] = {
+      {badCrc, "Audio datagram CRC mismatch"},
+      {{7, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0}, "ERROR: Audio Packet Size is zero"},  // a length below the head
+  };
+  for (const auto& row : rows) {
+    Fixture f;
+    test::CAllTracesOn on;
+    test::CTraceCapture trace;
+    for (int i = 0; i < 50; ++i) f.SendRaw(row.bytes, 1000);
+    EXPECT_EQ(trace.Count(row.text), 1) << trace.All();
+    f.SendRaw(row.bytes, 1000 + CTraceThrottle::kIntervalMs);
+    EXPECT_EQ(trace.Count(row.text), 2) << trace.All();
+    EXPECT_EQ(trace.Count("Occurrences: 50"), 1) << "49 counted, then the one after the interval: " << trace.All();
+  }
 }
 
 TEST(CAudioRxSequencer, RateStabilisationConcealsTheFirstInOrderPacketOfTheDatagram) {

@@ -1,6 +1,7 @@
 #include "deskset/wx/CDesksetApp.h"
 
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,14 @@ std::optional<std::string> TakeEnvironmentPassword() {
 
 CDesksetApp::CDesksetApp() = default;
 CDesksetApp::~CDesksetApp() = default;
+
+bool CDesksetApp::Initialize(int& count, wxChar** values) {
+  wxLog::SetActiveTarget(new wxLogStderr);
+  if (!wxApp::Initialize(count, values)) return false;  // the start's end deletes the target
+  // Later messages go to the toolkit's own target, made on first use.
+  delete wxLog::SetActiveTarget(nullptr);
+  return true;
+}
 
 bool CDesksetApp::OnInit() {
   std::vector<std::string> arguments;

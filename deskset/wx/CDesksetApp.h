@@ -21,6 +21,9 @@ class CDesksetApp final : public wxApp {
   CDesksetApp();
   ~CDesksetApp() override;
 
+  // Without a display the toolkit cannot start, and the message saying so
+  // must reach standard error: a message box would need the display.
+  bool Initialize(int& count, wxChar** values) override;
   bool OnInit() override;
   int OnRun() override;
   int OnExit() override;

@@ -147,11 +147,12 @@ void CAudioReceiveBufferingThread::ReleaseClientBuffers() {
   // Logouts stop the clients' audio before the server stops this thread; a
   // client still running here would keep our socket and buffers after they
   // are gone, so it is stopped, and no queue may keep a pointer into the pool.
+  // Only clients whose path came through this socket hold our buffers: the
+  // others' queues belong to another interface's thread and stay untouched.
   for (auto& slot : m_sessions) {
     CClientSession* session = slot.load(std::memory_order_acquire);
     if (!session) continue;
-    session->Audio().ForgetPathThrough(m_socket);
-    session->Audio().Receiver().Queue().Flush();
+    if (session->Audio().ForgetPathThrough(m_socket)) session->Audio().Receiver().Queue().Flush();
   }
 }
 
@@ -185,7 +186,8 @@ bool CAudioReceiveBufferingThread::Dispatch(PoolBuffer& buffer, const ReceivedDa
   const IpAddressRecord& from = datagram.from;
   CSessionAudio& audio = session->Audio();
   const std::uint16_t learntPort = audio.Port();
-  if (learntPort != 0 && audio.Address() == from.AddressHost() && learntPort == from.PortHost()) {
+  if (learntPort != 0 && audio.Address() == from.AddressHost() && learntPort == from.PortHost() &&
+      audio.IsPathThrough(m_socket)) {
     if (m_workers.Hand(index, audio.Receiver(), buffer)) return true;
     CountDrop(counters.queueFull);
     return false;

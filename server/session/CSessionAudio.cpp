@@ -96,7 +96,7 @@ bool CSessionAudio::StartThreads(std::uint32_t address, std::uint16_t port, CIpS
                                  const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText) {
   const std::lock_guard lock(m_controlMutex);
   if (!m_codecReady) return false;
-  m_socket = &socket;
+  m_socket.store(&socket, std::memory_order_relaxed);
   m_address.store(address, std::memory_order_relaxed);
   m_port.store(port, std::memory_order_release);
   (void)RestartThreadsLocked(settings, framesPerPacket, labelText);
@@ -110,12 +110,13 @@ bool CSessionAudio::RestartThreads(const AudioReceiveSettings& settings, int fra
 
 bool CSessionAudio::RestartThreadsLocked(const AudioReceiveSettings& settings, int framesPerPacket,
                                          const char* labelText) {
-  if (!m_socket || Port() == 0) return false;
+  CIpSocket2* const socket = m_socket.load(std::memory_order_relaxed);
+  if (!socket || Port() == 0) return false;
   StopThreadsLocked();
   AudioReceiveSettings withCodec = settings;
   if (m_codec) withCodec.sequencer.frameMs = m_codec->GetFrameDuration();
   m_receiver->Configure(withCodec, labelText);
-  m_sender->Configure(*m_socket, framesPerPacket, labelText);
+  m_sender->Configure(*socket, framesPerPacket, labelText);
   m_threadsRunning.store(true, std::memory_order_release);
   m_sender->Start();
   m_receiver->Start();
@@ -133,15 +134,16 @@ void CSessionAudio::StopThreadsLocked() {
   m_threadsRunning.store(false, std::memory_order_release);
 }
 
-void CSessionAudio::ForgetPathThrough(const CIpSocket2& socket) {
+bool CSessionAudio::ForgetPathThrough(const CIpSocket2& socket) {
   const std::lock_guard lock(m_controlMutex);
-  if (m_socket != &socket) return;
+  if (m_socket.load(std::memory_order_relaxed) != &socket) return false;
   StopThreadsLocked();
   ForgetPathLocked();
+  return true;
 }
 
 void CSessionAudio::ForgetPathLocked() {
-  m_socket = nullptr;
+  m_socket.store(nullptr, std::memory_order_relaxed);
   m_address.store(0, std::memory_order_relaxed);
   m_port.store(0, std::memory_order_release);
 }

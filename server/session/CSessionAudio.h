@@ -24,10 +24,10 @@
 // deleted only with the audio stopped, so the audio threads read it without
 // a lock. The receive processor decodes into the receive ring, the mixer reads
 // it; the mixer writes the send ring, a send worker reads it. Address,
-// port, flags and counters are atomics; the per-datagram path reads them
-// and never takes the mutex. The socket belongs to its receive-buffering
-// thread, which forgets every path through it before it closes it
-// (ForgetPath).
+// port, the path's socket, flags and counters are atomics; the per-datagram
+// path reads them and never takes the mutex. The socket belongs to its
+// receive-buffering thread, which forgets every path through it before it
+// closes it (ForgetPath).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -114,13 +114,17 @@ class CSessionAudio {
   // holds either; the learnt path stays.
   void StopThreads();
   // When the learnt path came through this socket (it is closing): stops
-  // the audio and forgets the path.
-  void ForgetPathThrough(const CIpSocket2& socket);
+  // the audio and forgets the path, and returns true.
+  bool ForgetPathThrough(const CIpSocket2& socket);
   CAudioReceiveProcessor& Receiver() { return *m_receiver; }
   CAudioSender& Sender() { return *m_sender; }
   bool ThreadsRunning() const { return m_threadsRunning.load(std::memory_order_acquire); }
   std::uint32_t Address() const { return m_address.load(std::memory_order_acquire); }
   std::uint16_t Port() const { return m_port.load(std::memory_order_acquire); }
+  // Whether the learnt path came through this socket: with several
+  // interfaces, only that socket's receive thread may queue the client's
+  // audio (the receive queue has one producer). Read after Port().
+  bool IsPathThrough(const CIpSocket2& socket) const { return m_socket.load(std::memory_order_relaxed) == &socket; }
 
   // A session prepared for a connection: state word 3, counters 0. While
   // the threads run (a device's "call start" within a connection) the codec
@@ -161,7 +165,8 @@ class CSessionAudio {
   std::unique_ptr<CAudioReceiveProcessor> m_receiver;
   std::unique_ptr<CAudioSender> m_sender;
   std::mutex m_controlMutex;       // the control steps; never taken per datagram
-  CIpSocket2* m_socket = nullptr;  // the path test's; under m_controlMutex, while the audio is stopped
+  // The path test's; changed under m_controlMutex while the audio is stopped, before the port is published.
+  std::atomic<CIpSocket2*> m_socket{nullptr};
   bool m_codecReady = false;       // under m_controlMutex: CreateCodec ran since the last delete or reset
 
   bool RestartThreadsLocked(const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText);

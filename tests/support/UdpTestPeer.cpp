@@ -41,7 +41,11 @@ CUdpTestPeer::~CUdpTestPeer() {
 }
 
 void CUdpTestPeer::SendTo(std::uint16_t serverPort, const std::vector<std::uint8_t>& bytes) {
-  const sockaddr_in to = Address(kLoopbackHost, serverPort);
+  SendTo(kLoopbackHost, serverPort, bytes);
+}
+
+void CUdpTestPeer::SendTo(std::uint32_t addressHost, std::uint16_t serverPort, const std::vector<std::uint8_t>& bytes) {
+  const sockaddr_in to = Address(addressHost, serverPort);
   const ssize_t sent = sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   ASSERT_EQ(sent, static_cast<ssize_t>(bytes.size()));
 }

@@ -19,6 +19,8 @@ class CUdpTestPeer {
 
   // To 127.0.0.1:serverPort; a failed or short send fails the test.
   void SendTo(std::uint16_t serverPort, const std::vector<std::uint8_t>& bytes);
+  // To addressHost:serverPort (host order).
+  void SendTo(std::uint32_t addressHost, std::uint16_t serverPort, const std::vector<std::uint8_t>& bytes);
   // The next datagram within timeoutMs, empty when none came.
   std::vector<std::uint8_t> Receive(int timeoutMs);
   // Waits up to timeoutMs for a datagram of expectedBytes and sends reply

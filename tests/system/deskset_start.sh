@@ -3,7 +3,8 @@
 # command line that imposes the server and the credentials, waits for its
 # login dialog to appear, checks what the start wrote (profile, data folder,
 # debug log, no password in it), then sends SIGTERM, which closes the
-# dialog as its close box does: exit code 0.
+# dialog as its close box does: exit code 0. Before that, a display that
+# cannot be reached gives a clear message and a failure, not a crash.
 set -euo pipefail
 source "$(dirname "$0")/deskset_common.sh"
 deskset="$1"
@@ -15,6 +16,12 @@ export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
 mkdir -p "$XDG_RUNTIME_DIR"
 
 fail() { echo "FAIL: $*"; echo "--- stderr"; cat "$data/stderr.txt"; exit 1; }
+
+status=0
+DISPLAY=:65000 "$deskset" 2>"$data/stderr.txt" || status=$?
+# 129-192: ended by a signal.
+[ "$status" -ne 0 ] && { [ "$status" -lt 129 ] || [ "$status" -gt 192 ]; } || fail "without a display deskset ended with status $status"
+grep -q "Unable to initialize GTK+, is DISPLAY set properly?" "$data/stderr.txt" || fail "no message for the missing display"
 
 "$deskset" /IP_ADDRESS 127.0.0.1 /ip_port 4321 /login_name alice /login_password s3cr3t-pw /Debug /profile Studio \
   2>"$data/stderr.txt" &

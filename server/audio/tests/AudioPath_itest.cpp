@@ -102,6 +102,30 @@ TEST_F(AudioPathTest, OnlyTheControlLinksAddressMayTestAndOnlyTheTestedPortMaySe
   EXPECT_EQ(Session(kTalker).Audio().DecodedBytes(), 0u);
 }
 
+// With two interfaces, a client's audio is taken only through the socket its
+// path test came through: the other interface's thread would be a second
+// producer on the client's receive queue. Stopping that other thread leaves
+// the client's audio running.
+TEST_F(AudioPathTest, AudioOnlyThroughTheSocketThePathTestCameThrough) {
+  auto other = std::make_unique<CAudioReceiveBufferingThread>(kOtherLoopback, 0, m_world.sessions, 64);
+  ASSERT_TRUE(other->Start());
+  ASSERT_TRUE(WaitFor([&] { return other->IsReady(); }));
+  CTestClient client;
+  ASSERT_TRUE(PathTest(client, kTalker));
+  const std::uint64_t otherBefore = AudioPathStatistics().otherSender.load();
+  for (std::uint16_t id = 1; id <= 5; ++id) {
+    client.SendTo(kOtherLoopback, other->LocalPort(), test::Datagram(kTalker, {id}));
+  }
+  ASSERT_TRUE(WaitFor([&] { return other->Dropped() >= 5; }));
+  EXPECT_EQ(AudioPathStatistics().otherSender.load() - otherBefore, 5u);
+  EXPECT_EQ(Session(kTalker).Audio().DecodedBytes(), 0u);
+
+  other.reset();
+  EXPECT_TRUE(Session(kTalker).Audio().ThreadsRunning()) << "its path is the other interface's";
+  client.SendTo(ServerPort(), test::Datagram(kTalker, {1}));
+  EXPECT_TRUE(WaitFor([&] { return Session(kTalker).Audio().DecodedBytes() > 0; }));
+}
+
 // The socket's kernel buffer (SO_RCVBUF as the kernel reports it, twice
 // what was set) found among this process's descriptors by its port.
 int ReceiveBufferOfUdpPort(std::uint16_t port) {
