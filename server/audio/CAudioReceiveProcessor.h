@@ -10,10 +10,11 @@
 // the receive-buffering thread of the interface that learnt the client's
 // path drains its queue, or (a full burst) a receive worker of that
 // interface (CAudioReceiveWorkers) does, so an idle client costs nothing
-// and a talking one shares the wake-ups with the other clients. Its figures in the client's statistics record (ring fill and
-// drops every 100 ms; underruns, largest arrival deviation and jitter
-// buffer every second) are written as datagrams arrive, so they stand still
-// while the client is silent.
+// and a talking one shares the wake-ups with the other clients. Its
+// figures in the client's statistics record (ring fill and drops every
+// 100 ms; underruns, largest arrival deviation and jitter buffer every
+// second) are written as datagrams arrive, so they stand still while the
+// client is silent.
 //
 // Threads: the object belongs to the client's session. The session's
 // control steps (CSessionAudio, under its control mutex) call Configure and

@@ -10,9 +10,9 @@
 //
 // Threads: Push from the receive-buffering thread that owns the client's
 // audio address (one producer); Front and PopFront from the thread (worker
-// or receive-buffering thread) that holds the client's processor, Enable and Flush from its controller while
-// no worker holds it (one consumer at a time, handed on through the
-// processor's gate).
+// or receive-buffering thread) that holds the client's processor, Enable
+// and Flush from its controller while no thread holds it (one consumer at
+// a time, handed on through the processor's gate).
 #include <array>
 #include <atomic>
 #include <cstdint>

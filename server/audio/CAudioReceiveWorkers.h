@@ -19,9 +19,9 @@
 //
 // Threads: the receive-buffering thread that owns the pool starts and
 // stops it and is its only producer (Hand, WakeHanded, DrainHanded); the
-// workers read the session table. Stop returns once every worker has ended; processors
-// still open stay as they are (their owner stops them) and no worker holds
-// any of them afterwards.
+// workers read the session table. Stop returns once every worker has
+// ended; processors still open stay as they are (their owner stops them)
+// and no worker holds any of them afterwards.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -53,7 +53,7 @@ class CAudioReceiveWorkers {
   // the clients' queues.
   void Stop();
   int WorkerCount() const { return m_workerCount; }
-  // Datagrams drained by the workers and DrainHanded since Start (tests and reports).
+  // Datagrams drained by the workers and DrainHanded since Start (tests).
   std::uint64_t Drained() const { return m_drained.load(std::memory_order_relaxed); }
 
   // Queues buffer for client's processor and marks the client ready on its
@@ -61,9 +61,10 @@ class CAudioReceiveWorkers {
   [[nodiscard]] bool Hand(int client, CAudioReceiveProcessor& processor, PoolBuffer& buffer);
   // Wakes every worker Hand gave work since the last call.
   void WakeHanded();
-  // Drains, on the producer's own thread, every client Hand gave work since
-  // the last call, sparing the workers' wake-ups; a client a worker holds
-  // right now stays marked and that worker is woken.
+  // Drains, on the producer's own thread, every client marked on the
+  // workers Hand gave work since the last call (any a worker has not
+  // reached yet among them), sparing their wake-ups; a client a worker
+  // holds right now stays marked and that worker is woken.
   void DrainHanded();
 
  private:
