@@ -43,13 +43,13 @@ void CAudioReceiveProcessor::Stop() {
             "[%s]: Audio Receive thread terminated", m_label);
 }
 
-int CAudioReceiveProcessor::Drain() {
-  if (!m_gate.TryHold()) return 0;
+bool CAudioReceiveProcessor::Drain(int& handled) {
+  handled = 0;
+  if (!m_gate.TryHold()) return false;
   const std::uint64_t nowMs = MonotonicMs();
-  int handled = 0;
   while (ProcessNext(nowMs)) ++handled;
   m_gate.Release();
-  return handled;
+  return true;
 }
 
 bool CAudioReceiveProcessor::ProcessNext(std::uint64_t nowMs) {

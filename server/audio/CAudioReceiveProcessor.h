@@ -6,19 +6,20 @@
 // without bound when the client's clock runs faster than ours: after five
 // 100 ms checks in a row above target + 20 ms it drops 20 ms of frames.
 //
-// It has no thread of its own: a receive worker (CAudioReceiveWorkers) of
-// the interface that learnt the client's path drains its queue after each
-// burst that brought it datagrams, so an idle client costs nothing and a
-// talking one shares its worker's wake-ups with the other clients of that
-// worker. Its figures in the client's statistics record (ring fill and
-// drops every 100 ms; underruns, largest arrival deviation and jitter
-// buffer every second) are written as datagrams arrive, so they stand still
-// while the client is silent.
+// It has no thread of its own: after each burst that brought it datagrams,
+// the receive-buffering thread of the interface that learnt the client's
+// path drains its queue, or (a full burst) a receive worker of that
+// interface (CAudioReceiveWorkers) does, so an idle client costs nothing
+// and a talking one shares the wake-ups with the other clients. Its
+// figures in the client's statistics record (ring fill and drops every
+// 100 ms; underruns, largest arrival deviation and jitter buffer every
+// second) are written as datagrams arrive, so they stand still while the
+// client is silent.
 //
 // Threads: the object belongs to the client's session. The session's
 // control steps (CSessionAudio, under its control mutex) call Configure and
-// Start while it is stopped, and Stop, which returns once no worker is
-// inside Drain. Drain runs on one worker at a time (the gate keeps a second
+// Start while it is stopped, and Stop, which returns once no thread is
+// inside Drain. Drain runs on one thread at a time (the gate keeps a second
 // out); tests call ProcessNext directly on a stopped object.
 #include <cstdint>
 
@@ -63,9 +64,10 @@ class CAudioReceiveProcessor {
   // One pass: the buffer at the read position is handled and released.
   // False when none was queued.
   bool ProcessNext(std::uint64_t nowMs);
-  // A receive worker: every queued datagram, unless stopped or drained by
-  // another worker right now. Returns the datagrams handled.
-  int Drain();
+  // A receive worker (or the receive-buffering thread): every queued
+  // datagram; false, with nothing handled, when stopped or drained by
+  // another thread right now. handled: the datagrams handled.
+  [[nodiscard]] bool Drain(int& handled);
 
  private:
   void StabiliseRate(std::uint64_t nowMs);

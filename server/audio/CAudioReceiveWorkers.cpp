@@ -51,27 +51,53 @@ void CAudioReceiveWorkers::WakeHanded() {
   }
 }
 
+void CAudioReceiveWorkers::DrainHanded() {
+  std::uint32_t held = 0;
+  while (m_handed) {
+    const int index = std::countr_zero(m_handed);
+    m_handed &= m_handed - 1;
+    if (DrainReady(*m_workers[static_cast<std::size_t>(index)], true)) held |= 1u << index;
+  }
+  m_handed = held;
+  WakeHanded();
+}
+
 void CAudioReceiveWorkers::Run(Worker& worker) {
   for (;;) {
     worker.wake.Wait();
     if (m_stopping.load(std::memory_order_acquire)) return;
-    DrainReady(worker);
+    (void)DrainReady(worker, false);
   }
 }
 
-void CAudioReceiveWorkers::DrainReady(Worker& worker) {
+bool CAudioReceiveWorkers::DrainReady(Worker& worker, bool keepHeld) {
   std::uint64_t drained = 0;
+  bool kept = false;
   for (int word = 0; word < kWords; ++word) {
-    std::uint64_t bits = worker.ready[static_cast<std::size_t>(word)].exchange(0, std::memory_order_acquire);
+    std::atomic<std::uint64_t>& ready = worker.ready[static_cast<std::size_t>(word)];
+    std::uint64_t bits = ready.exchange(0, std::memory_order_acquire);
     while (bits) {
+      const std::uint64_t bit = bits & (~bits + 1);
       const int client = word * 64 + std::countr_zero(bits);
       bits &= bits - 1;
+      CClientSession* session = m_sessions.Find(client);
+      if (!session) continue;
+      CAudioReceiveProcessor& receiver = session->Audio().Receiver();
+      int handled = 0;
+      if (receiver.Drain(handled)) {
+        drained += static_cast<std::uint64_t>(handled);
+      } else if (keepHeld && receiver.IsRunning()) {
+        // Its worker holds it and may have looked at the queue before the
+        // last push: marked again, for that worker to take.
+        ready.fetch_or(bit, std::memory_order_release);
+        kept = true;
+      }
       // A session that stopped its processing meanwhile refuses the drain;
       // what it had queued was released by its stop.
-      if (CClientSession* session = m_sessions.Find(client)) drained += static_cast<std::uint64_t>(session->Audio().Receiver().Drain());
     }
   }
   if (drained) m_drained.fetch_add(drained, std::memory_order_relaxed);
+  return kept;
 }
 
 }  // namespace orun
