@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "common/codec/AudioFormat.h"
@@ -136,6 +137,32 @@ void BM_SessionDecode(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
+// Arguments: sessions. One 5 ms Opus frame for each of that many sessions in
+// turn, 48 kHz station and bus, as a send tick encodes every listener's mix:
+// with 200 sessions each coder's state (some 43 kB) is cold when its turn
+// comes, with one it stays in the cache.
+void BM_SessionsEncodeInTurn(benchmark::State& state) {
+  const auto sessions = static_cast<std::size_t>(state.range(0));
+  std::vector<std::unique_ptr<orun::CAudioCodec>> channels;
+  for (std::size_t i = 0; i < sessions; ++i) {
+    channels.push_back(std::make_unique<orun::CAudioCodec>(11));
+    if (!SetUpSessionChannel(state, *channels.back(), 48000, 48000)) return;
+  }
+  const std::size_t samples = channels.front()->GetNativeFrameSamples();
+  const auto frames = ToneFrames(samples, 48000);
+  std::vector<std::uint8_t> packet(4000);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    std::size_t length = packet.size();
+    // Each session hears the tone go on from one turn to its next.
+    channels[next % sessions]->Encode(frames[next / sessions % kFrames].data(), samples, packet.data(), length);
+    ++next;
+    benchmark::DoNotOptimize(length);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_SessionsEncodeInTurn)->ArgName("sessions")->Arg(1)->Arg(200);
+
 BENCHMARK(BM_SessionEncode)->ArgNames({"codec", "station", "bus"})->ArgsProduct({{11}, {48000, 32000, 16000}, {48000}});
 BENCHMARK(BM_SessionDecode)->ArgNames({"codec", "station", "bus"})->ArgsProduct({{11}, {48000, 32000, 16000}, {48000}});
 

@@ -1,7 +1,6 @@
 #include "common/net/CPacketRingBuffer.h"
 
 #include <cstring>
-#include <new>
 
 #include "common/log/Trace.h"
 
@@ -25,7 +24,7 @@ CPacketRingBuffer::CPacketRingBuffer(std::uint32_t bytes, const char* name) {
 }
 
 void CPacketRingBuffer::Allocate(std::uint32_t bytes) {
-  m_buffer.reset(new (std::nothrow) std::uint8_t[bytes ? bytes : 1]);
+  m_buffer = MakeLineAlignedArray<std::uint8_t>(bytes ? bytes : 1, false);
   if (!m_buffer) {
     TracePrint("%s: ERROR: Unable to allocate memory for ring buffer!", m_name.c_str());
     m_allocatedSize = m_usableSize = 0;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "common/base/LineAlignedArray.h"
+
 namespace orun {
 
 class CPacketRingBuffer {
@@ -108,8 +110,9 @@ class CPacketRingBuffer {
 
   // What Read, Write, WriteSpace and the start/stop calls touch comes
   // first, in kStateBytes (see Prefetch); the name, read only when
-  // tracing, last.
-  std::unique_ptr<std::uint8_t[]> m_buffer;
+  // tracing, last. The buffer starts on a cache line, so blocks of whole
+  // lines lie on lines (a writer may stream them past the caches).
+  LineAlignedArray<std::uint8_t> m_buffer;
   std::atomic<std::uint32_t> m_writeIndex{0};
   std::atomic<std::uint32_t> m_readIndex{0};
   std::uint32_t m_usableSize = 0;

@@ -22,6 +22,12 @@ bool SampleAligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) %
 
 static_assert(CAudioMixer::kMaxBlockSamples % kMixChunk == 0, "blocks hold whole kernel chunks");
 
+// Samples rounded up to whole cache lines.
+constexpr int BlockStride(int samples) {
+  constexpr int kLineSamples = static_cast<int>(kCacheLineBytes) / 2;
+  return (samples + kLineSamples - 1) / kLineSamples * kLineSamples;
+}
+
 // How many sessions ahead of the one in hand each step of PrefetchAhead
 // works: far enough that a step's lines have come in by the time the next
 // step reads them, near enough that the misses in flight stay within what
@@ -37,13 +43,15 @@ CAudioMixer::CAudioMixer(int blockSamples, MixKernelLevel highest)
     : m_blockSamples(ValidBlock(blockSamples)),
       m_paddedSamples((m_blockSamples + kMixChunk - 1) / kMixChunk * kMixChunk),
       m_outputInPlace(m_paddedSamples == m_blockSamples),
+      m_blockStride(static_cast<std::size_t>(BlockStride(m_paddedSamples))),
       m_kernels(BestMixKernels(highest)),
-      m_sources(std::make_unique<std::int16_t[]>(static_cast<std::size_t>(kMaxClients) * kMaxBlockSamples)),
+      m_sources(MakeLineAlignedArray<std::int16_t>(static_cast<std::size_t>(kMaxClients) * BlockStride(kMaxBlockSamples), true)),
       m_inputs(std::make_unique<MixInput[]>(kMaxClients)),
-      m_groupOutputs(std::make_unique<std::int16_t[]>(static_cast<std::size_t>(kMaxClients) * kMaxBlockSamples)),
+      m_groupOutputs(MakeLineAlignedArray<std::int16_t>(static_cast<std::size_t>(kMaxClients) * BlockStride(kMaxBlockSamples), true)),
       m_groupMixes(std::make_unique<Mix[]>(kMaxClients)),
       m_groupCycles(std::make_unique<std::uint32_t[]>(kMaxClients)),
-      m_order(std::make_unique<std::uint16_t[]>(kWords * 64)) {}
+      m_order(std::make_unique<std::uint16_t[]>(kWords * 64)),
+      m_clips(std::make_unique<Clips[]>(kMaxClients)) {}
 
 CAudioMixer::~CAudioMixer() = default;
 
@@ -77,6 +85,7 @@ MixCycleResult CAudioMixer::RunCycle(CClientSessionTable& sessions, CClientLevel
     CClientSession* listener = sessions.Find(client);
     if (listener && listener->IsAudioActive()) MixFor(*listener, client, result);
   }
+  CountClips();
   if (m_prompts) m_prompts->Advance(m_blockSamples);
   return result;
 }
@@ -145,7 +154,7 @@ void CAudioMixer::InputPass(CClientSessionTable& sessions, CClientLevelMeters* m
 bool CAudioMixer::ReadTalker(int client, CPacketRingBuffer& ring, CClientLevelMeters* meters, MixCycleResult& result) {
   const auto c = static_cast<std::size_t>(client);
   const auto blockBytes = static_cast<std::uint32_t>(m_blockSamples * 2);
-  std::int16_t* block = &m_sources[c * kMaxBlockSamples];
+  std::int16_t* block = &m_sources[c * m_blockStride];
   std::uint32_t bytes = blockBytes;
   ring.Read(block, bytes);
   bytes &= ~1u;  // whole samples only
@@ -165,7 +174,7 @@ CAudioMixer::Mix CAudioMixer::Compute(int client, const ListenerPlan& plan, bool
   for (std::uint16_t i = 0; i < plan.count; ++i) {
     const std::size_t f = sources[i].source;
     if (m_sourceCycles[f] != m_cycle || m_sourceBytes[f] == 0) continue;
-    m_inputs[static_cast<std::size_t>(count++)] = MixInput{&m_sources[f * kMaxBlockSamples], ShiftRightFor(sources[i].shift)};
+    m_inputs[static_cast<std::size_t>(count++)] = MixInput{&m_sources[f * m_blockStride], ShiftRightFor(sources[i].shift)};
   }
   result.sourceMixes += static_cast<std::uint32_t>(count);
   const MixFinish finish = MixFinishFor(plan.outputShift);
@@ -203,6 +212,16 @@ void CAudioMixer::Deliver(CClientSession& listener, const std::int16_t* block, b
   (void)(madeInPlace ? ring->CommitWrite(bytes) : ring->Write(block, bytes));  // a full ring drops and counts
 }
 
+void CAudioMixer::CountClips() {
+  for (int i = 0; i < m_clipsCount; ++i) {
+    const Clips& c = m_clips[static_cast<std::size_t>(i)];
+    std::atomic<std::uint32_t>& clips = m_clipCounts[static_cast<std::size_t>(c.client)];
+    clips.store(clips.load(std::memory_order_relaxed) + c.samples, std::memory_order_relaxed);  // the mixer alone writes it
+    ProcessClientStatistics().AddClippedSamples(c.client, c.samples);
+  }
+  m_clipsCount = 0;
+}
+
 void CAudioMixer::StopOutput(CClientSession& listener) {
   CPacketRingBuffer* ring = listener.Audio().SendRing();
   if (ring && !ring->IsOutputStopped()) ring->StopOutput();  // it plays out what it holds
@@ -218,7 +237,7 @@ void CAudioMixer::MixFor(CClientSession& listener, int client, MixCycleResult& r
     mix = Compute(client, plan, prompt, m_ownOutput.data(), result, &listener);
   } else {
     const auto group = static_cast<std::size_t>(plan.group);
-    std::int16_t* groupOutput = &m_groupOutputs[group * kMaxBlockSamples];
+    std::int16_t* groupOutput = &m_groupOutputs[group * m_blockStride];
     if (m_groupCycles[group] != m_cycle) {
       m_groupCycles[group] = m_cycle;
       m_groupMixes[group] = Compute(client, plan, false, groupOutput, result);
@@ -235,11 +254,7 @@ void CAudioMixer::MixFor(CClientSession& listener, int client, MixCycleResult& r
   }
   m_sending[word] |= bit;
   Deliver(listener, out, mix.madeInPlace);
-  if (mix.clipped) {
-    std::atomic<std::uint32_t>& clips = m_clipCounts[static_cast<std::size_t>(client)];
-    clips.store(clips.load(std::memory_order_relaxed) + mix.clipped, std::memory_order_relaxed);  // the mixer alone writes it
-    ProcessClientStatistics().AddClippedSamples(client, mix.clipped);
-  }
+  if (mix.clipped) m_clips[static_cast<std::size_t>(m_clipsCount++)] = Clips{client, mix.clipped};
   result.clippedSamples += mix.clipped;
   ++result.outputTransfers;
 }

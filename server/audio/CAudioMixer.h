@@ -38,6 +38,7 @@
 #include <memory>
 
 #include "common/base/CThreadAffinity.h"
+#include "common/base/LineAlignedArray.h"
 #include "common/records/ConfigurationLimits.h"
 #include "server/audio/MixKernels.h"
 
@@ -89,6 +90,13 @@ class CAudioMixer {
     bool madeInPlace = false;  // in the listener's send ring, not in out
     std::uint32_t clipped = 0;
   };
+  // A listener's clipped samples, counted in the statistics after the mix
+  // pass: the count is a locked add, which would otherwise wait in every
+  // listener's mix for the block stores before it to reach the cache.
+  struct Clips {
+    int client;
+    std::uint32_t samples;
+  };
 
   static constexpr int kWords = (kMaxClients + 63) / 64;
   using ClientBits = std::array<std::uint64_t, kWords>;
@@ -114,27 +122,36 @@ class CAudioMixer {
   // Where a heard mix is finished: room in listener's send ring (marked in mix), else out.
   std::int16_t* Target(CClientSession* listener, std::int16_t* out, Mix& mix);
   void Deliver(CClientSession& listener, const std::int16_t* block, bool madeInPlace);
+  void CountClips();
   void StopOutput(CClientSession& listener);
 
   const int m_blockSamples;
   const int m_paddedSamples;  // whole kernel chunks; samples past the block are zeros
   const bool m_outputInPlace;  // blocks are whole chunks: a kernel can finish into a send ring
+  // Samples from one block's start to the next in the mixer's own blocks:
+  // the padded block rounded up to whole cache lines, so that every block
+  // starts on a line (the kernels' vector loads never split one) and the
+  // blocks stay packed (a stride of 512 bytes left three of every eight
+  // cache sets unused).
+  const std::size_t m_blockStride;
   const MixKernels& m_kernels;
   IMixerPrompts* m_prompts = nullptr;
   const CMixPlan* m_plan = nullptr;
-  std::unique_ptr<std::int16_t[]> m_sources;      // kMaxClients blocks
+  LineAlignedArray<std::int16_t> m_sources;  // kMaxClients blocks, m_blockStride apart
   std::array<std::uint16_t, kMaxClients> m_sourceBytes{};
   std::array<std::uint32_t, kMaxClients> m_sourceCycles{};  // the cycle each source block was read in
   ClientBits m_visit{};    // the listeners of this cycle's mix pass
   ClientBits m_sending{};  // listeners whose send ring this mixer started and has not stopped
   std::unique_ptr<MixInput[]> m_inputs;    // one listener's sounding sources
   std::array<std::int64_t, kMaxBlockSamples> m_wideSums{};
-  std::unique_ptr<std::int16_t[]> m_groupOutputs;  // one block per group, at its first listener's index
+  LineAlignedArray<std::int16_t> m_groupOutputs;  // one block per group, at its first listener's index
   std::unique_ptr<Mix[]> m_groupMixes;
   std::unique_ptr<std::uint32_t[]> m_groupCycles;  // the cycle a group's mix was computed in
   std::unique_ptr<std::uint16_t[]> m_order;  // the sessions a pass walks, ascending (a bit set's worth)
+  std::unique_ptr<Clips[]> m_clips;  // kMaxClients: a listener is mixed once a cycle
+  int m_clipsCount = 0;
   std::uint32_t m_cycle = 0;
-  alignas(32) std::array<std::int16_t, kMaxBlockSamples> m_ownOutput{};  // a listener heard alone
+  alignas(64) std::array<std::int16_t, kMaxBlockSamples> m_ownOutput{};  // a listener heard alone
   std::array<std::atomic<std::uint32_t>, kMaxClients> m_clipCounts{};
 };
 

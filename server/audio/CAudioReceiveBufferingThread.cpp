@@ -103,6 +103,7 @@ void CAudioReceiveBufferingThread::RecordPerformance(int datagrams, const Receiv
 
 bool CAudioReceiveBufferingThread::ReceiveBurst() {
   ReceivedDatagram slots[kMaxDatagramsPerReceive];
+  const int offered = m_spareCount;
   for (int i = 0; i < m_spareCount; ++i) slots[i] = {m_spares[i]->data, m_spares[i]->capacity, 0, false, {}};
   const int n = ReceiveDatagrams(m_socket.GetHandle(), slots, m_spareCount);
   RecordPerformance(n > 0 ? n : 0, slots);
@@ -133,7 +134,12 @@ bool CAudioReceiveBufferingThread::ReceiveBurst() {
   // The slots after the burst were not touched; keep them after the reused ones.
   for (int i = n; i < m_spareCount; ++i) m_spares[kept++] = m_spares[i];
   m_spareCount = kept;
-  m_workers.WakeHanded();
+  // A burst that filled every slot offered left more waiting: the workers
+  // share the work while this thread receives. A smaller one is cheaper to
+  // handle here than to hand on: at a few datagrams a burst (200 Opus
+  // talkers) the workers' wake-ups cost more than the work they saved.
+  if (n == offered) m_workers.WakeHanded();
+  else m_workers.DrainHanded();
   return true;
 }
 

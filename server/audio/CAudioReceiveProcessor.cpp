@@ -48,12 +48,12 @@ void CAudioReceiveProcessor::Stop() {
             "[%s]: Audio Receive thread terminated", m_label);
 }
 
-int CAudioReceiveProcessor::Drain(std::uint64_t nowMs) {
-  if (!m_gate.TryHold()) return 0;
-  int handled = 0;
+bool CAudioReceiveProcessor::Drain(std::uint64_t nowMs, int& handled) {
+  handled = 0;
+  if (!m_gate.TryHold()) return false;
   while (ProcessNext(nowMs)) ++handled;
   m_gate.Release();
-  return handled;
+  return true;
 }
 
 void CAudioReceiveProcessor::PrefetchState() const {

@@ -6,22 +6,23 @@
 // without bound when the client's clock runs faster than ours: after five
 // 100 ms checks in a row above target + 20 ms it drops 20 ms of frames.
 //
-// It has no thread of its own: a receive worker (CAudioReceiveWorkers) of
-// the interface that learnt the client's path drains its queue after each
-// burst that brought it datagrams, so an idle client costs nothing and a
-// talking one shares its worker's wake-ups with the other clients of that
-// worker. Its figures in the client's statistics record (ring fill and
-// drops every 100 ms; underruns, largest arrival deviation and jitter
-// buffer every second) are written as datagrams arrive, so they stand still
-// while the client is silent.
+// It has no thread of its own: after each burst that brought it datagrams,
+// the receive-buffering thread of the interface that learnt the client's
+// path drains its queue, or (a full burst) a receive worker of that
+// interface (CAudioReceiveWorkers) does, so an idle client costs nothing
+// and a talking one shares the wake-ups with the other clients. Its
+// figures in the client's statistics record (ring fill and drops every
+// 100 ms; underruns, largest arrival deviation and jitter buffer every
+// second) are written as datagrams arrive, so they stand still while the
+// client is silent.
 //
 // Threads: the object belongs to the client's session. The session's
 // control steps (CSessionAudio, under its control mutex) call Configure and
-// Start while it is stopped, and Stop, which returns once no worker is
-// inside Drain. Drain runs on one worker at a time (the gate keeps a second
-// out); tests call ProcessNext directly on a stopped object. The
-// Prefetch calls come from the client's worker without the gate: they only
-// read atomics and change nothing.
+// Start while it is stopped, and Stop, which returns once no thread is
+// inside Drain. Drain runs on one thread at a time (the gate keeps a second
+// out); tests call ProcessNext directly on a stopped object. The Prefetch
+// calls come from whoever drains without the gate: they only read atomics
+// and change nothing.
 #include <atomic>
 #include <cstdint>
 
@@ -68,12 +69,13 @@ class CAudioReceiveProcessor {
   // One pass: the buffer at the read position is handled and released.
   // False when none was queued.
   bool ProcessNext(std::uint64_t nowMs);
-  // A receive worker: every queued datagram, unless stopped or drained by
-  // another worker right now; nowMs is the worker's clock for the pass.
-  // Returns the datagrams handled.
-  int Drain(std::uint64_t nowMs);
+  // A receive worker (or the receive-buffering thread): every queued
+  // datagram; false, with nothing handled, when stopped or drained by
+  // another thread right now. nowMs: the drainer's clock for its pass;
+  // handled: the datagrams handled.
+  [[nodiscard]] bool Drain(std::uint64_t nowMs, int& handled);
 
-  // Hints for a worker that drains many clients in turn, issued a few
+  // Hints for a thread that drains many clients in turn, issued a few
   // clients ahead so that their misses overlap: PrefetchState fetches this
   // object's own lines a drain reads first, then (once those are in)
   // PrefetchTargets what the decode of a datagram touches (the codec, the

@@ -5,13 +5,14 @@
 // (acquire) and clears it (release) when done, so no index is shared.
 //
 // A push wakes nobody: the receive-buffering thread wakes the client's
-// receive worker once per burst (CAudioReceiveWorkers).
+// receive worker once per burst, or drains the queue itself
+// (CAudioReceiveWorkers).
 //
 // Threads: Push from the receive-buffering thread that owns the client's
-// audio address (one producer); Front and PopFront from the worker that
-// holds the client's processor, Enable and Flush from its controller while
-// no worker holds it (one consumer at a time, handed on through the
-// processor's gate).
+// audio address (one producer); Front and PopFront from the thread (worker
+// or receive-buffering thread) that holds the client's processor, Enable
+// and Flush from its controller while no thread holds it (one consumer at
+// a time, handed on through the processor's gate).
 #include <array>
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "server/audio/CAudioReceiveWorkers.h"
 
+#include <array>
 #include <bit>
 
 #include "platform/Clock.h"
@@ -64,38 +65,67 @@ void CAudioReceiveWorkers::WakeHanded() {
   }
 }
 
+void CAudioReceiveWorkers::DrainHanded() {
+  std::uint32_t held = 0;
+  while (m_handed) {
+    const int index = std::countr_zero(m_handed);
+    m_handed &= m_handed - 1;
+    if (DrainReady(*m_workers[static_cast<std::size_t>(index)], true)) held |= 1u << index;
+  }
+  m_handed = held;
+  WakeHanded();
+}
+
 void CAudioReceiveWorkers::Run(Worker& worker) {
   for (;;) {
     worker.wake.Wait();
     if (m_stopping.load(std::memory_order_acquire)) return;
-    DrainReady(worker);
+    (void)DrainReady(worker, false);
   }
 }
 
-void CAudioReceiveWorkers::DrainReady(Worker& worker) {
+bool CAudioReceiveWorkers::DrainReady(Worker& worker, bool keepHeld) {
+  // The ready clients first (a list of the caller's own: the worker or the
+  // producer may drain the same worker's set), then their drains in index
+  // order with their state prefetched ahead.
+  std::array<std::uint16_t, kWords * 64> order;
   int count = 0;
   for (int word = 0; word < kWords; ++word) {
     std::uint64_t bits = worker.ready[static_cast<std::size_t>(word)].exchange(0, std::memory_order_acquire);
-    for (; bits; bits &= bits - 1) worker.order[static_cast<std::size_t>(count++)] = static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits));
+    for (; bits; bits &= bits - 1) order[static_cast<std::size_t>(count++)] = static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits));
   }
   const std::uint64_t nowMs = MonotonicMs();
   std::uint64_t drained = 0;
+  bool kept = false;
   for (int i = 0; i < count; ++i) {
-    PrefetchAhead(worker, i, count);
+    PrefetchAhead(order.data(), i, count);
+    const int client = order[static_cast<std::size_t>(i)];
+    CClientSession* session = m_sessions.Find(client);
+    if (!session) continue;
+    CAudioReceiveProcessor& receiver = session->Audio().Receiver();
+    int handled = 0;
+    if (receiver.Drain(nowMs, handled)) {
+      drained += static_cast<std::uint64_t>(handled);
+    } else if (keepHeld && receiver.IsRunning()) {
+      // Its worker holds it and may have looked at the queue before the
+      // last push: marked again, for that worker to take.
+      worker.ready[static_cast<std::size_t>(client / 64)].fetch_or(std::uint64_t{1} << (client % 64),
+                                                                   std::memory_order_release);
+      kept = true;
+    }
     // A session that stopped its processing meanwhile refuses the drain;
     // what it had queued was released by its stop.
-    if (CClientSession* session = m_sessions.Find(worker.order[static_cast<std::size_t>(i)]))
-      drained += static_cast<std::uint64_t>(session->Audio().Receiver().Drain(nowMs));
   }
   if (drained) m_drained.fetch_add(drained, std::memory_order_relaxed);
+  return kept;
 }
 
-void CAudioReceiveWorkers::PrefetchAhead(const Worker& worker, int i, int count) const {
+void CAudioReceiveWorkers::PrefetchAhead(const std::uint16_t* order, int i, int count) const {
   // Each ready client's session, processor, codec, ring and decode buffer
   // are cold (a thousand clients share the caches), and each step needs a
   // pointer the step before fetched: the three steps run at three distances
   // ahead of the drain, as the mixer's walk does.
-  const auto client = [&](int ahead) { return m_sessions.Find(worker.order[static_cast<std::size_t>(i + ahead)]); };
+  const auto client = [&](int ahead) { return m_sessions.Find(order[i + ahead]); };
   if (i + kFarAhead < count)
     if (CClientSession* session = client(kFarAhead)) session->Audio().PrefetchReceiver();
   if (i + kMidAhead < count)

@@ -4,21 +4,24 @@
 //
 //   recvmmsg burst -> Hand(client, buffer): the client's queue, its bit in
 //                     its worker's ready set
-//   end of burst   -> WakeHanded(): one wake per worker that got work
+//   end of burst   -> WakeHanded(): one wake per worker that got work, or
+//                     DrainHanded(): the producer drains them itself
 //   worker         -> for every ready client: CAudioReceiveProcessor::Drain
 //
 // A client always goes to the same worker (its index modulo the workers),
-// and its processor's gate lets one worker at a time drain it, so its
-// datagrams are handled in arrival order on one thread at a time and every
-// per-client rule (first packet, resequencing, losses, stops, rate
-// stabilisation, jitter adaptation) stays as it was. An idle server wakes
-// no worker; at full load a worker wakes once per burst, not per datagram.
+// and its processor's gate lets one thread at a time (that worker or the
+// producer) drain it, so its datagrams are handled in arrival order on one
+// thread at a time and every per-client rule (first packet, resequencing,
+// losses, stops, rate stabilisation, jitter adaptation) stays as it was. An
+// idle server wakes no worker; at full load a worker wakes once per burst,
+// not per datagram. A wake-up costs more than a few datagrams' work, so the
+// producer keeps small bursts for itself (see CAudioReceiveBufferingThread).
 //
 // Threads: the receive-buffering thread that owns the pool starts and
-// stops it and is its only producer (Hand, WakeHanded); the workers read
-// the session table. Stop returns once every worker has ended; processors
-// still open stay as they are (their owner stops them) and no worker holds
-// any of them afterwards.
+// stops it and is its only producer (Hand, WakeHanded, DrainHanded); the
+// workers read the session table. Stop returns once every worker has
+// ended; processors still open stay as they are (their owner stops them)
+// and no worker holds any of them afterwards.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -50,7 +53,7 @@ class CAudioReceiveWorkers {
   // the clients' queues.
   void Stop();
   int WorkerCount() const { return m_workerCount; }
-  // Datagrams drained by the workers since Start (tests and reports).
+  // Datagrams drained by the workers and DrainHanded since Start (tests).
   std::uint64_t Drained() const { return m_drained.load(std::memory_order_relaxed); }
 
   // Queues buffer for client's processor and marks the client ready on its
@@ -58,20 +61,28 @@ class CAudioReceiveWorkers {
   [[nodiscard]] bool Hand(int client, CAudioReceiveProcessor& processor, PoolBuffer& buffer);
   // Wakes every worker Hand gave work since the last call.
   void WakeHanded();
+  // Drains, on the producer's own thread, every client marked on the
+  // workers Hand gave work since the last call (any a worker has not
+  // reached yet among them), sparing their wake-ups; a client a worker
+  // holds right now stays marked and that worker is woken.
+  void DrainHanded();
 
  private:
   static constexpr int kWords = (kMaxClients + 63) / 64;
   struct Worker {
     CWakeSignal wake;
     std::array<std::atomic<std::uint64_t>, kWords> ready{};  // clients with queued datagrams
-    std::array<std::uint16_t, kWords * 64> order{};          // the worker's: this pass's ready clients
     std::thread thread;
   };
 
   void Run(Worker& worker);
-  void DrainReady(Worker& worker);
-  // Issued while draining the i-th of count ready clients (see DrainReady).
-  void PrefetchAhead(const Worker& worker, int i, int count) const;
+  // Drains worker's ready clients. keepHeld: a client another thread holds
+  // is marked again (true returned when one was), else it is left to the
+  // holder.
+  bool DrainReady(Worker& worker, bool keepHeld);
+  // Issued while draining the i-th of the count clients in order (see
+  // DrainReady).
+  void PrefetchAhead(const std::uint16_t* order, int i, int count) const;
 
   CClientSessionTable& m_sessions;
   const int m_workerCount;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -183,6 +184,20 @@ TEST(CPacketRingBuffer, WriteSpaceOnlyWhereTheBlockFitsInOnePiece) {
   EXPECT_NE(ring.WriteSpace(4), nullptr);
   ring.DisableInput();
   EXPECT_EQ(ring.WriteSpace(1), nullptr);
+}
+
+TEST(CPacketRingBuffer, BlocksOfWholeCacheLinesStartOnALine) {
+  CPacketRingBuffer ring(8, 320, "R: ");  // 5 ms at 32,000 Hz: five lines a block
+  const std::vector<std::uint8_t> block(320, 7);
+  std::vector<std::uint8_t> out(320);
+  for (int i = 0; i < 20; ++i) {  // round the ring twice
+    void* space = ring.WriteSpace(320);
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(space) % 64, 0u) << "block " << i;
+    ring.CommitWrite(320);
+    std::uint32_t n = 320;
+    ring.Read(out.data(), n);
+  }
 }
 
 TEST(CPacketRingBuffer, ACommittedWriteIsAdmittedAsAWriteWouldBe) {

@@ -1,6 +1,7 @@
 // The receive workers fed by hand in place of a receive-buffering thread:
 // each client's datagrams are handled in order while other clients stop
-// and start again, and stopping the workers leaves queued datagrams to
+// and start again, whether the workers or the producer drain the bursts,
+// and stopping the workers leaves queued datagrams to
 // their clients' stop, which releases every buffer.
 #include "server/audio/CAudioReceiveWorkers.h"
 
@@ -72,7 +73,24 @@ class ReceiveWorkers : public ::testing::Test {
   CAudioReceiveWorkers m_workers{m_world.sessions, 2};
 };
 
-TEST_F(ReceiveWorkers, EachClientsDatagramsArriveInOrderWhileAnotherClientStopsAndStarts) {
+// How the producer ends a burst: the workers drain it, it drains the burst
+// itself, or the two take turns (a worker may still hold a client when the
+// producer comes to it).
+enum class EndOfBurst { WakeWorkers, DrainHere, Alternate };
+
+class ReceiveWorkersEndOfBurst : public ReceiveWorkers, public ::testing::WithParamInterface<EndOfBurst> {
+ protected:
+  void EndBurst(std::uint16_t burst) {
+    const EndOfBurst mode = GetParam();
+    if (mode == EndOfBurst::WakeWorkers || (mode == EndOfBurst::Alternate && burst % 2 == 0)) m_workers.WakeHanded();
+    else m_workers.DrainHanded();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReceiveWorkersEndOfBurst,
+                         ::testing::Values(EndOfBurst::WakeWorkers, EndOfBurst::DrainHere, EndOfBurst::Alternate));
+
+TEST_P(ReceiveWorkersEndOfBurst, EachClientsDatagramsArriveInOrderWhileAnotherClientStopsAndStarts) {
   constexpr int kSteady = kClients - 1;  // the last client stops and starts
   constexpr std::uint16_t kFrames = 60;  // 1.2 s: within the receive ring
   m_workers.Start();
@@ -87,7 +105,7 @@ TEST_F(ReceiveWorkers, EachClientsDatagramsArriveInOrderWhileAnotherClientStopsA
           EXPECT_TRUE(handed) << "client " << c << " frame " << id;
         }
       }
-      m_workers.WakeHanded();
+      EndBurst(id);
     }
     producing = false;
   });
@@ -109,6 +127,15 @@ TEST_F(ReceiveWorkers, EachClientsDatagramsArriveInOrderWhileAnotherClientStopsA
   EXPECT_GT(restarts, 0);
   Processor(kSteady).Stop();
   EXPECT_TRUE(WaitFor([&] { return AllBuffersFree(); })) << "every buffer back, none released twice";
+}
+
+TEST_F(ReceiveWorkers, ABurstTheProducerDrainsIsHandledBeforeItGoesOn) {
+  m_workers.Start();
+  for (std::uint16_t id = 1; id <= 3; ++id) ASSERT_TRUE(m_workers.Hand(2, Processor(2), Buffer(2, id)));
+  m_workers.DrainHanded();
+  EXPECT_EQ(m_world.sessions.Find(2)->Audio().PacketsReceived().load(), 3u);
+  EXPECT_EQ(m_workers.Drained(), 3u);
+  EXPECT_TRUE(AllBuffersFree());
 }
 
 TEST_F(ReceiveWorkers, StoppedWorkersLeaveQueuedDatagramsToTheClientsStop) {
