@@ -95,8 +95,12 @@ TEST_P(ReceiveWorkersEndOfBurst, EachClientsDatagramsArriveInOrderWhileAnotherCl
   constexpr std::uint16_t kFrames = 60;  // 1.2 s: within the receive ring
   m_workers.Start();
   std::atomic<bool> producing{true};
+  std::atomic<int> restarts{0};
   std::thread producer([&] {
     for (std::uint16_t id = 1; id <= kFrames; ++id) {
+      // At least one stop and start between bursts, however the threads are scheduled.
+      const int seen = restarts.load();
+      while (restarts.load() == seen) std::this_thread::yield();
       for (int c = 0; c < kClients; ++c) {
         PoolBuffer& buffer = Buffer(c, id);
         const bool handed = m_workers.Hand(c, Processor(c), buffer);
@@ -109,7 +113,6 @@ TEST_P(ReceiveWorkersEndOfBurst, EachClientsDatagramsArriveInOrderWhileAnotherCl
     }
     producing = false;
   });
-  int restarts = 0;
   while (producing.load()) {
     Processor(kSteady).Stop();
     StartProcessor(kSteady);
@@ -124,7 +127,7 @@ TEST_P(ReceiveWorkersEndOfBurst, EachClientsDatagramsArriveInOrderWhileAnotherCl
     for (int i = 0; i < kFrames; ++i) expected[static_cast<std::size_t>(i)] = i + 1;
     EXPECT_EQ(test::FramesIn(*audio.ReceiveRing()), expected) << "client " << c;
   }
-  EXPECT_GT(restarts, 0);
+  EXPECT_GE(restarts.load(), kFrames);
   Processor(kSteady).Stop();
   EXPECT_TRUE(WaitFor([&] { return AllBuffersFree(); })) << "every buffer back, none released twice";
 }
