@@ -167,7 +167,8 @@ TEST_F(FailoverLink, SecondaryIdentifiesItselfAndAnswersEveryStatusRequestAtOnce
   // An ACTIVE primary: the secondary stands by and stores it.
   EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Standby; }));
   EXPECT_EQ(State().RemoteClientCount(), 5);
-  EXPECT_EQ(registry.FailoverLocalServerState(), std::optional<std::uint8_t>(kStandby));
+  // The new state is visible a moment before it is stored.
+  EXPECT_TRUE(WaitUntil([&] { return registry.FailoverLocalServerState() == std::optional<std::uint8_t>(kStandby); }));
   EXPECT_EQ(trace.Count("[Failover]: Local Server Inactive / Remote Server Active"), 1);
   EXPECT_EQ(State().GetFailoverStatus(), 3);
   const std::vector<std::uint8_t> states = primary.PollStatusFor(1000, kActive, 5);
