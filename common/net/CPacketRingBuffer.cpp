@@ -24,7 +24,12 @@ CPacketRingBuffer::CPacketRingBuffer(std::uint32_t bytes, const char* name) {
 }
 
 void CPacketRingBuffer::Allocate(std::uint32_t bytes) {
-  m_buffer = MakeLineAlignedArray<std::uint8_t>(bytes ? bytes : 1, false);
+  // Zeroed, so every page is touched here, by whoever makes the ring: its
+  // writer and reader are often real-time threads, and a ring's first pass
+  // through pages never touched faults once a page (a server's 1,000
+  // clients' rings took some 15,000 faults a second in its reception and
+  // mixer during the first seconds of audio).
+  m_buffer = MakeLineAlignedArray<std::uint8_t>(bytes ? bytes : 1, true);
   if (!m_buffer) {
     TracePrint("%s: ERROR: Unable to allocate memory for ring buffer!", m_name.c_str());
     m_allocatedSize = m_usableSize = 0;

@@ -48,6 +48,12 @@ void CAudioMixerThread::Thread() {
     return;
   }
   m_sendWorkers.Start(*sessions);
+  // One step above the send workers (which inherited the step below) and
+  // the receive side, which share its class and its cores: among equals
+  // the first in keeps the core, so a wake-up waited behind a send pass or
+  // a busy intake for up to 24 ms. Its cycle takes well under 1 ms in 5,
+  // so the others lose little to it.
+  (void)SetPriority(ThreadPriority::TimeCritical);
   CPerformanceStatistics& performance = ProcessPerformanceStatistics();
   std::uint64_t deadlineNs = MonotonicNs();
   bool slept = false;  // the cycle follows a sleep (not a catch-up)
@@ -83,12 +89,18 @@ void CAudioMixerThread::Thread() {
       SleepUntilMonotonicNs(deadlineNs);
       continue;
     }
-    // Already late: run the next cycle at once, catching up back to back.
+    // Already late: catch up, at twice the real rate rather than back to
+    // back. Whatever held this thread up held up the receive side too, and
+    // what came in meanwhile is still on its way to the rings; cycles back
+    // to back would take four or five blocks from each ring before it
+    // lands, emptying rings that hold only the jitter buffer, which then
+    // restart with the backlog and keep it as added delay.
     const std::uint64_t latenessNs = nowNs - deadlineNs;
     if (latenessNs >= kLateNs) m_counters.lateCycles.fetch_add(1, std::memory_order_relaxed);
     const auto latenessMs = static_cast<std::uint32_t>(latenessNs / 1000000);
     if (latenessMs > m_counters.largestLatenessMs.load(std::memory_order_relaxed))
       m_counters.largestLatenessMs.store(latenessMs, std::memory_order_relaxed);
+    if (nowNs < startNs + kCatchUpSpacingNs) SleepUntilMonotonicNs(startNs + kCatchUpSpacingNs);
   }
   m_sendWorkers.Stop();
   control.Close();

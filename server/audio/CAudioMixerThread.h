@@ -45,6 +45,9 @@ class CAudioMixerThread final : public CThread {
   static constexpr std::uint64_t kCycleNs = 5000000;   // 5 ms
   static constexpr std::uint64_t kLateNs = 2000000;    // 2 ms late counts as late
   static constexpr std::uint32_t kSkipRetryMs = 1;
+  // A late mixer starts its cycles at least this far apart until it is back
+  // on schedule: two cycles per period, so a stall is made up in as long again.
+  static constexpr std::uint64_t kCatchUpSpacingNs = kCycleNs / 2;
 
   CAudioMixerThread();
   // Before Start: the sessions to mix, the system sample rate (8,000..

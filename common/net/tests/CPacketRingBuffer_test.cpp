@@ -1,6 +1,7 @@
 #include "common/net/CPacketRingBuffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {
@@ -210,6 +212,33 @@ TEST(CPacketRingBuffer, ACommittedWriteIsAdmittedAsAWriteWouldBe) {
   }
   EXPECT_EQ(ring.GetDroppedCount(), 4u);  // two to the maximum, 24 over it, then drops
   EXPECT_EQ(ring.GetFillLevel(), 52u);
+}
+
+long MinorFaultsOfThisThread() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+TEST(CPacketRingBuffer, AFirstPassThroughTheWholeRingTakesNoPageFault) {
+  if (test::kUnderSanitizer) GTEST_SKIP() << "a sanitizer's shadow pages fault on their first use";
+  // A server client's receive ring (7 s of 5 ms blocks at 32 kHz): above the
+  // allocator's threshold, so it comes as fresh pages from the kernel. Its
+  // writer and reader are real-time threads, which must not fault on them.
+  constexpr std::uint32_t kBlocks = 1400;
+  constexpr std::uint16_t kBlockBytes = 320;
+  CPacketRingBuffer ring(kBlocks, kBlockBytes, "Rx: ");
+  ring.SetFullTraced(false);
+  std::uint8_t block[kBlockBytes] = {7};
+  std::uint32_t length = kBlockBytes;
+  const long before = MinorFaultsOfThisThread();
+  for (std::uint32_t i = 0; i + 1 < kBlocks; ++i) {  // one block short of full
+    ring.Write(block, kBlockBytes);
+    ring.Read(block, length);
+  }
+  EXPECT_EQ(MinorFaultsOfThisThread() - before, 0) << "pages first touched by the ring's writer or reader";
+  EXPECT_EQ(length, kBlockBytes);
+  EXPECT_EQ(ring.GetUnderrunCount(), 0u);
 }
 
 }  // namespace

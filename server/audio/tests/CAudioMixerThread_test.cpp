@@ -4,8 +4,12 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
+#include "platform/Clock.h"
+#include "server/audio/IMixerPrompts.h"
 #include "server/session/ControlMutexes.h"
 #include "server/audio/tests/AudioTestSupport.h"
 #include "tests/support/WaitFor.h"
@@ -42,6 +46,55 @@ TEST(CAudioMixerThread, MixesEveryCycleAndSkipsWhileTheControlMutexIsHeld) {
   mixer.Stop();
   EXPECT_EQ(mixer.ClipCount(2), 0u) << "read as 0 once stopped";
   EXPECT_FALSE(MixerControlMutex().Exists()) << "gone with its thread";
+}
+
+// No prompt ever plays; each cycle's look is dated.
+class CCycleTimes final : public IMixerPrompts {
+ public:
+  bool IsAnyPlaying() const override {
+    const std::lock_guard lock(m_mutex);
+    m_timesNs.push_back(MonotonicNs());
+    return false;
+  }
+  bool HasPromptFor(int) const override { return false; }
+  bool AddPromptsFor(int, std::int64_t*, int) override { return false; }
+  void Advance(int) override {}
+  std::vector<std::uint64_t> Times() const {
+    const std::lock_guard lock(m_mutex);
+    return m_timesNs;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  mutable std::vector<std::uint64_t> m_timesNs;
+};
+
+TEST(CAudioMixerThread, AfterAStallCatchesUpAtTwiceTheRealRateNotBackToBack) {
+  constexpr std::uint64_t kCycleNs = CAudioMixerThread::kCycleNs;
+  test::CSessionWorld world;
+  CCycleTimes cycles;
+  CAudioMixerThread mixer;
+  mixer.Configure(&world.sessions, 8000, nullptr);
+  mixer.SetPrompts(&cycles);
+  ASSERT_TRUE(mixer.Start());
+  ASSERT_TRUE(WaitFor([&] { return cycles.Times().size() >= 3; }));
+  std::size_t stalledAfter = 0;
+  {
+    const CControlMutex::CLock hold = MixerControlMutex().AcquireControl();  // eight cycles held up
+    ASSERT_TRUE(hold.OwnsMutex());
+    std::this_thread::sleep_for(std::chrono::nanoseconds(8 * kCycleNs));
+    stalledAfter = cycles.Times().size();
+  }
+  // Back on schedule: as many cycles as periods since the first.
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<std::uint64_t> times = cycles.Times();
+    return times.size() > stalledAfter + 8 && times.size() >= (MonotonicNs() - times.front()) / kCycleNs;
+  }));
+  mixer.Stop();
+  const std::vector<std::uint64_t> times = cycles.Times();
+  // Back to back, the owed cycles would follow each other within microseconds.
+  // Their span, not each gap, is checked: a busy machine may date one look late.
+  EXPECT_GE(times[stalledAfter + 7] - times[stalledAfter], 5 * CAudioMixerThread::kCatchUpSpacingNs);
 }
 
 TEST(CAudioMixerThread, RefusesARateItCannotMix) {
