@@ -17,7 +17,9 @@
 
 namespace orun {
 
-class CPacketRingBuffer {
+// Line-aligned, so that the state a reader or writer touches (kStateBytes)
+// is one cache line, not two.
+class alignas(64) CPacketRingBuffer {
  public:
   // Block ring of blocks x blockSize bytes.
   CPacketRingBuffer(std::uint32_t blocks, std::uint16_t blockSize, const char* name);
@@ -70,10 +72,7 @@ class CPacketRingBuffer {
   // state, then (once that is in) PrefetchRead or PrefetchWrite the bytes
   // the next Read or Write (or WriteSpace) of length bytes would touch.
   // They change nothing and cost nothing but the fetches.
-  void Prefetch() const {
-    __builtin_prefetch(this);
-    __builtin_prefetch(reinterpret_cast<const char*>(this) + kStateBytes - 1);
-  }
+  void Prefetch() const { __builtin_prefetch(this); }
   void PrefetchRead(std::uint32_t length) const { PrefetchBytes(m_readIndex.load(std::memory_order_relaxed), length, false); }
   void PrefetchWrite(std::uint32_t length) const { PrefetchBytes(m_writeIndex.load(std::memory_order_relaxed), length, true); }
 
@@ -92,8 +91,8 @@ class CPacketRingBuffer {
   std::uint32_t Fill(std::uint32_t write, std::uint32_t read) const {
     return m_usableSize ? (write + m_usableSize - read) % m_usableSize : 0;
   }
-  // The members down to m_droppedCount, which Prefetch fetches (two lines
-  // at most: the ring is allocated on its own).
+  // The members down to m_droppedCount: the object's first line, which
+  // Prefetch fetches.
   static constexpr std::size_t kStateBytes = 64;
   void PrefetchBytes(std::uint32_t position, std::uint32_t length, bool forWrite) const {
     if (position >= m_usableSize) return;  // no buffer, or the size is changing

@@ -106,6 +106,16 @@ void CAudioMixer::PrefetchAhead(const CClientSessionTable& sessions, int i, int 
     const auto bytes = static_cast<std::uint32_t>(m_blockSamples * 2);
     if (r && ring == Ring::Send) r->PrefetchWrite(bytes);
     else if (r) r->PrefetchRead(bytes);
+    if (ring == Ring::Send) PrefetchSources(m_order[static_cast<std::size_t>(i + kNearAhead)]);
+  }
+}
+
+void CAudioMixer::PrefetchSources(int client) const {
+  const ListenerPlan& plan = m_plan->Listener(client);
+  const MixSource* sources = m_plan->SourcesOf(plan);
+  for (std::uint16_t i = 0; i < plan.count; ++i) {
+    const std::size_t f = sources[i].source;
+    if (m_sourceCycles[f] == m_cycle && m_sourceBytes[f] != 0) __builtin_prefetch(&m_sources[f * m_blockStride]);
   }
 }
 

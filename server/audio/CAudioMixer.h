@@ -115,6 +115,9 @@ class CAudioMixer {
   // never waits on a miss of its own making and the misses of several
   // sessions overlap.
   void PrefetchAhead(const CClientSessionTable& sessions, int i, int count, Ring ring) const;
+  // The first line of each source block the listener will add this cycle
+  // (the core fetches the rest): without it the kernel waits on them.
+  void PrefetchSources(int client) const;
   // The listener's mix into out (kMaxBlockSamples), or into inPlace's send
   // ring where it has room in one piece; prompt: add the listener's prompts.
   Mix Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out, MixCycleResult& result,
