@@ -115,7 +115,7 @@ void CAudioMixer::PrefetchSources(int client) const {
   const MixSource* sources = m_plan->SourcesOf(plan);
   for (std::uint16_t i = 0; i < plan.count; ++i) {
     const std::size_t f = sources[i].source;
-    if (m_sourceCycles[f] == m_cycle && m_sourceBytes[f] != 0) __builtin_prefetch(&m_sources[f * m_blockStride]);
+    if (Sounds(f)) __builtin_prefetch(&m_sources[f * m_blockStride]);
   }
 }
 
@@ -183,7 +183,7 @@ CAudioMixer::Mix CAudioMixer::Compute(int client, const ListenerPlan& plan, bool
   const MixSource* sources = m_plan->SourcesOf(plan);
   for (std::uint16_t i = 0; i < plan.count; ++i) {
     const std::size_t f = sources[i].source;
-    if (m_sourceCycles[f] != m_cycle || m_sourceBytes[f] == 0) continue;
+    if (!Sounds(f)) continue;
     m_inputs[static_cast<std::size_t>(count++)] = MixInput{&m_sources[f * m_blockStride], ShiftRightFor(sources[i].shift)};
   }
   result.sourceMixes += static_cast<std::uint32_t>(count);

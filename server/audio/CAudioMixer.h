@@ -118,6 +118,8 @@ class CAudioMixer {
   // The first line of each source block the listener will add this cycle
   // (the core fetches the rest): without it the kernel waits on them.
   void PrefetchSources(int client) const;
+  // The source's block was read this cycle and holds sound.
+  bool Sounds(std::size_t source) const { return m_sourceCycles[source] == m_cycle && m_sourceBytes[source] != 0; }
   // The listener's mix into out (kMaxBlockSamples), or into inPlace's send
   // ring where it has room in one piece; prompt: add the listener's prompts.
   Mix Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out, MixCycleResult& result,
