@@ -3,14 +3,18 @@
 
 namespace orun {
 
-// The size of each pool of audio workers (receive processing, sending):
-// about half the cores this process may run on (its affinity, not the
+// Pool sizes follow the cores this process may run on (its affinity, not the
 // machine's count: a server pinned to two cores gains nothing from four
-// workers each), at least 1 and at most 8, so the two pools, the mixer and
+// workers each), at least 1 and at most 8.
+inline int ClampAudioWorkers(int workers) { return workers < 1 ? 1 : workers > 8 ? 8 : workers; }
+
+// Receive processing: about half the cores, so the two pools, the mixer and
 // the reception together fit.
-inline int DefaultAudioWorkerCount() {
-  const int half = UsableCores() / 2;
-  return half < 1 ? 1 : half > 8 ? 8 : half;
-}
+inline int DefaultAudioWorkerCount() { return ClampAudioWorkers(UsableCores() / 2); }
+
+// Sending: every core. Each listener's block waits for its turn in the pass
+// that follows the mixer's cycle, and a pass over 1,000 listeners on one
+// worker took 3-5 ms, so the pass's length was part of every listener's delay.
+inline int DefaultSendWorkerCount() { return ClampAudioWorkers(UsableCores()); }
 
 }  // namespace orun

@@ -46,7 +46,7 @@ struct SendWorkerCounters {
 
 class CAudioSendWorkers {
  public:
-  explicit CAudioSendWorkers(int workers = DefaultAudioWorkerCount());
+  explicit CAudioSendWorkers(int workers = DefaultSendWorkerCount());
   ~CAudioSendWorkers();
   CAudioSendWorkers(const CAudioSendWorkers&) = delete;
   CAudioSendWorkers& operator=(const CAudioSendWorkers&) = delete;

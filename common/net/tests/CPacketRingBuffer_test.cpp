@@ -222,9 +222,9 @@ long MinorFaultsOfThisThread() {
 
 TEST(CPacketRingBuffer, AFirstPassThroughTheWholeRingTakesNoPageFault) {
   if (test::kUnderSanitizer) GTEST_SKIP() << "a sanitizer's shadow pages fault on their first use";
-  // A server client's receive ring (7 s of 5 ms blocks at 32 kHz): above the
-  // allocator's threshold, so it comes as fresh pages from the kernel. Its
-  // writer and reader are real-time threads, which must not fault on them.
+  // Larger than the allocator's threshold, so it comes as fresh pages from
+  // the kernel, as a server's rings may. Their writers and readers are
+  // real-time threads, which must not fault on them.
   constexpr std::uint32_t kBlocks = 1400;
   constexpr std::uint16_t kBlockBytes = 320;
   CPacketRingBuffer ring(kBlocks, kBlockBytes, "Rx: ");

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "server/audio/AudioWorkerCount.h"
@@ -177,18 +178,22 @@ TEST(AudioWorkerCount, FollowsTheCoresTheProcessMayRunOn) {
   for (int cpu = 0; cpu < CPU_SETSIZE && allowed.size() < 4; ++cpu) {
     if (CPU_ISSET(cpu, &original)) allowed.push_back(cpu);
   }
-  const auto countOn = [&](std::size_t cores) {
+  // Receive workers on half the cores, send workers on every one of them.
+  const auto countsOn = [&](std::size_t cores) {
     cpu_set_t set;
     CPU_ZERO(&set);
     for (std::size_t i = 0; i < cores; ++i) CPU_SET(allowed[i], &set);
     EXPECT_EQ(sched_setaffinity(0, sizeof(set), &set), 0);
-    const int count = DefaultAudioWorkerCount();
+    const std::pair<int, int> counts{DefaultAudioWorkerCount(), DefaultSendWorkerCount()};
     EXPECT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
-    return count;
+    return counts;
   };
-  EXPECT_EQ(countOn(1), 1);
+  EXPECT_EQ(countsOn(1), std::make_pair(1, 1));
+  if (allowed.size() >= 2) {
+    EXPECT_EQ(countsOn(2), std::make_pair(1, 2));
+  }
   if (allowed.size() >= 4) {
-    EXPECT_EQ(countOn(4), 2);
+    EXPECT_EQ(countsOn(4), std::make_pair(2, 4));
   }
 }
 
