@@ -20,17 +20,22 @@ constexpr std::uint64_t kBlockTimer = 2;
 constexpr std::uint64_t kSecondTimer = 3;
 constexpr std::uint64_t kDrainNs = 1000000000ull;  // the last markers sent may still be heard
 constexpr int kEventsPerWait = 256;
+constexpr std::uint64_t kBlockNs = 5000000;
 constexpr std::uint64_t kMostBlocksAtOnce = 4;  // 20 ms of audio
 
 std::uint64_t Key(std::size_t index, std::uint64_t kind) { return static_cast<std::uint64_t>(index) << kKindBits | kind; }
 
-int PeriodicTimer(std::uint64_t periodNs) {
+timespec Duration(std::uint64_t ns) {
+  return timespec{static_cast<time_t>(ns / 1000000000ull), static_cast<long>(ns % 1000000000ull)};
+}
+
+// First expiry one period and lagNs from now.
+int PeriodicTimer(std::uint64_t periodNs, std::uint64_t lagNs = 0) {
   const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (fd < 0) return -1;
   itimerspec spec{};
-  spec.it_interval.tv_sec = static_cast<time_t>(periodNs / 1000000000ull);
-  spec.it_interval.tv_nsec = static_cast<long>(periodNs % 1000000000ull);
-  spec.it_value = spec.it_interval;
+  spec.it_interval = Duration(periodNs);
+  spec.it_value = Duration(periodNs + lagNs);
   timerfd_settime(fd, 0, &spec, nullptr);
   return fd;
 }
@@ -56,16 +61,22 @@ CLoadShard::CLoadShard(StationRange range, int connecting, const LoadRunOptions&
 CLoadShard::~CLoadShard() {
   Join();
   m_stations.clear();
-  for (const int fd : {m_epoll, m_datagramEpoll, m_blockTimer, m_secondTimer})
+  for (const int fd : {m_epoll, m_blockTimer, m_secondTimer})
     if (fd >= 0) close(fd);
 }
 
 bool CLoadShard::Open() {
   m_epoll = epoll_create1(EPOLL_CLOEXEC);
-  m_datagramEpoll = epoll_create1(EPOLL_CLOEXEC);
-  m_blockTimer = PeriodicTimer(5000000);
+  // Shards tick at phases spread over the period, by their first station's
+  // place, as stations with clocks of their own would: shards ticking
+  // together sent every frame in one burst, and a run's latency median
+  // followed that one phase against the mixer's cycle (up to 4 ms apart from
+  // run to run).
+  const std::uint64_t lag = kBlockNs * static_cast<std::uint64_t>(m_range.first) /
+                            static_cast<std::uint64_t>(m_options.stations > 0 ? m_options.stations : 1);
+  m_blockTimer = PeriodicTimer(kBlockNs, lag);
   m_secondTimer = PeriodicTimer(1000000000);
-  return m_epoll >= 0 && m_datagramEpoll >= 0 && m_blockTimer >= 0 && m_secondTimer >= 0 &&
+  return m_epoll >= 0 && m_blockTimer >= 0 && m_secondTimer >= 0 &&
          Watch(m_blockTimer, kBlockTimer, EPOLLIN, EPOLL_CTL_ADD) &&
          Watch(m_secondTimer, kSecondTimer, EPOLLIN, EPOLL_CTL_ADD);
 }
@@ -92,22 +103,18 @@ void CLoadShard::ListDropped(std::FILE* out) const {
     if (station->State() == LoadStationState::Dropped) std::fprintf(out, "dropped: %s\n", station->Failure());
 }
 
-bool CLoadShard::WatchIn(int epoll, int fd, std::uint64_t key, std::uint32_t events, int op) {
+bool CLoadShard::Watch(int fd, std::uint64_t key, std::uint32_t events, int op) {
   epoll_event event{};
   event.events = events;
   event.data.u64 = key;
-  return epoll_ctl(epoll, op, fd, &event) == 0;
+  return epoll_ctl(m_epoll, op, fd, &event) == 0;
 }
 
 void CLoadShard::ReadDatagrams() {
-  epoll_event events[kEventsPerWait];
-  for (;;) {
-    const int n = epoll_wait(m_datagramEpoll, events, kEventsPerWait, 0);
-    for (int i = 0; i < n; ++i) {
-      m_measure.SetNow(MonotonicNs());
-      Handle(events[i].data.u64, events[i].events);
-    }
-    if (n < kEventsPerWait) return;
+  for (std::size_t i = 0; i < m_stations.size(); ++i) {
+    if (m_stations[i]->UdpFd() < 0) continue;
+    m_measure.SetNow(MonotonicNs());
+    Handle(Key(i, kUdp), EPOLLIN);
   }
 }
 
@@ -178,14 +185,11 @@ void CLoadShard::Handle(std::uint64_t key, std::uint32_t events) {
     UpdateInterest(index);
     return;
   }
-  const int udpBefore = station.UdpFd();
   const bool hangUp = (events & (EPOLLERR | EPOLLHUP)) != 0;
   if (!station.OnTcpEvent((events & EPOLLIN) != 0 || hangUp, (events & EPOLLOUT) != 0 || hangUp, m_measure)) {
     ConnectMore();
     return;
   }
-  if (station.UdpFd() >= 0 && udpBefore < 0)
-    (void)WatchIn(m_datagramEpoll, station.UdpFd(), Key(index, kUdp), EPOLLIN, EPOLL_CTL_ADD);
   UpdateInterest(index);
   if (!station.IsSettling()) ConnectMore();
 }

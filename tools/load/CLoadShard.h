@@ -58,9 +58,12 @@ class CLoadShard {
 
  private:
   void Loop();
-  bool Watch(int fd, std::uint64_t key, std::uint32_t events, int op) { return WatchIn(m_epoll, fd, key, events, op); }
-  static bool WatchIn(int epoll, int fd, std::uint64_t key, std::uint32_t events, int op);
-  // Every datagram waiting on the stations' UDP sockets (the second set).
+  bool Watch(int fd, std::uint64_t key, std::uint32_t events, int op);
+  // Every datagram waiting on the stations' UDP sockets, each socket read in
+  // turn: they are in no epoll set, since over loopback a datagram into a
+  // socket of a set runs the set's callback, under the set's lock, inside
+  // Crossbar's send call (two send workers delivering into one shard's set
+  // spun on that lock), and every station hears a block at every tick anyway.
   void ReadDatagrams();
   void ConnectMore();
   void Handle(std::uint64_t key, std::uint32_t events);
@@ -75,7 +78,6 @@ class CLoadShard {
   std::vector<bool> m_wantsOutput;
   CLoadMeasure m_measure;
   int m_epoll = -1;
-  int m_datagramEpoll = -1;  // the UDP sockets, read at each block tick
   int m_blockTimer = -1;
   int m_secondTimer = -1;
   std::size_t m_nextToConnect = 0;
