@@ -70,8 +70,8 @@ bool CLoadShard::Open() {
   // Shards tick at phases spread over the period, by their first station's
   // place, as stations with clocks of their own would: shards ticking
   // together sent every frame in one burst, and a run's latency median
-  // followed that one phase against the mixer's cycle (up to 4 ms apart from
-  // run to run).
+  // followed that one phase against the mixer's cycle (7 ms apart between
+  // runs).
   const std::uint64_t lag = kBlockNs * static_cast<std::uint64_t>(m_range.first) /
                             static_cast<std::uint64_t>(m_options.stations > 0 ? m_options.stations : 1);
   m_blockTimer = PeriodicTimer(kBlockNs, lag);
