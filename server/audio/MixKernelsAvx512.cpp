@@ -43,46 +43,59 @@ inline __m256i Finish8(__m256i v, const Finishing& f, std::uint32_t& clipped) {
                                _mm512_castsi512_si256(f.min));
 }
 
-// One piece of Chunks 16-sample chunks starting at offset. As in the AVX2
-// kernel, unpacking works within 128-bit lanes and packing puts the samples
-// back in order.
+// Sixteen sums of even samples (in the low half of their lanes) and sixteen
+// of odd ones -> 32 samples in order.
+inline __m512i Interleave(__m512i even, __m512i odd) {
+  return _mm512_mask_blend_epi16(0xAAAAAAAAu, even, _mm512_slli_epi32(odd, 16));
+}
+
+inline __m256i Interleave(__m256i even, __m256i odd) {
+  return _mm256_mask_blend_epi16(0xAAAAu, even, _mm256_slli_epi32(odd, 16));
+}
+
+// One piece of Chunks 16-sample chunks starting at offset. A 32-bit lane
+// loaded from the block holds an even sample in its low half and an odd
+// one in its high half: moving the even one up (or masking the odd one's
+// neighbour away) puts each where the sum wants it, shifts rather than
+// shuffles; the sums are of even and of odd samples, put back in order
+// once at the end.
 template <int Chunks>
 std::uint32_t MixPiece(const MixInput* inputs, int count, int offset, const Finishing& f, std::int16_t* out) {
   constexpr int kPairs = Chunks / 2;
   constexpr bool kHalf = Chunks % 2 != 0;
+  const __m512i highHalves = _mm512_set1_epi32(static_cast<int>(0xFFFF0000u));
   const __m512i zero = _mm512_setzero_si512();
-  __m512i lo[kPairs > 0 ? kPairs : 1], hi[kPairs > 0 ? kPairs : 1];
-  __m256i halfLo = _mm256_setzero_si256(), halfHi = _mm256_setzero_si256();
+  __m512i even[kPairs > 0 ? kPairs : 1], odd[kPairs > 0 ? kPairs : 1];
+  __m256i halfEven = _mm256_setzero_si256(), halfOdd = _mm256_setzero_si256();
 #pragma GCC unroll 8
-  for (int j = 0; j < kPairs; ++j) lo[j] = hi[j] = zero;
+  for (int j = 0; j < kPairs; ++j) even[j] = odd[j] = zero;
   for (int k = 0; k < count; ++k) {
     const std::int16_t* s = inputs[k].samples + offset;
     const __m128i shift = _mm_cvtsi32_si128(inputs[k].shiftRight);
 #pragma GCC unroll 8
     for (int j = 0; j < kPairs; ++j) {
       const __m512i x = _mm512_loadu_si512(s + 32 * j);
-      lo[j] = _mm512_add_epi32(lo[j], _mm512_sra_epi32(_mm512_unpacklo_epi16(zero, x), shift));
-      hi[j] = _mm512_add_epi32(hi[j], _mm512_sra_epi32(_mm512_unpackhi_epi16(zero, x), shift));
+      even[j] = _mm512_add_epi32(even[j], _mm512_sra_epi32(_mm512_slli_epi32(x, 16), shift));
+      odd[j] = _mm512_add_epi32(odd[j], _mm512_sra_epi32(_mm512_and_si512(x, highHalves), shift));
     }
     if constexpr (kHalf) {
       const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * kPairs));
-      const __m256i z = _mm512_castsi512_si256(zero);
-      halfLo = _mm256_add_epi32(halfLo, _mm256_sra_epi32(_mm256_unpacklo_epi16(z, x), shift));
-      halfHi = _mm256_add_epi32(halfHi, _mm256_sra_epi32(_mm256_unpackhi_epi16(z, x), shift));
+      halfEven = _mm256_add_epi32(halfEven, _mm256_sra_epi32(_mm256_slli_epi32(x, 16), shift));
+      halfOdd = _mm256_add_epi32(halfOdd, _mm256_sra_epi32(_mm256_and_si256(x, _mm512_castsi512_si256(highHalves)), shift));
     }
   }
   std::uint32_t clipped = 0;
   std::int16_t* o = out + offset;
 #pragma GCC unroll 8
   for (int j = 0; j < kPairs; ++j) {
-    const __m512i a = Finish16(lo[j], f, clipped);
-    const __m512i b = Finish16(hi[j], f, clipped);
-    _mm512_storeu_si512(o + 32 * j, _mm512_packs_epi32(a, b));
+    const __m512i a = Finish16(even[j], f, clipped);
+    const __m512i b = Finish16(odd[j], f, clipped);
+    _mm512_storeu_si512(o + 32 * j, Interleave(a, b));
   }
   if constexpr (kHalf) {
-    const __m256i a = Finish8(halfLo, f, clipped);
-    const __m256i b = Finish8(halfHi, f, clipped);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32 * kPairs), _mm256_packs_epi32(a, b));
+    const __m256i a = Finish8(halfEven, f, clipped);
+    const __m256i b = Finish8(halfOdd, f, clipped);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32 * kPairs), Interleave(a, b));
   }
   return clipped;
 }
