@@ -156,10 +156,7 @@ class CClientSession {
   bool IsAudioActive() const { return m_audioActive.load(std::memory_order_acquire); }
   // For the mixer, a few sessions ahead of its walk: the lines of the
   // activity flags and ring pointers its cycle reads.
-  void PrefetchMixerState() const {
-    __builtin_prefetch(&m_active);
-    m_audio.PrefetchRings();
-  }
+  void PrefetchMixerState() const { __builtin_prefetch(&m_active); }
   bool IsDisconnectRequested() const { return m_disconnectRequested.load(std::memory_order_acquire); }
   void RequestDisconnect() { m_disconnectRequested.store(true, std::memory_order_release); }
   bool IsInterfaceActivationRequested() const { return m_interfaceActivationRequested.load(std::memory_order_acquire); }
@@ -218,6 +215,10 @@ class CClientSession {
   std::atomic<bool> m_disabledLoginReported{false};
   std::atomic<std::uint32_t> m_mixSetChanged{0};
   std::atomic<std::uint32_t> m_peerAddress{0};
+  // What the mixer reads of every session each cycle (these flags and the
+  // ring pointers that start m_audio) shares one cache line.
+  alignas(64) std::atomic<bool> m_active{false};
+  std::atomic<bool> m_audioActive{false};
   CSessionAudio m_audio;
   CSessionPrompts m_prompts;
   CSoftwareVersion m_version;
@@ -240,8 +241,6 @@ class CClientSession {
   mutable std::mutex m_dialMutex;  // the SIP thread reads what the connection thread writes
   char m_dialString[kDialStringChars + 1] = {};
   std::atomic<bool> m_interfaceActivationRequested{false};
-  std::atomic<bool> m_active{false};
-  std::atomic<bool> m_audioActive{false};
   std::atomic<bool> m_disconnectRequested{false};
   std::atomic<bool> m_logicInput1{false};
   std::atomic<bool> m_logicInput2{false};

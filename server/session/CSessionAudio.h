@@ -89,11 +89,6 @@ class CSessionAudio {
   // clients ahead of its drain; it changes nothing.
   void PrefetchReceiver() const { __builtin_prefetch(&m_receiver); }
   CPacketRingBuffer* SendRing() { return m_sendRing.get(); }
-  // For a thread about to read the ring pointers (the mixer, a few sessions ahead).
-  void PrefetchRings() const {
-    __builtin_prefetch(&m_receiveRing);
-    __builtin_prefetch(&m_sendRing);
-  }
 
   // Replaces the codec channel (the audio is stopped first: its threads use
   // it); false (traced, no codec) when it cannot be made. Either way the
@@ -151,6 +146,8 @@ class CSessionAudio {
   std::atomic<std::uint32_t>& PacketsLost() { return m_packetsLost; }
 
  private:
+  // The ring pointers first: the session puts them on one cache line with
+  // its activity flags (see CClientSession).
   const int m_client;
   std::unique_ptr<CPacketRingBuffer> m_receiveRing;
   std::unique_ptr<CPacketRingBuffer> m_sendRing;
@@ -161,13 +158,15 @@ class CSessionAudio {
   std::atomic<std::uint16_t> m_port{0};
   std::atomic<bool> m_threadsRunning{false};
   std::atomic<std::uint8_t> m_receive{0};
+  std::unique_ptr<std::uint8_t[]> m_decodeBuffer;
+  std::unique_ptr<CAudioReceiveProcessor> m_receiver;
+  std::unique_ptr<CAudioSender> m_sender;
+  // Written per datagram by the receive workers: kept off the line of the
+  // ring pointers above, which the mixer reads every cycle.
   std::atomic<std::uint32_t> m_state{kPreparedState};
   std::atomic<std::uint32_t> m_decodedBytes{0};
   std::atomic<std::uint32_t> m_packetsReceived{0};
   std::atomic<std::uint32_t> m_packetsLost{0};
-  std::unique_ptr<std::uint8_t[]> m_decodeBuffer;
-  std::unique_ptr<CAudioReceiveProcessor> m_receiver;
-  std::unique_ptr<CAudioSender> m_sender;
   std::mutex m_controlMutex;       // the control steps; never taken per datagram
   // The path test's; changed under m_controlMutex while the audio is stopped, before the port is published.
   std::atomic<CIpSocket2*> m_socket{nullptr};
