@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <initializer_list>
 
 namespace orun {
@@ -31,6 +32,16 @@ void CWakeFd::Clear() {
   if (m_fd < 0) return;
   std::uint64_t count = 0;
   [[maybe_unused]] const ssize_t n = read(m_fd, &count, sizeof count);
+}
+
+bool CWakeFd::WaitUs(std::uint32_t timeoutUs) const {
+  pollfd fd{m_fd, POLLIN, 0};
+  const timespec timeout{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>(timeoutUs % 1000000) * 1000};
+  int ready;
+  do {
+    ready = ppoll(&fd, m_fd >= 0 ? 1 : 0, &timeout, nullptr);  // no descriptor: the time-out alone
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
 }
 
 SocketWait WaitForSocket(int socketFd, SocketInterest interest, const CWakeFd* wakeA, const CWakeFd* wakeB,

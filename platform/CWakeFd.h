@@ -22,6 +22,9 @@ class CWakeFd {
   void Signal();
   // Consumes every signal given so far.
   void Clear();
+  // Waits until the descriptor is signalled or timeoutUs microseconds pass,
+  // without consuming the signal; true when signalled. EINTR is retried.
+  bool WaitUs(std::uint32_t timeoutUs) const;
   int Handle() const { return m_fd; }
 
  private:

@@ -39,6 +39,19 @@ TEST(CWakeFd, ASignalFromAnotherThreadEndsTheWaitAtOnceUntilCleared) {
   EXPECT_EQ(WaitForSocket(pair.fds[0], SocketInterest::Input, &wake, nullptr, 10), SocketWait::TimedOut);
 }
 
+TEST(CWakeFd, AShortWaitRunsItsMicrosecondsUnlessSignalledAndKeepsTheSignal) {
+  CWakeFd wake;
+  ASSERT_TRUE(wake.IsValid());
+  std::uint64_t before = MonotonicNs();
+  EXPECT_FALSE(wake.WaitUs(2000));
+  EXPECT_GE(MonotonicNs() - before, 2'000'000u);
+  wake.Signal();
+  before = MonotonicNs();
+  EXPECT_TRUE(wake.WaitUs(5'000'000));
+  EXPECT_TRUE(wake.WaitUs(5'000'000));  // not consumed: a stop stays seen
+  EXPECT_LT(MonotonicNs() - before, 1'000'000'000u);
+}
+
 TEST(CWakeFd, ReportsASocketThatIsReadyOrWritable) {
   CWakeFd wake;
   SocketPair pair;

@@ -138,8 +138,12 @@ bool CAudioReceiveBufferingThread::ReceiveBurst() {
   // share the work while this thread receives. A smaller one is cheaper to
   // handle here than to hand on: at a few datagrams a burst (200 Opus
   // talkers) the workers' wake-ups cost more than the work they saved.
-  if (n == offered) m_workers.WakeHanded();
-  else m_workers.DrainHanded();
+  if (n == offered) {
+    m_workers.WakeHanded();
+  } else {
+    m_workers.DrainHanded();
+    if (n > 0) (void)m_stopWake.WaitUs(kGatherUs);
+  }
   return true;
 }
 
