@@ -154,7 +154,7 @@ class CClientSession {
 
   bool IsActive() const { return m_active.load(std::memory_order_acquire); }
   bool IsAudioActive() const { return m_audioActive.load(std::memory_order_acquire); }
-  // For the mixer, a few sessions ahead of its walk: the lines of the
+  // For the mixer, a few sessions ahead of its walk: the line of the
   // activity flags and ring pointers its cycle reads.
   void PrefetchMixerState() const { __builtin_prefetch(&m_active); }
   bool IsDisconnectRequested() const { return m_disconnectRequested.load(std::memory_order_acquire); }
