@@ -64,15 +64,11 @@ int CAudioRxFilter::SetNativeAudioFormat(int channelFormat, int channels, int by
   TracePrint("CAudioRxFilter::SetNativeAudioFormat: ChannelFormat: %d, NumChannels: %d, BytesPerSample: %d, SampleRateInHz: %d",
              channelFormat, channels, bytesPerSample, sampleRateHz);
   if (channelFormat < 0 || channelFormat > 3) return -EINVAL;
-  std::lock_guard lock(m_settingsLock);
-  m_settings.channelFormat = channelFormat;
+  m_channelFormat.store(channelFormat, std::memory_order_relaxed);
   return 0;
 }
 
-int CAudioRxFilter::GetChannelFormat() const {
-  std::lock_guard lock(m_settingsLock);
-  return m_settings.channelFormat;
-}
+int CAudioRxFilter::GetChannelFormat() const { return m_channelFormat.load(std::memory_order_relaxed); }
 
 int CAudioRxFilter::SetEncodedAudioFormat(int channels, int bytesPerSample, int sampleRateHz) {
   if (channels <= 0 || bytesPerSample <= 0 || sampleRateHz <= 0) return -EINVAL;
@@ -273,7 +269,8 @@ void CAudioRxFilter::Thread() {
 
   std::unique_ptr<IAudioStream> headsetStream;
   std::unique_ptr<IAudioStream> speakerStream;
-  const std::uint8_t channels = CRxPlayback::StreamChannels(s.channelFormat);
+  const int channelFormat = m_channelFormat.load(std::memory_order_relaxed);
+  const std::uint8_t channels = CRxPlayback::StreamChannels(channelFormat);
   const std::uint32_t frameBytes = codec.GetNativeFrameBytes() * channels;
   auto open = [&](const DeviceSelection& found, const char* which, std::unique_ptr<IAudioStream>& stream) {
     if (found.match != DeviceMatch::Endpoint) return true;
@@ -303,7 +300,7 @@ void CAudioRxFilter::Thread() {
     // A volume set while the graph was starting waited for the devices.
     (void)ApplyOutputVolumeLocked();
   }
-  m_playback.Attach(headsetStream.get(), speakerStream.get(), s.channelFormat);
+  m_playback.Attach(headsetStream.get(), speakerStream.get(), channelFormat);
 
   RxSequencerSettings sequencing;
   sequencing.resequencerDepth = s.resequencerDepth;
@@ -356,6 +353,7 @@ bool CAudioRxFilter::ReceiveAll(CIpSocket2& socket) {
 
 int CAudioRxFilter::PlayStep() {
   if (!m_playback.HasOutput()) return 0;
+  m_playback.SetChannelFormat(m_channelFormat.load(std::memory_order_relaxed));
   const bool dimmed = m_dimmed.load(std::memory_order_relaxed);
   const int error = m_playback.Play(m_ring, m_speakerConnected.load(std::memory_order_relaxed),
                                     dimmed ? m_dimStep.load(std::memory_order_relaxed) : 0);

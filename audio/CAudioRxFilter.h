@@ -16,8 +16,9 @@
 // Threads: the graph's thread calls the setters, Run/Stop and the getters.
 // Settings are copied under m_settingsLock when the thread starts a stream
 // (after it has seen a socket and a codec number), so they take effect at the
-// next start; the speaker state and dim settings are atomics read on every
-// play step. The ring has one writer (this thread) and one reader (this
+// next start; the speaker state, the dim settings and the channel format are
+// atomics read on every play step (a shared speaker is switched on by the
+// format, and must sound at once). The ring has one writer (this thread) and one reader (this
 // thread, or the JACK host's period). The destructor stops the thread.
 #include <atomic>
 #include <cstdint>
@@ -93,7 +94,6 @@ class CAudioRxFilter final : public CThread {
 
  private:
   struct Settings {
-    int channelFormat = 0;
     int encodedChannels = 1;
     int encodedBytesPerSample = 2;
     int encodedRateHz = 8000;
@@ -125,6 +125,7 @@ class CAudioRxFilter final : public CThread {
   CWakeFd m_wake;
   std::atomic<CIpSocket2*> m_socket{nullptr};
   std::atomic<int> m_codecNumber{-1};
+  std::atomic<int> m_channelFormat{0};
   std::atomic<bool> m_speakerConnected{false};
   std::atomic<bool> m_dimmed{false};
   std::atomic<int> m_dimStep{0};

@@ -8,7 +8,10 @@
 //                               +--> speaker stream (connected; dimmed)
 //
 // Channel formats: 0 mono, 1 left only, 2 right only, 3 both. Streams open
-// with two channels for 1 and 2 (the other side silent), else with one.
+// with two channels for 1 and 2 (the other side silent), else with one. The
+// format may change while the streams play (a speaker that is the second
+// channel of the headset's device is switched on with format 3); the streams
+// keep the channels they were opened with, only the mapping follows.
 //
 // Threads: the receive thread only; nothing here allocates.
 #include <array>
@@ -30,6 +33,8 @@ class CRxPlayback {
 
   // Either stream may be null; both outlive the playback's use of them.
   void Attach(IAudioStream* headset, IAudioStream* speaker, int channelFormat);
+  // The mapping of the next samples played; a mono stream stays mono.
+  void SetChannelFormat(int channelFormat) { m_channelFormat = channelFormat; }
   bool HasOutput() const { return m_headset != nullptr || m_speaker != nullptr; }
 
   // Plays what the streams can take. The headset paces the read when it

@@ -501,6 +501,15 @@ void CPanelSession::GetAudioCounters(StatusReportPayload& report) {
   report.bytesSent = figures.sendBytesAfterEncoding;
   report.packetsReceived = figures.packetsReceived;
   report.packetsLost = figures.packetsLost;
+  // Only the status report reads these: taking the peak clears it.
+  std::lock_guard lock(m_audioMutex);
+  CAudioRxFilter* rx = m_publishedGraph ? m_publishedGraph->RxFilter() : nullptr;
+  if (rx == nullptr) return;
+  int peakMs = 0;
+  int jitterMs = 0;
+  rx->GetJitterBufferStatistics(peakMs, jitterMs);
+  report.peakArrivalDeviationMs = static_cast<std::uint16_t>(std::clamp(peakMs, 0, 0xFFFF));
+  report.jitterBufferMs = static_cast<std::uint16_t>(std::clamp(jitterMs, 0, 0xFFFF));
 }
 
 void CPanelSession::ReadAudioCounters(PanelStatistics& figures) const {

@@ -70,7 +70,8 @@ class ILoginSession {
   virtual bool IsConnectedToPrimary() const = 0;
   // The session's queue; it becomes the link's once the path is proven.
   virtual CMessageFifo& SessionQueue() = 0;
-  // The audio engine's counters of a status report (zero without filters).
+  // The audio engine's counters of a status report (zero without filters),
+  // with the receive filter's peak arrival deviation since the last call.
   virtual void GetAudioCounters(StatusReportPayload& report) = 0;
 };
 

@@ -154,12 +154,25 @@ TEST(CAudioRxPath, RateStabilisationDropsOneFrameAtEachCheckFromTheSixthAboveTar
 }
 
 TEST(CAudioRxPath, MalformedDatagramsAreRejectedWithoutCrashing) {
-  const std::vector<std::vector<std::uint8_t>> malformed = {
-      {}, {0}, {1, 2, 3}, {1, 2, 3, 4, 5, 6, 7}, {7, 0, 0, 0, 0, 0, 0, 0, 2, 0},
-      {7, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 1, 0}, {7, 0, 0, 0, 0, 0, 0, 0, 5, 0, 1, 0, 9},
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    RxDatagramResult result;
+  } rows[] = {
+      {{}, RxDatagramResult::Ignored},
+      {{0}, RxDatagramResult::Ignored},
+      {{1, 2, 3}, RxDatagramResult::Ignored},
+      {{1, 2, 3, 4, 5, 6, 7}, RxDatagramResult::Ignored},
+      {{7, 0, 0, 0, 0, 0, 0, 0, 2, 0}, RxDatagramResult::Malformed},
+      {{7, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 1, 0}, RxDatagramResult::Malformed},
+      {{7, 0, 0x12, 0x34, 0, 0, 0, 0, 8, 0, 1, 0, 9, 9, 9, 9}, RxDatagramResult::CrcMismatch},
   };
   RxPath rx;
-  for (const auto& bytes : malformed) rx.SendRaw(bytes);
+  for (const auto& row : rows) EXPECT_EQ(rx.SendRaw(row.bytes), row.result) << row.bytes.size() << " bytes";
+  EXPECT_EQ(rx.path.PacketsReceived(), 0u);
+  EXPECT_EQ(rx.path.BytesReceived(), 0u);
+  EXPECT_EQ(rx.path.BytesWritten(), 0u) << "nothing reached the ring";
+  EXPECT_EQ(rx.path.CrcErrors(), 1u);
+
   std::uint32_t seed = 12345;
   SCOPED_TRACE(testing::Message() << "SEED=" << seed);
   std::srand(seed);
@@ -169,7 +182,14 @@ TEST(CAudioRxPath, MalformedDatagramsAreRejectedWithoutCrashing) {
     if (bytes.size() > 4) bytes[2] = bytes[3] = 0;  // unchecked CRC, so the walk runs
     rx.SendRaw(bytes, 1);
   }
+  // Whatever the noise decoded, the ring still holds whole samples: a stream
+  // after a stop plays its frames as sent.
+  rx.SendRaw({7, 0});
+  (void)rx.Drain();
+  EXPECT_EQ(rx.ring.GetFillLevel(), 0u);
   rx.Send({1});
+  rx.Send({2});
+  EXPECT_EQ(rx.Drain(), (std::vector<int>{1, 2}));
 }
 
 }  // namespace

@@ -180,24 +180,72 @@ TEST(CAudioRxSequencer, AdaptsItsTargetToArrivalJitterAndReportsThePeakOnce) {
   EXPECT_EQ(f.sequencer.JitterMs(), 20) << "six quiet windows";
 }
 
-TEST(CAudioRxSequencer, MalformedDatagramsNeverCrash) {
-  std::mt19937 random(27);
-  std::uniform_int_distribution<int> byte(0, 255), size(0, 64);
-  Fixture f;
-  const std::vector<std::vector<std::uint8_t>> table = {
-      {},
-      {0, 0, 0, 0, 0, 0, 0, 0},                    // a header alone
-      {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0},        // length below the head
-      {0, 0, 0, 0, 0, 0, 0, 0, 200, 0, 1, 0, 9},  // length past the end
+TEST(CAudioRxSequencer, MalformedDatagramsAreRejectedAndKeepOnlyTheSubPacketsBeforeTheFault) {
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    RxDatagramResult result;
+    std::vector<int> decoded;
+  } rows[] = {
+      {{}, RxDatagramResult::Ignored, {}},
+      {{7, 0, 0}, RxDatagramResult::Ignored, {}},
+      {{0, 0, 0, 0, 0, 0, 0, 0}, RxDatagramResult::Audio, {}},                   // a header alone
+      {{0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0}, RxDatagramResult::Malformed, {}},     // length below the head
+      {{0, 0, 0, 0, 0, 0, 0, 0, 200, 0, 1, 0, 9}, RxDatagramResult::Malformed, {}},  // length past the end
+      {{0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 1, 0, 9, 1}, RxDatagramResult::Malformed, {1}},  // one byte left after a sub-packet
   };
-  for (auto bytes : table) f.SendRaw(bytes);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.bytes.size());
+    Fixture f;
+    EXPECT_EQ(f.SendRaw(row.bytes), row.result);
+    EXPECT_EQ(f.decoder.decoded, row.decoded);
+    EXPECT_EQ(f.sequencer.PacketsReceived(), row.decoded.size());
+  }
+
+  // Well-formed datagrams of 1 to 4 sub-packets whose last one is then cut
+  // short or given a length below its head: the walk decodes those before it
+  // and rejects the datagram; what follows a stop decodes as ever.
+  std::mt19937 random(27);
+  std::uniform_int_distribution<int> count(1, 4), frameBytes(0, 40), cut(1, 3);
+  Fixture f;
+  std::uint16_t id = 1;
+  std::vector<int> expected;
+  for (int i = 0; i < 500; ++i) {
+    CAudioDatagramWriter writer(7);
+    const int packets = count(random);
+    std::size_t end = kAudioHeaderBytes;
+    std::size_t lastAt = end;  // where the last sub-packet starts
+    for (int k = 0; k < packets; ++k) {
+      std::vector<std::uint8_t> frame(static_cast<std::size_t>(frameBytes(random)), 0x5A);
+      lastAt = end;
+      end += kAudioSubPacketHeadBytes + frame.size();
+      ASSERT_TRUE(writer.AddFrame(static_cast<std::uint16_t>(id + k), frame.data(), static_cast<std::uint16_t>(frame.size())));
+    }
+    std::vector<std::uint8_t> bytes(writer.Data(), writer.Data() + writer.Finish());
+    bytes[2] = bytes[3] = 0;  // unchecked CRC
+    if (i % 2 == 0) {
+      bytes.resize(bytes.size() - static_cast<std::size_t>(cut(random)));  // past the end
+    } else {
+      bytes[lastAt] = static_cast<std::uint8_t>(cut(random));  // below the head
+      bytes[lastAt + 1] = 0;
+    }
+    ASSERT_EQ(f.SendRaw(bytes), RxDatagramResult::Malformed) << "datagram " << i;
+    for (int k = 0; k + 1 < packets; ++k) expected.push_back(id + k);
+    ASSERT_EQ(f.decoder.decoded, expected) << "datagram " << i;
+    id = static_cast<std::uint16_t>(id + packets - 1);
+  }
+  // Random bytes (unchecked CRC, so the walk runs) leave a working sequencer.
+  std::uniform_int_distribution<int> byte(0, 255), size(0, 64);
   for (int i = 0; i < 2000; ++i) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size(random)));
     for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(random));
-    if (bytes.size() > 3) bytes[2] = bytes[3] = 0;  // unchecked CRC: reach the walk
+    if (bytes.size() > 3) bytes[2] = bytes[3] = 0;
     f.SendRaw(bytes);
   }
-  SUCCEED();
+  ASSERT_EQ(f.Stop(), RxDatagramResult::AudioStop);
+  f.decoder.decoded.clear();
+  f.Send({300});
+  f.Send({301});
+  EXPECT_EQ(f.decoder.decoded, (std::vector<int>{300, 301}));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "audio/CAudioGraph.h"
+#include "audio/CAudioRxFilter.h"
+#include "common/net/AudioDatagram.h"
 #include "client/CClientConfigurationData.h"
 #include "client/CProfileSettings.h"
 #include "client/CServerConnectionLoginSubHandler.h"
@@ -26,6 +28,7 @@
 #include "tests/support/Loopback.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/UdpTestPeer.h"
 #include "tests/support/WaitFor.h"
 
 namespace orun {
@@ -428,6 +431,58 @@ TEST_F(PanelSession, ARestartKeepsStreamingSpeakerDimmingAndTheOutputVolume) {
   EXPECT_TRUE(graph->GetSpeakerDimEnable());
   EXPECT_EQ(after, before);
   EXPECT_NEAR(after, -1250, 2);
+}
+
+TEST_F(PanelSession, TheStatusReportCarriesThePeakArrivalDeviationAndTheAdaptedJitterBuffer) {
+  LogInWithAudio();
+  tagAudioSettings settings{};
+  ASSERT_GT(m_tables.GetAudioSettingsRecord(0, settings), 0u);
+  settings.flags |= kJitterBufferSizeAutomatic;
+  ASSERT_TRUE(m_tables.SetAudioSettings(0, &settings, sizeof settings));
+  test::CUdpTestPeer crossbar;  // the audio socket's peer, as after the path test
+  m_session->AudioSocket().Close();
+  ASSERT_EQ(m_session->AudioSocket().OpenUdp(test::kLoopbackHost, 0, test::kLoopbackHost, crossbar.Port()), 0);
+  const std::uint16_t port = m_session->AudioSocket().GetLocalPort();
+  ASSERT_EQ(m_session->StartAudio(false, true, false, false), 0);
+  CAudioRxFilter& rx = *m_session->AudioGraph()->RxFilter();
+  // 20 ms PCM frames at 16 kHz, one a datagram, arriving on the manual clock
+  // every 20 ms but 47 ms late four times in the first window of 100.
+  const auto Datagram = [](std::uint16_t id) {
+    const std::vector<std::uint8_t> frame(640, 0);
+    CAudioDatagramWriter writer(0);
+    EXPECT_TRUE(writer.AddFrame(id, frame.data(), static_cast<std::uint16_t>(frame.size())));
+    return std::vector<std::uint8_t>(writer.Data(), writer.Data() + writer.Finish());
+  };
+  for (std::uint16_t id = 1; id <= 101; ++id) {
+    if (id > 1) m_clock.AdvanceMs(id % 20 == 0 ? 20 + 47 : 20);
+    crossbar.SendTo(port, Datagram(id));
+    std::uint32_t received = 0, lost = 0;
+    ASSERT_TRUE(test::WaitFor([&] { return rx.GetPacketCounters(received, lost), received == id; })) << id;
+  }
+  StatusReportPayload report{};
+  m_session->GetAudioCounters(report);
+  EXPECT_EQ(report.packetsReceived, 101u);
+  EXPECT_EQ(report.peakArrivalDeviationMs, 47);
+  EXPECT_EQ(report.jitterBufferMs, 60) << "47 ms rounded up past whole 20 ms frames";
+  m_session->GetAudioCounters(report);
+  EXPECT_EQ(report.peakArrivalDeviationMs, 0) << "the peak is the one since the last report";
+  EXPECT_EQ(report.jitterBufferMs, 60);
+  // The statistics window reads the same filter without taking the peak.
+  m_clock.AdvanceMs(20 + 33);
+  crossbar.SendTo(port, Datagram(102));
+  std::uint32_t received = 0, lost = 0;
+  ASSERT_TRUE(test::WaitFor([&] { return rx.GetPacketCounters(received, lost), received == 102; }));
+  CFakeDialogs dialogs;
+  m_session->SetDialogs(&dialogs);
+  m_session->ToggleStatisticsDialog();
+  m_session->RefreshStatisticsDialog();
+  m_session->GetAudioCounters(report);
+  EXPECT_EQ(report.peakArrivalDeviationMs, 33);
+  m_session->StopAudio();
+  report = StatusReportPayload{};
+  m_session->GetAudioCounters(report);
+  EXPECT_EQ(report.peakArrivalDeviationMs, 0);
+  EXPECT_EQ(report.jitterBufferMs, 0) << "no filter, no figures";
 }
 
 TEST_F(PanelSession, RequestsAreDroppedUntilTheQueueIsEnabled) {
