@@ -35,6 +35,7 @@ struct RxPath {
   // What the ring holds (its output started or not), as frame values.
   std::vector<int> Drain() {
     ring.StartOutput();
+    if (ring.GetFillLevel() < 2) return {};
     std::vector<std::int16_t> samples(ring.GetFillLevel() / 2);
     std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 2);
     ring.Read(samples.data(), bytes);

@@ -67,8 +67,12 @@ wait_crossbar_ready() {
 # "source:NAME:DESCRIPTION" adds a pipe source fed through $1/NAME.fifo (a
 # microphone), "sink:NAME:DESCRIPTION" a pipe sink that plays in real time
 # into $1/NAME.fifo (a speaker), "tone:NAME:DESCRIPTION" a source playing a
-# 440 Hz tone in real time (a microphone always talking). Exports PULSE_SERVER, sets pulse_pid; fails
-# when the daemon does not answer within 20 s.
+# 440 Hz tone in real time (a microphone always talking: a sine played into a
+# null sink NAME_feed, whose monitor is remapped into the source, so the
+# server hands it over in the blocks the capture asks for, as a device does;
+# the server's own sine source posts 2 s at a time, which a panel sends as
+# bursts). Exports PULSE_SERVER, sets pulse_pid; fails when the daemon does
+# not answer within 20 s.
 start_pulseaudio() {
   local folder="$1" rate="$2" kind name description
   shift 2
@@ -80,8 +84,11 @@ start_pulseaudio() {
     for device in "$@"; do
       IFS=: read -r kind name description <<<"$device"
       if [ "$kind" = tone ]; then
-        echo "load-module module-sine-source source_name=$name rate=$rate frequency=440"
-        echo "update-source-proplist $name device.description=\"$description\""
+        echo "load-module module-null-sink sink_name=${name}_feed rate=$rate channels=1" \
+          "sink_properties='device.description=\"$description Feed\"'"
+        echo "load-module module-sine sink=${name}_feed frequency=440"
+        echo "load-module module-remap-source source_name=$name master=${name}_feed.monitor channels=1" \
+          "source_properties='device.description=\"$description\"'"
       elif [ "$kind" = source ]; then
         echo "load-module module-pipe-source source_name=$name file=$folder/$name.fifo format=s16le rate=$rate" \
           "channels=1 source_properties='device.description=\"$description\"'"
@@ -98,11 +105,26 @@ start_pulseaudio() {
   pulse_pid=$!
   export PULSE_SERVER="unix:$folder/native"
   for _ in $(seq 1 200); do
-    pactl info >/dev/null 2>&1 && return 0
+    pactl info >/dev/null 2>&1 && { pulse_devices_real_time; return 0; }
     kill -0 "$pulse_pid" 2>/dev/null || break
     sleep 0.1
   done
   fail "pulseaudio did not start: $(cat "$folder/daemon.log")"
+}
+
+# The daemon runs the threads of its null sinks at real-time priority, as it
+# does those of sound cards, but not those of its pipe microphones and
+# speakers; on a loaded machine those then stall and catch up in bursts, which
+# the panels and Crossbar carry as delay or drop, so a speech check would
+# measure the load on the daemon rather than the road. They get the daemon's
+# own real-time class where the system permits it.
+pulse_devices_real_time() {
+  local task
+  for task in /proc/"$pulse_pid"/task/*; do
+    case "$(cat "$task/comm" 2>/dev/null)" in
+      pipe-source | pipe-sink) chrt -r -p 5 "${task##*/}" >/dev/null 2>&1 || true ;;
+    esac
+  done
 }
 
 # Speech of about four seconds, made with espeak-ng and converted with sox

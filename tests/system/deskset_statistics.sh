@@ -7,8 +7,8 @@
 # - its figures (read from the statistics report beside the panel report,
 #   ORUN_TEST_PANEL_REPORT) are live: what alice receives rises to
 #   kilobits a second while bob talks to her and falls back to nothing when
-#   he stops; a screenshot of the dialog while he talks is kept in the test
-#   output;
+#   he stops, and reads the tone's 256 kbit/s (within 10 %) while he talks;
+#   a screenshot of the dialog while he talks is kept in the test output;
 # - Escape closes the dialog.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -66,6 +66,8 @@ audio_port="$(free_port)"
 mkdir -p "$data/crossbar"
 {
   speech_road_settings "$port" "$audio_port" "$rate" 0  # PCM
+  # A steady tone is what voice detection takes for background noise: bob sends it all.
+  echo "SILENCE_SUPPRESSION_TIME_IN_MS = 0"
   alice_and_bob_panels
   echo "[EOF]"
 } >"$data/crossbar/SystemConfiguration.txt"
@@ -95,6 +97,9 @@ quiet="$(await_figure 1027 'v == 0')" || fail "alice receives $quiet kbit/s befo
 echo "talk on 10001" >&6 || fail "bob is gone"
 talking="$(await_figure 1027 'v > 0')" || fail "alice's receive rate stayed at $talking kbit/s while bob talks"
 decoded="$(await_figure 1028 'v > 0')" || fail "alice's rate after decoding stayed at $decoded kbit/s"
+# A steady tone reads as its rate (16-bit PCM at 16 kHz: 256 kbit/s, within
+# 10 %), not as bursts of seconds with nothing between them.
+steady="$(await_figure 1027 'v >= 230.4 && v <= 281.6')" || fail "alice's receive rate read $steady kbit/s, not 256"
 geometry "$dialog"
 "$screen_shot" "$output/deskset-statistics.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot"
 echo "talk off 10001" >&6 || fail "bob is gone"
@@ -115,4 +120,4 @@ kill -TERM "$pulse_pid" 2>/dev/null || true
 wait "$pulse_pid" 2>/dev/null || true
 pulse_pid=""
 echo "the statistics key opened the dialog for Alice; alice received $quiet kbit/s before bob talked," \
-  "$talking ($decoded decoded) while he talked, $after after (screenshot in $output); Escape closed it"
+  "$talking ($decoded decoded, then $steady) while he talked, $after after (screenshot in $output); Escape closed it"

@@ -4,18 +4,22 @@
 //   speech_check run RATE MS LEAD_MS SPEECH MIC_FIFO [SPEAKER_FIFO OUT]...
 //       writes LEAD_MS of silence, SPEECH, then silence to MIC_FIFO in 20 ms
 //       blocks paced in real time for MS ms, while every SPEAKER_FIFO is
-//       read into its OUT (emptied first, so nothing from before counts)
+//       read into its OUT (emptied first, so nothing from before counts);
+//       at the lowest real-time priority where the system permits it (see
+//       KeepTime)
 //   speech_check compare RATE HEARD SPEECH LEAD_MS MIN_SIMILARITY MAX_DELAY_MS
-//       prints "delay: D ms, similarity: S": the peak of the normalised
-//       cross-correlation of HEARD with SPEECH (taken a quarter second at a
-//       time, see Similarity) and where it lies after the speech went in;
-//       fails below MIN_SIMILARITY or beyond MAX_DELAY_MS
+//       prints "delay: D ms, similarity: S, clean blocks: C %": the peak of
+//       the normalised cross-correlation of HEARD with SPEECH (taken a
+//       quarter second at a time, see Similarity), where it lies after the
+//       speech went in, and the share of 100 ms blocks of speech heard whole
+//       (CleanShare); fails below MIN_SIMILARITY or beyond MAX_DELAY_MS
 //   speech_check absent RATE HEARD SPEECH MAX_SIMILARITY
 //       prints the similarity; fails when HEARD holds SPEECH more alike
 //       than MAX_SIMILARITY (silence holds nothing)
 // Exit code 0 when the check holds, 1 when not, 2 for a usage error.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +73,19 @@ void Drain(Speaker& speaker, bool keep) {
   }
 }
 
+// The feed stands in for a microphone's clock: on a loaded machine a feed
+// woken late by the scheduler gives the pipe microphone nothing for a while
+// and then a burst, which the panels and Crossbar must then carry as a delay
+// (Crossbar's ring trims it a frame at a time) or drop, so the check would
+// measure the load on this helper rather than the road. The lowest real-time
+// priority puts it ahead of every ordinary process and behind every real-time
+// thread of the road; where it is not permitted the feed runs as before.
+void KeepTime() {
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  (void)sched_setscheduler(0, SCHED_FIFO, &param);
+}
+
 int Run(int argc, char** argv) {
   if (argc < 7 || (argc - 7) % 2 != 0) return 2;
   const long rate = std::atol(argv[2]);
@@ -76,6 +93,7 @@ int Run(int argc, char** argv) {
   const long leadMs = std::atol(argv[4]);
   Samples speech;
   if (rate <= 0 || ms <= 0 || leadMs < 0 || !ReadRaw(argv[5], speech)) return 2;
+  KeepTime();
   const int microphone = open(argv[6], O_WRONLY | O_CLOEXEC);  // blocks until the daemon reads
   if (microphone < 0) return 2;
   std::vector<Speaker> speakers;
@@ -186,6 +204,33 @@ double Similarity(const Samples& heard, const Samples& speech, long rate, long& 
   return weighted / weights;
 }
 
+// The share (percent) of the 100 ms blocks of speech that are not near
+// silence and that heard holds whole: a peak of the normalised
+// cross-correlation of at least 0.9 within 20 ms of the lag (in samples).
+// A dropped or repeated frame, a gap or a stretch inside a block brings its
+// peak well below; PCM heard whole gives 0.97 and more.
+double CleanShare(const Samples& heard, const Samples& speech, long rate, long lag) {
+  const auto block = static_cast<std::size_t>(rate / 10);
+  const long reach = rate / 50;
+  double total = 0;
+  for (std::int16_t v : speech) total += static_cast<double>(v) * v;
+  const double quiet = total / static_cast<double>(speech.size()) * static_cast<double>(block) * 0.05;
+  const std::vector<double> fullHeard(heard.begin(), heard.end());
+  int blocks = 0;
+  int clean = 0;
+  for (std::size_t at = 0; at + block <= speech.size(); at += block) {
+    const std::vector<double> piece(speech.begin() + static_cast<long>(at), speech.begin() + static_cast<long>(at + block));
+    double energy = 0;
+    for (double v : piece) energy += v * v;
+    if (energy < quiet) continue;
+    ++blocks;
+    long found = 0;
+    const long from = lag + static_cast<long>(at);
+    if (Peak(fullHeard, piece, from - reach, from + reach, 1, found) >= 0.9) ++clean;
+  }
+  return blocks > 0 ? 100.0 * clean / blocks : 0;
+}
+
 int Compare(int argc, char** argv) {
   if (argc != 8) return 2;
   const long rate = std::atol(argv[2]);
@@ -198,7 +243,8 @@ int Compare(int argc, char** argv) {
   long lag = 0;
   const double similarity = Similarity(heard, speech, rate, lag);
   const long delayMs = lag * 1000 / rate - leadMs;
-  std::printf("delay: %ld ms, similarity: %.3f\n", delayMs, similarity);
+  std::printf("delay: %ld ms, similarity: %.3f, clean blocks: %.0f %%\n", delayMs, similarity,
+              CleanShare(heard, speech, rate, lag));
   return similarity >= minimum && delayMs >= 0 && delayMs <= maxDelayMs ? 0 : 1;
 }
 
