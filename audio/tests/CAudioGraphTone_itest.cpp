@@ -185,11 +185,13 @@ TEST(CAudioGraphTone, ASteadyToneGivesSteadyRatesAtEveryStageOfBothDirections) {
   ASSERT_TRUE(test::WaitFor([&] { return bob.RxFilter()->GetPacketCounters(received, lost), received > 10; }));
 
   // Counter readings about a second apart, as the statistics window's
-  // refresh takes them: the growth at every stage between two of them is
-  // 16-bit samples at 16 kHz (256 kbit/s) over the time that passed, within
-  // 10 %. (The time is measured: a test woken late must not count as a burst.)
-  std::array<std::uint32_t, 6> previous{};
-  Clock::time_point previousAt;
+  // refresh takes them: the growth at every stage is 16-bit samples at 16 kHz
+  // (256 kbit/s) over the time that passed (measured: a test woken late must
+  // not count as a burst). Over the four seconds within 10 %; each second
+  // within 25 %, since a sound server kept waiting on a loaded machine hands
+  // over up to five late frames in the next second, while a burst reads 0.
+  std::array<std::uint32_t, 6> first{}, previous{};
+  Clock::time_point firstAt, previousAt;
   for (int second = 0; second <= 4; ++second) {
     if (second > 0) std::this_thread::sleep_until(previousAt + 1s);
     const Clock::time_point at = Clock::now();
@@ -199,10 +201,18 @@ TEST(CAudioGraphTone, ASteadyToneGivesSteadyRatesAtEveryStageOfBothDirections) {
     const double ms = std::chrono::duration<double, std::milli>(at - previousAt).count();
     for (std::size_t stage = 0; second > 0 && stage < now.size(); ++stage) {
       const double kbitsPerSecond = (now[stage] - previous[stage]) * 8.0 / ms;
-      EXPECT_NEAR(kbitsPerSecond, 256.0, 25.6) << "reading " << second << ", stage " << stage << " (send 0-2, receive 3-5)";
+      EXPECT_NEAR(kbitsPerSecond, 256.0, 64.0) << "second " << second << ", stage " << stage << " (send 0-2, receive 3-5)";
+    }
+    if (second == 0) {
+      first = now;
+      firstAt = at;
     }
     previous = now;
     previousAt = at;
+  }
+  const double ms = std::chrono::duration<double, std::milli>(previousAt - firstAt).count();
+  for (std::size_t stage = 0; stage < previous.size(); ++stage) {
+    EXPECT_NEAR((previous[stage] - first[stage]) * 8.0 / ms, 256.0, 25.6) << "stage " << stage << " over four seconds";
   }
 }
 
