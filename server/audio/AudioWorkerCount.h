@@ -12,9 +12,11 @@ inline int ClampAudioWorkers(int workers) { return workers < 1 ? 1 : workers > 8
 // the reception together fit.
 inline int DefaultAudioWorkerCount() { return ClampAudioWorkers(UsableCores() / 2); }
 
-// Sending: every core. Each listener's block waits for its turn in the pass
-// that follows the mixer's cycle, and a pass over 1,000 listeners on one
-// worker took 3-5 ms, so the pass's length was part of every listener's delay.
-inline int DefaultSendWorkerCount() { return ClampAudioWorkers(UsableCores()); }
+// Sending: every core but one. Each listener's block waits for its turn in
+// the pass that follows the mixer's cycle, and a pass over 1,000 listeners
+// on one worker took 3-5 ms, so the pass's length was part of every
+// listener's delay; but with a worker on every core, a pass of costly
+// encoding left no core for reception and the mixer.
+inline int DefaultSendWorkerCount() { return ClampAudioWorkers(UsableCores() - 1); }
 
 }  // namespace orun
