@@ -262,6 +262,7 @@ void CLoadStation::LoginComplete(CLoadMeasure& measure) {
     Drop("the codec garbles sample markers and its rate is too low for tone markers");
     return;
   }
+  if (m_tones) EncodeTonePeriod();
   m_udp = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   sockaddr_in local{};
   socklen_t length = sizeof local;
@@ -280,6 +281,25 @@ void CLoadStation::LoginComplete(CLoadMeasure& measure) {
   if (m_tones) measure.UsesTones();
   m_state = LoadStationState::PathTest;
   SendPathTest();
+}
+
+void CLoadStation::EncodeTonePeriod() {
+  // A tone stream repeats every period, so its packets are made once: the
+  // second period's, from an encoder that has settled into the cycle. Made
+  // at each send, 400 Opus stations took the harness's four cores.
+  const char* error = "";
+  const std::unique_ptr<CAudioCodec> codec = MakeStationCodec(StreamFromSettings(m_audio), error);
+  const int frames = kTonePeriodMs / FrameMs();
+  const int slot = m_index % m_options.group;
+  m_tonePackets.assign(static_cast<std::size_t>(frames), {});
+  for (int n = 0; codec && n < 2 * frames; ++n) {
+    WriteToneFrame(m_frame.data(), m_frameSamples, m_audio.encodeSampleRateHz, slot,
+                   static_cast<std::uint64_t>(n) * FrameMs());
+    std::uint8_t encoded[CAudioCodec::kMaxPayloadBytes];
+    std::size_t length = sizeof encoded;
+    (void)codec->Encode(m_frame.data(), m_frameSamples, encoded, length);
+    if (n >= frames) m_tonePackets[static_cast<std::size_t>(n - frames)].assign(encoded, encoded + length);
+  }
 }
 
 void CLoadStation::SendPathTest() {
@@ -401,20 +421,23 @@ void CLoadStation::SendFrame(CLoadMeasure& measure) {
   if (m_framesSent < kOnTimeFrames) ++m_framesSent;
   const int slot = m_index % m_options.group;
   bool marked = true;
+  std::uint8_t encoded[CAudioCodec::kMaxPayloadBytes];
+  const std::uint8_t* packet = encoded;
+  std::size_t length = sizeof encoded;
   if (m_tones) {
-    WriteToneFrame(m_frame.data(), m_frameSamples, m_audio.encodeSampleRateHz, slot, m_streamMs);
+    const std::vector<std::uint8_t>& cycled = m_tonePackets[m_streamMs % kTonePeriodMs / FrameMs()];
+    packet = cycled.data();
+    length = cycled.size();
     marked = ToneBurstBegins(m_streamMs);
     m_marker = ToneBurstNumber(m_streamMs);
-    m_streamMs += static_cast<std::uint64_t>(m_blocksPerFrame) * 5;
+    m_streamMs += FrameMs();
   } else {
     m_marker = static_cast<std::uint16_t>(m_marker % kMaxMarker + 1);
     WriteMarkerFrame(m_frame.data(), m_frameSamples, m_blockSamples, slot, m_marker);
+    (void)m_codec->Encode(m_frame.data(), m_frameSamples, encoded, length);
   }
-  std::uint8_t encoded[CAudioCodec::kMaxPayloadBytes];
-  std::size_t length = sizeof encoded;
-  (void)m_codec->Encode(m_frame.data(), m_frameSamples, encoded, length);
   CAudioDatagramWriter writer(m_clientIndex);
-  if (!writer.AddFrame(m_packetId++, encoded, static_cast<std::uint16_t>(length))) return;
+  if (!writer.AddFrame(m_packetId++, packet, static_cast<std::uint16_t>(length))) return;
   const std::uint32_t bytes = writer.Finish();
   const int first = m_index / m_options.group * m_options.group;
   // The send time is read here, not taken from the tick: a loop sending for

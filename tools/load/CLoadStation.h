@@ -65,6 +65,8 @@ class CLoadStation {
   void SendPathTest();
   void StartTalking();
   void SendFrame(CLoadMeasure& measure);
+  void EncodeTonePeriod();
+  int FrameMs() const { return m_blocksPerFrame * 5; }
   // arrivedNs: when the kernel queued the datagram (monotonic).
   void Heard(const std::uint8_t* datagram, std::uint32_t bytes, std::uint64_t arrivedNs, CLoadMeasure& measure);
 
@@ -96,6 +98,7 @@ class CLoadStation {
   CStationClock m_clock;
   bool m_tones = false;           // the codec garbles sample markers: tone markers instead
   std::uint64_t m_streamMs = 0;   // audio sent so far (tone markers)
+  std::vector<std::vector<std::uint8_t>> m_tonePackets;  // one period of the tone stream, frame by frame
 };
 
 }  // namespace orun
