@@ -63,5 +63,6 @@ fi
 stop_crossbar
 # Crossbar's last audio activity lines: what its path dropped, and where.
 echo "--- crossbar's last audio activity"
-grep -rhE "Audio (path|buffers|mixer|send):" "$data/crossbar/Activity Logs" 2>/dev/null | tail -4 || true
+# (the log is UTF-16)
+cat "$data/crossbar/Activity Logs/"* 2>/dev/null | tr -d '\000' | grep -E "Audio (path|buffers|mixer|send):" | tail -4 || true
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"
