@@ -14,9 +14,9 @@
 // for the same listeners in the simplest loops, vectorised by the compiler
 // for this processor, once over compact sources and once over sources as
 // far apart as the receive rings' blocks; its results must equal the
-// mixer's bit for bit. The ratio of the mixer's median to the reference's
-// says how far the mixer is from what the machine can do, whatever the
-// machine and however busy it is.
+// mixer's bit for bit. The ratio of the mixer's median processor time to
+// the reference's (x_ref, x_ref_spread) says how far the mixer is from
+// what the machine can do, whatever the machine and however busy it is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -186,10 +186,6 @@ double Percentile(std::vector<double>& sorted, double p) {
   return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
 }
 
-double MicrosecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-}
-
 // withReference: each cycle also runs the reference on both kinds of
 // sources (outside the timed region), checked against the mixer once.
 void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernels, bool talking = true,
@@ -218,11 +214,13 @@ void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernel
     cycles.push_back(took.count() * 1e6);
     w.Drain(checked ? nullptr : &mixed);
     if (!withReference) continue;
+    // Processor time, as the ratio's other side: on a busy machine the
+    // wall time of either includes whatever else held the core.
     auto time = [&](ReferenceSources& sources, std::vector<double>& into) {
       sources.Next();
-      const auto at = std::chrono::steady_clock::now();
+      const double at = ThreadCpuUs();
       ReferenceCycle(*plan, sources.pointers.data(), reference.data());
-      into.push_back(MicrosecondsSince(at));
+      into.push_back(ThreadCpuUs() - at);
     };
     time(*compactSources, compact);
     time(*spreadSources, spread);
@@ -239,9 +237,9 @@ void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernel
   std::sort(compact.begin(), compact.end());
   std::sort(spread.begin(), spread.end());
   if (withReference && !compact.empty()) {
-    const double median = Percentile(cycles, 0.5);
-    state.counters["ref_us"] = Percentile(compact, 0.5);
-    state.counters["ref_spread_us"] = Percentile(spread, 0.5);
+    const double median = Percentile(cpu, 0.5);
+    state.counters["ref_cpu_us"] = Percentile(compact, 0.5);
+    state.counters["ref_spread_cpu_us"] = Percentile(spread, 0.5);
     state.counters["x_ref"] = median / Percentile(compact, 0.5);
     state.counters["x_ref_spread"] = median / Percentile(spread, 0.5);
   }
