@@ -12,11 +12,16 @@ inline int ClampAudioWorkers(int workers) { return workers < 1 ? 1 : workers > 8
 // the reception together fit.
 inline int DefaultAudioWorkerCount() { return ClampAudioWorkers(UsableCores() / 2); }
 
-// Sending: every core but one. Each listener's block waits for its turn in
-// the pass that follows the mixer's cycle, and a pass over 1,000 listeners
-// on one worker took 3-5 ms, so the pass's length was part of every
-// listener's delay; but with a worker on every core, a pass of costly
-// encoding left no core for reception and the mixer.
-inline int DefaultSendWorkerCount() { return ClampAudioWorkers(UsableCores() - 1); }
+// Sending: every core but one, and at least two. Each listener's block
+// waits for its turn in the pass that follows the mixer's cycle, and a pass
+// over 1,000 listeners on one worker took 3-5 ms, so the pass's length was
+// part of every listener's delay (on two cores one worker lost 0.8 % of
+// 1,000 PCM listeners' blocks to passes longer than the cycle); with a
+// worker on every core of four, passes of costly encoding left no core for
+// reception and the mixer. The workers also run a step below reception.
+inline int DefaultSendWorkerCount() {
+  const int cores = UsableCores();
+  return ClampAudioWorkers(cores - 1 > 2 ? cores - 1 : 2);
+}
 
 }  // namespace orun
