@@ -12,7 +12,7 @@ inline int ClampAudioWorkers(int workers) { return workers < 1 ? 1 : workers > 8
 // the reception together fit.
 inline int DefaultAudioWorkerCount() { return ClampAudioWorkers(UsableCores() / 2); }
 
-// Sending: every core but one, and at least two. Each listener's block
+// Sending: every core but one, and no fewer than two where there are two. Each listener's block
 // waits for its turn in the pass that follows the mixer's cycle, and a pass
 // over 1,000 listeners on one worker took 3-5 ms, so the pass's length was
 // part of every listener's delay (on two cores one worker lost 0.8 % of
@@ -21,7 +21,7 @@ inline int DefaultAudioWorkerCount() { return ClampAudioWorkers(UsableCores() / 
 // reception and the mixer. The workers also run a step below reception.
 inline int DefaultSendWorkerCount() {
   const int cores = UsableCores();
-  return ClampAudioWorkers(cores - 1 > 2 ? cores - 1 : 2);
+  return ClampAudioWorkers(cores > 2 ? cores - 1 : cores);
 }
 
 }  // namespace orun
