@@ -9,6 +9,14 @@
 // audience hearing the same talker must cost one mix, not one per listener;
 // the plan a hand-over builds is timed too, and so is the cycle of 1,000
 // logged-in stations of which none talks (what an idle server pays).
+//
+// Beside the mixer, the same run times a plain reference: the same sums
+// for the same listeners in the simplest loops, vectorised by the compiler
+// for this processor, once over compact sources and once over sources as
+// far apart as the receive rings' blocks; its results must equal the
+// mixer's bit for bit. The ratio of the mixer's median processor time to
+// the reference's (x_ref, x_ref_spread) says how far the mixer is from
+// what the machine can do, whatever the machine and however busy it is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +29,7 @@
 
 #include "server/audio/CAudioMixer.h"
 #include "server/audio/tests/AudioTestSupport.h"
+#include "server/session/BitSetWalk.h"
 
 namespace {
 
@@ -51,10 +60,12 @@ struct MixWorld {
       ring.StartOutput();
     }
   }
-  void Drain() {
+  // mixed: when given, every listener's block, one after another.
+  void Drain(std::vector<std::int16_t>* mixed = nullptr) {
     for (int c = 0; c < stations; ++c) {
       std::uint32_t bytes = kBlock * 2;
       world.sessions.Find(c)->Audio().SendRing()->Read(out, bytes);
+      if (mixed) mixed->insert(mixed->end(), out, out + bytes / 2);
     }
   }
   orun::test::CSessionWorld world;
@@ -83,6 +94,86 @@ MixWorld& World(int stations, int talkers, int talkersPerListener, bool sameGain
   return *w;
 }
 
+// The reference's view of the mix: per listener its sources and their
+// shifts (the talker's input shift plus the listener's gain for it), and
+// its output shift, read once as the mixer's plan is.
+struct ReferencePlan {
+  struct Input {
+    int talker;
+    int shift;
+  };
+  std::vector<int> first;  // per listener, its first input; one more at the end
+  std::vector<Input> inputs;
+  std::vector<int> outputShift;
+
+  explicit ReferencePlan(MixWorld& w) {
+    auto bound = [](int shift) { return std::clamp(shift, -16, 16); };
+    for (int c = 0; c < w.stations; ++c) {
+      orun::CClientSession& listener = *w.world.sessions.Find(c);
+      first.push_back(static_cast<int>(inputs.size()));
+      orun::ForEachSetBit(listener.MixerMixSet(), [&](int talker) {
+        if (talker >= w.talkers) return;
+        int shift = w.world.sessions.Find(talker)->InputShift().load();
+        const std::int8_t gain = listener.MixerGain(talker);
+        if (gain > orun::kNoSelectorGain) shift += gain;
+        inputs.push_back({talker, bound(shift)});
+      });
+      outputShift.push_back(bound(listener.OutputShift().load()));
+    }
+    first.push_back(static_cast<int>(inputs.size()));
+  }
+};
+
+// The plainest loops for one cycle: 32-bit sums (enough for this
+// workload's shifts), then the output shift and the clip.
+__attribute__((target_clones("arch=skylake-avx512", "avx2", "default"), optimize("O3"))) void ReferenceCycle(
+    const ReferencePlan& plan, const std::int16_t* const* sources, std::int16_t* out) {
+  const int listeners = static_cast<int>(plan.outputShift.size());
+  for (int l = 0; l < listeners; ++l) {
+    std::int32_t sum[kBlock] = {};
+    for (int k = plan.first[static_cast<std::size_t>(l)]; k < plan.first[static_cast<std::size_t>(l) + 1]; ++k) {
+      const ReferencePlan::Input& input = plan.inputs[static_cast<std::size_t>(k)];
+      const std::int16_t* s = sources[input.talker];
+      if (input.shift >= 0) {
+        for (int i = 0; i < kBlock; ++i) sum[i] += static_cast<std::int32_t>(s[i]) << input.shift;
+      } else {
+        for (int i = 0; i < kBlock; ++i) sum[i] += static_cast<std::int32_t>(s[i]) >> -input.shift;
+      }
+    }
+    const int shift = plan.outputShift[static_cast<std::size_t>(l)];
+    std::int16_t* o = out + static_cast<std::ptrdiff_t>(l) * kBlock;
+    for (int i = 0; i < kBlock; ++i) {
+      const std::int32_t v = shift >= 0 ? sum[i] << shift : sum[i] >> -shift;
+      o[i] = static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+    }
+  }
+}
+
+// The reference's sources: compact (each talker's block after the one
+// before) or spread as the receive rings are (each talker's block in a
+// ring-sized stretch of its own, the place moving on every cycle).
+struct ReferenceSources {
+  static constexpr std::size_t kRingBlocks = 280;  // 1,400 ms of 5 ms blocks, as a receive ring holds
+
+  ReferenceSources(const MixWorld& w, bool spread)
+      : stride(spread ? kRingBlocks * kBlock : kBlock),
+        samples(static_cast<std::size_t>(w.talkers) * stride),
+        pointers(static_cast<std::size_t>(w.talkers)) {
+    for (std::size_t at = 0; at + kBlock <= samples.size(); at += kBlock)
+      std::copy(w.block.begin(), w.block.end(), samples.begin() + static_cast<std::ptrdiff_t>(at));
+    Next();
+  }
+  void Next() {
+    const std::size_t blocks = stride / kBlock;
+    const std::size_t at = (cycle++ % blocks) * kBlock;
+    for (std::size_t t = 0; t < pointers.size(); ++t) pointers[t] = samples.data() + t * stride + at;
+  }
+  std::size_t stride;
+  std::vector<std::int16_t> samples;
+  std::vector<const std::int16_t*> pointers;
+  std::size_t cycle = 0;
+};
+
 // The calling thread's processor time, in microseconds: what a cycle cost
 // without the time other programs of a busy machine took the core away.
 double ThreadCpuUs() {
@@ -95,10 +186,23 @@ double Percentile(std::vector<double>& sorted, double p) {
   return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
 }
 
-void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernels, bool talking = true) {
+// withReference: each cycle also runs the reference on both kinds of
+// sources (outside the timed region), checked against the mixer once.
+void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernels, bool talking = true,
+               bool withReference = false) {
   orun::CAudioMixer mixer(kBlock, kernels);
   orun::MixCycleResult result;
-  std::vector<double> cycles, cpu;
+  std::vector<double> cycles, cpu, compact, spread;
+  std::unique_ptr<ReferencePlan> plan;
+  std::unique_ptr<ReferenceSources> compactSources, spreadSources;
+  std::vector<std::int16_t> reference, mixed;
+  if (withReference) {
+    plan = std::make_unique<ReferencePlan>(w);
+    compactSources = std::make_unique<ReferenceSources>(w, false);
+    spreadSources = std::make_unique<ReferenceSources>(w, true);
+    reference.resize(static_cast<std::size_t>(w.stations) * kBlock);
+  }
+  bool checked = !withReference;
   for (auto _ : state) {
     if (talking) w.Refill();
     const double cpuStart = ThreadCpuUs();
@@ -108,10 +212,37 @@ void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernel
     cpu.push_back(ThreadCpuUs() - cpuStart);
     state.SetIterationTime(took.count());
     cycles.push_back(took.count() * 1e6);
-    w.Drain();
+    w.Drain(checked ? nullptr : &mixed);
+    if (!withReference) continue;
+    // Processor time, as the ratio's other side: on a busy machine the
+    // wall time of either includes whatever else held the core.
+    auto time = [&](ReferenceSources& sources, std::vector<double>& into) {
+      sources.Next();
+      const double at = ThreadCpuUs();
+      ReferenceCycle(*plan, sources.pointers.data(), reference.data());
+      into.push_back(ThreadCpuUs() - at);
+    };
+    time(*compactSources, compact);
+    time(*spreadSources, spread);
+    if (!checked) {
+      checked = true;
+      if (mixed != reference) {
+        state.SkipWithError("the reference and the mixer differ");
+        break;
+      }
+    }
   }
   std::sort(cycles.begin(), cycles.end());
   std::sort(cpu.begin(), cpu.end());
+  std::sort(compact.begin(), compact.end());
+  std::sort(spread.begin(), spread.end());
+  if (withReference && !compact.empty()) {
+    const double median = Percentile(cpu, 0.5);
+    state.counters["ref_cpu_us"] = Percentile(compact, 0.5);
+    state.counters["ref_spread_cpu_us"] = Percentile(spread, 0.5);
+    state.counters["x_ref"] = median / Percentile(compact, 0.5);
+    state.counters["x_ref_spread"] = median / Percentile(spread, 0.5);
+  }
   state.counters["median_us"] = Percentile(cycles, 0.5);
   state.counters["p99_us"] = Percentile(cycles, 0.99);
   state.counters["median_cpu_us"] = Percentile(cpu, 0.5);
@@ -126,7 +257,7 @@ orun::MixKernelLevel KernelsOf(const benchmark::State& state) { return static_ca
 
 // The workload that counts: 1,000 listeners x 10 talkers, gains of their own.
 void BM_MixThousandListenersTenSourcesEach(benchmark::State& state) {
-  RunCycles(state, World(1000, 1000, 10, false), KernelsOf(state));
+  RunCycles(state, World(1000, 1000, 10, false), KernelsOf(state), true, true);
 }
 BENCHMARK(BM_MixThousandListenersTenSourcesEach)->ArgName("level")->Arg(2)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -138,6 +138,16 @@ void CPacketRingBuffer::Read(void* buffer, std::uint32_t& length) {
   }
 }
 
+std::uint32_t CPacketRingBuffer::Discard(std::uint32_t length) {
+  if (m_usableSize == 0) return 0;
+  const std::uint32_t read = m_readIndex.load(std::memory_order_relaxed);    // ours
+  const std::uint32_t write = m_writeIndex.load(std::memory_order_acquire);  // bytes before it are complete
+  const std::uint32_t held = Fill(write, read);
+  if (length > held) length = held;
+  m_readIndex.store((read + length) % m_usableSize, std::memory_order_release);  // frees the bytes
+  return length;
+}
+
 void* CPacketRingBuffer::WriteSpace(std::uint32_t length) {
   if (m_inputDisabled.load(std::memory_order_acquire) || m_usableSize == 0) return nullptr;
   const std::uint32_t write = m_writeIndex.load(std::memory_order_relaxed);  // ours

@@ -30,6 +30,9 @@ class alignas(64) CPacketRingBuffer {
   bool Write(const void* bytes, std::uint32_t length);
   // length: in, the bytes wanted; out, the bytes read.
   void Read(void* buffer, std::uint32_t& length);
+  // The reader drops the oldest length bytes (at most what is held) unread,
+  // without counting an underrun; returns the bytes dropped.
+  std::uint32_t Discard(std::uint32_t length);
 
   // In place, for a writer that would only make a block in a buffer of its
   // own to copy it: free room for length bytes in one piece at the write end

@@ -27,6 +27,7 @@ struct AudioPathCounters {
   std::atomic<std::uint64_t> datagramsOut{0};
   std::atomic<std::uint64_t> sendWouldBlock{0};  // dropped: the socket had no room
   std::atomic<std::uint64_t> sendFailed{0};
+  std::atomic<std::uint64_t> sendBacklogFrames{0};  // dropped, oldest first: a pass found them too late to send
 
   static void Add(std::atomic<std::uint64_t>& counter, std::uint64_t n = 1) {
     counter.fetch_add(n, std::memory_order_relaxed);

@@ -12,9 +12,16 @@ inline int ClampAudioWorkers(int workers) { return workers < 1 ? 1 : workers > 8
 // the reception together fit.
 inline int DefaultAudioWorkerCount() { return ClampAudioWorkers(UsableCores() / 2); }
 
-// Sending: every core. Each listener's block waits for its turn in the pass
-// that follows the mixer's cycle, and a pass over 1,000 listeners on one
-// worker took 3-5 ms, so the pass's length was part of every listener's delay.
-inline int DefaultSendWorkerCount() { return ClampAudioWorkers(UsableCores()); }
+// Sending: every core but one, and no fewer than two where there are two. Each listener's block
+// waits for its turn in the pass that follows the mixer's cycle, and a pass
+// over 1,000 listeners on one worker took 3-5 ms, so the pass's length was
+// part of every listener's delay (on two cores one worker lost 0.8 % of
+// 1,000 PCM listeners' blocks to passes longer than the cycle); with a
+// worker on every core of four, passes of costly encoding left no core for
+// reception and the mixer. The workers also run a step below reception.
+inline int DefaultSendWorkerCount() {
+  const int cores = UsableCores();
+  return ClampAudioWorkers(cores > 2 ? cores - 1 : cores);
+}
 
 }  // namespace orun

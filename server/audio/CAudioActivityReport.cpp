@@ -16,7 +16,7 @@ std::uint64_t Load(const std::atomic<std::uint64_t>& counter) { return counter.l
 
 auto ActivityFields(const AudioActivitySnapshot& s) {
   return std::tie(s.datagramsIn, s.datagramsOut, s.badLength, s.unknownClient, s.notConnected, s.otherSender,
-                  s.queueFull, s.poolEmpty, s.crcErrors, s.sendWouldBlock, s.sendFailed, s.receiveRingDrops,
+                  s.queueFull, s.poolEmpty, s.crcErrors, s.sendWouldBlock, s.sendFailed, s.sendBacklogFrames, s.receiveRingDrops,
                   s.sendRingDrops, s.underruns, s.packetsLost, s.beforeFirstPacket, s.lateCycles, s.skippedCycles, s.clippedSamples,
                   s.largestLatenessMs, s.sendTicks, s.skippedSendTicks);
 }
@@ -52,6 +52,7 @@ AudioActivitySnapshot CAudioActivityReport::Snapshot() const {
   s.beforeFirstPacket = Load(c.beforeFirstPacket);
   s.sendWouldBlock = Load(c.sendWouldBlock);
   s.sendFailed = Load(c.sendFailed);
+  s.sendBacklogFrames = Load(c.sendBacklogFrames);
   if (m_sessions) {
     for (auto& slot : *m_sessions) {
       CClientSession* session = slot.load(std::memory_order_acquire);
@@ -78,10 +79,10 @@ AudioActivitySnapshot CAudioActivityReport::Snapshot() const {
   return s;
 }
 
-std::array<std::string, 3> CAudioActivityReport::FormatLines(const AudioActivitySnapshot& s) {
+std::array<std::string, 4> CAudioActivityReport::FormatLines(const AudioActivitySnapshot& s) {
   using ull = unsigned long long;
   // Each line stays within an activity line's 250 characters.
-  char path[kActivityLineChars], buffers[kActivityLineChars], mixer[kActivityLineChars];
+  char path[kActivityLineChars], buffers[kActivityLineChars], mixer[kActivityLineChars], send[kActivityLineChars];
   std::snprintf(path, sizeof path,
                 "Audio path: %llu datagrams in, %llu out; dropped: %llu bad length, %llu unknown client, %llu not "
                 "connected, %llu other sender, %llu queue full, %llu CRC, %llu send full, %llu send error",
@@ -93,11 +94,11 @@ std::array<std::string, 3> CAudioActivityReport::FormatLines(const AudioActivity
                 ull{s.poolEmpty}, ull{s.receiveRingDrops}, ull{s.sendRingDrops}, ull{s.underruns}, ull{s.packetsLost},
                 ull{s.beforeFirstPacket});
   std::snprintf(mixer, sizeof mixer,
-                "Audio mixer: %llu cycles, %llu late (largest %u ms), %llu skipped, %llu samples clipped; %llu send "
-                "ticks, %llu skipped",
-                ull{s.cycles}, ull{s.lateCycles}, s.largestLatenessMs, ull{s.skippedCycles}, ull{s.clippedSamples},
-                ull{s.sendTicks}, ull{s.skippedSendTicks});
-  return {path, buffers, mixer};
+                "Audio mixer: %llu cycles, %llu late (largest %u ms), %llu skipped, %llu samples clipped",
+                ull{s.cycles}, ull{s.lateCycles}, s.largestLatenessMs, ull{s.skippedCycles}, ull{s.clippedSamples});
+  std::snprintf(send, sizeof send, "Audio send: %llu ticks, %llu skipped; %llu frames dropped from a late backlog",
+                ull{s.sendTicks}, ull{s.skippedSendTicks}, ull{s.sendBacklogFrames});
+  return {path, buffers, mixer, send};
 }
 
 void CAudioActivityReport::Thread() {

@@ -1,8 +1,9 @@
 #pragma once
-// Three activity lines about the audio path per interval, while Crossbar runs: the
+// Four activity lines about the audio path per interval, while Crossbar runs: the
 // datagrams in and out, what the UDP path dropped and why, the rings' drops
 // and underruns, the packets lost, the mixer's cycles, late and skipped
-// cycles and clipped samples, and the send ticks. Lines are written only
+// cycles and clipped samples, the send ticks and the frames dropped from a
+// late send backlog. Lines are written only
 // when something other than the cycle count changed, so an idle server
 // stays quiet; the counters themselves are totals since the start.
 //
@@ -24,7 +25,7 @@ class CClientSessionTable;
 struct AudioActivitySnapshot {
   std::uint64_t datagramsIn = 0, datagramsOut = 0;
   std::uint64_t badLength = 0, unknownClient = 0, notConnected = 0, otherSender = 0, queueFull = 0, poolEmpty = 0;
-  std::uint64_t crcErrors = 0, sendWouldBlock = 0, sendFailed = 0;
+  std::uint64_t crcErrors = 0, sendWouldBlock = 0, sendFailed = 0, sendBacklogFrames = 0;
   std::uint64_t receiveRingDrops = 0, sendRingDrops = 0, underruns = 0, packetsLost = 0, beforeFirstPacket = 0;
   std::uint64_t cycles = 0, lateCycles = 0, skippedCycles = 0, clippedSamples = 0;
   std::uint32_t largestLatenessMs = 0;
@@ -45,7 +46,7 @@ class CAudioActivityReport final : public CThread {
 
   AudioActivitySnapshot Snapshot() const;
   // The three lines written for a snapshot: the UDP path, buffers and rings, the mixer.
-  static std::array<std::string, 3> FormatLines(const AudioActivitySnapshot& s);
+  static std::array<std::string, 4> FormatLines(const AudioActivitySnapshot& s);
 
  protected:
   void Thread() override;

@@ -4,6 +4,7 @@
 
 #include "common/net/CDatagramSendBatch.h"
 #include "common/records/ConfigurationLimits.h"
+#include "platform/ThreadStepDown.h"
 #include "server/audio/AudioPathCounters.h"
 #include "server/audio/AudioWorkerThread.h"
 #include "server/audio/CAudioSender.h"
@@ -50,6 +51,9 @@ void CAudioSendWorkers::Start(CClientSessionTable& sessions) {
     Worker* w = m_workers[static_cast<std::size_t>(i)].get();
     w->thread = std::thread([this, w, i] {
       NameAudioWorker("audio-tx", i);
+      // Below reception: a long encoding pass must not keep the intake off
+      // its core, or lost input makes gappy mixes that cost more to encode.
+      (void)StepDownCurrentThread();
       Run(*w);
     });
   }

@@ -5,6 +5,7 @@
 #include "common/log/Trace.h"
 #include "common/net/CDatagramSendBatch.h"
 #include "common/net/CIpSocket2.h"
+#include "server/audio/AudioPathCounters.h"
 #include "server/session/CClientStatistics.h"
 #include "server/session/CSessionAudio.h"
 
@@ -29,6 +30,9 @@ void CAudioSender::Configure(CIpSocket2& socket, int framesPerPacket, const char
   m_frameBytes = frameBytes <= kMaxFrameBytes ? frameBytes : 0;
   m_framesPerPacket = framesPerPacket > 0 ? framesPerPacket : 1;
   m_packetBytes = static_cast<std::uint32_t>(m_framesPerPacket) * m_frameBytes;
+  const std::uint32_t packetMs = static_cast<std::uint32_t>(m_framesPerPacket) * (codec ? codec->GetFrameDuration() : 0);
+  const std::uint32_t mostPackets = packetMs > 0 && kMostBacklogMs / packetMs > 2 ? kMostBacklogMs / packetMs : 2;
+  m_mostBacklogBytes = mostPackets * m_packetBytes;
   m_socketFd = socket.GetHandle();
   m_to = IpAddressRecord::FromHost(m_audio.Address(), m_audio.Port());
   std::snprintf(m_label, sizeof m_label, "%s", labelText ? labelText : "");
@@ -78,6 +82,7 @@ int CAudioSender::Collect(CDatagramSendBatch& batch, Scratch& scratch) {
   if (!ring || !codec || m_frameBytes == 0) return 0;
   ring->SetMinimumFill(m_packetBytes);  // each tick: a reset of the ring clears it
   ProcessClientStatistics().SetSendFill(m_client, static_cast<int>(ring->GetFillLevel() / m_frameBytes));
+  DropBacklog(*ring);
   int added = 0;
   while (ring->HasMinimumFill() && AddDatagram(*ring, *codec, batch, scratch)) ++added;
   if (AddStopWhenDrained(*ring, *codec, batch)) ++added;
@@ -100,6 +105,15 @@ bool CAudioSender::AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDat
   batch.Commit(length, m_to);
   m_streaming.store(true, std::memory_order_release);
   return true;
+}
+
+void CAudioSender::DropBacklog(CPacketRingBuffer& ring) {
+  // Whole datagrams only: the part of the next one waits for its partners.
+  const std::uint32_t fill = ring.GetFillLevel();
+  const std::uint32_t whole = fill - fill % m_packetBytes;
+  if (whole <= m_mostBacklogBytes) return;
+  const std::uint32_t dropped = ring.Discard(whole - m_mostBacklogBytes);
+  AudioPathCounters::Add(AudioPathStatistics().sendBacklogFrames, dropped / m_frameBytes);
 }
 
 bool CAudioSender::AddStopWhenDrained(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch) {

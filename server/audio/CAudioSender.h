@@ -8,6 +8,10 @@
 // It has no thread of its own: right after each mix cycle a send worker
 // (CAudioSendWorkers) calls Collect, which puts every whole datagram the
 // ring holds into the worker's batch; the batch goes out with sendmmsg.
+// A ring that holds more than kMostBacklogMs of whole datagrams (the workers
+// fell behind) loses its oldest frames first, counted: a pass that encoded
+// the whole backlog would only deliver it late, and on a server short of
+// processor time it would make every following pass longer still.
 //
 // Threads: the object belongs to the client's session. The path test (a
 // receive-buffering thread) or the session's connection thread calls
@@ -44,6 +48,8 @@ class CAudioSender {
  public:
   // Largest device frame (20 ms at 48 kHz is 1,920 bytes).
   static constexpr std::uint32_t kMaxFrameBytes = 4096;
+  // The most audio one pass sends a client (at least two datagrams).
+  static constexpr std::uint32_t kMostBacklogMs = 40;
   // A send worker's buffers for one frame on its way into a datagram,
   // shared by every sender the worker serves.
   struct Scratch {
@@ -78,6 +84,7 @@ class CAudioSender {
  private:
   bool AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch, Scratch& scratch);
   bool AddStopWhenDrained(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch);
+  void DropBacklog(CPacketRingBuffer& ring);
 
   // Read by the holder every tick; written by Configure while stopped. The
   // three pointers are atomics only because Prefetch reads them without
@@ -87,6 +94,7 @@ class CAudioSender {
   std::atomic<const void*> m_codecState{nullptr};  // what m_codec encodes with; only prefetched
   std::uint32_t m_frameBytes = 0;   // the codec's device frame; 0: nothing can be sent
   std::uint32_t m_packetBytes = 0;  // m_framesPerPacket whole frames: the ring's minimum fill
+  std::uint32_t m_mostBacklogBytes = 0;  // whole datagrams of kMostBacklogMs
   int m_framesPerPacket = 2;
   int m_socketFd = -1;
   IpAddressRecord m_to;

@@ -56,9 +56,13 @@ set -e
 cat "$data/report.txt"
 [ "$code" -eq 0 ] || fail "orun-load exit code $code"
 if [ "$mode" = audio ]; then
-  markers="$(sed -n 's/.* over \([0-9]*\) markers$/\1/p' "$data/report.txt")"
+  markers="$(sed -n 's/.* over \([0-9]*\) markers.*$/\1/p' "$data/report.txt")"
   [ -n "$markers" ] && [ "$markers" -gt 0 ] || fail "no marker was heard"
 fi
 
 stop_crossbar
+# Crossbar's last audio activity lines: what its path dropped, and where.
+echo "--- crossbar's last audio activity"
+# (the log is UTF-16)
+cat "$data/crossbar/Activity Logs/"* 2>/dev/null | tr -d '\000' | grep -E "Audio (path|buffers|mixer|send):" | tail -4 || true
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"

@@ -41,7 +41,10 @@ LoadReport MakeLoadReport(const std::vector<std::unique_ptr<CLoadShard>>& shards
   report.lost = merged.LostCount();
   report.expected = merged.ExpectedCount();
   report.garbled = merged.GarbledCount();
-  report.skippedBlocks = merged.SkippedBlockCount();
+  report.skippedFrames = merged.SkippedFrameCount();
+  report.repeated = merged.RepeatedCount();
+  report.impossible = merged.Impossible();
+  report.toneStations = merged.ToneStationCount();
   report.statusAnswers = merged.Status().Count();
   report.statusMedianMs = merged.Status().PercentileMs(0.5);
   report.statusP99Ms = merged.Status().PercentileMs(0.99);
@@ -135,26 +138,29 @@ void PrintLoadReport(const LoadReport& report, const LoadRunOptions& options, st
   } else {
     std::fprintf(out, "crossbar cpu: not measured (no --crossbar-pid)\n");
   }
-  // Near a whole core per thread, or with blocks skipped, the harness itself
+  // Near a whole core per thread, or with frames skipped, the harness itself
   // fell behind.
   if (report.harnessCores >= 0)
-    std::fprintf(out, "harness cpu: %.3f cores over %d threads, %llu blocks skipped late\n", report.harnessCores,
-                 report.threads, static_cast<unsigned long long>(report.skippedBlocks));
+    std::fprintf(out, "harness cpu: %.3f cores over %d threads, %llu frames skipped late\n", report.harnessCores,
+                 report.threads, static_cast<unsigned long long>(report.skippedFrames));
   if (options.mode == LoadMode::Audio) {
     const auto expected = static_cast<double>(report.expected);
     std::fprintf(out, "paths proven: %d\n", report.proven);
-    std::fprintf(out, "latency (datagram in to mixed datagram out): median %.1f ms, p99 %.1f ms over %llu markers\n",
-                 report.latencyMedianMs, report.latencyP99Ms, static_cast<unsigned long long>(report.markers));
-    std::fprintf(out, "losses: %llu of %llu markers (%.3f %%), %llu garbled\n",
+    std::fprintf(out, "latency (datagram in to mixed datagram out): median %.1f ms, p99 %.1f ms over %llu markers%s\n",
+                 report.latencyMedianMs, report.latencyP99Ms, static_cast<unsigned long long>(report.markers),
+                 report.toneStations > 0 ? " (tone bursts)" : "");
+    std::fprintf(out, "losses: %llu of %llu markers (%.3f %%), %llu garbled, %llu heard again\n",
                  static_cast<unsigned long long>(report.lost), static_cast<unsigned long long>(report.expected),
                  expected > 0 ? 100.0 * static_cast<double>(report.lost) / expected : 0.0,
-                 static_cast<unsigned long long>(report.garbled));
+                 static_cast<unsigned long long>(report.garbled), static_cast<unsigned long long>(report.repeated));
+    if (report.impossible)
+      std::fprintf(out, "error: %llu markers heard of %llu sent: the counts are impossible\n",
+                   static_cast<unsigned long long>(report.markers), static_cast<unsigned long long>(report.expected));
   } else if (options.mode == LoadMode::Idle) {
     std::fprintf(out, "paths proven: %d\n", report.proven);
-  } else {
-    std::fprintf(out, "status answers: %llu, median %.1f ms, p99 %.1f ms\n",
-                 static_cast<unsigned long long>(report.statusAnswers), report.statusMedianMs, report.statusP99Ms);
   }
+  std::fprintf(out, "status answers: %llu, median %.1f ms, p99 %.1f ms\n",
+               static_cast<unsigned long long>(report.statusAnswers), report.statusMedianMs, report.statusP99Ms);
   std::fflush(out);
 }
 

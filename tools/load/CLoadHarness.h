@@ -30,13 +30,16 @@ struct LoadReport {
   double seconds = 0;           // the measured stretch
   double crossbarCores = -1;    // -1: not known
   double harnessCores = -1;     // the harness's own processor time; -1: not known
-  std::uint64_t skippedBlocks = 0;  // 5 ms blocks a late shard sent for no station
+  std::uint64_t skippedFrames = 0;  // frames a late shard left out
   double latencyMedianMs = 0;
   double latencyP99Ms = 0;
   std::uint64_t markers = 0;
   std::uint64_t lost = 0;       // of the markers expected: sent in the stretch, once per listener
   std::uint64_t expected = 0;
   std::uint64_t garbled = 0;
+  std::uint64_t repeated = 0;   // markers a listener heard again
+  bool impossible = false;      // more heard than sent: the run is void
+  int toneStations = 0;         // stations that used tone markers
   double statusMedianMs = 0;
   double statusP99Ms = 0;
   std::uint64_t statusAnswers = 0;

@@ -20,8 +20,10 @@ constexpr std::uint64_t kBlockTimer = 2;
 constexpr std::uint64_t kSecondTimer = 3;
 constexpr std::uint64_t kDrainNs = 1000000000ull;  // the last markers sent may still be heard
 constexpr int kEventsPerWait = 256;
-constexpr std::uint64_t kBlockNs = 5000000;
-constexpr std::uint64_t kMostBlocksAtOnce = 4;  // 20 ms of audio
+// Each station keeps its own clock; the loop looks at them this often.
+constexpr std::uint64_t kTickNs = 1000000;
+// Mixed datagrams are read this often (they are dated by the kernel).
+constexpr std::uint64_t kReadEveryNs = 5000000;
 
 std::uint64_t Key(std::size_t index, std::uint64_t kind) { return static_cast<std::uint64_t>(index) << kKindBits | kind; }
 
@@ -29,13 +31,13 @@ timespec Duration(std::uint64_t ns) {
   return timespec{static_cast<time_t>(ns / 1000000000ull), static_cast<long>(ns % 1000000000ull)};
 }
 
-// First expiry one period and lagNs from now.
-int PeriodicTimer(std::uint64_t periodNs, std::uint64_t lagNs = 0) {
+// First expiry one period from now.
+int PeriodicTimer(std::uint64_t periodNs) {
   const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (fd < 0) return -1;
   itimerspec spec{};
   spec.it_interval = Duration(periodNs);
-  spec.it_value = Duration(periodNs + lagNs);
+  spec.it_value = Duration(periodNs);
   timerfd_settime(fd, 0, &spec, nullptr);
   return fd;
 }
@@ -67,14 +69,7 @@ CLoadShard::~CLoadShard() {
 
 bool CLoadShard::Open() {
   m_epoll = epoll_create1(EPOLL_CLOEXEC);
-  // Shards tick at phases spread over the period, by their first station's
-  // place, as stations with clocks of their own would: shards ticking
-  // together sent every frame in one burst, and a run's latency median
-  // followed that one phase against the mixer's cycle (7 ms apart between
-  // runs).
-  const std::uint64_t lag = kBlockNs * static_cast<std::uint64_t>(m_range.first) /
-                            static_cast<std::uint64_t>(m_options.stations > 0 ? m_options.stations : 1);
-  m_blockTimer = PeriodicTimer(kBlockNs, lag);
+  m_blockTimer = PeriodicTimer(kTickNs);
   m_secondTimer = PeriodicTimer(1000000000);
   return m_epoll >= 0 && m_blockTimer >= 0 && m_secondTimer >= 0 &&
          Watch(m_blockTimer, kBlockTimer, EPOLLIN, EPOLL_CTL_ADD) &&
@@ -158,16 +153,12 @@ void CLoadShard::Handle(std::uint64_t key, std::uint32_t events) {
   const auto index = static_cast<std::size_t>(key >> kKindBits);
   const std::uint64_t now = m_measure.Now();
   if (kind == kBlockTimer) {
-    // A late loop catches up a few blocks, no more: a burst of every block
-    // missed would make it later still (and flood Crossbar), until the
-    // keep-alives fall so far behind that Crossbar closes the links.
-    const std::uint64_t due = Expirations(m_blockTimer);
-    const std::uint64_t sent = std::min(due, kMostBlocksAtOnce);
-    if (m_options.mode == LoadMode::Audio) m_measure.SkippedBlocks(due - sent);
-    m_tick += due - sent;
-    for (std::uint64_t n = sent; n > 0; --n, ++m_tick)
-      for (auto& station : m_stations) station->OnBlock(m_tick, now, n > 1, m_measure);
-    ReadDatagrams();
+    (void)Expirations(m_blockTimer);
+    for (auto& station : m_stations) station->OnTick(now, m_measure);
+    if (now >= m_nextReadNs) {
+      m_nextReadNs = now + kReadEveryNs;
+      ReadDatagrams();
+    }
     return;
   }
   if (kind == kSecondTimer) {

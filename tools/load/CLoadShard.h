@@ -2,7 +2,8 @@
 // One thread of the load harness: a range of stations on an epoll set of its
 // own. Stations connect a few at a time, log in, prove their path and talk
 // (audio mode), report their status (control mode) or only stay logged in
-// (idle mode); a 5 ms timer paces the marker frames, a 1 s timer the
+// (idle mode); a 1 ms timer looks at the stations' own clocks for marker
+// frames due and reads the mixed datagrams every 5 ms, a 1 s timer paces the
 // keep-alives, path retries and status reports. The shard says once when all
 // its stations run (or have dropped); the harness then hands it the measured
 // stretch, and the shard ends a second after it, when the last markers have
@@ -81,7 +82,7 @@ class CLoadShard {
   int m_blockTimer = -1;
   int m_secondTimer = -1;
   std::size_t m_nextToConnect = 0;
-  std::uint64_t m_tick = 0;
+  std::uint64_t m_nextReadNs = 0;
   bool m_failed = false;
   // The stretch: until is stored before from, from with release, so a
   // shard that sees from sees until too. 0: not set yet.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "client/LoginRequest.h"
 #include "common/net/AudioDatagram.h"
@@ -21,6 +23,7 @@
 #include "tools/load/CLoadMeasure.h"
 #include "tools/load/LoadConfiguration.h"
 #include "tools/load/MarkerFrame.h"
+#include "tools/load/MarkerTone.h"
 #include "tools/load/StampedReceive.h"
 #include "tools/station/StationIdentity.h"
 #include "tools/station/StationStream.h"
@@ -41,6 +44,34 @@ constexpr std::uint64_t kFirstAudioDelayNs = 500 * kNsPerMs;
 // A stream's first frames, sent on time only (see OnBlock): enough to fill
 // Crossbar's receive ring past its start with room to spare.
 constexpr std::uint32_t kOnTimeFrames = 16;
+constexpr std::uint64_t kBlockNs = 5 * kNsPerMs;
+constexpr int kMostBlocksAtOnce = 4;  // 20 ms of audio
+
+// Whether a frame of sample markers comes through the stream's codec
+// unchanged (a few frames in, past any codec's delay).
+bool SampleMarkersSurvive(const StationStream& stream, std::size_t frameSamples, std::size_t blockSamples) {
+  const char* error = "";
+  const std::unique_ptr<CAudioCodec> codec = MakeStationCodec(stream, error);
+  if (!codec) return false;
+  constexpr std::uint16_t kProbe = 1234;
+  std::vector<std::int16_t> frame(frameSamples);
+  std::vector<std::int16_t> decoded(std::max<std::size_t>(frameSamples, 2 * 48000 / 50));
+  bool survived = false;
+  for (int round = 0; round < 3; ++round) {
+    WriteMarkerFrame(frame.data(), frame.size(), blockSamples, 0, kProbe);
+    std::uint8_t encoded[CAudioCodec::kMaxPayloadBytes];
+    std::size_t length = sizeof encoded;
+    std::size_t samples = 0;
+    (void)codec->Encode(frame.data(), frame.size(), encoded, length);
+    (void)codec->Decode(encoded, length, decoded.data(), decoded.size() * 2, samples);
+    int found = 0;
+    const std::uint32_t garbled = ReadMarkerFrame(decoded.data(), samples, blockSamples, [&](int slot, std::uint16_t marker) {
+      found += slot == 0 && marker == kProbe ? 1 : 0;
+    });
+    survived = garbled == 0 && samples == frameSamples && found == static_cast<int>(samples / blockSamples);
+  }
+  return survived;
+}
 
 sockaddr_in Address(std::uint32_t host, std::uint16_t port) {
   sockaddr_in address{};
@@ -199,7 +230,7 @@ void CLoadStation::OnMessage(std::uint16_t id, const std::uint8_t* payload, std:
       } else if (id == Id(MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS) && bytes >= 2) {
         m_serverAudioPort = GetLe16(payload + offsetof(tagSystemOptions, primaryServerAudioPort));
       } else if (id == Id(MessageId::CLIENT_LOGIN_COMPLETE)) {
-        LoginComplete();
+        LoginComplete(measure);
       }
       return;
     default:
@@ -211,7 +242,7 @@ void CLoadStation::OnMessage(std::uint16_t id, const std::uint8_t* payload, std:
   }
 }
 
-void CLoadStation::LoginComplete() {
+void CLoadStation::LoginComplete(CLoadMeasure& measure) {
   if (m_options.mode == LoadMode::Control) {
     m_state = LoadStationState::Running;
     return;
@@ -226,6 +257,12 @@ void CLoadStation::LoginComplete() {
   m_blockSamples = m_audio.encodeSampleRateHz / 200;
   m_blocksPerFrame = std::max(1, static_cast<int>(m_codec->GetFrameDuration() / 5));
   m_frame.assign(std::max<std::size_t>(m_frameSamples, 2 * 48000 / 50), 0);
+  m_tones = !SampleMarkersSurvive(StreamFromSettings(m_audio), m_frameSamples, m_blockSamples);
+  if (m_tones && m_audio.encodeSampleRateHz < kToneMinimumRateHz) {
+    Drop("the codec garbles sample markers and its rate is too low for tone markers");
+    return;
+  }
+  if (m_tones) EncodeTonePeriod();
   m_udp = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   sockaddr_in local{};
   socklen_t length = sizeof local;
@@ -241,8 +278,28 @@ void CLoadStation::LoginComplete() {
     Drop("cannot open the audio socket");
     return;
   }
+  if (m_tones) measure.UsesTones();
   m_state = LoadStationState::PathTest;
   SendPathTest();
+}
+
+void CLoadStation::EncodeTonePeriod() {
+  // A tone stream repeats every period, so its packets are made once: the
+  // second period's, from an encoder that has settled into the cycle. Made
+  // at each send, 400 Opus stations took the harness's four cores.
+  const char* error = "";
+  const std::unique_ptr<CAudioCodec> codec = MakeStationCodec(StreamFromSettings(m_audio), error);
+  const int frames = kTonePeriodMs / FrameMs();
+  const int slot = m_index % m_options.group;
+  m_tonePackets.assign(static_cast<std::size_t>(frames), {});
+  for (int n = 0; codec && n < 2 * frames; ++n) {
+    WriteToneFrame(m_frame.data(), m_frameSamples, m_audio.encodeSampleRateHz, slot,
+                   static_cast<std::uint64_t>(n) * FrameMs());
+    std::uint8_t encoded[CAudioCodec::kMaxPayloadBytes];
+    std::size_t length = sizeof encoded;
+    (void)codec->Encode(m_frame.data(), m_frameSamples, encoded, length);
+    if (n >= frames) m_tonePackets[static_cast<std::size_t>(n - frames)].assign(encoded, encoded + length);
+  }
 }
 
 void CLoadStation::SendPathTest() {
@@ -291,10 +348,17 @@ void CLoadStation::Heard(const std::uint8_t* datagram, std::uint32_t bytes, std:
   while (walker.Next(packet)) {
     std::size_t samples = 0;
     (void)m_codec->Decode(packet.frame, packet.frameBytes, m_frame.data(), m_frame.size() * 2, samples);
+    if (m_tones) {
+      ReadToneFrame(m_frame.data(), samples, m_blockSamples, m_audio.encodeSampleRateHz, [&](int slot) {
+        const int talker = first + slot;
+        if (talker != m_index) measure.HeardTone(m_index, talker, arrivedNs);
+      });
+      continue;
+    }
     const std::uint32_t garbled = ReadMarkerFrame(m_frame.data(), samples, m_blockSamples, [&](int slot, std::uint16_t marker) {
       const int talker = first + slot;
       if (talker == m_index) return;
-      measure.Heard(talker, marker, arrivedNs);
+      measure.Heard(m_index, talker, marker, arrivedNs);
     });
     measure.Garbled(garbled);
   }
@@ -310,7 +374,7 @@ void CLoadStation::OnSecond(std::uint64_t nowNs, CLoadMeasure& measure) {
     }
     SendPathTest();
   }
-  if (m_state == LoadStationState::Running && m_options.mode == LoadMode::Control) {
+  if (m_state == LoadStationState::Running) {
     StatusReportPayload report{};
     report.batteryLevel = 255;
     report.batteryState = 255;
@@ -328,31 +392,57 @@ void CLoadStation::OnSecond(std::uint64_t nowNs, CLoadMeasure& measure) {
   }
 }
 
-void CLoadStation::OnBlock(std::uint64_t tick, std::uint64_t nowNs, bool catchingUp, CLoadMeasure& measure) {
+void CLoadStation::OnTick(std::uint64_t nowNs, CLoadMeasure& measure) {
   if (m_state != LoadStationState::Running || m_options.mode != LoadMode::Audio || !m_codec || nowNs < m_speakFromNs)
     return;
+  if (!m_clock.Started()) {
+    const std::uint64_t periodNs = static_cast<std::uint64_t>(m_blocksPerFrame) * kBlockNs;
+    m_clock.Start(m_speakFromNs, StationPhaseNs(m_index, periodNs), periodNs,
+                  StationClockPpm(m_index, m_options.clockPpm));
+  }
+  const std::uint64_t due = m_clock.TakeDue(nowNs);
+  // A late loop catches up 20 ms of audio, no more: a burst of every frame
+  // missed would make it later still (and flood Crossbar), until the
+  // keep-alives fall so far behind that Crossbar closes the links.
   // Crossbar's receive ring starts playing once it holds more than the
   // jitter buffer and keeps whatever a burst brought beyond it: a stream
   // whose first frames came in a late loop's burst would carry that
   // lateness of ours in every marker's latency to the end of the run. So
   // its first frames go out on time only, as a station's sound card would
-  // pace them; the blocks a late loop missed are left out, not sent late.
-  if (m_framesSent < kOnTimeFrames && catchingUp) return;
-  if (tick % static_cast<std::uint64_t>(m_blocksPerFrame) != 0) return;
+  // pace them; the frames a late loop missed are left out, not sent late.
+  const std::uint64_t most =
+      m_framesSent < kOnTimeFrames ? 1 : static_cast<std::uint64_t>(std::max(1, kMostBlocksAtOnce / m_blocksPerFrame));
+  const std::uint64_t send = std::min(due, most);
+  measure.SkippedFrames(due - send);
+  for (std::uint64_t n = 0; n < send; ++n) SendFrame(measure);
+}
+
+void CLoadStation::SendFrame(CLoadMeasure& measure) {
   if (m_framesSent < kOnTimeFrames) ++m_framesSent;
-  m_marker = static_cast<std::uint16_t>(m_marker % kMaxMarker + 1);
   const int slot = m_index % m_options.group;
-  WriteMarkerFrame(m_frame.data(), m_frameSamples, m_blockSamples, slot, m_marker);
+  bool marked = true;
   std::uint8_t encoded[CAudioCodec::kMaxPayloadBytes];
+  const std::uint8_t* packet = encoded;
   std::size_t length = sizeof encoded;
-  (void)m_codec->Encode(m_frame.data(), m_frameSamples, encoded, length);
+  if (m_tones) {
+    const std::vector<std::uint8_t>& cycled = m_tonePackets[m_streamMs % kTonePeriodMs / FrameMs()];
+    packet = cycled.data();
+    length = cycled.size();
+    marked = ToneBurstBegins(m_streamMs);
+    m_marker = ToneBurstNumber(m_streamMs);
+    m_streamMs += FrameMs();
+  } else {
+    m_marker = static_cast<std::uint16_t>(m_marker % kMaxMarker + 1);
+    WriteMarkerFrame(m_frame.data(), m_frameSamples, m_blockSamples, slot, m_marker);
+    (void)m_codec->Encode(m_frame.data(), m_frameSamples, encoded, length);
+  }
   CAudioDatagramWriter writer(m_clientIndex);
-  if (!writer.AddFrame(m_packetId++, encoded, static_cast<std::uint16_t>(length))) return;
+  if (!writer.AddFrame(m_packetId++, packet, static_cast<std::uint16_t>(length))) return;
   const std::uint32_t bytes = writer.Finish();
   const int first = m_index / m_options.group * m_options.group;
   // The send time is read here, not taken from the tick: a loop sending for
   // many stations would otherwise date the last of them too early.
-  measure.Sent(m_index, m_marker, MonotonicNs(), std::min(m_options.group, m_options.stations - first) - 1);
+  if (marked) measure.Sent(m_index, m_marker, MonotonicNs(), std::min(m_options.group, m_options.stations - first) - 1);
   (void)send(m_udp, writer.Data(), bytes, 0);
 }
 

@@ -12,6 +12,7 @@
 
 #include "common/codec/CAudioCodec.h"
 #include "common/records/ClientRecords.h"
+#include "tools/load/CStationClock.h"
 #include "tools/load/LoadOptions.h"
 
 namespace orun {
@@ -50,10 +51,9 @@ class CLoadStation {
   void OnUdpReadable(CLoadMeasure& measure);
   // Once a second: keep-alives, path test retries, status reports.
   void OnSecond(std::uint64_t nowNs, CLoadMeasure& measure);
-  // Every 5 ms block while running in audio mode: one marker frame when due.
-  // catchingUp: the block is one of a late loop's missed ones, sent ahead
-  // of the current one; a young stream leaves such blocks out.
-  void OnBlock(std::uint64_t tick, std::uint64_t nowNs, bool catchingUp, CLoadMeasure& measure);
+  // Often (every millisecond or so) while running in audio mode: the
+  // marker frames that came due on the station's own clock.
+  void OnTick(std::uint64_t nowNs, CLoadMeasure& measure);
 
  private:
   void Drop(const char* why);
@@ -61,9 +61,12 @@ class CLoadStation {
   bool Flush();
   bool ReadControl(CLoadMeasure& measure);
   void OnMessage(std::uint16_t id, const std::uint8_t* payload, std::uint32_t bytes, CLoadMeasure& measure);
-  void LoginComplete();
+  void LoginComplete(CLoadMeasure& measure);
   void SendPathTest();
   void StartTalking();
+  void SendFrame(CLoadMeasure& measure);
+  void EncodeTonePeriod();
+  int FrameMs() const { return m_blocksPerFrame * 5; }
   // arrivedNs: when the kernel queued the datagram (monotonic).
   void Heard(const std::uint8_t* datagram, std::uint32_t bytes, std::uint64_t arrivedNs, CLoadMeasure& measure);
 
@@ -92,6 +95,10 @@ class CLoadStation {
   std::uint32_t m_framesSent = 0;  // counted only while the stream is young
   std::uint64_t m_statusSentNs = 0;
   std::uint64_t m_speakFromNs = 0;  // no audio before this time
+  CStationClock m_clock;
+  bool m_tones = false;           // the codec garbles sample markers: tone markers instead
+  std::uint64_t m_streamMs = 0;   // audio sent so far (tone markers)
+  std::vector<std::vector<std::uint8_t>> m_tonePackets;  // one period of the tone stream, frame by frame
 };
 
 }  // namespace orun

@@ -12,6 +12,7 @@ namespace orun {
 namespace {
 
 constexpr int kMaxLoadThreads = 256;
+constexpr int kMaxClockPpm = 1000;
 
 bool Number(const std::string& text, long long low, long long high, long long& out) {
   long long value = 0;
@@ -102,6 +103,7 @@ bool ParseLoadRunOptions(const std::vector<std::string>& arguments, LoadRunOptio
     if (key == "--crossbar-pid") return Field(key, value, 1, 1 << 30, options.crossbarPid, error);
     if (key == "--connecting") return Field(key, value, 1, kMaxClients, options.connecting, error);
     if (key == "--threads") return Field(key, value, 1, kMaxLoadThreads, options.threads, error);
+    if (key == "--clock-ppm") return Field(key, value, 0, kMaxClockPpm, options.clockPpm, error);
     if (key == "--host") {
       in_addr address{};
       if (inet_pton(AF_INET, value.c_str(), &address) == 1) {

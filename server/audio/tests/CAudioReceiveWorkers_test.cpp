@@ -178,7 +178,8 @@ TEST(AudioWorkerCount, FollowsTheCoresTheProcessMayRunOn) {
   for (int cpu = 0; cpu < CPU_SETSIZE && allowed.size() < 4; ++cpu) {
     if (CPU_ISSET(cpu, &original)) allowed.push_back(cpu);
   }
-  // Receive workers on half the cores, send workers on every one of them.
+  // Receive workers on half the cores, send workers on every one of them
+  // but one (beyond two cores).
   const auto countsOn = [&](std::size_t cores) {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -193,7 +194,7 @@ TEST(AudioWorkerCount, FollowsTheCoresTheProcessMayRunOn) {
     EXPECT_EQ(countsOn(2), std::make_pair(1, 2));
   }
   if (allowed.size() >= 4) {
-    EXPECT_EQ(countsOn(4), std::make_pair(2, 4));
+    EXPECT_EQ(countsOn(4), std::make_pair(2, 3));
   }
 }
 

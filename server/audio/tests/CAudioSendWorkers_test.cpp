@@ -1,7 +1,7 @@
 // The send workers driven by hand in place of the mixer's tick, sending to
 // a real UDP socket on loopback: a tick sends what the send ring holds in
 // whole datagrams, the drained stream ends with a stop, ticks with nothing
-// to do wake no worker, one tick over many clients goes out in a few
+// to do wake no worker, a backlog loses its oldest frames, one tick over many clients goes out in a few
 // batches that keep every client's datagrams, in order, and a tick that
 // finds the workers busy is run when they finish.
 #include "server/audio/CAudioSendWorkers.h"
@@ -14,6 +14,7 @@
 
 #include "common/net/CIpSocket.h"
 #include "platform/Clock.h"
+#include "server/audio/AudioPathCounters.h"
 #include "server/audio/CAudioSender.h"
 #include "server/audio/tests/AudioTestSupport.h"
 #include "server/session/CClientStatistics.h"
@@ -58,6 +59,18 @@ class SendWorkers : public ::testing::Test {
     WaitFor([&] { return (n = client.Receive(bytes.data(), static_cast<int>(bytes.size()))) > 0; }, 5000);
     bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return bytes;
+  }
+
+  // The first sample of each frame of each datagram, in order.
+  std::vector<int> FramesOfNext(int datagrams) {
+    std::vector<int> firsts;
+    for (int d = 0; d < datagrams; ++d) {
+      const auto bytes = Receive();
+      CAudioSubPacketWalker walker(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+      AudioSubPacket packet{};
+      while (walker.Next(packet)) firsts.push_back(reinterpret_cast<const std::int16_t*>(packet.frame)[0]);
+    }
+    return firsts;
   }
 
   // Clients first.. with one frame per datagram, sending to the peers in turn.
@@ -120,6 +133,22 @@ TEST_F(SendWorkers, ATickSendsWholeDatagramsThenTheDrainedStreamEndsWithAStop) {
   EXPECT_FALSE(session.Audio().Sender().IsStreaming());
 }
 
+TEST_F(SendWorkers, ABacklogBeyondWhatOnePassSendsLosesItsOldestFramesCounted) {
+  // Datagrams of two 20 ms frames: a pass sends at most two of them (40 ms
+  // or two datagrams, whichever is more). Nine frames waited: the four
+  // oldest go, the next four are sent, the ninth waits for its partner.
+  const std::uint64_t droppedBefore = AudioPathStatistics().sendBacklogFrames.load();
+  for (std::int16_t v = 1; v <= 9; ++v) MixFrame(v);
+  TickAndSettle(true);
+  EXPECT_EQ(FramesOfNext(2), (std::vector<int>{5, 6, 7, 8}));
+  EXPECT_EQ(AudioPathStatistics().sendBacklogFrames.load() - droppedBefore, 4u);
+  std::uint8_t byte[4];
+  EXPECT_LT(client.Receive(byte, sizeof byte), 0) << "no more than two datagrams";
+  MixFrame(10);
+  TickAndSettle(true);
+  EXPECT_EQ(FramesOfNext(1), (std::vector<int>{9, 10})) << "the partial datagram was kept";
+}
+
 TEST_F(SendWorkers, TicksWithNothingToSendWakeNobody) {
   for (int i = 0; i < 20; ++i) TickAndSettle(false);
   EXPECT_EQ(workers.Counters().ticks.load(), 0u);
@@ -142,10 +171,11 @@ TEST_F(SendWorkers, AStoppedSenderIsLeftAloneAndHoldsNoBatch) {
 }
 
 TEST_F(SendWorkers, ATickOverManyClientsSendsEveryDatagramInEachClientsOrderInAFewBatches) {
-  // 150 clients of three frames each: more datagrams than one batch holds.
+  // 150 clients of two frames each (as much as one pass sends a client):
+  // more datagrams than one batch holds.
   // Six peers share the destinations so no receive buffer overflows; the
   // client index in each datagram tells them apart.
-  constexpr int kFirst = 10, kClients = 150, kPeers = 6, kFrames = 3;
+  constexpr int kFirst = 10, kClients = 150, kPeers = 6, kFrames = 2;
   const auto peers = Peers(kPeers);
   auto frameValue = [](int index, int frame) { return static_cast<std::int16_t>(index * 8 + frame); };
   auto silent = [](int index) { return index % 7 == 0; };  // nothing mixed for these

@@ -15,7 +15,7 @@ int Usage(const std::string& error) {
   std::fprintf(stderr,
                "usage: orun-load config --stations N --port P --audio-port A [--codec C] [--rate HZ] [--group G]\n"
                "       orun-load run --port P --stations N [--seconds S] [--mode audio|control|idle] [--host A.B.C.D]\n"
-               "                     [--group G] [--crossbar-pid PID] [--connecting N] [--threads N]\n");
+               "                     [--group G] [--crossbar-pid PID] [--connecting N] [--threads N] [--clock-ppm P]\n");
   return 1;
 }
 
@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     orun::LoadReport report;
     if (!harness.Run(report, stderr)) return 2;
     orun::PrintLoadReport(report, options, stdout);
+    if (report.impossible) return 4;
     return report.dropped == 0 && report.running == report.stations ? 0 : 3;
   }
   return Usage("unknown command " + verb);

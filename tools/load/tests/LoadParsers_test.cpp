@@ -28,7 +28,7 @@ TEST(LoadOptions, ReadsBothCommandLines) {
 
   LoadRunOptions run;
   ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "50", "--seconds", "10", "--mode", "control",
-                                   "--crossbar-pid", "1234", "--connecting", "20", "--host", "127.0.0.1", "--threads", "3"},
+                                   "--crossbar-pid", "1234", "--connecting", "20", "--host", "127.0.0.1", "--threads", "3", "--clock-ppm", "0"},
                                   run, error))
       << error;
   EXPECT_EQ(run.stations, 50);
@@ -37,6 +37,7 @@ TEST(LoadOptions, ReadsBothCommandLines) {
   EXPECT_EQ(run.connecting, 20);
   EXPECT_EQ(run.group, 10);
   EXPECT_EQ(run.threads, 3);
+  EXPECT_EQ(run.clockPpm, 0);
 }
 
 TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
@@ -66,6 +67,7 @@ TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
       {"--port", "1", "--stations", "5", "--seconds", "0"},
       {"--port", "1", "--stations", "5", "--seconds", "1x"},
       {"--port", "1", "--stations", "5", "--threads", "0"},
+      {"--port", "1", "--stations", "5", "--clock-ppm", "-1"},
   };
   for (const auto& arguments : runs) {
     LoadRunOptions options;
