@@ -119,10 +119,8 @@ bool CConsoleClientSettings::GetRtspStreamingMethod(int client, std::uint8_t& me
     method = m_options.PanelDefault().panel.rtspStreamingMethod;
     return false;
   }
-  // The default of the same place: byte 0 for an RTSP source, byte 21 otherwise.
-  const tagClientOptions& reference = m_options.PanelDefault();
-  return method == (IsRtspType(ClientTypeOfClient(client)) ? reference.rtsp.streamingMethod
-                                                           : reference.panel.rtspStreamingMethod);
+  // An RTSP source keeps the method at byte 0, the default (panel layout) at byte 21.
+  return method == m_options.PanelDefault().panel.rtspStreamingMethod;
 }
 
 void CConsoleClientSettings::SetRtspStreamingMethod(int client, std::uint8_t method) {

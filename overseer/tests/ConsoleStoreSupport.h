@@ -11,6 +11,7 @@
 #include "common/records/LabelRecord.h"
 #include "common/records/RecordFields.h"
 #include "overseer/CConsoleStore.h"
+#include "tests/support/PackedValue.h"
 
 namespace orun::test {
 
