@@ -94,6 +94,10 @@ TEST(ConsoleStoreDefaults, InitializeTakesBackWhatALoginFilled) {
   EXPECT_EQ(ExpectedPanelDefault().FirstDifference(store->GetClientOptionsRecord(kDefaultRecord, size)), -1);
   EXPECT_EQ(store->RecordCount(), 0);
   EXPECT_EQ(store->LocalKindCount(kKindClient), 0);
+
+  // At the end of the run not even the master's login stays.
+  store->Destroy();
+  EXPECT_EQ(WideFieldToUtf8(store->GetClientCredentials(-1)->loginName), "");
 }
 
 }  // namespace

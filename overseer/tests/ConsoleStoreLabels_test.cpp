@@ -8,6 +8,7 @@
 
 #include "common/records/ClientRecords.h"
 #include "overseer/tests/ConsoleStoreSupport.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -177,7 +178,9 @@ TEST(ConsoleStoreLabels, ALabelUpdateWithoutPayloadDeletesTheLabel) {
   auto store = test::NewStore();
   const std::int16_t id = Receive(*store, LabelRecord(10020, 0, 0, 1, 7));
   ASSERT_EQ(store->LocalKindCount(kKindPartyLine), 1);
+  test::CTraceCapture trace;
   EXPECT_TRUE(store->SetLabelRecord(id, nullptr, 0));
+  EXPECT_EQ(trace.Count("# of Clients: 0, # of PLs: 0, # of Fixed Groups: 0"), 1);
   EXPECT_EQ(store->GetLabelRecord(id), nullptr);
   EXPECT_EQ(store->GetLabelId(kKindPartyLine, 7), kNoLabel);
   EXPECT_EQ(store->LocalKindCount(kKindPartyLine), 0);
