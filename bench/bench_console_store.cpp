@@ -50,8 +50,8 @@ void BM_ConsoleStoreLabelBurst(benchmark::State& state) {
   for (auto _ : state) {
     ApplyStoreMessage(*store, update, 0xFFFF, nullptr, 0);
     for (const tagLabelInfo& r : records) {
-      ApplyStoreMessage(*store, update, static_cast<std::uint16_t>(r.labelId), reinterpret_cast<const std::uint8_t*>(&r),
-                        sizeof r);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(&r);
+      ApplyStoreMessage(*store, update, static_cast<std::uint16_t>(r.labelId), bytes, sizeof r);
     }
     int walked = 0;
     for (std::int16_t key = -1; store->GetNextLabel(key) != kNoLabel;) ++walked;

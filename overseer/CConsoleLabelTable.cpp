@@ -45,7 +45,9 @@ bool CConsoleLabelTable::SetAssignmentRestriction(int key, int bit, bool on) {
   return old;
 }
 
-std::string CConsoleLabelTable::GetRtsAlphaFunctionTypeName(int type) { return orun::GetRtsAlphaFunctionTypeName(type, false); }
+std::string CConsoleLabelTable::GetRtsAlphaFunctionTypeName(int type) {
+  return orun::GetRtsAlphaFunctionTypeName(type, false);
+}
 
 int CConsoleLabelTable::ClientTypeOf(int key) const {
   const tagLabelInfo* record = FindRecord(key);

@@ -62,8 +62,12 @@ class CConsoleLabelTable : public CLabelList {
   static std::string GetRtsAlphaFunctionTypeName(int type);
 
   // The option bits of byte 280.
-  bool GetPartyLineOperation(int key, bool& on) const { return GetLabelFlagB(key, kAppendDescriptionToMemberSelectorName, on); }
-  bool SetPartyLineOperation(int key, bool on) { return SetLabelFlagB(key, kAppendDescriptionToMemberSelectorName, on); }
+  bool GetPartyLineOperation(int key, bool& on) const {
+    return GetLabelFlagB(key, kAppendDescriptionToMemberSelectorName, on);
+  }
+  bool SetPartyLineOperation(int key, bool on) {
+    return SetLabelFlagB(key, kAppendDescriptionToMemberSelectorName, on);
+  }
   bool GetAllowAnonymousLogin(int key, bool& on) const { return GetLabelFlagB(key, kAllowAnonymousLogin, on); }
   bool SetAllowAnonymousLogin(int key, bool on) { return SetLabelFlagB(key, kAllowAnonymousLogin, on); }
   bool GetShowSelectorWhenOffline(int key, bool& on) const { return GetLabelFlagB(key, kShowSelectorWhenOffline, on); }
@@ -91,12 +95,18 @@ class CConsoleLabelTable : public CLabelList {
   bool GetAudioSettingsTemplate(int key, std::int16_t& id) const {
     return GetLabelLink(key, LabelLink::AudioSettingsTemplate, id);
   }
-  bool SetAudioSettingsTemplate(int key, std::int16_t id) { return SetLabelLink(key, LabelLink::AudioSettingsTemplate, id); }
+  bool SetAudioSettingsTemplate(int key, std::int16_t id) {
+    return SetLabelLink(key, LabelLink::AudioSettingsTemplate, id);
+  }
   bool GetClientOptionsTemplate(int key, std::int16_t& id) const {
     return GetLabelLink(key, LabelLink::ClientOptionsTemplate, id);
   }
-  bool SetClientOptionsTemplate(int key, std::int16_t id) { return SetLabelLink(key, LabelLink::ClientOptionsTemplate, id); }
-  bool GetAssociatedFourwire(int key, std::int16_t& id) const { return GetLabelLink(key, LabelLink::AssociatedFourwire, id); }
+  bool SetClientOptionsTemplate(int key, std::int16_t id) {
+    return SetLabelLink(key, LabelLink::ClientOptionsTemplate, id);
+  }
+  bool GetAssociatedFourwire(int key, std::int16_t& id) const {
+    return GetLabelLink(key, LabelLink::AssociatedFourwire, id);
+  }
 
   // Client-type tests by key; false for unknown keys.
   bool IsPanelClient(int key) const;       // 10-49

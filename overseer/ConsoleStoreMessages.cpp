@@ -20,7 +20,9 @@ StoreMessageResult ApplyStoreMessage(CConsoleStore& store, std::uint16_t id, std
     case MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS_LIST:
       stored = store.SetCredentialsList(p, payload, length);
       break;
-    case MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS: stored = store.SetClientCredentials(p, payload, length); break;
+    case MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS:
+      stored = store.SetClientCredentials(p, payload, length);
+      break;
     case MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE: stored = store.SetLabelRecord(p, payload, length); break;
     case MessageId::CONFIGURATION_DATA_SYSTEM_LIST: stored = store.SetSystemList(p, payload, length); break;
     case MessageId::CONFIGURATION_DATA_USER_INTERFACE_SETTINGS:

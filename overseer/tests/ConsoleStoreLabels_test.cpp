@@ -38,12 +38,12 @@ TEST(ConsoleStoreLabels, EdgeCases) {
        "M01:PL05"},
       {"a generated short name of client 11 with a 5-character selector name",
        [](CConsoleStore& s) {
-         return s.GetExternalNameShort(Receive(s, LabelRecord(10001, 0, 0, 0, 11, 10, "Desks")), true);
+         return s.GetExternalNameShort(Receive(s, test::Named(LabelRecord(10001, 0, 0, 0, 11, 10), "Desks")), true);
        },
        "N012"},
       {"a selector name of 4 characters stands for the short name",
        [](CConsoleStore& s) {
-         return s.GetExternalNameShort(Receive(s, LabelRecord(10001, 0, 0, 0, 11, 10, "Desk")), true);
+         return s.GetExternalNameShort(Receive(s, test::Named(LabelRecord(10001, 0, 0, 0, 11, 10), "Desk")), true);
        },
        "Desk"},
       {"a 51st party line",
@@ -86,7 +86,7 @@ TEST(ConsoleStoreLabels, EdgeCases) {
        "255 300 300"},
       {"unknown keys",
        [](CConsoleStore& s) {
-         Receive(s, LabelRecord(10001, 0, 0, 0, 0, 10, "Known"));
+         Receive(s, test::Named(LabelRecord(10001, 0, 0, 0, 0, 10), "Known"));
          std::int16_t number = 5;
          const bool found = s.GetLabelNumber(-1, number);
          return s.GetLabelText(10002, 0, true) + "|" + s.GetDescription(-1) + "|" + s.GetExternalNameLong(77, true) +
@@ -96,7 +96,7 @@ TEST(ConsoleStoreLabels, EdgeCases) {
        "NO LABEL|<Invalid>|NO LABEL|05|0|INVALID FUNCTION TYPE|Partyline"},
       {"client index and label id address the same label",
        [](CConsoleStore& s) {
-         Receive(s, LabelRecord(10042, 0, 0, 0, 12, 53, "Trunk"));
+         Receive(s, test::Named(LabelRecord(10042, 0, 0, 0, 12, 53), "Trunk"));
          s.SetIsoDestination(12, true);
          bool iso = false;
          s.GetIsoDestination(10042, iso);

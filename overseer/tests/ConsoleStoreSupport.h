@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the console store's tests: an expected byte image built
-// field by field, and label records as the server sends them.
+// field by field, and named label records as the server sends them.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/tests/ClientTablesSupport.h"
 #include "common/records/LabelRecord.h"
 #include "common/records/RecordFields.h"
 #include "overseer/CConsoleStore.h"
@@ -42,17 +43,8 @@ class CByteImage {
   std::vector<std::uint8_t> m_bytes;
 };
 
-// A 300-byte label record as the server sends it.
-inline tagLabelInfo LabelRecord(int id, int category, int systemIndex, int kind, int number, int clientType = 0,
-                                const char* selectorName = "") {
-  tagLabelInfo record;
-  std::memset(&record, 0, sizeof record);
-  record.labelId = static_cast<std::int16_t>(id);
-  record.systemType = static_cast<std::uint8_t>(category);
-  record.systemIndex = static_cast<std::uint8_t>(systemIndex);
-  record.labelCategory = static_cast<std::uint8_t>(kind);
-  record.labelType = static_cast<std::uint8_t>(clientType);
-  record.labelIndex = static_cast<std::int16_t>(number);
+// A label record as the server sends it, with a selector name.
+inline tagLabelInfo Named(tagLabelInfo record, const char* selectorName) {
   SetWideField(record.selectorName, selectorName);
   return record;
 }

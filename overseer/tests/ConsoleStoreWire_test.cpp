@@ -62,9 +62,11 @@ std::string Snapshot(CConsoleStore& store) {
 // A store holding a little of everything, as after a login.
 std::unique_ptr<CConsoleStore> FilledStore() {
   auto store = test::NewStore();
-  const tagLabelInfo labels[] = {LabelRecord(10001, 0, 0, 0, 0, 10, "One"), LabelRecord(10002, 0, 0, 1, 0),
+  const tagLabelInfo labels[] = {test::Named(LabelRecord(10001, 0, 0, 0, 0, 10), "One"), LabelRecord(10002, 0, 0, 1, 0),
                                  LabelRecord(10003, 1, 2, 3, 4)};
-  for (const tagLabelInfo& r : labels) Apply(*store, MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE, r.labelId, BytesOf(r));
+  for (const tagLabelInfo& r : labels) {
+    Apply(*store, MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE, r.labelId, BytesOf(r));
+  }
   tagClientCredentials one{0, {}, {}};
   SetWideField(one.loginName, "one");
   Apply(*store, MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS_LIST, 1, BytesOf(one));
