@@ -17,11 +17,6 @@ constexpr std::uint16_t kDefaultLumicastHttpPort = 8080;
 // 0xFFFF as the label of a received record: the start of a new list.
 constexpr int kLabelListStart = 0xFFFF;
 
-bool SameIdentity(const tagLabelInfo& a, const tagLabelInfo& b) {
-  return a.systemType == b.systemType && a.systemIndex == b.systemIndex && a.labelCategory == b.labelCategory &&
-         a.labelIndex == b.labelIndex;
-}
-
 bool IsClientRecordIndex(const char* what, int client) {
   if (IsClientIndex(client)) return true;
   TracePrint("***ERROR*** %s of client %d refused: no such client", what, client);
@@ -49,43 +44,12 @@ bool CClientConfigurationData::CopyIn(const char* what, void* record, std::size_
 // --- Label list ---
 
 bool CClientConfigurationData::SetLabelRecord(int label, const void* block, std::size_t size) {
+  std::lock_guard lock(m_lock);
   if (label == kNoLabel || label == kLabelListStart) {
-    std::lock_guard lock(m_lock);
     Reset();
     return true;
   }
-  if (!IsBlockAcceptable("Label record", block, size, sizeof(tagLabelInfo))) return false;
-  if (!IsLabelIdInRange(label) || size < kLabelIdentityBytes) {
-    TracePrint("***ERROR*** Label record of %zu bytes for label %d refused", size, label);
-    return false;
-  }
-  tagLabelInfo incoming;
-  std::memset(&incoming, 0, sizeof incoming);
-  std::memcpy(&incoming, block, size);
-  if (incoming.labelId != label) {
-    TracePrint("***ERROR*** Label record for label %d refused: it carries id %d", label, incoming.labelId);
-    return false;
-  }
-  std::lock_guard lock(m_lock);
-  return ApplyLabelRecord(label, incoming, size);
-}
-
-bool CClientConfigurationData::ApplyLabelRecord(int label, const tagLabelInfo& incoming, std::size_t size) {
-  const tagLabelInfo* existing = FindRecord(label);
-  if (!existing) {
-    if (CreateLabelWithId(incoming.systemType, incoming.systemIndex, incoming.labelCategory, incoming.labelIndex,
-                          label) < 0) {
-      return false;
-    }
-  } else if (!SameIdentity(incoming, *existing)) {
-    // Lookups by identity must find the label where it now is, and nothing where it was.
-    if (!ChangeIdentity(label, incoming.systemType, incoming.systemIndex, incoming.labelCategory,
-                        incoming.labelIndex)) {
-      return false;
-    }
-  }
-  std::memcpy(FindRecord(label), &incoming, size);
-  return true;
+  return StoreReceivedLabelRecord(label, block, size);
 }
 
 bool CClientConfigurationData::SetLabelList(int count, const void* block, std::size_t size) {
@@ -472,11 +436,8 @@ void CClientConfigurationData::GetSelectorSpacing(std::uint16_t& vertical, std::
 }
 
 bool CClientConfigurationData::GetUserInterfaceFile(int file, std::string& name, std::uint16_t& checksum) const {
-  if (file < 0 || file >= kUserInterfaceFileCount) return false;
   std::lock_guard lock(m_lock);
-  name = WideFieldToUtf8(m_userInterface.files[file].fileName);
-  checksum = m_userInterface.files[file].checksum;
-  return true;
+  return orun::GetUserInterfaceFile(m_userInterface, file, name, checksum);
 }
 
 std::uint32_t CClientConfigurationData::GetUserInterfaceColor(int colour) const {

@@ -213,7 +213,6 @@ class CClientConfigurationData : private CLabelList,
   void ScheduleSave(std::uint32_t delayMs) override { (void)delayMs; }
   void OnSelectorVolumeChanged(int client) override { (void)client; }
 
-  bool ApplyLabelRecord(int label, const tagLabelInfo& incoming, std::size_t size);
   // Copies a checked block into a record under the lock.
   bool CopyIn(const char* what, void* record, std::size_t capacity, const void* block, std::size_t size);
 

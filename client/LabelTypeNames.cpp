@@ -14,6 +14,19 @@ constexpr const char* kRtsKindNames[] = {
 };
 constexpr int kRtsKindCount = sizeof kRtsKindNames / sizeof kRtsKindNames[0];
 
+// RTS alpha function types 0..7: long and short names.
+constexpr const char* kRtsAlphaFunctionNames[][2] = {
+    {" RTS Port", "Port"},
+    {" RTS Partyline", "Partyline"},
+    {" RTS IFB", "IFB"},
+    {" RTS Special List", "Special List"},
+    {" RTS Relay", "Relay"},
+    {" RTS ISO", "ISO"},
+    {" RTS URL Resources", "URL Resources"},
+    {" RTS IFB Special List", "IFB Special List"},
+};
+constexpr int kRtsAlphaFunctionCount = sizeof kRtsAlphaFunctionNames / sizeof kRtsAlphaFunctionNames[0];
+
 }  // namespace
 
 std::string GetClientTypeName(int clientType, bool longName) {
@@ -36,6 +49,11 @@ std::string GetLabelTypeName(int category, int kind, int clientType, bool longNa
     return text;
   }
   return kInvalidLabelTypeText;
+}
+
+std::string GetRtsAlphaFunctionTypeName(int type, bool longName) {
+  if (type < 0 || type >= kRtsAlphaFunctionCount) return kInvalidFunctionTypeText;
+  return kRtsAlphaFunctionNames[type][longName ? 0 : 1];
 }
 
 }  // namespace orun

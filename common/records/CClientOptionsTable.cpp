@@ -19,6 +19,12 @@ CClientOptionsTable::CClientOptionsTable() : m_slots(MakeZeroedArray<tagClientOp
   SetDefaultSipClientOptions(m_sipDefault);
 }
 
+void CClientOptionsTable::Reset() {
+  std::memset(m_slots.get(), 0, sizeof(tagClientOptions) * kMaxClients);
+  SetDefaultPanelClientOptions(m_panelDefault);
+  SetDefaultSipClientOptions(m_sipDefault);
+}
+
 tagClientOptions* CClientOptionsTable::Get(int index) {
   if (index == kDefaultRecord) return &m_panelDefault;
   if (index == kSipDefaultOptions) return &m_sipDefault;

@@ -29,6 +29,8 @@ class CClientOptionsTable {
   CClientOptionsTable(const CClientOptionsTable&) = delete;
   CClientOptionsTable& operator=(const CClientOptionsTable&) = delete;
 
+  // Every client slot zero, both defaults as a new configuration has them.
+  void Reset();
   // Client slot, -1 panel default, -2 SIP default; nullptr otherwise.
   tagClientOptions* Get(int index);
   const tagClientOptions* Get(int index) const;

@@ -26,6 +26,11 @@ class CClientRecordTable {
   const Record* Get(int index) const {
     return index == kDefaultRecord ? &m_default : IsClientIndex(index) ? &m_records[index] : nullptr;
   }
+  // Every record and the default all zero.
+  void Reset() {
+    for (int client = 0; client < kMaxClients; ++client) std::memset(&m_records[client], 0, sizeof(Record));
+    std::memset(&m_default, 0, sizeof m_default);
+  }
   Record& Default() { return m_default; }
   const Record& Default() const { return m_default; }
 

@@ -94,7 +94,10 @@ std::string CLabelList::GetExternalNameLong(int label, bool generate) const {
   if (!r) return kNoLabelText;
   if (!generate || !IsWideFieldEmpty(r->externalNameLong)) return WideFieldToUtf8(r->externalNameLong);
   if (!IsWideFieldEmpty(r->externalNameShort)) return WideFieldToUtf8(r->externalNameShort);
-  if (WideFieldLength(r->selectorName) <= 8) return WideFieldToUtf8(r->selectorName);
+  // An empty selector name is no name to stand in: the generated one follows.
+  if (const std::size_t length = WideFieldLength(r->selectorName); length > 0 && length <= 8) {
+    return WideFieldToUtf8(r->selectorName);
+  }
   // Chosen by the kind alone, whatever the system category.
   return GenerateExternalNameLong(r->labelCategory, r->systemIndex, r->labelIndex);
 }
@@ -103,7 +106,9 @@ std::string CLabelList::GetExternalNameShort(int label, bool generate) const {
   const tagLabelInfo* r = FindRecord(label);
   if (!r) return kNoLabelText;
   if (!generate || !IsWideFieldEmpty(r->externalNameShort)) return WideFieldToUtf8(r->externalNameShort);
-  if (WideFieldLength(r->selectorName) <= 4) return WideFieldToUtf8(r->selectorName);
+  if (const std::size_t length = WideFieldLength(r->selectorName); length > 0 && length <= 4) {
+    return WideFieldToUtf8(r->selectorName);
+  }
   if (r->systemType != kSystemLocal) return {};
   return GenerateExternalNameShort(r->labelCategory, r->labelIndex);
 }

@@ -4,11 +4,17 @@
 #include <cstring>
 
 #include "common/log/Trace.h"
+#include "common/records/BlockCheck.h"
 
 namespace orun {
 namespace {
 
 bool IsLocalTableKind(int kind) { return kind >= kKindClient && kind <= kKindFixedGroup; }
+
+bool SameIdentity(const tagLabelInfo& a, const tagLabelInfo& b) {
+  return a.systemType == b.systemType && a.systemIndex == b.systemIndex && a.labelCategory == b.labelCategory &&
+         a.labelIndex == b.labelIndex;
+}
 
 }  // namespace
 
@@ -26,6 +32,7 @@ void CLabelRegistry::Reset() {
   }
   std::fill_n(m_idTable.get(), kMaxLabels, kNoLabel);
   m_recordCount = 0;
+  m_freeSlotHint = 0;
   std::fill(std::begin(m_localKindCounts), std::end(m_localKindCounts), std::uint16_t{0});
   m_nextLabelId = kFirstLabelId;
   ClearIndexTables();
@@ -34,6 +41,7 @@ void CLabelRegistry::Reset() {
 void CLabelRegistry::ClearIndexTables() { m_index.Clear(); }
 
 void CLabelRegistry::RebuildIndexTables() {
+  m_freeSlotHint = 0;  // received or freed records may leave free slots anywhere
   std::fill(std::begin(m_localKindCounts), std::end(m_localKindCounts), std::uint16_t{0});
   std::fill_n(m_idTable.get(), kMaxLabels, kNoLabel);
   m_nextLabelId = kFirstLabelId;
@@ -90,9 +98,13 @@ bool CLabelRegistry::IsPlaceable(int category, int systemIndex, int kind, int nu
 }
 
 int CLabelRegistry::FindFreeSlotBelowCount() const {
-  for (int slot = 0; slot < m_recordCount; ++slot) {
-    if (m_records[slot].labelId == kNoLabel) return slot;
+  for (int slot = m_freeSlotHint; slot < m_recordCount; ++slot) {
+    if (m_records[slot].labelId == kNoLabel) {
+      m_freeSlotHint = slot;
+      return slot;
+    }
   }
+  m_freeSlotHint = m_recordCount;
   return -1;
 }
 
@@ -194,6 +206,36 @@ int CLabelRegistry::CreateLabelWithId(int category, int systemIndex, int kind, i
   return slot;
 }
 
+bool CLabelRegistry::StoreReceivedLabelRecord(int label, const void* block, std::size_t size) {
+  if (!IsBlockAcceptable("Label record", block, size, sizeof(tagLabelInfo))) return false;
+  if (!IsLabelIdInRange(label) || size < kLabelIdentityBytes) {
+    TracePrint("***ERROR*** Label record of %zu bytes for label %d refused", size, label);
+    return false;
+  }
+  tagLabelInfo incoming;
+  std::memset(&incoming, 0, sizeof incoming);
+  std::memcpy(&incoming, block, size);
+  if (incoming.labelId != label) {
+    TracePrint("***ERROR*** Label record for label %d refused: it carries id %d", label, incoming.labelId);
+    return false;
+  }
+  const tagLabelInfo* existing = FindRecord(label);
+  if (!existing) {
+    if (CreateLabelWithId(incoming.systemType, incoming.systemIndex, incoming.labelCategory, incoming.labelIndex,
+                          label) < 0) {
+      return false;
+    }
+  } else if (!SameIdentity(incoming, *existing)) {
+    // Lookups by identity must find the label where it now is, and nothing where it was.
+    if (!ChangeIdentity(label, incoming.systemType, incoming.systemIndex, incoming.labelCategory,
+                        incoming.labelIndex)) {
+      return false;
+    }
+  }
+  std::memcpy(FindRecord(label), &incoming, size);
+  return true;
+}
+
 bool CLabelRegistry::AddPlaceholderLabel(int labelId) {
   if (!IsLabelIdInRange(labelId)) {
     TracePrint("***ERROR*** Label ID %d refused: outside %d..%d", labelId, kFirstLabelId, kLastLabelId);
@@ -274,6 +316,7 @@ bool CLabelRegistry::DeleteLabel(int label) {
   }
   std::memset(&record, 0, sizeof record);
   record.labelId = kNoLabel;
+  m_freeSlotHint = std::min(m_freeSlotHint, slot);
   // A deleted id must never resolve to a later label that reuses the slot.
   m_idTable[id - kFirstLabelId] = kNoLabel;
   OnLabelDeleted(identity);

@@ -56,6 +56,13 @@ class CLabelRegistry {
   // when the id is out of range or taken, no slot is left or the identity
   // lies outside the tables. The caller copies the record in.
   int CreateLabelWithId(int category, int systemIndex, int kind, int number, int labelId);
+  // Stores a label record received from the server (at most 300 bytes,
+  // holding at least the identity): label must be 10000..29999 and the record
+  // must carry that id. A label not present is created with its id and
+  // identity, a present one whose identity changed moves in the index, then
+  // the bytes are copied over the record. Refused (false, traced, nothing
+  // changed) otherwise, or when the identity lies outside the tables.
+  bool StoreReceivedLabelRecord(int label, const void* block, std::size_t size);
   // A label whose identity is filled in later (file reading); false when the
   // id is out of range or taken or no slot is left.
   bool AddPlaceholderLabel(int labelId);
@@ -121,6 +128,9 @@ class CLabelRegistry {
   int SlotOfId(int labelId) const;
 
   int m_recordCount = 0;
+  // No slot below this one is free: a burst of new labels takes the next
+  // slot at once instead of scanning every slot before it.
+  mutable int m_freeSlotHint = 0;
   ZeroedArray<tagLabelInfo> m_records;  // kMaxLabels; slots past the count are never read
   std::uint16_t m_localKindCounts[3] = {};
   int m_nextLabelId = kFirstLabelId;

@@ -63,24 +63,16 @@ void CSystemSettings::SetClientDisconnectSound(std::uint16_t soundId) {
   m_options.clientDisconnectSoundChecksum = SoundChecksum(soundId);
 }
 
-
 bool CSystemSettings::GetUserInterfaceColor(int colour, std::uint32_t& argb) const {
-  const auto field = UserInterfaceColorField(colour);
-  if (field) argb = LoadField(m_userInterface, field);
-  return field != nullptr;
+  return orun::GetUserInterfaceColor(m_userInterface, colour, argb);
 }
 
 bool CSystemSettings::SetUserInterfaceColor(int colour, std::uint32_t argb) {
-  const auto field = UserInterfaceColorField(colour);
-  if (field) StoreField(m_userInterface, field, argb);
-  return field != nullptr;
+  return orun::SetUserInterfaceColor(m_userInterface, colour, argb);
 }
 
 bool CSystemSettings::SetUserInterfaceFile(int file, std::string_view name, std::uint16_t checksum) {
-  if (file < 0 || file >= kUserInterfaceFileCount) return false;
-  SetWideField(m_userInterface.files[file].fileName, name);
-  m_userInterface.files[file].checksum = checksum;
-  return true;
+  return orun::SetUserInterfaceFile(m_userInterface, file, name, checksum);
 }
 
 void CSystemSettings::ResetUserInterfaceSettings() { orun::ResetUserInterfaceSettings(m_userInterface); }

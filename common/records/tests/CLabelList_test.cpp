@@ -221,6 +221,7 @@ TEST(CLabelList, GeneratedExternalNames) {
       {kSystemRts, 2, kKindClient, 5, "Remote port", "M03:N006", ""},
       {kSystemLocal, 0, kKindClient, 0, "Short", "Short", "N001"},
       {kSystemLocal, 0, kKindClient, 0, "Tiny", "Tiny", "Tiny"},
+      {kSystemLocal, 0, kKindPartyLine, 4, "", "M01:PL05", "PL05"},  // no name at all: generated
       {kSystemLocal, 0, kKindRoute, 0, "Long route name", "", ""},
   };
   for (const Case& c : cases) {
