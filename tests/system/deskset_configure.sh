@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Drives the real deskset's configuration dialog with xdotool under a virtual
-# display (run by xvfb-run). A profile without a server opens the dialog at
+# display (tests/support/with_display.sh). A profile without a server opens the dialog at
 # once; a typed address with port 99999 is refused with its message and the
 # dialog stays; port 4321 and OK store both in the profile's registry.txt
 # and the login dialog follows. Its "Configure..." opens the dialog again,

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real deskset's edit modes against the real crossbar under a virtual
-# display (run by xvfb-run), driven with xdotool through the panel report:
+# display (tests/support/with_display.sh), driven with xdotool through the panel report:
 # - relocation: alice's key 15, then her first selector and her third: the
 #   first lands second, crossbar logs the new assignments, keeps them in its
 #   saved configuration and gives them back at her next login;

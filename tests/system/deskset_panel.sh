@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real deskset's main panel against the real crossbar under a virtual
-# display (run by xvfb-run), driven with xdotool:
+# display (tests/support/with_display.sh), driven with xdotool:
 # - it logs in from its command line; the panel's title is "Orun Deskset",
 #   its panel report (ORUN_TEST_PANEL_REPORT) holds the function keys a
 #   desktop shows, and a screenshot (kept in the test output) shows them
