@@ -3,14 +3,16 @@
 # server itself takes the first display number no other server holds (its
 # lock file and its sockets both), and says which once it accepts clients.
 # So tests started side by side never choose the same number, nor one whose
-# old server is still going away.
+# old server is still going away. -noreset: by default the server resets
+# when its last client leaves and refuses connections meanwhile, so a test
+# that starts its program a second time could find no display.
 #   with_display.sh WIDTHxHEIGHTxDEPTH command [argument...]
 # The command's exit status is the script's; the server ends with it.
 set -u
 screen="$1"
 shift
 log="$(mktemp)"
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 "$screen" -nolisten tcp 2>"$log")
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 "$screen" -nolisten tcp -noreset 2>"$log")
 xvfb=$!
 stop_server() {
   kill "$xvfb" 2>/dev/null

@@ -15,7 +15,7 @@ export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR=
 export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
 mkdir -p "$XDG_RUNTIME_DIR"
 
-fail() { echo "FAIL: $*"; echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u; echo "--- stderr"; cat "$data/stderr.txt"; exit 1; }
+fail() { echo "FAIL: $*"; echo "--- windows"; window_titles; echo "--- stderr"; cat "$data/stderr.txt"; exit 1; }
 
 "$deskset" /profile Studio 2>"$data/stderr.txt" &
 desk_pid=$!

@@ -21,7 +21,7 @@ saved="$data/crossbar/SystemConfiguration.txt"
 
 fail() {
   echo "FAIL: $*"
-  echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u
+  echo "--- windows"; window_titles
   echo "--- panel report"; cat "$ORUN_TEST_PANEL_REPORT" 2>/dev/null || true
   echo "--- saved configuration"; iconv -f UTF-16 -t UTF-8 "$saved" 2>/dev/null || cat "$saved" 2>/dev/null || true
   echo "--- crossbar stdout"; cat "$out"

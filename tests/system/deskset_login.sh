@@ -28,7 +28,7 @@ mkdir -p "$XDG_RUNTIME_DIR"
 
 fail() {
   echo "FAIL: $*"
-  echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u
+  echo "--- windows"; window_titles
   echo "--- crossbar stdout"; cat "$out"
   echo "--- crossbar stderr"; cat "$data/crossbar-err.txt"
   echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true

@@ -29,7 +29,7 @@ mkdir -p "$output"
 
 fail() {
   echo "FAIL: $*"
-  echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u
+  echo "--- windows"; window_titles
   echo "--- panel report"; cat "$ORUN_TEST_PANEL_REPORT" 2>/dev/null || true
   echo "--- crossbar stdout"; cat "$out"
   echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true

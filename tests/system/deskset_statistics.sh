@@ -25,7 +25,7 @@ rate=16000
 
 fail() {
   echo "FAIL: $*"
-  echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u
+  echo "--- windows"; window_titles
   echo "--- statistics report"; cat "$statistics" 2>/dev/null || true
   echo "--- crossbar stdout"; cat "$out"
   echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true
