@@ -145,6 +145,7 @@ TEST(PanelWindowInput, GroupPushToTalkMicrophoneKeyTalksToTheLatchedSelectorsWhi
     rig.PressKey(kMicrophoneKey);
     EXPECT_EQ(rig.TakeRequestsWhen(2), talk);
     EXPECT_TRUE(rig.audio.streaming);
+    if (holdMs > 0) test::PhotographWindow(panel, "panel-group-push-to-talk-held.png");
     test::PumpFor(static_cast<std::uint64_t>(holdMs));
     EXPECT_TRUE(rig.session.requests.empty()) << "talking while held";
     rig.ReleaseKey(kMicrophoneKey);
