@@ -9,8 +9,6 @@ namespace orun {
 
 // "Orun", the short name every caption starts with.
 extern const char* const kProductShortName;
-// The maker, as the copyright line names it.
-extern const char* const kMakerName;
 
 struct AboutBoxTexts {
   std::string caption;      // "About Orun Deskset"

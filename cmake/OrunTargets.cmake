@@ -79,17 +79,9 @@ function(orun_tests name)
 endfunction()
 
 # orun_virtual_display(<var> <WxHxD>): the command prefix that runs a test on
-# a virtual display of its own. Each test starts its search for a free
-# display at a number no other test of the tree starts at: xvfb-run -a alone
-# could pick the number of a display whose server is still going away (its
-# lock gone, its socket not yet), and the test's clients then reach no server.
+# a virtual display of its own, whose number the X server chooses itself
+# (tests/support/with_display.sh).
 function(orun_virtual_display var screen)
-  find_program(XVFB_RUN xvfb-run REQUIRED)
-  get_property(next GLOBAL PROPERTY ORUN_NEXT_DISPLAY)
-  if(NOT next)
-    set(next 100)
-  endif()
-  math(EXPR after "${next} + 10")
-  set_property(GLOBAL PROPERTY ORUN_NEXT_DISPLAY ${after})
-  set(${var} ${XVFB_RUN} -a -n ${next} -s "-screen 0 ${screen}" PARENT_SCOPE)
+  find_program(XVFB Xvfb REQUIRED)
+  set(${var} ${PROJECT_SOURCE_DIR}/tests/support/with_display.sh ${screen} PARENT_SCOPE)
 endfunction()

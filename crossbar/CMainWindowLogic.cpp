@@ -1,5 +1,6 @@
 #include "crossbar/CMainWindowLogic.h"
 
+#include "common/base/MakerTexts.h"
 #include "common/base/SystemTimerResolution.h"
 #include "server/app/CApplication.h"
 #include "server/app/CoreStandIns.h"
@@ -16,6 +17,11 @@ std::string CMainWindowLogic::Title() { return std::string(kProductName) + " Cro
 std::string CMainWindowLogic::AboutCaption() { return "About " + Title(); }
 
 std::string CMainWindowLogic::AboutVersionLine() { return Title() + " " + CrossbarVersionText(); }
+
+std::vector<std::string> CMainWindowLogic::AboutMakerLines() {
+  const MakerLines maker = GetMakerLines();
+  return {maker.maker, maker.copyright, maker.legal, maker.support};
+}
 
 bool CMainWindowLogic::OnCreated() {
   InstallLogPane(&m_pane);

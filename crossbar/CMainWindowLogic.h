@@ -6,6 +6,7 @@
 // Threads: window thread only.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "crossbar/CLogPane.h"
 
@@ -26,6 +27,9 @@ class CMainWindowLogic {
   static std::string Title();
   static std::string AboutCaption();
   static std::string AboutVersionLine();
+  // The maker's four lines under the version line: name, copyright, legal
+  // warning, support.
+  static std::vector<std::string> AboutMakerLines();
 
   // Once the pane exists: routes activity lines to it and starts the server.
   bool OnCreated();

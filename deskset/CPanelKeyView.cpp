@@ -145,6 +145,8 @@ bool CPanelKeyView::CreateKeys(bool groupPushToTalk) {
   CreateFunctionKeys();
   if (groupPushToTalk) {
     m_keys[3].SetStyle(kStyleSelector);
+    // One part, its own picture: a selector-style key without parts is neither drawn nor hit.
+    m_keys[3].SetPictureAndParts(0, 1);
     m_keys[3].SetNoLatch(0, true);
     m_keys[3].SetNoLatch(1, true);
   }

@@ -20,6 +20,9 @@ bool CSkinButton::Create(const CSkinImage* picture, int x, int y, std::uint32_t 
     m_command[1] = {value, kFunctionKeyParameter};
   } else {
     m_command[0].parameter = value;
+    // A one-command key whose face selects the second picture row (the
+    // reveal key's 1021) still posts its command.
+    m_command[1] = m_command[0];
   }
   m_state = state;
   m_toggleMemory = state;

@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WxGuiTestMain.h"
 #include "tests/support/WxScreenshot.h"
 
 namespace orun {
@@ -54,6 +55,22 @@ TEST(CrossbarWindow, OpensShowsItsLinesAndAsksBeforeQuitting) {
   frame->Raise();
   test::PumpFor(300);  // let it paint
   test::PhotographWindow(*frame, "crossbar-window.png");
+
+  // Help/About: the version line and the maker's four lines.
+  wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+  frame->ProcessWindowEvent(about);
+  ASSERT_NE(frame->AboutBox(), nullptr);
+  const std::vector<wxString> lines = frame->AboutBox()->Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(frame->AboutBox()->GetTitle(), "About Orun Crossbar");
+  EXPECT_EQ(lines[0], wxString::FromUTF8(CMainWindowLogic::AboutVersionLine()));
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    wxString line = lines[i];
+    line.Replace("\n", " ");  // as the box wraps it
+    EXPECT_EQ(line, wxString::FromUTF8(CMainWindowLogic::AboutMakerLines()[i - 1]));
+  }
+  test::PhotographWindow(*frame->AboutBox(), "crossbar-about-box.png");
+  frame->AboutBox()->Hide();
 
   // No keeps everything running.
   frame->Close(false);
@@ -93,20 +110,4 @@ TEST(CrossbarWindow, PaneControlKeepsOnlyTheNewestLines) {
 }  // namespace
 }  // namespace orun
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  // No display is a broken fixture, never a reason to pass.
-  if (!std::getenv("DISPLAY")) {
-    std::fprintf(stderr, "FAIL: DISPLAY is not set; this test runs under xvfb-run\n");
-    return 1;
-  }
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "FAIL: the toolkit could not open display %s\n", std::getenv("DISPLAY"));
-    return 1;
-  }
-  wxImage::AddHandler(new wxPNGHandler);
-  const int result = RUN_ALL_TESTS();
-  wxEntryCleanup();
-  return result;
-}
+int main(int argc, char** argv) { return orun::test::RunWxGuiTests(argc, argv); }

@@ -95,6 +95,11 @@ TEST(CMainWindowLogic, AnsweringNoKeepsTheServerRunningAndYesStopsItOnce) {
 TEST(CMainWindowLogic, AboutTexts) {
   EXPECT_EQ(CMainWindowLogic::AboutCaption(), "About Orun Crossbar");
   EXPECT_EQ(CMainWindowLogic::AboutVersionLine().rfind("Orun Crossbar ", 0), 0u);
+  const std::vector<std::string> maker = CMainWindowLogic::AboutMakerLines();
+  ASSERT_EQ(maker.size(), 4u);
+  EXPECT_EQ(maker[0], "Pelliton");
+  EXPECT_EQ(maker[1], "Copyright (C) Pelliton. All rights reserved.");
+  for (const std::string& line : maker) EXPECT_FALSE(line.empty());
 }
 
 TEST(HeadlessRunner, HeadlessWithoutADisplayOrWhenAskedFor) {

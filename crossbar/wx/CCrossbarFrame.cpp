@@ -79,8 +79,10 @@ void CCrossbarFrame::OnClose(wxCloseEvent& event) {
 void CCrossbarFrame::OnExit(wxCommandEvent&) { Close(false); }
 
 void CCrossbarFrame::OnAbout(wxCommandEvent&) {
-  wxMessageBox(FromUtf8(CMainWindowLogic::AboutVersionLine()), FromUtf8(CMainWindowLogic::AboutCaption()),
-               wxOK | wxICON_INFORMATION, this);
+  // Modeless: OK and Cancel hide it, the next Help/About shows it again.
+  if (!m_about) m_about = new CCrossbarAboutDlg(this);
+  m_about->Show();
+  m_about->Raise();
 }
 
 void CCrossbarFrame::OnTimer(wxTimerEvent&) {

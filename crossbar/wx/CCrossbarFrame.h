@@ -9,9 +9,11 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "crossbar/CLogPane.h"
 #include "crossbar/CMainWindowLogic.h"
+#include "crossbar/wx/CCrossbarAboutDlg.h"
 
 namespace orun {
 
@@ -23,6 +25,8 @@ class CCrossbarFrame final : public wxFrame {
   // Moves queued lines into the text control (the timer calls it too).
   void DrainPane();
   wxTextCtrl* PaneControl() const { return m_paneControl; }
+  // The modeless About box once Help/About has opened it; else null.
+  CCrossbarAboutDlg* AboutBox() const { return m_about; }
 
  private:
   void OnClose(wxCloseEvent& event);
@@ -35,6 +39,7 @@ class CCrossbarFrame final : public wxFrame {
   CMainWindowLogic::AskFunction m_ask;
   wxTextCtrl* m_paneControl = nullptr;
   wxTimer m_timer;
+  wxWeakRef<CCrossbarAboutDlg> m_about;  // a child: destroyed with the frame
 };
 
 }  // namespace orun

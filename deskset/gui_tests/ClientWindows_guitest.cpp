@@ -134,7 +134,16 @@ TEST(AboutBox, ShowsDesksetsNamesVersionAndIcon) {
   EXPECT_EQ(about->ProductLine(), wxString::FromUTF8("Orun Deskset " + version));
   EXPECT_TRUE(about->CopyrightLine().Contains("Pelliton"));
   EXPECT_NE(about->FindWindow(wxID_OK), nullptr);
-  test::PhotographWindow(*about, "about-box.png");
+  const wxImage shot = test::PhotographWindow(*about, "about-box.png");
+  // Mostly the dialog's own face, not what the screen held before it.
+  const wxColour face = about->GetBackgroundColour();
+  int faced = 0;
+  for (int y = 0; y < shot.GetHeight(); ++y) {
+    for (int x = 0; x < shot.GetWidth(); ++x) {
+      faced += shot.GetRed(x, y) == face.Red() && shot.GetGreen(x, y) == face.Green() && shot.GetBlue(x, y) == face.Blue();
+    }
+  }
+  EXPECT_GT(faced, shot.GetWidth() * shot.GetHeight() / 2) << "the picture is not the About box";
   DestroyAll();
 }
 

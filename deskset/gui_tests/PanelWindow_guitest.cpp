@@ -175,7 +175,21 @@ TEST(PanelWindow, FunctionKeysAndEverySelectorLookInEachThemeAndScale) {
     for (int k = kFirst; k < kFirst + 14; ++k) EXPECT_TRUE(view.Key(k).IsShown()) << k;
     // The window was fitted to five columns of this scale's keys.
     EXPECT_GE(window->GetClientSize().GetWidth(), 5 * view.Key(kFirst).ClientRect().Width());
-    test::SaveGuiImage(PaintedClient(*window), name);
+    const wxImage picture = PaintedClient(*window);
+    test::SaveGuiImage(picture, name);
+    // The picture shows the states it claims: a talking key red, a
+    // listening one green, on the key's body beside its legend.
+    struct Lit {
+      int key;
+      int red, green;  // which channel leads, by at least 40
+    };
+    for (const Lit& lit : {Lit{kFirst + 9, 1, 0}, Lit{kFirst + 10, 0, 1}}) {
+      const SkinRect& r = view.Key(lit.key).ClientRect();
+      const int x = r.left + r.Width() / 8, y = (r.top + r.bottom) / 2;
+      const int red = picture.GetRed(x, y), green = picture.GetGreen(x, y);
+      EXPECT_GT(lit.red ? red - green : green - red, 40) << "key " << lit.key << " at " << x << "," << y << ": " << red
+                                                          << "/" << green << "/" << int(picture.GetBlue(x, y));
+    }
   }
   window->Destroy();
   test::PumpUntil([] { return wxTopLevelWindows.IsEmpty(); });

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "deskset/gui_tests/ScreenGrab.h"
 #include "tests/support/DaemonProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/WxScreenshot.h"
 
 namespace orun::test {
 
@@ -55,15 +55,6 @@ struct CTestRtspSource {
   std::uint16_t rtspPort = 0;
   std::uint16_t httpPort = 0;
 };
-
-// The screen in rect as an image; not IsOk when it cannot be read.
-inline wxImage GrabScreen(const wxRect& rect) {
-  std::vector<unsigned char> rgb;
-  if (!GrabScreenRgb(rect.x, rect.y, rect.width, rect.height, rgb)) return {};
-  wxImage image(rect.width, rect.height, false);
-  std::copy(rgb.begin(), rgb.end(), image.GetData());
-  return image;
-}
 
 // Whether the middle of the screen's area shows rgb (H.264 and the colour
 // conversions leave it a little off).

@@ -39,9 +39,25 @@ inline wxRect WindowRect(const std::string& id) {
   return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
 }
 
+// Moves the pointer to a point of the screen and waits until it is there.
+// (xdotool's --sync waits for a movement, so it would wait for ever when
+// the pointer is there already.)
+inline void MovePointer(int x, int y) {
+  std::map<std::string, int> at;
+  std::istringstream lines(Shell("xdotool getmouselocation --shell"));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) at[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+  }
+  if (at["X"] == x && at["Y"] == y) return;
+  // Bounded: a point the pointer cannot reach would leave --sync waiting.
+  Shell("timeout 5 xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+}
+
 // A click of the first button at a point of the screen.
 inline void Click(int x, int y) {
-  Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  MovePointer(x, y);
+  Shell("xdotool click 1");
 }
 
 // The titles of the screen's windows, for failure messages.

@@ -27,6 +27,7 @@
 #include "deskset/VideoStreamSettings.h"
 #include "deskset/wx/CWxSkinCanvas.h"
 #include "deskset/wx/DesksetIcons.h"
+#include "deskset/wx/PanelMenuIds.h"
 
 namespace orun {
 
@@ -50,12 +51,14 @@ int KeyOf(const wxKeyEvent& event) {
   return code >= 'A' && code <= 'Z' ? code : 0;
 }
 
-void AddItem(wxMenu& menu, int id, const char* text, bool enabled) {
+void AddItem(wxMenu& menu, int command, const wxString& text, bool enabled) {
+  const int id = panel::MenuItemId(command);
   menu.Append(id, text);
   menu.Enable(id, enabled);
 }
 
-void AddCheck(wxMenu& menu, int id, const char* text, bool enabled, bool checked) {
+void AddCheck(wxMenu& menu, int command, const char* text, bool enabled, bool checked) {
+  const int id = panel::MenuItemId(command);
   menu.AppendCheckItem(id, text);
   menu.Enable(id, enabled);
   menu.Check(id, checked);
@@ -110,7 +113,11 @@ CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
   Bind(wxEVT_QUERY_END_SESSION, [this](wxCloseEvent& event) {
     if (!m_logic.OnQueryEndSession()) event.Veto();
   });
-  Bind(wxEVT_MENU, [this](wxCommandEvent& event) { m_logic.OnCommand(event.GetId(), 0); });
+  // A menu item carries its toolkit id; anything else (the dial pad's dial) its command.
+  Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+    const int command = panel::CommandOfMenuItem(event.GetId());
+    m_logic.OnCommand(command >= 0 ? command : event.GetId(), 0);
+  });
   if (!m_companion && parts.dialogs) {
     m_dialogs = parts.dialogs(*this, *this);
     m_session.SetDialogs(m_dialogs.get());
@@ -326,7 +333,15 @@ void CDesksetDlg::PlaceStatusLine() {
 
 void CDesksetDlg::SetShape(const std::optional<SkinRect>& shape) {
   if (!shape) {
+    // An empty region only forgets the toolkit's copy: the window and its
+    // client area (whose shape also decides where the mouse is taken) keep
+    // their cut until each shape is removed.
     wxDialog::SetShape(wxRegion());
+    for (GtkWidget* widget : {m_widget, m_wxwindow}) {
+      if (GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr) {
+        gdk_window_shape_combine_region(window, nullptr, 0, 0);
+      }
+    }
     return;
   }
   const SkinRect& r = *shape;
@@ -373,7 +388,7 @@ void CDesksetDlg::ShowWindowMenu(const WindowMenuState& s) {
   AddItem(menu, kCompact, "Compact", s.compact);
   AddItem(menu, kExpand, "Expand", s.expand);
   menu.AppendSeparator();
-  AddItem(menu, 32909, "Selector Volume Reset", s.selectorVolumeReset);
+  AddItem(menu, kSelectorVolumeReset, "Selector Volume Reset", s.selectorVolumeReset);
   AddItem(menu, kMicrophone, "Microphone On/Off", s.microphone);
   AddItem(menu, kSpeaker, "Speaker On/Off", s.speaker);
   AddItem(menu, kMasterVolumeUpMenu, "Master Volume +", s.masterVolumeUp);
@@ -387,15 +402,16 @@ void CDesksetDlg::ShowWindowMenu(const WindowMenuState& s) {
 }
 
 void CDesksetDlg::ShowSelectorMenu(const SelectorMenuState& s) {
+  using namespace panel;
   wxMenu menu;
-  AddItem(menu, 32891, "Selector Volume +", s.volumeUp);
-  AddItem(menu, 32892, "Selector Volume -", s.volumeDown);
-  AddItem(menu, 32909, "Selector Volume Reset", true);
+  AddItem(menu, kSelectorVolumeUpFromMenu, "Selector Volume +", s.volumeUp);
+  AddItem(menu, kSelectorVolumeDownFromMenu, "Selector Volume -", s.volumeDown);
+  AddItem(menu, kSelectorVolumeReset, "Selector Volume Reset", true);
   menu.AppendSeparator();
-  AddItem(menu, 32894, "Release Remote Talk", s.entries.releaseRemoteTalk);
-  AddItem(menu, 32898, s.entries.ClientLoginText(), s.entries.clientLogin);
-  AddItem(menu, 32901, "Dial Pad", s.entries.dialPad);
-  AddItem(menu, 32910, "Disconnect", s.entries.disconnect);
+  AddItem(menu, kReleaseRemoteTalk, "Release Remote Talk", s.entries.releaseRemoteTalk);
+  AddItem(menu, kClientLogin, s.entries.ClientLoginText(), s.entries.clientLogin);
+  AddItem(menu, kDialPadFromMenu, "Dial Pad", s.entries.dialPad);
+  AddItem(menu, kDisconnect, "Disconnect", s.entries.disconnect);
   PopupMenu(&menu);
 }
 
@@ -497,8 +513,9 @@ void CDesksetDlg::OnRightDown(wxMouseEvent& event) {
   event.Skip();  // the context menu follows
 }
 
-void CDesksetDlg::OnSize(wxSizeEvent& event) {
-  event.Skip();
+void CDesksetDlg::OnSize(wxSizeEvent&) {
+  // Not skipped: the dialog's own layout would stretch its only child, the
+  // status line, over the keys.
   if (m_sizing) m_logic.OnSizing(m_keys.KeyArea().Width());
   m_logic.OnSize();
   PlaceStatusLine();

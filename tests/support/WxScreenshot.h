@@ -7,18 +7,19 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "tests/support/ScreenGrab.h"
 
 namespace orun::test {
 
@@ -51,18 +52,72 @@ inline void SaveGuiImage(const wxImage& image, const std::string& name) {
   std::printf("screenshot: %s\n", path.c_str());
 }
 
-// What the screen shows of the window, frame included.
-inline wxImage ScreenImageOf(wxWindow& window) {
-  const wxRect rect = window.GetScreenRect();
-  wxBitmap shot(rect.GetWidth(), rect.GetHeight(), 24);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
-  }
-  return shot.ConvertToImage();
+// The screen in rect as an image, read from the X server (the toolkit's
+// own screen copy can give back what the screen held before); not IsOk
+// when it cannot be read.
+inline wxImage GrabScreen(const wxRect& rect) {
+  std::vector<unsigned char> rgb;
+  if (!GrabScreenRgb(rect.x, rect.y, rect.width, rect.height, rgb)) return {};
+  wxImage image(rect.width, rect.height, false);
+  std::copy(rgb.begin(), rgb.end(), image.GetData());
+  return image;
 }
 
-inline void PhotographWindow(wxWindow& window, const std::string& name) { SaveGuiImage(ScreenImageOf(window), name); }
+// True when every pixel of the image has the first pixel's colour: a
+// window region that shows nothing drawn.
+inline bool IsUniform(const wxImage& image) {
+  const int n = image.GetWidth() * image.GetHeight();
+  const unsigned char* rgb = image.GetData();
+  for (int i = 1; i < n; ++i) {
+    if (rgb[3 * i] != rgb[0] || rgb[3 * i + 1] != rgb[1] || rgb[3 * i + 2] != rgb[2]) return false;
+  }
+  return true;
+}
+
+// Counts the paints of one window while it lives.
+class CPaintWatch {
+ public:
+  explicit CPaintWatch(wxWindow& window) : m_window(window) {
+    m_window.Bind(wxEVT_PAINT, &CPaintWatch::OnPaint, this);
+  }
+  ~CPaintWatch() { m_window.Unbind(wxEVT_PAINT, &CPaintWatch::OnPaint, this); }
+  CPaintWatch(const CPaintWatch&) = delete;
+  CPaintWatch& operator=(const CPaintWatch&) = delete;
+  int Paints() const { return m_paints; }
+
+ private:
+  void OnPaint(wxPaintEvent& event) {
+    ++m_paints;
+    event.Skip();  // the window paints itself as ever
+  }
+  wxWindow& m_window;
+  int m_paints = 0;
+};
+
+// What the screen shows of the window, frame included, once the window is
+// on the screen and has painted all of itself since this call.
+inline wxImage ScreenImageOf(wxWindow& window) {
+  EXPECT_TRUE(PumpUntil([&] { return window.IsShownOnScreen(); })) << "the window never reached the screen";
+  {
+    CPaintWatch watch(window);
+    window.Refresh();
+    window.Update();
+    EXPECT_TRUE(PumpUntil([&] { return watch.Paints() > 0; })) << "the window never painted";
+  }
+  // A question the X server answers on the toolkit's connection: once the
+  // answer is back, the paint sent before it is on the screen for the
+  // grab's own connection to read.
+  (void)wxGetMousePosition();
+  return GrabScreen(window.GetScreenRect());
+}
+
+// Photographs the painted window into the output folder; returns the
+// picture, which must show something drawn.
+inline wxImage PhotographWindow(wxWindow& window, const std::string& name) {
+  const wxImage image = ScreenImageOf(window);
+  SaveGuiImage(image, name);
+  EXPECT_FALSE(IsUniform(image)) << name << " shows nothing drawn";
+  return image;
+}
 
 }  // namespace orun::test

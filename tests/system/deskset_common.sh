@@ -11,6 +11,12 @@ await_crossbar() {
   return 1
 }
 
+# The titles of the display's windows, for failure messages; none is no
+# failure of its own (the tests run under set -e and pipefail).
+window_titles() {
+  xwininfo -root -tree | grep -o '"[^"]*"' | sort -u || true
+}
+
 # The id of the window whose title matches $1 (a regular expression),
 # within 10 s; fails when deskset ends first.
 window() {

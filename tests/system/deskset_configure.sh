@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Drives the real deskset's configuration dialog with xdotool under a virtual
-# display (run by xvfb-run). A profile without a server opens the dialog at
+# display (tests/support/with_display.sh). A profile without a server opens the dialog at
 # once; a typed address with port 99999 is refused with its message and the
 # dialog stays; port 4321 and OK store both in the profile's registry.txt
 # and the login dialog follows. Its "Configure..." opens the dialog again,
@@ -15,7 +15,7 @@ export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR=
 export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
 mkdir -p "$XDG_RUNTIME_DIR"
 
-fail() { echo "FAIL: $*"; echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u; echo "--- stderr"; cat "$data/stderr.txt"; exit 1; }
+fail() { echo "FAIL: $*"; echo "--- windows"; window_titles; echo "--- stderr"; cat "$data/stderr.txt"; exit 1; }
 
 "$deskset" /profile Studio 2>"$data/stderr.txt" &
 desk_pid=$!

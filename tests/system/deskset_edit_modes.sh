@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real deskset's edit modes against the real crossbar under a virtual
-# display (run by xvfb-run), driven with xdotool through the panel report:
+# display (tests/support/with_display.sh), driven with xdotool through the panel report:
 # - relocation: alice's key 15, then her first selector and her third: the
 #   first lands second, crossbar logs the new assignments, keeps them in its
 #   saved configuration and gives them back at her next login;
@@ -21,7 +21,7 @@ saved="$data/crossbar/SystemConfiguration.txt"
 
 fail() {
   echo "FAIL: $*"
-  echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u
+  echo "--- windows"; window_titles
   echo "--- panel report"; cat "$ORUN_TEST_PANEL_REPORT" 2>/dev/null || true
   echo "--- saved configuration"; iconv -f UTF-16 -t UTF-8 "$saved" 2>/dev/null || cat "$saved" 2>/dev/null || true
   echo "--- crossbar stdout"; cat "$out"

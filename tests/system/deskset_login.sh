@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real deskset logs in to the real crossbar under a virtual display (run
-# by xvfb-run), driven with xdotool:
+# by tests/support/with_display.sh), driven with xdotool:
 # - from its command line (server, name and password imposed): LOGIN logs
 #   alice in (crossbar logs it), the panel shows, and SIGTERM logs out
 #   (crossbar logs it) and ends deskset with 0;
@@ -28,7 +28,7 @@ mkdir -p "$XDG_RUNTIME_DIR"
 
 fail() {
   echo "FAIL: $*"
-  echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u
+  echo "--- windows"; window_titles
   echo "--- crossbar stdout"; cat "$out"
   echo "--- crossbar stderr"; cat "$data/crossbar-err.txt"
   echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true

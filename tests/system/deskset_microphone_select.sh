@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real panel's microphone-select key under a virtual display (run by
-# xvfb-run): crossbar, alice on the real deskset with two microphones on one
+# tests/support/with_display.sh): crossbar, alice on the real deskset with two microphones on one
 # private PulseAudio daemon (her profile's headset and speakerphone) and a
 # master volume of -2000 in her profile (of 0 to -5000: -38.40 dB of the
 # output's 96 dB), bob an orun-station on the same

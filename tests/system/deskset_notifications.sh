@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real deskset's answers to crossbar's notifications under a virtual
-# display (run by xvfb-run), read through its panel report
+# display (tests/support/with_display.sh), read through its panel report
 # (ORUN_TEST_PANEL_REPORT): alice on deskset has two talk keys to bob and
 # ACTIVATE_TALK_SELECTOR_ON_CALL_NOTIFICATION, bob is an orun-station driven
 # through a FIFO.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real deskset's main panel against the real crossbar under a virtual
-# display (run by xvfb-run), driven with xdotool:
+# display (tests/support/with_display.sh), driven with xdotool:
 # - it logs in from its command line; the panel's title is "Orun Deskset",
 #   its panel report (ORUN_TEST_PANEL_REPORT) holds the function keys a
 #   desktop shows, and a screenshot (kept in the test output) shows them
@@ -29,7 +29,7 @@ mkdir -p "$output"
 
 fail() {
   echo "FAIL: $*"
-  echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u
+  echo "--- windows"; window_titles
   echo "--- panel report"; cat "$ORUN_TEST_PANEL_REPORT" 2>/dev/null || true
   echo "--- crossbar stdout"; cat "$out"
   echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the real deskset under a virtual display (run by xvfb-run) with a
+# Starts the real deskset under a virtual display (tests/support/with_display.sh) with a
 # command line that imposes the server and the credentials, waits for its
 # login dialog to appear, checks what the start wrote (profile, data folder,
 # debug log, no password in it), then sends SIGTERM, which closes the

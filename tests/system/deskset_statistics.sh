@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real deskset's statistics dialog against the real crossbar under a
-# virtual display (run by xvfb-run), driven with xdotool. Alice runs deskset
+# virtual display (tests/support/with_display.sh), driven with xdotool. Alice runs deskset
 # (logged in from its command line), bob an orun-station whose microphone,
 # a source of a private PulseAudio daemon, plays a tone:
 # - the statistics key (7) opens the "Deskset Statistics" window with alice's name;
@@ -25,7 +25,7 @@ rate=16000
 
 fail() {
   echo "FAIL: $*"
-  echo "--- windows"; xwininfo -root -tree | grep -o '"[^"]*"' | sort -u
+  echo "--- windows"; window_titles
   echo "--- statistics report"; cat "$statistics" 2>/dev/null || true
   echo "--- crossbar stdout"; cat "$out"
   echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true

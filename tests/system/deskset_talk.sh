@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An operator's keys on the real panel let a second station hear her and
-# let her hear it, under a virtual display (run by xvfb-run): crossbar,
+# let her hear it, under a virtual display (tests/support/with_display.sh): crossbar,
 # alice on the real deskset (logged in from its command line, her headset a
 # microphone and a speaker of one private PulseAudio daemon) with a talk
 # selector to bob (Ctrl+F5 its hot key) and a listen selector to him, bob

@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "deskset/gui_tests/ScreenGrab.h"
+#include "tests/support/ScreenGrab.h"
 
 int main(int argc, char** argv) {
   if (argc != 6) {

@@ -1,7 +1,8 @@
 #pragma once
-// What the screen shows, as the X server has it: video sinks draw in native
-// child windows, which the toolkit's screen copies leave out. Kept apart
-// from the tests, whose headers Xlib's macros would break.
+// What the screen shows, as the X server has it: the toolkit's screen copies
+// leave native child windows (video sinks) out and may give back what the
+// screen held before a window was drawn. Kept apart from the tests, whose
+// headers Xlib's macros would break.
 #include <vector>
 
 namespace orun::test {
