@@ -99,6 +99,7 @@ ssize_t CDeadlineStream::read(char* ptr, size_t size) {
     } else if (!wouldBlock) {
       return n == 0 ? 0 : -1;
     } else if (!WaitReady(waitFor, m_deadline)) {
+      m_missedDeadline = true;
       return -1;
     }
   }

@@ -30,6 +30,8 @@ class CDeadlineStream final : public httplib::Stream {
   void SetDeadline(Clock::time_point deadline) { m_deadline = deadline; }
   // The TLS handshake within the deadline; false on failure or time-out.
   bool Handshake();
+  // A read has met the deadline: the connection is done with.
+  bool MissedDeadline() const { return m_missedDeadline; }
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -55,6 +57,7 @@ class CDeadlineStream final : public httplib::Stream {
   char m_buffer[kBufferBytes];
   std::size_t m_bufferBegin = 0;
   std::size_t m_bufferEnd = 0;
+  bool m_missedDeadline = false;
 };
 
 }  // namespace orun

@@ -68,7 +68,7 @@ void CGuardedHttpServer::Serve(socket_t sock, SSL* ssl) {
     if (!stream.WaitForRequest(m_limits.idleMs)) return;
     stream.SetDeadline(CDeadlineStream::Clock::now() + m_limits.requestDeadline);
     bool closed = false;
-    if (!process_request(stream, left == 1 || Stopping(), closed, nullptr) || closed) return;
+    if (!process_request(stream, left == 1 || Stopping(), closed, nullptr) || closed || stream.MissedDeadline()) return;
   }
 }
 
