@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "server/web/CDeadlineStream.h"
 
 namespace orun {
@@ -22,6 +25,30 @@ std::string PeerAddress(socket_t sock) {
   return ip;
 }
 
+// A request read from text; the answer is dropped.
+class CTextStream final : public httplib::Stream {
+ public:
+  explicit CTextStream(std::string_view text) : m_text(text) {}
+  bool is_readable() const override { return true; }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const std::size_t count = std::min(size, m_text.size());
+    m_text.copy(ptr, count);
+    m_text.remove_prefix(count);
+    return static_cast<ssize_t>(count);
+  }
+  ssize_t write(const char*, size_t size) override { return static_cast<ssize_t>(size); }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { get_remote_ip_and_port(ip, port); }
+  socket_t socket() const override { return INVALID_SOCKET; }
+
+ private:
+  std::string_view m_text;
+};
+
 }  // namespace
 
 CGuardedHttpServer::CGuardedHttpServer(const HttpConnectionLimits& limits, const CTlsServerContext* tls)
@@ -35,6 +62,15 @@ bool CGuardedHttpServer::is_valid() const { return m_tls == nullptr || m_tls->Co
 void CGuardedHttpServer::DeepenListenQueue() {
   const socket_t sock = svr_sock_;
   if (sock != INVALID_SOCKET) ::listen(sock, kListenQueue);
+}
+
+void CGuardedHttpServer::PrepareRequestHandling() {
+  for (const std::string_view request : {"GET /.prepare HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                                         "POST /.prepare HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n"}) {
+    CTextStream stream(request);
+    bool closed = false;
+    (void)process_request(stream, true, closed, nullptr);
+  }
 }
 
 bool CGuardedHttpServer::process_and_close_socket(socket_t sock) {

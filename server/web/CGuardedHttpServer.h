@@ -27,6 +27,11 @@ class CGuardedHttpServer final : public httplib::Server {
   bool is_valid() const override;
   // After binding: a listen queue that holds a burst of connections.
   void DeepenListenQueue();
+  // Before serving, on the owner's thread: one GET and one POST outside the
+  // interface's paths through the library's request handling, so its
+  // lazily built tables exist before the workers share them (ThreadSanitizer
+  // cannot see the library's own guard of them, as it is not instrumented).
+  void PrepareRequestHandling();
 
  private:
   bool process_and_close_socket(socket_t sock) override;

@@ -86,6 +86,7 @@ bool CHttpListener::Bind(std::uint16_t port) {
 }
 
 void CHttpListener::Start() {
+  m_server->PrepareRequestHandling();
   m_served.store(false, std::memory_order_release);
   m_thread = std::thread([this] {
     m_server->listen_after_bind();
