@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -160,6 +161,15 @@ int CIpSocket2::ConnectWithTimeout() {
   return 0;
 }
 
+void CIpSocket2::SendWithoutDelay() {
+  // A control message is small and its answer awaited: held back until the
+  // peer acknowledges the last one (Nagle), it meets the peer's delayed
+  // acknowledgement and waits tens of milliseconds.
+  const int on = 1;
+  if (setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+    TracePrint("ERROR: %s Socket failed to set TCP_NODELAY (%d)", m_protocolText.c_str(), errno);
+}
+
 void CIpSocket2::MarkConnected() {
   std::uint32_t p = m_permissions & ~kIpsoRoleBits & ~static_cast<std::uint32_t>(kIpsoSendTo);
   if (m_protocol == IpProtocol::Udp) p |= kIpsoConnect;
@@ -268,6 +278,7 @@ int CIpSocket2::ConnectTcp(std::uint32_t localAddressHost, std::uint16_t localPo
   if (ConnectWithTimeout() != 0) return Fail(1);
   ReadLocalAddress();  // the address and port the system chose for this link
   AddSocketToFlow(m_socket, m_remote.addressNet, QosTrafficType::AudioVideo);
+  SendWithoutDelay();
   return 0;
 }
 
@@ -330,6 +341,7 @@ bool CIpSocket2::AttachAccepted(CIpSocket2& listener) {
   ReadLocalAddress();
   GetSendBufferSize(&m_sendSize);
   AddSocketToFlow(m_socket, m_remote.addressNet, QosTrafficType::AudioVideo);
+  SendWithoutDelay();
   return true;
 }
 

@@ -124,6 +124,8 @@ class CIpSocket2 : public CQwave {
   int SendImpl(const void* data, int length, int flags, const IpAddressRecord* to);
   void ReadLocalAddress();
   void MarkConnected();
+  // TCP links send each write at once (TCP_NODELAY).
+  void SendWithoutDelay();
   int Fail(int result);  // closes the socket of a failed role and returns result
 
   int m_socket = kInvalidSocket;

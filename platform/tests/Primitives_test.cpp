@@ -36,7 +36,7 @@ TEST(CEvent, WakesAWaiterOnAnotherThread) {
 }
 
 TEST(CTimedLock, GivesUpAfterItsTimeOutWhileAnotherThreadHoldsTheMutex) {
-  std::timed_mutex mutex;
+  CTimedMutex mutex;
   {
     CTimedLock free(mutex, 0);
     EXPECT_TRUE(free.IsLocked());
@@ -50,12 +50,12 @@ TEST(CTimedLock, GivesUpAfterItsTimeOutWhileAnotherThreadHoldsTheMutex) {
 }
 
 TEST(CTimedLock, GetsTheMutexWhenItIsReleasedWithinTheTimeOut) {
-  std::timed_mutex mutex;
-  mutex.lock();
+  CTimedMutex mutex;
+  ASSERT_TRUE(mutex.TryLock());
   std::atomic<bool> locked{false};
   std::thread waiter([&] { locked = CTimedLock(mutex, 5000).IsLocked(); });
   SleepMs(5);
-  mutex.unlock();
+  mutex.Unlock();
   waiter.join();
   EXPECT_TRUE(locked.load());
 }

@@ -9,7 +9,6 @@
 #include "common/records/ClientTypes.h"
 #include "common/net/MessageParsers.h"
 #include "common/log/Trace.h"
-#include "platform/CTimedLock.h"
 #include "common/net/IpAddressText.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CConfigurationData.h"
@@ -46,6 +45,12 @@ constexpr std::uint16_t kLegacyDisableBits = 200;
 constexpr std::uint8_t kOldIosAlwaysOnOption = 0x10;
 
 std::uint32_t TraceId(int client) { return TraceCode(kTraceClientHandler, static_cast<std::uint32_t>(client)); }
+
+// Stations leaving together queue for the control mutexes, each logout
+// holding them for its reset: 1,000 at once must all get them in turn, not
+// reset a session the mixer may still read. A thread that holds one this
+// long has hung, and the logout goes on as it must.
+constexpr std::uint32_t kLogoutControlWaitMs = 20000;
 
 }  // namespace
 
@@ -332,10 +337,10 @@ void CClientLogin::Logout() {
     TraceInfo(TraceId(client), "[%s]: Audio Send/Receive Threads stopped", m_context.Name());
     {
       // Always data processing first, then the mixer: the order every holder of both keeps.
-      const CControlMutex::CLock processing = DataProcessingControlMutex().AcquireControl();
+      const CControlMutex::CLock processing = DataProcessingControlMutex().AcquireControl(kLogoutControlWaitMs);
       if (!processing.IsAcquired())
         TraceError(TraceId(client), "***ERROR*** Client logoff sequence unable to get control of Data Processing thread!");
-      const CControlMutex::CLock mixer = MixerControlMutex().AcquireControl();
+      const CControlMutex::CLock mixer = MixerControlMutex().AcquireControl(kLogoutControlWaitMs);
       if (!mixer.IsAcquired())
         TraceError(TraceId(client), "***ERROR*** Client logoff sequence unable to get control of Audio Mix thread!");
       const CConfigurationEditLock store(m_context.Config());  // innermost, after both control mutexes

@@ -1,6 +1,7 @@
 #pragma once
 // The two control mutexes that serialise the audio path: data processing's
-// and the mixer's. Each is waited for at most 200 ms, and whoever needs
+// and the mixer's. Each is waited for at most 200 ms (a logout, which must
+// not reset a session the mixer may read, waits longer), and whoever needs
 // both takes data processing's first, then the mixer's, and releases them
 // in reverse (data processing, the logout). The mixer holds its own for each
 // 5 ms cycle; data processing holds its own for the resolution part of each
@@ -81,7 +82,7 @@ class CControlMutex {
 
   const char* const m_name;
   const std::uint32_t m_traceCategory;
-  std::timed_mutex m_mutex;
+  CTimedMutex m_mutex;
   std::atomic<bool> m_exists{false};
   std::atomic<std::uint32_t> m_timeouts{0};
 };

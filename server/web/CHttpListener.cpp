@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 
 #include "platform/Clock.h"
+#include "server/web/CGuardedHttpServer.h"
+#include "server/web/CTlsServerContext.h"
 
 namespace orun {
 namespace {
@@ -16,6 +18,12 @@ void ReuseAddressOnly(socket_t sock) {
 std::string_view HeaderOf(const httplib::Request& request, const char* name) {
   const auto found = request.headers.find(name);
   return found == request.headers.end() ? std::string_view{} : std::string_view(found->second);
+}
+
+// A request has a body only when it gives its length or sends it in chunks
+// (as curl -X POST without data sends neither).
+bool HasBody(const httplib::Request& request) {
+  return request.has_header("Content-Length") || request.has_header("Transfer-Encoding");
 }
 
 void Answer(const ApiResourceSet& resources, const httplib::Request& request, httplib::Response& response) {
@@ -40,10 +48,13 @@ void Answer(const ApiResourceSet& resources, const httplib::Request& request, ht
 
 }  // namespace
 
-CHttpListener::CHttpListener() : m_server(std::make_unique<httplib::Server>()) {}
+CHttpListener::CHttpListener(const HttpConnectionLimits& limits)
+    : m_server(std::make_unique<CGuardedHttpServer>(limits, nullptr)) {}
 
-CHttpListener::CHttpListener(const std::string& certificateFile, const std::string& privateKeyFile)
-    : m_server(std::make_unique<httplib::SSLServer>(certificateFile.c_str(), privateKeyFile.c_str())) {}
+CHttpListener::CHttpListener(const std::string& certificateFile, const std::string& privateKeyFile,
+                             const HttpConnectionLimits& limits)
+    : m_tls(std::make_unique<CTlsServerContext>(certificateFile, privateKeyFile)),
+      m_server(std::make_unique<CGuardedHttpServer>(limits, m_tls.get())) {}
 
 CHttpListener::~CHttpListener() { Stop(); }
 
@@ -51,12 +62,11 @@ bool CHttpListener::IsValid() const { return m_server->is_valid(); }
 
 void CHttpListener::Route(const ApiResourceSet& resources, const std::string& documentRoot) {
   m_server->set_socket_options(ReuseAddressOnly);
-  m_server->set_keep_alive_timeout(1);
   m_server->set_payload_max_length(kApiBodyLimitBytes);
   if (!documentRoot.empty()) m_server->set_mount_point("/", documentRoot);
   const ApiResourceSet* set = &resources;
   m_server->set_pre_routing_handler([set](const httplib::Request& request, httplib::Response& response) {
-    if (!IsApiPath(request.path) || request.method == "PUT" || request.method == "POST")
+    if (!IsApiPath(request.path) || (HasBody(request) && (request.method == "PUT" || request.method == "POST")))
       return httplib::Server::HandlerResponse::Unhandled;
     Answer(*set, request, response);
     return httplib::Server::HandlerResponse::Handled;
@@ -69,9 +79,14 @@ void CHttpListener::Route(const ApiResourceSet& resources, const std::string& do
   m_server->Post(apiPaths, withBody);
 }
 
-bool CHttpListener::Bind(std::uint16_t port) { return m_server->bind_to_port("0.0.0.0", port); }
+bool CHttpListener::Bind(std::uint16_t port) {
+  if (!m_server->bind_to_port("0.0.0.0", port)) return false;
+  m_server->DeepenListenQueue();
+  return true;
+}
 
 void CHttpListener::Start() {
+  m_server->PrepareRequestHandling();
   m_served.store(false, std::memory_order_release);
   m_thread = std::thread([this] {
     m_server->listen_after_bind();

@@ -9,8 +9,9 @@
 // know, and lower-case ones, get 400 before any handler.
 //
 // Listening sockets take SO_REUSEADDR alone, so a second process cannot
-// bind the same port; idle keep-alive connections are closed after 1 s so a
-// stop does not wait long for them.
+// bind the same port. Connections are served as CGuardedHttpServer says;
+// idle keep-alive connections are closed after 1 s so a stop does not wait
+// long for them.
 //
 // Threads: the owner calls everything but the handlers, which run on the
 // library's worker threads. Stop returns once every running request ended.
@@ -21,21 +22,22 @@
 #include <thread>
 
 #include "server/web/ApiResources.h"
-
-namespace httplib {
-class Server;
-}
+#include "server/web/HttpConnectionLimits.h"
 
 namespace orun {
+
+class CGuardedHttpServer;
+class CTlsServerContext;
 
 inline constexpr std::size_t kApiBodyLimitBytes = 4 * 1024 * 1024;
 
 class CHttpListener {
  public:
   // Plain HTTP.
-  CHttpListener();
+  explicit CHttpListener(const HttpConnectionLimits& limits = {});
   // HTTPS with PEM certificate and private key files.
-  CHttpListener(const std::string& certificateFile, const std::string& privateKeyFile);
+  CHttpListener(const std::string& certificateFile, const std::string& privateKeyFile,
+                const HttpConnectionLimits& limits = {});
   ~CHttpListener();
   CHttpListener(const CHttpListener&) = delete;
   CHttpListener& operator=(const CHttpListener&) = delete;
@@ -50,7 +52,8 @@ class CHttpListener {
   void Stop();
 
  private:
-  std::unique_ptr<httplib::Server> m_server;
+  std::unique_ptr<CTlsServerContext> m_tls;  // before the server, which uses it
+  std::unique_ptr<CGuardedHttpServer> m_server;
   std::thread m_thread;
   std::atomic<bool> m_served{false};  // the serving loop has returned
 };

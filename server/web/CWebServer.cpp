@@ -7,6 +7,7 @@
 
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
+#include "server/web/CTlsServerContext.h"
 
 namespace orun {
 namespace {
@@ -74,6 +75,12 @@ void CWebServer::StartHttps(const WebServerSettings& settings, const std::string
   // Anything under the document root could be fetched by anyone.
   if (IsInside(key, documentRoot) || IsInside(certificate, documentRoot)) {
     LogActivity("[Web Server]: HTTPS not served: the certificate and private key must not lie under 'Web Resources'");
+    return;
+  }
+  // As ssh refuses such keys: a key others can read is no longer private.
+  if (IsOpenToOthers(key.string())) {
+    LogActivity("[Web Server]: HTTPS not served: the private key file %s is open to group or others (chmod 600 it)",
+                key.string().c_str());
     return;
   }
   auto https = std::make_unique<CHttpListener>(certificate.string(), key.string());

@@ -1,7 +1,8 @@
 #pragma once
 // One start of the REST interface: the document root "Web Resources" in the
 // data folder, the twelve resources, the HTTP listener and, with its port
-// set and its certificate and key usable, the HTTPS listener. A failed HTTP
+// set and its certificate and key usable (the key file open to its owner
+// alone), the HTTPS listener. A failed HTTP
 // start serves nothing; a failed HTTPS start is logged and HTTP serves on.
 //
 // Threads: the web server thread calls everything; the resources serve on

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,6 +36,13 @@ int TosOf(const CIpSocket2& s) {
   return tos;
 }
 
+bool SendsWithoutDelay(const CIpSocket2& s) {
+  int on = 0;
+  socklen_t length = sizeof on;
+  getsockopt(s.GetHandle(), IPPROTO_TCP, TCP_NODELAY, &on, &length);
+  return on != 0;
+}
+
 // A listener, a client connected to it and the accepted server end.
 struct TcpLink {
   CIpSocket listener, client, server;
@@ -59,6 +67,7 @@ TEST(CIpSocket2, TcpLinkCarriesBytesBothWaysWithControlMarking) {
     EXPECT_TRUE(s->GetPermissions() & kIpsoSend);
     EXPECT_TRUE(s->GetPermissions() & kIpsoReceive);
     EXPECT_EQ(TosOf(*s), 0x28 << 2);  // AudioVideo
+    EXPECT_TRUE(SendsWithoutDelay(*s));
   }
   EXPECT_TRUE(link.listener.GetPermissions() & kIpsoAccept);  // ready for the next connection
 

@@ -52,23 +52,25 @@ TEST_F(ClientConnectionHandler, RecordsSentByTheClientAreNotSentBack) {
   EXPECT_TRUE(IdsSent().empty());
 }
 
-TEST_F(ClientConnectionHandler, LogoutWaitsForTheControlMutexesAndGoesOnWithout) {
+TEST_F(ClientConnectionHandler, LogoutWaitsForTheControlMutexesItNeeds) {
   LogIn();
   // Both threads "run": their mutexes exist.
   ASSERT_TRUE(DataProcessingControlMutex().Create());
   ASSERT_TRUE(MixerControlMutex().Create());
   test::CTraceCapture trace;
   std::atomic<bool> held{false};
+  std::atomic<bool> released{false};
   std::thread mixer([&] {
     const CControlMutex::CLock lock = MixerControlMutex().AcquireControl();
     held = true;
-    SleepMs(400);
+    SleepMs(400);  // longer than any other holder's wait
+    released = true;
   });
   ASSERT_TRUE(test::WaitFor([&] { return held.load(); }));
   handler->OnDisconnected();
+  EXPECT_TRUE(released.load()) << "the logout went on before the mixer let go";
   mixer.join();
-  EXPECT_NE(trace.All().find("unable to get control of Audio Mix thread"), std::string::npos);
-  EXPECT_EQ(trace.All().find("unable to get control of Data Processing thread"), std::string::npos);
+  EXPECT_EQ(trace.All().find("unable to get control"), std::string::npos);
   EXPECT_FALSE(world.Session(kPanel).IsActive());
   EXPECT_EQ(world.Session(kPanel).LoginCount().load(), 0u);
   {

@@ -1,5 +1,6 @@
 // Starting and stopping the REST interface: which ports serve, a busy port,
-// HTTPS with a certificate made by openssl and without one, a data folder
+// HTTPS with a certificate made by openssl and without one, its suites as
+// openssl s_client finds them, a key file open to others, a data folder
 // where "Web Resources" cannot be made, and a stop that waits for a running
 // request but not for an idle keep-alive connection.
 #include <gtest/gtest.h>
@@ -36,10 +37,11 @@ class WebServerLifecycle : public ::testing::Test {
   std::string Https(std::uint16_t port) const {
     return "https://127.0.0.1:" + std::to_string(port) + "/api/v1/authentication";
   }
-  void MakeCertificate() const {
+  // keyKind: openssl req's -newkey argument.
+  void MakeCertificate(const std::string& keyKind = "ec -pkeyopt ec_paramgen_curve:prime256v1") const {
     const std::string folder = web.DataFolder();
     const std::string command =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1 "
+        "openssl req -x509 -newkey " + keyKind + " -nodes -days 2 -subj /CN=127.0.0.1 "
         "-addext subjectAltName=IP:127.0.0.1 -keyout '" + folder + "WebServerPrivateKey.pem' -out '" + folder +
         "WebServerCertificate.pem' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "openssl could not make a certificate";
@@ -90,6 +92,45 @@ TEST_F(WebServerLifecycle, HttpsServesWithACertificateMadeByOpenssl) {
   EXPECT_EQ(Curl(LoginArguments(http, kMasterLogin)).status, 200);
   EXPECT_EQ(trace.Count("Server ready for HTTPS connections ...  IP Address: 127.0.0.1:" + std::to_string(https)), 1);
   EXPECT_EQ(trace.Count("PRIVATE KEY"), 0);
+}
+
+TEST_F(WebServerLifecycle, TlsOffersOnlyForwardSecretAeadSuites) {
+  // An RSA key, with which the suites of plain RSA key exchange could be chosen.
+  MakeCertificate("rsa:2048");
+  Start(http, https);
+  ASSERT_TRUE(test::Accepting(https));
+  struct Case {
+    const char* options;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", true},
+                        Case{"-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", true},
+                        Case{"-tls1_3", true},
+                        Case{"-tls1_2 -cipher AES128-SHA", false},
+                        Case{"-tls1_2 -cipher AES256-SHA", false},
+                        Case{"-tls1_2 -cipher ECDHE-RSA-AES128-SHA", false},
+                        Case{"-tls1_2 -cipher ECDHE-RSA-AES256-SHA384", false},
+                        Case{"-tls1_2 -cipher AES128-GCM-SHA256", false}}) {
+    const std::string command = std::string("openssl s_client -connect 127.0.0.1:") + std::to_string(https) + " " +
+                                c.options + " </dev/null >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()) == 0, c.accepted) << c.options;
+  }
+}
+
+TEST_F(WebServerLifecycle, AKeyFileOpenToOthersIsRefusedAndNamed) {
+  MakeCertificate();
+  const std::string key = web.DataFolder() + "WebServerPrivateKey.pem";
+  for (const mode_t mode : {0640, 0604}) {
+    ASSERT_EQ(chmod(key.c_str(), mode), 0);
+    CAccessTokenTable tokens;
+    CWebServer server(ApiContext{web.world.configuration.get(), &tokens});
+    ASSERT_TRUE(server.Start({http, https, "127.0.0.1", web.DataFolder(), "WebServerCertificate.pem",
+                              "WebServerPrivateKey.pem"}));
+    EXPECT_FALSE(server.ServesHttps()) << std::oct << mode;
+    server.Stop();
+  }
+  EXPECT_EQ(trace.Count("[Web Server]: HTTPS not served: the private key file " + key + " is open to group or others"), 2)
+      << trace.All();
 }
 
 TEST_F(WebServerLifecycle, WithoutCertificateFilesHttpServesOnAndTheReasonIsLogged) {

@@ -87,6 +87,23 @@ TEST_F(WebServer, UnknownMethodsAndUnservedOnesAnswerTheirCodes) {
       << trace.All();
 }
 
+TEST_F(WebServer, PostsAndPutsWithoutABodyGetTheCommonHandling) {
+  // curl -X POST without data sends neither a length nor chunks: a request without a body.
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* body;
+  };
+  for (const Case& c : {Case{"POST", "/api/v1/authentication", kMalformed},
+                        Case{"PUT", "/api/v1/authentication", kNotSupported},
+                        Case{"POST", "/api/v1/authentication/x", kUndefined}}) {
+    const HttpAnswer answer = Curl(std::string("-X ") + c.method + " " + Url(port, c.path));
+    EXPECT_EQ(answer.body, c.body) << c.method << " " << c.path;
+    EXPECT_TRUE(answer.HasHeader(kJson)) << answer.headers;
+    EXPECT_TRUE(answer.HasHeader("Access-Control-Allow-Origin: *")) << answer.headers;
+  }
+}
+
 TEST_F(WebServer, LoginsAnswerTheirLevelOrTheirRefusal) {
   struct Case {
     const char* what;

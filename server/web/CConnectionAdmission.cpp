@@ -1,0 +1,24 @@
+#include "server/web/CConnectionAdmission.h"
+
+namespace orun {
+
+bool CConnectionAdmission::Admit(const std::string& address) {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_total >= m_inAll) return false;
+  std::size_t& count = m_byAddress[address];
+  if (count >= m_perAddress) return false;
+  ++count;
+  ++m_total;
+  return true;
+}
+
+void CConnectionAdmission::Release(const std::string& address) {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  const auto found = m_byAddress.find(address);
+  if (found == m_byAddress.end()) return;
+  --m_total;
+  // Peers come and go: keep only addresses that hold connections.
+  if (--found->second == 0) m_byAddress.erase(found);
+}
+
+}  // namespace orun

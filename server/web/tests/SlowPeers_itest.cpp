@@ -1,0 +1,179 @@
+// Peers that open a request and send it a line at a time, never finishing
+// it, against the REST interface on loopback: they hold no worker past the
+// request deadline, are bounded per address and in all, and leave a real
+// request (curl) answered at once.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "server/web/CHttpListener.h"
+#include "server/web/tests/WebTestSupport.h"
+#include "tests/support/WaitFor.h"
+
+namespace orun {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A connection from a chosen loopback address that begins a request and
+// adds a header line at each Drip.
+class CDripPeer {
+ public:
+  CDripPeer(const char* fromAddress, std::uint16_t port) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, fromAddress, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_connected = bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                  connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    Send("POST /api/v1/authentication HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n");
+  }
+  ~CDripPeer() { close(m_fd); }
+  CDripPeer(const CDripPeer&) = delete;
+  CDripPeer& operator=(const CDripPeer&) = delete;
+
+  bool Connected() const { return m_connected; }
+  void Drip() { Send("X-Drip: 1\r\n"); }
+  // True when the server closed the connection within timeoutMs.
+  bool Closed(int timeoutMs) {
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      pollfd entry{m_fd, POLLIN, 0};
+      if (left < 0 || poll(&entry, 1, static_cast<int>(left)) <= 0) return false;
+      char bytes[512];
+      if (recv(m_fd, bytes, sizeof bytes, 0) <= 0) return true;  // an answer before the close is read past
+    }
+  }
+
+ private:
+  void Send(const char* text) { (void)send(m_fd, text, strlen(text), MSG_NOSIGNAL); }
+
+  const int m_fd;
+  bool m_connected = false;
+};
+
+// Drippers kept dripping every 200 ms by a thread of their own.
+class CDripCrowd {
+ public:
+  CDripCrowd(const char* fromAddress, std::uint16_t port, int count) {
+    for (int i = 0; i < count; ++i) m_peers.push_back(std::make_unique<CDripPeer>(fromAddress, port));
+    m_thread = std::thread([this] {
+      while (!m_stop.load()) {
+        for (auto& peer : m_peers) peer->Drip();
+        SleepMs(200);  // the drip's pace, as a slow peer's
+      }
+    });
+  }
+  ~CDripCrowd() {
+    m_stop = true;
+    m_thread.join();
+  }
+  int Connected() const {
+    int count = 0;
+    for (const auto& peer : m_peers) count += peer->Connected() ? 1 : 0;
+    return count;
+  }
+
+ private:
+  std::vector<std::unique_ptr<CDripPeer>> m_peers;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+class SlowPeers : public ::testing::Test {
+ protected:
+  void StartThread() {
+    web.Options().webServerHttpPort = port;
+    thread.Configure(web.world.configuration.get(), "127.0.0.1", web.Server());
+    ASSERT_TRUE(thread.Start());
+    ASSERT_TRUE(test::Accepting(port));
+  }
+  void StartListener(const HttpConnectionLimits& limits) {
+    listener = std::make_unique<CHttpListener>(limits);
+    listener->Route(resources, "");
+    ASSERT_TRUE(listener->Bind(port));
+    listener->Start();
+  }
+  // A real request's status and how long it took.
+  std::pair<int, Clock::duration> TimedLogin() {
+    const auto begin = Clock::now();
+    const int status = test::Curl(test::LoginArguments(port, R"({"LOGIN_NAME":"admin","LOGIN_PASSWORD":"masterpw"})")).status;
+    return {status, Clock::now() - begin};
+  }
+  ~SlowPeers() override {
+    if (listener) listener->Stop();
+    thread.Stop();
+  }
+
+  test::CWebWorld web;
+  std::uint16_t port = test::FreeTcpPort();
+  CWebServerThread thread;
+  CAccessTokenTable tokens;
+  ApiResourceSet resources = MakeApiResources(ApiContext{web.world.configuration.get(), &tokens});
+  std::unique_ptr<CHttpListener> listener;
+};
+
+TEST_F(SlowPeers, LeaveARealRequestAnsweredWithinASecond) {
+  StartThread();
+  struct Case {
+    const char* from;
+    int count;
+  };
+  // As many as the library once had workers, from curl's own address; then
+  // a crowd from one other address.
+  for (const Case& crowd : {Case{"127.0.0.1", 8}, Case{"127.0.0.2", 200}}) {
+    CDripCrowd drippers(crowd.from, port, crowd.count);
+    EXPECT_EQ(drippers.Connected(), crowd.count);
+    SleepMs(500);  // the drip is under way on every connection the server kept
+    const auto [status, took] = TimedLogin();
+    EXPECT_EQ(status, 200) << crowd.count << " drippers";
+    EXPECT_LT(took, std::chrono::seconds(1)) << crowd.count << " drippers";
+  }
+}
+
+TEST_F(SlowPeers, ARequestNotCompleteAtItsDeadlineIsCut) {
+  HttpConnectionLimits limits;
+  limits.requestDeadline = std::chrono::milliseconds(600);
+  StartListener(limits);
+  CDripPeer peer("127.0.0.1", port);
+  ASSERT_TRUE(peer.Connected());
+  const auto begin = Clock::now();
+  bool closed = false;
+  while (!closed && Clock::now() - begin < std::chrono::seconds(10)) {
+    peer.Drip();
+    closed = peer.Closed(200);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(500)) << "cut before its deadline";
+}
+
+TEST_F(SlowPeers, ConnectionsBeyondTheBoundsAreClosedAtOnce) {
+  HttpConnectionLimits limits;
+  limits.perAddress = 2;
+  limits.inAll = 3;
+  StartListener(limits);
+  CDripPeer first("127.0.0.2", port), second("127.0.0.2", port);
+  ASSERT_TRUE(test::WaitFor([&] { return !first.Closed(0) && !second.Closed(0); }));
+  CDripPeer third("127.0.0.2", port);
+  EXPECT_TRUE(third.Closed(5000)) << "a third from one address";
+  CDripPeer other("127.0.0.3", port);
+  EXPECT_FALSE(other.Closed(300)) << "another address has its own bound";
+  EXPECT_EQ(TimedLogin().first, 0) << "beyond the bound in all";
+  EXPECT_FALSE(first.Closed(0));
+}
+
+}  // namespace
+}  // namespace orun
