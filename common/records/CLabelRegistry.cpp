@@ -276,7 +276,7 @@ bool CLabelRegistry::DeleteLabel(int label) {
   record.labelId = kNoLabel;
   // A deleted id must never resolve to a later label that reuses the slot.
   m_idTable[id - kFirstLabelId] = kNoLabel;
-  OnLabelDeleted(identity);
+  OnLabelDeleted(static_cast<std::int16_t>(id), identity);
   return true;
 }
 
