@@ -95,20 +95,17 @@ AccessRights AdministratorRights(const CConfigurationData& config, int holder) {
     sha.Update(static_cast<const std::uint8_t*>(data), static_cast<std::uint32_t>(size));
   };
   add(&holder, sizeof holder);
-  if (const tagClientCredentials* credentials = config.Credentials().Get(holder)) {
-    add(credentials->loginName, sizeof credentials->loginName);
+  if (const tagClientCredentials* credentials = config.Credentials().Get(holder))
     add(credentials->loginPassword, sizeof credentials->loginPassword);
-  }
   if (holder >= 0) {
     // A deleted client resolves to no label, a re-created one to another id.
     const std::int16_t label = config.ResolveLabelId(holder);
-    bool suspended = false, domain = false;
+    bool suspended = false;
     std::uint8_t privileges = kNoPrivileges;
     config.GetLabelDisabled(label, suspended);
-    config.GetLabelFlagB(label, kUseDomainAuthentication, domain);
     config.GetOverseerPrivileges(label, privileges);
     const std::uint8_t state[] = {static_cast<std::uint8_t>(label & 0xFF), static_cast<std::uint8_t>(label >> 8),
-                                  suspended, domain, privileges};
+                                  suspended, privileges};
     add(state, sizeof state);
   }
   sha.Final();

@@ -24,9 +24,9 @@ enum class AdministratorCheck : int { Accepted = 0, NoMatch = 1, Suspended = 4, 
 AdministratorCheck CheckAdministratorCredentials(const CConfigurationData& config, std::string_view loginName,
                                                  std::string_view password, int& clientIndex);
 
-// What a login of holder (-1 the master credentials, else a client index)
-// was checked on: the credentials, and for a client its label, suspension,
-// domain authentication and privileges. The caller holds the store's lock.
+// The rights a login of holder (-1 the master credentials, else a client
+// index) was granted on: the password, and for a client its label (gone
+// when deleted), suspension and privileges. The caller holds the store's lock.
 AccessRights AdministratorRights(const CConfigurationData& config, int holder);
 
 // The same for the token table, under the store's read lock.

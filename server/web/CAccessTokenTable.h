@@ -35,8 +35,8 @@ enum AccessLevel : std::int8_t {
 // What a presented token allows for a required level.
 enum class TokenCheck { Allowed, Unknown, Insufficient };
 
-// A digest of everything a login checked for a holder (-1 the master
-// credentials, else a client index): its credentials, suspension and
+// A digest of the rights a login granted to a holder (-1 the master
+// credentials, else a client index): its password, label, suspension and
 // privileges. A token stands only while its holder's rights are as they
 // were at its login.
 using AccessRights = std::array<std::uint8_t, CSha1::kDigestBytes>;

@@ -299,6 +299,8 @@ TEST_F(FailoverSync, EachKindOfDeletedLabelGoesToThePartnerWithoutARecord) {
   BuildSmallConfiguration();
   CFailoverPeer& secondary = LinkedSecondary();
   ASSERT_TRUE(secondary.WaitFor(7001, kWaitMs).has_value());
+  ASSERT_TRUE(secondary.SendStatus(7002, kUnconfigured, 0));
+  (void)Collect(secondary, 6045, kUnconfigured);  // the full transfer; changes follow it
   ASSERT_TRUE(secondary.SendStatus(7002, kStandby, 0));
   // A party line, a fixed group, a Portlink client and a panel client, deleted
   // as consoles and the REST interface delete them.
