@@ -1,7 +1,5 @@
 #include "server/admin/COverseerConnectionHandler.h"
 
-#include "server/link/CLoginThrottle.h"
-
 #include <cstring>
 #include <new>
 
@@ -19,6 +17,7 @@
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/LocalClients.h"
+#include "server/link/CLoginThrottle.h"
 #include "server/link/CLoginValidator.h"
 #include "server/session/SessionEnvironment.h"
 

@@ -63,7 +63,9 @@ TokenCheck CAccessTokenTable::Check(std::string_view tokenText, std::int8_t requ
   if (tokenText.empty()) return TokenCheck::Unknown;
   const Digest digest = DigestOf(tokenText);
   int index = -1;
-  Record found;
+  int holder = -1;
+  AccessRights rights{};
+  std::int8_t level = kAccessNone;
   {
     std::lock_guard lock(m_mutex);
     const std::uint64_t now = NowMs();
@@ -73,16 +75,18 @@ TokenCheck CAccessTokenTable::Check(std::string_view tokenText, std::int8_t requ
       // An expired token stays refused even before the next sweep frees it.
       if (record.expiryMs <= now) return TokenCheck::Unknown;
       index = i;
-      found = record;
+      holder = record.holder;
+      rights = record.rights;
+      level = record.level;
     }
   }
   if (index < 0) return TokenCheck::Unknown;
   // The holder's rights are read from the store outside the table's lock.
-  if (current != nullptr && !SameDigest(current->RightsOf(found.holder), found.rights)) {
+  if (current != nullptr && !SameDigest(current->RightsOf(holder), rights)) {
     Void(index, digest);
     return TokenCheck::Unknown;
   }
-  return found.level <= required ? TokenCheck::Allowed : TokenCheck::Insufficient;
+  return level <= required ? TokenCheck::Allowed : TokenCheck::Insufficient;
 }
 
 void CAccessTokenTable::Void(int index, const Digest& digest) {
