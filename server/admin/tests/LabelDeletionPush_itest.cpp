@@ -45,9 +45,8 @@ class LabelDeletionPush : public ::testing::Test {
     EXPECT_TRUE(WaitFor([&] { return link.client.Has(MessageId::ADMIN_LOGIN_COMPLETE); }));
     return link;
   }
-  // A panel logged in on its own link.
-  void Station(int client, const std::string& name) {
-    web.world.AddLoginClient(client, test::kPanelType, name, "pw");
+  // A panel (already in the store) logged in on its own link.
+  void Station(const std::string& name) {
     stations.push_back(std::make_unique<CTestConnection>(server.Port()));
     stations.back()->client.Login(name, "pw");
     EXPECT_TRUE(WaitFor([&] { return stations.back()->client.Has(MessageId::CLIENT_LOGIN_COMPLETE); }));
@@ -91,10 +90,11 @@ TEST_F(LabelDeletionPush, EveryKindOfLabelDeletedFromAConsoleOrOverRestReachesEv
     kinds.push_back({"fixed group", config.CreateLocalLabel(kKindFixedGroup), config.CreateLocalLabel(kKindFixedGroup)});
     kinds.push_back({"client not connected", web.world.AddLoginClient(20, test::kPanelType, "idle1", "pw"),
                      web.world.AddLoginClient(21, test::kPortlinkType, "idle2", "pw")});
+    kinds.push_back({"connected client", web.world.AddLoginClient(22, test::kPanelType, "desk1", "pw"),
+                     web.world.AddLoginClient(23, test::kPanelType, "desk2", "pw")});
   }
-  Station(22, "desk1");
-  Station(23, "desk2");
-  kinds.push_back({"connected client", config.ResolveLabelId(22), config.ResolveLabelId(23)});
+  Station("desk1");
+  Station("desk2");
 
   CTestConnection& watcher = Console();
   CTestConnection& deleter = Console();
