@@ -319,7 +319,7 @@ bool CLabelRegistry::DeleteLabel(int label) {
   m_freeSlotHint = std::min(m_freeSlotHint, slot);
   // A deleted id must never resolve to a later label that reuses the slot.
   m_idTable[id - kFirstLabelId] = kNoLabel;
-  OnLabelDeleted(identity);
+  OnLabelDeleted(static_cast<std::int16_t>(id), identity);
   return true;
 }
 

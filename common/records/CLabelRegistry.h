@@ -110,8 +110,11 @@ class CLabelRegistry {
   // Hooks for the configuration object; the plain list reports nothing.
   virtual void ScheduleSave(std::uint32_t delayMs) { (void)delayMs; }
   virtual void OnLabelChanged(std::int16_t labelId) { (void)labelId; }
-  // Called after a label was removed, with the identity it had.
-  virtual void OnLabelDeleted(const LabelIdentity& identity) { (void)identity; }
+  // Called after a label was removed, with the id and identity it had.
+  virtual void OnLabelDeleted(std::int16_t labelId, const LabelIdentity& identity) {
+    (void)labelId;
+    (void)identity;
+  }
 
  private:
   static bool IsPlaceable(int category, int systemIndex, int kind, int number);

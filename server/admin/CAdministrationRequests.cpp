@@ -126,7 +126,7 @@ const CAdministrationRequests::Request CAdministrationRequests::kRequests[] = {
     {Id(MessageId::ADMIN_DEBUG_LOG_REQUEST), &CAdministrationRequests::LogRequest, Rule::Any},
     {Id(MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS), &CAdministrationRequests::SystemOptions, Rule::MasterOnly},
     {Id(MessageId::ADMIN_CLIENT_INFO_UPDATE), &CAdministrationRequests::LabelUpdate, Rule::LabelRecord},
-    {Id(MessageId::ADMIN_LABEL_INFO_DELETE), &CAdministrationRequests::LabelDelete, Rule::Any, Lock::Own},
+    {Id(MessageId::ADMIN_LABEL_INFO_DELETE), &CAdministrationRequests::LabelDelete, Rule::LabelDelete, Lock::Own},
     {Id(MessageId::ADMIN_SYSTEM_RESTART_REQUEST), &CAdministrationRequests::SystemRestart, Rule::MasterOnly},
     {Id(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_REQUEST), &CAdministrationRequests::MembershipRequest, Rule::Any},
     {Id(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_UPDATE), &CAdministrationRequests::MembershipUpdate, Rule::Any},
@@ -156,11 +156,11 @@ void CAdministrationRequests::Dispatch(const AdministrationSessionView& session,
       return;
     }
     if (request.lock == Lock::Own) {
-      if (AllowedUnderLock(request, payload)) (this->*request.handler)(parameter, payload, length);
+      if (AllowedUnderLock(request, parameter, payload)) (this->*request.handler)(parameter, payload, length);
       return;
     }
     const CConfigurationEditLock store(m_config);
-    if (!Allowed(request, payload)) {
+    if (!Allowed(request, parameter, payload)) {
       RefusedForPrivilege();
       return;
     }
@@ -175,14 +175,16 @@ void CAdministrationRequests::RefusedForPrivilege() const {
                MessageName(m_id), static_cast<unsigned>(m_session.privilege));
 }
 
-bool CAdministrationRequests::AllowedUnderLock(const Request& request, const std::uint8_t* payload) const {
+bool CAdministrationRequests::AllowedUnderLock(const Request& request, std::uint16_t parameter,
+                                               const std::uint8_t* payload) const {
   const CConfigurationReadLock store(m_config);
-  if (Allowed(request, payload)) return true;
+  if (Allowed(request, parameter, payload)) return true;
   RefusedForPrivilege();
   return false;
 }
 
-bool CAdministrationRequests::Allowed(const Request& request, const std::uint8_t* payload) const {
+bool CAdministrationRequests::Allowed(const Request& request, std::uint16_t parameter,
+                                      const std::uint8_t* payload) const {
   if (m_session.privilege == kMasterPrivileges) return true;
   switch (request.rule) {
     case Rule::Any: return true;
@@ -201,6 +203,15 @@ bool CAdministrationRequests::Allowed(const Request& request, const std::uint8_t
       const tagLabelInfo* stored = m_config.GetLabelRecord(incoming.labelId);
       const bool wasMaster = stored != nullptr && (stored->overseerPrivileges & 0x0F) == kMasterPrivileges;
       return wasMaster == ((incoming.overseerPrivileges & 0x0F) == kMasterPrivileges);
+    }
+    case Rule::LabelDelete: {
+      // Nor taking them away by deleting their holder.
+      LabelIdentity identity;
+      const tagLabelInfo* stored = m_config.GetLabelRecord(parameter);
+      if (stored == nullptr || !m_config.GetLabelIdentity(parameter, identity) || identity.kind != kKindClient ||
+          identity.category != kSystemLocal || identity.systemIndex != 0)
+        return true;
+      return (stored->overseerPrivileges & 0x0F) != kMasterPrivileges;
     }
   }
   return false;

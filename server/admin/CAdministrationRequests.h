@@ -46,7 +46,7 @@ class CAdministrationRequests {
  private:
   struct Request;
   using Handler = void (CAdministrationRequests::*)(std::uint16_t parameter, const std::uint8_t* payload, int length);
-  enum class Rule : std::uint8_t { Any, MasterOnly, Credentials, LabelRecord };
+  enum class Rule : std::uint8_t { Any, MasterOnly, Credentials, LabelRecord, LabelDelete };
   enum class Lock : std::uint8_t { Edit, Own };
   struct Request {
     std::uint16_t id;
@@ -56,9 +56,9 @@ class CAdministrationRequests {
   };
   static const Request kRequests[];
 
-  bool Allowed(const Request& request, const std::uint8_t* payload) const;
+  bool Allowed(const Request& request, std::uint16_t parameter, const std::uint8_t* payload) const;
   // For requests that take the store's lock themselves.
-  bool AllowedUnderLock(const Request& request, const std::uint8_t* payload) const;
+  bool AllowedUnderLock(const Request& request, std::uint16_t parameter, const std::uint8_t* payload) const;
   void RefusedForPrivilege() const;
   // A client-index parameter: 0..999, 0xFFFF the defaults (-1) and 0xFFFE
   // the SIP defaults (-2) where allowed; false (traced) otherwise.

@@ -10,12 +10,14 @@
 #include "common/records/DomainLoginKey.h"
 #include "common/records/LabelRecord.h"
 #include "common/net/IpAddressText.h"
+#include "platform/Clock.h"
 #include "platform/Text.h"
 #include "server/app/AdministrationServices.h"
 #include "server/app/ApplicationTable.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/LocalClients.h"
+#include "server/link/CLoginThrottle.h"
 #include "server/link/CLoginValidator.h"
 #include "server/session/SessionEnvironment.h"
 
@@ -78,8 +80,21 @@ void COverseerConnectionHandler::OnConnected() {
 void COverseerConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
                                            int length) {
   if (id == Id(MessageId::ADMIN_LOGIN_REQUEST)) {
-    const CConfigurationReadLock store(m_config);
-    (void)ProcessLoginRequest(payload, length);
+    LoginOutcome outcome;
+    {
+      const CConfigurationReadLock store(m_config);
+      outcome = ProcessLoginRequest(payload, length);
+    }
+    if (!outcome.answered) return;
+    CLoginThrottle& throttle = CLoginThrottle::ForAdministrationLogins();
+    if (outcome.reason == AdminLoginReason::Accepted) {
+      throttle.NoteSuccess(GetPeerAddress());
+      return;
+    }
+    // Each miss from an address is answered later than the last; a right
+    // password (suspended or without rights) is never held back.
+    if (outcome.reason == AdminLoginReason::InvalidCredentials) SleepMs(throttle.NoteRefusal(GetPeerAddress()));
+    Reject(outcome.reason, outcome.loginName);
     return;
   }
   if (!m_loggedIn) {
@@ -90,21 +105,22 @@ void COverseerConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t param
   m_requests.Dispatch({m_name.c_str(), m_privilege, m_slot}, id, parameter, payload, length);
 }
 
-AdminLoginReason COverseerConnectionHandler::ProcessLoginRequest(const std::uint8_t* payload, int length) {
+COverseerConnectionHandler::LoginOutcome COverseerConnectionHandler::ProcessLoginRequest(const std::uint8_t* payload,
+                                                                                        int length) {
   AdminLoginRequestPayload request{};
   if (payload != nullptr && length == static_cast<int>(sizeof request)) std::memcpy(&request, payload, sizeof request);
-  const std::string loginName = PrintableName(request.loginName);
+  LoginOutcome outcome;
+  outcome.loginName = PrintableName(request.loginName);
+  const std::string& loginName = outcome.loginName;
   TraceInfo(kTrace, "[%s]: Processing ADMIN_LOGIN_REQUEST (Size: %d) ... Software Version: 0x%x, Application ID: 0x%x",
             loginName.c_str(), length, GetPeerVersion(), GetPeerApplicationId());
-  if (length != static_cast<int>(sizeof request) || m_sessionIndex < 0) return AdminLoginReason::Accepted;
+  if (length != static_cast<int>(sizeof request) || m_sessionIndex < 0) return outcome;
 
+  outcome.answered = true;
   int administratorIndex = -1;
-  const AdminLoginReason reason = CheckCredentials(request.loginName, request.password, administratorIndex);
+  outcome.reason = CheckCredentials(request.loginName, request.password, administratorIndex);
   std::memset(request.password, 0, sizeof request.password);
-  if (reason != AdminLoginReason::Accepted) {
-    Reject(reason, loginName);
-    return reason;
-  }
+  if (outcome.reason != AdminLoginReason::Accepted) return outcome;
   m_rejectedLogins = 0;
   m_name = loginName;
   m_records.SetName(m_name.c_str());
@@ -133,7 +149,7 @@ AdminLoginReason COverseerConnectionHandler::ProcessLoginRequest(const std::uint
     m_config.ChangeTracker().StartObserver(m_slot);
   }
   m_records.QueueInitialConfiguration(static_cast<std::int16_t>(administratorIndex));
-  return reason;
+  return outcome;
 }
 
 void COverseerConnectionHandler::Reject(AdminLoginReason reason, const std::string& loginName) {
@@ -151,7 +167,11 @@ void COverseerConnectionHandler::Reject(AdminLoginReason reason, const std::stri
     case AdminLoginReason::NoPrivileges:
       LogActivity("[%s]: Administrator login rejected due to no administrative priveleges.", name);
       break;
-    default: LogActivity("[%s]: Administrator login rejected due to invalid login name and password.", name); break;
+    default:
+      // Guesses are many: each is a trace line, their count an activity line
+      // once per interval (the data-port listener reports it).
+      TraceInfo(kTrace, "[%s]: Administrator login rejected due to invalid login name and password.", name);
+      break;
   }
   const auto code = static_cast<std::uint8_t>(reason);
   (void)m_out.Copy(MessageId::CLIENT_LOGIN_RESPONSE, 0, &code, sizeof code);

@@ -12,6 +12,11 @@
 // front onto the session's own 20,100-entry login queue, so neither the
 // login burst nor a push of every label overflows it.
 //
+// Wrong passwords are answered later and later (CLoginThrottle, per
+// address across links), so reconnecting after the fifth refusal does not
+// speed guessing up; they are counted and logged once per interval, as
+// floods are.
+//
 // Threads: the connection thread that owns the handler calls every
 // operation; the family's flag and count are atomic.
 #include <cstdint>
@@ -44,7 +49,15 @@ class COverseerConnectionHandler final : public CConnectionHandler {
   void OnIdle() override;
   void OnDisconnected() override;
 
-  AdminLoginReason ProcessLoginRequest(const std::uint8_t* payload, int length);
+  // What a login request came to: answered false when it is ignored (wrong
+  // size, no session slot); an accepted login is carried out, a rejection
+  // is left to the caller to answer outside the store's lock.
+  struct LoginOutcome {
+    bool answered = false;
+    AdminLoginReason reason = AdminLoginReason::Accepted;
+    std::string loginName;
+  };
+  LoginOutcome ProcessLoginRequest(const std::uint8_t* payload, int length);
   // 0 or the rejection reason; administratorIndex -1 for the master credentials.
   AdminLoginReason CheckCredentials(const char16_t* loginName, const char16_t* password, int& administratorIndex);
   void Logout();

@@ -73,7 +73,13 @@ bool CConfigurationData::GetClientAudioOutputLevelGainStep(int client, std::uint
   return equalsDefault;
 }
 
-void CConfigurationData::OnLabelDeleted(const LabelIdentity& identity) {
+void CConfigurationData::OnLabelDeleted(std::int16_t labelId, const LabelIdentity& identity) {
+  // Every observer learns of the deletion as of a change: the label's mark
+  // finds no record, which consoles and the failover partner read as "gone".
+  if (IsLabelIdInRange(labelId)) {
+    NotifyChange(ChangeItem::Label, labelId - kFirstLabelId);
+    NotifyChange(ChangeItem::SomeLabel, -1);
+  }
   if (identity.category != kSystemLocal || identity.systemIndex != 0) return;
   if (identity.kind == kKindClient && IsClientIndex(identity.number)) {
     ClearClientRecords(identity.number);

@@ -191,7 +191,7 @@ class CConfigurationData : public CLabelList,
  protected:
   // A deleted client leaves nothing behind for a later client at its number;
   // a deleted fixed group leaves no members.
-  void OnLabelDeleted(const LabelIdentity& identity) override;
+  void OnLabelDeleted(std::int16_t labelId, const LabelIdentity& identity) override;
 
  private:
   void ClearClientRecords(int client);

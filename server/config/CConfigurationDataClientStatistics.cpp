@@ -32,11 +32,12 @@ bool CConfigurationDataClientStatistics::SetLastConnectTimes(int index, const vo
       TracePrint("***ERROR*** Last-connect table of %zu bytes refused", size);
       return false;
     }
-    std::memcpy(m_times, block, size);
+    // An empty block may come without a buffer: memcpy must never see it.
+    if (size > 0) std::memcpy(m_times, block, size);
     m_usedBytes.store(size, std::memory_order_release);
   } else {
     if (!IsClientIndex(index) || size > sizeof(std::int64_t)) return false;
-    std::memcpy(&m_times[index], block, size);
+    if (size > 0) std::memcpy(&m_times[index], block, size);
   }
   ScheduleSave(kSaveDelayLastConnectMs);
   return true;

@@ -541,11 +541,16 @@ void CLabelSectionReader::AddSelector(Section& section, std::u16string_view key,
   ++section.selectorCount;
 }
 
+bool CLabelSectionReader::HasOwnSelectorList(const Section& section) const {
+  return section.ownSelectorList || !IsPanelType(m_config.ClientTypeOf(section.client));
+}
+
 bool CLabelSectionReader::IsInSelectorList(const Section& section, std::int16_t labelId) const {
-  // Before the section has a list of its own, the client keeps the default list.
-  const tagSelectorAssignments& block = section.ownSelectorList ? *m_config.SelectorAssignments().Get(section.client)
-                                                                : m_config.SelectorAssignments().Default();
-  const int count = section.ownSelectorList ? section.selectorCount : SelectorCountOf(block);
+  // Before the section has a list of its own, a panel keeps the default list.
+  const bool own = HasOwnSelectorList(section);
+  const tagSelectorAssignments& block =
+      own ? *m_config.SelectorAssignments().Get(section.client) : m_config.SelectorAssignments().Default();
+  const int count = own ? section.selectorCount : SelectorCountOf(block);
   for (int i = 0; i < count; ++i) {
     tagSelectorAssignment entry;
     std::memcpy(&entry, static_cast<const void*>(&block.entries[i]), sizeof entry);
@@ -649,12 +654,13 @@ void CLabelSectionReader::EndSection(Section& section) {
   }
   if (!IsClientIndex(section.client)) return;
   tagSelectorAssignments& block = *selectors.Get(section.client);
-  if (section.ownSelectorList) {
+  if (HasOwnSelectorList(section)) {
+    // A device, telephone or video client routes only what its lines give.
     block.selectorCount = static_cast<std::int16_t>(section.selectorCount);
     DropGainsOutsideList(section);
     return;
   }
-  // No list of its own: the writer left out a list equal to the default.
+  // A panel without a list of its own: the writer left out a list equal to the default.
   const std::uint8_t event = block.activationEvent;
   const std::int16_t activationLabel = block.activationLabel;
   selectors.Copy(section.client, kDefaultRecord);

@@ -75,6 +75,10 @@ class CLabelSectionReader {
   // The local client a reference names; -1 (traced) when it names none.
   int ResolveClient(const Section& section, std::u16string_view reference) const;
   bool IsInSelectorList(const Section& section, std::int16_t labelId) const;
+  // Whether the section's client has the selectors its lines give: only a
+  // panel without selector lines (nor SELECTORS_PER_ROW) takes the default
+  // list; any other client without them has none.
+  bool HasOwnSelectorList(const Section& section) const;
 
   CConfigurationData& m_config;
   CLabelReferenceTable& m_references;

@@ -52,7 +52,9 @@ void CSelectorListWriter::WriteSelectorList(IConfigurationSink& sink, int index)
     sink.Key(cfgkey::kSelectorActivation, value, isDefaults || !SameActivation(*block, defaults) ? KeyUse::Both : KeyUse::FileOmits);
   }
 
-  const bool differs = isDefaults || !SameSelectorList(*block, defaults);
+  // Only a panel reads a section without selector lines as the default
+  // list: every other client's list is written, whatever it holds.
+  const bool differs = isDefaults || !IsPanelType(type) || !SameSelectorList(*block, defaults);
   if (!differs) return;
   const bool latchDisable = (block->flags & kDefaultSelectorAssignmentsToLatchDisable) != 0;
   if (isDefaults) {
@@ -60,7 +62,7 @@ void CSelectorListWriter::WriteSelectorList(IConfigurationSink& sink, int index)
     sink.Key(cfgkey::kDefaultSelectorsToLatchDisable, ConfigValue::Switch(latchDisable));
   } else {
     // Every client with a list of its own says so, an emptied one included:
-    // a section without this line reads back with the default list.
+    // a panel's section without this line reads back with the default list.
     sink.Key(cfgkey::kSelectorsPerRow, ConfigValue::Number(block->selectorsPerRow));
     if (latchDisable) sink.Key(cfgkey::kDefaultSelectorsToLatchDisable, ConfigValue::Switch(true));
   }

@@ -9,6 +9,7 @@
 #include "platform/FileLimits.h"
 #include "common/net/IpAddressText.h"
 #include "server/config/ServerRegistry.h"
+#include "server/link/CLoginThrottle.h"
 #include "server/link/CLoginValidator.h"
 #include "server/link/CServerConnectionThread.h"
 
@@ -84,6 +85,11 @@ void CListeningThread::ReportFloods() {
     LogActivity("[Logins]: %llu client login(s) refused within %u s for an invalid login name and password or "
                 "incompatible software",
                 static_cast<unsigned long long>(refused), CLoginValidator::RefusedLogins().IntervalMs() / 1000);
+  }
+  CIntervalTally& administration = CLoginThrottle::ForAdministrationLogins().Refusals();
+  if (const std::uint64_t refused = administration.TakeIfDue(); refused > 0) {
+    LogActivity("[Logins]: %llu administrator login(s) refused within %u s for an invalid login name and password",
+                static_cast<unsigned long long>(refused), administration.IntervalMs() / 1000);
   }
 }
 

@@ -9,7 +9,18 @@ CLoginThrottle& CLoginThrottle::ForClientLogins() {
   return throttle;
 }
 
+CLoginThrottle& CLoginThrottle::ForAdministrationLogins() {
+  static CLoginThrottle throttle;
+  return throttle;
+}
+
+CLoginThrottle& CLoginThrottle::ForRestLogins() {
+  static CLoginThrottle throttle;
+  return throttle;
+}
+
 std::uint32_t CLoginThrottle::NoteRefusal(std::uint32_t address) {
+  m_refusals.Add();
   const std::uint64_t now = MonotonicMs();
   std::lock_guard lock(m_mutex);
   auto found = m_entries.find(address);

@@ -92,6 +92,17 @@ void CDataProcessingPass::DistributeConfigurationChanges() {
     while (configuration.GetNextLabel(label, kSystemLocal, 0, kKindClient, true) != -1) {
       if (tracker.TestAndClear(kSlot, ChangeItem::Label, label - kFirstLabelId)) SendChangedLabelRecord(m_environment, label);
     }
+    // The marks left belong to deleted labels (the walk took every other
+    // one): no station keeps one in its
+    // state rows, so none is restored at a reconnect (nor a later label
+    // that takes the same id).
+    CSessionTables& tables = *m_environment.tables;
+    for (int index = tracker.TakeNext(kSlot, ChangeItem::Label, 0); index >= 0;
+         index = tracker.TakeNext(kSlot, ChangeItem::Label, index + 1)) {
+      if (configuration.GetLabelRecord(index + kFirstLabelId) != nullptr) continue;
+      tables.TalkStates().ClearLabelFromAllRows(index);
+      tables.ListenStates().ClearLabelFromAllRows(index);
+    }
   }
 
   if (tracker.TestAndClear(kSlot, ChangeItem::SomeFixedGroup, 0)) {

@@ -27,6 +27,12 @@ void CSelectorStateTable::ClearRow(int row) {
   MarkChanged(row);
 }
 
+void CSelectorStateTable::ClearLabelFromAllRows(int labelIndex) {
+  for (int row = 0; row < kMaxClients; ++row) {
+    if (m_rows.TestBit(row, labelIndex) && m_rows.SetBitValue(row, labelIndex, false)) MarkChanged(row);
+  }
+}
+
 void CSelectorStateTable::SetHold(int row, bool hold) {
   if (IsClientIndex(row)) m_hold[row].store(hold ? 1 : 0, std::memory_order_release);
 }

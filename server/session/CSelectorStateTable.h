@@ -7,7 +7,8 @@
 //
 // Threads: a row is written by the thread serving its client (connection,
 // SIP or Telex thread); data processing reads rows and the changed set
-// without a lock. Every writer marks the row changed after the bit, and the
+// without a lock, and clears the bits of deleted labels (the bytes are
+// changed atomically, so the serving thread's own bits are never lost). Every writer marks the row changed after the bit, and the
 // hold flags are atomics. The failover link keeps marks of its own (data
 // processing clears the changed set): set with every change, taken by the
 // link's connection thread with an atomic exchange.
@@ -34,6 +35,9 @@ class CSelectorStateTable {
   bool TestLabel(int row, int labelIndex) const { return m_rows.TestBit(row, labelIndex); }
   // Empties the row (held or not) and marks it changed.
   void ClearRow(int row);
+  // Clears a deleted label from every row, held rows included (a reconnect
+  // must not restore a label that is gone), marking each row it was in.
+  void ClearLabelFromAllRows(int labelIndex);
   CBitSet* Row(int row) { return m_rows.Row(row); }
   const CBitSet* Row(int row) const { return m_rows.Row(row); }
 

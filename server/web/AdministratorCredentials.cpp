@@ -6,9 +6,11 @@
 
 #include "common/base/StringHelpers.h"
 #include "common/log/ActivityLog.h"
+#include "common/log/Trace.h"
 #include "common/records/LabelRecord.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/config/LocalClients.h"
 #include "server/link/CLoginValidator.h"
 
@@ -65,7 +67,10 @@ AdministratorCheck CheckAdministratorCredentials(const CConfigurationData& confi
 
   const std::string printable = PrintableText(loginName);
   if (found < 0) {
-    LogActivity("[%s]: Administrator login rejected due to invalid login name and password.", printable.c_str());
+    // Guesses are many: each is a trace line, their count an activity line
+    // once per interval (the web server thread reports it).
+    TraceInfo(TraceCode(kTraceWebServer), "[%s]: Administrator login rejected due to invalid login name and password.",
+              printable.c_str());
     return AdministratorCheck::NoMatch;
   }
   bool suspended = false;
@@ -82,6 +87,36 @@ AdministratorCheck CheckAdministratorCredentials(const CConfigurationData& confi
   }
   clientIndex = found;
   return AdministratorCheck::Accepted;
+}
+
+AccessRights AdministratorRights(const CConfigurationData& config, int holder) {
+  CSha1 sha;
+  const auto add = [&sha](const void* data, std::size_t size) {
+    sha.Update(static_cast<const std::uint8_t*>(data), static_cast<std::uint32_t>(size));
+  };
+  add(&holder, sizeof holder);
+  if (const tagClientCredentials* credentials = config.Credentials().Get(holder))
+    add(credentials->loginPassword, sizeof credentials->loginPassword);
+  if (holder >= 0) {
+    // A deleted client resolves to no label, a re-created one to another id.
+    const std::int16_t label = config.ResolveLabelId(holder);
+    bool suspended = false;
+    std::uint8_t privileges = kNoPrivileges;
+    config.GetLabelDisabled(label, suspended);
+    config.GetOverseerPrivileges(label, privileges);
+    const std::uint8_t state[] = {static_cast<std::uint8_t>(label & 0xFF), static_cast<std::uint8_t>(label >> 8),
+                                  suspended, privileges};
+    add(state, sizeof state);
+  }
+  sha.Final();
+  AccessRights rights{};
+  sha.GetHash(rights.data());
+  return rights;
+}
+
+AccessRights CStoredAdministratorRights::RightsOf(int holder) const {
+  const CConfigurationReadLock store(m_config);
+  return AdministratorRights(m_config, holder);
 }
 
 }  // namespace orun

@@ -36,7 +36,8 @@ void CAccessTokenTable::Clear() {
   m_count = 0;
 }
 
-int CAccessTokenTable::CreateAccessToken(std::int8_t level, std::string_view displayName, std::string& tokenText) {
+int CAccessTokenTable::CreateAccessToken(std::int8_t level, std::string_view displayName, std::string& tokenText,
+                                         int holder, const AccessRights& rights) {
   tokenText.clear();
   std::lock_guard lock(m_mutex);
   for (int index = 0; index < kAccessTokenRecords; ++index) {
@@ -49,6 +50,8 @@ int CAccessTokenTable::CreateAccessToken(std::int8_t level, std::string_view dis
     record.expiryMs = NowMs() + kAccessTokenLifetimeMs;
     record.level = level;
     record.displayName = CutUtf8Characters(displayName, kAccessTokenDisplayNameChars);
+    record.holder = holder;
+    record.rights = rights;
     ++m_count;
     tokenText = std::move(text);
     return index;
@@ -56,18 +59,45 @@ int CAccessTokenTable::CreateAccessToken(std::int8_t level, std::string_view dis
   return -1;
 }
 
-TokenCheck CAccessTokenTable::Check(std::string_view tokenText, std::int8_t required) const {
+TokenCheck CAccessTokenTable::Check(std::string_view tokenText, std::int8_t required, const IAccessRights* current) {
   if (tokenText.empty()) return TokenCheck::Unknown;
   const Digest digest = DigestOf(tokenText);
-  std::lock_guard lock(m_mutex);
-  const std::uint64_t now = NowMs();
-  for (const Record& record : m_records) {
-    if (!record.inUse || !SameDigest(record.digest, digest)) continue;
-    // An expired token stays refused even before the next sweep frees it.
-    if (record.expiryMs <= now) return TokenCheck::Unknown;
-    return record.level <= required ? TokenCheck::Allowed : TokenCheck::Insufficient;
+  int index = -1;
+  int holder = -1;
+  AccessRights rights{};
+  std::int8_t level = kAccessNone;
+  {
+    std::lock_guard lock(m_mutex);
+    const std::uint64_t now = NowMs();
+    for (int i = 0; i < kAccessTokenRecords && index < 0; ++i) {
+      const Record& record = m_records[static_cast<std::size_t>(i)];
+      if (!record.inUse || !SameDigest(record.digest, digest)) continue;
+      // An expired token stays refused even before the next sweep frees it.
+      if (record.expiryMs <= now) return TokenCheck::Unknown;
+      index = i;
+      holder = record.holder;
+      rights = record.rights;
+      level = record.level;
+    }
   }
-  return TokenCheck::Unknown;
+  if (index < 0) return TokenCheck::Unknown;
+  // The holder's rights are read from the store outside the table's lock.
+  if (current != nullptr && !SameDigest(current->RightsOf(holder), rights)) {
+    Void(index, digest);
+    return TokenCheck::Unknown;
+  }
+  return level <= required ? TokenCheck::Allowed : TokenCheck::Insufficient;
+}
+
+void CAccessTokenTable::Void(int index, const Digest& digest) {
+  std::lock_guard lock(m_mutex);
+  Record& record = m_records[static_cast<std::size_t>(index)];
+  if (!record.inUse || !SameDigest(record.digest, digest)) return;
+  TraceInfo(TraceCode(kTraceWebServer),
+            "CBaseApiResource::handleRequest() Removing Token of changed rights ... ID: %d, Display Name: %s", index,
+            record.displayName.c_str());
+  record = Record{};
+  --m_count;
 }
 
 void CAccessTokenTable::CheckTokens() {

@@ -8,11 +8,21 @@
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
 #include "common/records/LabelRecord.h"
+#include "platform/Clock.h"
 #include "server/config/CConfigurationData.h"
+#include "server/config/ConfigurationLock.h"
+#include "server/config/LabelBodyForms.h"
+#include "server/link/CLoginThrottle.h"
 #include "server/web/AdministratorCredentials.h"
 
 namespace orun {
 namespace {
+
+// The throttle's key of a peer: its IPv4 address; every other form shares 0.
+std::uint32_t AddressKey(std::string_view text) {
+  std::uint32_t address = 0;
+  return ParseDottedAddress(text, address) ? address : 0;
+}
 
 // Overwrites a secret before its memory is given back.
 void Wipe(std::string& text) {
@@ -50,23 +60,43 @@ int CAuthenticationApiResource::HandlePostRequest(const ApiRequest& request, Api
     return kApiMalformedJson;
   }
   const CConfigurationData* config = Configuration();
+  if (config == nullptr) {
+    Wipe(password);
+    return kApiLoginRejected;
+  }
   int client = -1;
-  const AdministratorCheck check = config ? CheckAdministratorCredentials(*config, loginName, password, client)
-                                          : AdministratorCheck::NoMatch;
-  Wipe(password);
-  if (check != AdministratorCheck::Accepted) return kApiLoginRejected;
-
+  AdministratorCheck check = AdministratorCheck::NoMatch;
   std::string displayName = "Administrator";
   std::int8_t level = kAccessMaster;
-  if (client >= 0) {
-    const std::int16_t label = config->ResolveLabelId(client);
-    std::uint8_t privileges = kNoPrivileges;
-    config->GetOverseerPrivileges(label, privileges);
-    level = static_cast<std::int8_t>(privileges - kMasterPrivileges);
-    displayName = config->GetLabelText(label, 0, true);
+  AccessRights rights{};
+  {
+    // The token keeps what this check read, so both see one state of the store.
+    const CConfigurationReadLock store(*config);
+    check = CheckAdministratorCredentials(*config, loginName, password, client);
+    if (check == AdministratorCheck::Accepted) {
+      rights = AdministratorRights(*config, client);
+      if (client >= 0) {
+        const std::int16_t label = config->ResolveLabelId(client);
+        std::uint8_t privileges = kNoPrivileges;
+        config->GetOverseerPrivileges(label, privileges);
+        level = static_cast<std::int8_t>(privileges - kMasterPrivileges);
+        displayName = config->GetLabelText(label, 0, true);
+      }
+    }
   }
+  Wipe(password);
+  CLoginThrottle& throttle = CLoginThrottle::ForRestLogins();
+  const std::uint32_t address = AddressKey(request.clientAddress);
+  if (check != AdministratorCheck::Accepted) {
+    // Each miss from an address is answered later than the last; a right
+    // password (suspended or without rights) is never held back.
+    if (check == AdministratorCheck::NoMatch) SleepMs(throttle.NoteRefusal(address));
+    return kApiLoginRejected;
+  }
+  throttle.NoteSuccess(address);
+
   std::string token;
-  const int id = Tokens().CreateAccessToken(level, displayName, token);
+  const int id = Tokens().CreateAccessToken(level, displayName, token, client, rights);
   if (id < 0) {
     TraceError(TraceCode(kTraceWebServer), "***ERROR**** Maximum number of authentication instances exceeded!");
     return kApiUndefined;

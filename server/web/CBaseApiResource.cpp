@@ -5,6 +5,7 @@
 #include "common/base/StringHelpers.h"
 #include "common/log/Trace.h"
 #include "server/config/CConfigurationData.h"
+#include "server/web/AdministratorCredentials.h"
 
 namespace orun {
 namespace {
@@ -62,7 +63,15 @@ int CBaseApiResource::CheckAccess(const ApiRequest& request, int method) const {
   if (required < 0) return kApiOk;
   const std::string_view token = AccessTokenOfHeader(request.authorization);
   if (token.empty()) return kApiMissingAuthentication;
-  switch (Tokens().Check(token, required)) {
+  TokenCheck check = TokenCheck::Unknown;
+  if (const CConfigurationData* config = Configuration()) {
+    // A token whose holder's rights changed since its login is void.
+    const CStoredAdministratorRights rights(*config);
+    check = Tokens().Check(token, required, &rights);
+  } else {
+    check = Tokens().Check(token, required);
+  }
+  switch (check) {
     case TokenCheck::Allowed: return kApiOk;
     case TokenCheck::Insufficient: return kApiInsufficientPrivileges;
     case TokenCheck::Unknown: break;

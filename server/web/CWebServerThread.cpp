@@ -1,8 +1,10 @@
 #include "server/web/CWebServerThread.h"
 
+#include "common/log/ActivityLog.h"
 #include "platform/File.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/ServerRegistry.h"
+#include "server/link/CLoginThrottle.h"
 #include "server/web/CWebServer.h"
 
 namespace orun {
@@ -28,6 +30,14 @@ std::uint16_t CWebServerThread::HttpPort() const {
 
 std::uint16_t CWebServerThread::HttpsPort() const {
   return m_configuration ? m_configuration->System().Options().webServerHttpsPort : 0;
+}
+
+void CWebServerThread::ReportRefusedLogins() {
+  CIntervalTally& refusals = CLoginThrottle::ForRestLogins().Refusals();
+  if (const std::uint64_t refused = refusals.TakeIfDue(); refused > 0) {
+    LogActivity("[Web Server]: %llu administrator login(s) refused within %u s for an invalid login name and password",
+                static_cast<unsigned long long>(refused), refusals.IntervalMs() / 1000);
+  }
 }
 
 void CWebServerThread::Thread() {
@@ -62,6 +72,7 @@ void CWebServerThread::Thread() {
           state = State::Stopping;
         } else {
           m_tokens.CheckTokens();
+          ReportRefusedLogins();
         }
         break;
       case State::Stopping:

@@ -7,7 +7,8 @@
 // that a stop request cuts short.
 //
 // The token table lives with the thread object; it is cleared at every
-// start of the server.
+// start of the server. Refused logins are counted by the REST logins'
+// throttle and reported here once per interval.
 //
 // Threads: the application thread calls Configure before Start; the body
 // alone changes the state; the token table guards itself.
@@ -39,6 +40,8 @@ class CWebServerThread final : public CThread {
  private:
   enum class State { Idle, Starting, Running, Stopping };
 
+  // The count of refused REST logins, once per interval.
+  static void ReportRefusedLogins();
   std::uint16_t HttpPort() const;
   std::uint16_t HttpsPort() const;
 

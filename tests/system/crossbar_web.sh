@@ -91,7 +91,8 @@ grep -q 'missing authentication' "$data/r.json" || fail "no token: $(cat "$data/
 [ "$(curl_status "$data/r.json" "${secure[@]}" -H "Authorization: Bearer $master" \
   "https://127.0.0.1:$https/api/v1/config/system")" != 401 ] || fail "the master token was refused over HTTPS"
 grep -q "\[Administrator\]: Administrator login ...  IP Address: 127.0.0.1" "$out" || fail "no login line"
-grep -q "\[desk1\]: Administrator login rejected due to invalid login name and password." "$out" || fail "no rejection line"
+# Guesses are counted for a line once a minute, never logged one by one.
+grep -q "\[desk1\]: Administrator login rejected" "$out" && fail "a wrong password was logged line by line"
 for secret in chiefpw first "$master" "$standard"; do
   grep -q -- "$secret" "$out" "$data/stderr.txt" && fail "a secret reached the output: $secret"
 done

@@ -153,7 +153,8 @@ TEST_F(AdministrationChanges, AFailbackChangeRestartsTheTimerOfAnActiveSecondary
     PublishFailoverState(nullptr);
     EXPECT_EQ(state.TakeFailbackRestart(), c.restarted);
     if (c.restarted) {
-      EXPECT_EQ(state.Settings().failback.hours, options.failoverAutomaticFailbackHours);
+      const std::uint16_t hours = options.failoverAutomaticFailbackHours;  // a packed field: no reference to it
+      EXPECT_EQ(state.Settings().failback.hours, hours);
     }
   }
 }

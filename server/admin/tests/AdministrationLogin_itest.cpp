@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "server/admin/COverseerConnectionHandler.h"
 #include "server/app/AdministrationServices.h"
 #include "platform/Clock.h"
+#include "server/config/CLabelEditor.h"
 #include "server/config/ConfigurationLock.h"
+#include "server/link/CLoginThrottle.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
 #include "tests/support/RawTcpPeer.h"
 
@@ -169,6 +172,19 @@ TEST_F(AdministrationLogin, FifthRejectedLoginClosesTheLink) {
   EXPECT_EQ(link.client.Count(MessageId::CLIENT_LOGIN_RESPONSE), kMaxRejectedAdministratorLogins);
 }
 
+TEST_F(AdministrationLogin, ReconnectingAfterTheFifthRefusalDoesNotSpeedGuessingUp) {
+  CTestConnection& first = Connect();
+  for (int i = 0; i < kMaxRejectedAdministratorLogins; ++i) Login(first, "std", "wrong");
+  ASSERT_TRUE(WaitFor([&] { return !first.client.IsConnected(); }));
+  // The sixth miss from the address waits the longest delay, on a new link too.
+  CTestConnection& second = Connect();
+  const auto sent = std::chrono::steady_clock::now();
+  Login(second, "std", "wrong");
+  ASSERT_TRUE(WaitFor([&] { return second.client.Has(MessageId::CLIENT_LOGIN_RESPONSE); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(CLoginThrottle::kMaxDelayMs));
+  EXPECT_TRUE(LoggedIn(second, "std", "stdpw")) << "the right password still logs in";
+}
+
 TEST_F(AdministrationLogin, InitialConfigurationComesInOrderAndHidesPasswordsBelowFullPrivileges) {
   const int labelCount = LabelCount();
   for (const bool master : {true, false}) {
@@ -222,8 +238,8 @@ TEST_F(AdministrationLogin, NothingIsPushedBeforeLoginAndChangesArePushedAfter) 
     // The handlers read the store under its lock while they push.
     const CConfigurationEditLock store(config);
     config.MarkMember(ChangeItem::Label, labels[kStandard] - kFirstLabelId);
-    config.DeleteLabel(partyLine);
-    config.MarkMember(ChangeItem::Label, partyLine - kFirstLabelId);
+    // The deletion every interface ends with marks what it takes away itself.
+    ASSERT_TRUE(CLabelEditor(config).DeleteLabelAndReferences(partyLine));
     config.MarkMember(ChangeItem::ClientCredentials, kDiagnostic);
   }
   for (CTestConnection* link : {&old, &fresh})

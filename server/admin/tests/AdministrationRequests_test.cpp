@@ -95,7 +95,15 @@ TEST(AdministrationRequests, PrivilegeTable) {
       return world.configuration->GetLabelRecord(world.labels[client])->description[0] == u'Z';
     };
   };
+  const auto labelDelete = [](int client) {
+    return [client](CAdministeredWorld& world, test::CDrivenConsole& console) {
+      console.Send(MessageId::ADMIN_LABEL_INFO_DELETE, static_cast<std::uint16_t>(world.labels[client]), nullptr, 0);
+      return world.configuration->GetLabelRecord(world.labels[client]) == nullptr;
+    };
+  };
   const Case cases[] = {
+      {"deleting a client holding master rights", false, labelDelete(kBoss)},
+      {"deleting a plain client", true, labelDelete(kDesk)},
       {"master credentials", false,
        [](CAdministeredWorld& world, test::CDrivenConsole& console) {
          const tagClientCredentials record = Credentials(-1, "usurper", "x");

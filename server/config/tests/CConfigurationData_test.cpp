@@ -172,6 +172,11 @@ TEST_F(ConfigurationDataTest, OutOfRangeIndexesFindNothingAndWriteNothing) {
   EXPECT_FALSE(m_config.SetLastConnectTimes(-1, nullptr, 8001));
   std::int64_t nine[2] = {};
   EXPECT_FALSE(m_config.SetLastConnectTimes(3, nine, 9));
+  // An empty block without a buffer (a partner's empty table) empties the table.
+  ASSERT_TRUE(m_config.SetLastConnectTime(2, 1700000000));
+  EXPECT_TRUE(m_config.SetLastConnectTimes(-1, nullptr, 0));
+  EXPECT_TRUE(m_config.SetLastConnectTimes(2, nullptr, 0));
+  EXPECT_EQ(m_config.LastConnectTimesUsedBytes(), 0u);
   tagSelectorAssignment entry{};
   EXPECT_FALSE(SetSelectorAssignment(*m_config.SelectorAssignments().Get(0), kMaxSelectors, entry));
   EXPECT_EQ(GetSelectorLabelId(*m_config.SelectorAssignments().Get(0), -1), -1);

@@ -194,6 +194,34 @@ TEST_F(ConfigurationReaderRules, HandWrittenLinesFollowTheReadersRules) {
   }
 }
 
+TEST_F(ConfigurationReaderRules, OnlyAPanelWithoutSelectorLinesTakesTheDefaultListAndEveryListSurvivesASave) {
+  const auto client = [](const char* name, int index, const char* type, const std::string& lines) {
+    return "[" + std::string(name) + "]\r\nLABEL_ID = " + std::to_string(10001 + index) +
+           "\r\nLABEL_CATEGORY = ORUN_CLIENT\r\nLABEL_INDEX = " + std::to_string(index) + "\r\nLABEL_TYPE = " +
+           type + "\r\n" + lines;
+  };
+  const std::string same = "SELECTOR = line\r\n";  // the default list
+  const std::string file =
+      File(kLines + "[ORUN_CLIENT_DEFAULTS]\r\n" + same + client("desk", 0, "DSK_DESKTOP_PANEL", "") +
+           client("radio", 1, "PTX_TWO_WAY_RADIO_INTEFACE", "") + client("phone", 2, "SIP_SOFTPHONE", "") +
+           client("camera", 3, "RTSP_VIDEO_SOURCE", "") + client("bridge", 4, "PTX_FOUR_WIRE_INTERFACE", same) +
+           client("desk2", 5, "DSK_DESKTOP_PANEL", "SELECTOR = line2\r\n"));
+  const std::vector<int> expected = {1, 0, 0, 0, 1, 1};
+  const auto counts = [](CConfigurationData& c) {
+    std::vector<int> n;
+    for (int index = 0; index < 6; ++index) n.push_back(c.SelectorAssignments().Get(index)->selectorCount);
+    return n;
+  };
+  auto config = Read(file);
+  EXPECT_EQ(counts(*config), expected) << "devices, telephones and video sources route only what their lines give";
+  EXPECT_EQ(config->SelectorAssignments().Get(4)->entries[0].labelId, kLine);
+  // A device whose list equals the default keeps it through a save.
+  auto back = Read(Written(*config));
+  EXPECT_EQ(counts(*back), expected);
+  EXPECT_EQ(back->SelectorAssignments().Get(4)->entries[0].labelId, kLine);
+  EXPECT_EQ(back->SelectorAssignments().Get(0)->entries[0].labelId, kLine);
+}
+
 TEST_F(ConfigurationReaderRules, AtMostTwentyGainLinesOfASectionCount) {
   std::string lines = kLines;
   std::string desk;

@@ -164,7 +164,9 @@ TEST_F(ConfigurationFileSections, SipClientWritesItsOwnTargetsWithDefaultPorts) 
                               KeyLine("LOGIN_NAME", "\"Studio B\"") + KeyLine("SIP_TARGET_USER_NAME", "\"bob\"") +
                               KeyLine("SIP_TARGET_PRIMARY_HOST", "\"pbx.example.org\"") +
                               KeyLine("IP_ADDRESS_FOR_SIP_SERVER", "10.1.2.3") +
-                              KeyLine("IP_PORT_FOR_SIP_SERVER", "5060"));
+                              KeyLine("IP_PORT_FOR_SIP_SERVER", "5060") +
+                              // Its list equals the default, yet only a panel reads none as the default.
+                              KeyLine("SELECTORS_PER_ROW", "10") + KeyLine("SELECTOR", "_spacer_"));
   EXPECT_EQ(LabelSection(kStudioB), expected);
 }
 

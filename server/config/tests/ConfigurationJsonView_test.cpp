@@ -99,11 +99,13 @@ TEST_F(ConfigurationJsonView, ClientWithItsOwnSelectorsGainsAndListens) {
 
 TEST_F(ConfigurationJsonView, ClientWithDefaultsShowsWhatTheFileOmits) {
   const std::string json = Label(kStudioB);
-  // Every table member is there, the defaults included; a default list has no "SELECTORS".
-  for (const char* part : {R"("SELECTOR_ACTIVATION":)", R"("IP_PORT_FOR_SIP_SERVER":5060)", R"("AUDIO_CODEC":)"}) {
+  // Every table member is there, the defaults included, and a telephone's
+  // list even when it equals the default (only a panel's would be left out).
+  for (const char* part : {R"("SELECTOR_ACTIVATION":)", R"("IP_PORT_FOR_SIP_SERVER":5060)", R"("AUDIO_CODEC":)",
+                           R"("SELECTORS":[{"ID":-1,"ALIAS":"_spacer_"}])"}) {
     EXPECT_NE(json.find(part), std::string::npos) << part << "\nin " << json;
   }
-  for (const char* absent : {"\"SELECTORS\"", "SELECTOR_VOLUME_GAIN", "_LISTEN\"", "PASSWORD", "PLAY_"}) {
+  for (const char* absent : {"SELECTOR_VOLUME_GAIN", "_LISTEN\"", "PASSWORD", "PLAY_"}) {
     EXPECT_EQ(json.find(absent), std::string::npos) << absent << "\nin " << json;
   }
 }

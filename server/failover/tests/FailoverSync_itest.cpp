@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,8 @@
 #include "server/config/CSystemRecordEditor.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/ServerRegistry.h"
+#include "server/admin/LabelDeletion.h"
+#include "server/app/ISipService.h"
 #include "server/config/tests/ConfigurationFileTestSupport.h"
 #include "server/config/tests/LargeConfiguration.h"
 #include "server/failover/CFailoverConfigurationSync.h"
@@ -292,6 +295,33 @@ TEST_F(FailoverSync, PrimarySendsAnUnconfiguredSecondaryEverythingInOrderThenEac
   EXPECT_EQ(changes[4].payload.size(), 8u);
 }
 
+TEST_F(FailoverSync, EachKindOfDeletedLabelGoesToThePartnerWithoutARecord) {
+  BuildSmallConfiguration();
+  CFailoverPeer& secondary = LinkedSecondary();
+  ASSERT_TRUE(secondary.WaitFor(7001, kWaitMs).has_value());
+  ASSERT_TRUE(secondary.SendStatus(7002, kUnconfigured, 0));
+  (void)Collect(secondary, 6045, kUnconfigured);  // the full transfer; changes follow it
+  ASSERT_TRUE(secondary.SendStatus(7002, kStandby, 0));
+  // A party line, a fixed group, a Portlink client and a panel client, deleted
+  // as consoles and the REST interface delete them.
+  const std::vector<int> gone = {10003, 10004, 10002, 10001};
+  for (int label : gone)
+    ASSERT_TRUE(DeleteLabelAndClient({config, nullptr, SipService(), 0}, label)) << label;
+  std::vector<ReceivedFrame> deleted;
+  while (deleted.size() < gone.size()) {
+    std::vector<ReceivedFrame> frames = Collect(secondary, 2010, kStandby);
+    ASSERT_FALSE(frames.empty());
+    deleted.push_back(frames.back());
+  }
+  std::vector<int> ids;
+  for (const ReceivedFrame& frame : deleted) {
+    ids.push_back(frame.parameter);
+    EXPECT_TRUE(frame.payload.empty()) << frame.parameter;
+  }
+  std::sort(ids.begin(), ids.end());  // one push or several, as the link's passes fall
+  EXPECT_EQ(ids, (std::vector<int>{10001, 10002, 10003, 10004}));
+}
+
 TEST_F(FailoverSync, FileRequestsAreAnsweredFromTheirFolderOnly) {
   const std::string graphics = GraphicsFolderIn(CrossbarDataFolder());
   ASSERT_TRUE(WriteDataFile("logo.png", graphics, 5, "\x89PNG!"));
@@ -367,6 +397,13 @@ TEST_F(FailoverSync, SecondaryStoresWhatItsPrimaryPushes) {
   }
   EXPECT_TRUE(ProcessSessionEnvironment().tables->ListenStates().TestLabel(5, 8));
   EXPECT_EQ(service.Thread()->State().Settings().failback.minutes, 1);
+  // A label the primary deleted comes without a record and goes here too.
+  Push(primary, 2010, 10005, {});
+  {
+    const CConfigurationReadLock store(config);
+    EXPECT_EQ(config.GetLabelRecord(10005), nullptr);
+    EXPECT_EQ(config.ClientTypeOf(5), 0);
+  }
   std::size_t bytes = 0;
   char data[8] = {};
   ASSERT_TRUE(ReadDataFile("ring.wav", SoundFolderIn(CrossbarDataFolder()), data, sizeof data, bytes));

@@ -135,6 +135,35 @@ TEST_F(DataProcessingPassTest, ADeletedLabelSendsNoRecord) {
   EXPECT_TRUE(Only(Drain(A), MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE).empty());
 }
 
+TEST_F(DataProcessingPassTest, ADeletedLabelLeavesEveryStateRowHeldOrNot) {
+  const std::int16_t gone = m_world.AddPartyLine(), kept = m_world.AddPartyLine();
+  const int goneIndex = gone - kFirstLabelId, keptIndex = kept - kFirstLabelId;
+  CSessionTables& tables = *m_world.tables;
+  for (CSelectorStateTable* states : {&tables.TalkStates(), &tables.ListenStates()}) {
+    for (int row : {A, B}) {
+      states->SetLabel(row, goneIndex);
+      states->SetLabel(row, keptIndex);
+      (void)states->TakeFailoverMark(row);
+    }
+    states->SetHold(B, true);  // a panel logged out, waiting for its restore
+    (void)states->TakeFailoverMark(C);
+  }
+  EXPECT_EQ(m_world.pass.Run(), PassResult::Done);
+  {
+    const CConfigurationEditLock store(*m_world.configuration);
+    ASSERT_TRUE(CLabelEditor(*m_world.configuration).DeleteLabelAndReferences(gone));
+  }
+  EXPECT_EQ(m_world.pass.Run(), PassResult::Done);
+  for (CSelectorStateTable* states : {&tables.TalkStates(), &tables.ListenStates()}) {
+    for (int row : {A, B}) {
+      EXPECT_FALSE(states->TestLabel(row, goneIndex)) << row;
+      EXPECT_TRUE(states->TestLabel(row, keptIndex)) << row;
+      EXPECT_TRUE(states->TakeFailoverMark(row)) << "the partner's copy of row " << row << " follows";
+    }
+    EXPECT_FALSE(states->TakeFailoverMark(C)) << "a row without the label is left alone";
+  }
+}
+
 TEST_F(DataProcessingPassTest, AChangedFixedGroupMakesEveryAudioActiveClientResolveOnce) {
   m_world.configuration->Memberships().FixedGroup(m_world.fixedGroup)->SetBit(A);
   m_world.configuration->Memberships().FixedGroup(m_world.fixedGroup)->SetBit(C);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CConfigurationDataFile.h"
 #include "server/config/CConfigurationTextSink.h"
+#include "server/config/CCredentialsEditor.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/session/CClientSession.h"
 #include "server/web/tests/WebTestSupport.h"
@@ -523,6 +525,58 @@ TEST_F(LabelResources, StandardAdministratorsCannotGrantOrTouchMasterRights) {
   // The same rights' holder unchanged, and a master may do it all.
   EXPECT_EQ(Request("PUT", Path(kLabels, boss), R"({"LOGIN_NAME":"c3","DESCRIPTION":"boss"})", standard).status, 204);
   for (const Case& c : refused) EXPECT_LT(Request(c.method, c.path, c.body).status, 300) << c.body;
+}
+
+TEST_F(LabelResources, AChangeOfItsHoldersRightsVoidsATokenAtOnce) {
+  using Change = std::function<void(int label, int client)>;
+  const auto put = [this](const char* body) {
+    return [this, body](int label, int) { EXPECT_EQ(Request("PUT", Path(kClients, label), body).status, 204) << body; };
+  };
+  struct Case {
+    const char* what;
+    bool voids;
+    Change change;
+  };
+  const Case cases[] = {
+      {"privileges over REST", true, put(R"({"OVERSEER_PRIVILEGES":"DIAGNOSTIC_PRIVILEGES"})")},
+      {"password over REST", true, put(R"({"LOGIN_PASSWORD":"pw2"})")},
+      {"suspension over REST", true, put(R"({"LABEL_DISABLED":"ON"})")},
+      {"deletion over REST", true,
+       [this](int label, int) { EXPECT_EQ(Request("DELETE", Path(kLabels, label)).status, 204); }},
+      {"password from a console", true,
+       [this](int, int client) {
+         const CConfigurationEditLock store(*file);
+         tagClientCredentials record = *file->Credentials().Get(client);
+         SetWideField(record.loginPassword, "console");
+         ASSERT_TRUE(CCredentialsEditor(*file).SetClientCredentials(client, &record, sizeof record));
+       }},
+      {"description only", false, put(R"({"DESCRIPTION":"still the same rights"})")},
+  };
+  const std::string bystander = Token("c1", "pw");
+  int client = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int label = Id(kKindClient, client);
+    {
+      const CConfigurationEditLock store(*file);
+      file->SetOverseerPrivileges(label, kStandardPrivileges);
+    }
+    const std::string token = Token("c" + std::to_string(client), "pw");
+    ASSERT_EQ(token.size(), 64u);
+    ASSERT_EQ(Request("GET", kPartyLines, {}, token).status, 200);
+    c.change(label, client);
+    EXPECT_EQ(Request("GET", kPartyLines, {}, token).status, c.voids ? 401 : 200);
+    EXPECT_EQ(Request("GET", kPartyLines, {}, bystander).status, 200) << "another holder's token stands";
+    ++client;
+  }
+  // The master credentials are rights too.
+  {
+    const CConfigurationEditLock store(*file);
+    tagClientCredentials record = *file->Credentials().Get(-1);
+    SetWideField(record.loginPassword, "renewed");
+    ASSERT_TRUE(CCredentialsEditor(*file).SetClientCredentials(-1, &record, sizeof record));
+  }
+  EXPECT_EQ(Request("GET", kPartyLines).status, 401);
 }
 
 TEST_F(LabelResources, MalformedBodiesNeverBreakTheStore) {

@@ -9,6 +9,7 @@
 
 #include "server/session/tests/SessionTestSupport.h"
 #include "server/web/tests/WebTestSupport.h"
+#include "server/web/AdministratorCredentials.h"
 #include "server/web/ApiResultStatus.h"
 #include "server/web/CPartylineActivityApiResource.h"
 #include "server/web/CSelectorActivityApiResource.h"
@@ -141,7 +142,7 @@ class StatusResources : public ::testing::Test {
     for (int client : {0, 1, 2}) world.Connected(client);
     world.Session(3);
     world.configuration->RebuildIndexTables();  // the counts the file reader keeps
-    tokens.CreateAccessToken(kAccessMaster, "test", token);
+    tokens.CreateAccessToken(kAccessMaster, "test", token, -1, AdministratorRights(*world.configuration, -1));
   }
   ApiContext Context() { return ApiContext{world.configuration.get(), &tokens, ApiServer{nullptr, &world.environment, &server}}; }
   template <typename Resource>

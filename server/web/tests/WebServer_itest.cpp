@@ -3,11 +3,14 @@
 // refusals, the access check, static files, and the token limit.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fstream>
 #include <sys/stat.h>
 
 #include "server/web/ApiPaths.h"
 #include "server/web/tests/WebTestSupport.h"
+#include "server/link/CLoginThrottle.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {
@@ -160,6 +163,23 @@ TEST_F(WebServer, LoginsAnswerTheirLevelOrTheirRefusal) {
   EXPECT_EQ(trace.Count("[dom]: Administrator login rejected due to invalid login name and password."), 1);
   for (const char* secret : {"masterpw", "stdpw", "diagpw", "susppw", "nonepw", "dompw"})
     EXPECT_EQ(trace.Count(secret), 0) << secret << " reached a trace";
+}
+
+TEST_F(WebServer, EachWrongPasswordFromAnAddressIsAnsweredLaterButARightOneAtOnce) {
+  using Clock = std::chrono::steady_clock;
+  const auto elapsedMs = [](Clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+  };
+  // 50, 100, 200, 400, 800 and 1,000 ms: the sum is the least the guesses take.
+  const Clock::time_point guessing = Clock::now();
+  for (int guess = 0; guess < 6; ++guess)
+    EXPECT_EQ(Login(R"({"LOGIN_NAME":"std","LOGIN_PASSWORD":"guess)" + std::to_string(guess) + R"("})").status, 401);
+  EXPECT_GE(elapsedMs(guessing), 2550);
+  const Clock::time_point right = Clock::now();
+  EXPECT_EQ(Login(R"({"LOGIN_NAME":"std","LOGIN_PASSWORD":"stdpw"})").status, 200);
+  EXPECT_LT(elapsedMs(right), static_cast<long>(CLoginThrottle::kMaxDelayMs)) << "a right password waits for nothing";
+  // Each guess is a trace line, not a line of the operator's log.
+  EXPECT_EQ(trace.Count("[std]: Administrator login rejected due to invalid login name and password."), 6);
 }
 
 TEST_F(WebServer, LoggedNamesLoseControlCharacters) {
