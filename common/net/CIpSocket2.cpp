@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -198,6 +199,15 @@ bool CIpSocket2::SetReceiveBufferSize(int bytes) {
     return false;
   }
   m_receiveSize = bytes;
+  return true;
+}
+
+bool CIpSocket2::SetNoDelay() {
+  const int on = 1;
+  if (setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
+    TracePrint("ERROR: %s Socket failed to set TCP_NODELAY (%d)", m_protocolText.c_str(), errno);
+    return false;
+  }
   return true;
 }
 
