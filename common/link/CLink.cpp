@@ -130,6 +130,9 @@ bool CLink::RunPass(bool receive) {
   // Pushes made during the pass (the handler's answers, above all) need no
   // wake-up: PrepareWait looks at the queue after watching it again.
   WatchQueue(nullptr);
+  // A pass due by time reads as well once a time-out has run out: bytes may
+  // be waiting that the driver has not reported yet, and they keep the link.
+  if (m_receiveTimeout.IsExpired() || (!m_handlerEverAttached && m_identifyTimeout.IsExpired())) receive = true;
   if (receive && !ReceiveAndParse()) return false;
   RunHandler();
   const bool framed = DrainAndSend();

@@ -84,7 +84,8 @@ class CLink {
   // cannot run (Close is still due).
   bool Open();
   // Driver: one pass. receive false skips the socket read when the driver
-  // knows nothing arrived. False when the link must end.
+  // knows nothing arrived (the pass still reads before a time-out closes the
+  // link). False when the link must end.
   bool RunPass(bool receive);
   // Driver, after a pass: lets pushes onto the active queue wake the link
   // again and gives the milliseconds until the next pass is due (0: at once).
