@@ -13,7 +13,6 @@
 #include "common/net/ControlFrame.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
 #include "tests/support/RawTcpPeer.h"
-#include "tests/support/Sanitizers.h"
 
 namespace orun {
 namespace {
@@ -46,8 +45,6 @@ bool TryLogin(std::uint16_t port, int timeoutMs) {
 }
 
 TEST(StalledLinks, AThousandSilentOrDrippingLinksAreClosedWithinSecondsWhileARealClientLogsIn) {
-  if (test::kUnderSanitizer)
-    GTEST_SKIP() << "a sanitized runtime does not start 1,100 link threads in time; the plain tree runs this";
   test::CClientWorld world;
   world.AddLoginClient(kPanel, test::kPanelType, "desk2", "secret");
   test::CTestServer server(world);
