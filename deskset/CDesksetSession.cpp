@@ -1,7 +1,7 @@
 #include "deskset/CDesksetSession.h"
 
 #include "common/base/CSoftwareVersion.h"
-#include "common/link/CLinkThread.h"
+#include "common/link/CLink.h"
 #include "common/net/ApplicationIds.h"
 #include "deskset/DesksetProgram.h"
 #include "deskset/PanelModel.h"
@@ -27,7 +27,7 @@ CDesksetSession::CDesksetSession(CProfileSettings& profile, IAudioDevices& devic
 CDesksetSession::~CDesksetSession() {
   m_session.Logout();
   m_link.Disconnect();
-  CLinkThread::ShutdownConnectionThreads();  // waits until the thread has deleted itself
+  CLink::ShutdownLinks();  // waits until the thread has deleted itself
 }
 
 }  // namespace orun

@@ -15,7 +15,7 @@
 #include "client/tests/ScriptedServerMessages.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
-#include "common/link/CLinkThread.h"
+#include "common/link/CLink.h"
 #include "common/net/ApplicationIds.h"
 #include "common/net/CIpSocket.h"
 #include "common/net/ClientServerMessages.h"
@@ -54,7 +54,7 @@ class ScriptedLogin : public ::testing::Test {
   ~ScriptedLogin() override {
     if (m_handler) {
       (void)m_handler->Disconnect();
-      CLinkThread::ShutdownConnectionThreads();
+      CLink::ShutdownLinks();
     }
     SetProcessClock(nullptr);
   }

@@ -15,7 +15,7 @@
 #include "client/tests/ScriptedServerMessages.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
-#include "common/link/CLinkThread.h"
+#include "common/link/CLink.h"
 #include "common/net/ApplicationIds.h"
 #include "common/net/CIpSocket.h"
 #include "common/net/ClientServerMessages.h"
@@ -113,7 +113,7 @@ class ScriptedServer : public ::testing::Test {
   void EndLink() {
     if (!m_handler) return;
     (void)m_handler->Disconnect();
-    CLinkThread::ShutdownConnectionThreads();
+    CLink::ShutdownLinks();
     m_handler.reset();
     m_server.Close();
     m_socket.Close();

@@ -1,7 +1,9 @@
 #pragma once
 // Base of every handler that serves one TCP control link, in every program.
-// A connection thread (common/link/CLinkThread.h) owns the socket, reads frames,
-// and drives its handler through five operations:
+// A link (common/link/CLink.h) owns the socket, reads frames, and drives its
+// handler through five operations, always on one thread: the link's own
+// (CLinkThread, the clients) or the link loop that serves it (CLinkLoop,
+// Crossbar). That thread is "the connection thread" below.
 //
 //   OnConnected -> { OnMessage* ; ProcessState ; OnIdle ; drain queue }* -> OnDisconnected
 //
@@ -15,8 +17,9 @@
 // SetOutgoingQueue and the address setters, and alone reads the active queue
 // pointer. Any thread may push into the active queue (the queue locks), read
 // IsConnected / IsCloseRequested, and call RequestClose or Disconnect (both
-// signal the wake descriptor the connection thread polls). The destructor
-// runs when no connection thread uses the handler any more.
+// signal the wake descriptor the connection thread polls); Disconnect waits,
+// so never from a link loop's thread. The destructor runs when no
+// connection thread uses the handler any more.
 #include <atomic>
 #include <cstdint>
 #include <string>

@@ -1,165 +1,33 @@
 #pragma once
-// The thread that serves one TCP control link: it owns the connected socket,
-// reads and checks frames (common/net/ControlFrameReader.h), hands each message
-// on, lets the handler advance its protocol, drains the handler's outgoing
-// queue, keeps the link alive and closes it on silence. One pass:
+// A thread of its own for one link (CLink): the client programs' side, where
+// the session's one link to Crossbar is the only one. Each round runs a pass
+// and then polls the socket (for input, or for room while a frame waits to
+// go), the handler's wake descriptor and the link's own, until the link's
+// next timer is due.
 //
-//   receive -> parse frames -> Deliver() each -> ProcessState, OnIdle
-//     -> drain active queue into the send buffer -> send (or a keep-alive)
-//     -> check receive time-out and close request -> poll(socket, wakes, 10 ms)
-//
-// The client's link (CConnectionThread) and Crossbar's (CServerConnectionThread)
-// differ only in the hooks: how the first bytes choose a frame form, what a
-// received message goes through before the handler, and whether a peer's
-// announced time-out is adopted.
-//
-// The pass ends in a poll on the socket, the handler's wake descriptor and the
-// thread's own, so a close request, a stop, arriving bytes or a message
-// pushed onto the active queue (the queue signals the thread's descriptor)
-// are served at once. Otherwise the thread sleeps until its keep-alive,
-// its receive time-out or the handler's timed work is due, at most the
-// handler's idle pace (kLinkPassWaitMs unless the handler is woken for its
-// idle work instead): an idle link costs a few wake-ups a second, not a
-// hundred.
-//
-// Threads: the link thread owns every m_ member and the socket; the handler's
-// virtual operations are called only from it. The creating thread constructs
-// the object and calls Start; after that the object belongs to the link
-// thread, which deletes it on exit when marked auto-delete (the server's
-// threads) or is stopped by its owner with CThread::Stop (the clients).
-// The live-thread count and the force-shutdown flag are process-wide atomics.
-#include <atomic>
-#include <cstdint>
+// Threads: the creating thread constructs the object and calls Start; after
+// that the link belongs to this thread, which is stopped by its owner with
+// CThread::Stop (or, marked auto-delete, deletes itself on exit).
 #include <memory>
-#include <string>
 
-#include "common/link/CConnectionHandler.h"
-#include "common/net/CIpSocket.h"
-#include "common/base/CIntervalTally.h"
 #include "common/base/CThread.h"
-#include "common/base/CTimeout.h"
-#include "common/net/ControlFrame.h"
-#include "common/net/ControlFrameReader.h"
-#include "platform/CWakeFd.h"
+#include "common/link/CLink.h"
 
 namespace orun {
 
-// Silence after which a link is closed, and after which a keep-alive goes out.
-inline constexpr std::uint32_t kLinkReceiveTimeoutMs = 3500;
-inline constexpr std::uint32_t kKeepAliveIntervalMs = 1250;
-// A time-out announced by a peer is kept within these bounds: below two
-// keep-alive intervals one late keep-alive would close a live link (and 0
-// would close it at once); the wire field holds at most 65,535.
-inline constexpr std::uint32_t kMinPeerTimeoutMs = 2 * kKeepAliveIntervalMs;
-inline constexpr std::uint32_t kMaxPeerTimeoutMs = 0xFFFF;
-// A link that no handler serves yet (a server link before its first
-// identifying message) is closed after this long: every real peer names
-// itself in its first frame, so only a peer holding a slot waits longer.
-inline constexpr std::uint32_t kLinkIdentifyTimeoutMs = 4000;
-// Receive and send buffers of a client link and of an accepted server link.
-inline constexpr int kLinkBufferBytes = 100000;
-
-constexpr std::uint32_t ClampPeerTimeoutMs(std::uint32_t ms) {
-  return ms < kMinPeerTimeoutMs ? kMinPeerTimeoutMs : ms > kMaxPeerTimeoutMs ? kMaxPeerTimeoutMs : ms;
-}
-
-// What the first bytes of a link say about its frame form.
-enum class FirstBytes : std::uint8_t { NeedMore, Framed, Legacy, Refuse };
-
 class CLinkThread : public CThread {
  public:
-  // An accepted or connected socket the thread owns and closes.
-  CLinkThread(std::unique_ptr<CIpSocket> socket, CConnectionHandler* handler, bool ownsHandler, int bufferBytes);
-  // A socket its owner keeps (the client session); the thread closes it at the end.
-  CLinkThread(CIpSocket& socket, CConnectionHandler* handler, bool ownsHandler, int bufferBytes);
+  explicit CLinkThread(std::unique_ptr<CLink> link);
   ~CLinkThread() override;
-
-  // Link thread (or before Start): sets the handler's addresses, calls its
-  // OnConnected, and schedules a buffer resize when bufferBytes differs.
-  void AttachHandler(CConnectionHandler* handler, bool ownsHandler, int bufferBytes);
-  // Link thread: OnDisconnected, and deletes the handler when owned.
-  void DetachHandler();
-
-  std::uint32_t GetPeerAddress() const { return m_peerAddress; }
-  std::uint16_t GetPeerPort() const { return m_peerPort; }
-  std::uint32_t GetLocalAddress() const { return m_localAddress; }
-  std::uint16_t GetLocalPort() const { return m_localPort; }
-
-  // Live link threads of the process (constructor +1, destructor -1).
-  static int LiveCount();
-  // Raises the force-shutdown flag, waits until no link thread is left and
-  // lowers the flag again.
-  static void ShutdownConnectionThreads();
-  // Links closed because they never identified themselves or left a frame
-  // incomplete until the receive time-out: counted here, reported by the
-  // listener once per interval instead of a line per link.
-  static CIntervalTally& StalledLinks();
 
  protected:
   void Thread() override;
-  void OnStopRequested() override { m_wake.Signal(); }
-
-  // Hooks. The first bytes received (at least 4) choose the frame form.
-  virtual FirstBytes ClassifyFirstBytes(const std::uint8_t* data, std::size_t bytes);
-  // Every received message other than a keep-alive; the base hands it to the handler.
-  virtual void Deliver(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length);
-  // True: a keep-alive's parameter becomes this side's receive time-out.
-  virtual bool AdoptsPeerTimeout() const { return true; }
-
-  CConnectionHandler* Handler() const { return m_handler; }
-  FrameForm Form() const { return m_form; }
-  const std::string& PeerText() const { return m_peerText; }
-  // Ends the link at the end of the current pass.
-  void RequestLinkClose() { m_closeLink = true; }
-  bool IsLinkClosing() const { return m_closeLink; }
-  // Starts (or restarts) the keep-alive interval.
-  void StartKeepAlives() { m_keepAlive.Start(kKeepAliveIntervalMs); }
+  void OnStopRequested() override { m_link->LinkWake().Signal(); }
 
  private:
-  static std::atomic<int>& Count();
-  static std::atomic<bool>& ForceShutdown();
-
-  bool AllocateBuffers(int bytes);
-  // Each returns false when the link must end.
-  bool ReceiveAndParse();
-  void ParseFrames();
-  void DiscardAll(FrameReadStatus status, std::uint32_t length, std::uint16_t id);
-  void RunHandler();
-  bool DrainAndSend();
-  bool SendAll(const std::uint8_t* data, int bytes);
-  void SendKeepAlive();
   void WaitForNextPass();
-  // Moves the queue-push wake-up to queue (nullptr: none).
-  void WatchQueue(CMessageFifo* queue);
-  int NextPassWithinMs() const;
-  bool IsStalled();
 
-  CIpSocket* m_socket;
-  std::unique_ptr<CIpSocket> m_ownedSocket;
-  CConnectionHandler* m_handler = nullptr;
-  bool m_ownsHandler = false;
-  bool m_handlerEverAttached = false;
-  std::uint32_t m_peerAddress = 0;
-  std::uint16_t m_peerPort = 0;
-  std::uint32_t m_localAddress = 0;
-  std::uint16_t m_localPort = 0;
-  std::string m_peerText;
-  FrameForm m_form = FrameForm::Framed;
-  bool m_formKnown = false;
-  bool m_closeLink = false;
-  bool m_keepAliveNow = false;
-  CTimeout m_receiveTimeout;  // restarted by complete frames only
-  CTimeout m_identifyTimeout;  // runs while no handler is attached
-  CTimeout m_keepAlive;
-  int m_bufferBytes;
-  std::unique_ptr<std::uint8_t[]> m_receiveBuffer;
-  std::unique_ptr<std::uint8_t[]> m_sendBuffer;
-  int m_receivedBytes = 0;  // bytes held in m_receiveBuffer (an incomplete frame)
-  bool m_resizePending = false;
-  int m_resizeBytes = 0;
-  CWakeFd m_wake;  // signalled by Stop and by pushes onto the watched queue
-  CMessageFifo* m_watchedQueue = nullptr;  // the active queue that signals m_wake
-  bool m_sentThisPass = false;
+  std::unique_ptr<CLink> m_link;
 };
 
 }  // namespace orun

@@ -20,7 +20,7 @@
 #include "client/tests/ScriptedServerMessages.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
-#include "common/link/CLinkThread.h"
+#include "common/link/CLink.h"
 #include "common/net/ApplicationIds.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/net/MessageCatalogue.h"
@@ -249,7 +249,7 @@ class ScriptedAssignment : public ::testing::Test {
     m_session->ClearMainWindow();
     m_session->Logout();
     m_session.reset();
-    CLinkThread::ShutdownConnectionThreads();
+    CLink::ShutdownLinks();
   }
 
   void SendToClient(MessageId id, std::uint16_t parameter, const Bytes& payload = {}) {

@@ -4,7 +4,7 @@
 
 #include "client/tests/ScriptedServerMessages.h"
 #include "common/base/CSoftwareVersion.h"
-#include "common/link/CLinkThread.h"
+#include "common/link/CLink.h"
 #include "common/net/ApplicationIds.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/net/MessageCatalogue.h"

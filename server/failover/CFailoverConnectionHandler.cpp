@@ -8,7 +8,7 @@
 #include "server/config/CConfigurationData.h"
 #include "server/failover/IFailoverSync.h"
 #include "server/link/CHandlerFamily.h"
-#include "server/link/CServerConnectionThread.h"
+#include "server/link/CServerLink.h"
 #include "server/link/LocalClientCount.h"
 #include "server/session/SessionEnvironment.h"
 
@@ -97,7 +97,7 @@ void CFailoverConnectionHandler::TraceIgnored(std::uint16_t id, int length) cons
 }
 
 void CFailoverConnectionHandler::QueueIdentity(std::uint16_t id) {
-  ApplicationIdentityPayload identity{kApplicationIdCrossbar, CServerConnectionThread::OwnPackedVersion()};
+  ApplicationIdentityPayload identity{kApplicationIdCrossbar, CServerLink::OwnPackedVersion()};
   if (!GetOutgoingQueue()->PushMessage(id, 0, &identity, sizeof identity))
     TraceError(kTrace, "[%s] [Failover] ***ERROR*** %s not queued", GetPeerText().c_str(), FailoverMessageName(id));
 }

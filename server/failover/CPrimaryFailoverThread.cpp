@@ -9,7 +9,8 @@
 #include "common/net/IpAddressText.h"
 #include "platform/Clock.h"
 #include "server/failover/RemoteStateEvaluation.h"
-#include "server/link/CServerConnectionThread.h"
+#include "common/link/CLinkLoop.h"
+#include "server/link/CServerLink.h"
 #include "server/link/LocalClientCount.h"
 
 namespace orun {
@@ -65,11 +66,9 @@ void CPrimaryFailoverThread::TryToConnect() {
   }
   m_failures = 0;
   const std::uint32_t connectsBefore = m_handler.ConnectCount();
-  auto* link = new (std::nothrow) CServerConnectionThread(std::move(socket), m_handler, kFailoverLinkBufferBytes);
-  if (link != nullptr) link->SetAutoDelete();
-  if (link == nullptr || !link->Start()) {
+  std::unique_ptr<CLink> link(new (std::nothrow) CServerLink(std::move(socket), m_handler, kFailoverLinkBufferBytes));
+  if (!link || !ServeOnLinkLoop(std::move(link))) {
     TracePrint("***ERROR*** [Failover]: Unable to start the failover connection thread");
-    delete link;  // a thread that never ran does not delete itself
     m_retry.Start(kFailoverConnectRetryMs);
     return;
   }

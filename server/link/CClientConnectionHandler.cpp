@@ -101,6 +101,13 @@ void CClientConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t paramet
     return;
   }
   const auto bytes = static_cast<std::size_t>(length);
+  // A busy panel reports a hundred times a second: those reports only read
+  // the store, so the link loops answer them side by side.
+  if (id == Id(MessageId::CLIENT_STATUS_REPORT) && m_requests.FirstReportSeen()) {
+    const CConfigurationReadLock reading(m_context.Config());
+    (void)m_requests.StatusReport(payload, bytes);
+    return;
+  }
   // Requests may change the store: each is handled under its edit lock.
   const CConfigurationEditLock store(m_context.Config());
   // Any first report makes the client online, even one of a size not stored.

@@ -18,7 +18,7 @@
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/link/CLoginThrottle.h"
-#include "server/link/CServerConnectionThread.h"
+#include "server/link/CServerLink.h"
 #include "server/session/CSessionTables.h"
 #include "server/session/ControlMutexes.h"
 
@@ -182,7 +182,7 @@ void CClientLogin::ApplyOldIosSelectorFlags() {
 void CClientLogin::QueueLoginAccepted() {
   CConfigurationData& config = m_context.Config();
   LoginAcceptedPayload accepted{};
-  accepted.serverPackedVersion = CServerConnectionThread::OwnPackedVersion();
+  accepted.serverPackedVersion = CServerLink::OwnPackedVersion();
   accepted.clientIndex = static_cast<std::uint16_t>(m_context.client);
   accepted.clientType = config.ClientTypeOf(m_context.client);
   char16_t text[21];

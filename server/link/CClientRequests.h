@@ -33,6 +33,9 @@ class CClientRequests {
 
   // Returns true when this report was the first of the connection.
   bool StatusReport(const std::uint8_t* payload, std::size_t bytes);
+  // After the first report, a report only reads the store (the first one
+  // also brings the client online).
+  bool FirstReportSeen() const { return m_firstReportSeen; }
   void SelectorAssignments(const std::uint8_t* payload, std::size_t bytes);
   void ClientOptions(const std::uint8_t* payload, std::size_t bytes);
   void AudioSettings(const std::uint8_t* payload, std::size_t bytes);

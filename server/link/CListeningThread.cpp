@@ -11,7 +11,8 @@
 #include "server/config/ServerRegistry.h"
 #include "server/link/CLoginThrottle.h"
 #include "server/link/CLoginValidator.h"
-#include "server/link/CServerConnectionThread.h"
+#include "common/link/CLinkLoop.h"
+#include "server/link/CServerLink.h"
 
 namespace orun {
 
@@ -76,10 +77,10 @@ void CListeningThread::Thread() {
 }
 
 void CListeningThread::ReportFloods() {
-  if (const std::uint64_t closed = CLinkThread::StalledLinks().TakeIfDue(); closed > 0) {
+  if (const std::uint64_t closed = CLink::StalledLinks().TakeIfDue(); closed > 0) {
     LogActivity("[Connections]: %llu connection(s) closed within %u s for sending no identifying or no complete "
                 "message in time",
-                static_cast<unsigned long long>(closed), CLinkThread::StalledLinks().IntervalMs() / 1000);
+                static_cast<unsigned long long>(closed), CLink::StalledLinks().IntervalMs() / 1000);
   }
   if (const std::uint64_t refused = CLoginValidator::RefusedLogins().TakeIfDue(); refused > 0) {
     LogActivity("[Logins]: %llu client login(s) refused within %u s for an invalid login name and password or "
@@ -108,7 +109,7 @@ void CListeningThread::Serve(CIpSocket& listener) {
     }
     lastWaitSawAConnection = false;
     const std::string peer = FormatPeerText(listener.GetRemoteAddress(), listener.GetRemotePort());
-    if (CLinkThread::LiveCount() >= m_capacity) {
+    if (CLink::LiveCount() >= m_capacity) {
       TraceWarning(kTrace, "[%s] Connection refused ... %d connections already served", peer.c_str(), m_capacity);
       CIpSocket refused;
       if (refused.AttachAccepted(listener)) refused.Close();
@@ -122,15 +123,14 @@ void CListeningThread::Serve(CIpSocket& listener) {
       continue;
     }
     if (!socket->AttachAccepted(listener)) continue;
-    auto* thread = new (std::nothrow) CServerConnectionThread(std::move(socket), m_factory);
-    if (thread == nullptr) {
+    std::unique_ptr<CLink> link(new (std::nothrow) CServerLink(std::move(socket), m_factory));
+    if (!link) {
       // The allocation failed before the socket was handed over: it is still ours.
       TraceError(kTrace, "ERROR: Failed to create Connection Thread!");
       if (socket) socket->Close();
       continue;
     }
-    thread->SetAutoDelete();
-    if (!thread->Start()) delete thread;
+    if (!ServeOnLinkLoop(std::move(link))) TraceError(kTrace, "ERROR: Failed to create Connection Thread!");
   }
 }
 

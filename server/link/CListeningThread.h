@@ -3,10 +3,10 @@
 // CServerConnectionThread with this port's handler factory. Crossbar runs
 // one on the data port (clients, administrators, tally) while its server
 // threads run, and a secondary runs one on the failover port for its primary.
-// Beyond the capacity of live connection threads a connection is closed at
-// once, unanswered, with a trace. Links that hold a slot without naming
-// themselves are closed by their own threads (CLinkThread) and counted; the
-// listener logs that count once per interval.
+// Beyond the capacity of live links a connection is closed at once,
+// unanswered, with a trace. Links that hold a slot without naming
+// themselves are closed by their loop (CLink) and counted; the listener
+// logs that count once per interval.
 //
 // The accept wait polls the listening socket and a wake-up descriptor that
 // Stop signals, so a stop takes effect at once.
@@ -23,7 +23,7 @@
 
 namespace orun {
 
-// Live connection threads the server serves at most: 1,000 clients, 5
+// Live links the server serves at most: 1,000 clients, 5
 // administrators, the failover partner and the tally client, with room for
 // links still in their handshake.
 inline constexpr int kMaxConnectionThreads = 1100;

@@ -18,7 +18,7 @@
 #include "client/CUpdateDialogLogic.h"
 #include "audio/CAudioGraph.h"
 #include "common/base/CSoftwareVersion.h"
-#include "common/link/CLinkThread.h"
+#include "common/link/CLink.h"
 #include "common/net/CIpSocket.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/net/MessageParsers.h"
@@ -99,7 +99,7 @@ class CStationSteps {
     m_audio.Stop();
     m_session.Logout();
     m_link.Disconnect();
-    CLinkThread::ShutdownConnectionThreads();  // waits until the thread has deleted itself
+    CLink::ShutdownLinks();  // waits until the thread has deleted itself
   }
   CStationSteps(const CStationSteps&) = delete;
   CStationSteps& operator=(const CStationSteps&) = delete;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "common/link/CLinkThread.h"
+#include "common/link/CLink.h"
 #include "common/net/ApplicationIds.h"
 #include "platform/Clock.h"
 #include "platform/registry/CRegistryKey.h"
@@ -18,7 +18,7 @@
 #include "server/failover/CPrimaryFailoverThread.h"
 #include "server/failover/CSecondaryFailoverThread.h"
 #include "server/link/CHandlerFamily.h"
-#include "server/link/CServerConnectionThread.h"
+#include "server/link/CServerLink.h"
 #include "tests/support/FailoverPeer.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
@@ -149,7 +149,7 @@ TEST_F(FailoverLink, SecondaryIdentifiesItselfAndAnswersEveryStatusRequestAtOnce
   ASSERT_TRUE(primary.SendIdentity(0, kApplicationIdCrossbar, PackedVersion(4, 3, 3, 1)));
   const auto request = primary.WaitFor(1, kWaitMs);
   ASSERT_TRUE(request.has_value());
-  EXPECT_EQ(request->payload, test::Le32s({kApplicationIdCrossbar, CServerConnectionThread::OwnPackedVersion()}));
+  EXPECT_EQ(request->payload, test::Le32s({kApplicationIdCrossbar, CServerLink::OwnPackedVersion()}));
 
   // Before the primary is accepted a status request is not acted on.
   ASSERT_TRUE(primary.SendStatus(7001, kActive, 5));
@@ -319,7 +319,7 @@ TEST_F(FailoverLink, PrimaryIdentifiesItselfAndPollsItsSecondaryEverySecond) {
   ASSERT_TRUE(secondary.Raw().AcceptOne(kWaitMs));
   const auto identity = secondary.WaitFor(0, kWaitMs);
   ASSERT_TRUE(identity.has_value());
-  EXPECT_EQ(identity->payload, test::Le32s({kApplicationIdCrossbar, CServerConnectionThread::OwnPackedVersion()}));
+  EXPECT_EQ(identity->payload, test::Le32s({kApplicationIdCrossbar, CServerLink::OwnPackedVersion()}));
   ASSERT_TRUE(secondary.SendIdentity(1, kApplicationIdCrossbar, PackedVersion(4, 3, 3, 1)));
   const auto compatibility = secondary.WaitFor(2, kWaitMs);
   ASSERT_TRUE(compatibility.has_value());

@@ -13,7 +13,7 @@
 #include "platform/Clock.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/link/CListeningThread.h"
-#include "server/link/CServerConnectionThread.h"
+#include "server/link/CServerLink.h"
 #include "tests/support/Loopback.h"
 
 namespace orun {
@@ -41,7 +41,7 @@ class CHandshakeClient final : public CConnectionHandler {
     CompatibilityAnswer answer;
     if (ParseCompatibilityResponse(payload, static_cast<std::size_t>(length), answer) == PayloadCheck::Ok &&
         answer.hasIdentity && answer.applicationId == kApplicationIdCrossbar &&
-        answer.packedVersion == CServerConnectionThread::OwnPackedVersion() && answer.compatible)
+        answer.packedVersion == CServerLink::OwnPackedVersion() && answer.compatible)
       m_compatible.store(true);
   }
   bool IsCompatible() const { return m_compatible.load(); }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/link/CServerConnectionThread.h"
+#include "server/link/CServerLink.h"
 #include "tests/support/RawTcpPeer.h"
 
 namespace orun {
@@ -38,7 +38,7 @@ TEST(FirstChunk, ChoosesTheFrameFormOrRefusesTheLink) {
       {"a legacy request split after 8 bytes", Cut(test::LegacyFrame(1, 0, Bytes(8)), 8), FirstBytes::Refuse},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(CServerConnectionThread::ClassifyFirstChunk(row.chunk.data(), row.chunk.size()), row.expected)
+    EXPECT_EQ(CServerLink::ClassifyFirstChunk(row.chunk.data(), row.chunk.size()), row.expected)
         << row.what;
 }
 
@@ -51,7 +51,7 @@ TEST(FirstChunk, NeverReadsBeyondTheChunk) {
     const std::size_t n = random() % 4 == 0 ? (random() % 2 ? 16 : 116) : random() % 200;
     Bytes chunk(n);
     for (auto& b : chunk) b = static_cast<std::uint8_t>(random() % 3 == 0 ? 0 : random());
-    const FirstBytes form = CServerConnectionThread::ClassifyFirstChunk(chunk.data(), n);
+    const FirstBytes form = CServerLink::ClassifyFirstChunk(chunk.data(), n);
     if (n < 4) {
       ASSERT_EQ(form, FirstBytes::NeedMore);
     } else if (form == FirstBytes::Legacy) {

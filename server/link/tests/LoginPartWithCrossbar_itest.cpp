@@ -16,7 +16,7 @@
 #include "client/CServerConnectionHandler.h"
 #include "client/CServerConnectionLoginSubHandler.h"
 #include "client/tests/RecordingLoginSession.h"
-#include "common/link/CLinkThread.h"
+#include "common/link/CLink.h"
 #include "common/records/RecordFields.h"
 #include "server/audio/CAudioReceiveBufferingThread.h"
 #include "server/config/CClientChangeFlags.h"
@@ -101,7 +101,7 @@ class LoginPartWithCrossbar : public ::testing::Test {
     // this join orders the two (between machines the network does).
     m_audio->Stop();
     for (auto& panel : m_panels) (void)panel->handler.Disconnect();
-    CLinkThread::ShutdownConnectionThreads();  // the panels' self-deleting threads are gone after it
+    CLink::ShutdownLinks();  // the panels' self-deleting threads are gone after it
     m_panels.clear();
     m_server.reset();
   }

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "common/link/CLinkThread.h"
+#include "common/link/CLink.h"
 #include "common/net/ApplicationIds.h"
 #include "common/base/CSoftwareVersion.h"
 #include "platform/Clock.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/link/CListeningThread.h"
-#include "server/link/CServerConnectionThread.h"
+#include "server/link/CServerLink.h"
 #include "server/config/CConfigurationData.h"
 #include "server/failover/CFailoverState.h"
 #include "server/session/SessionEnvironment.h"
@@ -46,7 +46,7 @@ std::uint32_t Packed(std::uint16_t major, std::uint16_t minor, std::uint16_t thi
 Bytes Identity(std::uint32_t applicationId, std::uint32_t version) { return Le32s({applicationId, version}); }
 
 Bytes FullAnswer(bool compatible) {
-  Bytes payload = Le32s({kApplicationIdCrossbar, CServerConnectionThread::OwnPackedVersion()});
+  Bytes payload = Le32s({kApplicationIdCrossbar, CServerLink::OwnPackedVersion()});
   payload.insert(payload.end(), {static_cast<std::uint8_t>(compatible ? 1 : 0), 0, 0, 0});
   return Frame(2, 0, payload);
 }
@@ -68,7 +68,7 @@ class ServerLink : public ::testing::Test {
     StopListener();
     SetProcessClock(nullptr);
     // Every accepted link ends once its peer has gone.
-    EXPECT_TRUE(WaitFor([] { return CLinkThread::LiveCount() == 0; }));
+    EXPECT_TRUE(WaitFor([] { return CLink::LiveCount() == 0; }));
     ProcessSessionEnvironment().configuration = m_savedConfiguration;
   }
 
@@ -182,7 +182,7 @@ TEST_F(ServerLink, ReadsALegacyLoginAsAFirstMessageAndServesAClient) {
 TEST_F(ServerLink, AnswersALegacyHandshakeInTheLegacyForm) {
   CRawTcpPeer& peer = Connect(StartListener());
   ASSERT_TRUE(peer.Send(LegacyFrame(1, 0, Identity(kApplicationIdDeskset, Packed(4, 3)))));
-  Bytes payload = Le32s({kApplicationIdCrossbar, CServerConnectionThread::OwnPackedVersion()});
+  Bytes payload = Le32s({kApplicationIdCrossbar, CServerLink::OwnPackedVersion()});
   payload.insert(payload.end(), {1, 0, 0, 0});
   EXPECT_EQ(peer.Receive(20, kWaitMs), LegacyFrame(2, 0, payload));
 }
@@ -222,7 +222,7 @@ TEST_F(ServerLink, ManyPeersHandshakeAtOnce) {
   // keep-alives, so on a slow machine the first ones reach the 3.5 s receive
   // time-out before the last one is served.
   m_peers.clear();
-  EXPECT_TRUE(WaitFor([] { return ClientHandlerFamily().LiveCount() == 0 && CLinkThread::LiveCount() == 0; }));
+  EXPECT_TRUE(WaitFor([] { return ClientHandlerFamily().LiveCount() == 0 && CLink::LiveCount() == 0; }));
 }
 
 TEST_F(ServerLink, RefusesConnectionsBeyondItsCapacity) {
@@ -261,7 +261,7 @@ TEST_F(ServerLink, TheFailoverPortServesOnlyThePartnerServer) {
   EXPECT_TRUE(stranger.WaitClosed(kWaitMs, &heard));
   EXPECT_TRUE(heard.empty());
   m_peers.clear();
-  EXPECT_TRUE(WaitFor([] { return CLinkThread::LiveCount() == 0; }));
+  EXPECT_TRUE(WaitFor([] { return CLink::LiveCount() == 0; }));
 }
 
 TEST_F(ServerLink, AFamilyShuttingDownClosesItsLinksAndAdmitsNoNewOnes) {
@@ -322,9 +322,9 @@ TEST_F(ServerLink, ForcedShutdownEndsEveryLink) {
   Handshake(port, kApplicationIdDeskset, Packed(4, 3));
   Handshake(port, kApplicationIdOverseer, Packed(4, 3, 3, 1));
   Connect(port);  // no handshake yet
-  EXPECT_TRUE(WaitFor([] { return CLinkThread::LiveCount() == 3; }));
-  CLinkThread::ShutdownConnectionThreads();
-  EXPECT_EQ(CLinkThread::LiveCount(), 0);
+  EXPECT_TRUE(WaitFor([] { return CLink::LiveCount() == 3; }));
+  CLink::ShutdownLinks();
+  EXPECT_EQ(CLink::LiveCount(), 0);
   for (auto& peer : m_peers) EXPECT_TRUE(peer->WaitClosed(kWaitMs));
 }
 
@@ -348,7 +348,7 @@ TEST_F(ServerLink, SurvivesRandomBytesFromItsPeers) {
   }
   SleepMs(50);
   m_peers.clear();
-  EXPECT_TRUE(WaitFor([] { return CLinkThread::LiveCount() == 0; }));
+  EXPECT_TRUE(WaitFor([] { return CLink::LiveCount() == 0; }));
   CRawTcpPeer& last = Connect(port);
   ASSERT_TRUE(last.Send(Frame(1, 0, Identity(kApplicationIdDeskset, Packed(4, 3)))));
   EXPECT_EQ(last.Receive(32, kWaitMs), FullAnswer(true));
@@ -447,7 +447,7 @@ TEST_F(ServerLinkTimed, ClosesLinksThatNeverIdentifyThemselvesAndReportsThemOnce
   // Silent, keep-alives only, and a head dripped byte by byte before any identity.
   std::vector<CRawTcpPeer*> peers;
   for (int i = 0; i < 3; ++i) peers.push_back(&Connect(m_port));
-  ASSERT_TRUE(WaitFor([] { return CLinkThread::LiveCount() == 3; }));
+  ASSERT_TRUE(WaitFor([] { return CLink::LiveCount() == 3; }));
   const Bytes head = Frame(1, 0, Identity(kApplicationIdDeskset, Packed(4, 3)));
   for (int step = 0; step < 3; ++step) {
     ASSERT_TRUE(peers[1]->Send(Frame(kKeepAliveMessageId, 3500)));
@@ -466,7 +466,7 @@ TEST_F(ServerLinkTimed, ClosesLinksThatNeverIdentifyThemselvesAndReportsThemOnce
   // Keep-alives keep the link alive only until it has to name itself.
   m_clock.AdvanceMs(kLinkIdentifyTimeoutMs - kLinkReceiveTimeoutMs);
   EXPECT_TRUE(peers[1]->WaitClosed(kWaitMs));
-  ASSERT_TRUE(WaitFor([] { return CLinkThread::LiveCount() == 0; }));
+  ASSERT_TRUE(WaitFor([] { return CLink::LiveCount() == 0; }));
 
   // One line for all of them, once the interval is over; none per link.
   Settle();

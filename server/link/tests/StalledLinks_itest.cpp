@@ -9,11 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "common/link/CLinkThread.h"
+#include "common/link/CLink.h"
 #include "common/net/ControlFrame.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
 #include "tests/support/RawTcpPeer.h"
-#include "tests/support/Sanitizers.h"
 
 namespace orun {
 namespace {
@@ -46,8 +45,6 @@ bool TryLogin(std::uint16_t port, int timeoutMs) {
 }
 
 TEST(StalledLinks, AThousandSilentOrDrippingLinksAreClosedWithinSecondsWhileARealClientLogsIn) {
-  if (test::kUnderSanitizer)
-    GTEST_SKIP() << "a sanitized runtime does not start 1,100 link threads in time; the plain tree runs this";
   test::CClientWorld world;
   world.AddLoginClient(kPanel, test::kPanelType, "desk2", "secret");
   test::CTestServer server(world);
@@ -60,7 +57,7 @@ TEST(StalledLinks, AThousandSilentOrDrippingLinksAreClosedWithinSecondsWhileARea
     ASSERT_TRUE(attackers.back()->Connect(port)) << i;
   }
   // Every slot is taken (the rest were refused at once).
-  ASSERT_TRUE(test::WaitFor([] { return CLinkThread::LiveCount() >= kMaxConnectionThreads; }));
+  ASSERT_TRUE(test::WaitFor([] { return CLink::LiveCount() >= kMaxConnectionThreads; }));
 
   const std::vector<std::uint8_t> head = test::Frame(1, 0, test::Le32s({0, 0}));
   const std::vector<std::uint8_t> keepAlive = test::Frame(kKeepAliveMessageId, 3500);
@@ -81,12 +78,12 @@ TEST(StalledLinks, AThousandSilentOrDrippingLinksAreClosedWithinSecondsWhileARea
       nextDrip += std::chrono::milliseconds(kDripIntervalMs);
     }
     if (!loggedIn) loggedIn = TryLogin(port, 5000);
-    if (loggedIn && CLinkThread::LiveCount() == 0) break;
+    if (loggedIn && CLink::LiveCount() == 0) break;
     SleepMs(20);
   }
   const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   EXPECT_TRUE(loggedIn);
-  EXPECT_EQ(CLinkThread::LiveCount(), 0);
+  EXPECT_EQ(CLink::LiveCount(), 0);
   // Identification is due within kLinkIdentifyTimeoutMs; the rest is a loaded machine's slack.
   EXPECT_LT(elapsedMs, 15000);
   for (auto& attacker : attackers) EXPECT_TRUE(attacker->WaitClosed(0) || !attacker->IsOpen());

@@ -1,4 +1,4 @@
-#include "server/link/CServerConnectionThread.h"
+#include "server/link/CServerLink.h"
 
 #include <cstring>
 
@@ -25,23 +25,23 @@ constexpr std::uint32_t kIosPlatformBits = 0x20u;
 
 }  // namespace
 
-std::uint32_t CServerConnectionThread::OwnPackedVersion() {
+std::uint32_t CServerLink::OwnPackedVersion() {
   static const std::uint32_t packed = CSoftwareVersion(true).GetPacked();
   return packed;
 }
 
-CServerConnectionThread::CServerConnectionThread(std::unique_ptr<CIpSocket> socket, const CHandlerFactory& factory)
-    : CLinkThread(std::move(socket), nullptr, false, kLinkBufferBytes), m_factory(factory) {}
+CServerLink::CServerLink(std::unique_ptr<CIpSocket> socket, const CHandlerFactory& factory)
+    : CLink(std::move(socket), nullptr, false, kLinkBufferBytes), m_factory(factory) {}
 
-CServerConnectionThread::CServerConnectionThread(std::unique_ptr<CIpSocket> socket, CConnectionHandler& handler,
+CServerLink::CServerLink(std::unique_ptr<CIpSocket> socket, CConnectionHandler& handler,
                                                  int bufferBytes)
-    : CLinkThread(std::move(socket), &handler, false, bufferBytes), m_factory(CHandlerFactory::ForDataPort()) {}
+    : CLink(std::move(socket), &handler, false, bufferBytes), m_factory(CHandlerFactory::ForDataPort()) {}
 
-FirstBytes CServerConnectionThread::ClassifyFirstBytes(const std::uint8_t* data, std::size_t bytes) {
+FirstBytes CServerLink::ClassifyFirstBytes(const std::uint8_t* data, std::size_t bytes) {
   return ClassifyFirstChunk(data, bytes);
 }
 
-FirstBytes CServerConnectionThread::ClassifyFirstChunk(const std::uint8_t* data, std::size_t bytes) {
+FirstBytes CServerLink::ClassifyFirstChunk(const std::uint8_t* data, std::size_t bytes) {
   if (data == nullptr || bytes < 4) return FirstBytes::NeedMore;
   if (GetLe32(data) == kFrameStartMarker) return FirstBytes::Framed;
   if (bytes != kLegacyHandshakeBytes && bytes != kLegacyLoginBytes) return FirstBytes::Refuse;
@@ -49,7 +49,7 @@ FirstBytes CServerConnectionThread::ClassifyFirstChunk(const std::uint8_t* data,
   return looksLegacy ? FirstBytes::Legacy : FirstBytes::Refuse;
 }
 
-void CServerConnectionThread::StoreIdentity(const char* name, const std::uint8_t* payload, int length) {
+void CServerLink::StoreIdentity(const char* name, const std::uint8_t* payload, int length) {
   if (length < static_cast<int>(sizeof(ApplicationIdentityPayload))) {
     TraceError(kTrace, "[%s] ***ERROR*** %s too short (Size: %d)", PeerText().c_str(), name, length);
     return;
@@ -65,7 +65,7 @@ void CServerConnectionThread::StoreIdentity(const char* name, const std::uint8_t
   }
 }
 
-void CServerConnectionThread::Deliver(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
+void CServerLink::Deliver(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
                                       int length) {
   switch (id) {
     case Id(MessageId::APPLICATION_ID):
@@ -116,7 +116,7 @@ void CServerConnectionThread::Deliver(std::uint16_t id, std::uint16_t parameter,
   Handler()->OnMessage(id, parameter, payload, length);
 }
 
-void CServerConnectionThread::RunFactory() {
+void CServerLink::RunFactory() {
   if (Handler() != nullptr) return;
   const CreatedHandler created = m_factory.Create(m_applicationId, m_peerVersion, GetPeerAddress(), PeerText());
   if (created.handler == nullptr) {
@@ -129,7 +129,7 @@ void CServerConnectionThread::RunFactory() {
   if (created.keepAlives) StartKeepAlives();
 }
 
-void CServerConnectionThread::AnswerCompatibility(bool compatible, bool updateAvailable) {
+void CServerLink::AnswerCompatibility(bool compatible, bool updateAvailable) {
   CMessageFifo& queue = *Handler()->GetOutgoingQueue();
   bool queued;
   if (IsVersionOlderThan(m_peerVersion, 2, 3)) {

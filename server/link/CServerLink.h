@@ -1,6 +1,6 @@
 #pragma once
-// Crossbar's connection thread: the link of CLinkThread plus what a server
-// does before a handler exists.
+// Crossbar's side of a link: CLink plus what a server does before a handler
+// exists.
 //   - Frame form: decided on the first bytes. The start marker means framed;
 //     a first chunk of exactly 16 or 116 bytes that looks like a legacy
 //     handshake or login (first u16 1, or second u16 0, or u32 at 4 equal to
@@ -14,21 +14,21 @@
 //   - The server keeps its own receive time-out (a handler may ask for
 //     another); a peer's announced time-out is only traced.
 //
-// Threads: as CLinkThread; accepted links delete themselves on exit.
+// Threads: as CLink; a link loop (CLinkLoop) serves it and deletes it when it ends.
 #include <cstdint>
 #include <memory>
 
-#include "common/link/CLinkThread.h"
+#include "common/link/CLink.h"
 #include "server/link/CHandlerFactory.h"
 
 namespace orun {
 
-class CServerConnectionThread final : public CLinkThread {
+class CServerLink final : public CLink {
  public:
   // An accepted connection: no handler until the first message names the peer.
-  CServerConnectionThread(std::unique_ptr<CIpSocket> socket, const CHandlerFactory& factory);
+  CServerLink(std::unique_ptr<CIpSocket> socket, const CHandlerFactory& factory);
   // The primary's outgoing failover link: the caller's handler, not owned.
-  CServerConnectionThread(std::unique_ptr<CIpSocket> socket, CConnectionHandler& handler, int bufferBytes);
+  CServerLink(std::unique_ptr<CIpSocket> socket, CConnectionHandler& handler, int bufferBytes);
 
   // Crossbar's own packed version, as its compatibility answers carry it.
   static std::uint32_t OwnPackedVersion();

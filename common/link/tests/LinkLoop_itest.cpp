@@ -1,0 +1,202 @@
+// The link loop over loopback: many links served by one thread, each
+// handler's calls on that thread and in order, handlers deleted with their
+// links, and a link whose peer stops reading holding up no other link.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "common/link/CLinkLoop.h"
+#include "common/net/CIpSocket.h"
+#include "common/net/ControlFrameReader.h"
+#include "common/net/MessageCatalogue.h"
+#include "common/net/MessageSend.h"
+#include "platform/Clock.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/RawTcpPeer.h"
+#include "tests/support/WaitFor.h"
+
+namespace orun {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::CRawTcpPeer;
+using test::WaitFor;
+
+constexpr int kWaitMs = 20000;
+constexpr std::uint16_t kReport = Id(MessageId::CLIENT_STATUS_REPORT);
+constexpr std::uint16_t kResponse = Id(MessageId::CLIENT_STATUS_RESPONSE);
+// Asks the handler to send kFloodMessages large messages, numbered by their parameter.
+constexpr std::uint16_t kFloodRequest = Id(MessageId::ADMIN_GRAPHICS_FILE_LIST_REQUEST);
+constexpr std::uint16_t kFloodMessages = 1024;  // 16 MB
+constexpr std::uint32_t kFloodBytes = 16384;
+
+// Threads the handlers of a test were called on, and handlers gone.
+struct Calls {
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  std::atomic<int> destroyed{0};
+};
+
+// Answers each status report with a response carrying its parameter, and a
+// flood request with numbered large messages as fast as the queue takes them.
+class CAnsweringHandler final : public CConnectionHandler {
+ public:
+  explicit CAnsweringHandler(Calls& calls) : m_calls(calls) {}
+  ~CAnsweringHandler() override { m_calls.destroyed.fetch_add(1); }
+
+  void OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t*, int) override {
+    Note();
+    if (id == kFloodRequest) m_flooding = true;
+    if (id != kReport) return;
+    const std::uint8_t response[16] = {};
+    EXPECT_TRUE(QueueChecked(*GetOutgoingQueue(), MessageId::CLIENT_STATUS_RESPONSE, parameter, response,
+                             sizeof response));
+  }
+  void OnIdle() override {
+    Note();
+    const Bytes payload(kFloodBytes, 0x5A);
+    while (m_flooding && m_flooded < kFloodMessages && GetOutgoingQueue()->FreeEntries() > 0) {
+      if (!QueueChecked(*GetOutgoingQueue(), MessageId::ADMIN_GRAPHICS_FILE_LIST_REQUEST, m_flooded, payload.data(),
+                        kFloodBytes))
+        break;
+      m_queued.store(++m_flooded);
+    }
+  }
+  int Queued() const { return m_queued.load(); }
+
+ private:
+  void Note() {
+    const std::lock_guard lock(m_calls.mutex);
+    m_calls.threads.insert(std::this_thread::get_id());
+  }
+
+  Calls& m_calls;
+  bool m_flooding = false;
+  std::uint16_t m_flooded = 0;
+  std::atomic<int> m_queued{0};
+};
+
+struct Heard {
+  std::uint16_t id;
+  std::uint16_t parameter;
+  std::uint32_t payloadBytes;
+};
+
+// The next count frames from peer, keep-alives left out; fewer when the
+// stream breaks (a failure) or nothing more comes within kWaitMs.
+std::vector<Heard> ReadFrames(CRawTcpPeer& peer, std::size_t count) {
+  std::vector<Heard> frames;
+  Bytes held;
+  const std::uint64_t end = MonotonicMs() + kWaitMs;
+  while (frames.size() < count && MonotonicMs() < end) {
+    const Bytes more = peer.ReceiveFor(2);
+    held.insert(held.end(), more.begin(), more.end());
+    std::size_t offset = 0;
+    while (frames.size() < count) {
+      const ReceivedFrame frame = ReadFrame(FrameForm::Framed, held.data() + offset, held.size() - offset, 1 << 20);
+      if (frame.status == FrameReadStatus::NeedHead || frame.status == FrameReadStatus::Incomplete) break;
+      EXPECT_EQ(frame.status, FrameReadStatus::Complete) << "the stream broke after " << frames.size() << " frames";
+      if (frame.status != FrameReadStatus::Complete) return frames;
+      if (frame.id != kKeepAliveMessageId) frames.push_back({frame.id, frame.parameter, frame.payloadBytes});
+      offset += frame.frameBytes;
+    }
+    held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
+  return frames;
+}
+
+class LinkLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(m_listener.Listen(test::kLoopbackHost, 0), 0);
+    ASSERT_TRUE(m_loop.Start());
+  }
+  void TearDown() override {
+    m_peers.clear();
+    EXPECT_TRUE(WaitFor([&] { return m_loop.LinkCount() == 0; }, kWaitMs));
+    m_loop.Stop();
+  }
+  // A peer connected to a link the loop serves with a handler it owns.
+  CRawTcpPeer& Link(CAnsweringHandler** handler = nullptr, int peerReceiveBytes = 0) {
+    m_peers.push_back(std::make_unique<CRawTcpPeer>());
+    EXPECT_TRUE(m_peers.back()->Connect(m_listener.GetLocalPort(), peerReceiveBytes));
+    EXPECT_TRUE(WaitFor([&] { return m_listener.Accept() != kInvalidSocket; }, kWaitMs));
+    auto socket = std::make_unique<CIpSocket>();
+    EXPECT_TRUE(socket->AttachAccepted(m_listener));
+    auto* served = new CAnsweringHandler(m_calls);
+    if (handler != nullptr) *handler = served;
+    m_loop.Adopt(std::make_unique<CLink>(std::move(socket), served, true, kLinkBufferBytes));
+    return *m_peers.back();
+  }
+
+  CIpSocket m_listener;
+  CLinkLoop m_loop{1};
+  Calls m_calls;
+  std::vector<std::unique_ptr<CRawTcpPeer>> m_peers;
+};
+
+TEST_F(LinkLoop, OneThreadAnswersEveryLinkInOrderAndDeletesItsHandlersWithTheLinks) {
+  constexpr int kLinks = 100;
+  constexpr std::uint16_t kReports = 20;
+  for (int i = 0; i < kLinks; ++i) Link();
+  // Every peer writes its reports in pieces that split frames, all before reading.
+  for (auto& peer : m_peers) {
+    Bytes reports;
+    for (std::uint16_t n = 0; n < kReports; ++n) {
+      const Bytes frame = test::Frame(kReport, n, Bytes(16));
+      reports.insert(reports.end(), frame.begin(), frame.end());
+    }
+    for (std::size_t at = 0; at < reports.size(); at += 100)
+      ASSERT_TRUE(peer->Send(reports.data() + at, std::min<std::size_t>(100, reports.size() - at)));
+  }
+  for (auto& peer : m_peers) {
+    const std::vector<Heard> frames = ReadFrames(*peer, kReports);
+    ASSERT_EQ(frames.size(), kReports);
+    for (std::uint16_t n = 0; n < kReports; ++n) {
+      EXPECT_EQ(frames[n].id, kResponse);
+      EXPECT_EQ(frames[n].parameter, n);
+    }
+  }
+  {
+    const std::lock_guard lock(m_calls.mutex);
+    EXPECT_EQ(m_calls.threads.size(), 1u) << "every handler is called on the loop's one thread";
+    EXPECT_EQ(m_calls.threads.count(std::this_thread::get_id()), 0u);
+  }
+  EXPECT_EQ(m_loop.LinkCount(), kLinks);
+  m_peers.clear();
+  EXPECT_TRUE(WaitFor([&] { return m_calls.destroyed.load() == kLinks; }, kWaitMs));
+  EXPECT_EQ(m_loop.LinkCount(), 0);
+}
+
+TEST_F(LinkLoop, APeerThatStopsReadingHoldsUpNoOtherLinkAndGetsItsFramesWholeLater) {
+  CAnsweringHandler* flooded = nullptr;
+  CRawTcpPeer& stuck = Link(&flooded, 4096);
+  CRawTcpPeer& reading = Link();
+  ASSERT_TRUE(stuck.Send(test::Frame(kFloodRequest, 0)));
+  // Far more than the sockets of both sides hold: the link soon waits for room.
+  ASSERT_TRUE(WaitFor([&] { return flooded->Queued() > 0; }, kWaitMs));
+  for (std::uint16_t n = 0; n < 50; ++n) {
+    ASSERT_TRUE(reading.Send(test::Frame(kReport, n, Bytes(16))));
+    const std::vector<Heard> frames = ReadFrames(reading, 1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].id, kResponse);
+    EXPECT_EQ(frames[0].parameter, n);
+  }
+  EXPECT_LT(flooded->Queued(), kFloodMessages) << "the unread link was never held up";
+  // Read at last: every message arrives whole and in order.
+  const std::vector<Heard> frames = ReadFrames(stuck, kFloodMessages);
+  ASSERT_EQ(frames.size(), kFloodMessages);
+  for (std::uint16_t n = 0; n < kFloodMessages; ++n) {
+    ASSERT_EQ(frames[n].id, kFloodRequest);
+    ASSERT_EQ(frames[n].parameter, n);
+    ASSERT_EQ(frames[n].payloadBytes, kFloodBytes);
+  }
+}
+
+}  // namespace
+}  // namespace orun
