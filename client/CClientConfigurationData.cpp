@@ -354,6 +354,20 @@ bool CClientConfigurationData::SetDisplayOption(int client, DisplayOption option
   return true;
 }
 
+bool CClientConfigurationData::GetAutoAnswerRingCount(int client, std::uint8_t& rings) const {
+  if (!IsClientIndex(client)) return false;
+  std::lock_guard lock(m_lock);
+  rings = m_options.Panel(client)->autoAnswerRingCount;
+  return true;
+}
+
+bool CClientConfigurationData::SetAutoAnswerRingCount(int client, std::uint8_t rings) {
+  if (!IsClientRecordIndex("Auto answer ring count", client)) return false;
+  std::lock_guard lock(m_lock);
+  m_options.Panel(client)->autoAnswerRingCount = rings;
+  return true;
+}
+
 // --- System options and user-interface settings ---
 
 bool CClientConfigurationData::SetSystemOptions(const void* block, std::size_t size) {

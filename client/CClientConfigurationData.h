@@ -146,6 +146,10 @@ class CClientConfigurationData : private CLabelList,
   enum class DisplayOption { HideDisabledSelectors, HideSelectorLegends };
   bool GetDisplayOption(int client, DisplayOption option, bool& on) const;
   bool SetDisplayOption(int client, DisplayOption option, bool on);
+  // AUTO_ANSWER_RING_COUNT (byte 5): rings before a telephone line answers
+  // by itself, 0 never.
+  bool GetAutoAnswerRingCount(int client, std::uint8_t& rings) const;
+  bool SetAutoAnswerRingCount(int client, std::uint8_t rings);
 
   // --- System options and user-interface settings ---
   bool SetSystemOptions(const void* block, std::size_t size);          // at most 400 bytes

@@ -188,6 +188,13 @@ bool CRegistryDocument::SetValue(std::string_view keyPath, std::string_view name
   return true;
 }
 
+bool CRegistryDocument::DeleteValue(std::string_view keyPath, std::string_view name) {
+  const std::size_t i = FindValueLine(keyPath, name);
+  if (i == std::string::npos) return false;
+  m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(i));
+  return true;
+}
+
 bool CRegistryDocument::DeleteKey(std::string_view keyPath) {
   bool removed = false;
   bool inside = false;

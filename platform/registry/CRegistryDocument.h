@@ -41,6 +41,8 @@ class CRegistryDocument {
   // Each returns true when the text changed. SetValue adds the key when missing.
   bool AddKey(std::string_view keyPath);
   bool SetValue(std::string_view keyPath, std::string_view name, const RegistryValue& value);
+  // Removes the value (its key stays).
+  bool DeleteValue(std::string_view keyPath, std::string_view name);
   // Removes the key, its values and all its sub-keys.
   bool DeleteKey(std::string_view keyPath);
 

@@ -103,6 +103,15 @@ bool CRegistryKey::SetBinary(std::string_view name, std::string_view bytes) {
   return SetValue(name, RegistryValue::Binary(std::string(bytes)));
 }
 
+bool CRegistryKey::DeleteValue(std::string_view name) {
+  if (!IsWritable()) return false;
+  const std::string path = m_path;
+  bool removed = false;
+  const bool written =
+      m_store.Modify([&](CRegistryDocument& document) { return removed = document.DeleteValue(path, name); });
+  return written && removed;
+}
+
 bool CRegistryKey::DeleteSubKey(std::string_view subKey) {
   if (!IsWritable()) return false;
   const std::string path = m_path + "\\" + std::string(subKey);

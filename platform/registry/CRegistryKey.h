@@ -58,6 +58,8 @@ class CRegistryKey {
   [[nodiscard]] bool SetDword(std::string_view name, std::uint32_t value);
   [[nodiscard]] bool SetString(std::string_view name, std::string_view text);
   [[nodiscard]] bool SetBinary(std::string_view name, std::string_view bytes);
+  // False when the value did not exist or cannot be removed.
+  [[nodiscard]] bool DeleteValue(std::string_view name);
   // Removes the sub-key with all its values and sub-keys; false when it did
   // not exist or cannot be removed.
   [[nodiscard]] bool DeleteSubKey(std::string_view subKey);

@@ -108,6 +108,13 @@ TEST(RegistryDocument, DeletingAKeyRemovesItsSubKeysOnly) {
   EXPECT_EQ(doc.Serialize(), "[P]\n\"Profile\"=\"x\"\n[P\\0001]\n\"b\"=dword:2\n");
 }
 
+TEST(RegistryDocument, DeletingAValueKeepsItsKeyAndTheOtherKeysValue) {
+  CRegistryDocument doc = CRegistryDocument::Parse("[P]\n\"Pin\"=\"x\"\n\"a\"=dword:1\n[Q]\n\"Pin\"=\"y\"\n");
+  EXPECT_TRUE(doc.DeleteValue("p", "PIN"));
+  EXPECT_FALSE(doc.DeleteValue("P", "Pin"));
+  EXPECT_EQ(doc.Serialize(), "[P]\n\"a\"=dword:1\n[Q]\n\"Pin\"=\"y\"\n");
+}
+
 // Malformed files, each followed by a good key: the damage is reported by
 // line number, the good value is still read, and a write keeps every line.
 TEST(RegistryDocument, MalformedLinesAreReportedIgnoredAndKept) {
