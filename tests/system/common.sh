@@ -40,6 +40,16 @@ wait_crossbar_end() {
   pid=""
 }
 
+# Waits up to 20 s for a line matching the extended regular expression $2 in
+# file $1: a log line may be written a moment after the answer it follows.
+wait_line() {
+  for _ in $(seq 1 200); do
+    grep -q -E "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no line \"$2\" in $1 within 20 s"
+}
+
 # Sends SIGINT to crossbar and waits for it to end (sets exit_code).
 stop_crossbar() {
   kill -INT "$pid"

@@ -79,14 +79,6 @@ run_admin() {  # output-name arguments...
   code=$?
   set -e
 }
-wait_line() {  # file, pattern: up to 20 s
-  for _ in $(seq 1 200); do
-    grep -q -E "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "no line \"$2\" in $1 within 20 s"
-}
-
 # Requests and replies: a membership update read back, the statistics of
 # the three clients, no SIP registrations, the listen sets; 6030 is no
 # request and the link stays up after it.

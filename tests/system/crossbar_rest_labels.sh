@@ -23,14 +23,6 @@ fail() {
   for f in "$data"/admin-*.txt "$data"/station.txt "$data"/*.json; do [ -e "$f" ] && { echo "--- $f"; cat "$f"; }; done
   exit 1
 }
-wait_line() {  # file, pattern: up to 20 s
-  for _ in $(seq 1 200); do
-    grep -q -E "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "no line \"$2\" in $1 within 20 s"
-}
-
 port="$(free_port)"
 audio_port="$(free_port)"
 http="$(free_port)"

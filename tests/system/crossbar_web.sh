@@ -90,13 +90,14 @@ grep -q 'missing authentication' "$data/r.json" || fail "no token: $(cat "$data/
 [ "$(curl_status "$data/r.json" -H "Authorization: Bearer $standard" "$system")" = 403 ] || fail "a standard token on a master path"
 [ "$(curl_status "$data/r.json" "${secure[@]}" -H "Authorization: Bearer $master" \
   "https://127.0.0.1:$https/api/v1/config/system")" != 401 ] || fail "the master token was refused over HTTPS"
-grep -q "\[Administrator\]: Administrator login ...  IP Address: 127.0.0.1" "$out" || fail "no login line"
+wait_line "$out" "\[Administrator\]: Administrator login \.\.\.  IP Address: 127\.0\.0\.1"
+
+stop_crossbar
+[ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code"
+# Read once crossbar has ended, so every line it wrote is there.
 # Guesses are counted for a line once a minute, never logged one by one.
 grep -q "\[desk1\]: Administrator login rejected" "$out" && fail "a wrong password was logged line by line"
 for secret in chiefpw first "$master" "$standard"; do
   grep -q -- "$secret" "$out" "$data/stderr.txt" && fail "a secret reached the output: $secret"
 done
-
-stop_crossbar
-[ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code"
 echo "PASS"
