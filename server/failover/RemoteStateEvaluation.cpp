@@ -129,6 +129,10 @@ void EvaluateRemoteState(CFailoverState& state, int localClients) {
       if (standingBy) {
         state.RequestFullTransfer();
         Activate(state, "[Failover]: Local Server Activating / Remote Server Restarted");
+      } else if (state.Local() == S::Active) {
+        // The partner stepped down and reset before it was seen standing by:
+        // it waits for the configuration as after STANDBY -> UNCONFIGURED.
+        state.RequestFullTransfer();
       }
       break;
     default: TraceOtherChange(was, is); break;

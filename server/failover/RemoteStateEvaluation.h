@@ -5,7 +5,8 @@
 // (UNKNOWN) while this side stands by makes it ACTIVE, whatever the partner
 // was. Two ACTIVE servers (the partner turning ACTIVE while this side is)
 // resolve by client counts: the one with fewer clients (the secondary also
-// on a tie) steps down to STANDBY and asks for a reset.
+// on a tie) steps down to STANDBY and asks for a reset; the one left ACTIVE
+// sends it the configuration when it is seen UNCONFIGURED.
 //
 // Threads: the failover thread only.
 #include "server/failover/CFailoverState.h"

@@ -92,6 +92,9 @@ const EvaluationCase kCases[] = {
     {P, S::Active, 2, S::Unconfigured, S::Active, 3, S::Standby, false, true, false,
      "# of Local Clients 2, # of Remote Clients: 3"},
     {Sec, S::Active, 4, S::Unconfigured, S::Active, 3, S::Active, false, false, false, "Was: 1, Is: 3"},
+    // The partner that stepped down resets: the ACTIVE side sends it the configuration.
+    {P, S::Active, 0, S::Active, S::Unconfigured, 0, S::Active, true, false, false,
+     "state change from ACTIVE to UNCONFIGURED"},
 };
 
 TEST(RemoteStateEvaluation, FollowsTheTableInEitherRole) {
