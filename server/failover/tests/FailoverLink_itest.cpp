@@ -443,6 +443,28 @@ TEST_F(FailoverLink, PrimaryFollowsWhatItsSecondaryAnswers) {
   }
 }
 
+// However the link ends (here: the secondary closes it after a status
+// exchange), the primary sees it lost and links again after 5 s.
+TEST_F(FailoverLink, PrimaryLinksAgainAfterEveryLoss) {
+  UseManualClock();
+  CFailoverPeer& secondary = NewPeer();
+  const std::uint16_t port = secondary.Raw().Listen();
+  StartPrimary(port);
+  for (int loss = 1; loss <= 3; ++loss) {
+    SCOPED_TRACE(loss);
+    AcceptAsSecondary(secondary);
+    ASSERT_TRUE(secondary.WaitFor(7001, kWaitMs).has_value());
+    ASSERT_TRUE(secondary.SendStatus(7002, kStandby, 0));
+    ASSERT_TRUE(WaitUntil([&] { return State().Remote() == FailoverState::Standby; }));
+    secondary.Raw().Close();
+    ASSERT_TRUE(WaitUntil([&] { return State().Remote() == FailoverState::Unknown; })) << trace.All();
+    EXPECT_EQ(Local(), FailoverState::Active);
+    Advance(5000);
+  }
+  AcceptAsSecondary(secondary);
+  EXPECT_EQ(trace.Count("[Failover]: Connection lost with Secondary Server"), 3);
+}
+
 TEST_F(FailoverLink, PrimaryClosesTheLinkToAnOldSecondary) {
   CFailoverPeer& secondary = NewPeer();
   const std::uint16_t port = secondary.Raw().Listen();
