@@ -31,14 +31,8 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*"
-  for side in primary secondary; do
-    echo "--- $side stdout"; cat "$work/$side/stdout.txt" 2>/dev/null || true
-    echo "--- $side stderr"; tail -5 "$work/$side/stderr.txt" 2>/dev/null || true
-  done
-  for who in alice bob; do
-    echo "--- $who stdout"; cat "$work/$who.txt" 2>/dev/null || true
-    echo "--- $who stderr"; cat "$work/$who-err.txt" 2>/dev/null || true
-  done
+  show_pair
+  show_stations alice bob
   exit 1
 }
 
@@ -142,17 +136,6 @@ wait_for 20 "primary serving after the failback" port_open "$primary_data"
 wait_for 20 "secondary data port closed" port_closed "$secondary_data"
 
 # The stations served by the secondary are done (their server stood down).
-exec 5>&- 6>&-
-for who in alice bob; do
-  p="${who}_pid"
-  kill -KILL "${!p}" 2>/dev/null || true
-  wait "${!p}" 2>/dev/null || true
-  eval "${who}_pid=''"
-done
-for side in secondary primary; do
-  pid="$(eval echo "\$${side}_pid")"
-  stop_crossbar
-  [ "$exit_code" -eq 0 ] || fail "$side exit code $exit_code"
-  eval "${side}_pid="
-done
+end_stations alice bob
+stop_pair
 echo "failover course: copy at cold start, take-over with two stations talking, return with the full transfer, failback"

@@ -34,14 +34,8 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*"
-  for side in primary secondary; do
-    echo "--- $side stdout"; grep -v '^.* - Audio ' "$work/$side/stdout.txt" 2>/dev/null || true
-    echo "--- $side stderr"; tail -5 "$work/$side/stderr.txt" 2>/dev/null || true
-  done
-  for who in alice bob; do
-    echo "--- $who stdout"; grep -v '^received 20' "$work/$who.txt" 2>/dev/null | tail -60 || true
-    echo "--- $who stderr"; cat "$work/$who-err.txt" 2>/dev/null || true
-  done
+  show_pair
+  show_stations alice bob
   exit 1
 }
 
@@ -197,17 +191,6 @@ done
 state_is 3 || fail "the secondary does not serve at the end"
 port_closed "$primary_data" || fail "the standing-by primary serves its data port"
 
-exec 5>&- 6>&-
-for who in alice bob; do
-  p="${who}_pid"
-  kill -KILL "${!p}" 2>/dev/null || true
-  wait "${!p}" 2>/dev/null || true
-  eval "${who}_pid=''"
-done
-for side in secondary primary; do
-  pid="$(eval echo "\$${side}_pid")"
-  stop_crossbar
-  [ "$exit_code" -eq 0 ] || fail "$side exit code $exit_code"
-  eval "${side}_pid="
-done
+end_stations alice bob
+stop_pair
 echo "failover with two panels: $kills kills of the primary, each panel restored and heard on the secondary every time"

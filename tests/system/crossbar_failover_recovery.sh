@@ -4,8 +4,8 @@
 # closed, the secondary's stored state matching) within the bound below:
 #   transfer  the primary (999 clients) killed during its full transfer,
 #             before the secondary saw it ACTIVE: the secondary serves after
-#             its activation delay, its data port accepting within 0.5 s of
-#             its activation line
+#             its activation delay, its data port accepting within 1.5 s of
+#             its activation line (999 clients' sessions made first)
 #   stop      the primary stopped (SIGSTOP) until the secondary has taken
 #             over, then continued: the primary links again and the two
 #             ACTIVE servers resolve (no clients: the secondary stands by)
@@ -27,11 +27,7 @@ trap 'kill -CONT $primary_pid 2>/dev/null || true; kill -KILL $primary_pid $seco
 
 fail() {
   echo "FAIL ($case_name): $*"
-  for side in primary secondary; do
-    echo "--- $side stdout"; grep -v '^.* - Audio ' "$work/$side/stdout.txt" 2>/dev/null || true
-    echo "--- $side registry"; cat "$work/$side/system/registry.txt" 2>/dev/null || true
-    echo "--- $side stderr"; tail -5 "$work/$side/stderr.txt" 2>/dev/null || true
-  done
+  show_pair
   exit 1
 }
 
@@ -98,7 +94,10 @@ case "$case_name" in
     wait_for $((delay + 20)) "secondary active" has_line secondary "[Failover]: Local Server Activating / No Remote Server."
     active_at="$(now_ms)"
     wait_for 20 "secondary data port open" port_open "$secondary_data"
-    [ $(($(now_ms) - active_at)) -le 500 ] || fail "data port accepted $(($(now_ms) - active_at)) ms after activation"
+    # 999 clients' sessions: some 0.2 s on an idle machine of 2 or 8 cores
+    # (docs/performance.md), up to a second beside a full build; the
+    # half-second bound is the panels test's, with a site's few clients.
+    [ $(($(now_ms) - active_at)) -le 1500 ] || fail "data port accepted $(($(now_ms) - active_at)) ms after activation"
     wait_for 5 "the secondary alone serving" one_serving secondary
     debug_has secondary "[Failover]: Processing CONFIGURATION_DATA_SYSTEM_LIST" || fail "killed before the transfer"
     debug_has secondary "Remote Server state change from UNCONFIGURED to UNKNOWN" ||
@@ -131,11 +130,5 @@ case "$case_name" in
   *) fail "unknown case" ;;
 esac
 
-for side in secondary primary; do
-  pid="$(eval echo "\$${side}_pid")"
-  [ -n "$pid" ] || continue
-  stop_crossbar
-  [ "$exit_code" -eq 0 ] || fail "$side exit code $exit_code"
-  eval "${side}_pid="
-done
+stop_pair
 echo "failover pair ($case_name): exactly one server serving"

@@ -54,3 +54,40 @@ wait_for() {
 lines() { grep -c -F "$2" "$work/$1/stdout.txt" || true; }
 has_line() { [ "$(lines "$1" "$2")" -ge "${3:-1}" ]; }
 copied_logo() { cmp -s "$work/primary/crossbar/Graphics Files/logo.png" "$work/secondary/crossbar/Graphics Files/logo.png"; }
+# What both sides wrote, for a failure's message (the activity report's
+# audio lines left out).
+show_pair() {
+  for side in primary secondary; do
+    echo "--- $side stdout"; grep -v '^.* - Audio ' "$work/$side/stdout.txt" 2>/dev/null || true
+    echo "--- $side registry"; cat "$work/$side/system/registry.txt" 2>/dev/null || true
+    echo "--- $side stderr"; tail -5 "$work/$side/stderr.txt" 2>/dev/null || true
+  done
+}
+# Stops the sides still running (SIGINT), each ending with exit code 0.
+stop_pair() {
+  for side in secondary primary; do
+    pid="$(eval echo "\$${side}_pid")"
+    [ -n "$pid" ] || continue
+    stop_crossbar
+    [ "$exit_code" -eq 0 ] || fail "$side exit code $exit_code"
+    eval "${side}_pid="
+  done
+}
+# The stations' output ($work/<name>.txt and <name>-err.txt), for a failure's
+# message (the configuration records they echo left out).
+show_stations() {
+  for who in "$@"; do
+    echo "--- $who stdout"; grep -v '^received 20' "$work/$who.txt" 2>/dev/null | tail -80 || true
+    echo "--- $who stderr"; cat "$work/$who-err.txt" 2>/dev/null || true
+  done
+}
+# Ends the stations (their <name>_pid) and their command pipes 5 and 6.
+end_stations() {
+  exec 5>&- 6>&-
+  for who in "$@"; do
+    local p="${who}_pid"
+    kill -KILL "${!p}" 2>/dev/null || true
+    wait "${!p}" 2>/dev/null || true
+    eval "${who}_pid=''"
+  done
+}
