@@ -19,24 +19,10 @@ wav_check="$3"
 work="$(mktemp -d "${TMPDIR:-/tmp}/orun-failover-XXXXXX")"
 primary_pid=""
 secondary_pid=""
-alice_pid=""
-bob_pid=""
 pid=""
-cleanup() {
-  exec 5>&- 6>&- 2>/dev/null || true
-  for p in $alice_pid $bob_pid $primary_pid $secondary_pid; do kill -KILL "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  show_pair
-  show_stations alice bob
-  exit 1
-}
-
 source "$(dirname "$0")/failover_common.sh"
+trap end_pair_and_stations EXIT
+fail() { fail_with_stations "$@"; }
 settings() {
   pair_settings 0
   printf '%s\n' "AUDIO_MIX_SAMPLE_RATE_IN_HZ = 32000" "AUDIO_OUTPUT_LEVEL_GAIN_STEP = 0"

@@ -1,7 +1,7 @@
 # Shared by the failover system tests: a pair of crossbar processes on one
 # host, each in $work/<side> with its own data folder and registry roots and
-# ports of its own, and the checks both tests make from outside. Source it
-# after common.sh, with $crossbar, $work and fail() set.
+# ports of its own, and the checks the tests make from outside. Source it
+# after common.sh, with $crossbar and $work set; define fail() before a step runs.
 primary_data="$(free_port)"; primary_audio="$(free_port)"
 secondary_data="$(free_port)"; secondary_audio="$(free_port)"
 failover_port="$(free_port)"
@@ -90,4 +90,20 @@ end_stations() {
     wait "${!p}" 2>/dev/null || true
     eval "${who}_pid=''"
   done
+}
+# The tests with the stations alice and bob beside the pair: their EXIT
+# trap (everything still running ended, the folder removed) and their
+# failure message.
+alice_pid=""
+bob_pid=""
+end_pair_and_stations() {
+  exec 5>&- 6>&- 2>/dev/null || true
+  for p in $alice_pid $bob_pid $primary_pid $secondary_pid; do kill -KILL "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+fail_with_stations() {
+  echo "FAIL: $*"
+  show_pair
+  show_stations alice bob
+  exit 1
 }
