@@ -369,7 +369,13 @@ void CApplication::StepStandby() {
     return;
   }
   if (m_failover->IsConfigurationReadRequested()) ReadConfigurationForFailover();
-  if (m_failover->LocalState() == FailoverState::Active) SetState(ApplicationState::Start);
+  if (m_failover->LocalState() == FailoverState::Active) {
+    // Started in this pass: a take-over waits for the data port, not for
+    // the next pass or a save.
+    SetState(ApplicationState::Start);
+    StepStart();
+    return;
+  }
   RunScheduledSave();
 }
 

@@ -37,6 +37,7 @@ void CPrimaryFailoverConnectionHandler::OnDisconnected() {
   LogActivity("[Failover]: Connection lost with Secondary Server");
   // Before the base operation: once it has marked the handler disconnected,
   // a stopping failover thread may go on and delete the state.
+  m_disconnects.fetch_add(1, std::memory_order_acq_rel);
   State().Wake();
   CFailoverConnectionHandler::OnDisconnected();
 }

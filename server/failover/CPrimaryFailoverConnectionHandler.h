@@ -10,8 +10,8 @@
 // The failover thread owns this handler for its whole run and reuses it for
 // every link; the link's connection thread does not delete it.
 //
-// Threads: as CFailoverConnectionHandler. IsConnected and ConnectCount may
-// be read by the failover thread.
+// Threads: as CFailoverConnectionHandler. IsConnected, ConnectCount and
+// DisconnectCount may be read by the failover thread.
 #include <atomic>
 #include <cstdint>
 
@@ -35,12 +35,17 @@ class CPrimaryFailoverConnectionHandler final : public CFailoverConnectionHandle
 
   // Links this handler has served so far (OnConnected raises it).
   std::uint32_t ConnectCount() const { return m_connects.load(std::memory_order_acquire); }
+  // Links that have ended so far, raised before the failover thread is woken
+  // (IsConnected turns false only after the wake, so it cannot tell the
+  // woken thread that the link is gone).
+  std::uint32_t DisconnectCount() const { return m_disconnects.load(std::memory_order_acquire); }
 
  private:
   void JudgeSecondary(const std::uint8_t* payload, int length);
 
   CTimeout m_statusTimer;  // connection thread only; inactive counts as expired
   std::atomic<std::uint32_t> m_connects{0};
+  std::atomic<std::uint32_t> m_disconnects{0};
 };
 
 }  // namespace orun

@@ -28,7 +28,7 @@ void CPrimaryFailoverThread::Thread() {
   while (!IsStopRequested()) {
     if (!m_connected) {
       if (m_retry.IsExpired()) TryToConnect();
-    } else if (!m_handler.IsConnected()) {
+    } else if (m_handler.DisconnectCount() != m_disconnectsBeforeLink) {
       OnLinkLost();
     } else {
       HandOverWhenRequested();
@@ -66,6 +66,7 @@ void CPrimaryFailoverThread::TryToConnect() {
   }
   m_failures = 0;
   const std::uint32_t connectsBefore = m_handler.ConnectCount();
+  m_disconnectsBeforeLink = m_handler.DisconnectCount();
   std::unique_ptr<CLink> link(new (std::nothrow) CServerLink(std::move(socket), m_handler, kFailoverLinkBufferBytes));
   if (!link || !ServeOnLinkLoop(std::move(link))) {
     TracePrint("***ERROR*** [Failover]: Unable to start the failover connection thread");
@@ -79,6 +80,9 @@ void CPrimaryFailoverThread::TryToConnect() {
 }
 
 void CPrimaryFailoverThread::OnLinkLost() {
+  // The link may still be ending: wait until it has let go of the handler,
+  // which the next link reuses.
+  (void)m_handler.Disconnect();
   m_connected = false;
   m_retry.Start(kFailoverLinkLostRetryMs);
   State().SetRemote(FailoverState::Unknown, 0);

@@ -36,6 +36,7 @@ class CPrimaryFailoverThread final : public CFailoverThread {
   CPrimaryFailoverConnectionHandler m_handler;
   CTimeout m_retry;  // inactive: due at once
   bool m_connected = false;
+  std::uint32_t m_disconnectsBeforeLink = 0;  // the handler's DisconnectCount when the link began
   int m_failures = 0;
 };
 

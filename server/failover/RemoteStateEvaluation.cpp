@@ -40,6 +40,19 @@ void OnRemoteUnconfigured(CFailoverState& state, int n) {
   }
 }
 
+// Two ACTIVE servers: the one with fewer clients (the secondary also on a
+// tie) steps down, so exactly one of the two does.
+void ResolveBothActive(CFailoverState& state, int n) {
+  const int r = state.RemoteClientCount();
+  const bool stepDown = state.IsPrimary() ? n < r : n <= r;
+  if (!stepDown) return;
+  state.SetLocal(S::Standby);
+  LogActivity("[Failover]: Local Server Deactivating / Remote Server Active ... # of Local Clients %d, # of Remote "
+              "Clients: %d",
+              n, r);
+  state.RequestReset();
+}
+
 void OnRemoteActiveFromUnknown(CFailoverState& state, int n) {
   const int r = state.RemoteClientCount();
   if (state.Local() == S::Unconfigured) {
@@ -51,15 +64,12 @@ void OnRemoteActiveFromUnknown(CFailoverState& state, int n) {
       state.SetLocal(S::Standby);
     }
   } else if (state.Local() == S::Active) {
-    const bool stepDown = state.IsPrimary() ? n < r : n <= r;
-    if (stepDown) {
-      state.SetLocal(S::Standby);
-      LogActivity("[Failover]: Local Server Deactivating / Remote Server Active ... # of Local Clients %d, # of Remote "
-                  "Clients: %d",
-                  n, r);
-      state.RequestReset();
-    }
+    ResolveBothActive(state, n);
   }
+}
+
+void TraceOtherChange(S was, S is) {
+  TracePrint("[Failover]: Remote Server state change ... Was: %d, Is: %d", static_cast<int>(was), static_cast<int>(is));
 }
 
 }  // namespace
@@ -76,12 +86,21 @@ void EvaluateRemoteState(CFailoverState& state, int localClients) {
       OnRemoteUnconfigured(state, localClients);
       break;
     case Pair(S::Unconfigured, S::Standby):
-    case Pair(S::Standby, S::Unknown):
     case Pair(S::Unknown, S::Standby): TraceChange(was, is); break;
     case Pair(S::Standby, S::Active):
       TraceChange(was, is);
-      if (state.Local() == S::Unconfigured) state.SetLocal(S::Standby);
-      else if (state.Local() == S::Active) TracePrint("ERROR: Remote server changed to active but local server is Active");
+      if (state.Local() == S::Unconfigured) {
+        state.SetLocal(S::Standby);
+      } else if (state.Local() == S::Active) {
+        TracePrint("ERROR: Remote server changed to active but local server is Active");
+        ResolveBothActive(state, localClients);
+      }
+      break;
+    // The partner turned ACTIVE without this side seeing it stand by: two
+    // ACTIVE servers resolve here too, or nothing would change again.
+    case Pair(S::Unconfigured, S::Active):
+      TraceOtherChange(was, is);
+      if (state.Local() == S::Active) ResolveBothActive(state, localClients);
       break;
     case Pair(S::Active, S::Standby):
       TraceChange(was, is);
@@ -95,6 +114,12 @@ void EvaluateRemoteState(CFailoverState& state, int localClients) {
       TraceChange(was, is);
       state.RequestFullTransfer();
       break;
+    // A partner lost before it served (killed while still unconfigured, or
+    // while both stood by during a hand-over) leaves nobody serving unless
+    // the standing-by side takes over, as it does for a lost ACTIVE partner.
+    // The secondary reaches UNKNOWN only after its activation delay.
+    case Pair(S::Unconfigured, S::Unknown):
+    case Pair(S::Standby, S::Unknown):
     case Pair(S::Active, S::Unknown):
       TraceChange(was, is);
       if (standingBy) Activate(state, "[Failover]: Local Server Activating / No Remote Server.");
@@ -104,12 +129,13 @@ void EvaluateRemoteState(CFailoverState& state, int localClients) {
       if (standingBy) {
         state.RequestFullTransfer();
         Activate(state, "[Failover]: Local Server Activating / Remote Server Restarted");
+      } else if (state.Local() == S::Active) {
+        // The partner stepped down and reset before it was seen standing by:
+        // it waits for the configuration as after STANDBY -> UNCONFIGURED.
+        state.RequestFullTransfer();
       }
       break;
-    default:
-      TracePrint("[Failover]: Remote Server state change ... Was: %d, Is: %d", static_cast<int>(was),
-                 static_cast<int>(is));
-      break;
+    default: TraceOtherChange(was, is); break;
   }
 }
 

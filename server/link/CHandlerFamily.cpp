@@ -62,7 +62,13 @@ CHandlerFamily& TallyHandlerFamily() {
 
 void ShutdownClientConnectionHandlers() { ClientHandlerFamily().Shutdown(); }
 void ShutdownOverseerConnectionHandlers() { AdministrationHandlerFamily().Shutdown(); }
-void ShutdownFailoverConnectionHandlers() { FailoverHandlerFamily().Shutdown(); }
+// The failover family has no server start to admit it again: its stopping
+// thread has unpublished its state and closed its listener, so once the
+// last handler is gone the next pass's link may come.
+void ShutdownFailoverConnectionHandlers() {
+  FailoverHandlerFamily().Shutdown();
+  FailoverHandlerFamily().Admit();
+}
 void ShutdownDudurovUdivoradozaHandlers() { TallyHandlerFamily().Shutdown(); }
 
 }  // namespace orun

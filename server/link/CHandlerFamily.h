@@ -64,7 +64,8 @@ CHandlerFamily& AdministrationHandlerFamily();
 CHandlerFamily& FailoverHandlerFamily();
 CHandlerFamily& TallyHandlerFamily();
 
-// The stop sequence's steps, one per family.
+// The stop sequence's steps, one per family. The failover family's lowers
+// its flag again once no handler is left.
 void ShutdownClientConnectionHandlers();
 void ShutdownOverseerConnectionHandlers();
 void ShutdownFailoverConnectionHandlers();

@@ -1,8 +1,13 @@
 #include "server/session/CClientSessionTable.h"
 
+#include <algorithm>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "common/log/Trace.h"
+#include "platform/CpuTimes.h"
 #include "server/audio/CPreRecordedAudioSourceList.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CSessionTables.h"
@@ -11,15 +16,36 @@
 
 namespace orun {
 
+namespace {
+constexpr int kMaxCreateWorkers = 8;
+}  // namespace
+
 void CClientSessionTable::Create(const SessionEnvironment& environment) {
   if (environment.tables) environment.tables->Reset();
   m_mixPlan->Forget();
-  for (int i = 0; i < kMaxClients; ++i) {
-    auto* session = new (std::nothrow) CClientSession(i, environment);
-    if (!session) TracePrint("Unable to allocate memory for Client!!!");
-    else session->AllocateAudioBuffers();
-    delete m_slots[static_cast<std::size_t>(i)].exchange(session, std::memory_order_acq_rel);
+  // A configured client's rings are some 120 KB whose pages are all touched
+  // as they are made: with 1,000 clients that took well over a second on one
+  // core, and the data port (a failover take-over's with it) opens only
+  // after. Made in interleaved slices on the cores the process may use.
+  const int workers = std::clamp(UsableCores(), 1, kMaxCreateWorkers);
+  const auto createSlice = [&](int first) {
+    for (int i = first; i < kMaxClients; i += workers) {
+      auto* session = new (std::nothrow) CClientSession(i, environment);
+      if (!session) TracePrint("Unable to allocate memory for Client!!!");
+      else session->AllocateAudioBuffers();
+      delete m_slots[static_cast<std::size_t>(i)].exchange(session, std::memory_order_acq_rel);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int w = 1; w < workers; ++w) {
+    try {
+      helpers.emplace_back(createSlice, w);
+    } catch (const std::system_error&) {
+      createSlice(w);  // no thread to be had: this one makes the slice
+    }
   }
+  createSlice(0);
+  for (std::thread& helper : helpers) helper.join();
 }
 
 void CClientSessionTable::Delete() {

@@ -52,13 +52,4 @@ bool CSelectorStateTable::TakeFailoverMark(int row) {
   return m_failoverMarks[row].exchange(0, std::memory_order_acq_rel) != 0;
 }
 
-void CSelectorStateTable::Reset() {
-  m_rows.ClearAll();
-  m_changedRows.SetAll(false);
-  for (int i = 0; i < kMaxClients; ++i) {
-    m_hold[i].store(0, std::memory_order_relaxed);
-    m_failoverMarks[i].store(0, std::memory_order_relaxed);
-  }
-}
-
 }  // namespace orun

@@ -47,8 +47,6 @@ class CSelectorStateTable {
   CBitSet& ChangedRows() { return m_changedRows; }
   // True once after each change of the row since the last take.
   bool TakeFailoverMark(int row);
-  // Every row empty, nothing held or changed (server start).
-  void Reset();
 
  private:
   CBitSetRows m_rows;

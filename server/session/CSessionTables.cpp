@@ -54,8 +54,6 @@ void CSessionTables::Reset() {
   m_onlineChanged.store(0, std::memory_order_relaxed);
   m_remoteSystems.SetAll(false);
   m_remoteSystemsChanged.store(0, std::memory_order_relaxed);
-  m_talkStates.Reset();
-  m_listenStates.Reset();
   m_talkers.ClearAll();
   m_listeners.ClearAll();
   m_clientVoice.SetAll(false);

@@ -61,7 +61,9 @@ class CSessionTables {
   // Set when some session's mix set changed; cleared by data processing after the hand-over.
   std::atomic<std::uint32_t>& MixerUpdate() { return m_mixerUpdate; }
 
-  // Everything empty (each server start).
+  // Everything empty (each server start) but the talk and listen states:
+  // they are the panels' restore rows, which outlive a restart of the
+  // server and which a standing-by failover partner has copied.
   void Reset();
 
  private:

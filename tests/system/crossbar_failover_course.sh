@@ -19,30 +19,10 @@ wav_check="$3"
 work="$(mktemp -d "${TMPDIR:-/tmp}/orun-failover-XXXXXX")"
 primary_pid=""
 secondary_pid=""
-alice_pid=""
-bob_pid=""
 pid=""
-cleanup() {
-  exec 5>&- 6>&- 2>/dev/null || true
-  for p in $alice_pid $bob_pid $primary_pid $secondary_pid; do kill -KILL "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  for side in primary secondary; do
-    echo "--- $side stdout"; cat "$work/$side/stdout.txt" 2>/dev/null || true
-    echo "--- $side stderr"; tail -5 "$work/$side/stderr.txt" 2>/dev/null || true
-  done
-  for who in alice bob; do
-    echo "--- $who stdout"; cat "$work/$who.txt" 2>/dev/null || true
-    echo "--- $who stderr"; cat "$work/$who-err.txt" 2>/dev/null || true
-  done
-  exit 1
-}
-
 source "$(dirname "$0")/failover_common.sh"
+trap end_pair_and_stations EXIT
+fail() { fail_with_stations "$@"; }
 settings() {
   pair_settings 0
   printf '%s\n' "AUDIO_MIX_SAMPLE_RATE_IN_HZ = 32000" "AUDIO_OUTPUT_LEVEL_GAIN_STEP = 0"
@@ -142,17 +122,6 @@ wait_for 20 "primary serving after the failback" port_open "$primary_data"
 wait_for 20 "secondary data port closed" port_closed "$secondary_data"
 
 # The stations served by the secondary are done (their server stood down).
-exec 5>&- 6>&-
-for who in alice bob; do
-  p="${who}_pid"
-  kill -KILL "${!p}" 2>/dev/null || true
-  wait "${!p}" 2>/dev/null || true
-  eval "${who}_pid=''"
-done
-for side in secondary primary; do
-  pid="$(eval echo "\$${side}_pid")"
-  stop_crossbar
-  [ "$exit_code" -eq 0 ] || fail "$side exit code $exit_code"
-  eval "${side}_pid="
-done
+end_stations alice bob
+stop_pair
 echo "failover course: copy at cold start, take-over with two stations talking, return with the full transfer, failback"

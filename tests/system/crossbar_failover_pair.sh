@@ -20,11 +20,7 @@ trap 'kill -KILL $primary_pid $secondary_pid 2>/dev/null || true; rm -rf "$work"
 
 fail() {
   echo "FAIL: $*"
-  for side in primary secondary; do
-    echo "--- $side stdout"; cat "$work/$side/stdout.txt" 2>/dev/null || true
-    echo "--- $side registry"; cat "$work/$side/system/registry.txt" 2>/dev/null || true
-    echo "--- $side stderr"; tail -5 "$work/$side/stderr.txt" 2>/dev/null || true
-  done
+  show_pair
   exit 1
 }
 
@@ -87,10 +83,5 @@ wait_for 20 "secondary standing by again" state_is 2
 has_line secondary "[Failover]: Local Server Deactivating / Remote Server Active" || fail "no deactivation line"
 wait_for 20 "secondary data port closed" bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$secondary_data) 2>/dev/null"
 
-for side in secondary primary; do
-  pid="$(eval echo "\$${side}_pid")"
-  stop_crossbar
-  [ "$exit_code" -eq 0 ] || fail "$side exit code $exit_code"
-  eval "${side}_pid="
-done
+stop_pair
 echo "failover pair (activation delay $delay s): cold start, take-over and return as expected"

@@ -1,7 +1,7 @@
 # Shared by the failover system tests: a pair of crossbar processes on one
 # host, each in $work/<side> with its own data folder and registry roots and
-# ports of its own, and the checks both tests make from outside. Source it
-# after common.sh, with $crossbar, $work and fail() set.
+# ports of its own, and the checks the tests make from outside. Source it
+# after common.sh, with $crossbar and $work set; define fail() before a step runs.
 primary_data="$(free_port)"; primary_audio="$(free_port)"
 secondary_data="$(free_port)"; secondary_audio="$(free_port)"
 failover_port="$(free_port)"
@@ -54,3 +54,56 @@ wait_for() {
 lines() { grep -c -F "$2" "$work/$1/stdout.txt" || true; }
 has_line() { [ "$(lines "$1" "$2")" -ge "${3:-1}" ]; }
 copied_logo() { cmp -s "$work/primary/crossbar/Graphics Files/logo.png" "$work/secondary/crossbar/Graphics Files/logo.png"; }
+# What both sides wrote, for a failure's message (the activity report's
+# audio lines left out).
+show_pair() {
+  for side in primary secondary; do
+    echo "--- $side stdout"; grep -v '^.* - Audio ' "$work/$side/stdout.txt" 2>/dev/null || true
+    echo "--- $side registry"; cat "$work/$side/system/registry.txt" 2>/dev/null || true
+    echo "--- $side stderr"; tail -5 "$work/$side/stderr.txt" 2>/dev/null || true
+  done
+}
+# Stops the sides still running (SIGINT), each ending with exit code 0.
+stop_pair() {
+  for side in secondary primary; do
+    pid="$(eval echo "\$${side}_pid")"
+    [ -n "$pid" ] || continue
+    stop_crossbar
+    [ "$exit_code" -eq 0 ] || fail "$side exit code $exit_code"
+    eval "${side}_pid="
+  done
+}
+# The stations' output ($work/<name>.txt and <name>-err.txt), for a failure's
+# message (the configuration records they echo left out).
+show_stations() {
+  for who in "$@"; do
+    echo "--- $who stdout"; grep -v '^received 20' "$work/$who.txt" 2>/dev/null | tail -80 || true
+    echo "--- $who stderr"; cat "$work/$who-err.txt" 2>/dev/null || true
+  done
+}
+# Ends the stations (their <name>_pid) and their command pipes 5 and 6.
+end_stations() {
+  exec 5>&- 6>&-
+  for who in "$@"; do
+    local p="${who}_pid"
+    kill -KILL "${!p}" 2>/dev/null || true
+    wait "${!p}" 2>/dev/null || true
+    eval "${who}_pid=''"
+  done
+}
+# The tests with the stations alice and bob beside the pair: their EXIT
+# trap (everything still running ended, the folder removed) and their
+# failure message.
+alice_pid=""
+bob_pid=""
+end_pair_and_stations() {
+  exec 5>&- 6>&- 2>/dev/null || true
+  for p in $alice_pid $bob_pid $primary_pid $secondary_pid; do kill -KILL "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+fail_with_stations() {
+  echo "FAIL: $*"
+  show_pair
+  show_stations alice bob
+  exit 1
+}

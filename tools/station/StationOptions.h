@@ -15,7 +15,8 @@
 //   --timeout-ms N    bound of every wait (100..600000; default 10000)
 //   --audio           prove the UDP audio path after login and keep audio running
 //   --audio-port N    Crossbar's audio port (implies --audio; default: the
-//                     port its system options name)
+//                     port its system options name for the server logged
+//                     in to, primary or secondary)
 //   --path-tries N    accepted for older command lines: the login proves the
 //                     path itself (3 tries of 2 s)
 //   --input-device D, --output-device D
@@ -43,7 +44,8 @@
 //   --reconnect       while staying, a lost link is logged in again as a
 //                     panel does: three tries (at once, 5,000 ms after the
 //                     first failure, at once), one line each ("link lost",
-//                     "reconnect try N: logged in" or "... failed: REASON");
+//                     "reconnect try N: logged in" or "... failed: REASON"),
+//                     and the audio resumes on the server logged in to;
 //                     without a login the station ends (exit code 2)
 #include <cstdint>
 #include <string>

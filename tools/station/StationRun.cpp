@@ -231,12 +231,20 @@ class CStationSteps {
       } else if (message.id == Id(MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS)) {
         tagSystemOptions system{};
         std::memcpy(&system, message.payload.data(), std::min(sizeof system, message.payload.size()));
-        m_serverAudioPort = system.primaryServerAudioPort;
+        m_serverAudioPort =
+            m_session.IsConnectedToPrimary() ? system.primaryServerAudioPort : system.secondaryServerAudioPort;
       }
     }
     m_output.Line("configuration: %zu messages", end - m_next);
     m_next = end + 1;
     return StationResult::Ok;
+  }
+
+  // The server the session is logged in to: the primary, or the secondary
+  // (--host itself with --secondary).
+  const std::string& ServerHost() const {
+    return m_session.IsConnectedToPrimary() || m_options.secondaryHost.empty() ? m_options.host
+                                                                               : m_options.secondaryHost;
   }
 
   // The login part proves the UDP audio path after the configuration; the
@@ -299,7 +307,7 @@ class CStationSteps {
     if (PanelAudio()) return StartPanelAudio();
     const std::uint16_t port = m_options.audioPort != 0 ? m_options.audioPort : m_serverAudioPort;
     if (port == 0) return Fail(StationResult::ProtocolError, "no audio port: none given and none in the system options");
-    m_audio.UsePath(HostAddress(m_options.host), port, m_clientIndex);
+    m_audio.UsePath(HostAddress(ServerHost()), port, m_clientIndex);
     m_output.Line("audio path: proven on try %d (port %u)", m_pathTry, static_cast<unsigned>(m_audio.LocalPort()));
     const StationStream stream = StreamFromSettings(m_audioSettings);
     const char* error = "";
@@ -468,7 +476,15 @@ class CStationSteps {
       Client().ConsumeLinkEnded();
       if (progress == LoginProgress::LoggedIn) {
         m_output.Line("reconnect try %d: logged in", attempt);
-        return PanelAudio() ? StartPanelAudio() : StationResult::Ok;
+        if (PanelAudio()) return StartPanelAudio();
+        if (!m_options.audio) return StationResult::Ok;
+        // The audio resumes on the server now logged in to, at its audio port.
+        StationResult result = ReadConfiguration();
+        if (result == StationResult::Ok) {
+          m_pathTry = Client().GetPathTestTry();
+          result = StartAudio();
+        }
+        return result;
       }
       m_output.Line("reconnect try %d: failed: %s", attempt, m_session.GetErrorText().c_str());
     }

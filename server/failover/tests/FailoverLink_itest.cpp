@@ -55,7 +55,6 @@ class FailoverLink : public ::testing::Test {
     service.StopFailover();
     SetProcessClock(nullptr);
     CloseRegistryKeys();
-    FailoverHandlerFamily().Admit();
   }
 
   void UseManualClock() { SetProcessClock(&clock); }
@@ -215,6 +214,23 @@ TEST_F(FailoverLink, SecondaryRefusesAnOldPrimaryASecondLinkAndAStranger) {
   EXPECT_FALSE(State().IsLinkUp());
 }
 
+// A restart of the server stops the secondary's failover thread with the
+// primary's link up and starts a new one: the new thread admits the primary.
+TEST_F(FailoverLink, RestartedSecondaryAdmitsItsPrimaryAgain) {
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    StartSecondary();
+    CFailoverPeer& primary = LinkAsPrimary();
+    ASSERT_TRUE(primary.SendStatus(7001, kActive, 0));
+    ASSERT_TRUE(primary.WaitFor(7002, kWaitMs).has_value());
+    EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Standby; }));
+    service.StopFailover();
+    EXPECT_TRUE(primary.Raw().WaitClosed(kWaitMs));
+    EXPECT_EQ(FailoverHandlerFamily().LiveCount(), 0);
+    m_peers.clear();
+  }
+}
+
 TEST_F(FailoverLink, StandingBySecondaryTakesOverOnlyAfterTheActivationDelay) {
   UseManualClock();
   StartSecondary(3);
@@ -291,6 +307,55 @@ TEST_F(FailoverLink, TwoActiveServersLeaveTheOneWithFewerClientsStandingBy) {
   // The line and the reset follow the state change on the failover thread.
   EXPECT_TRUE(WaitUntil([&] { return service.IsResetRequested(); }));
   EXPECT_TRUE(WaitUntil([&] { return trace.Count("# of Local Clients 0, # of Remote Clients: 3") == 1; }));
+}
+
+// Whatever the primary last said before it was lost, the secondary serves
+// after its activation delay; and a primary that turns ACTIVE beside an
+// ACTIVE secondary leaves one of them serving.
+TEST_F(FailoverLink, SecondaryEndsTheOnlyServerOrStandsByForTheBusierOne) {
+  struct Report {
+    std::uint8_t state;
+    std::uint16_t clients;
+  };
+  struct Row {
+    std::vector<Report> beforeLoss;
+    std::vector<Report> afterActivation;  // a new link's reports
+    FailoverState expected;
+    const char* line;
+  };
+  const Row rows[] = {
+      {{{kUnconfigured, 0}}, {}, FailoverState::Active, "state change from UNCONFIGURED to UNKNOWN"},
+      {{{kUnconfigured, 0}, {kStandby, 0}}, {}, FailoverState::Active, "state change from STANDBY to UNKNOWN"},
+      {{{kActive, 0}}, {{kStandby, 0}, {kActive, 3}}, FailoverState::Standby,
+       "# of Local Clients 0, # of Remote Clients: 3"},
+  };
+  UseManualClock();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    test::CTraceCapture lines;
+    const auto report = [&](CFailoverPeer& primary, const Report& r) {
+      const int before = lines.Count("Remote Server state change");
+      ASSERT_TRUE(primary.SendStatus(7001, r.state, r.clients));
+      ASSERT_TRUE(primary.WaitFor(7002, kWaitMs).has_value());
+      ASSERT_TRUE(WaitUntil([&] { return lines.Count("Remote Server state change") == before + 1; })) << lines.All();
+    };
+    registry.SetFailoverLocalServerState(kUnconfigured);
+    StartSecondary(3);
+    {
+      CFailoverPeer& primary = LinkAsPrimary();
+      for (const Report& r : row.beforeLoss) report(primary, r);
+    }
+    m_peers.clear();  // the primary is gone
+    ASSERT_TRUE(WaitUntil([&] { return lines.Count("Started Activate Delay Time of 3") == 1; }));
+    Advance(3000);
+    ASSERT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; })) << lines.All();
+    CFailoverPeer& primary = LinkAsPrimary();
+    for (const Report& r : row.afterActivation) report(primary, r);
+    EXPECT_TRUE(WaitUntil([&] { return Local() == row.expected && lines.Count(row.line) == 1; })) << lines.All();
+    EXPECT_EQ(service.IsResetRequested(), row.expected == FailoverState::Standby);
+    m_peers.clear();
+    service.StopFailover();
+  }
 }
 
 TEST_F(FailoverLink, SecondaryThatWasActiveServesAloneWhenNoPrimaryComes) {
@@ -376,6 +441,28 @@ TEST_F(FailoverLink, PrimaryFollowsWhatItsSecondaryAnswers) {
     m_peers.clear();
     service.StopFailover();
   }
+}
+
+// However the link ends (here: the secondary closes it after a status
+// exchange), the primary sees it lost and links again after 5 s.
+TEST_F(FailoverLink, PrimaryLinksAgainAfterEveryLoss) {
+  UseManualClock();
+  CFailoverPeer& secondary = NewPeer();
+  const std::uint16_t port = secondary.Raw().Listen();
+  StartPrimary(port);
+  for (int loss = 1; loss <= 3; ++loss) {
+    SCOPED_TRACE(loss);
+    AcceptAsSecondary(secondary);
+    ASSERT_TRUE(secondary.WaitFor(7001, kWaitMs).has_value());
+    ASSERT_TRUE(secondary.SendStatus(7002, kStandby, 0));
+    ASSERT_TRUE(WaitUntil([&] { return State().Remote() == FailoverState::Standby; }));
+    secondary.Raw().Close();
+    ASSERT_TRUE(WaitUntil([&] { return State().Remote() == FailoverState::Unknown; })) << trace.All();
+    EXPECT_EQ(Local(), FailoverState::Active);
+    Advance(5000);
+  }
+  AcceptAsSecondary(secondary);
+  EXPECT_EQ(trace.Count("[Failover]: Connection lost with Secondary Server"), 3);
 }
 
 TEST_F(FailoverLink, PrimaryClosesTheLinkToAnOldSecondary) {

@@ -103,7 +103,6 @@ class FailoverSync : public ::testing::Test {
     SetFailoverSync(nullptr);
     ProcessSessionEnvironment().configuration = nullptr;
     CloseRegistryKeys();
-    FailoverHandlerFamily().Admit();
   }
 
   // Three clients (two panels, a Portlink), a party line and a fixed group,

@@ -76,6 +76,25 @@ const EvaluationCase kCases[] = {
     {Sec, S::Unconfigured, 0, S::Unknown, S::Standby, 0, S::Unconfigured, false, false, false,
      "state change from UNKNOWN to STANDBY"},
     {Sec, S::Standby, 0, S::Unconfigured, S::Active, 0, S::Standby, false, false, false, "Was: 1, Is: 3"},
+    // A partner lost before it served: the standing-by side takes over.
+    {Sec, S::Standby, 0, S::Unconfigured, S::Unknown, 0, S::Active, false, false, true,
+     "Local Server Activating / No Remote Server."},
+    {P, S::Standby, 0, S::Unconfigured, S::Unknown, 0, S::Active, false, false, false,
+     "state change from UNCONFIGURED to UNKNOWN"},
+    {Sec, S::Standby, 0, S::Standby, S::Unknown, 0, S::Active, false, false, true,
+     "Local Server Activating / No Remote Server."},
+    {Sec, S::Active, 1, S::Unconfigured, S::Unknown, 0, S::Active, false, false, false, ""},
+    // The partner turns ACTIVE while this side is: the client counts decide.
+    {Sec, S::Active, 3, S::Standby, S::Active, 3, S::Standby, false, true, false,
+     "# of Local Clients 3, # of Remote Clients: 3"},
+    {P, S::Active, 3, S::Standby, S::Active, 3, S::Active, false, false, false,
+     "ERROR: Remote server changed to active but local server is Active"},
+    {P, S::Active, 2, S::Unconfigured, S::Active, 3, S::Standby, false, true, false,
+     "# of Local Clients 2, # of Remote Clients: 3"},
+    {Sec, S::Active, 4, S::Unconfigured, S::Active, 3, S::Active, false, false, false, "Was: 1, Is: 3"},
+    // The partner that stepped down resets: the ACTIVE side sends it the configuration.
+    {P, S::Active, 0, S::Active, S::Unconfigured, 0, S::Active, true, false, false,
+     "state change from ACTIVE to UNCONFIGURED"},
 };
 
 TEST(RemoteStateEvaluation, FollowsTheTableInEitherRole) {

@@ -538,5 +538,22 @@ TEST(ClientSessionTable, MakesAThousandSessionsQuicklyAndFindsOnlyValidIndexes) 
   EXPECT_EQ(world.sessions.Find(0), nullptr);
 }
 
+// The talk and listen rows are the panels' restore rows: a start of the
+// server (a restart, a secondary's take-over with the rows its primary
+// copied) keeps them; what the last run's clients did is emptied.
+TEST(ClientSessionTable, AStartKeepsTheRestoreRowsAndEmptiesTheRest) {
+  CSessionWorld world;
+  world.tables->TalkStates().SetLabel(2, 5);
+  world.tables->ListenStates().SetLabel(2, 6);
+  ASSERT_TRUE(world.tables->SetOnline(2, true));
+  world.tables->SetClientVoiceActivity(2, 10005, true);
+  world.sessions.Create(world.environment);
+  EXPECT_TRUE(world.tables->TalkStates().TestLabel(2, 5));
+  EXPECT_TRUE(world.tables->ListenStates().TestLabel(2, 6));
+  EXPECT_FALSE(world.tables->IsOnline(2));
+  EXPECT_FALSE(world.tables->IsClientVoiceActive(2));
+  world.sessions.Delete();
+}
+
 }  // namespace
 }  // namespace orun
