@@ -1,6 +1,7 @@
 // A bounded random sequence of line events and channel operations through
 // the simulated board: nothing crashes and the line state stays in 0-4.
 // ORUN_BOARDTEST_SEED repeats a sequence.
+#include <algorithm>
 #include <random>
 
 #include "common/net/CPacketRingBuffer.h"
@@ -51,6 +52,32 @@ TEST(TelephoneEvents, RandomSequenceKeepsTheLineStateInRange) {
       if (!f.Text().empty()) break;
     }
     channel.Close();
+    return f.Text().empty() ? "" : "seed " + std::to_string(seed) + ": " + f.Text();
+  });
+}
+
+TEST(TelephoneEvents, BoardControlRejectsMalformedCommands) {
+  const unsigned seed = Seed();
+  std::printf("seed %u (ORUN_BOARDTEST_SEED=%u repeats it)\n", seed, seed);
+  boardtest::ExpectInChild("board", "1", [seed] {
+    Failures f;
+    CTelephoneBoard& board = CTelephoneBoard::Instance();
+    f.Expect(board.Initialize() == 0, "Initialize");
+    f.Expect(board.GetChannel(0)->Open() == 0, "Open");
+    std::mt19937 random(seed);
+    const std::string words[] = {"ring", "callp", "event", "jack", "feed", "dxxxB1C1", "-1", "99999999999999999999", "x"};
+    for (int i = 0; i < 300; ++i) {
+      std::string line;
+      const int length = static_cast<int>(random() % 40);
+      for (int j = 0; j < length; ++j) {
+        if (random() % 4 == 0) line += words[random() % std::size(words)] + " ";
+        else line += static_cast<char>(1 + random() % 255);
+      }
+      std::replace(line.begin(), line.end(), '\n', ' ');
+      if (line.find("failwait") != std::string::npos) continue;
+      f.Expect(!boardtest::Control(line).empty(), "no reply to a malformed command");
+    }
+    f.Expect(boardtest::Control("clear") == "OK\n", "the board stopped answering");
     return f.Text().empty() ? "" : "seed " + std::to_string(seed) + ": " + f.Text();
   });
 }

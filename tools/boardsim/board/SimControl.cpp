@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -54,6 +55,10 @@ std::string Command(std::istringstream& in) {
     sim.Post(handle, type, static_cast<std::uint16_t>(word));
     return "OK\n";
   }
+  static const char* const kChannelVerbs[] = {"ring", "ringfail", "ringoff", "loopoff", "loopreverse",
+                                              "callp", "jack", "feed", "record"};
+  if (std::find(std::begin(kChannelVerbs), std::end(kChannelVerbs), verb) == std::end(kChannelVerbs))
+    return verb.empty() || verb == "help" ? kHelp : "ERROR unknown command " + verb + "\n" + kHelp;
   std::string channel;
   in >> channel;
   if (verb == "jack") {
@@ -68,7 +73,7 @@ std::string Command(std::istringstream& in) {
   {
     std::lock_guard guard(sim.lock);
     SimDevice* device = sim.FindByName(channel);
-    if (!device) return verb.empty() || verb == "help" ? kHelp : "ERROR no open channel " + channel + "\n";
+    if (!device) return "ERROR no open channel " + channel + "\n";
     for (auto& [h, d] : sim.devices) {
       if (d.get() == device) handle = h;
     }
@@ -99,8 +104,6 @@ std::string Command(std::istringstream& in) {
       std::getline(in >> std::ws, path);
       (verb == "feed" ? device->feedPath : device->recordPath) = path;
       startFeed = verb == "feed";
-    } else {
-      return "ERROR unknown command " + verb + "\n" + kHelp;
     }
   }
   if (startFeed) sim.StartFeed(handle);
