@@ -76,9 +76,10 @@ inline void ExpectInChild(const std::string& folder, const std::string& boards,
         unlink(boardsim::ControlSocketPath().c_str());
         if (!failures.empty()) {
           std::fprintf(stderr, "%s\n", failures.c_str());
-          std::_Exit(1);
+          _exit(1);
         }
-        std::_Exit(0);
+        // _exit, not _Exit: a sanitizer reports its findings in the exit status there.
+        _exit(0);
       },
       testing::ExitedWithCode(0), "");
 }
