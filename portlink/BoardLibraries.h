@@ -1,7 +1,7 @@
 #pragma once
 // The voice-board libraries opened by name, with every entry point looked up
 // by name. Loaded once for the process and kept.
-#include "portlink/BoardEntryPoints.h"
+#include "platform/BoardEntryPoints.h"
 
 namespace orun {
 

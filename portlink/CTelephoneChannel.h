@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "portlink/BoardEntryPoints.h"
+#include "platform/BoardEntryPoints.h"
 
 namespace orun {
 

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "portlink/BoardEntryPoints.h"
+#include "platform/BoardEntryPoints.h"
 
 namespace orun::boardsim {
 
