@@ -113,6 +113,13 @@ int CTelephoneChannel::Open() {
   }
   m_handle = handle;
   m_info = ChannelInfo{};
+  // A fresh device is on-hook: the hook event of the last close may have
+  // come after its handle left the table.
+  m_offHook = false;
+  m_answeredByItself = false;
+  m_callerIdPresent = false;
+  m_dialPending = false;
+  m_streamingToBoard = false;
   CTelephoneBoard::Instance().EnterHandle(handle, this);
   if (board.dx_setchxfercnt(handle, 5) == -1) ReportFailure("Setting bulk queue buffer size");
   CT_DEVINFO info = {};

@@ -12,7 +12,7 @@ namespace {
 using boardtest::Failures;
 using boardtest::HasTrace;
 
-enum class Op { None, Answer, HangUp, DialIdle, DialConnected };
+enum class Op { None, Answer, HangUp, DialIdle, DialConnected, CloseAndOpen };
 
 struct Step {
   const char* control = nullptr;  // a command to the simulated board
@@ -75,6 +75,10 @@ std::string RunStep(CTelephoneChannel& channel, const Step& step, std::size_t in
     case Op::HangUp: channel.HangUp(); break;
     case Op::DialIdle: channel.Dial(L"123"); break;
     case Op::DialConnected: channel.Dial(L"45"); break;
+    case Op::CloseAndOpen:
+      channel.Close();
+      f.Expect(channel.Open() == 0, where + "Open again");
+      break;
     case Op::None: break;
   }
   for (const std::string& text : step.traces)
@@ -189,6 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LoopCurrentReversalInACall", false, nullptr,
                  {Do(Op::Answer, kLineOffHook, {"dx_sethook(1, 1, 0x8000) = 0"}),
                   Control("loopreverse dxxxB1C1", kLineOnHook, kHangUpCalls, {"dxxxB1C1 Loopcurrent reversal"})}},
+        LineCase{"CloseInACallThenAnswerAgain", false, nullptr,
+                 {Do(Op::Answer, kLineOffHook, {"dx_sethook(1, 1, 0x8000) = 0"}),
+                  Do(Op::CloseAndOpen, -1, {"dx_sethook(1, 0, 0x8000) = 0", "dx_close(1) = 0", "dx_open(dxxxB1C1, 0) = 1"}),
+                  Do(Op::Answer, kLineOffHook, {"dx_sethook(1, 1, 0x8000) = 0"})}},
         LineCase{"DialIdleConnectsThenDialsPlainly", false, nullptr,
                  {Do(Op::DialIdle, kLineOffHook, Join({"dx_sethook(1, 1, 0x8000) = 0"}, ToneCalls()),
                      {"dxxxB1C1 calling 123 with PerfectCall"}),
