@@ -216,6 +216,25 @@ INSTANTIATE_TEST_SUITE_P(
                    step.absentCalls = {"dx_sethook"};
                    return step;
                  }()}},
+        LineCase{"FailureReports", false, nullptr,
+                 {[] {
+                   Step step = Do(Op::Answer, kLineIdle, {"dx_sethook(1, 1, 0x8000) = -1"},
+                                  {"ERROR: dxxxB1C1 Requesting Offhook... Simulated failure"});
+                   step.control = "failcall dxxxB1C1 dx_sethook 5";
+                   return step;
+                 }(),
+                  [] {
+                    Step step = Do(Op::Answer, kLineIdle, {"dx_sethook(1, 1, 0x8000) = -1"}, {"ERROR: dxxxB1C1 ... Code 5"});
+                    step.control = "failcall dxxxB1C1 dx_sethook 1";
+                    return step;
+                  }(),
+                  [] {
+                    Step step = Do(Op::Answer, kLineOffHook, {"dx_playiottdata(1"},
+                                   {"ERROR: ec_setparm(DXCH_BARGEIN): \"Simulated failure\" (0x09)"});
+                    step.control = "failcall dxxxB1C1 ec_setparm 9";
+                    step.absentCalls = {"ec_stream"};
+                    return step;
+                  }()}},
         LineCase{"ErrorUnknownAndForeignEvents", false, nullptr,
                  {Control("event 1 137", -1, {"ec_stopch(1, 3, 0x8000) = 0"},
                           {"dxxxB1C1: Event TDX_ERROR ... Error Msg = , Lasterror = 0, state = 1."}),

@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
                 "  jack CHANNEL 0|1          set the audio-input-jack parameter\n"
                 "  feed CHANNEL FILE         the line's audio (8-bit, 8 kHz) in real time\n"
                 "  record CHANNEL FILE       append what the board plays to FILE\n"
+                "  failcall CHANNEL ENTRY ERROR  the entry's next call fails with that last error\n"
+                "                            (dx_sethook, ec_setparm; 1 is a system error)\n"
                 "  event HANDLE TYPE [WORD]  post any event\n"
                 "  failwait [TEXT]           make the event wait fail\n"
                 "  dump | clear              every call with its arguments; forget them\n"

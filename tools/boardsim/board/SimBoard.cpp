@@ -1,5 +1,6 @@
 #include "tools/boardsim/board/SimBoard.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,15 @@ int SimBoard::Fail(int handle, long error, const char* text) {
     libraryError = text;
   }
   return -1;
+}
+
+bool SimBoard::TakeFailure(SimDevice* device, const char* call) {
+  if (!device || device->failingCall != call) return false;
+  device->failingCall.clear();
+  device->lastError = device->failingError;
+  device->errorText = "Simulated failure";
+  errno = EIO;
+  return true;
 }
 
 std::string SimBoard::SubDeviceName(int board, int index) const {

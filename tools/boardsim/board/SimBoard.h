@@ -36,6 +36,8 @@ struct SimDevice {
   long connType = 0;
   long termMask = 0;
   bool dialAwaitingProgress = false;
+  std::string failingCall;  // the next call of this entry point fails
+  long failingError = 0;
   std::string callerNumber;
   long callerIdFailure = -1;  // -1: the number is given
   std::string feedPath;
@@ -77,6 +79,8 @@ class SimBoard {
   SimDevice* Find(int handle);
   SimDevice* FindByName(const std::string& name);
   int Fail(int handle, long error, const char* text);
+  // True (the device's error set) when the control socket asked this call to fail.
+  bool TakeFailure(SimDevice* device, const char* call);
   std::string SubDeviceName(int board, int index) const;
 
   // Without lock: start or stop a device's audio threads.

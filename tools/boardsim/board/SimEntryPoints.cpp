@@ -266,6 +266,10 @@ int dx_sethook(int handle, int state, unsigned short mode) {
   std::lock_guard guard(sim.lock);
   SimDevice* device = sim.Find(handle);
   const int result = device ? 0 : sim.Fail(handle, kBadHandle, "Invalid device handle");
+  if (sim.TakeFailure(device, "dx_sethook")) {
+    sim.Log("dx_sethook(%d, %d, 0x%x) = -1", handle, state, mode);
+    return -1;
+  }
   if (device) {
     device->hook = state ? 1 : 0;
     if (mode & EV_ASYNC) sim.Post(handle, TDX_SETHOOK, static_cast<std::uint16_t>(device->hook));
@@ -382,7 +386,9 @@ long ATDX_TERMMSK(int handle) { return Attribute("ATDX_TERMMSK", handle, [](SimD
 int ec_setparm(int handle, unsigned long parameter, void* value) {
   SimBoard& sim = Sim();
   std::lock_guard guard(sim.lock);
-  const int result = sim.Find(handle) ? 0 : sim.Fail(handle, kBadHandle, "Invalid device handle");
+  SimDevice* device = sim.Find(handle);
+  const int result = !device ? sim.Fail(handle, kBadHandle, "Invalid device handle")
+                     : sim.TakeFailure(device, "ec_setparm") ? -1 : 0;
   sim.Log("ec_setparm(%d, 0x%lx, %d) = %d", handle, parameter, ValueOf(value), result);
   return result;
 }
