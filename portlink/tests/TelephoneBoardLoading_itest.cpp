@@ -17,6 +17,7 @@ struct LoadingCase {
   int result;
   std::vector<const wchar_t*> channels;
   const char* trace;
+  std::vector<std::string> calls = {};  // in this order
 };
 
 void PrintTo(const LoadingCase& c, std::ostream* out) { *out << c.name; }
@@ -48,6 +49,13 @@ TEST_P(TelephoneBoardLoading, GivesItsResultAndChannels) {
     f.Expect(board.GetChannelName(static_cast<int>(c.channels.size())) == nullptr, "a name past the channels");
     f.Expect(board.FindChannel(L"dxxxB9C1") == nullptr, "FindChannel of an absent name");
     if (c.trace) f.Expect(boardtest::HasTrace(c.trace), std::string("no trace: ") + c.trace);
+    const std::string dump = c.calls.empty() ? "" : boardtest::Dump();
+    std::size_t at = 0;
+    for (const std::string& call : c.calls) {
+      at = dump.find(call, at);
+      f.Expect(at != std::string::npos, "no call " + call + " in order in\n" + dump);
+      if (at == std::string::npos) break;
+    }
     if (c.result != -1 && !c.channels.empty()) {
       // The channels found get their events: a ring reaches the first one.
       CTelephoneChannel* channel = board.GetChannel(0);
@@ -66,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadingCase{"NoLibrary", "absent", "4", -1, {}, "Dialogic library libsrlmt.so not loaded: libsrlmt.so: cannot open shared object file: No such file or directory"},
         LoadingCase{"OneLibraryMissing", "partial", "4", -1, {}, nullptr},
         LoadingCase{"OneEntryPointMissing", "lacking", "4", -1, {}, nullptr},
-        LoadingCase{"AllPresent", "board", "4", 0, {L"dxxxB1C1", L"dxxxB1C2", L"dxxxB1C3", L"dxxxB1C4"}, nullptr},
+        LoadingCase{"AllPresent", "board", "4", 0, {L"dxxxB1C1", L"dxxxB1C2", L"dxxxB1C3", L"dxxxB1C4"}, nullptr,
+                    {"sr_getboardcnt(Voice) = 0, count 1", "sr_getboardcnt(DTI) = 0, count 0", "dx_open(dxxxB1, 0) = 1",
+                     "SRLGetSubDevicesOnVirtualBoard(1, 4, null) = 15", "SRLGetSubDevicesOnVirtualBoard(1, 4, buffer) = 0",
+                     "dx_close(1) = 0", "dx_setuio(read, write, seek) = 0"}},
         LoadingCase{"BoardFailsToOpenAfterAGoodOne", "board", "2,open", 1, {L"dxxxB1C1", L"dxxxB1C2"},
                     "ERROR: Dialogic initialization unable to open board 'dxxxB2'"},
         LoadingCase{"BoardFailsToReadAfterAGoodOne", "board", "2,read", 1, {L"dxxxB1C1", L"dxxxB1C2"},

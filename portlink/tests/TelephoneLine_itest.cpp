@@ -30,6 +30,17 @@ struct LineCase {
   bool automaticAnswer;
   const char* jack;  // the audio-input-jack parameter before Open
   std::vector<Step> steps;
+  bool digitalBoardTimeslot = false;  // a digital network board, and the user associates a timeslot
+};
+
+// The user's answer to the timeslot question, as the window would give it.
+class YesToTimeslot : public ITimeslotQuestion {
+ public:
+  bool Ask(const char* text, const char* title) override {
+    asked = std::string(title) + "|" + text;
+    return true;
+  }
+  std::string asked;
 };
 
 void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
@@ -106,9 +117,13 @@ class TelephoneLine : public testing::TestWithParam<LineCase> {};
 
 TEST_P(TelephoneLine, FollowsItsSteps) {
   const LineCase& c = GetParam();
+  if (c.digitalBoardTimeslot) setenv("ORUN_BOARDSIM_DTI", "1", 1);
+  else unsetenv("ORUN_BOARDSIM_DTI");
   boardtest::ExpectInChild("board", "2", [&c] {
     Failures f;
     CTelephoneBoard& board = CTelephoneBoard::Instance();
+    YesToTimeslot question;
+    if (c.digitalBoardTimeslot) board.SetTimeslotQuestion(&question);
     f.Expect(board.Initialize() == 0, "Initialize");
     CTelephoneChannel& channel = *board.FindChannel(L"dxxxB1C1");
     if (c.jack) boardtest::Control(std::string("jack ") + kChannel + " " + c.jack);
@@ -118,11 +133,17 @@ TEST_P(TelephoneLine, FollowsItsSteps) {
     boardtest::Control("clear");
     f.Expect(channel.Open() == 0, "Open");
     const std::string opened = boardtest::Dump();
-    for (const char* call : {"dx_open(dxxxB1C1, 0) = 1", "dx_setchxfercnt(1, 5) = 0", "dx_setevtmsk(1, 0x81051) = 0",
-                             "dx_setparm(1, 0x28000001, 2) = 0", "dx_setsvmt(1, 2, null, 32) = 0",
+    for (const char* call : {"dx_open(dxxxB1C1, 0) = 1", "dx_setchxfercnt(1, 5) = 0", "dx_setsvmt(1, 2, null, 32) = 0",
                              "dx_getparm(1, 0x20000e04) = 0, value 0", "dx_setparm(1, 0x20000e04, 1) = 0",
                              "dx_getparm(1, 0x20000e05) = 0"})
       f.Expect(opened.find(call) != std::string::npos, std::string("Open made no ") + call);
+    // With a timeslot the network side has the hook and the rings.
+    for (const char* call : {"dx_setevtmsk(1, 0x81051) = 0", "dx_setparm(1, 0x28000001, 2) = 0"})
+      f.Expect((opened.find(call) != std::string::npos) != c.digitalBoardTimeslot, std::string("Open and ") + call);
+    if (c.digitalBoardTimeslot)
+      f.Expect(question.asked == "A digital network board has been detected|This channel appears to have a digital "
+                                 "network frontend\nDo you wish to associate a network timeslot with the voice channel?",
+               "asked " + question.asked);
     f.Expect(HasTrace("dxxxB1C1 Device Opened"), "no Device Opened");
     for (std::size_t i = 0; i < c.steps.size() && f.Text().empty(); ++i) {
       const std::string failed = RunStep(channel, c.steps[i], i);
@@ -216,6 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
                    step.absentCalls = {"dx_sethook"};
                    return step;
                  }()}},
+        LineCase{"TimeslotAssociatedLeavesTheHookAlone", false, nullptr,
+                 {[] {
+                   Step step = Do(Op::Answer, kLineIdle, {}, {"dxxxB1C1: Initiating off-hook ..."});
+                   step.absentCalls = {"dx_sethook"};
+                   return step;
+                 }()},
+                 true},
         LineCase{"FailureReports", false, nullptr,
                  {[] {
                    Step step = Do(Op::Answer, kLineIdle, {"dx_sethook(1, 1, 0x8000) = -1"},
