@@ -1,0 +1,45 @@
+#include "portlink/BoardLibraries.h"
+
+#include "common/log/Trace.h"
+#include "platform/CSharedLibrary.h"
+
+namespace orun {
+
+namespace {
+constexpr int kLibraryCount = 3;
+const char* const kLibraryNames[kLibraryCount] = {
+#define ORUN_BOARD_LIBRARY_NAME(index, name) name,
+    ORUN_BOARD_LIBRARIES(ORUN_BOARD_LIBRARY_NAME)
+#undef ORUN_BOARD_LIBRARY_NAME
+};
+}  // namespace
+
+BoardEntries& Board() {
+  static BoardEntries entries;
+  return entries;
+}
+
+bool LoadBoardLibraries() {
+  // Never released once loaded: the event thread runs for the whole process.
+  static CSharedLibrary libraries[kLibraryCount];
+  for (int i = 0; i < kLibraryCount; ++i) {
+    if (!libraries[i].IsOpen() && !libraries[i].Open(kLibraryNames[i])) {
+      TracePrint("Dialogic library %s not loaded: %s", kLibraryNames[i], libraries[i].GetError().c_str());
+      return false;
+    }
+  }
+  BoardEntries found;
+#define ORUN_BOARD_ENTRY_FIND(library, name)                                                    \
+  found.name = reinterpret_cast<decltype(&::name)>(libraries[library].Find(#name));           \
+  if (!found.name) {                                                                            \
+    TracePrint("Dialogic entry point %s not found: %s", #name, libraries[library].GetError().c_str()); \
+    libraries[library].Close();                                                                 \
+    return false;                                                                               \
+  }
+  ORUN_BOARD_ENTRY_POINTS(ORUN_BOARD_ENTRY_FIND)
+#undef ORUN_BOARD_ENTRY_FIND
+  Board() = found;
+  return true;
+}
+
+}  // namespace orun
