@@ -335,7 +335,7 @@ RUDP_Buffer* RUDP_Base::Receive_Message(RUDP_Buffer* buffer) {
   return buffer;
 }
 
-void RUDP_Base::Receive_Up(RUDP_Buffer*& buffer, std::uint32_t now) {
+void RUDP_Base::Receive_Up(RUDP_Buffer* buffer, std::uint32_t now) {
   const std::uint8_t flags = buffer->Get_Flags();
   const std::uint16_t seqno = buffer->Get_Seqno();
   const std::uint16_t ackno = buffer->Get_Ackno();
@@ -389,7 +389,14 @@ void RUDP_Base::Schedule_Ack(std::uint32_t now, std::uint32_t ticks) {
   m_rx_ack_tout.Start(now, ticks);
 }
 
-void RUDP_Base::Receive_Sequenced(RUDP_Buffer*& buffer, std::uint32_t now) {
+void RUDP_Base::Copy_Message(RUDP_Buffer* to, const RUDP_Buffer* from) {
+  std::memcpy(to->m_message, from->m_message, from->m_length);
+  to->m_length = from->m_length;
+  to->offset = 0;
+  to->stamp = from->stamp;
+}
+
+void RUDP_Base::Receive_Sequenced(RUDP_Buffer* buffer, std::uint32_t now) {
   const bool data = buffer->Get_Flags() & FLAG_DATA;
   const std::uint16_t seqno = buffer->Get_Seqno();
   if (data) m_statistics.data_received.Add();
@@ -410,26 +417,28 @@ void RUDP_Base::Receive_Sequenced(RUDP_Buffer*& buffer, std::uint32_t now) {
     return;
   }
   buffer->stamp = now;
+  // A kept message is copied into one of the link's own buffers: a buffer
+  // never changes hands between links and the task, so neither can free or
+  // outlive another's.
   if (RUDP_Buffer* held = m_rx_ack_list.Find_Seqno(seqno)) {
-    m_rx_ack_list.Replace(held, buffer);
-    buffer = held;
+    Copy_Message(held, buffer);
     if (data) m_statistics.rereceived.Add();
     return;
   }
-  RUDP_Buffer* replacement = m_rx_free_pool.Pop_Front();
-  if (replacement == nullptr) {
+  RUDP_Buffer* keep = m_rx_free_pool.Pop_Front();
+  if (keep == nullptr) {
     m_rx_ack_list.Move_All_To(m_rx_free_pool);
     if (!(data && d == 1)) {
       if (data) m_statistics.valid_data_dropped.Add();
       return;
     }
-    replacement = m_rx_free_pool.Pop_Front();
-    if (!RUDP_ASSERT(replacement != nullptr)) return;
+    keep = m_rx_free_pool.Pop_Front();
+    if (!RUDP_ASSERT(keep != nullptr)) return;
   }
   if (d != 1 && data && m_rx_ack_list.Find_Seqno(static_cast<std::uint16_t>(seqno - 1)) == nullptr)
     m_statistics.out_of_order.Add();
-  m_rx_ack_list.Push_Back(buffer);
-  buffer = replacement;
+  Copy_Message(keep, buffer);
+  m_rx_ack_list.Push_Back(keep);
   if (d == 1) Deliver(now);
 }
 
@@ -663,6 +672,7 @@ std::uint32_t RUDP_Base::Process_Timers(std::uint32_t max_wait) {
 }
 
 bool RUDP_Base::Validate(std::uint32_t owner_held) const {
+  CTaskLock lock;
   const std::uint32_t n = m_free_pool_size;
   std::uint32_t in_lists = 0;
   bool ok = true;

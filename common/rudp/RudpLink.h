@@ -64,7 +64,9 @@ class RUDP_Base {
  public:
   static constexpr std::uint32_t kNoLimit = UINT32_MAX;
 
-  virtual ~RUDP_Base() = default;
+  // A link still registered is destroyed, so the task never keeps a
+  // pointer to a gone object.
+  virtual ~RUDP_Base() { Destroy_Link(); }
   RUDP_Base(const RUDP_Base&) = delete;
   RUDP_Base& operator=(const RUDP_Base&) = delete;
 
@@ -77,7 +79,8 @@ class RUDP_Base {
   RUDP_Buffer* Receive();
   void Free_Receive_Buffer(RUDP_Buffer* buffer);
 
-  // Task entry points, under the task lock on the task thread.
+  // Task entry points, under the task lock on the task thread. The buffer
+  // returned is always the one given: a kept message is copied.
   RUDP_Buffer* Receive_Message(RUDP_Buffer* buffer);
   std::uint32_t Process_Timers(std::uint32_t max_wait);
 
@@ -151,8 +154,9 @@ class RUDP_Base {
   void Start_Handshake(std::uint32_t now);
   void Take_Peer_Start(const RUDP_Buffer* message);
   void Restore_Address();
-  void Receive_Up(RUDP_Buffer*& buffer, std::uint32_t now);
-  void Receive_Sequenced(RUDP_Buffer*& buffer, std::uint32_t now);
+  void Receive_Up(RUDP_Buffer* buffer, std::uint32_t now);
+  static void Copy_Message(RUDP_Buffer* to, const RUDP_Buffer* from);
+  void Receive_Sequenced(RUDP_Buffer* buffer, std::uint32_t now);
   void Process_Ack(std::uint8_t flags, std::uint16_t ackno, std::uint8_t peer_window, std::uint32_t now);
   void Deliver(std::uint32_t now);
   void Schedule_Ack(std::uint32_t now, std::uint32_t ticks);
