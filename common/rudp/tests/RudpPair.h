@@ -134,8 +134,12 @@ class RudpPair : public ::testing::Test {
     return condition();
   }
   void Connect() {
+    // B accepts any port of A's address: the usual pairing of an active and
+    // a passive side.
+    netaddr any_port = kA;
+    any_port.port = 0;
     ASSERT_TRUE(a.Create_Link(kB, 1, 2));
-    ASSERT_TRUE(b.Create_Link(kA, 2, 1));
+    ASSERT_TRUE(b.Create_Link(any_port, 2, 1));
     ASSERT_TRUE(AdvanceUntil([&] { return a.Is_Link_Up() && b.Is_Link_Up(); }, 3000));
   }
   std::size_t CountSent(std::uint8_t flags, const netaddr& to, std::size_t from_index = 0) const {
