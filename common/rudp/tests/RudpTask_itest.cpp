@@ -102,7 +102,7 @@ TEST_F(RudpLoopback, LossDelayAndDuplicatesStillDeliverExactlyOnceInOrder) {
   Set_Rudp_Simulation(20, 0, 10, 10, seed);
   StartAndConnect();
   Exchange(a, b, count);
-  EXPECT_GT(a.m_statistics.retransmitted.total + b.m_statistics.retransmitted.total, 0u);
+  EXPECT_GT(a.Statistics_Copy().retransmitted.total + b.Statistics_Copy().retransmitted.total, 0u);
 }
 
 TEST_F(RudpLoopback, SecondOwnerSharesTheTaskAndKeepsTheFirstOwnersLinks) {
