@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/rudp/tests/RudpPair.h"
+#include "tests/support/AllocationCount.h"
 
 namespace orun {
 namespace {
@@ -290,6 +291,42 @@ TEST_F(RudpLinkTest, DestroyWhenUpKillsThePeerAndEmptyTransmitSendsNothing) {
   EXPECT_FALSE(b.Is_Link_Up());
   EXPECT_EQ(b.downs, 1);
   EXPECT_FALSE(a.Destroy_Link());
+}
+
+TEST_F(RudpLinkTest, DataPathAllocatesNothing) {
+  if (!test::kAllocationsCounted) GTEST_SKIP() << "allocations are not counted under a sanitizer";
+  ASSERT_TRUE(test::AllocationCountingWorks());
+  Connect();
+  // A wire of fixed buffers, so that only the library's own work is counted.
+  RUDP_Buffer in_flight[8];
+  netaddr from[8];
+  int queued = 0;
+  Set_Rudp_Transport([&](const std::uint8_t* data, std::uint32_t length, netaddr to) {
+    if (queued == 8) return -1;
+    std::memcpy(in_flight[queued].m_message, data, length);
+    in_flight[queued].m_length = length;
+    from[queued++] = to == kB ? kA : kB;
+    return static_cast<int>(length);
+  });
+  const char payload[64] = {};
+  int delivered = 0;
+  test::CAllocationCount count;
+  for (int round = 0; round < 2000; ++round) {
+    if (RUDP_Buffer* out = a.Get_Transmit_Buffer()) {
+      Put_Payload(out->m_message, out->m_length, out->Append_Payload(sizeof payload), payload, sizeof payload);
+      a.Transmit(out);
+    }
+    Task_Process_Links();
+    for (int i = 0; i < queued; ++i) Task_Deliver(&in_flight[i], from[i]);
+    queued = 0;
+    while (RUDP_Buffer* in = b.Receive()) {
+      b.Free_Receive_Buffer(in);
+      ++delivered;
+    }
+    clock.AdvanceMs(kRudpTickMs * 10);
+  }
+  EXPECT_EQ(count.Count(), 0);
+  EXPECT_GT(delivered, 1000);
 }
 
 }  // namespace
