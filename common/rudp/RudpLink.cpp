@@ -113,6 +113,11 @@ bool RUDP_Base::Destroy_Link() {
   return true;
 }
 
+bool RUDP_Base::Is_Link_Up() const {
+  CTaskLock lock;
+  return m_link_state == LINK_UP;
+}
+
 RUDP_Buffer* RUDP_Base::Get_Transmit_Buffer() {
   CTaskLock lock;
   if (!transmit_ready()) return nullptr;

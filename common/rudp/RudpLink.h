@@ -73,7 +73,7 @@ class RUDP_Base {
   bool Create_Link(netaddr address, std::uint32_t connect_service, std::uint32_t accept_service,
                    std::uint32_t proxy_count = 0, const netaddr* proxy_netaddr = nullptr);
   bool Destroy_Link();
-  bool Is_Link_Up() const { return m_link_state == LINK_UP; }
+  bool Is_Link_Up() const;
   RUDP_Buffer* Get_Transmit_Buffer();
   void Transmit(RUDP_Buffer* buffer);
   RUDP_Buffer* Receive();
