@@ -96,8 +96,11 @@ TEST_F(RudpLoopback, MessagesFlowBothWaysInOrder) {
 TEST_F(RudpLoopback, LossDelayAndDuplicatesStillDeliverExactlyOnceInOrder) {
   const char* env = std::getenv("ORUN_RUDP_LOSS_MESSAGES");  // 10000 by hand
   const int count = env ? std::atoi(env) : 100;
-  const std::uint32_t seed = std::random_device{}();
-  std::printf("seed %u, %d messages each way\n", seed, count);
+  const char* seed_env = std::getenv("ORUN_RUDP_SEED");  // replays a printed run
+  const std::uint32_t seed = seed_env ? static_cast<std::uint32_t>(std::strtoul(seed_env, nullptr, 10))
+                                      : std::random_device{}();
+  std::printf("seed %u (ORUN_RUDP_SEED replays it), %d messages each way\n", seed, count);
+  std::fflush(stdout);
   RecordProperty("seed", std::to_string(seed));
   Set_Rudp_Simulation(20, 0, 10, 10, seed);
   StartAndConnect();
