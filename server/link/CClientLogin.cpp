@@ -14,6 +14,7 @@
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/LocalClients.h"
+#include "server/admin/LabelDeletion.h"
 #include "server/app/CApplication.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
@@ -367,6 +368,7 @@ void CClientLogin::Logout() {
     (void)session.RestoreAnonymousLoginName();
   }
   session.LoginCount().fetch_sub(1, std::memory_order_acq_rel);
+  FinishLabelDeletionAtLogout(m_context.Config(), session);
   m_context.services.AdjustLocalClientCount(-1);
   LogActivity("[%s]: %s Client logout", m_context.Name(), kProductName);
   m_context.client = -1;

@@ -8,7 +8,9 @@
 namespace orun {
 
 void CHeldRefusal::Hold(CLoginThrottle& throttle, std::uint32_t address) {
-  m_delay.Start(throttle.NoteRefusal(address));
+  // The clock counts whole milliseconds, so the start may lie up to one
+  // before the real instant: one more keeps the answer from coming early.
+  m_delay.Start(throttle.NoteRefusal(address) + 1);
   m_held = true;
 }
 
