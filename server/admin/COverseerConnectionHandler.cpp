@@ -308,6 +308,7 @@ void COverseerConnectionHandler::Logout() {
 
 void COverseerConnectionHandler::OnDisconnected() {
   if (m_loggedIn) Logout();
+  m_heldRefusal.Forget();  // wipes the passwords of requests that waited
   ReleaseSessionSlot();
   m_out.SetTarget(nullptr);
   CConnectionHandler::OnDisconnected();

@@ -64,6 +64,7 @@ void CClientConnectionHandler::OnDisconnected() {
     m_context.Config().ClientFlags().ForgetWake(m_context.client, &LinkWake());
     m_login.Logout();
   }
+  m_login.HeldRefusal().Forget();  // wipes the passwords of requests that waited
   m_context.out.SetTarget(nullptr);
   CConnectionHandler::OnDisconnected();
 }
