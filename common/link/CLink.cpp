@@ -119,8 +119,6 @@ bool CLink::Open() {
     AttachHandler(m_handler, m_ownsHandler, m_bufferBytes);
   }
   if (!AllocateBuffers(m_bufferBytes)) return false;
-  // Every frame is a request, an answer or an indication someone waits for.
-  m_socket->SetNoDelay();
   TraceInfo(kTrace, "[%s] Connection thread started", m_peerText.c_str());
   return true;
 }

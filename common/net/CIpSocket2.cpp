@@ -211,15 +211,6 @@ bool CIpSocket2::SetReceiveBufferSize(int bytes) {
   return true;
 }
 
-bool CIpSocket2::SetNoDelay() {
-  const int on = 1;
-  if (setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
-    TracePrint("ERROR: %s Socket failed to set TCP_NODELAY (%d)", m_protocolText.c_str(), errno);
-    return false;
-  }
-  return true;
-}
-
 bool CIpSocket2::GetSendBufferSize(int* bytes) {
   socklen_t length = sizeof *bytes;
   if (bytes == nullptr || getsockopt(m_socket, SOL_SOCKET, SO_SNDBUF, bytes, &length) != 0) {

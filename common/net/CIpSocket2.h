@@ -78,10 +78,6 @@ class CIpSocket2 : public CQwave {
   bool Close();
   bool SetReceiveBufferSize(int bytes);
   bool GetSendBufferSize(int* bytes);
-  // TCP: small writes go out at once instead of waiting for the peer's
-  // acknowledgement of the last one (a delayed one holds a reply for up to
-  // 40 ms).
-  bool SetNoDelay();
   // 2,000 ms unless changed (tests shorten it).
   void SetConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms < 0 ? 0 : ms; }
 

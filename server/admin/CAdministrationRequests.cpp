@@ -457,6 +457,7 @@ void CAdministrationRequests::LabelDelete(std::uint16_t parameter, const std::ui
   }
   TraceInfo(kTrace, "[%s / %s]: Processing ADMIN_LABEL_INFO_DELETE", m_session.name, name.c_str());
   LogActivity("[%s]: System Configuration changed ... '%s' deleted", m_session.name, name.c_str());
+  // On a link loop: a connected client's label goes at its logout, unawaited.
   (void)DeleteLabelAndClient({m_config, ProcessSessionEnvironment().sessions, SipService(), kTrace}, parameter);
 }
 

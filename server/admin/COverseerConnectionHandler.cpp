@@ -68,6 +68,7 @@ void COverseerConnectionHandler::ReleaseSessionSlot() {
 
 void COverseerConnectionHandler::OnConnected() {
   CConnectionHandler::OnConnected();
+  m_heldRefusal.Forget();
   m_name = GetPeerText();
   m_records.SetName(m_name.c_str());
   m_out.SetTarget(GetOutgoingQueue());
@@ -80,6 +81,12 @@ void COverseerConnectionHandler::OnConnected() {
 void COverseerConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
                                            int length) {
   if (id == Id(MessageId::ADMIN_LOGIN_REQUEST)) {
+    if (m_heldRefusal.IsHeld()) {
+      if (!m_heldRefusal.Defer(payload, length))
+        TraceDetail(kTrace, "[%s]: ADMIN_LOGIN_REQUEST (Size: %d) while refusals are held back ... Dropped",
+                    m_name.c_str(), length);
+      return;
+    }
     LoginOutcome outcome;
     {
       const CConfigurationReadLock store(m_config);
@@ -91,9 +98,13 @@ void COverseerConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t param
       throttle.NoteSuccess(GetPeerAddress());
       return;
     }
-    // Each miss from an address is answered later than the last; a right
-    // password (suspended or without rights) is never held back.
-    if (outcome.reason == AdminLoginReason::InvalidCredentials) SleepMs(throttle.NoteRefusal(GetPeerAddress()));
+    // Each miss from an address is answered later than the last (ProcessState
+    // sends it); a right password (suspended or without rights) is never held back.
+    if (outcome.reason == AdminLoginReason::InvalidCredentials) {
+      m_heldRefusal.Hold(throttle, GetPeerAddress());
+      m_heldLoginName = outcome.loginName;
+      return;
+    }
     Reject(outcome.reason, outcome.loginName);
     return;
   }
@@ -230,6 +241,20 @@ AdminLoginReason COverseerConnectionHandler::CheckCredentials(const char16_t* lo
   return AdminLoginReason::Accepted;
 }
 
+void COverseerConnectionHandler::ProcessState() {
+  if (m_heldRefusal.TakeDue()) {
+    Reject(AdminLoginReason::InvalidCredentials, m_heldLoginName);
+    if (!IsCloseRequested()) return;  // the requests that waited go from the next pass
+  }
+  if (IsCloseRequested()) {
+    m_heldRefusal.Forget();
+    return;
+  }
+  m_heldRefusal.ServeDeferred([this](const std::uint8_t* payload, int length) {
+    OnMessage(Id(MessageId::ADMIN_LOGIN_REQUEST), 0, payload, length);
+  });
+}
+
 void COverseerConnectionHandler::OnIdle() {
   if (m_family.IsShuttingDown() && !IsCloseRequested()) RequestClose();
   m_out.Feed();
@@ -283,6 +308,7 @@ void COverseerConnectionHandler::Logout() {
 
 void COverseerConnectionHandler::OnDisconnected() {
   if (m_loggedIn) Logout();
+  m_heldRefusal.Forget();  // wipes the passwords of requests that waited
   ReleaseSessionSlot();
   m_out.SetTarget(nullptr);
   CConnectionHandler::OnDisconnected();

@@ -15,7 +15,9 @@
 // Wrong passwords are answered later and later (CLoginThrottle, per
 // address across links), so reconnecting after the fifth refusal does not
 // speed guessing up; they are counted and logged once per interval, as
-// floods are.
+// floods are. The answer waits without holding the link's thread
+// (CHeldRefusal, the link's timed work); login requests sent before it wait
+// for it.
 //
 // Threads: the connection thread that owns the handler calls every
 // operation; the family's flag and count are atomic.
@@ -28,6 +30,7 @@
 #include "server/admin/CAdministrationRecords.h"
 #include "server/admin/CAdministrationRequests.h"
 #include "server/link/CHandlerFamily.h"
+#include "server/link/CHeldRefusal.h"
 #include "server/link/CPacedQueue.h"
 
 namespace orun {
@@ -46,7 +49,9 @@ class COverseerConnectionHandler final : public CConnectionHandler {
 
   void OnConnected() override;
   void OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length) override;
+  void ProcessState() override;
   void OnIdle() override;
+  int TimedWorkDueWithinMs() const override { return m_heldRefusal.DueWithinMs(); }
   void OnDisconnected() override;
 
   // What a login request came to: answered false when it is ignored (wrong
@@ -83,6 +88,8 @@ class COverseerConnectionHandler final : public CConnectionHandler {
   CAdministrationRecords m_records;
   CAdministrationRequests m_requests;
   std::string m_name;
+  CHeldRefusal m_heldRefusal;
+  std::string m_heldLoginName;  // of the refusal held
   CSoftwareVersion m_version;
   int m_sessionIndex = -1;
   int m_slot = -1;

@@ -15,43 +15,61 @@ namespace {
 
 bool IsConnected(CClientSession& session) { return session.LoginCount().load(std::memory_order_acquire) > 0; }
 
+// Under the edit lock. A client still running keeps its buffers: its audio
+// threads may use them.
+bool DeleteNow(CConfigurationData& config, CClientSession* session, int labelId) {
+  if (session != nullptr && !IsConnected(*session) && !session->IsActive()) session->FreeAudioBuffers();
+  return CLabelEditor(config).DeleteLabelAndReferences(labelId);
+}
+
 }  // namespace
 
 bool DeleteLabelAndClient(const LabelDeletionContext& context, int labelId) {
   CConfigurationData& config = context.config;
-  LabelIdentity identity;
   std::string name;
   int client = -1;
-  bool connected = false;
   CClientSession* session = nullptr;
   {
     const CConfigurationEditLock store(config);
+    LabelIdentity identity;
     if (!config.GetLabelIdentity(labelId, identity)) return false;
-    name = config.GetLabelText(labelId, 0, true);
     if (identity.category == kSystemLocal && identity.systemIndex == 0 && identity.kind == kKindClient)
       client = identity.number;
     session = context.sessions != nullptr ? context.sessions->Find(client) : nullptr;
-    if (session != nullptr) {
-      if (IsSipType(config.ClientTypeOf(client))) {
-        context.sip.RemoveSipClient(client);
-      } else if (IsConnected(*session)) {
-        // The change wakes the client's link, which closes on its disabled label.
-        (void)config.SetLabelDisabled(labelId, true);
-        connected = true;
-      }
+    if (session == nullptr || IsSipType(config.ClientTypeOf(client)) || !IsConnected(*session)) {
+      if (session != nullptr && IsSipType(config.ClientTypeOf(client))) context.sip.RemoveSipClient(client);
+      return DeleteNow(config, session, labelId);
     }
+    // The change wakes the client's link, which closes on its disabled
+    // label; its logout (which sees the count drop and then takes this lock)
+    // deletes the label.
+    (void)config.SetLabelDisabled(labelId, true);
+    session->LabelDeletionAtLogout() = labelId;
+    name = config.GetLabelText(labelId, 0, true);
   }
-  if (connected) {
-    CTimeout limit;
-    limit.Start(kClientEndWaitMs);
-    while (IsConnected(*session) && !limit.IsExpired()) SleepMs(kClientEndCheckMs);
-    if (IsConnected(*session))
-      TraceError(context.traceCode, "[%s] ***ERROR*** Failed to terminate Client %d", name.c_str(), client);
-  }
+  if (!context.awaitEnd) return true;
+  CTimeout limit;
+  limit.Start(kClientEndWaitMs);
+  const auto deleted = [&] {
+    const CConfigurationReadLock store(config);
+    return session->LabelDeletionAtLogout() != labelId;
+  };
+  while (!deleted() && !limit.IsExpired()) SleepMs(kClientEndCheckMs);
+  if (!deleted()) TraceError(context.traceCode, "[%s] ***ERROR*** Failed to terminate Client %d", name.c_str(), client);
+  return true;
+}
+
+void FinishLabelDeletionAtLogout(CConfigurationData& config, CClientSession& session) {
   const CConfigurationEditLock store(config);
-  // A client still running keeps its buffers: its audio threads may use them.
-  if (session != nullptr && !IsConnected(*session) && !session->IsActive()) session->FreeAudioBuffers();
-  return CLabelEditor(config).DeleteLabelAndReferences(labelId);
+  const int labelId = session.LabelDeletionAtLogout();
+  if (labelId < 0) return;
+  session.LabelDeletionAtLogout() = -1;
+  // Still this client's label (nothing else deleted it and reused the id).
+  LabelIdentity identity;
+  if (!config.GetLabelIdentity(labelId, identity) || identity.kind != kKindClient ||
+      identity.number != session.ClientIndex())
+    return;
+  (void)DeleteNow(config, &session, labelId);
 }
 
 }  // namespace orun

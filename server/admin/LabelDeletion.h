@@ -1,21 +1,26 @@
 #pragma once
 // Deleting a label with every selector entry that shows it, after ending
 // the client it stands for: a SIP client through the SIP server, any other
-// connected client by disabling its label, which ends its link. The
-// client's logout is awaited at most 200 ms (checked every 10 ms); one that
-// has not ended by then is written as an error and the label goes all the
-// same. The client's audio buffers are freed once it has ended (a client
-// still running keeps them). One routine for every
-// interface that deletes labels.
+// connected client by disabling its label, which ends its link. The store
+// deletes a connected client's label only once the client's logout is over
+// (its logout reads the label): the deletion is left to that logout
+// (FinishLabelDeletionAtLogout), which also frees the client's audio
+// buffers. Nothing waits for it there: a console's link may share its loop
+// with the client's link, which could not end while the loop waited. A
+// caller outside the link loops (REST) may wait for the end (awaitEnd), at
+// most 200 ms (checked every 10 ms); a client not ended by then is written
+// as an error and its label goes at its logout all the same. One routine for
+// every interface that deletes labels.
 //
-// Threads: the caller's (a link's connection thread), holding no lock of
-// the store: the routine takes the edit lock for its changes and releases
-// it while it waits, because the client's logout needs the store.
+// Threads: the caller's (a link's connection thread or a REST thread),
+// holding no lock of the store: the routine takes the edit lock for its
+// changes and holds none while it waits.
 #include <cstdint>
 
 namespace orun {
 
 class CConfigurationData;
+class CClientSession;
 class CClientSessionTable;
 class ISipService;
 
@@ -27,9 +32,16 @@ struct LabelDeletionContext {
   CClientSessionTable* sessions;  // none: no client sessions to end
   ISipService& sip;
   std::uint32_t traceCode;  // of the error line
+  bool awaitEnd = false;    // wait for a connected client's end (never on a link loop)
 };
 
-// False when the label does not exist (nothing changed).
+// False when the label does not exist (nothing changed). True: the label
+// is gone, or goes at its connected client's logout.
 bool DeleteLabelAndClient(const LabelDeletionContext& context, int labelId);
+
+// The client's logout, after its login count has dropped, holding no lock
+// of the store: deletes the label a deletion left to it and frees the
+// client's audio buffers.
+void FinishLabelDeletionAtLogout(CConfigurationData& config, CClientSession& session);
 
 }  // namespace orun

@@ -55,6 +55,7 @@ void CClientConnectionHandler::OnConnected() {
   m_context.displayName.clear();
   m_context.out.SetTarget(GetOutgoingQueue());
   m_requests.ResetForConnection();
+  m_login.HeldRefusal().Forget();
   m_loginFailures = 0;
 }
 
@@ -63,6 +64,7 @@ void CClientConnectionHandler::OnDisconnected() {
     m_context.Config().ClientFlags().ForgetWake(m_context.client, &LinkWake());
     m_login.Logout();
   }
+  m_login.HeldRefusal().Forget();  // wipes the passwords of requests that waited
   m_context.out.SetTarget(nullptr);
   CConnectionHandler::OnDisconnected();
 }
@@ -72,6 +74,12 @@ void CClientConnectionHandler::OnMessageBeforeLogin(std::uint16_t id, const std:
   if (id != Id(MessageId::CLIENT_LOGIN_REQUEST)) {
     TraceError(TraceId(-1), "[%s] *** ERROR *** Message ID %d received before client login (Size: %d)",
                m_context.Name(), id, length);
+    return;
+  }
+  if (m_login.HeldRefusal().IsHeld()) {
+    if (!m_login.HeldRefusal().Defer(payload, length))
+      TraceWarning(TraceId(-1), "[%s] CLIENT_LOGIN_REQUEST (Size: %d) while refusals are held back ... Dropped",
+                   m_context.Name(), length);
     return;
   }
   if (m_context.environment.configuration == nullptr || m_context.environment.sessions == nullptr) {
@@ -86,7 +94,10 @@ void CClientConnectionHandler::OnMessageBeforeLogin(std::uint16_t id, const std:
     result = m_login.ProcessLoginRequest(payload, length);
   }
   if (m_context.IsLoggedIn()) m_context.Config().ClientFlags().RegisterWake(m_context.client, &LinkWake());
-  if (result != LoginResult::Rejected) return;
+  if (result == LoginResult::Rejected) CountRefusedLogin();
+}
+
+void CClientConnectionHandler::CountRefusedLogin() {
   if (++m_loginFailures < kMaxLoginFailures) return;
   LogActivity("[%s]: %d refused logins on one connection ... Closing connection", m_context.peerText.c_str(),
               m_loginFailures);
@@ -358,6 +369,20 @@ void CClientConnectionHandler::HandleChangeFlags() {
   if (flags.TestAndClear(ClientFlag::SelectorVolume, client)) (void)m_records.QueueSelectorVolumeGains(true);
   if (flags.TestAndClear(ClientFlag::Credentials, client)) (void)m_records.QueueCredentials();
   if (flags.TestAndClear(ClientFlag::UserInterfaceSettings, client)) m_records.QueueUserInterfaceSettings();
+}
+
+void CClientConnectionHandler::ProcessState() {
+  if (m_login.SendDueRefusal()) {
+    CountRefusedLogin();
+    if (!IsCloseRequested()) return;  // the requests that waited go from the next pass
+  }
+  if (IsCloseRequested()) {
+    m_login.HeldRefusal().Forget();
+    return;
+  }
+  m_login.HeldRefusal().ServeDeferred([this](const std::uint8_t* payload, int length) {
+    OnMessage(Id(MessageId::CLIENT_LOGIN_REQUEST), 0, payload, length);
+  });
 }
 
 void CClientConnectionHandler::OnIdle() {

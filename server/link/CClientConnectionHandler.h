@@ -11,6 +11,9 @@
 // (DispatchMessage); a payload that fails is traced and dropped. Everything
 // sent goes through the paced front of the current queue (CPacedQueue).
 // After kMaxLoginFailures refused logins the link is closed (activity line).
+// A wrong password's refusal goes when the throttle's delay has passed, from
+// a pass the link runs for it (TimedWorkDueWithinMs); login requests sent
+// before that answer wait for it (CHeldRefusal).
 //
 // A logged-in panel's idle work is woken, not paced: setting one of its
 // change flags, changing its label and the family's shutdown wake its link,
@@ -48,7 +51,9 @@ class CClientConnectionHandler final : public CConnectionHandler {
 
   void OnConnected() override;
   void OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, int length) override;
+  void ProcessState() override;
   void OnIdle() override;
+  int TimedWorkDueWithinMs() const override { return m_login.HeldRefusal().DueWithinMs(); }
   int IdlePaceMs() const override;
   void OnDisconnected() override;
 
@@ -60,6 +65,7 @@ class CClientConnectionHandler final : public CConnectionHandler {
 
  private:
   void OnMessageBeforeLogin(std::uint16_t id, const std::uint8_t* payload, int length);
+  void CountRefusedLogin();
   void HandleChangeFlags();
   bool ReinitialiseAudio();
 

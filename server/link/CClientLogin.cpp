@@ -14,6 +14,7 @@
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/LocalClients.h"
+#include "server/admin/LabelDeletion.h"
 #include "server/app/CApplication.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
@@ -83,13 +84,13 @@ LoginResult CClientLogin::ProcessLoginRequest(const std::uint8_t* payload, int l
   const LoginVerdict verdict = validator.Validate(attempt);
   std::memset(&attempt.request.password, 0, sizeof attempt.request.password);
   if (verdict.reason != 0) {
-    const std::uint8_t reason = verdict.reason;
     // Guessing passwords gets slower with every miss from one address; a
     // right password is never held back (it clears the address).
-    if (verdict.reason == static_cast<std::uint8_t>(LoginRejectReason::InvalidCredentials))
-      SleepMs(CLoginThrottle::ForClientLogins().NoteRefusal(m_context.peerAddress));
-    if (!m_context.out.Copy(MessageId::CLIENT_LOGIN_REJECTED, 0, &reason, 1))
-      TraceError(TraceId(-1), "[%s]: ***ERROR*** CLIENT_LOGIN_REJECTED not queued", m_context.Name());
+    if (verdict.reason == static_cast<std::uint8_t>(LoginRejectReason::InvalidCredentials)) {
+      m_heldRefusal.Hold(CLoginThrottle::ForClientLogins(), m_context.peerAddress);
+      return LoginResult::Held;
+    }
+    QueueRejection(verdict.reason);
     return LoginResult::Rejected;
   }
   CLoginThrottle::ForClientLogins().NoteSuccess(m_context.peerAddress);
@@ -123,6 +124,17 @@ LoginResult CClientLogin::ProcessLoginRequest(const std::uint8_t* payload, int l
   QueueInitialConfiguration();
   RestoreOthers();
   return LoginResult::Accepted;
+}
+
+bool CClientLogin::SendDueRefusal() {
+  if (!m_heldRefusal.TakeDue()) return false;
+  QueueRejection(static_cast<std::uint8_t>(LoginRejectReason::InvalidCredentials));
+  return true;
+}
+
+void CClientLogin::QueueRejection(std::uint8_t reason) {
+  if (!m_context.out.Copy(MessageId::CLIENT_LOGIN_REJECTED, 0, &reason, 1))
+    TraceError(TraceId(-1), "[%s]: ***ERROR*** CLIENT_LOGIN_REJECTED not queued", m_context.Name());
 }
 
 void CClientLogin::Accept(const LoginVerdict& verdict, std::uint8_t requestKind) {
@@ -356,6 +368,7 @@ void CClientLogin::Logout() {
     (void)session.RestoreAnonymousLoginName();
   }
   session.LoginCount().fetch_sub(1, std::memory_order_acq_rel);
+  FinishLabelDeletionAtLogout(m_context.Config(), session);
   m_context.services.AdjustLocalClientCount(-1);
   LogActivity("[%s]: %s Client logout", m_context.Name(), kProductName);
   m_context.client = -1;

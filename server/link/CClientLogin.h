@@ -19,12 +19,15 @@
 
 #include "common/link/CConnectionHandler.h"
 #include "server/link/CClientRecordQueue.h"
+#include "server/link/CHeldRefusal.h"
 #include "server/link/CLoginValidator.h"
 #include "server/link/ClientHandlerContext.h"
 
 namespace orun {
 
-enum class LoginResult : std::uint8_t { Ignored, Rejected, Accepted };
+// Held: a wrong password, whose refusal is answered when the throttle's
+// delay has passed (SendDueRefusal).
+enum class LoginResult : std::uint8_t { Ignored, Rejected, Held, Accepted };
 
 class CClientLogin {
  public:
@@ -35,7 +38,15 @@ class CClientLogin {
   // Only while logged in; afterwards the context is unbound again.
   void Logout();
 
+  // The refusal of a wrong password waits for the throttle's delay; the
+  // handler asks for a pass then (RefusalDueWithinMs as its timed work).
+  CHeldRefusal& HeldRefusal() { return m_heldRefusal; }
+  const CHeldRefusal& HeldRefusal() const { return m_heldRefusal; }
+  // Queues the held refusal once its delay has passed; true when it did.
+  bool SendDueRefusal();
+
  private:
+  void QueueRejection(std::uint8_t reason);
   void TakeIdentityFromRequest(const LoginRequestPayload& request);
   void Accept(const LoginVerdict& verdict, std::uint8_t requestKind);
   void CorrectPanelType(std::uint8_t requestKind);
@@ -51,6 +62,7 @@ class CClientLogin {
   ClientHandlerContext& m_context;
   CConnectionHandler& m_link;
   CClientRecordQueue m_records;
+  CHeldRefusal m_heldRefusal;
 };
 
 }  // namespace orun

@@ -146,6 +146,10 @@ class CClientSession {
   void SetPeerAddress(std::uint32_t addressHost) { m_peerAddress.store(addressHost, std::memory_order_release); }
   std::uint32_t PeerAddress() const { return m_peerAddress.load(std::memory_order_acquire); }
   std::atomic<std::uint32_t>& LoginCount() { return m_loginCount; }
+  // The label a deletion left to this client's logout to delete (its own,
+  // disabled meanwhile), or -1 (server/admin/LabelDeletion.h). Under the
+  // store's edit lock.
+  int& LabelDeletionAtLogout() { return m_labelDeletionAtLogout; }
   // Raised by the first refused second login (or login while disabled) in a
   // row, so the activity log gets one line per row; a login that passes the
   // check lowers it.
@@ -211,6 +215,7 @@ class CClientSession {
   const SessionEnvironment& m_environment;
   std::atomic<std::uint8_t> m_clientType{0};
   std::atomic<std::uint32_t> m_loginCount{0};
+  int m_labelDeletionAtLogout = -1;
   std::atomic<bool> m_secondLoginReported{false};
   std::atomic<bool> m_disabledLoginReported{false};
   std::atomic<std::uint32_t> m_mixSetChanged{0};

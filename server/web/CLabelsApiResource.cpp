@@ -281,9 +281,10 @@ int CLabelsApiResource::HandleDeleteRequest(const ApiRequest& request, ApiRespon
     if (labelId < 0 || !config->GetLabelIdentity(labelId, identity)) return kApiUndefined;
     name = EscapeForLog(config->GetLabelText(labelId, 0, true));  // a name an administrator typed
   }
-  // Takes the store's lock itself: it waits for the label's client to end.
+  // Takes the store's lock itself, and waits for the label's client to end
+  // (this thread serves no link), so the answer comes once the label is gone.
   CClientSessionTable* sessions = Server().sessions != nullptr ? Server().sessions->sessions : nullptr;
-  if (!DeleteLabelAndClient({*config, sessions, SipService(), kTrace}, labelId)) return kApiUndefined;
+  if (!DeleteLabelAndClient({*config, sessions, SipService(), kTrace, true}, labelId)) return kApiUndefined;
   LogActivity("[%s]: System Configuration changed ... '%s' deleted", kNoAdministrator, name.c_str());
   TraceDetail(kTrace, "CLabelsApiResource::HandleDeleteRequest(): LabelId %d, Category: %d, Name: %s", labelId,
               identity.kind, name.c_str());

@@ -170,7 +170,8 @@ TEST_F(LinkLoop, OneThreadAnswersEveryLinkInOrderAndDeletesItsHandlersWithTheLin
   EXPECT_EQ(m_loop.LinkCount(), kLinks);
   m_peers.clear();
   EXPECT_TRUE(WaitFor([&] { return m_calls.destroyed.load() == kLinks; }, kWaitMs));
-  EXPECT_EQ(m_loop.LinkCount(), 0);
+  // The count drops just after each link's handler is deleted.
+  EXPECT_TRUE(WaitFor([&] { return m_loop.LinkCount() == 0; }, kWaitMs));
 }
 
 TEST_F(LinkLoop, APeerThatStopsReadingHoldsUpNoOtherLinkAndGetsItsFramesWholeLater) {

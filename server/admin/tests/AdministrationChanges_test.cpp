@@ -235,15 +235,18 @@ TEST_F(AdministrationChanges, ADeletedLabelEndsItsClientFirst) {
   EXPECT_EQ(Config().GetLabelRecord(world.labels[kSip]), nullptr);
   EXPECT_TRUE(EntriesFor(kDesk, world.labels[kSip]).empty());
 
-  // A connected client that never ends: awaited 200 ms, the error line, deleted all the same.
+  // A connected client that never ends: nothing waits for it on the
+  // console's link; its label is disabled and left to its logout.
   world.Session(kDesk).LoginCount().store(1);
   test::CTraceCapture trace;
-  const std::uint64_t start = MonotonicMs();
   console.Send(MessageId::ADMIN_LABEL_INFO_DELETE, static_cast<std::uint16_t>(world.labels[kDesk]), nullptr, 0);
-  EXPECT_GE(MonotonicMs() - start, 200u);
-  EXPECT_EQ(trace.Count("***ERROR*** Failed to terminate Client 4"), 1);
-  EXPECT_EQ(Config().GetLabelRecord(world.labels[kDesk]), nullptr);
+  EXPECT_EQ(trace.Count("Failed to terminate Client"), 0);
+  bool disabled = false;
+  EXPECT_TRUE(Config().GetLabelDisabled(world.labels[kDesk], disabled));
+  EXPECT_TRUE(disabled);
+  EXPECT_EQ(world.Session(kDesk).LabelDeletionAtLogout(), world.labels[kDesk]);
   world.Session(kDesk).LoginCount().store(0);
+  world.Session(kDesk).LabelDeletionAtLogout() = -1;
 
   // A party line leaves every selector that showed it.
   console.Send(MessageId::ADMIN_LABEL_INFO_DELETE, static_cast<std::uint16_t>(partyLine), nullptr, 0);

@@ -20,6 +20,7 @@
 #include "server/config/ConfigurationLock.h"
 #include "server/link/CLoginThrottle.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
+#include "tests/support/OneLinkLoop.h"
 #include "tests/support/RawTcpPeer.h"
 
 namespace orun {
@@ -183,6 +184,35 @@ TEST_F(AdministrationLogin, ReconnectingAfterTheFifthRefusalDoesNotSpeedGuessing
   ASSERT_TRUE(WaitFor([&] { return second.client.Has(MessageId::CLIENT_LOGIN_RESPONSE); }));
   EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(CLoginThrottle::kMaxDelayMs));
   EXPECT_TRUE(LoggedIn(second, "std", "stdpw")) << "the right password still logs in";
+}
+
+TEST_F(AdministrationLogin, AHeldRefusalLeavesTheOtherLinksOfItsLoopAnsweredAndALaterRequestWaitsForIt) {
+  // The fixture's listener runs on every core; this one, made on one core,
+  // accepts the test's first links, which make the loops.
+  test::COneLinkLoop oneLoop;
+  CTestServer oneLoopServer(world);
+  CTestConnection other(oneLoopServer.Port(), kApplicationIdOverseer, PackedVersion(4, 3, 3, 1));
+  CTestConnection guesser(oneLoopServer.Port(), kApplicationIdOverseer, PackedVersion(4, 3, 3, 1));
+  if (!test::COneLinkLoop::IsOnlyLinkLoop()) GTEST_SKIP() << "the link loops were made before this test";
+  // Earlier misses from this address: the next refusal waits the longest delay.
+  for (int i = 0; i < 5; ++i) (void)CLoginThrottle::ForAdministrationLogins().NoteRefusal(test::kLoopbackHost);
+  const auto sent = std::chrono::steady_clock::now();
+  Login(guesser, "std", "wrong");
+  const auto refused = [&] { return guesser.client.Has(MessageId::CLIENT_LOGIN_RESPONSE); };
+  EXPECT_GE(test::RoundTripsUntil(other, refused), 3) << "the other link waited for the refusal";
+  ASSERT_TRUE(WaitFor(refused));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(CLoginThrottle::kMaxDelayMs));
+
+  // A right password sent before the next refusal's answer is served after it.
+  guesser.client.Clear();
+  Login(guesser, "std", "wrong again");
+  Login(guesser, "std", "stdpw");
+  ASSERT_TRUE(WaitFor([&] { return guesser.client.Has(MessageId::ADMIN_LOGIN_COMPLETE); }));
+  const std::vector<ReceivedMessage> got = guesser.client.Received();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[0].id, Id(MessageId::CLIENT_LOGIN_RESPONSE));
+  EXPECT_EQ(got[0].payload, std::vector<std::uint8_t>{static_cast<std::uint8_t>(AdminLoginReason::InvalidCredentials)});
+  EXPECT_EQ(got[1].id, Id(MessageId::ADMIN_LOGIN_ACCEPTED));
 }
 
 TEST_F(AdministrationLogin, InitialConfigurationComesInOrderAndHidesPasswordsBelowFullPrivileges) {

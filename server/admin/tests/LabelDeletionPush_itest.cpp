@@ -12,7 +12,10 @@
 #include "common/net/MessageCatalogue.h"
 #include "server/app/AdministrationServices.h"
 #include "server/config/ConfigurationLock.h"
+#include "server/session/CClientSession.h"
 #include "server/web/tests/WebTestSupport.h"
+#include "tests/support/OneLinkLoop.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -35,8 +38,8 @@ class LabelDeletionPush : public ::testing::Test {
     WaitFor([] { return AdministrationHandlerFamily().LiveCount() == 0; });
   }
 
-  CTestConnection& Console() {
-    consoles.push_back(std::make_unique<CTestConnection>(server.Port(), kApplicationIdOverseer));
+  CTestConnection& Console(std::uint16_t linkPort = 0) {
+    consoles.push_back(std::make_unique<CTestConnection>(linkPort != 0 ? linkPort : server.Port(), kApplicationIdOverseer));
     CTestConnection& link = *consoles.back();
     AdminLoginRequestPayload request{};
     SetWideField(request.loginName, "admin");
@@ -46,8 +49,8 @@ class LabelDeletionPush : public ::testing::Test {
     return link;
   }
   // A panel (already in the store) logged in on its own link.
-  void Station(const std::string& name) {
-    stations.push_back(std::make_unique<CTestConnection>(server.Port()));
+  void Station(const std::string& name, std::uint16_t linkPort = 0) {
+    stations.push_back(std::make_unique<CTestConnection>(linkPort != 0 ? linkPort : server.Port()));
     stations.back()->client.Login(name, "pw");
     EXPECT_TRUE(WaitFor([&] { return stations.back()->client.Has(MessageId::CLIENT_LOGIN_COMPLETE); }));
   }
@@ -116,6 +119,41 @@ TEST_F(LabelDeletionPush, EveryKindOfLabelDeletedFromAConsoleOrOverRestReachesEv
   // The deleting console learns of it as every other.
   EXPECT_TRUE(WaitFor([&] { return DeletionsSent(deleter) == expected; }));
   for (auto& station : stations) EXPECT_TRUE(WaitFor([&] { return !station->client.IsConnected(); }));
+}
+
+TEST_F(LabelDeletionPush, AConnectedClientsLabelDeletedByAConsoleOnItsLoopGoesWithItsBuffersAtItsLogout) {
+  // The fixture's listener runs on every core; this one, made on one core,
+  // accepts the test's first links, which make the loops.
+  test::COneLinkLoop oneLoop;
+  test::CTestServer oneLoopServer{web.world};
+  CConfigurationData& config = *web.world.configuration;
+  std::int16_t label = kNoLabel;
+  {
+    const CConfigurationEditLock store(config);
+    label = web.world.AddLoginClient(22, test::kPanelType, "desk1", "pw");
+    ASSERT_TRUE(web.world.Session(22).AllocateAudioBuffers());  // as the server's start gives them
+  }
+  Station("desk1", oneLoopServer.Port());
+  CTestConnection& watcher = Console(oneLoopServer.Port());
+  CTestConnection& deleter = Console(oneLoopServer.Port());
+  if (!test::COneLinkLoop::IsOnlyLinkLoop()) GTEST_SKIP() << "the link loops were made before this test";
+  CClientSession& session = web.world.Session(22);
+  const auto buffers = [&] {
+    const CConfigurationReadLock store(config);
+    return session.Audio().BuffersAllocated();
+  };
+  ASSERT_TRUE(buffers());
+
+  test::CTraceCapture trace;
+  deleter.client.Send(MessageId::ADMIN_LABEL_INFO_DELETE, static_cast<std::uint16_t>(label), nullptr, 0);
+  EXPECT_TRUE(WaitFor([&] { return !stations.back()->client.IsConnected(); }));
+  EXPECT_TRUE(WaitFor([&] {
+    const CConfigurationReadLock store(config);
+    return config.GetLabelRecord(label) == nullptr;
+  }));
+  EXPECT_FALSE(buffers());
+  EXPECT_TRUE(WaitFor([&] { return DeletionsSent(watcher).count(label) == 1 && DeletionsSent(deleter).count(label) == 1; }));
+  EXPECT_EQ(trace.Count("Failed to terminate Client"), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -113,6 +114,10 @@ class CTestClient final : public CConnectionHandler {
 
   void OnConnected() override {
     CConnectionHandler::OnConnected();
+    AskCompatibility();
+  }
+  // The server link answers this at any time: a round trip through its loop.
+  void AskCompatibility() {
     ApplicationIdentityPayload identity{};
     identity.applicationId = m_applicationId;
     identity.packedVersion = m_packedVersion;
@@ -185,6 +190,20 @@ class CTestConnection {
   CIpSocket m_socket;
   std::unique_ptr<CConnectionThread> m_thread;
 };
+
+// The compatibility round trips link completes, one after another, before
+// done() holds; each is awaited at most kWaitMs. A link whose loop is held
+// up completes none meanwhile.
+inline int RoundTripsUntil(CTestConnection& link, const std::function<bool()>& done) {
+  int trips = 0;
+  while (!done()) {
+    const int answers = link.client.Count(MessageId::APPLICATION_COMPATIBILITY_RESPONSE);
+    link.client.AskCompatibility();
+    if (!WaitFor([&] { return link.client.Count(MessageId::APPLICATION_COMPATIBILITY_RESPONSE) > answers; })) break;
+    if (!done()) ++trips;
+  }
+  return trips;
+}
 
 // A data-port listener on 127.0.0.1 for a world.
 class CTestServer {

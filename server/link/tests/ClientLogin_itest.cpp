@@ -13,8 +13,10 @@
 #include "platform/Clock.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/link/CClientConnectionHandler.h"
+#include "server/link/CLoginThrottle.h"
 #include "server/session/CClientSession.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
+#include "tests/support/OneLinkLoop.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {
@@ -213,6 +215,34 @@ TEST_F(ClientLogin, ANameFromAnUnknownPeerIsLoggedEscapedAndGuessesAreSlowedButN
   link.client.Login("desk3", "secret");
   EXPECT_TRUE(WaitFor([&] { return LoggedIn(link.client); }));
   DebugFilter().SetFilters(savedCount, saved.data(), false);
+}
+
+TEST_F(ClientLogin, AHeldRefusalLeavesTheOtherLinksOfItsLoopAnsweredAndALaterRequestWaitsForIt) {
+  test::COneLinkLoop oneLoop;
+  CTestServer server(world);
+  CTestConnection other(server.Port());
+  CTestConnection guesser(server.Port());
+  if (!test::COneLinkLoop::IsOnlyLinkLoop()) GTEST_SKIP() << "the link loops were made before this test";
+  // Earlier misses from this address: the next refusal waits the longest delay.
+  for (int i = 0; i < 5; ++i) (void)CLoginThrottle::ForClientLogins().NoteRefusal(test::kLoopbackHost);
+  const auto sent = std::chrono::steady_clock::now();
+  guesser.client.Login("desk3", "wrong");
+  const auto refused = [&] { return guesser.client.Has(MessageId::CLIENT_LOGIN_REJECTED); };
+  EXPECT_GE(test::RoundTripsUntil(other, refused), 3) << "the other link waited for the refusal";
+  ASSERT_TRUE(WaitFor(refused));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(CLoginThrottle::kMaxDelayMs));
+
+  // A right password sent before the next refusal's answer is served after it.
+  guesser.client.Clear();
+  guesser.client.Login("desk3", "wrong again");
+  guesser.client.Login("desk3", "secret");
+  ASSERT_TRUE(WaitFor([&] { return LoggedIn(guesser.client); }));
+  const std::vector<std::uint16_t> ids = Ids(guesser.client.Received());
+  ASSERT_GE(ids.size(), 2u);
+  EXPECT_EQ(ids[0], Id(MessageId::CLIENT_LOGIN_REJECTED));
+  EXPECT_EQ(ids[1], Id(MessageId::CLIENT_LOGIN_ACCEPTED));
+  const std::vector<ReceivedMessage> got = guesser.client.Received();
+  EXPECT_EQ(got[0].payload, std::vector<std::uint8_t>{static_cast<std::uint8_t>(LoginRejectReason::InvalidCredentials)});
 }
 
 TEST_F(ClientLogin, AnonymousAndDomainLoginsFindTheirClients) {
