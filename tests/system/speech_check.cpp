@@ -103,14 +103,14 @@ void Listen(std::vector<Speaker>& speakers, Clock::time_point deadline) {
   }
 }
 
-// A speaker's recording on the feed's time line. Emptied, a pipe speaker
-// releases its next samples only when they fall due, up to one of its
-// buffers later (5 ms while a panel plays into it, 128 ms idle), and under
-// load some tens of milliseconds later still; from then on it keeps real
-// time without making up the wait. Counted from the start of the feed, the
-// recording would run ahead by that wait and the delay read from it come out
-// short by as much, even below zero; so it is laid from its origin, silence
-// before.
+// A speaker's recording on the feed's time line. A pipe speaker releases a
+// buffer of samples each time the first of them falls due: 5 ms while a
+// panel plays into it, but 128 ms while idle, and the panels start playing
+// just before the feed starts, so after emptying the next release can still
+// be up to 128 ms away; from then on the speaker keeps real time. Counted
+// from the start of the feed, the recording would run ahead by that wait and
+// the delay read from it come out short by as much, even below zero; so it
+// is laid from its origin, silence before.
 Samples OnFeedTimeLine(const Speaker& speaker, Clock::time_point start) {
   if (!speaker.arrived) return speaker.heard;
   const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(speaker.origin - start).count();
