@@ -4,7 +4,8 @@
 //   speech_check run RATE MS LEAD_MS SPEECH MIC_FIFO [SPEAKER_FIFO OUT]...
 //       writes LEAD_MS of silence, SPEECH, then silence to MIC_FIFO in 20 ms
 //       blocks paced in real time for MS ms, while every SPEAKER_FIFO is
-//       read into its OUT (emptied first, so nothing from before counts);
+//       read into its OUT (emptied first, so nothing from before counts;
+//       laid on the feed's time line, see OnFeedTimeLine);
 //       at the lowest real-time priority where the system permits it (see
 //       KeepTime)
 //   speech_check compare RATE HEARD SPEECH LEAD_MS MIN_SIMILARITY MAX_DELAY_MS
@@ -28,9 +29,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -62,6 +63,12 @@ struct Speaker {
   int fd = -1;
   std::string out;
   Samples heard;
+  long rate = 0;
+  bool arrived = false;
+  // When the first sample kept would have come, had every later one come at
+  // the rate: the earliest of each read's time less the samples before it,
+  // so one read the scheduler woke late does not move it.
+  Clock::time_point origin;
 };
 
 void Drain(Speaker& speaker, bool keep) {
@@ -69,8 +76,50 @@ void Drain(Speaker& speaker, bool keep) {
   for (;;) {
     const ssize_t got = read(speaker.fd, buffer, sizeof buffer);
     if (got <= 0) return;
-    if (keep) speaker.heard.insert(speaker.heard.end(), buffer, buffer + got / 2);
+    if (!keep) continue;
+    const Clock::time_point origin =
+        Clock::now() - std::chrono::microseconds(static_cast<long>(speaker.heard.size()) * 1000000 / speaker.rate);
+    if (!speaker.arrived || origin < speaker.origin) speaker.origin = origin;
+    speaker.arrived = true;
+    speaker.heard.insert(speaker.heard.end(), buffer, buffer + got / 2);
   }
+}
+
+// Records every speaker until the deadline, waking as samples come, so each
+// read is timed when they come.
+void Listen(std::vector<Speaker>& speakers, Clock::time_point deadline) {
+  std::vector<pollfd> fds;
+  for (const Speaker& speaker : speakers) fds.push_back({speaker.fd, POLLIN, 0});
+  for (;;) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    if (ppoll(fds.data(), fds.size(), &timeout, nullptr) <= 0) continue;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents & POLLIN) Drain(speakers[i], true);
+      else if (fds[i].revents != 0) fds[i].fd = -1;  // gone: stop waking for it
+    }
+  }
+}
+
+// A speaker's recording on the feed's time line. A pipe speaker releases a
+// buffer of samples each time the first of them falls due: 5 ms while a
+// panel plays into it, but 128 ms while idle, and the panels start playing
+// just before the feed starts, so after emptying the next release can still
+// be up to 128 ms away; from then on the speaker keeps real time. Counted
+// from the start of the feed, the recording would run ahead by that wait and
+// the delay read from it come out short by as much, even below zero; so it
+// is laid from its origin, silence before.
+Samples OnFeedTimeLine(const Speaker& speaker, Clock::time_point start) {
+  if (!speaker.arrived) return speaker.heard;
+  const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(speaker.origin - start).count();
+  const long shift = static_cast<long>(waited * speaker.rate / 1000000);
+  if (shift < 0)  // released ahead of the start, as a speaker may by a buffer
+    return Samples(speaker.heard.begin() + std::min(static_cast<long>(speaker.heard.size()), -shift), speaker.heard.end());
+  Samples placed(static_cast<std::size_t>(shift), 0);
+  placed.insert(placed.end(), speaker.heard.begin(), speaker.heard.end());
+  return placed;
 }
 
 // The feed stands in for a microphone's clock: on a loaded machine a feed
@@ -101,6 +150,7 @@ int Run(int argc, char** argv) {
     Speaker speaker;
     speaker.fd = open(argv[i], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     speaker.out = argv[i + 1];
+    speaker.rate = rate;
     if (speaker.fd < 0) return 2;
     Drain(speaker, false);
     speakers.push_back(std::move(speaker));
@@ -111,17 +161,16 @@ int Run(int argc, char** argv) {
   const auto block = static_cast<std::size_t>(rate / 50);
   const Clock::time_point start = Clock::now();
   for (std::size_t at = 0, n = 0; at < feed.size(); at += block, ++n) {
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * n));
+    Listen(speakers, start + std::chrono::milliseconds(20 * n));
     const std::size_t count = std::min(block, feed.size() - at);
     if (write(microphone, feed.data() + at, count * 2) < 0) return 1;
-    for (Speaker& speaker : speakers) Drain(speaker, true);
   }
   close(microphone);
   int result = 0;
   for (Speaker& speaker : speakers) {
     Drain(speaker, true);
     close(speaker.fd);
-    if (!WriteRaw(speaker.out, speaker.heard)) result = 1;
+    if (!WriteRaw(speaker.out, OnFeedTimeLine(speaker, start))) result = 1;
   }
   return result;
 }
