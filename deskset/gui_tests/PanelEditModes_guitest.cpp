@@ -13,7 +13,7 @@
 #include "client/CClientConfigurationData.h"
 #include "client/CProfileSettings.h"
 #include "deskset/DesksetDlgIds.h"
-#include "deskset/IEditModeSession.h"
+#include "deskset/gui_tests/StoredMembership.h"
 #include "deskset/tests/FakePanelWindowSession.h"
 #include "deskset/tests/SelectorFixture.h"
 #include "deskset/wx/CDesksetDlg.h"
@@ -26,14 +26,7 @@ namespace {
 using Strings = std::vector<std::string>;
 constexpr int kFirst = CPanelKeyView::kFunctionKeys;
 
-class CStoredMembership final : public IEditModeSession {
- public:
-  std::vector<std::uint8_t> GetPartyLineBuffer() const override { return buffer; }
-  bool ShowSelectorAssignmentDialog() override { return false; }
-  void CloseSelectorAssignmentDialog() override {}
-  void PostNewSelectorAssignments() override {}
-  std::vector<std::uint8_t> buffer;
-};
+using test::CStoredMembership;
 
 // A click in the middle of selector s, as the mouse gives it to the window.
 void Click(CDesksetDlg& panel, int selector) {

@@ -14,7 +14,7 @@
 #include "client/CClientConfigurationData.h"
 #include "client/CProfileSettings.h"
 #include "common/records/ClientOptionsRecord.h"
-#include "deskset/IEditModeSession.h"
+#include "deskset/gui_tests/StoredMembership.h"
 #include "deskset/gui_tests/XdoTool.h"
 #include "deskset/tests/FakePanelWindowSession.h"
 #include "deskset/tests/SelectorFixture.h"
@@ -23,16 +23,6 @@
 #include "tests/support/WxScreenshot.h"
 
 namespace orun::test {
-
-// The party-line members the session holds, as the test stores them.
-class CStoredMembership final : public IEditModeSession {
- public:
-  std::vector<std::uint8_t> GetPartyLineBuffer() const override { return buffer; }
-  bool ShowSelectorAssignmentDialog() override { return false; }
-  void CloseSelectorAssignmentDialog() override {}
-  void PostNewSelectorAssignments() override {}
-  std::vector<std::uint8_t> buffer;
-};
 
 class CPanelWindowRig {
  public:
