@@ -1,9 +1,12 @@
 #include "tests/support/JackDaemon.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/audio/CJackClient.h"
 
@@ -26,17 +29,45 @@ bool ServerAnswers(const void* context) {
   return answered;
 }
 
+// Below the servers JACK admits per user, leaving room for one started by hand.
+constexpr int kSlots = 6;
+
+int OpenSlot(int slot) {
+  const std::string path = "/tmp/orun-test-jackd-slot-" + std::to_string(slot);
+  return open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+}
+
+// A free slot at once if there is one, else this process's own slot once
+// its holder ends (ctest's time-out bounds the wait).
+int TakeSlot() {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    const int fd = OpenSlot(slot);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    if (fd >= 0) close(fd);
+  }
+  const int fd = OpenSlot(getpid() % kSlots);
+  if (fd < 0 || flock(fd, LOCK_EX) != 0) throw std::runtime_error("no slot for jackd");
+  return fd;
+}
+
 }  // namespace
 
 CJackDaemon::CJackDaemon(std::uint32_t rateHz, std::uint32_t periodFrames) : m_rateHz(rateHz), m_periodFrames(periodFrames) {
   static std::atomic<int> counter{0};
   m_name = "orun_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-  Start();
+  m_slot = TakeSlot();
+  try {
+    Start();
+  } catch (...) {
+    close(m_slot);
+    throw;
+  }
   setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
 }
 
 CJackDaemon::~CJackDaemon() {
   m_daemon.Stop();
+  close(m_slot);  // releases the lock
   unsetenv("JACK_DEFAULT_SERVER");
 }
 

@@ -3,6 +3,11 @@
 // own, with two physical capture and two playback ports (the dummy's capture
 // ports are silent). JACK_DEFAULT_SERVER names it while the fixture lives.
 //
+// JACK admits only a few servers per user on a host at once, and tests of
+// several builds may run side by side: a daemon first takes one of a few
+// host-wide slots (a lock file each, released when its process ends, however
+// it ends), waiting for one to free rather than failing to start.
+//
 // The constructor and Restart throw (the test fails) when it does not start.
 #include <cstdint>
 #include <string>
@@ -27,6 +32,7 @@ class CJackDaemon {
  private:
   void Start();
 
+  int m_slot = -1;  // the locked slot file, held while the daemon lives
   CTempFolder m_folder;
   CDaemonProcess m_daemon;
   std::string m_name;

@@ -26,6 +26,11 @@ using test::WaitFor;
 
 constexpr int kClients = 5;
 constexpr std::uint32_t kPoolBuffers = 64;
+constexpr std::uint16_t kFrames = 60;  // the longest run: 1.2 s, within the receive ring
+// Nothing plays the rings out here: a jitter buffer holding every frame a
+// test writes keeps rate stabilisation from dropping any, however long a
+// slow machine takes to write them.
+constexpr int kJitterMs = kFrames * 20;
 
 class ReceiveWorkers : public ::testing::Test {
  protected:
@@ -45,7 +50,7 @@ class ReceiveWorkers : public ::testing::Test {
   void StartProcessor(int c) {
     AudioReceiveSettings settings;
     settings.systemRateHz = 8000;
-    settings.sequencer.jitterMs = 20;
+    settings.sequencer.jitterMs = kJitterMs;
     settings.sequencer.framesPerPacket = 1;
     Processor(c).Configure(settings, "CLIENT");
     Processor(c).Start();
@@ -93,7 +98,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReceiveWorkersEndOfBurst,
 
 TEST_P(ReceiveWorkersEndOfBurst, EachClientsDatagramsArriveInOrderWhileAnotherClientStopsAndStarts) {
   constexpr int kSteady = kClients - 1;  // the last client stops and starts
-  constexpr std::uint16_t kFrames = 60;  // 1.2 s: within the receive ring
   m_workers.Start();
   std::atomic<bool> producing{true};
   std::atomic<int> restarts{0};
