@@ -28,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 // adds a header line at each Drip.
 class CDripPeer {
  public:
-  CDripPeer(const char* fromAddress, std::uint16_t port) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+  CDripPeer(const char* fromAddress, std::uint16_t port) : CDripPeer(fromAddress, port, true) {}
+  CDripPeer(const char* fromAddress, std::uint16_t port, bool startDrip) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in from{};
     from.sin_family = AF_INET;
     inet_pton(AF_INET, fromAddress, &from.sin_addr);
@@ -38,6 +39,17 @@ class CDripPeer {
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     m_connected = bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
                   connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    if (startDrip) Send("POST /api/v1/authentication HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n");
+  }
+  // A peer that first has a whole request answered, so the server has
+  // taken its connection on before the drip begins: the listener's workers
+  // take new connections in no set order.
+  struct ServedFirst {};
+  CDripPeer(const char* fromAddress, std::uint16_t port, ServedFirst) : CDripPeer(fromAddress, port, false) {
+    Send("GET /api/v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    pollfd entry{m_fd, POLLIN, 0};
+    char bytes[4096];
+    m_served = poll(&entry, 1, 10000) == 1 && recv(m_fd, bytes, sizeof bytes, 0) > 0;
     Send("POST /api/v1/authentication HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n");
   }
   ~CDripPeer() { close(m_fd); }
@@ -45,6 +57,7 @@ class CDripPeer {
   CDripPeer& operator=(const CDripPeer&) = delete;
 
   bool Connected() const { return m_connected; }
+  bool Served() const { return m_served; }
   void Drip() { Send("X-Drip: 1\r\n"); }
   // True when the server closed the connection within timeoutMs.
   bool Closed(int timeoutMs) {
@@ -63,6 +76,7 @@ class CDripPeer {
 
   const int m_fd;
   bool m_connected = false;
+  bool m_served = false;
 };
 
 // Drippers kept dripping every 200 ms by a thread of their own.
@@ -165,11 +179,12 @@ TEST_F(SlowPeers, ConnectionsBeyondTheBoundsAreClosedAtOnce) {
   limits.perAddress = 2;
   limits.inAll = 3;
   StartListener(limits);
-  CDripPeer first("127.0.0.2", port), second("127.0.0.2", port);
-  ASSERT_TRUE(test::WaitFor([&] { return !first.Closed(0) && !second.Closed(0); }));
+  CDripPeer first("127.0.0.2", port, CDripPeer::ServedFirst{}), second("127.0.0.2", port, CDripPeer::ServedFirst{});
+  ASSERT_TRUE(first.Served() && second.Served());
   CDripPeer third("127.0.0.2", port);
   EXPECT_TRUE(third.Closed(5000)) << "a third from one address";
-  CDripPeer other("127.0.0.3", port);
+  CDripPeer other("127.0.0.3", port, CDripPeer::ServedFirst{});
+  EXPECT_TRUE(other.Served()) << "another address has its own bound";
   EXPECT_FALSE(other.Closed(300)) << "another address has its own bound";
   EXPECT_EQ(TimedLogin().first, 0) << "beyond the bound in all";
   EXPECT_FALSE(first.Closed(0));
