@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <thread>
 #include <vector>
 
@@ -75,15 +74,15 @@ bool CTelephoneBoard::ReadBoard(int b) {
   return true;
 }
 
-const wchar_t* CTelephoneBoard::GetChannelName(int n) const {
+const char* CTelephoneBoard::GetChannelName(int n) const {
   if (n < 0 || n >= kChannelRecords || !m_channels[n].IsInUse()) return nullptr;
-  return m_channels[n].GetDisplayName();
+  return m_channels[n].GetDeviceName();
 }
 
-CTelephoneChannel* CTelephoneBoard::FindChannel(const wchar_t* connectorName) {
+CTelephoneChannel* CTelephoneBoard::FindChannel(const char* connectorName) {
   if (!connectorName) return nullptr;
   for (CTelephoneChannel& channel : m_channels) {
-    if (channel.IsInUse() && std::wcscmp(channel.GetDisplayName(), connectorName) == 0) return &channel;
+    if (channel.IsInUse() && std::strcmp(channel.GetDeviceName(), connectorName) == 0) return &channel;
   }
   return nullptr;
 }

@@ -27,8 +27,8 @@ class CTelephoneBoard {
   int Initialize();
   bool IsPresent() const { return m_voiceBoardCount > 0 && m_channelCount > 0; }
   int GetChannelCount() const { return m_channelCount; }
-  const wchar_t* GetChannelName(int n) const;
-  CTelephoneChannel* FindChannel(const wchar_t* connectorName);
+  const char* GetChannelName(int n) const;
+  CTelephoneChannel* FindChannel(const char* connectorName);
   CTelephoneChannel* GetChannel(int n) { return n >= 0 && n < m_channelCount ? &m_channels[n] : nullptr; }
   int GetDigitalBoardCount() const { return m_digitalBoardCount; }
 

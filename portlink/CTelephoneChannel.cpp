@@ -87,9 +87,6 @@ std::uint16_t FirstWord(const void* data) {
 
 void CTelephoneChannel::Assign(const char* subDeviceName) {
   std::snprintf(m_deviceName, sizeof m_deviceName, "%.*s", static_cast<int>(kSubDeviceNameBytes), subDeviceName);
-  std::size_t i = 0;
-  for (; m_deviceName[i] && i < kNameChars; ++i) m_displayName[i] = static_cast<unsigned char>(m_deviceName[i]);
-  m_displayName[i] = 0;
   m_inUse = true;
 }
 
@@ -266,11 +263,14 @@ void CTelephoneChannel::StopStreamingFromBoard() {
   if (Board().ec_stopch(m_handle, 3, EV_ASYNC) == -1) std::printf("Error stopping channels.\n");
 }
 
-void CTelephoneChannel::Dial(const wchar_t* digits) {
+void CTelephoneChannel::Dial(const char* digits) {
   std::lock_guard lock(m_lock);
   if (m_handle == -1) return;
+  // The board dials ASCII: bytes of other characters are left out.
   int n = 0;
-  for (; digits && digits[n] && n < kDialChars; ++n) m_dialString[n] = static_cast<char>(digits[n] & 0x7F);
+  for (; digits && *digits && n < kDialChars; ++digits) {
+    if (static_cast<unsigned char>(*digits) < 0x80) m_dialString[n++] = *digits;
+  }
   m_dialString[n] = 0;
   if (m_offHook) {
     StopStreamingToBoard();

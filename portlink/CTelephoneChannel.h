@@ -29,7 +29,6 @@ class CTelephoneChannel {
   // Filled by the board at start-up.
   void Assign(const char* subDeviceName);
   bool IsInUse() const { return m_inUse; }
-  const wchar_t* GetDisplayName() const { return m_displayName; }
   const char* GetDeviceName() const { return m_deviceName; }
   // Before Open: the device's receive (playback) and transmit (capture) rings.
   void SetRings(CPacketRingBuffer* playback, CPacketRingBuffer* capture) {
@@ -43,7 +42,7 @@ class CTelephoneChannel {
   void Close();
   bool Answer();
   void HangUp();
-  void Dial(const wchar_t* digits);
+  void Dial(const char* digits);  // UTF-8
   // One exchange: a change is reported once and never lost.
   bool GetLineStateChange(std::int32_t& previous, std::int32_t& current);
   std::int32_t GetLineState() const { return m_lineState.load(); }
@@ -85,7 +84,6 @@ class CTelephoneChannel {
   std::mutex m_lock;  // the channel's library calls and its non-atomic fields
   std::atomic<std::int32_t> m_previousLineState{0};
   std::atomic<std::int32_t> m_lineState{0};
-  wchar_t m_displayName[kNameChars + 1] = {};
   char m_deviceName[kNameChars + 1] = {};
   mutable std::mutex m_callerIdLock;
   char m_callerId[kCallerIdBytes] = {};

@@ -44,7 +44,7 @@ TEST(TelephoneEvents, RandomSequenceKeepsTheLineStateInRange) {
       if (pick < kCommands) boardtest::Control(commands[pick]);
       else if (pick == kCommands) channel.Answer();
       else if (pick == kCommands + 1) channel.HangUp();
-      else channel.Dial(L"9");
+      else channel.Dial("9");
       std::int32_t previous = 0, current = 0;
       channel.GetLineStateChange(previous, current);
       f.Expect(current >= 0 && current <= 4 && previous >= 0 && previous <= 4,

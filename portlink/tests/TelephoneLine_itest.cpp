@@ -84,8 +84,8 @@ std::string RunStep(CTelephoneChannel& channel, const Step& step, std::size_t in
   switch (step.op) {
     case Op::Answer: channel.Answer(); break;
     case Op::HangUp: channel.HangUp(); break;
-    case Op::DialIdle: channel.Dial(L"123"); break;
-    case Op::DialConnected: channel.Dial(L"45"); break;
+    case Op::DialIdle: channel.Dial("123"); break;
+    case Op::DialConnected: channel.Dial("45"); break;
     case Op::CloseAndOpen:
       channel.Close();
       f.Expect(channel.Open() == 0, where + "Open again");
@@ -125,7 +125,7 @@ TEST_P(TelephoneLine, FollowsItsSteps) {
     YesToTimeslot question;
     if (c.digitalBoardTimeslot) board.SetTimeslotQuestion(&question);
     f.Expect(board.Initialize() == 0, "Initialize");
-    CTelephoneChannel& channel = *board.FindChannel(L"dxxxB1C1");
+    CTelephoneChannel& channel = *board.FindChannel("dxxxB1C1");
     if (c.jack) boardtest::Control(std::string("jack ") + kChannel + " " + c.jack);
     channel.SetRingCount(1);
     channel.SetAutomaticAnswer(c.automaticAnswer);
