@@ -40,13 +40,17 @@ struct Calls {
   std::mutex mutex;
   std::set<std::thread::id> threads;
   std::atomic<int> destroyed{0};
+  // Flood messages queued so far; kept here, since the handler goes with its link.
+  std::atomic<int> flooded{0};
 };
 
 // Answers each status report with a response carrying its parameter, and a
 // flood request with numbered large messages as fast as the queue takes them.
 class CAnsweringHandler final : public CConnectionHandler {
  public:
-  explicit CAnsweringHandler(Calls& calls) : m_calls(calls) {}
+  // The stuck peer sends nothing for as long as a loaded machine takes to
+  // run the test: the link's usual silence limit would end it early.
+  explicit CAnsweringHandler(Calls& calls) : m_calls(calls) { SetRequestedTimeout(kMaxPeerTimeoutMs); }
   ~CAnsweringHandler() override { m_calls.destroyed.fetch_add(1); }
 
   void OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t*, int) override {
@@ -64,10 +68,9 @@ class CAnsweringHandler final : public CConnectionHandler {
       if (!QueueChecked(*GetOutgoingQueue(), MessageId::ADMIN_GRAPHICS_FILE_LIST_REQUEST, m_flooded, payload.data(),
                         kFloodBytes))
         break;
-      m_queued.store(++m_flooded);
+      m_calls.flooded.store(++m_flooded);
     }
   }
-  int Queued() const { return m_queued.load(); }
 
  private:
   void Note() {
@@ -78,7 +81,6 @@ class CAnsweringHandler final : public CConnectionHandler {
   Calls& m_calls;
   bool m_flooding = false;
   std::uint16_t m_flooded = 0;
-  std::atomic<int> m_queued{0};
 };
 
 struct Heard {
@@ -92,9 +94,10 @@ struct Heard {
 std::vector<Heard> ReadFrames(CRawTcpPeer& peer, std::size_t count) {
   std::vector<Heard> frames;
   Bytes held;
-  const std::uint64_t end = MonotonicMs() + kWaitMs;
+  std::uint64_t end = MonotonicMs() + kWaitMs;
   while (frames.size() < count && MonotonicMs() < end) {
     const Bytes more = peer.ReceiveFor(2);
+    if (!more.empty()) end = MonotonicMs() + kWaitMs;
     held.insert(held.end(), more.begin(), more.end());
     std::size_t offset = 0;
     while (frames.size() < count) {
@@ -122,15 +125,13 @@ class LinkLoop : public ::testing::Test {
     m_loop.Stop();
   }
   // A peer connected to a link the loop serves with a handler it owns.
-  CRawTcpPeer& Link(CAnsweringHandler** handler = nullptr, int peerReceiveBytes = 0) {
+  CRawTcpPeer& Link(int peerReceiveBytes = 0) {
     m_peers.push_back(std::make_unique<CRawTcpPeer>());
     EXPECT_TRUE(m_peers.back()->Connect(m_listener.GetLocalPort(), peerReceiveBytes));
     EXPECT_TRUE(WaitFor([&] { return m_listener.Accept() != kInvalidSocket; }, kWaitMs));
     auto socket = std::make_unique<CIpSocket>();
     EXPECT_TRUE(socket->AttachAccepted(m_listener));
-    auto* served = new CAnsweringHandler(m_calls);
-    if (handler != nullptr) *handler = served;
-    m_loop.Adopt(std::make_unique<CLink>(std::move(socket), served, true, kLinkBufferBytes));
+    m_loop.Adopt(std::make_unique<CLink>(std::move(socket), new CAnsweringHandler(m_calls), true, kLinkBufferBytes));
     return *m_peers.back();
   }
 
@@ -175,12 +176,11 @@ TEST_F(LinkLoop, OneThreadAnswersEveryLinkInOrderAndDeletesItsHandlersWithTheLin
 }
 
 TEST_F(LinkLoop, APeerThatStopsReadingHoldsUpNoOtherLinkAndGetsItsFramesWholeLater) {
-  CAnsweringHandler* flooded = nullptr;
-  CRawTcpPeer& stuck = Link(&flooded, 4096);
+  CRawTcpPeer& stuck = Link(4096);
   CRawTcpPeer& reading = Link();
   ASSERT_TRUE(stuck.Send(test::Frame(kFloodRequest, 0)));
   // Far more than the sockets of both sides hold: the link soon waits for room.
-  ASSERT_TRUE(WaitFor([&] { return flooded->Queued() > 0; }, kWaitMs));
+  ASSERT_TRUE(WaitFor([&] { return m_calls.flooded.load() > 0; }, kWaitMs));
   for (std::uint16_t n = 0; n < 50; ++n) {
     ASSERT_TRUE(reading.Send(test::Frame(kReport, n, Bytes(16))));
     const std::vector<Heard> frames = ReadFrames(reading, 1);
@@ -188,7 +188,7 @@ TEST_F(LinkLoop, APeerThatStopsReadingHoldsUpNoOtherLinkAndGetsItsFramesWholeLat
     EXPECT_EQ(frames[0].id, kResponse);
     EXPECT_EQ(frames[0].parameter, n);
   }
-  EXPECT_LT(flooded->Queued(), kFloodMessages) << "the unread link was never held up";
+  EXPECT_LT(m_calls.flooded.load(), kFloodMessages) << "the unread link was never held up";
   // Read at last: every message arrives whole and in order.
   const std::vector<Heard> frames = ReadFrames(stuck, kFloodMessages);
   ASSERT_EQ(frames.size(), kFloodMessages);
