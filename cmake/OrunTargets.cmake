@@ -9,6 +9,14 @@
 set(ORUN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers -Werror
     -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=restrict)
 
+# Test sources need line tables for their failure traces, not full debug
+# information: -g1 takes a third off their compile time, and they are most
+# of the build.
+set(ORUN_TEST_OPTIONS ${ORUN_WARNINGS})
+if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+  list(APPEND ORUN_TEST_OPTIONS -g1)
+endif()
+
 # orun_pkg(<var> <pkg-config module>...) makes an imported target PkgConfig::<var>.
 macro(orun_pkg var)
   pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${ARGN})
@@ -71,7 +79,7 @@ function(orun_tests name)
     endif()
     if(tsrcs)
       add_executable(${exe} ${tsrcs})
-      target_compile_options(${exe} PRIVATE ${ORUN_WARNINGS})
+      target_compile_options(${exe} PRIVATE ${ORUN_TEST_OPTIONS})
       target_link_libraries(${exe} PRIVATE ${ARG_DEPS} orun_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
       gtest_discover_tests(${exe} PROPERTIES LABELS ${kind} DISCOVERY_TIMEOUT 60)
     endif()
