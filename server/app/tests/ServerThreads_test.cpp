@@ -8,7 +8,7 @@
 #include "server/app/AdministrationServices.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/admin/COverseerConnectionHandler.h"
-#include "server/link/CStandInConnectionHandler.h"
+#include "server/links/CDudurovUdivoradozaConnectionHandler.h"
 #include "server/app/CServerThreadSet.h"
 #include "server/app/CoreStandIns.h"
 #include "server/app/LinkServices.h"
