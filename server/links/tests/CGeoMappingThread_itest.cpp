@@ -65,6 +65,11 @@ TEST(CGeoMappingThread, WithoutAMissionNamesCarryNoPrefixAndEachClientIsLocatedO
   link.Start();
   EXPECT_EQ(service.Next(), "GET /geomapping/AddMission?name=Default\r\n");
   ASSERT_TRUE(link.WaitConnected());
+  for (const int outside : {-1, CGeoMappingPositions::kClients}) {  // nothing, and nothing sent
+    link.Positions().SetClientPresent(outside, Address("10.0.1.9"));
+    link.Positions().SetClientPosition(1.0, 1.0, outside, 0, 0, 0);
+    link.Positions().SetClientAbsent(outside);
+  }
   link.Positions().SetClientPresent(3, Address("10.0.1.3"));
   link.Positions().SetClientPresent(7, Address("10.0.1.7"));
   const std::vector<std::string> expected = {
