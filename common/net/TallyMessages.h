@@ -17,10 +17,10 @@ enum class TallyMessageId : std::uint16_t {
   PI_PHONE_LINE_DESCRIPTIONS = 8004,
 };
 
-inline constexpr int kTallyMaxEntries = 100;         // phone lines per message
-inline constexpr int kTallyStateClients = 100;       // clients 0-99 in the state message
+inline constexpr int kTallyMaxEntries = 100;          // phone lines per message
+inline constexpr int kTallyStateClients = 100;        // clients 0-99 in the state message
 inline constexpr float kTallyLevelNotRead = -100.0f;  // dBFS of a side not read this pass
-inline constexpr int kTallyTextUnits = 21;           // 20 characters and the terminator
+inline constexpr int kTallyTextUnits = 21;            // 20 characters and the terminator
 
 static_assert(std::endian::native == std::endian::little && std::numeric_limits<float>::is_iec559,
               "the tally records are written as they lie in memory: IEEE floats, little-endian");

@@ -20,7 +20,8 @@ namespace {
 
 constexpr std::uint32_t kCode = TraceCode(kTraceTallyHandler);
 constexpr std::uint16_t Id(TallyMessageId id) { return static_cast<std::uint16_t>(id); }
-constexpr std::size_t kDescriptionsBytes = kTallyDescriptionHeaderBytes + kTallyMaxEntries * sizeof(TallyDescriptionEntry);
+constexpr std::size_t kDescriptionsBytes =
+    kTallyDescriptionHeaderBytes + kTallyMaxEntries * sizeof(TallyDescriptionEntry);
 
 // Later than 4.0.0: major above 4, or 4 with a non-zero minor or third number.
 bool TakesDescriptions(const CSoftwareVersion& v) {
@@ -64,15 +65,15 @@ void CDudurovUdivoradozaConnectionHandler::OnConnected() {
   }
 }
 
-void CDudurovUdivoradozaConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t, const std::uint8_t*,
-                                                     int length) {
+void CDudurovUdivoradozaConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t, const std::uint8_t*, int length) {
   switch (id) {
     case 0:
     case 1:
     case 3:
     case 5:
     case 7:
-    case Id(TallyMessageId::PI_CLIENT_MESSAGE): return;
+    case Id(TallyMessageId::PI_CLIENT_MESSAGE):
+      return;
     default:
       TraceError(kCode, "[%s] Message ID %d not recognized (Size of message: %d bytes)", m_sessionName.c_str(), id,
                  length);
@@ -154,7 +155,8 @@ void CDudurovUdivoradozaConnectionHandler::LevelPass() {
   const TallyLevelHeader header{count, 0};
   std::memcpy(m_levels.data(), &header, sizeof header);
   const auto size = static_cast<std::uint32_t>(sizeof header + count * sizeof(TallyLevelEntry));
-  (void)GetOutgoingQueue()->PushMessage(Id(TallyMessageId::PI_PHONE_LINE_AUDIO_SIGNAL_LEVELS), 0, m_levels.data(), size);
+  (void)GetOutgoingQueue()->PushMessage(Id(TallyMessageId::PI_PHONE_LINE_AUDIO_SIGNAL_LEVELS), 0, m_levels.data(),
+                                        size);
   TraceInfo(kCode, "Sending PI_PHONE_LINE_AUDIO_SIGNAL_LEVELS (Size: %u) # of audio levels: %u", size, count);
 }
 
@@ -209,7 +211,7 @@ CConnectionHandler* CreateDudurovUdivoradozaConnectionHandler() {
   const SessionEnvironment& environment = ProcessSessionEnvironment();
   if (environment.configuration == nullptr || environment.sessions == nullptr || !family.Enter()) return nullptr;
   auto* handler = new (std::nothrow) CDudurovUdivoradozaConnectionHandler(family, *environment.configuration,
-                                                                         *environment.sessions, ClientLevelMeters());
+                                                                          *environment.sessions, ClientLevelMeters());
   if (handler == nullptr) {
     family.Leave();
     TraceError(kCode, "***ERROR*** Unable to allocate a VU Meter Connection handler");

@@ -20,12 +20,12 @@
 namespace orun {
 
 struct tagGeoMappingPosition {
-  std::uint32_t present = 0;   // 1 while the client is on line and reported to the map
-  std::uint32_t address = 0;   // the client's IPv4 address, host order
+  std::uint32_t present = 0;  // 1 while the client is on line and reported to the map
+  std::uint32_t address = 0;  // the client's IPv4 address, host order
   std::uint8_t presenceChanged = 0;
-  double longitude = 0.0;      // degrees
-  double latitude = 0.0;       // degrees
-  std::int16_t altitude = 0;   // as the client reports them
+  double longitude = 0.0;     // degrees
+  double latitude = 0.0;      // degrees
+  std::int16_t altitude = 0;  // as the client reports them
   std::int16_t heading = 0;
   std::int16_t speed = 0;
   std::uint8_t positionChanged = 0;
@@ -69,7 +69,7 @@ class CGeoMappingPositions {
 
   mutable std::mutex m_mutex;
   std::array<tagGeoMappingPosition, kClients> m_records{};  // guarded by m_mutex
-  bool m_updatePending = false;                              // guarded by m_mutex
+  bool m_updatePending = false;                             // guarded by m_mutex
   std::atomic<int> m_linkState{kIdle};
   CWakeSignal m_wake;
 };

@@ -9,11 +9,11 @@
 
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
+#include "common/records/ConfigurationLimits.h"
 #include "platform/Clock.h"
 #include "platform/Ipv4Text.h"
 #include "platform/Text.h"
 #include "server/config/ConfigurationLock.h"
-#include "common/records/ConfigurationLimits.h"
 #include "server/config/LocalClients.h"
 
 namespace orun {
@@ -63,8 +63,7 @@ void CGeoMappingThread::Thread() {
   if (code != CURLE_OK) {
     TraceError(kCode, "***ERROR*** Set option CURLOPT_VERBOSE failed ... Code: %d, Message: %s", code, m_errorText);
   } else if ((code = curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorText)) != CURLE_OK) {
-    TraceError(kCode, "***ERROR*** Set option CURLOPT_ERRORBUFFER failed ... Code: %d, Message: %s", code,
-               m_errorText);
+    TraceError(kCode, "***ERROR*** Set option CURLOPT_ERRORBUFFER failed ... Code: %d, Message: %s", code, m_errorText);
   } else if ((code = curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L)) != CURLE_OK) {
     TraceError(kCode, "***ERROR*** Set option CURLOPT_FOLLOWLOCATION failed ... Code: %d, Message: %s", code,
                m_errorText);
@@ -170,7 +169,8 @@ void CGeoMappingThread::TakeConfiguredPositions() {
     ClientFacts facts;
     if (!ReadClient(client, facts) || facts.disabled) return;
     if (facts.latitude == 0.0 && facts.longitude == 0.0) return;  // none configured: the reported one stays
-    if (m_positions.IsPresent(client)) m_positions.ApplyConfiguredPosition(client, facts.latitude, facts.longitude, true);
+    if (m_positions.IsPresent(client))
+      m_positions.ApplyConfiguredPosition(client, facts.latitude, facts.longitude, true);
   };
   for (int client = tracker.TakeNext(kObserverGeoMapping, ChangeItem::ClientOptions, 0); client >= 0;
        client = tracker.TakeNext(kObserverGeoMapping, ChangeItem::ClientOptions, client + 1)) {
@@ -201,11 +201,16 @@ bool CGeoMappingThread::WalkClient(int client) {
     bool sent = true;
     if (record.present) {
       if (facts.addUser) {
-        sent = Send(m_commands.AddUser(facts.device, facts.password), "CGeoMappingThread::Thread: AddUser: code: %d, msg: %s", true) &&
-               Send(m_commands.AddMissionUser(facts.device), "CGeoMappingThread::Thread: AddMissionUser: code: %d, msg: %s", true);
+        sent = Send(m_commands.AddUser(facts.device, facts.password),
+                    "CGeoMappingThread::Thread: AddUser: code: %d, msg: %s", true) &&
+               Send(m_commands.AddMissionUser(facts.device),
+                    "CGeoMappingThread::Thread: AddMissionUser: code: %d, msg: %s", true);
       }
-      sent = sent && Send(m_commands.AddDevice(facts.device), "CGeoMappingThread::Thread: AddDevice: code: %d, msg: %s", false) &&
-             Send(m_commands.AddMissionDevice(facts.device), "CGeoMappingThread::Thread: AddMissionDevice: code: %d, msg: %s", false);
+      sent =
+          sent &&
+          Send(m_commands.AddDevice(facts.device), "CGeoMappingThread::Thread: AddDevice: code: %d, msg: %s", false) &&
+          Send(m_commands.AddMissionDevice(facts.device),
+               "CGeoMappingThread::Thread: AddMissionDevice: code: %d, msg: %s", false);
       if (sent) {
         if (facts.latitude != 0.0 || facts.longitude != 0.0) {
           m_positions.ApplyConfiguredPosition(client, facts.latitude, facts.longitude, false);
@@ -266,7 +271,8 @@ bool CGeoMappingThread::ReadServer(std::uint32_t& address, std::uint16_t& port, 
   const tagSystemOptions& options = m_configuration->System().Options();
   address = options.geoMappingServerAddress;
   port = options.geoMappingServerPort;
-  mission.assign(options.geoMappingMissionName, strnlen(options.geoMappingMissionName, sizeof options.geoMappingMissionName));
+  mission.assign(options.geoMappingMissionName,
+                 strnlen(options.geoMappingMissionName, sizeof options.geoMappingMissionName));
   return true;
 }
 
@@ -277,7 +283,8 @@ bool CGeoMappingThread::ReadClient(int client, ClientFacts& facts) const {
   const tagPanelClientOptions* options = config.ClientOptions().Panel(client);
   facts.disabled = options == nullptr || (options->geoFlags & kGeoMappingDisable) != 0;
   bool button = false;
-  facts.addUser = config.IsPanelClient(client) && config.ClientOptions().GetButtonEnable(client, kGeoMappingButton, button) && button;
+  facts.addUser = config.IsPanelClient(client) &&
+                  config.ClientOptions().GetButtonEnable(client, kGeoMappingButton, button) && button;
   bool equalsDefault = false;
   if (!config.ClientOptions().GetGeoMappingLatitude(client, facts.latitude, equalsDefault)) facts.latitude = 0.0;
   if (!config.ClientOptions().GetGeoMappingLongitude(client, facts.longitude, equalsDefault)) facts.longitude = 0.0;

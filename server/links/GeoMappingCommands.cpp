@@ -95,17 +95,17 @@ GeoCommand CGeoMappingCommands::AddDevice(std::string_view device) const {
 }
 
 GeoCommand CGeoMappingCommands::AddMissionDevice(std::string_view device) const {
-  return Plain("AddMissionDevice",
-               "/geomapping/AddMissionDevice?missionName=" + m_mission + "&deviceName=" + Name(device) +
-                   kCommandEndBlank,
-               false);
+  return Plain(
+      "AddMissionDevice",
+      "/geomapping/AddMissionDevice?missionName=" + m_mission + "&deviceName=" + Name(device) + kCommandEndBlank,
+      false);
 }
 
 GeoCommand CGeoMappingCommands::AddLocationByAddress(std::string_view device, std::uint32_t addressHost) const {
-  return Plain("AddLocation",
-               "/geomapping/AddLocation?deviceName=" + Name(device) + "&ipAddress=" + Ipv4Text(addressHost) +
-                   kCommandEndBlank,
-               false);
+  return Plain(
+      "AddLocation",
+      "/geomapping/AddLocation?deviceName=" + Name(device) + "&ipAddress=" + Ipv4Text(addressHost) + kCommandEndBlank,
+      false);
 }
 
 GeoCommand CGeoMappingCommands::AddLocationByPosition(std::string_view device, double latitude, double longitude,

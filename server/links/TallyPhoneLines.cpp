@@ -24,7 +24,8 @@ void FillTallyDescription(const CConfigurationData& config, const TallyPhoneLine
   std::uint16_t alphaIndex = 0;
   std::uint8_t alphaType = 0;
   std::string name;
-  if (config.GetRtsAlphaFunction(line.label, alphaIndex, alphaType)) name = config.GetExternalNameLong(line.label, false);
+  if (config.GetRtsAlphaFunction(line.label, alphaIndex, alphaType))
+    name = config.GetExternalNameLong(line.label, false);
   if (name.empty()) name = config.GetLabelText(line.label, 0, true);
   Utf8ToField(name, entry.name, kTallyTextUnits);
   Utf8ToField(config.GetDescription(line.label), entry.number, kTallyTextUnits);

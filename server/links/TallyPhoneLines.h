@@ -12,7 +12,7 @@
 namespace orun {
 
 struct TallyPhoneLine {
-  int client = -1;          // the SIP client
+  int client = -1;  // the SIP client
   std::int16_t label = kNoLabel;
   int fourWireClient = -1;  // -1 when the four-wire label is no local client
 };

@@ -125,7 +125,8 @@ void CTallyDisplay::Read() {
     if (!broken) held.insert(held.end(), buffer, buffer + n);
     std::size_t used = 0;
     while (!broken) {
-      const ReceivedFrame frame = ReadFrame(FrameForm::Framed, held.data() + used, held.size() - used, kReceiveBufferBytes);
+      const ReceivedFrame frame =
+          ReadFrame(FrameForm::Framed, held.data() + used, held.size() - used, kReceiveBufferBytes);
       if (IsFrameError(frame.status)) broken = true;
       if (frame.status != FrameReadStatus::Complete) break;
       TallyFrame received{frame.id, frame.parameter, {frame.payload, frame.payload + frame.payloadBytes}};

@@ -39,7 +39,8 @@ std::string Levels(const std::uint8_t* payload, std::size_t size) {
 }
 
 std::string States(std::uint16_t parameter, const std::uint8_t* payload, std::size_t size) {
-  if (parameter != kTallyStateClients || size != kTallyStateClients) return Malformed("PI_PHONE_LINE_CONNECTION_STATES", size);
+  if (parameter != kTallyStateClients || size != kTallyStateClients)
+    return Malformed("PI_PHONE_LINE_CONNECTION_STATES", size);
   std::string text = "PI_PHONE_LINE_CONNECTION_STATES active:";
   for (std::size_t i = 0; i < size; ++i) {
     if (payload[i] != 0) text += " " + std::to_string(i);
@@ -64,9 +65,12 @@ std::string Descriptions(const std::uint8_t* payload, std::size_t size) {
 
 std::string TallyFrameText(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload, std::size_t size) {
   switch (static_cast<TallyMessageId>(id)) {
-    case TallyMessageId::PI_PHONE_LINE_AUDIO_SIGNAL_LEVELS: return Levels(payload, size);
-    case TallyMessageId::PI_PHONE_LINE_CONNECTION_STATES: return States(parameter, payload, size);
-    case TallyMessageId::PI_PHONE_LINE_DESCRIPTIONS: return Descriptions(payload, size);
+    case TallyMessageId::PI_PHONE_LINE_AUDIO_SIGNAL_LEVELS:
+      return Levels(payload, size);
+    case TallyMessageId::PI_PHONE_LINE_CONNECTION_STATES:
+      return States(parameter, payload, size);
+    case TallyMessageId::PI_PHONE_LINE_DESCRIPTIONS:
+      return Descriptions(payload, size);
     default:
       return "message " + std::to_string(id) + " (parameter " + std::to_string(parameter) + ", " +
              std::to_string(size) + " bytes)";

@@ -1,5 +1,3 @@
-#include "server/links/CDudurovUdivoradozaConnectionHandler.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include "server/config/ConfigurationLock.h"
 #include "server/link/CHandlerFactory.h"
 #include "server/link/CListeningThread.h"
+#include "server/links/CDudurovUdivoradozaConnectionHandler.h"
 #include "server/session/tests/SessionTestSupport.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/RawTcpPeer.h"
@@ -39,7 +38,8 @@ std::uint32_t Packed(std::uint16_t major, std::uint16_t minor, std::uint16_t thi
 }
 
 int Count(const Frames& frames, std::uint16_t id) {
-  return static_cast<int>(std::count_if(frames.begin(), frames.end(), [id](const TallyFrame& f) { return f.id == id; }));
+  return static_cast<int>(
+      std::count_if(frames.begin(), frames.end(), [id](const TallyFrame& f) { return f.id == id; }));
 }
 
 // The tally messages among the frames (the handshake's answer left out).
@@ -149,7 +149,8 @@ TEST_F(TallyLink, TheStateFrameIsFramedAsTheDisplayReadsIt) {
   ASSERT_EQ(frame.size(), 120u);
   EXPECT_EQ(std::vector<std::uint8_t>(frame.begin(), frame.begin() + 16),
             (std::vector<std::uint8_t>{0x55, 0xAA, 0x00, 0xFF, 0x78, 0, 0, 0, 0, 0, 0, 0, 0x43, 0x1F, 100, 0}));
-  EXPECT_EQ(std::vector<std::uint8_t>(frame.end() - 4, frame.end()), (std::vector<std::uint8_t>{0xFF, 0x00, 0xAA, 0x55}));
+  EXPECT_EQ(std::vector<std::uint8_t>(frame.end() - 4, frame.end()),
+            (std::vector<std::uint8_t>{0xFF, 0x00, 0xAA, 0x55}));
 }
 
 TEST_F(TallyLink, ALaterDisplayGetsEveryPhoneLineFirstAndEachRenameOfALineOnce) {
@@ -173,7 +174,8 @@ TEST_F(TallyLink, ALaterDisplayGetsEveryPhoneLineFirstAndEachRenameOfALineOnce) 
   for (CTallyDisplay* display : {&first, &second}) {
     ASSERT_TRUE(display->WaitFor([](const Frames& f) { return Count(f, kDescriptions) == 2; }, kWaitMs));
     const Frames tally = Tally(display->Frames());
-    const auto renamed = std::find_if(tally.begin() + 1, tally.end(), [](const TallyFrame& f) { return f.id == kDescriptions; });
+    const auto renamed =
+        std::find_if(tally.begin() + 1, tally.end(), [](const TallyFrame& f) { return f.id == kDescriptions; });
     const std::vector<Description> one = Descriptions(*renamed);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].client, kLineB);
@@ -212,7 +214,8 @@ TEST_F(TallyLink, LevelsFollowTheArmingPassAndASideNotReadIsMinus100) {
   for (int i = 0; i < 20; ++i) meters.UpdateClientLevelMeter(kLineA, static_cast<int>(block.size()), block.data());
   ASSERT_TRUE(display.WaitFor([](const Frames& f) { return Count(f, kLevels) >= 1; }, kWaitMs));
   const Frames frames = display.Frames();
-  const TallyFrame& levels = *std::find_if(frames.begin(), frames.end(), [](const TallyFrame& f) { return f.id == kLevels; });
+  const TallyFrame& levels =
+      *std::find_if(frames.begin(), frames.end(), [](const TallyFrame& f) { return f.id == kLevels; });
   ASSERT_EQ(levels.payload.size(), 24u);
   EXPECT_EQ(levels.payload[0], 1);
   EXPECT_EQ(levels.payload[4], kLineA);

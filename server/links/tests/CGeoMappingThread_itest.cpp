@@ -1,5 +1,3 @@
-#include "server/links/CGeoMappingThread.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -10,6 +8,7 @@
 #include "platform/Ipv4Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CCredentialsEditor.h"
+#include "server/links/CGeoMappingThread.h"
 #include "server/links/tests/GeoServicePeer.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TraceCapture.h"
@@ -110,7 +109,8 @@ TEST(CGeoMappingThread, AMissionPrefixesNamesAndAPanelWithTheButtonGetsAUserFirs
   std::mt19937 random(20261216);
   std::string junk(3000, '\0');
   for (char& c : junk) c = static_cast<char>(random());
-  EXPECT_EQ(service.Next(junk), "GET /geomapping/AddUser?username=Alpha_Op1&password=x%26admin%3D1&fullName=&admin=0\r\n");
+  EXPECT_EQ(service.Next(junk),
+            "GET /geomapping/AddUser?username=Alpha_Op1&password=x%26admin%3D1&fullName=&admin=0\r\n");
   EXPECT_EQ(service.Next(""), "GET /geomapping/AddMissionUser?missionName=Alpha&username=Alpha_Op1\r\n");
   EXPECT_EQ(service.Next(junk.substr(0, 1)), "GET /geomapping/AddDevice?name=Alpha_Op1&description=\r\n");
   EXPECT_EQ(service.Next(), "GET /geomapping/AddMissionDevice?missionName=Alpha&deviceName=Alpha_Op1\r\n");
@@ -134,8 +134,8 @@ TEST(CGeoMappingThread, WithoutTheServiceTheFailureIsLoggedOnceASecond) {
   GeoLink link(port);
   const std::uint64_t start = MonotonicMs();
   link.Start();
-  const std::string line = "Failed to establish connection with GeoMapping server ... IP Address 127.0.0.1:" +
-                           std::to_string(port);
+  const std::string line =
+      "Failed to establish connection with GeoMapping server ... IP Address 127.0.0.1:" + std::to_string(port);
   ASSERT_TRUE(test::WaitFor([&] { return traces.Count(line) >= 3; })) << traces.All();
   const std::uint64_t elapsed = MonotonicMs() - start;
   EXPECT_GE(elapsed, 2 * CGeoMappingThread::kPassMs - 50);

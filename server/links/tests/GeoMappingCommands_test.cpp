@@ -14,7 +14,8 @@ TEST(GeoMappingCommands, CommandsEndAsTheServiceExpectsAndHideThePassword) {
   EXPECT_EQ(user.text, "/geomapping/AddUser?username=Alpha_Op%201&password=p%20w%26&fullName=&admin=0\r\n");
   EXPECT_EQ(user.traceText, "/geomapping/AddUser?username=Alpha_Op%201&password=***&fullName=&admin=0\r\n");
   EXPECT_TRUE(user.readReply);
-  EXPECT_EQ(commands.AddMissionUser("Op1").text, "/geomapping/AddMissionUser?missionName=Alpha&username=Alpha_Op1\r\n\r\n");
+  EXPECT_EQ(commands.AddMissionUser("Op1").text,
+            "/geomapping/AddMissionUser?missionName=Alpha&username=Alpha_Op1\r\n\r\n");
   EXPECT_FALSE(commands.AddMissionUser("Op1").readReply);
   EXPECT_EQ(commands.AddDevice("Op1").text, "/geomapping/AddDevice?name=Alpha_Op1&description=\r\n\r\n");
   EXPECT_TRUE(commands.AddDevice("Op1").readReply);

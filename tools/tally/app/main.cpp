@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
                                                  orun::SoftwarePlatform::WindowsX86)
                               .GetPacked();
   options.onFrame = [](const orun::TallyFrame& frame) {
-    std::printf("%s\n", orun::TallyFrameText(frame.id, frame.parameter, frame.payload.data(), frame.payload.size()).c_str());
+    std::printf("%s\n",
+                orun::TallyFrameText(frame.id, frame.parameter, frame.payload.data(), frame.payload.size()).c_str());
     std::fflush(stdout);
   };
   std::signal(SIGINT, OnSignal);

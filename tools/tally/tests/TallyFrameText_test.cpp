@@ -43,17 +43,18 @@ TEST(TallyFrameText, ReadsTheThreeMessagesAndNamesMalformedOnes) {
   unterminated[0] = 1;
   unterminated[1] = 0;
   const Case malformed[] = {
-      {8002, 0, {}},                               // no header
-      {8002, 0, {0, 0, 0, 0}},                     // no entries
-      {8002, 0, {2, 0, 0, 0, 1}},                  // fewer bytes than its count
+      {8002, 0, {}},                                          // no header
+      {8002, 0, {0, 0, 0, 0}},                                // no entries
+      {8002, 0, {2, 0, 0, 0, 1}},                             // fewer bytes than its count
       {8002, 0, std::vector<std::uint8_t>(4 + 20 * 101, 0)},  // count 0 in a long body
-      {8003, 99, std::vector<std::uint8_t>(100)},  // wrong parameter
-      {8003, 100, std::vector<std::uint8_t>(99)},  // short
-      {8004, 0, {1}},                              // half a count
-      {8004, 0, {101, 0}},                         // past 100 entries
+      {8003, 99, std::vector<std::uint8_t>(100)},             // wrong parameter
+      {8003, 100, std::vector<std::uint8_t>(99)},             // short
+      {8004, 0, {1}},                                         // half a count
+      {8004, 0, {101, 0}},                                    // past 100 entries
   };
   for (const Case& c : malformed) {
-    EXPECT_NE(Text(c.id, c.parameter, c.payload).find("malformed"), std::string::npos) << c.id << " " << c.payload.size();
+    EXPECT_NE(Text(c.id, c.parameter, c.payload).find("malformed"), std::string::npos)
+        << c.id << " " << c.payload.size();
   }
   EXPECT_EQ(Text(8004, 0, unterminated).find("malformed"), std::string::npos);
 }
