@@ -201,6 +201,23 @@ TEST_F(TallyLink, ALaterDisplayGetsEveryPhoneLineFirstAndEachRenameOfALineOnce) 
   EXPECT_FALSE(m_world.configuration->ChangeTracker().IsObserverActive(kObserverTallyClient));
 }
 
+TEST_F(TallyLink, OfMoreThan100PhoneLinesTheFirst100AreDescribed) {
+  std::int16_t wire = kNoLabel;
+  m_world.configuration->GetLabelLink(m_lineA, LabelLink::AssociatedFourwire, wire);
+  for (int client = 100; client < 199; ++client) {
+    const std::int16_t line = m_world.AddClient(client, 100, "Line " + std::to_string(client));
+    m_world.configuration->SetLabelLink(line, LabelLink::AssociatedFourwire, wire);
+  }
+  CTallyDisplay& display = Display(Packed(4, 1, 0, 1));
+  ASSERT_TRUE(display.WaitFor([](const Frames& f) { return Count(f, kDescriptions) == 1; }, kWaitMs));
+  const Frames tally = Tally(display.Frames());
+  const std::vector<Description> lines = Descriptions(tally.front());
+  ASSERT_EQ(lines.size(), 100u);
+  EXPECT_EQ(lines[0].client, kLineA);
+  EXPECT_EQ(lines[1].client, kLineB);
+  EXPECT_EQ(lines[99].client, 197);
+}
+
 // The first pass after a line's session is active only arms its meters; a
 // side with nothing metered is sent as -100 dBFS.
 TEST_F(TallyLink, LevelsFollowTheArmingPassAndASideNotReadIsMinus100) {
