@@ -8,6 +8,7 @@
 #include "platform/Ipv4Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CCredentialsEditor.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/links/CGeoMappingThread.h"
 #include "server/links/tests/GeoServicePeer.h"
 #include "tests/support/FreePort.h"
@@ -88,6 +89,16 @@ TEST(CGeoMappingThread, WithoutAMissionNamesCarryNoPrefixAndEachClientIsLocatedO
   EXPECT_EQ(service.Next(),
             "GET /geomapping/AddLocation?deviceName=_client.7_&latitude=48.500000&longitude=11.500000&altitude=-3"
             "&heading=270&speed=12\r\n");
+  // A position configured while on line moves the client there.
+  {
+    const CConfigurationEditLock lock(link.Config());
+    link.Config().ClientOptions().SetGeoMappingLatitude(3, 51.0);
+    link.Config().ClientOptions().SetGeoMappingLongitude(3, 7.0);
+    link.Config().MarkClientChange(ClientFlag::Options, ChangeItem::ClientOptions, 3);
+  }
+  EXPECT_EQ(service.Next(),
+            "GET /geomapping/AddLocation?deviceName=Op%201&latitude=51.000000&longitude=7.000000&altitude=0"
+            "&heading=0&speed=0\r\n");
 }
 
 TEST(CGeoMappingThread, AMissionPrefixesNamesAndAPanelWithTheButtonGetsAUserFirst) {
