@@ -9,6 +9,8 @@ inline constexpr std::uint32_t kApplicationIdDeskset = 0x32166370u;
 inline constexpr std::uint32_t kApplicationIdPortlink = 0x5F19E676u;
 inline constexpr std::uint32_t kApplicationIdOverseer = 0x4D2735EFu;
 inline constexpr std::uint32_t kApplicationIdCrossbar = 0xE992A923u;
+// The tally and level-meter display.
+inline constexpr std::uint32_t kApplicationIdTallyDisplay = 0x23F93A2Fu;
 // Crossbar under the ids of its other editions.
 inline constexpr std::uint32_t kApplicationIdCrossbarEditions[] = {0x58EB009Cu, 0x0B23A16Du, 0x364D4602u};
 

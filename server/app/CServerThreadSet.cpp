@@ -77,7 +77,8 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
     case ServerThreadStep::StartTelexTelephoneInterface: StartNew(TelexTelephoneInterfaceThread()); break;
     case ServerThreadStep::StartDelecTrunking: StartNew(DelecTrunkingThread()); break;
     case ServerThreadStep::StartGeoMapping:
-      ResetGeoMappingPositions();
+      ProcessGeoMappingPositions().Reset();
+      m_geoMapping.Configure(ProcessSessionEnvironment().configuration);
       m_geoMapping.Start();
       break;
     case ServerThreadStep::AdmitConnections:

@@ -5,6 +5,7 @@
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
 #include "server/app/ISnmpTrapLink.h"
+#include "server/links/CGeoMappingPositions.h"
 
 namespace orun {
 
@@ -16,17 +17,6 @@ std::atomic<int>& SipClientThreadCount() {
 std::atomic<bool>& SipClientStopFlag() {
   static std::atomic<bool> flag{false};
   return flag;
-}
-
-GeoMappingTable& GeoMappingClientTable() {
-  static GeoMappingTable table{};
-  return table;
-}
-
-void ResetGeoMappingPositions() {
-  GeoMappingTable& table = GeoMappingClientTable();
-  std::memset(table.clients.data(), 0, sizeof table.clients);
-  table.updated.store(false, std::memory_order_release);
 }
 
 namespace {
@@ -59,24 +49,12 @@ class CDelecStandIn final : public IDelecLink {
   void ReleaseListen(int, int, int) override {}
 };
 
-class CPresenceStandIn final : public IPresenceLinks {
+class CPresenceLinks final : public IPresenceLinks {
  public:
   void SetGeoMappingClientPresent(int client, std::uint32_t address) override {
-    GeoMappingTable& table = GeoMappingClientTable();
-    if (!table.enabled.load(std::memory_order_acquire) || client < 0 || client >= 1000) return;
-    table.clients[static_cast<std::size_t>(client)].present = address ? address : 1;
-    table.clients[static_cast<std::size_t>(client)].changed = 1;
-    table.updated.store(true, std::memory_order_release);
+    ProcessGeoMappingPositions().SetClientPresent(client, address);
   }
-  void ClearGeoMappingClient(int client) override {
-    GeoMappingTable& table = GeoMappingClientTable();
-    if (!table.enabled.load(std::memory_order_acquire) || client < 0 || client >= 1000) return;
-    GeoMappingRecord& record = table.clients[static_cast<std::size_t>(client)];
-    if (record.present == 0) return;
-    record.present = 0;
-    record.changed = 1;
-    table.updated.store(true, std::memory_order_release);
-  }
+  void SetGeoMappingClientAbsent(int client) override { ProcessGeoMappingPositions().SetClientAbsent(client); }
   void SendClientTrap(int type, const char (&labelText)[21]) override {
     ISnmpTrapLink* link = m_trapLink.load(std::memory_order_acquire);
     if (link == nullptr) return;
@@ -91,8 +69,8 @@ class CPresenceStandIn final : public IPresenceLinks {
   std::atomic<ISnmpTrapLink*> m_trapLink{nullptr};
 };
 
-CPresenceStandIn& Presence() {
-  static CPresenceStandIn links;
+CPresenceLinks& Presence() {
+  static CPresenceLinks links;
   return links;
 }
 

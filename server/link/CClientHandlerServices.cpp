@@ -4,6 +4,7 @@
 
 #include "platform/LocalTime.h"
 #include "server/link/LocalClientCount.h"
+#include "server/links/CGeoMappingPositions.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientStatistics.h"
 #include "server/session/VoiceActivityBroadcast.h"
@@ -54,7 +55,8 @@ void CClientHandlerServices::ReportBattery(CClientSession& session, std::uint8_t
 
 void CClientHandlerServices::SetGeoMappingClientPosition(int client, double latitude, double longitude,
                                                          std::uint16_t a, std::uint16_t b, std::uint16_t c) {
-  m_standIn.SetGeoMappingClientPosition(client, latitude, longitude, a, b, c);
+  ProcessGeoMappingPositions().SetClientPosition(latitude, longitude, client, static_cast<std::int16_t>(a),
+                                                 static_cast<std::int16_t>(b), static_cast<std::int16_t>(c));
 }
 
 void CClientHandlerServices::SendTelexDialRequest(int client, int labelId, const char* digits) {

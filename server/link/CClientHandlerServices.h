@@ -1,8 +1,9 @@
 #pragma once
 // The process's client handler services: client statistics go to the
 // process's CClientStatistics, voice-activity states to the panel, recorded
-// sounds and battery reports to the session's prompt players; the parts
-// still to be built (geo mapping, Telex dialling) go to the stand-in; the
+// sounds and battery reports to the session's prompt players, reported
+// positions to the geo-mapping positions; Telex dialling, still to be
+// built, goes to the stand-in; the
 // local client count is the process's (server/link/LocalClientCount.h).
 //
 // Threads: called from client connection threads; each client's statistics

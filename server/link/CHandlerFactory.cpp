@@ -5,7 +5,7 @@
 #include "server/admin/COverseerConnectionHandler.h"
 #include "server/failover/CSecondaryFailoverConnectionHandler.h"
 #include "server/link/CClientConnectionHandler.h"
-#include "server/link/CStandInConnectionHandler.h"
+#include "server/links/CDudurovUdivoradozaConnectionHandler.h"
 
 namespace orun {
 

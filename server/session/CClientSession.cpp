@@ -202,7 +202,7 @@ void CClientSession::OnActivated() {
 
 void CClientSession::OnDeactivated() {
   m_audioActive.store(false, std::memory_order_release);
-  m_environment.presence->ClearGeoMappingClient(m_clientIndex);
+  m_environment.presence->SetGeoMappingClientAbsent(m_clientIndex);
   const std::uint8_t type = ClientType();
   if (IsSipType(type)) {
     if (!IsOnTalkSelectorActivation()) {

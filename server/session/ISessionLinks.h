@@ -4,7 +4,7 @@
 // requests behind them), the Delec link (keys of Delec labels) and the
 // presence services (geo-mapping presence, the SNMP trap of a device that
 // went away). The links themselves are built elsewhere; LinkServices.h
-// holds stand-ins that only trace.
+// gives the process's (stand-ins that only trace for the trunk links).
 //
 // Threads: called from the thread serving the client (connection, SIP or
 // Telex thread); implementations serialise on their own.
@@ -72,10 +72,10 @@ class IDelecLink {
 class IPresenceLinks {
  public:
   virtual ~IPresenceLinks() = default;
-  // Nothing while geo mapping is off or the client's options exclude it.
+  // Nothing while the geo-mapping link is idle.
   virtual void SetGeoMappingClientPresent(int client, std::uint32_t addressHost) = 0;
-  // While geo mapping is on and the client has a position: clears it and flags an update.
-  virtual void ClearGeoMappingClient(int client) = 0;
+  // While geo mapping is on and the client is on the map: marks it gone.
+  virtual void SetGeoMappingClientAbsent(int client) = 0;
   // The trap of a device client that went away: type and the label text as
   // 21 bytes of 8-bit text. Opens the trap link first; no trap when it cannot.
   virtual void SendClientTrap(int type, const char (&labelText)[21]) = 0;

@@ -8,7 +8,7 @@
 #include "server/app/AdministrationServices.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/admin/COverseerConnectionHandler.h"
-#include "server/link/CStandInConnectionHandler.h"
+#include "server/links/CDudurovUdivoradozaConnectionHandler.h"
 #include "server/app/CServerThreadSet.h"
 #include "server/app/CoreStandIns.h"
 #include "server/app/LinkServices.h"
@@ -50,7 +50,6 @@ TEST(CServerThreadSet, StartsEveryThreadStopsThemAllAndStartsThemAgain) {
   ShutdownOverseerConnectionHandlers();
   ShutdownDudurovUdivoradozaHandlers();
   ShutdownClientConnectionHandlers();
-  GeoMappingClientTable().clients[5].present = 1;
   for (int pass = 0; pass < 2; ++pass) {
     StartServerThreads(set, context);
     // mixer, data processing, geo mapping, SIP, RTSP, web, listener, 3 trunks, 10 receive.
@@ -59,7 +58,6 @@ TEST(CServerThreadSet, StartsEveryThreadStopsThemAllAndStartsThemAgain) {
     EXPECT_FALSE(AdministrationHandlerFamily().IsShuttingDown());
     EXPECT_FALSE(TallyHandlerFamily().IsShuttingDown());
     EXPECT_FALSE(ClientHandlerFamily().IsShuttingDown());
-    EXPECT_EQ(GeoMappingClientTable().clients[5].present, 0u);
     StopServerThreads(set, context);
     EXPECT_EQ(set.RunningCount(), 0) << "pass " << pass;
     EXPECT_EQ(TelexTrunkingThread().load(), nullptr);

@@ -2,6 +2,7 @@
 // peers send the bytes of each case and read exactly what the server writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -405,7 +406,10 @@ TEST_F(ServerLinkTimed, SendsKeepAlivesOnlyToPeersThatTakeThem) {
     // The idle link sees the clock's jump at its next pass: at most kLinkPassWaitMs away.
     const Bytes heard = peer.ReceiveFor(kLinkPassWaitMs + 150);
     EXPECT_EQ(heard == Frame(kKeepAliveMessageId, 3500), c.keepAlives) << std::hex << c.appId << " " << c.version;
-    EXPECT_TRUE(c.keepAlives || heard.empty());
+    // The tally display hears its state message then, never a keep-alive.
+    const Bytes keepAlive = Frame(kKeepAliveMessageId, 3500);
+    EXPECT_TRUE(c.keepAlives || std::search(heard.begin(), heard.end(), keepAlive.begin(), keepAlive.end()) == heard.end());
+    EXPECT_TRUE(c.keepAlives || c.appId == kTallyId || heard.empty());
     peer.Close();
     ASSERT_TRUE(WaitFor([] { return ClientHandlerFamily().LiveCount() + TallyHandlerFamily().LiveCount() == 0; }));
   }

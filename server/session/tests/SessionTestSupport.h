@@ -43,7 +43,7 @@ class CRecordingLinks final : public ITelexTrunkLink, public IDelecLink, public 
   void DeactivateListen(int c, int layer, int key) override { Add("delec-listen-off", c, layer, key); }
   void ReleaseListen(int c, int layer, int key) override { Add("delec-release", c, layer, key); }
   void SetGeoMappingClientPresent(int c, std::uint32_t) override { Add("geo-present", c); }
-  void ClearGeoMappingClient(int c) override { Add("geo-clear", c); }
+  void SetGeoMappingClientAbsent(int c) override { Add("geo-clear", c); }
   void SendClientTrap(int type, const char (&text)[21]) override {
     std::lock_guard lock(m_mutex);
     calls.push_back("trap " + std::to_string(type) + " " + text);
