@@ -37,9 +37,9 @@ GeoMappingTable& GeoMappingClientTable();
 // Clears the 1,000 position records and the update flag.
 void ResetGeoMappingPositions();
 
-// The links the client sessions reach. Until the trunk links are built the
-// Telex and Delec stand-ins trace what they are asked and hold no trunk
-// requests; presence keeps the geo-mapping records above and sends the
+// The links the client sessions reach. Until the Telex trunk link is built
+// its stand-in traces what it is asked and holds no trunk requests; the
+// Delec link reaches the Delec channels (server/links/CDelecLink.h); presence keeps the geo-mapping records above and sends the
 // traps of devices that went away through the installed trap link.
 ITelexTrunkLink& TelexTrunkLink();
 IDelecLink& DelecLink();
