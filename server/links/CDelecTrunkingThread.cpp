@@ -191,6 +191,7 @@ void CDelecTrunkingThread::StartConnectionThreads(const LinkSettings& settings, 
       }
       m_table.SetHandler(index, handler);
       m_table.ThreadIn();  // counted before it runs, so a stop waits for it
+      if (m_receiveTimeoutMs != 0) handler->SetReceiveTimeoutMs(m_receiveTimeoutMs);
       handler->SetAutoDelete();
       if (!handler->Start()) {
         m_table.ClearHandler(index, handler);

@@ -37,6 +37,8 @@ class CDelecTrunkingThread final : public CThread {
   // The status view: state, established connections and running channel threads (at most 255 each).
   TrunkingFigures Figures() const;
   int State() const { return m_state.load(std::memory_order_acquire); }
+  // Before Start, for tests: the channels' receive time-out (10,000 ms).
+  void SetReceiveTimeoutMs(std::uint32_t ms) { m_receiveTimeoutMs = ms; }
 
  protected:
   void Thread() override;
@@ -65,6 +67,7 @@ class CDelecTrunkingThread final : public CThread {
   LinkSettings m_snapshot;
   std::atomic<int> m_state{0};
   std::atomic<bool> m_link1Set{false};
+  std::uint32_t m_receiveTimeoutMs = 0;  // 0: the handlers' own
 };
 
 }  // namespace orun
