@@ -27,6 +27,7 @@ using delecsim::CMatrixSim;
 
 constexpr int kPanel = 0;
 constexpr int kDevice = 1;
+constexpr int kSecondPanel = 2;
 constexpr int kWaitMs = 5000;
 
 template <typename Condition>
@@ -48,11 +49,13 @@ Bytes ElementConfig(std::uint8_t key, std::uint8_t clearanceHigh, const std::str
 class DelecLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_sim.Open(0, 2));
+    ASSERT_TRUE(m_sim.Open(0, 3));
     CConfigurationData& config = *m_world.configuration;
     m_world.AddClient(kPanel, 10, "PANEL");
     const std::int16_t device = m_world.AddClient(kDevice, kDelecTrunkType, "TRUNK");
     config.SetLabelLink(kPanel, LabelLink::AssociatedFourwire, device);
+    // Client 2 is a second panel on the same device: client 1 between them has no device.
+    config.SetLabelLink(m_world.AddClient(kSecondPanel, 10, "SECOND"), LabelLink::AssociatedFourwire, device);
     tagSystemOptions& options = config.System().Options();
     options.primaryServerAddress = Ipv4FromText("127.0.0.1");
     options.delecOratisAddress[0] = Ipv4FromText("127.0.0.1");
@@ -99,7 +102,8 @@ TEST_F(DelecLinkTest, ConnectsOnlyWhileTheTrunkDeviceIsOnlineAndPings) {
 
   m_world.Connected(kDevice);
   ASSERT_TRUE(m_sim.WaitConnected(0, true, kWaitMs));
-  EXPECT_FALSE(m_sim.IsConnected(1)) << "client 1 has no associated device: its channel stays unserved";
+  EXPECT_TRUE(m_sim.WaitConnected(2, true, kWaitMs)) << "the link's other channels follow the first";
+  EXPECT_EQ(m_sim.AcceptedCount(1), 0) << "client 1 has no associated device: only its channel stays unserved";
   const int first = Next(0x10, 0);
   ASSERT_GE(first, 0);
   const int second = Next(0x10, static_cast<std::size_t>(first) + 1);
@@ -117,6 +121,7 @@ TEST_F(DelecLinkTest, ConnectsOnlyWhileTheTrunkDeviceIsOnlineAndPings) {
   // The device logs out: the channel closes and the panel's label is disabled.
   m_world.Session(kDevice).SetOnline(false);
   EXPECT_TRUE(m_sim.WaitConnected(0, false, kWaitMs));
+  EXPECT_TRUE(m_sim.WaitConnected(2, false, kWaitMs));
   EXPECT_TRUE(WaitUntil([&] { return PanelDisabled(); }));
   EXPECT_TRUE(WaitUntil([&] { return !m_world.tables->RemoteSystems().TestBit(kDelecSystemConnectionBase); }));
 }
@@ -223,6 +228,37 @@ TEST_F(DelecLinkTest, SilenceClosesTheConnectionAndItReconnects) {
   ASSERT_TRUE(WaitUntil([&] { return m_sim.AcceptedCount(0) == 2; }));
   const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closedAt);
   EXPECT_GE(after.count(), 800) << "it waits about a second before trying again";
+}
+
+TEST_F(DelecLinkTest, NotConfiguredWhileLinkOneHasNoAddress) {
+  tagSystemOptions& options = m_world.configuration->System().Options();
+  options.delecOratisAddress[1] = options.delecOratisAddress[0];
+  options.delecOratisPort[1] = options.delecOratisPort[0];
+  options.delecOratisAddress[0] = 0;
+  ASSERT_TRUE(m_trunking->Start());
+  m_world.Connected(kPanel);
+  m_world.Connected(kDevice);
+  ASSERT_TRUE(m_sim.WaitConnected(0, true, kWaitMs)) << "link 2 serves the channel table from its start";
+  EXPECT_EQ(m_trunking->GetTrunkingStatus(), 1);
+}
+
+TEST_F(DelecLinkTest, ChangedLinkSettingsRebuildTheChannels) {
+  CMatrixSim other;
+  ASSERT_TRUE(other.Open(0, 1));
+  const std::uint16_t port = other.BasePort();
+  other.Close();  // nothing listens at the first setting
+  tagSystemOptions& options = m_world.configuration->System().Options();
+  options.delecOratisPort[0] = port;
+  ASSERT_TRUE(m_trunking->Start());
+  m_world.Connected(kPanel);
+  m_world.Connected(kDevice);
+  ASSERT_TRUE(WaitUntil([&] { return m_trunking->State() == 1; }));
+  {
+    CConfigurationEditLock lock(*m_world.configuration);
+    options.delecOratisPort[0] = m_sim.BasePort();
+  }
+  EXPECT_TRUE(m_sim.WaitConnected(0, true, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return m_trunking->State() == 2; }));
 }
 
 }  // namespace
