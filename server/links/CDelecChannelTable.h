@@ -67,6 +67,7 @@ class CDelecChannelTable {
   // when free). Release frees it when channel holds it.
   bool HoldFirstChannel(int link, int channel);
   void ReleaseFirstChannel(int link, int channel);
+  int FirstChannel(int link) const { return m_firstChannel[static_cast<std::size_t>(link)].load(std::memory_order_acquire); }
   // A channel connection of the link began or ended; true when it was the
   // link's first or last.
   bool ChannelUp(int link);

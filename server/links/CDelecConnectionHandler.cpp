@@ -139,9 +139,14 @@ void CDelecConnectionHandler::RunConnection() {
     const std::uint32_t wait = std::min<std::uint64_t>(left, m_protocol.MsUntilNextTimer());
     const SocketWait woke = WaitForSocket(m_socket.GetHandle(), SocketInterest::Input, &m_wake, nullptr,
                                           static_cast<int>(wait));
-    m_wake.Clear();
+    if (woke == SocketWait::Woken) m_wake.Clear();
     if (woke == SocketWait::SocketReady && !ReceiveOnce(receiveTimeout)) break;
     m_protocol.RunTimers();
+    if (!m_queue.HasMessages()) continue;
+    // The wake-ups of what is queued now are consumed before it is sent; a
+    // push after this signals again. So this thread's own pings and
+    // acknowledgements cost no extra turn.
+    m_wake.Clear();
     if (!SendQueued(receiveTimeout)) break;
   }
   EndConnection();

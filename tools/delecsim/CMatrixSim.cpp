@@ -308,6 +308,15 @@ bool CMatrixSim::SendRaw(int channel, const std::vector<std::uint8_t>& bytes) {
   return fd >= 0;
 }
 
+void CMatrixSim::Refuse(int channel) {
+  Drop(channel);
+  std::lock_guard lock(m_mutex);
+  if (channel < 0 || channel >= static_cast<int>(m_channels.size())) return;
+  Channel& entry = m_channels[static_cast<std::size_t>(channel)];
+  if (entry.listener >= 0) ::close(entry.listener);
+  entry.listener = -1;
+}
+
 void CMatrixSim::Drop(int channel) {
   std::lock_guard lock(m_mutex);
   if (channel >= 0 && channel < static_cast<int>(m_channels.size()))

@@ -59,6 +59,8 @@ class CMatrixSim {
   bool SendRaw(int channel, const std::vector<std::uint8_t>& bytes);
   // Closes the channel's connection (the listener stays).
   void Drop(int channel);
+  // Closes the channel's listener too: its connections are refused from now on.
+  void Refuse(int channel);
 
   static std::vector<std::uint8_t> Encode(std::uint8_t sequence, std::uint8_t id,
                                           const std::vector<std::uint8_t>& payload, std::uint8_t lrcXor = 0);

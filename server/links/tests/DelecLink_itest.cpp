@@ -261,5 +261,22 @@ TEST_F(DelecLinkTest, ChangedLinkSettingsRebuildTheChannels) {
   EXPECT_TRUE(WaitUntil([&] { return m_trunking->State() == 2; }));
 }
 
+TEST_F(DelecLinkTest, TheLinksFirstChannelConnectsAloneUntilOneIsUp) {
+  // Panel 2 gets a device of its own, so the two channels go online apart.
+  const std::int16_t device3 = m_world.AddClient(3, kDelecTrunkType, "TRUNK3");
+  m_world.configuration->SetLabelLink(kSecondPanel, LabelLink::AssociatedFourwire, device3);
+  m_sim.Refuse(0);  // channel 0's matrix port refuses: it keeps the first-channel slot and retries
+  ASSERT_TRUE(m_trunking->Start());
+  m_world.Connected(kPanel);
+  m_world.Connected(kSecondPanel);
+  ASSERT_TRUE(WaitUntil([&] { return m_trunking->State() == 1; }));
+  m_world.Connected(kDevice);
+  ASSERT_TRUE(WaitUntil([] { return CDelecChannelTable::Process().FirstChannel(0) == 0; }));
+  m_world.Connected(3);
+  EXPECT_FALSE(m_sim.WaitConnected(2, true, 1500)) << "channel 2 waits while channel 0 holds the slot";
+  m_world.Session(kDevice).SetOnline(false);  // channel 0 lets the slot go
+  EXPECT_TRUE(m_sim.WaitConnected(2, true, kWaitMs));
+}
+
 }  // namespace
 }  // namespace orun

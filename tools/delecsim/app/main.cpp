@@ -10,6 +10,7 @@
 //   badlrc CH ID [HEX...]        a frame whose LRC is wrong
 //   raw CH [HEX...]              bytes as they are
 //   drop CH                      close the channel's connection
+//   refuse CH                    close it and refuse further connections
 //   quit
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
       ok = sim.SendRaw(ch, ReadHex(in));
     } else if (command == "drop") {
       sim.Drop(ch);
+    } else if (command == "refuse") {
+      sim.Refuse(ch);
     } else if (!command.empty()) {
       std::fprintf(stderr, "unknown command: %s\n", command.c_str());
     }
