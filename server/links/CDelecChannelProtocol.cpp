@@ -53,6 +53,7 @@ std::uint32_t CDelecChannelProtocol::Code() const {
 }
 
 void CDelecChannelProtocol::OnConnected() {
+  m_ownCount = 0;
   m_configurationRequested = false;
   m_pingTimer.Start(kDelecPingPeriodMs);
   m_selectorTimer.Stop();
@@ -64,15 +65,21 @@ void CDelecChannelProtocol::OnDisconnected() {
   for (auto& state : m_keyStates) state.store(0, std::memory_order_relaxed);
   m_configurationRequested = false;
   m_selectorTimer.Stop();
+  m_ownCount = 0;
 }
 
-bool CDelecChannelProtocol::Queue(std::uint8_t id, const std::uint8_t* payload, std::uint32_t bytes) {
-  return m_queue.PushMessage(id, 0, payload, bytes);
+bool CDelecChannelProtocol::QueueOwn(std::uint8_t id, const std::uint8_t* payload, std::uint32_t bytes) {
+  if (m_ownCount == m_own.size() || bytes > sizeof m_own[0].payload) return m_queue.PushMessage(id, 0, payload, bytes);
+  OwnMessage& own = m_own[m_ownCount++];
+  own.id = id;
+  own.bytes = static_cast<std::uint8_t>(bytes);
+  if (bytes != 0) std::memcpy(own.payload, payload, bytes);
+  return true;
 }
 
 void CDelecChannelProtocol::Acknowledge(std::uint8_t sequence, std::uint8_t code) {
   const std::uint8_t payload[] = {sequence, code};
-  (void)Queue(kDelecAcknowledge, payload, sizeof payload);
+  (void)QueueOwn(kDelecAcknowledge, payload, sizeof payload);
 }
 
 void CDelecChannelProtocol::OnFrame(const DelecFrameView& frame) {
@@ -215,7 +222,7 @@ void CDelecChannelProtocol::OnMatrixPing() {
   if (m_configurationRequested) return;
   m_configurationRequested = true;
   TraceInfo(Code(), "[%s]: Requesting configuration after first DIG_MTX_PING_MESSAGE", m_name.c_str());
-  (void)Queue(kDelecReset, nullptr, 0);
+  (void)QueueOwn(kDelecReset, nullptr, 0);
   TraceInfo(Code(), "[%s]: Queuing RESET_MESSAGE (Size: 0)", m_name.c_str());
 }
 
@@ -283,7 +290,7 @@ void CDelecChannelProtocol::RunTimers() {
     m_pingTimer.Restart();
     const std::uint8_t build = static_cast<std::uint8_t>(OwnFileVersion().fourth);
     const std::uint8_t ping[] = {0x80, 0xC8, 0x0A, 0x01, build, 0x04, 0x01, 0x00, 0x01};
-    (void)Queue(kDelecNewDevicePing, ping, sizeof ping);
+    (void)QueueOwn(kDelecNewDevicePing, ping, sizeof ping);
     if (!m_configurationRequested)
       TraceInfo(Code(), "[%s]: Queuing NEW_DEVICE_PING_MESSAGE (Size: %d)", m_name.c_str(),
                 static_cast<int>(kDelecMinFrameBytes + sizeof ping));
@@ -350,7 +357,7 @@ void CDelecChannelProtocol::SendKeyMessage(int layer, int key) {
   TraceInfo(Code(), "[%s]: Queuing KEY_MESSAGE (Size: %d)... Layer: %d, Key: %d, State: 0x%02x, Function: 0x%02x",
             m_name.c_str(), static_cast<int>(kDelecMinFrameBytes + sizeof payload), layer, key, state,
             kDelecKeyFunction);
-  (void)Queue(kDelecKey, payload, sizeof payload);
+  (void)m_queue.PushMessage(kDelecKey, 0, payload, sizeof payload);
 }
 
 }  // namespace orun

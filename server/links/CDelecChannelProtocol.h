@@ -4,8 +4,10 @@
 // panel client's selectors rebuilt from the key table 500 ms after the last
 // change, call signals as call notifications), the acknowledgements, the
 // RESET after the first matrix ping, the ping every 1,000 ms and the KEY
-// messages of the panel's talk and listen presses. Messages to send go onto
-// the channel's queue (id, payload); the connection thread frames them.
+// messages of the panel's talk and listen presses. The KEY messages go onto
+// the channel's queue (id, payload); what the connection thread says of its
+// own (acknowledgements, pings, RESET) waits in a small outbox instead, so
+// it costs no wake-up. The connection thread frames both.
 //
 // Threads: the channel's connection thread owns the object; the key
 // presses (SetKeyState, SendKeyMessage) come from the client sessions'
@@ -67,6 +69,16 @@ class CDelecChannelProtocol {
   // Any thread: queues KEY_MESSAGE with the key's state.
   void SendKeyMessage(int layer, int key);
 
+  // Connection thread: the outbox, sent before the queue.
+  struct OwnMessage {
+    std::uint8_t id = 0;
+    std::uint8_t bytes = 0;
+    std::uint8_t payload[10] = {};
+  };
+  std::size_t OwnCount() const { return m_ownCount; }
+  const OwnMessage& Own(std::size_t index) const { return m_own[index]; }
+  void ClearOwn() { m_ownCount = 0; }
+
   // Test and status view.
   std::int16_t KeyLabel(int layer, int key) const { return m_keys[Index(layer, key)].label; }
   bool ConfigurationRequested() const { return m_configurationRequested; }
@@ -80,7 +92,8 @@ class CDelecChannelProtocol {
   };
   static int Index(int layer, int key) { return layer * kDelecKeysPerLayer + key; }
   std::uint32_t Code() const;
-  bool Queue(std::uint8_t id, const std::uint8_t* payload, std::uint32_t bytes);
+  // Connection thread: into the outbox (the queue when it is full).
+  bool QueueOwn(std::uint8_t id, const std::uint8_t* payload, std::uint32_t bytes);
   void Acknowledge(std::uint8_t sequence, std::uint8_t code);
   void Dispatch(const DelecFrameView& frame);
   // False (warned) when the payload is shorter than `bytes` or names a key outside the tables.
@@ -103,6 +116,8 @@ class CDelecChannelProtocol {
   std::array<KeyConfig, kDelecKeys> m_keys{};          // connection thread
   std::array<std::uint16_t, kDelecKeys> m_lastSignal{};  // connection thread
   std::array<std::atomic<std::uint8_t>, kDelecKeys> m_keyStates{};  // kDelecKeyTalk | kDelecKeyListen
+  std::array<OwnMessage, 64> m_own{};  // a read brings at most 42 frames to acknowledge
+  std::size_t m_ownCount = 0;
   bool m_configurationRequested = false;
   CTimeout m_pingTimer;
   CTimeout m_selectorTimer;  // inactive: no rebuild pending

@@ -142,10 +142,10 @@ void CDelecConnectionHandler::RunConnection() {
     if (woke == SocketWait::Woken) m_wake.Clear();
     if (woke == SocketWait::SocketReady && !ReceiveOnce(receiveTimeout)) break;
     m_protocol.RunTimers();
+    if (!SendOwn(receiveTimeout)) break;
     if (!m_queue.HasMessages()) continue;
     // The wake-ups of what is queued now are consumed before it is sent; a
-    // push after this signals again. So this thread's own pings and
-    // acknowledgements cost no extra turn.
+    // push after this signals again.
     m_wake.Clear();
     if (!SendQueued(receiveTimeout)) break;
   }
@@ -169,9 +169,26 @@ bool CDelecConnectionHandler::ReceiveOnce(CTimeout& receiveTimeout) {
   return true;
 }
 
+bool CDelecConnectionHandler::SendFrame(std::uint8_t id, const std::uint8_t* payload, std::size_t bytes,
+                                        const CTimeout& receiveTimeout) {
+  std::uint8_t frame[kDelecMaxFrameBytes];
+  const bool ack = id == kDelecAcknowledge;
+  if (!ack) m_sequence = NextDelecSequence(m_sequence);
+  const std::size_t length = EncodeDelecFrame(ack ? 0 : m_sequence, id, payload, bytes, frame, sizeof frame);
+  return length == 0 || SendAll(frame, static_cast<int>(length), receiveTimeout);
+}
+
+bool CDelecConnectionHandler::SendOwn(const CTimeout& receiveTimeout) {
+  for (std::size_t i = 0; i < m_protocol.OwnCount(); ++i) {
+    const CDelecChannelProtocol::OwnMessage& own = m_protocol.Own(i);
+    if (!SendFrame(own.id, own.payload, own.bytes, receiveTimeout)) return false;
+  }
+  m_protocol.ClearOwn();
+  return true;
+}
+
 bool CDelecConnectionHandler::SendQueued(const CTimeout& receiveTimeout) {
   std::uint8_t queued[kLegacyFrameHeadBytes + kDelecMaxFrameBytes];
-  std::uint8_t frame[kDelecMaxFrameBytes];
   while (m_queue.HasMessages()) {
     int written = 0;
     m_queue.PopFrame(FrameForm::Legacy, queued, sizeof queued, &written);
@@ -179,13 +196,9 @@ bool CDelecConnectionHandler::SendQueued(const CTimeout& receiveTimeout) {
       m_queue.DropFront();  // larger than any frame: never sent
       continue;
     }
-    const auto id = static_cast<std::uint8_t>(GetLe16(queued));
-    const bool ack = id == kDelecAcknowledge;
-    if (!ack) m_sequence = NextDelecSequence(m_sequence);
-    const std::size_t bytes = EncodeDelecFrame(ack ? 0 : m_sequence, id, queued + kLegacyFrameHeadBytes,
-                                               static_cast<std::size_t>(written) - kLegacyFrameHeadBytes, frame,
-                                               sizeof frame);
-    if (bytes != 0 && !SendAll(frame, static_cast<int>(bytes), receiveTimeout)) return false;
+    if (!SendFrame(static_cast<std::uint8_t>(GetLe16(queued)), queued + kLegacyFrameHeadBytes,
+                   static_cast<std::size_t>(written) - kLegacyFrameHeadBytes, receiveTimeout))
+      return false;
   }
   return true;
 }

@@ -73,8 +73,10 @@ class CDelecConnectionHandler final : public CThread {
   void EndConnection();
   // Receives once; false when the connection ended.
   bool ReceiveOnce(CTimeout& receiveTimeout);
-  // Frames and sends every queued message; false when the connection ended.
+  // Frames and sends the outbox, or every queued message; false when the connection ended.
+  bool SendOwn(const CTimeout& receiveTimeout);
   bool SendQueued(const CTimeout& receiveTimeout);
+  bool SendFrame(std::uint8_t id, const std::uint8_t* payload, std::size_t bytes, const CTimeout& receiveTimeout);
   bool SendAll(const std::uint8_t* data, int bytes, const CTimeout& receiveTimeout);
   void SetPanelLabelDisabled(bool disabled);
   std::uint32_t Code() const;
