@@ -148,7 +148,12 @@ void CMatrixSim::Run() {
     fds.push_back({m_wakePipe[0], POLLIN, 0});
     {
       std::lock_guard lock(m_mutex);
-      for (const Channel& channel : m_channels) {
+      for (Channel& channel : m_channels) {
+        if (channel.refused && channel.listener >= 0) {
+          ::close(channel.listener);
+          channel.listener = -1;
+          Changed();
+        }
         fds.push_back({channel.listener, POLLIN, 0});
         fds.push_back({channel.connection, POLLIN, 0});  // -1 is skipped by poll
       }
@@ -310,11 +315,13 @@ bool CMatrixSim::SendRaw(int channel, const std::vector<std::uint8_t>& bytes) {
 
 void CMatrixSim::Refuse(int channel) {
   Drop(channel);
-  std::lock_guard lock(m_mutex);
+  std::unique_lock lock(m_mutex);
   if (channel < 0 || channel >= static_cast<int>(m_channels.size())) return;
   Channel& entry = m_channels[static_cast<std::size_t>(channel)];
-  if (entry.listener >= 0) ::close(entry.listener);
-  entry.listener = -1;
+  entry.refused = true;
+  const char byte = 1;
+  (void)!::write(m_wakePipe[1], &byte, 1);
+  m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return entry.listener < 0; });
 }
 
 void CMatrixSim::Drop(int channel) {

@@ -70,6 +70,7 @@ class CMatrixSim {
     int listener = -1;
     int connection = -1;
     int accepted = 0;
+    bool refused = false;  // the receive thread closes the listener (a socket closed under its poll would live on)
     std::uint8_t sequence = 0;
     std::vector<std::uint8_t> pending;  // bytes of a frame not complete yet
   };
