@@ -15,6 +15,7 @@
 #include "server/session/CDataProcessingThread.h"
 #include "server/link/CListeningThread.h"
 #include "server/app/CStandInThread.h"
+#include "server/links/CDelecTrunkingThread.h"
 #include "server/app/ServerThreads.h"
 #include "server/links/CGeoMappingThread.h"
 #include "server/web/CWebServerThread.h"

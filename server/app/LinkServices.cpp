@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "server/app/ISnmpTrapLink.h"
 #include "server/links/CGeoMappingPositions.h"
+#include "server/links/CDelecLink.h"
 
 namespace orun {
 
@@ -36,17 +37,6 @@ class CTelexTrunkStandIn final : public ITelexTrunkLink {
   void SendTrunkDeallocationRequest(const RemoteFunction&, std::uint8_t, int, std::uint8_t) override {}
   void SendBusyNotification(int, int, int) override {}
   void CheckRemotePartyLine(int, int, int) override {}
-};
-
-class CDelecStandIn final : public IDelecLink {
- public:
-  void SetTalkListen(int client, TalkListenAction action, int labelId) override {
-    TraceInfo(TraceCode(kTraceDelecTrunking), "[Delec] Talk/listen request (Client: %d, Action: %d, Label ID: %d)", client,
-              static_cast<int>(action), labelId);
-  }
-  void DeactivateTalk(int, int, int) override {}
-  void DeactivateListen(int, int, int) override {}
-  void ReleaseListen(int, int, int) override {}
 };
 
 class CPresenceLinks final : public IPresenceLinks {
@@ -81,10 +71,7 @@ ITelexTrunkLink& TelexTrunkLink() {
   return link;
 }
 
-IDelecLink& DelecLink() {
-  static CDelecStandIn link;
-  return link;
-}
+IDelecLink& DelecLink() { return ProcessDelecLink(); }
 
 IPresenceLinks& PresenceLinks() { return Presence(); }
 

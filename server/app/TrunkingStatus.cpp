@@ -1,10 +1,27 @@
 #include "server/app/TrunkingStatus.h"
 
+#include "server/app/CServerThreadSet.h"
+
 namespace orun {
 
+namespace {
+
+// Telex answers "not configured" until its trunk thread is built; Delec
+// answers from the running trunking thread, "not configured" while none runs.
+class CProcessTrunkingStatus final : public ITrunkingStatus {
+ public:
+  TrunkingFigures Telex() const override { return {}; }
+  TrunkingFigures Delec() const override {
+    const CDelecTrunkingThread* thread = DelecTrunkingThread().load(std::memory_order_acquire);
+    return thread ? thread->Figures() : TrunkingFigures{};
+  }
+};
+
+}  // namespace
+
 const ITrunkingStatus& ProcessTrunkingStatus() {
-  static const CNoTrunkingStatus standIn;
-  return standIn;
+  static const CProcessTrunkingStatus status;
+  return status;
 }
 
 }  // namespace orun

@@ -1,7 +1,7 @@
 #pragma once
 // The trunk links' figures as the status reports show them: the Telex
-// trunk master link and the Delec links. The trunk threads answer them once
-// they are built; until then the stand-in answers "not configured".
+// trunk master link and the Delec links. The Delec trunking thread answers
+// its own; the Telex link answers "not configured" until it is built.
 //
 // Threads: any thread; implementations read their own atomics.
 #include <cstdint>
@@ -12,8 +12,8 @@ enum class TrunkingState : std::uint8_t { NotConfigured = 1, OffLine = 2, OnLine
 
 struct TrunkingFigures {
   TrunkingState state = TrunkingState::NotConfigured;
-  std::uint8_t inUse = 0;    // Telex: trunk ports in use; Delec: links connected
-  std::uint8_t defined = 0;  // Telex: trunk ports defined; Delec: links running
+  std::uint8_t inUse = 0;    // Telex: trunk ports in use; Delec: channel connections established
+  std::uint8_t defined = 0;  // Telex: trunk ports defined; Delec: channel threads running
 };
 
 class ITrunkingStatus {
@@ -30,7 +30,7 @@ class CNoTrunkingStatus final : public ITrunkingStatus {
   TrunkingFigures Delec() const override { return {}; }
 };
 
-// The process's trunk figures (the stand-in until the trunk threads answer).
+// The process's trunk figures.
 const ITrunkingStatus& ProcessTrunkingStatus();
 
 }  // namespace orun

@@ -20,7 +20,11 @@ bool SetAndFlag(CBitSet& set, std::atomic<std::uint8_t>& changed, int index, boo
 
 }  // namespace
 
-bool CSessionTables::SetOnline(int client, bool online) { return SetAndFlag(m_online, m_onlineChanged, client, online); }
+bool CSessionTables::SetOnline(int client, bool online) {
+  if (!SetAndFlag(m_online, m_onlineChanged, client, online)) return false;
+  if (OnlineChangeHook hook = m_onlineHook.load(std::memory_order_acquire)) hook(client, online);
+  return true;
+}
 
 bool CSessionTables::IsOnline(int client) const {
   return IsClientIndex(client) && m_online.TestBit(static_cast<std::uint16_t>(client));

@@ -33,6 +33,11 @@ class CSessionTables {
   // Sets or clears the client; true (and the changed flag raised) when the
   // bit really changed. A client outside 0..999 changes nothing.
   bool SetOnline(int client, bool online);
+  // Called after every real change of a client's online bit, on the
+  // changing thread (nullptr: none). A plain function, so it never outlives
+  // what it reaches.
+  using OnlineChangeHook = void (*)(int client, bool online);
+  void SetOnlineChangeHook(OnlineChangeHook hook) { m_onlineHook.store(hook, std::memory_order_release); }
   bool IsOnline(int client) const;
   // Read and cleared by data processing.
   std::atomic<std::uint8_t>& OnlineChanged() { return m_onlineChanged; }
@@ -69,6 +74,7 @@ class CSessionTables {
  private:
   CBitSet m_online{kMaxClients};
   std::atomic<std::uint8_t> m_onlineChanged{0};
+  std::atomic<OnlineChangeHook> m_onlineHook{nullptr};
   CBitSet m_remoteSystems{kMaxClients};
   std::atomic<std::uint8_t> m_remoteSystemsChanged{0};
   CSelectorStateTable m_talkStates;

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
 
 #include "common/base/LittleEndian.h"
 #include "common/net/CMessageFifo.h"
 #include "common/net/ClientServerMessages.h"
+#include "common/records/LabelRecord.h"
+#include "platform/Text.h"
 #include "platform/Clock.h"
 
 namespace orun {
@@ -58,9 +64,38 @@ bool CStationMessages::WaitForLoginTurn(int timeoutMs) {
 
 namespace {
 constexpr std::uint16_t kFirstConfigurationRecordId = 2000, kLastConfigurationRecordId = 2099;
+
+// What a few panel messages carry, on a line of its own before the message's:
+// "call notification on|off LABEL", "selectors: LABEL/TYPE ..." and
+// "label LABEL: NAME" (the long external name).
+void EchoContent(CStationOutput& out, const StationMessage& message) {
+  const std::uint16_t id = message.id;
+  const std::uint8_t* p = message.payload.data();
+  const std::size_t length = message.payload.size();
+  if ((id == Id(MessageId::DESKSET_CALL_NOTIFICATION_ON) || id == Id(MessageId::DESKSET_CALL_NOTIFICATION_OFF)) &&
+      length >= 2) {
+    out.Line("call notification %s %u", id == Id(MessageId::DESKSET_CALL_NOTIFICATION_ON) ? "on" : "off",
+             static_cast<unsigned>(GetLe16(p)));
+  } else if (id == Id(MessageId::CONFIGURATION_DATA_SELECTOR_ASSIGNMENTS) && length >= 28) {
+    const int count = static_cast<std::int16_t>(GetLe16(p + 24));
+    std::string entries;
+    for (int i = 0; i < count && 28 + 10 * static_cast<std::size_t>(i + 1) <= length; ++i) {
+      const std::uint8_t* entry = p + 28 + 10 * i;
+      entries += " " + std::to_string(static_cast<std::int16_t>(GetLe16(entry))) + "/" + std::to_string(entry[2]);
+    }
+    out.Line("selectors:%s", entries.c_str());
+  } else if (id == Id(MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE) && length == sizeof(tagLabelInfo)) {
+    tagLabelInfo record;
+    std::memcpy(&record, p, sizeof record);
+    std::u16string_view name(record.externalNameLong, std::size(record.externalNameLong));
+    name = name.substr(0, name.find(u'\0'));
+    out.Line("label %u: %s", static_cast<unsigned>(message.parameter), Utf16ToUtf8(name).c_str());
+  }
+}
 }  // namespace
 
 void CStationMessages::Echo(const StationMessage& message) {
+  EchoContent(*m_echo, message);
   const std::uint16_t id = message.id;
   if (id == Id(MessageId::LABEL_VOICE_ACTIVITY_INDICATION) && message.payload.size() == sizeof(LabelVoiceActivityPayload)) {
     const std::uint8_t* p = message.payload.data();
