@@ -37,6 +37,11 @@ void CHttpWorkerPool::shutdown() {
   for (std::thread& thread : m_threads) thread.join();
 }
 
+std::size_t CHttpWorkerPool::IdleWorkers() {
+  std::lock_guard lock(m_mutex);
+  return m_idle.size();
+}
+
 void CHttpWorkerPool::Run(Worker& worker) {
   std::unique_lock lock(m_mutex);
   for (;;) {

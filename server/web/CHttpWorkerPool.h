@@ -33,6 +33,9 @@ class CHttpWorkerPool final : public httplib::TaskQueue {
 
   void enqueue(std::function<void()> job) override;
   void shutdown() override;
+  std::size_t Workers() const { return m_workers.size(); }
+  // Workers waiting for a job, from any thread.
+  std::size_t IdleWorkers();
 
  private:
   struct Worker {

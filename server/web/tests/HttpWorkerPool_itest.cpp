@@ -1,7 +1,7 @@
-// Which workers serve the HTTP server's connections: one request after
-// another keeps to the same few threads (each thread that serves makes its
-// stack and allocator arena resident), while a burst is served at once and
-// jobs beyond the workers wait their turn.
+// Which workers serve the HTTP server's connections: requests one after
+// another, each once the last is done, keep to one thread (each thread that
+// serves makes its stack and allocator arena resident), while a burst is
+// served at once and jobs beyond the workers wait their turn.
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -41,46 +41,60 @@ class CArrivals {
 
 class HttpWorkers : public ::testing::Test {
  protected:
+  static constexpr int kBurst = 12;
+
   HttpWorkers() {
     server.Get("/thread", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(std::to_string(syscall(SYS_gettid)), "text/plain");
     });
+    server.Get("/together", [this](const httplib::Request&, httplib::Response& response) {
+      response.status = arrivals.ArriveAndWait() ? 200 : 504;
+    });
+    // The server's own pool, kept in view.
+    server.new_task_queue = [this, make = server.new_task_queue] {
+      httplib::TaskQueue* made = make();
+      pool = dynamic_cast<CHttpWorkerPool*>(made);
+      return made;
+    };
     port = server.bind_to_any_port("127.0.0.1");
+    server.PrepareRequestHandling();
     serving = std::thread([this] { server.listen_after_bind(); });
-    EXPECT_TRUE(test::WaitFor([this] { return server.is_running(); }));
+    EXPECT_TRUE(test::WaitFor([this] { return server.is_running() && pool != nullptr; }));
   }
   ~HttpWorkers() override {
     server.stop();
     serving.join();
   }
 
+  CArrivals arrivals{kBurst};
+  std::atomic<CHttpWorkerPool*> pool{nullptr};
   CGuardedHttpServer server{HttpConnectionLimits{}, nullptr};
   int port = 0;
   std::thread serving;
 };
 
-TEST_F(HttpWorkers, OneConnectionAfterAnotherIsServedByTheSameFewThreads) {
+TEST_F(HttpWorkers, OneConnectionAfterAnotherIsServedByTheSameThread) {
   ASSERT_GT(port, 0);
+  CHttpWorkerPool& workers = *pool.load();
+  const std::size_t all = workers.Workers();
+  ASSERT_TRUE(test::WaitFor([&] { return workers.IdleWorkers() == all; }));
   std::set<std::string> threads;
-  for (int i = 0; i < 40; ++i) {
-    httplib::Client client("127.0.0.1", port);  // a new connection for each request
-    const auto answer = client.Get("/thread");
-    ASSERT_TRUE(answer) << "request " << i;
-    ASSERT_EQ(answer->status, 200);
-    threads.insert(answer->body);
+  for (int i = 0; i < 20; ++i) {
+    {
+      httplib::Client client("127.0.0.1", port);  // a new connection for each request
+      const auto answer = client.Get("/thread");
+      ASSERT_TRUE(answer) << "request " << i;
+      ASSERT_EQ(answer->status, 200);
+      threads.insert(answer->body);
+    }
+    // Once the connection is closed and its worker idle again, that worker takes the next.
+    ASSERT_TRUE(test::WaitFor([&] { return workers.IdleWorkers() == all; }));
   }
-  // The worker that served the last connection may still be closing it when
-  // the next arrives; beyond that, the idle workers are never woken.
-  EXPECT_LE(threads.size(), 4u);
+  EXPECT_EQ(threads.size(), 1u);
 }
 
 TEST_F(HttpWorkers, ABurstOfConnectionsIsServedAtOnce) {
   ASSERT_GT(port, 0);
-  constexpr int kBurst = 12;
-  CArrivals arrivals(kBurst);
-  server.Get("/together", [&](const httplib::Request&, httplib::Response& response) {
-    response.status = arrivals.ArriveAndWait() ? 200 : 504;
-  });
   std::atomic<int> together{0};
   std::vector<std::thread> clients;
   for (int i = 0; i < kBurst; ++i)
