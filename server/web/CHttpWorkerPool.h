@@ -8,9 +8,10 @@
 // much per worker over minutes of light load. A burst still finds every
 // worker; a connection that finds none waits in order for the first free one.
 //
-// Threads: Enqueue and Shutdown on the server's threads (the listener's loop,
-// its owner); jobs run on the workers. Everything below m_mutex is guarded
-// by it. Shutdown runs the jobs already queued, then joins the workers.
+// Threads: enqueue and shutdown on the server's threads (the listener's
+// loop, its owner); jobs run on the workers. Everything below m_mutex is
+// guarded by it. shutdown runs the jobs already queued, then joins the
+// workers; the destructor does it when nobody did.
 #include <httplib.h>
 
 #include <condition_variable>
@@ -40,7 +41,7 @@ class CHttpWorkerPool final : public httplib::TaskQueue {
  private:
   struct Worker {
     std::condition_variable wake;
-    std::function<void()> job;  // set by Enqueue for this worker alone
+    std::function<void()> job;  // set by enqueue for this worker alone
   };
 
   void Run(Worker& worker);
