@@ -75,6 +75,7 @@ class HttpWorkers : public ::testing::Test {
 
 TEST_F(HttpWorkers, OneConnectionAfterAnotherIsServedByTheSameThread) {
   ASSERT_GT(port, 0);
+  ASSERT_NE(pool.load(), nullptr);
   CHttpWorkerPool& workers = *pool.load();
   const std::size_t all = workers.Workers();
   ASSERT_TRUE(test::WaitFor([&] { return workers.IdleWorkers() == all; }));
