@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "server/web/CDeadlineStream.h"
+#include "server/web/CHttpWorkerPool.h"
 
 namespace orun {
 namespace {
@@ -54,7 +55,7 @@ class CTextStream final : public httplib::Stream {
 CGuardedHttpServer::CGuardedHttpServer(const HttpConnectionLimits& limits, const CTlsServerContext* tls)
     : m_limits(limits), m_tls(tls), m_admission(limits.perAddress, limits.inAll) {
   const std::size_t workers = limits.inAll + 8;
-  new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  new_task_queue = [workers] { return new CHttpWorkerPool(workers); };
 }
 
 bool CGuardedHttpServer::is_valid() const { return m_tls == nullptr || m_tls->Context() != nullptr; }

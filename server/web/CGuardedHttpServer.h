@@ -8,9 +8,9 @@
 // requests and routes them as configured on this object.
 //
 // Threads: configured and started by the owner; connections are served on
-// the workers of the task queue it makes, one worker per connection, so
-// there are more workers than admitted connections and a refusal always
-// finds one.
+// the workers of the task queue it makes (CHttpWorkerPool), one worker per
+// connection, so there are more workers than admitted connections and a
+// refusal always finds one.
 #include <httplib.h>
 
 #include "server/web/CConnectionAdmission.h"
