@@ -112,6 +112,4 @@ IPresenceLinks& PresenceLinks() { return Presence(); }
 
 void SetClientTrapLink(ISnmpTrapLink* link) { Presence().SetTrapLink(link); }
 
-void CleanUpRepro() {}
-
 }  // namespace orun
