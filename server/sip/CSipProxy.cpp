@@ -261,6 +261,8 @@ void CSipProxy::Forward(const sip_msg* msg, bool popRoute, std::uint64_t nowMs) 
       if (!ack) (void)sip_reply(stack, msg, 480, "Temporarily Unavailable");
       return;
     }
+  } else if (ack && IsOurUri(m_context, host, msg->uri.port)) {
+    return;  // the ACK of a final answer we gave ourselves
   } else {
     targets.push_back({requestUri, requestUri});
   }

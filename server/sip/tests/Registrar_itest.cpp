@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server/sip/CRegistrationDatabase.h"
+#include "server/sip/CRepro.h"
+#include "server/sip/Repro.h"
+#include "server/sip/tests/SippPeer.h"
+#include "server/sip/tests/SipScenarios.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/UdpTestPeer.h"
+
+namespace orun {
+namespace {
+
+using test::CSippPeer;
+using test::RegisterSteps;
+
+// The registrar thread on a free loopback port, with alice and bob as users
+// of the domains 127.0.0.1 and sip.test.
+class Registrar : public ::testing::Test {
+ protected:
+  void Start(bool authentication) {
+    ReproSettings& settings = Repro().Settings();
+    settings.databasePath = folder.Path();
+    settings.serverAddress = "127.0.0.1";
+    settings.sipDomainName = "sip.test";
+    settings.natAddress.clear();
+    settings.sipPort = port;
+    settings.domainAuthentication = authentication;
+    ASSERT_EQ(PrepareRegistrarDatabase(), 0);
+    ASSERT_TRUE(StartRegistrar());
+    ASSERT_TRUE(AddRegistrarUser("alice", "secret-a", "Alice"));
+    ASSERT_TRUE(AddRegistrarUser("bob", "secret-b", "Bob"));
+  }
+  void TearDown() override {
+    StopRepro();
+    Repro().Stop();
+    DeleteRegistrarDatabase();
+  }
+
+  // Runs a scenario from a fresh local port; SIPp's exit status.
+  int Run(const std::string& name, const std::string& scenario, const std::vector<std::string>& extra,
+          std::uint16_t localPort = 0) {
+    CSippPeer peer(folder.Path(), name);
+    peer.Start(scenario, port, localPort != 0 ? localPort : test::FreeUdpPort(), extra);
+    const int status = peer.Wait();
+    if (status != 0) ADD_FAILURE() << name << ":\n" << peer.Log();
+    return status;
+  }
+
+  std::vector<SipBinding> BindingsOf(const std::string& addressOfRecord) {
+    CRegistrationDatabase* database = GetInMemoryRegistrationDatabasePtr();
+    return database != nullptr ? database->Bindings(addressOfRecord) : std::vector<SipBinding>{};
+  }
+
+  test::CTempFolder folder;
+  std::uint16_t port = test::FreeUdpPort();
+};
+
+TEST_F(Registrar, RegistersWithDigestRefusesWrongPasswordsAndForgetsOnExpiresZero) {
+  Start(true);
+  const std::vector<std::string> alice = {"-s", "alice", "-au", "alice", "-ap", "secret-a"};
+  const std::uint16_t contactPort = test::FreeUdpPort();
+  const std::string contact = "sip:alice@127.0.0.1:" + std::to_string(contactPort);
+
+  EXPECT_EQ(Run("register", test::RegisterScenario({}), alice, contactPort), 0);
+  std::vector<SipBinding> bound = BindingsOf("alice@127.0.0.1");
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].contact, contact);
+  EXPECT_EQ(bound[0].registrationId, 1u);
+  TakeRegistrationSnapshot();
+  const SipRegistrationBlock* changes = GetRegistrationChanges();
+  ASSERT_EQ(changes->count, 1);
+  EXPECT_STREQ(changes->records[0].addressOfRecord, "alice@127.0.0.1");
+  EXPECT_GT(changes->records[0].secondsLeft, 55u);
+
+  // A refresh, a To-tag and the domain's realm are all accepted; the
+  // refresh is no change.
+  RegisterSteps refresh;
+  refresh.expires = 120;
+  refresh.toTag = true;
+  EXPECT_EQ(Run("refresh", test::RegisterScenario(refresh), alice, contactPort), 0);
+  EXPECT_EQ(BindingsOf("alice@127.0.0.1").size(), 1u);
+  TakeRegistrationSnapshot();
+  EXPECT_EQ(GetRegistrationChanges()->count, 0);
+  RegisterSteps domain;
+  domain.domain = "sip.test";
+  EXPECT_EQ(Run("domain", test::RegisterScenario(domain), alice, contactPort), 0);
+  EXPECT_EQ(BindingsOf("alice@sip.test").size(), 1u);
+
+  // The wrong password, and another user's password, are challenged again.
+  RegisterSteps refused;
+  refused.finalCode = 401;
+  EXPECT_EQ(Run("wrong", test::RegisterScenario(refused), {"-s", "alice", "-au", "alice", "-ap", "nope"}), 0);
+  EXPECT_EQ(Run("other", test::RegisterScenario(refused), {"-s", "carol", "-au", "carol", "-ap", "x"}), 0);
+  EXPECT_TRUE(BindingsOf("carol@127.0.0.1").empty());
+
+  RegisterSteps remove;
+  remove.expires = 0;
+  EXPECT_EQ(Run("unregister", test::RegisterScenario(remove), alice, contactPort), 0);
+  EXPECT_TRUE(BindingsOf("alice@127.0.0.1").empty());
+}
+
+TEST_F(Registrar, TakesAnyRegistrationOfItsDomainsWithAuthenticationOff) {
+  Start(false);
+  RegisterSteps open;
+  open.challenged = false;
+  EXPECT_EQ(Run("open", test::RegisterScenario(open), {"-s", "anyone"}), 0);
+  EXPECT_EQ(BindingsOf("anyone@127.0.0.1").size(), 1u);
+  RegisterSteps foreign = open;
+  foreign.domain = "elsewhere.test";
+  foreign.finalCode = 403;
+  EXPECT_EQ(Run("foreign", test::RegisterScenario(foreign), {"-s", "anyone"}), 0);
+}
+
+TEST_F(Registrar, ProxiesACallWithRecordRouteSoAckAndByePassTheServer) {
+  Start(true);
+  const std::uint16_t bobPort = test::FreeUdpPort();
+  EXPECT_EQ(Run("bob-register", test::RegisterScenario({}), {"-s", "bob", "-au", "bob", "-ap", "secret-b"}, bobPort), 0);
+
+  CSippPeer bob(folder.Path(), "bob");
+  bob.Start(test::AnsweringCallee(port), port, bobPort, {});
+  EXPECT_EQ(Run("caller", test::CallerScenario("bob", port), {}), 0);
+  EXPECT_EQ(bob.Wait(), 0) << bob.Log();
+}
+
+TEST_F(Registrar, ForksToEveryContactAndCancelsTheLoser) {
+  Start(true);
+  const std::vector<std::string> credentials = {"-s", "bob", "-au", "bob", "-ap", "secret-b"};
+  const std::uint16_t winnerPort = test::FreeUdpPort();
+  const std::uint16_t loserPort = test::FreeUdpPort();
+  EXPECT_EQ(Run("register-1", test::RegisterScenario({}), credentials, winnerPort), 0);
+  EXPECT_EQ(Run("register-2", test::RegisterScenario({}), credentials, loserPort), 0);
+  ASSERT_EQ(BindingsOf("bob@127.0.0.1").size(), 2u);
+
+  CSippPeer loser(folder.Path(), "loser");
+  loser.Start(test::CancelledCallee(), port, loserPort, {});
+  CSippPeer winner(folder.Path(), "winner");
+  winner.Start(test::AnsweringCallee(port), port, winnerPort, {});
+  EXPECT_EQ(Run("caller", test::CallerScenario("bob", port), {}), 0);
+  EXPECT_EQ(winner.Wait(), 0) << winner.Log();
+  EXPECT_EQ(loser.Wait(), 0) << loser.Log();
+}
+
+TEST_F(Registrar, SurvivesMalformedDatagramsAndRegistersNothingFromThem) {
+  Start(false);
+  const std::string valid =
+      "REGISTER sip:127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK1\r\n"
+      "From: <sip:eve@127.0.0.1>;tag=1\r\nTo: <sip:eve@127.0.0.1>\r\nCall-ID: c1\r\nCSeq: 1 REGISTER\r\n"
+      "Contact: <sip:eve@127.0.0.1:9>\r\nContent-Length: 0\r\n\r\n";
+  std::mt19937 random(20261216);
+  SCOPED_TRACE("seed 20261216");
+  test::CUdpTestPeer peer;
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<std::uint8_t> bytes(valid.begin(), valid.end());
+    if (i % 2 == 0) {
+      // Cut and damaged copies of a valid request: a header torn apart, a
+      // byte changed, the request cut short.
+      bytes.resize(1 + random() % bytes.size());
+      for (int k = 0; k < 3; ++k) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+      if (bytes.size() == valid.size() && std::string(bytes.begin(), bytes.end()) == valid) continue;
+    } else {
+      bytes.resize(1 + random() % 600);
+      for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+    }
+    peer.SendTo(port, bytes);
+  }
+  // The loop still serves: a real registration after the flood is taken.
+  RegisterSteps open;
+  open.challenged = false;
+  EXPECT_EQ(Run("after", test::RegisterScenario(open), {"-s", "alice"}), 0);
+  CRegistrationDatabase* database = GetInMemoryRegistrationDatabasePtr();
+  ASSERT_NE(database, nullptr);
+  for (const SipBinding& binding : database->Bindings("alice@127.0.0.1")) EXPECT_EQ(binding.user, "alice");
+  EXPECT_EQ(database->Size(), 1u) << "a damaged datagram was registered";
+}
+
+}  // namespace
+}  // namespace orun

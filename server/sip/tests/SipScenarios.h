@@ -1,0 +1,116 @@
+#pragma once
+// SIPp scenarios of the registrar and proxy tests: a registration (with a
+// digest answer when challenged), a caller that follows Record-Route, and
+// callees that answer or are cancelled.
+#include <cstdint>
+#include <string>
+
+namespace orun::test {
+
+struct RegisterSteps {
+  std::string domain = "[remote_ip]";  // host of From and To
+  int expires = 60;
+  bool toTag = false;
+  bool challenged = true;
+  int finalCode = 200;
+};
+
+inline std::string RegisterRequest(const RegisterSteps& steps, int cseq, bool withAuthentication) {
+  return "<send retrans=\"500\"><![CDATA[\n"
+         "REGISTER sip:" + steps.domain + " SIP/2.0\n"
+         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+         "From: <sip:[service]@" + steps.domain + ">;tag=[pid]reg[call_number]\n"
+         "To: <sip:[service]@" + steps.domain + ">" + (steps.toTag ? ";tag=stray" : "") + "\n"
+         "Call-ID: [call_id]\n"
+         "CSeq: " + std::to_string(cseq) + " REGISTER\n"
+         "Contact: <sip:[service]@[local_ip]:[local_port]>;reg-id=1\n" +
+         (withAuthentication ? "[authentication]\n" : "") +
+         "Expires: " + std::to_string(steps.expires) + "\n"
+         "Max-Forwards: 70\n"
+         "Content-Length: 0\n\n]]></send>\n";
+}
+
+inline std::string RegisterScenario(const RegisterSteps& steps) {
+  std::string scenario = RegisterRequest(steps, 1, false);
+  if (steps.challenged) {
+    scenario += "<recv response=\"401\" auth=\"true\"/>\n" + RegisterRequest(steps, 2, true);
+  }
+  return scenario + "<recv response=\"" + std::to_string(steps.finalCode) + "\"/>\n";
+}
+
+inline const char* kSdp =
+    "v=0\n"
+    "o=- 1 1 IN IP4 [local_ip]\n"
+    "s=-\n"
+    "c=IN IP4 [local_ip]\n"
+    "t=0 0\n"
+    "m=audio [media_port] RTP/AVP 0\n";
+
+inline std::string InDialogRequest(const std::string& method, int cseq) {
+  // An ACK is never answered, so never sent again.
+  return std::string(method == "ACK" ? "<send>" : "<send retrans=\"500\">") + "<![CDATA[\n" + method + " [next_url] SIP/2.0\n"
+         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+         "From: <sip:carol@example.invalid>;tag=[pid]caller[call_number]\n"
+         "[last_To:]\n"
+         "[routes]\n"
+         "Call-ID: [call_id]\n"
+         "CSeq: " + std::to_string(cseq) + " " + method + "\n"
+         "Contact: <sip:carol@[local_ip]:[local_port]>\n"
+         "Max-Forwards: 70\n"
+         "Content-Length: 0\n\n]]></send>\n";
+}
+
+// Calls callee@127.0.0.1:serverPort through the proxy, then ACK and BYE on
+// the recorded route.
+inline std::string CallerScenario(const std::string& callee, std::uint16_t serverPort) {
+  return "<send retrans=\"500\"><![CDATA[\n"
+         "INVITE sip:" + callee + "@127.0.0.1:" + std::to_string(serverPort) + " SIP/2.0\n"
+         "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+         "From: <sip:carol@example.invalid>;tag=[pid]caller[call_number]\n"
+         "To: <sip:" + callee + "@127.0.0.1:" + std::to_string(serverPort) + ">\n"
+         "Call-ID: [call_id]\n"
+         "CSeq: 1 INVITE\n"
+         "Contact: <sip:carol@[local_ip]:[local_port]>\n"
+         "Max-Forwards: 70\n"
+         "Content-Type: application/sdp\n"
+         "Content-Length: [len]\n\n" + kSdp + "]]></send>\n"
+         "<recv response=\"100\" optional=\"true\"/>\n"
+         "<recv response=\"180\" optional=\"true\"/>\n"
+         "<recv response=\"200\" rrs=\"true\"/>\n" +
+         InDialogRequest("ACK", 1) + InDialogRequest("BYE", 2) + "<recv response=\"200\"/>\n";
+}
+
+inline std::string Response(const std::string& status, const std::string& cseq, bool withSdp) {
+  return "<send><![CDATA[\nSIP/2.0 " + status + "\n"
+         "[last_Via:]\n"
+         "[last_From:]\n"
+         "[last_To:];tag=[pid]callee[call_number]\n"
+         "[last_Call-ID:]\n" +
+         (cseq.empty() ? "[last_CSeq:]\n" : "CSeq: " + cseq + "\n") +
+         "[last_Record-Route:]\n"
+         "Contact: <sip:[local_ip]:[local_port]>\n" +
+         (withSdp ? std::string("Content-Type: application/sdp\nContent-Length: [len]\n\n") + kSdp
+                  : std::string("Content-Length: 0\n\n")) +
+         "]]></send>\n";
+}
+
+// Answers an INVITE that carries our Record-Route (the domain sip.test),
+// then takes ACK and BYE.
+inline std::string AnsweringCallee(std::uint16_t serverPort) {
+  return "<recv request=\"INVITE\"><action><ereg regexp=\"sip:sip\\.test:" + std::to_string(serverPort) +
+         ";lr\" search_in=\"hdr\" header=\"Record-Route:\" check_it=\"true\" assign_to=\"route\"/>"
+         "<log message=\"route [$route]\"/></action></recv>\n" +
+         Response("200 OK", "", true) +
+         "<recv request=\"ACK\"/>\n"
+         "<recv request=\"BYE\"/>\n" +
+         Response("200 OK", "", false);
+}
+
+// Rings, then is cancelled: 200 to the CANCEL, 487 to the INVITE.
+inline std::string CancelledCallee() {
+  return "<recv request=\"INVITE\"/>\n" + Response("180 Ringing", "", false) +
+         "<recv request=\"CANCEL\"/>\n" + Response("200 OK", "", false) +
+         Response("487 Request Terminated", "1 INVITE", false) + "<recv request=\"ACK\"/>\n";
+}
+
+}  // namespace orun::test
