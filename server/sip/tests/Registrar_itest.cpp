@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "server/app/ISipService.h"
 #include "server/sip/CRegistrationDatabase.h"
 #include "server/sip/CRepro.h"
 #include "server/sip/Repro.h"
@@ -11,6 +12,7 @@
 #include "server/sip/tests/SipScenarios.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/UdpTestPeer.h"
 
 namespace orun {
@@ -77,6 +79,7 @@ TEST_F(Registrar, RegistersWithDigestRefusesWrongPasswordsAndForgetsOnExpiresZer
   ASSERT_EQ(changes->count, 1);
   EXPECT_STREQ(changes->records[0].addressOfRecord, "alice@127.0.0.1");
   EXPECT_GT(changes->records[0].secondsLeft, 55u);
+  EXPECT_EQ(SipService().CopyRegistrations().length, kSipRegistrationsHeadBytes + kSipRegistrationEntryBytes);
 
   // A refresh, a To-tag and the domain's realm are all accepted; the
   // refresh is no change.
@@ -126,6 +129,64 @@ TEST_F(Registrar, ProxiesACallWithRecordRouteSoAckAndByePassTheServer) {
   bob.Start(test::AnsweringCallee(port), port, bobPort, {});
   EXPECT_EQ(Run("caller", test::CallerScenario("bob", port), {}), 0);
   EXPECT_EQ(bob.Wait(), 0) << bob.Log();
+
+  // A caller of our own domain proves who it is first.
+  CSippPeer again(folder.Path(), "bob-again");
+  again.Start(test::AnsweringCallee(port), port, bobPort, {});
+  EXPECT_EQ(Run("alice-calls", test::CallerScenario("bob", port, "alice@127.0.0.1", true),
+                {"-au", "alice", "-ap", "secret-a"}),
+            0);
+  EXPECT_EQ(again.Wait(), 0) << again.Log();
+}
+
+TEST_F(Registrar, AnswersWhatItCannotRouteAndHopAndLoopLimits) {
+  Start(false);
+  const std::string ours = "127.0.0.1:" + std::to_string(port);
+  auto request = [&](const std::string& line, const std::string& extra) {
+    // rport: answers come back to the peer's own port.
+    const std::string text = line + " SIP/2.0\r\n"
+                             "Via: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKx" + std::to_string(line.size()) + "\r\n" +
+                             extra +
+                             "From: <sip:eve@example.invalid>;tag=1\r\nTo: <sip:bob@127.0.0.1>\r\n"
+                             "Call-ID: limits-" + std::to_string(line.size() + extra.size()) + "\r\n"
+                             "CSeq: 1 " + line.substr(0, line.find(' ')) + "\r\nContent-Length: 0\r\n\r\n";
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string extra;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"no contact bound", "INVITE sip:bob@" + ours, "", "SIP/2.0 480"},
+      {"hops used up", "OPTIONS sip:bob@" + ours, "Max-Forwards: 0\r\n", "SIP/2.0 483"},
+      {"our own Via", "OPTIONS sip:bob@" + ours, "Via: SIP/2.0/UDP " + ours + ";branch=z9hG4bKloop\r\n",
+       "SIP/2.0 482"},
+      {"keep-alive", "OPTIONS sip:" + ours, "", "SIP/2.0 200"},
+      {"bad contact", "REGISTER sip:127.0.0.1", "Contact: <sip:bob@127.0.0.1;expires=x\r\n", "SIP/2.0 400"},
+      {"star with expiry", "REGISTER sip:127.0.0.1", "Contact: *\r\nExpires: 60\r\n", "SIP/2.0 400"},
+  };
+  test::CUdpTestPeer peer;
+  for (const Case& c : cases) {
+    peer.SendTo(port, request(c.line, c.extra));
+    const std::vector<std::uint8_t> answer = peer.Receive(5000);
+    EXPECT_EQ(std::string(answer.begin(), answer.end()).substr(0, 11), c.status) << c.what;
+  }
+}
+
+TEST_F(Registrar, StartReportsARegistrarThatCannotOpenItsPort) {
+  test::CUdpTestPeer holder;  // holds the port the registrar wants
+  port = holder.Port();
+  test::CTraceCapture trace;
+  ReproSettings& settings = Repro().Settings();
+  settings.databasePath = folder.Path();
+  settings.serverAddress = "127.0.0.1";
+  settings.sipPort = port;
+  ASSERT_EQ(PrepareRegistrarDatabase(), 0);
+  EXPECT_FALSE(StartRegistrar());
+  EXPECT_EQ(trace.Count("the registrar did not start"), 1);
+  EXPECT_FALSE(AddRegistrarUser("alice", "secret-a", "Alice"));
 }
 
 TEST_F(Registrar, ForksToEveryContactAndCancelsTheLoser) {

@@ -60,24 +60,48 @@ inline std::string InDialogRequest(const std::string& method, int cseq) {
          "Content-Length: 0\n\n]]></send>\n";
 }
 
-// Calls callee@127.0.0.1:serverPort through the proxy, then ACK and BYE on
-// the recorded route.
-inline std::string CallerScenario(const std::string& callee, std::uint16_t serverPort) {
+inline std::string Invite(const std::string& callee, std::uint16_t serverPort, const std::string& from, int cseq,
+                          bool withAuthentication) {
+  const std::string target = callee + "@127.0.0.1:" + std::to_string(serverPort);
   return "<send retrans=\"500\"><![CDATA[\n"
-         "INVITE sip:" + callee + "@127.0.0.1:" + std::to_string(serverPort) + " SIP/2.0\n"
+         "INVITE sip:" + target + " SIP/2.0\n"
          "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-         "From: <sip:carol@example.invalid>;tag=[pid]caller[call_number]\n"
-         "To: <sip:" + callee + "@127.0.0.1:" + std::to_string(serverPort) + ">\n"
+         "From: <sip:" + from + ">;tag=[pid]caller[call_number]\n"
+         "To: <sip:" + target + ">\n"
          "Call-ID: [call_id]\n"
-         "CSeq: 1 INVITE\n"
-         "Contact: <sip:carol@[local_ip]:[local_port]>\n"
+         "CSeq: " + std::to_string(cseq) + " INVITE\n"
+         "Contact: <sip:carol@[local_ip]:[local_port]>\n" +
+         (withAuthentication ? "[authentication]\n" : "") +
          "Max-Forwards: 70\n"
          "Content-Type: application/sdp\n"
-         "Content-Length: [len]\n\n" + kSdp + "]]></send>\n"
+         "Content-Length: [len]\n\n" + kSdp + "]]></send>\n";
+}
+
+// Calls callee@127.0.0.1:serverPort through the proxy from the address of
+// record from, then ACK and BYE on the recorded route. A challenged caller
+// is first refused with 407 and then answers the digest.
+inline std::string CallerScenario(const std::string& callee, std::uint16_t serverPort,
+                                  const std::string& from = "carol@example.invalid", bool challenged = false) {
+  std::string scenario;
+  int cseq = 1;
+  if (challenged) {
+    scenario += Invite(callee, serverPort, from, cseq, false) +
+                "<recv response=\"407\" auth=\"true\"/>\n"
+                "<send><![CDATA[\nACK sip:" + callee + "@127.0.0.1:" + std::to_string(serverPort) + " SIP/2.0\n"
+                "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+                "From: <sip:" + from + ">;tag=[pid]caller[call_number]\n"
+                "[last_To:]\n"
+                "Call-ID: [call_id]\n"
+                "CSeq: 1 ACK\n"
+                "Max-Forwards: 70\n"
+                "Content-Length: 0\n\n]]></send>\n";
+    ++cseq;
+  }
+  return scenario + Invite(callee, serverPort, from, cseq, challenged) +
          "<recv response=\"100\" optional=\"true\"/>\n"
          "<recv response=\"180\" optional=\"true\"/>\n"
          "<recv response=\"200\" rrs=\"true\"/>\n" +
-         InDialogRequest("ACK", 1) + InDialogRequest("BYE", 2) + "<recv response=\"200\"/>\n";
+         InDialogRequest("ACK", cseq) + InDialogRequest("BYE", cseq + 1) + "<recv response=\"200\"/>\n";
 }
 
 inline std::string Response(const std::string& status, const std::string& cseq, bool withSdp) {
