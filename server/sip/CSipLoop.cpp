@@ -14,6 +14,9 @@
 #include "server/sip/CSipRegistrar.h"
 #include "server/sip/CSipUserStore.h"
 #include "server/sip/LibreHeaders.h"
+#define DEBUG_MODULE "orun-sip"
+#define DEBUG_LEVEL 3
+#include <re_dbg.h>
 #include "server/sip/SipContext.h"
 
 namespace orun {
@@ -115,6 +118,9 @@ int CSipLoop::Run(const ReproOptions& options, CSipUserStore& users, CRegistrati
   bindings.Sweep([](const SipBinding&) { return true; });
   int err = libre_init();
   if (err != 0) return err;
+  // libre warns on standard error about every datagram it cannot parse:
+  // nothing per packet is printed, only its errors.
+  dbg_init(DBG_ERR, DBG_NONE);
   (void)poll_method_set(METHOD_EPOLL);
   (void)fd_setsize(static_cast<int>(std::min<std::uint64_t>(RaiseOpenFileLimit().current, kMaxLoopDescriptors)));
   g_loopThread = std::this_thread::get_id();

@@ -208,7 +208,7 @@ TEST_F(Registrar, ForksToEveryContactAndCancelsTheLoser) {
 }
 
 TEST_F(Registrar, SurvivesMalformedDatagramsAndRegistersNothingFromThem) {
-  Start(false);
+  Start(true);
   const std::string valid =
       "REGISTER sip:127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK1\r\n"
       "From: <sip:eve@127.0.0.1>;tag=1\r\nTo: <sip:eve@127.0.0.1>\r\nCall-ID: c1\r\nCSeq: 1 REGISTER\r\n"
@@ -231,9 +231,7 @@ TEST_F(Registrar, SurvivesMalformedDatagramsAndRegistersNothingFromThem) {
     peer.SendTo(port, bytes);
   }
   // The loop still serves: a real registration after the flood is taken.
-  RegisterSteps open;
-  open.challenged = false;
-  EXPECT_EQ(Run("after", test::RegisterScenario(open), {"-s", "alice"}), 0);
+  EXPECT_EQ(Run("after", test::RegisterScenario({}), {"-s", "alice", "-au", "alice", "-ap", "secret-a"}), 0);
   CRegistrationDatabase* database = GetInMemoryRegistrationDatabasePtr();
   ASSERT_NE(database, nullptr);
   for (const SipBinding& binding : database->Bindings("alice@127.0.0.1")) EXPECT_EQ(binding.user, "alice");
