@@ -94,13 +94,16 @@ int PrepareRegistrarDatabase() {
 bool StartRegistrar() {
   SipLoop().ForgetStop();
   Repro().Start();
-  for (int check = 0; check < kStartChecks; ++check) {
+  // Up within 3 s, unless the thread has already ended (its port could not
+  // be opened).
+  for (int check = 0; check <= kStartChecks; ++check) {
     if (GetInMemoryRegistrationDatabasePtr() != nullptr) return true;
+    if (!Repro().IsRunning() || check == kStartChecks) break;
     SleepMs(kStartCheckMs);
   }
   if (GetInMemoryRegistrationDatabasePtr() != nullptr) return true;
-  TraceError(TraceCode(kTraceSipStack), "[SIP]: the registrar did not start within %d ms",
-             kStartChecks * static_cast<int>(kStartCheckMs));
+  TraceError(TraceCode(kTraceSipStack), "[SIP]: the registrar did not start (%s)",
+             Repro().IsRunning() ? "not up within 3,000 ms" : "it ended");
   return false;
 }
 

@@ -58,7 +58,7 @@ CRepro& Repro();
 // Sets the domains (server address, NAT address, domain name); 0.
 int PrepareRegistrarDatabase();
 // Starts the thread and waits up to 3 s for the registrar; false (traced)
-// when it is not up by then.
+// when it is not up by then or its thread has ended.
 bool StartRegistrar();
 // Empties the user store.
 void DeleteRegistrarDatabase();

@@ -8,7 +8,7 @@
 #include "server/sip/CRegistrationDatabase.h"
 #include "server/sip/CRepro.h"
 #include "server/sip/Repro.h"
-#include "server/sip/tests/SippPeer.h"
+#include "server/sip/tests/RegistrarFixture.h"
 #include "server/sip/tests/SipScenarios.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
@@ -20,48 +20,7 @@ namespace {
 
 using test::CSippPeer;
 using test::RegisterSteps;
-
-// The registrar thread on a free loopback port, with alice and bob as users
-// of the domains 127.0.0.1 and sip.test.
-class Registrar : public ::testing::Test {
- protected:
-  void Start(bool authentication) {
-    ReproSettings& settings = Repro().Settings();
-    settings.databasePath = folder.Path();
-    settings.serverAddress = "127.0.0.1";
-    settings.sipDomainName = "sip.test";
-    settings.natAddress.clear();
-    settings.sipPort = port;
-    settings.domainAuthentication = authentication;
-    ASSERT_EQ(PrepareRegistrarDatabase(), 0);
-    ASSERT_TRUE(StartRegistrar());
-    ASSERT_TRUE(AddRegistrarUser("alice", "secret-a", "Alice"));
-    ASSERT_TRUE(AddRegistrarUser("bob", "secret-b", "Bob"));
-  }
-  void TearDown() override {
-    StopRepro();
-    Repro().Stop();
-    DeleteRegistrarDatabase();
-  }
-
-  // Runs a scenario from a fresh local port; SIPp's exit status.
-  int Run(const std::string& name, const std::string& scenario, const std::vector<std::string>& extra,
-          std::uint16_t localPort = 0) {
-    CSippPeer peer(folder.Path(), name);
-    peer.Start(scenario, port, localPort != 0 ? localPort : test::FreeUdpPort(), extra);
-    const int status = peer.Wait();
-    if (status != 0) ADD_FAILURE() << name << ":\n" << peer.Log();
-    return status;
-  }
-
-  std::vector<SipBinding> BindingsOf(const std::string& addressOfRecord) {
-    CRegistrationDatabase* database = GetInMemoryRegistrationDatabasePtr();
-    return database != nullptr ? database->Bindings(addressOfRecord) : std::vector<SipBinding>{};
-  }
-
-  test::CTempFolder folder;
-  std::uint16_t port = test::FreeUdpPort();
-};
+using Registrar = test::CRegistrarFixture;
 
 TEST_F(Registrar, RegistersWithDigestRefusesWrongPasswordsAndForgetsOnExpiresZero) {
   Start(true);
@@ -175,7 +134,7 @@ TEST_F(Registrar, AnswersWhatItCannotRouteAndHopAndLoopLimits) {
   }
 }
 
-TEST_F(Registrar, StartReportsARegistrarThatCannotOpenItsPort) {
+TEST_F(Registrar, StartReportsARegistrarThatCannotOpenItsPortAtOnce) {
   test::CUdpTestPeer holder;  // holds the port the registrar wants
   port = holder.Port();
   test::CTraceCapture trace;

@@ -104,6 +104,28 @@ inline std::string CallerScenario(const std::string& callee, std::uint16_t serve
          InDialogRequest("ACK", cseq) + InDialogRequest("BYE", cseq + 1) + "<recv response=\"200\"/>\n";
 }
 
+// An ereg action that fails the scenario when header lacks regexp.
+inline std::string HeaderCheck(const std::string& header, const std::string& regexp, const std::string& name) {
+  return "<ereg regexp=\"" + regexp + "\" search_in=\"hdr\" header=\"" + header +
+         "\" check_it=\"true\" assign_to=\"" + name + "\"/><log message=\"" + name + " [$" + name + "]\"/>";
+}
+
+// Calls and is refused with code; ACKs the refusal.
+inline std::string RefusedCallerScenario(const std::string& callee, std::uint16_t serverPort, int code) {
+  return Invite(callee, serverPort, "carol@example.invalid", 1, false) +
+         "<recv response=\"100\" optional=\"true\"/>\n"
+         "<recv response=\"180\" optional=\"true\"/>\n"
+         "<recv response=\"" + std::to_string(code) + "\"/>\n"
+         "<send><![CDATA[\nACK sip:" + callee + "@127.0.0.1:" + std::to_string(serverPort) + " SIP/2.0\n"
+         "[last_Via:]\n"
+         "From: <sip:carol@example.invalid>;tag=[pid]caller[call_number]\n"
+         "[last_To:]\n"
+         "Call-ID: [call_id]\n"
+         "CSeq: 1 ACK\n"
+         "Max-Forwards: 70\n"
+         "Content-Length: 0\n\n]]></send>\n";
+}
+
 inline std::string Response(const std::string& status, const std::string& cseq, bool withSdp) {
   return "<send><![CDATA[\nSIP/2.0 " + status + "\n"
          "[last_Via:]\n"
@@ -120,10 +142,13 @@ inline std::string Response(const std::string& status, const std::string& cseq, 
 
 // Answers an INVITE that carries our Record-Route (the domain sip.test),
 // then takes ACK and BYE.
-inline std::string AnsweringCallee(std::uint16_t serverPort) {
-  return "<recv request=\"INVITE\"><action><ereg regexp=\"sip:sip\\.test:" + std::to_string(serverPort) +
+// checks: more ereg actions on the INVITE; routeHost: the Record-Route's
+// host as a regular expression.
+inline std::string AnsweringCallee(std::uint16_t serverPort, const std::string& checks = "",
+                                   const std::string& routeHost = "sip\\.test") {
+  return "<recv request=\"INVITE\"><action><ereg regexp=\"sip:" + routeHost + ":" + std::to_string(serverPort) +
          ";lr\" search_in=\"hdr\" header=\"Record-Route:\" check_it=\"true\" assign_to=\"route\"/>"
-         "<log message=\"route [$route]\"/></action></recv>\n" +
+         "<log message=\"route [$route]\"/>" + checks + "</action></recv>\n" +
          Response("200 OK", "", true) +
          "<recv request=\"ACK\"/>\n"
          "<recv request=\"BYE\"/>\n" +

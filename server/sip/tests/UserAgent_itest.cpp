@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/sip/CResiprocate.h"
+#include "server/sip/tests/RegistrarFixture.h"
+#include "server/sip/tests/SipScenarios.h"
+#include "tests/support/WaitFor.h"
+
+namespace orun {
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001;
+
+// A SIP label's agent registered as alice with the registrar on loopback.
+// The registrar has no domain name, so its Record-Route is its address.
+class UserAgent : public test::CRegistrarFixture {
+ protected:
+  void StartAgent() {
+    Start(true, "");
+    SipAgentSettings settings;
+    settings.ownAddress = kLoopback;
+    settings.proxyAddress = kLoopback;
+    settings.sipPort = port;
+    settings.hostName = "127.0.0.1";
+    settings.user = "alice";
+    settings.password = "secret-a";
+    ASSERT_TRUE(agent.Initialize(settings));
+    ASSERT_TRUE(test::WaitFor([&] { return agent.Handler()->Registered(); }));
+  }
+  void TearDown() override {
+    agent.Shutdown();
+    test::CRegistrarFixture::TearDown();
+  }
+
+  CResiprocate agent;
+};
+
+TEST_F(UserAgent, RegistersWithDigestThroughTheRegistrar) {
+  StartAgent();
+  const std::vector<SipBinding> bound = BindingsOf("alice@127.0.0.1");
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].contact, "sip:alice@127.0.0.1:" + std::to_string(agent.TransportPort()));
+}
+
+TEST_F(UserAgent, AnswersIncomingCallsByInboundMode) {
+  StartAgent();
+  struct Case {
+    int mode;
+    int code;
+  };
+  for (const Case& c : {Case{0, 480}, Case{1, 403}}) {
+    agent.Handler()->SetInboundMode(c.mode);
+    EXPECT_EQ(Run("refused-" + std::to_string(c.code), test::RefusedCallerScenario("alice", port, c.code), {}), 0);
+  }
+
+  // Accepted at once: connected until the caller's BYE.
+  agent.Handler()->SetInboundMode(2);
+  EXPECT_EQ(Run("accepted", test::CallerScenario("alice", port), {}), 0);
+  EXPECT_TRUE(test::WaitFor([&] { return agent.Handler()->TakeTerminated(); }));
+  EXPECT_EQ(agent.Handler()->Choice().codecName, "PCMU");
+
+  // Deferred: rings until accepted; a second call meanwhile is busy.
+  agent.Handler()->SetInboundMode(3);
+  test::CSippPeer caller(folder.Path(), "deferred");
+  caller.Start(test::CallerScenario("alice", port), port, test::FreeUdpPort(), {});
+  ASSERT_TRUE(test::WaitFor([&] { return agent.Handler()->PendingAccept(); }));
+  std::string name;
+  std::string user;
+  agent.GetRemoteParty(name, user);
+  EXPECT_EQ(user, "carol");
+  EXPECT_EQ(Run("busy", test::RefusedCallerScenario("alice", port, 486), {}), 0);
+  agent.AcceptPendingCall();
+  EXPECT_EQ(caller.Wait(), 0) << caller.Log();
+}
+
+TEST_F(UserAgent, CallsThroughTheProxyWithItsIdentityAndEndsTheCall) {
+  StartAgent();
+  const std::uint16_t bobPort = test::FreeUdpPort();
+  EXPECT_EQ(Run("bob-register", test::RegisterScenario({}), {"-s", "bob", "-au", "bob", "-ap", "secret-b"}, bobPort), 0);
+  test::CSippPeer bob(folder.Path(), "bob");
+  bob.Start(test::AnsweringCallee(port, test::HeaderCheck("User-Agent:", "Pelliton OXB v", "agent") +
+                                            // The quotes of the name escaped: \"Desk \\\"7\\\"\" <sip:
+                                            test::HeaderCheck("P-Asserted-Identity:", "Desk ..7... .sip:alice@127", "pai") +
+                                            test::HeaderCheck("Remote-Party-ID:", "party=calling;screen=yes", "rpid"),
+                                 "127\\.0\\.0\\.1"),
+            port, bobPort, {});
+  ASSERT_EQ(agent.Invite("sip:bob@127.0.0.1:" + std::to_string(port), "Desk \"7\""), 0);
+  ASSERT_TRUE(test::WaitFor([&] { return agent.Handler()->Connected(); })) << bob.Log();
+  EXPECT_EQ(agent.Handler()->Choice().codecName, "PCMU");
+  agent.EndSession();
+  EXPECT_FALSE(agent.Handler()->Connected());
+  EXPECT_EQ(bob.Wait(), 0) << bob.Log();
+}
+
+}  // namespace
+}  // namespace orun
