@@ -46,7 +46,16 @@ inline const char* kSdp =
     "t=0 0\n"
     "m=audio [media_port] RTP/AVP 0\n";
 
-inline std::string InDialogRequest(const std::string& method, int cseq) {
+inline const char* kSdpPcma =
+    "v=0\n"
+    "o=- 2 2 IN IP4 [local_ip]\n"
+    "s=-\n"
+    "c=IN IP4 [local_ip]\n"
+    "t=0 0\n"
+    "m=audio [media_port] RTP/AVP 8\n";
+
+// body: an SDP answer (PCMA) carried by the ACK.
+inline std::string InDialogRequest(const std::string& method, int cseq, bool body = false) {
   // An ACK is never answered, so never sent again.
   return std::string(method == "ACK" ? "<send>" : "<send retrans=\"500\">") + "<![CDATA[\n" + method + " [next_url] SIP/2.0\n"
          "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
@@ -56,12 +65,14 @@ inline std::string InDialogRequest(const std::string& method, int cseq) {
          "Call-ID: [call_id]\n"
          "CSeq: " + std::to_string(cseq) + " " + method + "\n"
          "Contact: <sip:carol@[local_ip]:[local_port]>\n"
-         "Max-Forwards: 70\n"
-         "Content-Length: 0\n\n]]></send>\n";
+         "Max-Forwards: 70\n" +
+         (body ? std::string("Content-Type: application/sdp\nContent-Length: [len]\n\n") + kSdpPcma
+               : std::string("Content-Length: 0\n\n")) +
+         "]]></send>\n";
 }
 
 inline std::string Invite(const std::string& callee, std::uint16_t serverPort, const std::string& from, int cseq,
-                          bool withAuthentication) {
+                          bool withAuthentication, bool withSdp = true) {
   const std::string target = callee + "@127.0.0.1:" + std::to_string(serverPort);
   return "<send retrans=\"500\"><![CDATA[\n"
          "INVITE sip:" + target + " SIP/2.0\n"
@@ -72,9 +83,22 @@ inline std::string Invite(const std::string& callee, std::uint16_t serverPort, c
          "CSeq: " + std::to_string(cseq) + " INVITE\n"
          "Contact: <sip:carol@[local_ip]:[local_port]>\n" +
          (withAuthentication ? "[authentication]\n" : "") +
-         "Max-Forwards: 70\n"
-         "Content-Type: application/sdp\n"
-         "Content-Length: [len]\n\n" + kSdp + "]]></send>\n";
+         "Max-Forwards: 70\n" +
+         (withSdp ? std::string("Content-Type: application/sdp\nContent-Length: [len]\n\n") + kSdp
+                  : std::string("Content-Length: 0\n\n")) +
+         "]]></send>\n";
+}
+
+// Calls without an offer: the 200 must carry one (every codec, telephone
+// events under 101), and the ACK answers it.
+inline std::string OfferlessCallerScenario(const std::string& callee, std::uint16_t serverPort) {
+  return Invite(callee, serverPort, "carol@example.invalid", 1, false, false) +
+         "<recv response=\"100\" optional=\"true\"/>\n"
+         "<recv response=\"180\" optional=\"true\"/>\n"
+         "<recv response=\"200\" rrs=\"true\"><action>"
+         "<ereg regexp=\"RTP/AVP 102 100 9 103 99 8 0 3 101\" search_in=\"body\" check_it=\"true\" assign_to=\"m\"/>"
+         "<log message=\"m [$m]\"/></action></recv>\n" +
+         InDialogRequest("ACK", 1, true) + InDialogRequest("BYE", 2) + "<recv response=\"200\"/>\n";
 }
 
 // Calls callee@127.0.0.1:serverPort through the proxy from the address of

@@ -6,6 +6,7 @@
 #include "server/sip/CResiprocate.h"
 #include "server/sip/tests/RegistrarFixture.h"
 #include "server/sip/tests/SipScenarios.h"
+#include "tests/support/UdpTestPeer.h"
 #include "tests/support/WaitFor.h"
 
 namespace orun {
@@ -73,6 +74,26 @@ TEST_F(UserAgent, AnswersIncomingCallsByInboundMode) {
   EXPECT_EQ(Run("busy", test::RefusedCallerScenario("alice", port, 486), {}), 0);
   agent.AcceptPendingCall();
   EXPECT_EQ(caller.Wait(), 0) << caller.Log();
+  EXPECT_TRUE(test::WaitFor([&] { return agent.Handler()->TakeTerminated(); }));
+
+  // Without an offer: ours goes in the 200 and the ACK's answer is read.
+  agent.Handler()->SetInboundMode(2);
+  EXPECT_EQ(Run("offerless", test::OfferlessCallerScenario("alice", port), {}), 0);
+  EXPECT_EQ(agent.Handler()->Choice().codecName, "PCMA");
+}
+
+TEST_F(UserAgent, AnswersOptions) {
+  StartAgent();
+  const std::string options =
+      "OPTIONS sip:alice@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKopt\r\n"
+      "From: <sip:eve@example.invalid>;tag=1\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: options-1\r\n"
+      "CSeq: 1 OPTIONS\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+  test::CUdpTestPeer peer;
+  peer.SendTo(agent.TransportPort(), std::vector<std::uint8_t>(options.begin(), options.end()));
+  const std::vector<std::uint8_t> answer = peer.Receive(5000);
+  const std::string text(answer.begin(), answer.end());
+  EXPECT_EQ(text.substr(0, 11), "SIP/2.0 200");
+  EXPECT_NE(text.find("Allow: INVITE, ACK, CANCEL, BYE, OPTIONS"), std::string::npos) << text;
 }
 
 TEST_F(UserAgent, CallsThroughTheProxyWithItsIdentityAndEndsTheCall) {
