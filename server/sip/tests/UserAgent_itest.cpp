@@ -82,6 +82,41 @@ TEST_F(UserAgent, AnswersIncomingCallsByInboundMode) {
   EXPECT_EQ(agent.Handler()->Choice().codecName, "PCMA");
 }
 
+TEST_F(UserAgent, RegistersOutboundThroughItsProxyAndKeepsARefusal) {
+  Start(true, "");
+  const std::uint16_t registrarPort = test::FreeUdpPort();
+  auto reply = [](const std::string& status, const std::string& extra) {
+    return "<send><![CDATA[\nSIP/2.0 " + status + "\n[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]reg\n"
+           "[last_Call-ID:]\n[last_CSeq:]\n" + extra + "Content-Length: 0\n\n]]></send>\n";
+  };
+  const std::string route = "Route: .sip:127\\.0\\.0\\.1:" + std::to_string(registrarPort) + ";lr";
+  test::CSippPeer registrar(folder.Path(), "outside-registrar");
+  registrar.Start("<recv request=\"REGISTER\"><action>" +
+                      test::HeaderCheck("Supported:", "outbound, path", "supported") +
+                      test::HeaderCheck("Contact:", "reg-id=1", "regid") +
+                      "<ereg regexp=\"" + route + "\" search_in=\"msg\" check_it=\"true\" assign_to=\"route\"/>"
+                      "<log message=\"route [$route]\"/></action></recv>\n" +
+                      reply("401 Unauthorized",
+                            "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"n1\", qop=\"auth\"\n") +
+                      "<recv request=\"REGISTER\"><action>" +
+                      test::HeaderCheck("Authorization:", "username=.alice.", "digest") + "</action></recv>\n" +
+                      reply("403 Forbidden", ""),
+                  port, registrarPort, {});
+  SipAgentSettings settings;
+  settings.ownAddress = kLoopback;
+  settings.proxyAddress = kLoopback;
+  settings.sipPort = registrarPort;
+  settings.hostName = "127.0.0.1";
+  settings.user = "alice";
+  settings.password = "secret-a";
+  settings.outboundProxy = true;
+  ASSERT_TRUE(agent.Initialize(settings));
+  int code = 0;
+  EXPECT_TRUE(test::WaitFor([&] { return agent.Handler()->RegistrationFailed(&code); }));
+  EXPECT_EQ(code, 403);
+  EXPECT_EQ(registrar.Wait(), 0) << registrar.Log();
+}
+
 TEST_F(UserAgent, AnswersOptions) {
   StartAgent();
   const std::string options =
