@@ -1,6 +1,7 @@
 #include "server/sip/CSipLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -27,7 +28,8 @@ namespace {
 constexpr std::uint64_t kMaxLoopDescriptors = 1u << 20;
 constexpr std::uint32_t kTransactionTableSize = 256;
 
-std::thread::id g_loopThread;
+// The loop's thread while it runs; read by posting threads.
+std::atomic<std::thread::id> g_loopThread{};
 
 struct Served {
   SipContext context;
@@ -123,7 +125,7 @@ int CSipLoop::Run(const ReproOptions& options, CSipUserStore& users, CRegistrati
   dbg_init(DBG_ERR, DBG_NONE);
   (void)poll_method_set(METHOD_EPOLL);
   (void)fd_setsize(static_cast<int>(std::min<std::uint64_t>(RaiseOpenFileLimit().current, kMaxLoopDescriptors)));
-  g_loopThread = std::this_thread::get_id();
+  g_loopThread.store(std::this_thread::get_id(), std::memory_order_release);
 
   Served served;
   served.context.users = &users;
@@ -173,7 +175,7 @@ int CSipLoop::Run(const ReproOptions& options, CSipUserStore& users, CRegistrati
   if (hook) hook();
   CloseStack(served);
   mem_deref(wake);
-  g_loopThread = std::thread::id();
+  g_loopThread.store(std::thread::id(), std::memory_order_release);
   libre_close();
   return err;
 }
@@ -212,7 +214,7 @@ bool CSipLoop::Post(std::function<void()> work) {
 }
 
 bool CSipLoop::RunAndWait(const std::function<void()>& work) {
-  if (std::this_thread::get_id() == g_loopThread) {
+  if (std::this_thread::get_id() == g_loopThread.load(std::memory_order_acquire)) {
     work();
     return true;
   }

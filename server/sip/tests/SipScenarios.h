@@ -89,6 +89,26 @@ inline std::string Invite(const std::string& callee, std::uint16_t serverPort, c
          "]]></send>\n";
 }
 
+// Calls, then offers again inside the call: the answer must be the
+// description the callee already gave (its origin line kept).
+inline std::string ReinvitingCallerScenario(const std::string& callee, std::uint16_t serverPort) {
+  std::string reinvite = InDialogRequest("INVITE", 2, true);
+  return Invite(callee, serverPort, "carol@example.invalid", 1, false) +
+         "<recv response=\"100\" optional=\"true\"/>\n"
+         "<recv response=\"180\" optional=\"true\"/>\n"
+         "<recv response=\"200\" rrs=\"true\"><action>"
+         "<ereg regexp=\"o=- [0-9]+ [0-9]+\" search_in=\"body\" check_it=\"true\" assign_to=\"first\"/>"
+         "</action></recv>\n" +
+         InDialogRequest("ACK", 1) + reinvite + "<recv response=\"100\" optional=\"true\"/>\n"
+         "<recv response=\"200\"><action>"
+         "<ereg regexp=\"o=- [0-9]+ [0-9]+\" search_in=\"body\" check_it=\"true\" assign_to=\"second\"/>"
+         "<strcmp assign_to=\"same\" variable=\"first\" variable2=\"second\"/>"
+         "<test assign_to=\"differ\" variable=\"same\" compare=\"not_equal\" value=\"0\"/>"
+         "</action></recv>\n"
+         "<nop condexec=\"differ\"><action><exec int_cmd=\"stop_now\"/></action></nop>\n" +
+         InDialogRequest("ACK", 2) + InDialogRequest("BYE", 3) + "<recv response=\"200\"/>\n";
+}
+
 // Calls without an offer: the 200 must carry one (every codec, telephone
 // events under 101), and the ACK answers it.
 inline std::string OfferlessCallerScenario(const std::string& callee, std::uint16_t serverPort) {

@@ -80,6 +80,9 @@ TEST_F(UserAgent, AnswersIncomingCallsByInboundMode) {
   agent.Handler()->SetInboundMode(2);
   EXPECT_EQ(Run("offerless", test::OfferlessCallerScenario("alice", port), {}), 0);
   EXPECT_EQ(agent.Handler()->Choice().codecName, "PCMA");
+
+  // A re-INVITE is answered with the description already given.
+  EXPECT_EQ(Run("reinvite", test::ReinvitingCallerScenario("alice", port), {}), 0);
 }
 
 TEST_F(UserAgent, RegistersOutboundThroughItsProxyAndKeepsARefusal) {
