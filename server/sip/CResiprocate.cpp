@@ -47,8 +47,22 @@ std::set<Agent*>& LiveAgents() {
 
 bool Alive(Agent* agent) { return LiveAgents().count(agent) != 0; }
 
-void FreeAgent(Agent* agent) {
+// A call's life in the trace: outgoing calls are named "UAC(INVITE)",
+// incoming ones by the agent.
+void TraceCall(const Agent* agent, const char* what) {
+  TraceInfo(kCode, "%s : ResiprocateAppDialogSet: %s.",
+            agent->outgoing ? "UAC(INVITE)" : agent->handler->LogName().c_str(), what);
+}
+
+// Frees the call's session (a BYE or CANCEL when it still runs).
+void DropSession(Agent* agent) {
+  if (agent->session == nullptr) return;
   agent->session = static_cast<struct sipsess*>(mem_deref(agent->session));
+  TraceCall(agent, "destroyed");
+}
+
+void FreeAgent(Agent* agent) {
+  DropSession(agent);
   agent->registration = static_cast<sipreg*>(mem_deref(agent->registration));
   agent->options = static_cast<sip_lsnr*>(mem_deref(agent->options));
   agent->sessions = static_cast<sipsess_sock*>(mem_deref(agent->sessions));
@@ -143,7 +157,7 @@ void OnEstablished(const sip_msg*, void* arg) { static_cast<Agent*>(arg)->handle
 
 void OnClosed(int err, const sip_msg* msg, void* arg) {
   auto* agent = static_cast<Agent*>(arg);
-  agent->session = static_cast<struct sipsess*>(mem_deref(agent->session));
+  DropSession(agent);
   const int code = msg != nullptr && !msg->req ? msg->scode : (err != 0 ? 0 : 200);
   agent->handler->OnTerminated(agent->outgoing, code, msg != nullptr ? BoundedText(msg->reason) : "");
 }
@@ -164,6 +178,7 @@ void OnIncomingCall(const sip_msg* msg, void* arg) {
     return;
   }
   agent->outgoing = false;
+  TraceCall(agent, "created");
   const InboundDecision decision = agent->handler->OnIncomingOffer(Body(msg));
   if (decision.code == 200) {
     mbuf* description = Description(decision.answerSdp);
@@ -173,7 +188,7 @@ void OnIncomingCall(const sip_msg* msg, void* arg) {
     // A rejection's text is the rest of the response, length and blank line included.
     (void)sipsess_reject(agent->session, decision.code, decision.reason, "User-Agent: %s\r\nContent-Length: 0\r\n\r\n",
                          ua.c_str());
-    agent->session = static_cast<struct sipsess*>(mem_deref(agent->session));
+    DropSession(agent);
   }
 }
 
@@ -269,7 +284,6 @@ void CResiprocate::Process() {
 
 int CResiprocate::Invite(const std::string& target, const std::string& callerName) {
   if (m_agent == nullptr) return -1;
-  TraceInfo(kCode, "%s : ResiprocateAppDialogSet: created.", "UAC(INVITE)");
   const std::string offer = m_sendSdp ? m_handler->MakeOffer() : std::string();
   Agent* agent = m_agent;
   int err = ENOENT;
@@ -291,6 +305,7 @@ int CResiprocate::Invite(const std::string& target, const std::string& callerNam
     mem_deref(description);
     if (err == 0) {
       agent->outgoing = true;
+      TraceCall(agent, "created");
       agent->handler->OnNewClientSession();
     }
   });
@@ -323,7 +338,7 @@ void CResiprocate::EndSession() {
   (void)SipLoop().RunAndWait([&] {
     if (!Alive(agent) || agent->session == nullptr) return;
     // Ending sends BYE, or CANCEL while our INVITE rings.
-    agent->session = static_cast<struct sipsess*>(mem_deref(agent->session));
+    DropSession(agent);
     TraceInfo(kCode, "[%s]: Ended active %s Invite Session", m_logName.c_str(), agent->outgoing ? "Client" : "Server");
     agent->handler->OnEndedByUs();
     ended = true;

@@ -6,6 +6,7 @@
 #include "server/sip/CResiprocate.h"
 #include "server/sip/tests/RegistrarFixture.h"
 #include "server/sip/tests/SipScenarios.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/UdpTestPeer.h"
 #include "tests/support/WaitFor.h"
 
@@ -145,11 +146,15 @@ TEST_F(UserAgent, CallsThroughTheProxyWithItsIdentityAndEndsTheCall) {
                                             test::HeaderCheck("Remote-Party-ID:", "party=calling;screen=yes", "rpid"),
                                  "127\\.0\\.0\\.1"),
             port, bobPort, {});
+  test::CTraceCapture trace;
+  test::CAllTracesOn allTraces;
   ASSERT_EQ(agent.Invite("sip:bob@127.0.0.1:" + std::to_string(port), "Desk \"7\""), 0);
   ASSERT_TRUE(test::WaitFor([&] { return agent.Handler()->Connected(); })) << bob.Log();
   EXPECT_EQ(agent.Handler()->Choice().codecName, "PCMU");
   agent.EndSession();
   EXPECT_FALSE(agent.Handler()->Connected());
+  EXPECT_EQ(trace.Count("UAC(INVITE) : ResiprocateAppDialogSet: created."), 1);
+  EXPECT_EQ(trace.Count("UAC(INVITE) : ResiprocateAppDialogSet: destroyed."), 1);
   EXPECT_EQ(bob.Wait(), 0) << bob.Log();
 }
 
