@@ -1,6 +1,6 @@
 #pragma once
-// libre's headers, for the few files of the SIP loop that call it. libre's
-// own headers expect these two configuration macros and a C linkage block.
+// libre's headers, for the few files of the SIP loop that call it; they
+// expect these two configuration macros of libre's own build.
 #ifndef HAVE_INTTYPES_H
 #define HAVE_INTTYPES_H 1
 #endif
