@@ -1,8 +1,7 @@
 #include "server/app/ISipService.h"
 
-#include <cstring>
-
 #include "common/log/Trace.h"
+#include "server/sip/CRepro.h"
 
 namespace orun {
 namespace {
@@ -22,13 +21,7 @@ void CStandInSipService::RequestSipRestart() {
   m_restarts.fetch_add(1, std::memory_order_acq_rel);
 }
 
-BuiltPayload CStandInSipService::CopyRegistrations() {
-  BuiltPayload none;
-  none.bytes.reset(new std::uint8_t[kSipRegistrationsHeadBytes]);
-  std::memset(none.bytes.get(), 0, kSipRegistrationsHeadBytes);
-  none.length = kSipRegistrationsHeadBytes;
-  return none;
-}
+BuiltPayload CStandInSipService::CopyRegistrations() { return Repro().Snapshots().CopySnapshot(); }
 
 CStandInSipService& StandInSipService() {
   static CStandInSipService standIn;

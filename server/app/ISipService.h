@@ -2,8 +2,9 @@
 // What the administration interface asks of the SIP connection thread: the
 // removal of a SIP client whose label goes, a restart of the SIP server after
 // its port or domain changed, and a copy of the registrar's table. Until the
-// SIP thread is built the stand-in removes nothing, restarts nothing and
-// knows no registrations; it counts what it is asked, so tests see the calls.
+// SIP thread is built the stand-in removes nothing and restarts nothing; it
+// counts what it is asked, so tests see the calls. Its copy of the
+// registrations is the registrar's own snapshot (server/sip/CRepro).
 //
 // Threads: any thread; the stand-in's figures are atomics.
 #include <atomic>

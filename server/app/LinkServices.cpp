@@ -77,6 +77,4 @@ IPresenceLinks& PresenceLinks() { return Presence(); }
 
 void SetClientTrapLink(ISnmpTrapLink* link) { Presence().SetTrapLink(link); }
 
-void CleanUpRepro() {}
-
 }  // namespace orun

@@ -29,7 +29,7 @@ IPresenceLinks& PresenceLinks();
 // trap); any thread may send through it meanwhile.
 void SetClientTrapLink(ISnmpTrapLink* link);
 
-// The SIP library's clean-up entry, called once at the final shutdown.
+// The registrar's clean-up entry (server/sip), called once at the final shutdown.
 void CleanUpRepro();
 
 }  // namespace orun

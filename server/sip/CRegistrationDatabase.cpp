@@ -1,0 +1,51 @@
+#include "server/sip/CRegistrationDatabase.h"
+
+namespace orun {
+
+void CRegistrationDatabase::Update(const SipBinding& binding) {
+  std::lock_guard lock(m_mutex);
+  m_bindings[Key{binding.user, binding.contact, binding.addressOfRecord}] = binding;
+}
+
+void CRegistrationDatabase::Remove(const std::string& addressOfRecord, const std::string& contact) {
+  std::lock_guard lock(m_mutex);
+  for (auto it = m_bindings.begin(); it != m_bindings.end();) {
+    const SipBinding& b = it->second;
+    it = b.addressOfRecord == addressOfRecord && b.contact == contact ? m_bindings.erase(it) : std::next(it);
+  }
+}
+
+void CRegistrationDatabase::RemoveAll(const std::string& addressOfRecord) {
+  std::lock_guard lock(m_mutex);
+  std::erase_if(m_bindings, [&](const auto& entry) { return entry.second.addressOfRecord == addressOfRecord; });
+}
+
+std::vector<SipBinding> CRegistrationDatabase::Bindings(const std::string& addressOfRecord) const {
+  std::lock_guard lock(m_mutex);
+  std::vector<SipBinding> found;
+  for (const auto& [key, binding] : m_bindings) {
+    if (binding.addressOfRecord == addressOfRecord) found.push_back(binding);
+  }
+  return found;
+}
+
+std::vector<SipBinding> CRegistrationDatabase::LiveBindings(const std::string& addressOfRecord,
+                                                            std::uint64_t nowMs) const {
+  std::vector<SipBinding> found = Bindings(addressOfRecord);
+  std::erase_if(found, [&](const SipBinding& b) { return b.expiresAtMs <= nowMs; });
+  return found;
+}
+
+void CRegistrationDatabase::Sweep(const std::function<bool(const SipBinding&)>& visit) {
+  std::lock_guard lock(m_mutex);
+  for (auto it = m_bindings.begin(); it != m_bindings.end();) {
+    it = visit(it->second) ? m_bindings.erase(it) : std::next(it);
+  }
+}
+
+std::size_t CRegistrationDatabase::Size() const {
+  std::lock_guard lock(m_mutex);
+  return m_bindings.size();
+}
+
+}  // namespace orun

@@ -1,0 +1,71 @@
+#pragma once
+// The embedded registrar's thread and the operations the SIP connection
+// thread, SIP clients and administration use on it. The thread builds the
+// registrar's argument vector and runs the SIP loop until StopRepro.
+//
+// Threads: settings are written by the SIP connection thread before each
+// start and read by the registrar thread after it (Start orders the two).
+// The user operations take the user lock; the snapshot operations take the
+// snapshots' own lock.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/base/CThread.h"
+#include "platform/LocalTime.h"
+#include "server/sip/CRegistrationSnapshots.h"
+
+namespace orun {
+
+class CDebugFilter;
+
+struct ReproSettings {
+  std::string databasePath;    // the data folder, with its trailing '/'
+  std::string sipDomainName;   // may be empty
+  std::string serverAddress;   // "a.b.c.d"
+  std::string natAddress;      // empty when not set
+  std::uint16_t sipPort = 5060;
+  std::uint8_t expirationDelayS = 5;
+  bool domainAuthentication = false;
+};
+
+// The 16 entries StartRepro reads; the log file is in logFolder, named by
+// the local time at start.
+std::vector<std::string> BuildReproArguments(const ReproSettings& settings, const CDebugFilter& filter,
+                                             const std::string& logFolder, const LocalTime& now);
+
+class CRepro final : public CThread {
+ public:
+  CRepro() : CThread(nullptr) {}
+
+  ReproSettings& Settings() { return m_settings; }
+  CRegistrationSnapshots& Snapshots() { return m_snapshots; }
+  std::mutex& UserLock() { return m_userLock; }
+
+ protected:
+  void Thread() override;
+
+ private:
+  ReproSettings m_settings;
+  CRegistrationSnapshots m_snapshots;
+  std::mutex m_userLock;
+};
+
+// The one registrar of the process.
+CRepro& Repro();
+
+// Sets the domains (server address, NAT address, domain name); 0.
+int PrepareRegistrarDatabase();
+// Starts the thread and waits up to 3 s for the registrar; false (traced)
+// when it is not up by then or its thread has ended.
+bool StartRegistrar();
+// Empties the user store.
+void DeleteRegistrarDatabase();
+bool AddRegistrarUser(const std::string& user, const std::string& password, const std::string& fullName);
+bool UpdateRegistrarUser(const std::string& user, const std::string& password, const std::string& fullName);
+bool EraseRegistrarUser(const std::string& user);
+void TakeRegistrationSnapshot();
+const SipRegistrationBlock* GetRegistrationChanges();
+
+}  // namespace orun

@@ -1,0 +1,376 @@
+#include "server/sip/CResiprocate.h"
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+#include "common/base/CSoftwareVersion.h"
+#include "common/log/Trace.h"
+#include "server/sip/CRepro.h"
+#include "server/sip/CSipLoop.h"
+#include "server/sip/LibreHeaders.h"
+#include "server/sip/SipMessageText.h"
+
+namespace orun {
+
+struct CResiprocate::Agent {
+  CResiprocateHandler* handler = nullptr;
+  sip* stack = nullptr;
+  sipreg* registration = nullptr;
+  sipsess_sock* sessions = nullptr;
+  struct sipsess* session = nullptr;
+  sip_lsnr* options = nullptr;
+  bool outgoing = false;
+  std::string addressOfRecord;  // "sip:user@host[:port]"
+  std::string realm;
+  std::string user;
+  std::string authenticationUser;
+  std::string password;
+  std::string route;  // the proxy, with the outbound flag
+  std::string userAgent;
+};
+
+namespace {
+
+constexpr std::uint32_t kCode = TraceCode(kTraceSipClient);
+constexpr int kProcessStepMs = 5;
+constexpr std::size_t kMaxBodyBytes = 8192;
+
+using Agent = CResiprocate::Agent;
+
+// Agents alive on the loop: a loop that stops frees them, and an agent's
+// owner then finds its pointer gone from here.
+std::set<Agent*>& LiveAgents() {
+  static std::set<Agent*> agents;
+  return agents;
+}
+
+bool Alive(Agent* agent) { return LiveAgents().count(agent) != 0; }
+
+// A call's life in the trace: outgoing calls are named "UAC(INVITE)",
+// incoming ones by the agent.
+void TraceCall(const Agent* agent, const char* what) {
+  TraceInfo(kCode, "%s : ResiprocateAppDialogSet: %s.",
+            agent->outgoing ? "UAC(INVITE)" : agent->handler->LogName().c_str(), what);
+}
+
+// Frees the call's session (a BYE or CANCEL when it still runs).
+void DropSession(Agent* agent) {
+  if (agent->session == nullptr) return;
+  agent->session = static_cast<struct sipsess*>(mem_deref(agent->session));
+  TraceCall(agent, "destroyed");
+}
+
+void FreeAgent(Agent* agent) {
+  DropSession(agent);
+  agent->registration = static_cast<sipreg*>(mem_deref(agent->registration));
+  agent->options = static_cast<sip_lsnr*>(mem_deref(agent->options));
+  agent->sessions = static_cast<sipsess_sock*>(mem_deref(agent->sessions));
+  if (agent->stack != nullptr) sip_close(agent->stack, true);
+  agent->stack = static_cast<sip*>(mem_deref(agent->stack));
+  LiveAgents().erase(agent);
+  delete agent;
+}
+
+void InstallStopHook() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    SipLoop().SetStopHook([] {
+      while (!LiveAgents().empty()) FreeAgent(*LiveAgents().begin());
+    });
+  });
+}
+
+std::string Body(const sip_msg* msg) {
+  if (msg == nullptr || mbuf_get_left(msg->mb) == 0 || mbuf_get_left(msg->mb) > kMaxBodyBytes) return {};
+  return std::string(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), mbuf_get_left(msg->mb));
+}
+
+mbuf* Description(const std::string& sdp) {
+  if (sdp.empty()) return nullptr;
+  mbuf* mb = mbuf_alloc(sdp.size());
+  if (mb == nullptr) return nullptr;
+  (void)mbuf_write_str(mb, sdp.c_str());
+  mb->pos = 0;
+  return mb;
+}
+
+// A display name between quotes: quotes and backslashes escaped, control
+// characters dropped.
+std::string QuotedName(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name.substr(0, 100)) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) continue;
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string Ipv4Text(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%u.%u.%u.%u", address >> 24, address >> 16 & 255, address >> 8 & 255,
+                address & 255);
+  return text;
+}
+
+int OnAuthenticate(char** user, char** password, const char* realm, void* arg) {
+  auto* agent = static_cast<Agent*>(arg);
+  if (agent->realm != realm) return EAUTH;
+  if (str_dup(user, agent->authenticationUser.c_str()) != 0) return ENOMEM;
+  return str_dup(password, agent->password.c_str());
+}
+
+void OnRegistrationResponse(int err, const sip_msg* msg, void* arg) {
+  auto* agent = static_cast<Agent*>(arg);
+  if (err == 0 && msg != nullptr && msg->scode < 300) {
+    agent->handler->OnRegistered();
+    return;
+  }
+  agent->handler->OnRegistrationFailed(msg != nullptr ? msg->scode : 0, msg != nullptr ? BoundedText(msg->reason) : "");
+  // libre would retry by itself; the CSipClient's own retry stays in charge.
+  (void)SipLoop().Post([agent] {
+    if (Alive(agent)) agent->registration = static_cast<sipreg*>(mem_deref(agent->registration));
+  });
+}
+
+int OnOffer(mbuf** description, const sip_msg* msg, void* arg) {
+  auto* agent = static_cast<Agent*>(arg);
+  const std::string answer = agent->handler->OnOffer(Body(msg));
+  *description = Description(answer);
+  return *description != nullptr ? 0 : EPROTO;
+}
+
+int OnAnswer(const sip_msg* msg, void* arg) {
+  static_cast<Agent*>(arg)->handler->OnAnswer(Body(msg));
+  return 0;
+}
+
+void OnProgress(const sip_msg* msg, void* arg) {
+  auto* agent = static_cast<Agent*>(arg);
+  TraceInfo(kCode, "%s : ClientInviteSession-onProvisional  - %s", agent->handler->LogName().c_str(), "");
+  const std::string sdp = Body(msg);
+  if (!sdp.empty()) agent->handler->OnAnswer(sdp);
+}
+
+void OnEstablished(const sip_msg*, void* arg) { static_cast<Agent*>(arg)->handler->OnConnected(); }
+
+void OnClosed(int err, const sip_msg* msg, void* arg) {
+  auto* agent = static_cast<Agent*>(arg);
+  DropSession(agent);
+  const int code = msg != nullptr && !msg->req ? msg->scode : (err != 0 ? 0 : 200);
+  agent->handler->OnTerminated(agent->outgoing, code, msg != nullptr ? BoundedText(msg->reason) : "");
+}
+
+void OnIncomingCall(const sip_msg* msg, void* arg) {
+  auto* agent = static_cast<Agent*>(arg);
+  if (agent->session != nullptr ||
+      !agent->handler->OnNewServerSession(BoundedText(msg->from.dname, 100), BoundedText(msg->from.uri.user, 100))) {
+    (void)sip_treply(nullptr, agent->stack, msg, 486, "Busy Here");
+    return;
+  }
+  const std::string ua = agent->userAgent;
+  if (sipsess_accept(&agent->session, agent->sessions, msg, 180, "Ringing", agent->user.c_str(), "application/sdp",
+                     nullptr, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer, &OnEstablished, nullptr, nullptr,
+                     &OnClosed, agent, "User-Agent: %s\r\n", ua.c_str()) != 0) {
+    (void)sip_treply(nullptr, agent->stack, msg, 500, "Server Internal Error");
+    agent->handler->OnEndedByUs();
+    return;
+  }
+  agent->outgoing = false;
+  TraceCall(agent, "created");
+  const InboundDecision decision = agent->handler->OnIncomingOffer(Body(msg));
+  if (decision.code == 200) {
+    mbuf* description = Description(decision.answerSdp);
+    (void)sipsess_answer(agent->session, 200, "OK", description, "User-Agent: %s\r\n", ua.c_str());
+    mem_deref(description);
+  } else if (decision.code != 0) {
+    // A rejection's text is the rest of the response, length and blank line included.
+    (void)sipsess_reject(agent->session, decision.code, decision.reason, "User-Agent: %s\r\nContent-Length: 0\r\n\r\n",
+                         ua.c_str());
+    DropSession(agent);
+  }
+}
+
+bool OnOptions(const sip_msg* msg, void* arg) {
+  if (pl_strcmp(&msg->met, "OPTIONS") != 0) return false;
+  (void)sip_replyf(static_cast<Agent*>(arg)->stack, msg, 200, "OK",
+                   "Allow: INVITE, ACK, CANCEL, BYE, OPTIONS\r\nAccept: application/sdp\r\nContent-Length: 0\r\n\r\n");
+  return true;
+}
+
+int OpenAgent(Agent* agent, const SipAgentSettings& settings, std::uint16_t expiryS, std::uint16_t& port) {
+  int err = sip_alloc(&agent->stack, nullptr, 32, 32, 32, agent->userAgent.c_str(), nullptr, nullptr);
+  if (err != 0) return err;
+  sa local{};
+  sa_set_in(&local, settings.ownAddress, 0);
+  err = sip_transp_add(agent->stack, SIP_TRANSP_UDP, &local);
+  if (err != 0) return err;
+  sa bound{};
+  err = sip_transp_laddr(agent->stack, &bound, SIP_TRANSP_UDP, nullptr);
+  if (err != 0) return err;
+  port = sa_port(&bound);
+  sa_set_port(&local, port);
+  if (sip_transp_add(agent->stack, SIP_TRANSP_TCP, &local) != 0) {
+    TraceWarning(kCode, "[%s]: no TCP transport on port %u", agent->handler->LogName().c_str(), port);
+  }
+  err = sipsess_listen(&agent->sessions, agent->stack, 32, &OnIncomingCall, agent);
+  if (err == 0) err = sip_listen(&agent->options, agent->stack, true, &OnOptions, agent);
+  if (err != 0) return err;
+  const std::string registrar = "sip:" + Ipv4Text(settings.proxyAddress) + ":" + std::to_string(settings.sipPort);
+  const char* routes[] = {agent->route.c_str()};
+  return sipreg_register(&agent->registration, agent->stack, registrar.c_str(), agent->addressOfRecord.c_str(),
+                         nullptr, agent->addressOfRecord.c_str(), expiryS, agent->user.c_str(),
+                         agent->route.empty() ? nullptr : routes, agent->route.empty() ? 0 : 1,
+                         settings.outboundProxy ? 1 : 0, &OnAuthenticate, agent, false, &OnRegistrationResponse,
+                         agent, nullptr, "%s", settings.outboundProxy ? "Supported: outbound, path\r\n" : "");
+}
+
+}  // namespace
+
+CResiprocate::CResiprocate() { InstallStopHook(); }
+
+CResiprocate::~CResiprocate() { Shutdown(); }
+
+bool CResiprocate::Initialize(const SipAgentSettings& settings) {
+  const std::string& authentication = settings.authenticationUser.empty() ? settings.user : settings.authenticationUser;
+  std::string prefix = settings.prefix != 0 ? std::string(1, settings.prefix) : std::string();
+  if (!prefix.empty()) {
+    m_internalUser = prefix + authentication.substr(0, 49);
+    (void)AddRegistrarUser(m_internalUser, settings.password, "Internal");
+  }
+  m_logName = (prefix + settings.user).substr(0, 20);
+  m_userAgent = "Pelliton OXB v" + CSoftwareVersion(true).Format();
+  SdpParty party;
+  party.ownAddress = Ipv4Text(settings.ownAddress);
+  m_handler = std::make_unique<CResiprocateHandler>(m_logName, party);
+
+  auto* agent = new Agent;
+  agent->handler = m_handler.get();
+  agent->user = prefix + settings.user;
+  agent->realm = settings.hostName;
+  agent->addressOfRecord = "sip:" + agent->user + "@" + settings.hostName +
+                           (settings.sipPort != 5060 ? ":" + std::to_string(settings.sipPort) : std::string());
+  agent->authenticationUser = prefix + authentication.substr(0, 49);
+  agent->password = settings.password.substr(0, 49);
+  agent->userAgent = m_userAgent;
+  if (settings.outboundProxy) {
+    agent->route = "sip:" + Ipv4Text(settings.proxyAddress) + ":" + std::to_string(settings.sipPort) + ";lr";
+  }
+  int err = EINVAL;
+  const std::uint16_t expiryS = m_registrationExpiryS;
+  std::uint16_t port = 0;
+  const bool ran = SipLoop().RunAndWait([&] {
+    LiveAgents().insert(agent);
+    err = OpenAgent(agent, settings, expiryS, port);
+    if (err != 0) FreeAgent(agent);
+  });
+  if (!ran) {
+    delete agent;
+    return false;
+  }
+  if (err != 0) {
+    TraceError(kCode, "[%s]: the user agent cannot start (error %d)", m_logName.c_str(), err);
+    return false;
+  }
+  m_agent = agent;
+  m_transportPort = port;
+  return true;
+}
+
+void CResiprocate::Process() {
+  if (m_handler) (void)m_handler->WaitForEvent(kProcessStepMs);
+}
+
+int CResiprocate::Invite(const std::string& target, const std::string& callerName) {
+  if (m_agent == nullptr) return -1;
+  const std::string offer = m_sendSdp ? m_handler->MakeOffer() : std::string();
+  Agent* agent = m_agent;
+  int err = ENOENT;
+  (void)SipLoop().RunAndWait([&] {
+    if (!Alive(agent) || agent->session != nullptr) return;
+    std::string headers = "User-Agent: " + agent->userAgent + "\r\n";
+    if (!callerName.empty()) {
+      const std::string self = agent->addressOfRecord.substr(4);
+      headers += "P-Asserted-Identity: " + QuotedName(callerName) + " <sip:" + self + ">\r\n";
+      headers += "Remote-Party-ID: " + QuotedName(callerName) + " <sip:" + self +
+                 ">;party=calling;screen=yes;privacy=off\r\n";
+    }
+    const char* routes[] = {agent->route.c_str()};
+    mbuf* description = Description(offer);
+    err = sipsess_connect(&agent->session, agent->sessions, target.c_str(), nullptr, agent->addressOfRecord.c_str(),
+                          agent->user.c_str(), agent->route.empty() ? nullptr : routes, agent->route.empty() ? 0 : 1,
+                          "application/sdp", description, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer,
+                          &OnProgress, &OnEstablished, nullptr, nullptr, &OnClosed, agent, "%s", headers.c_str());
+    mem_deref(description);
+    if (err == 0) {
+      agent->outgoing = true;
+      TraceCall(agent, "created");
+      agent->handler->OnNewClientSession();
+    }
+  });
+  return err == 0 ? 0 : -1;
+}
+
+void CResiprocate::AcceptPendingCall() {
+  if (m_agent == nullptr) return;
+  Agent* agent = m_agent;
+  (void)SipLoop().RunAndWait([&] {
+    if (!Alive(agent) || agent->session == nullptr) return;
+    const std::string sdp = agent->handler->TakePendingAccept();
+    if (sdp.empty()) return;
+    mbuf* description = Description(sdp);
+    (void)sipsess_answer(agent->session, 200, "OK", description, "User-Agent: %s\r\n", agent->userAgent.c_str());
+    mem_deref(description);
+  });
+}
+
+void CResiprocate::GetRemoteParty(std::string& displayName, std::string& user) const {
+  if (m_handler) m_handler->GetRemoteParty(displayName, user);
+}
+
+void CResiprocate::EndSession() {
+  if (m_agent == nullptr) return;
+  int failedCode = 0;
+  if (m_handler->InviteFailed(&failedCode)) TraceError(kCode, "[%s]: Invite Session Failed", m_logName.c_str());
+  Agent* agent = m_agent;
+  bool ended = false;
+  (void)SipLoop().RunAndWait([&] {
+    if (!Alive(agent) || agent->session == nullptr) return;
+    // Ending sends BYE, or CANCEL while our INVITE rings.
+    DropSession(agent);
+    TraceInfo(kCode, "[%s]: Ended active %s Invite Session", m_logName.c_str(), agent->outgoing ? "Client" : "Server");
+    agent->handler->OnEndedByUs();
+    ended = true;
+  });
+  if (ended) {
+    (void)m_handler->TakeTerminated();
+  } else {
+    TraceWarning(kCode, "[%s]: Session did not end normally likely due to no active Server/Client session",
+                 m_logName.c_str());
+  }
+}
+
+void CResiprocate::Shutdown() {
+  if (m_agent != nullptr) {
+    Agent* agent = m_agent;
+    bool stopped = false;
+    (void)SipLoop().RunAndWait([&] {
+      if (!Alive(agent)) return;
+      stopped = agent->registration != nullptr;
+      if (stopped) TraceInfo(kCode, "[%s]: Client Registration Stopped", m_logName.c_str());
+      FreeAgent(agent);
+    });
+    if (!stopped) {
+      TraceError(kCode, "[%s]: ERROR: Client Registration NOT Terminated", m_logName.c_str());
+      TraceWarning(kCode, "[%s]: Registration did not end succesfully", m_logName.c_str());
+    }
+    m_agent = nullptr;
+  }
+  if (!m_internalUser.empty()) {
+    (void)EraseRegistrarUser(m_internalUser);
+    m_internalUser.clear();
+  }
+}
+
+}  // namespace orun

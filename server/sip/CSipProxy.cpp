@@ -1,0 +1,340 @@
+#include "server/sip/CSipProxy.h"
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "server/sip/CRegistrationDatabase.h"
+#include "server/sip/CSipDigest.h"
+#include "server/sip/CSipLogFile.h"
+#include "server/sip/CSipUserStore.h"
+#include "server/sip/LibreHeaders.h"
+#include "server/sip/SipContext.h"
+#include "server/sip/SipMessageText.h"
+
+namespace orun {
+
+
+
+namespace {
+
+constexpr unsigned kDefaultMaxForwards = 70;
+
+struct Branch {
+  CSipProxy::Transaction* owner = nullptr;
+  struct sip_request* request = nullptr;
+  bool done = false;
+};
+
+// Lower is better: 6xx first, then the lowest class.
+int Rank(std::uint16_t code) { return code >= 600 ? 0 : code / 100; }
+
+bool IsOurAddress(sip* stack, const sa* address) {
+  return sip_transp_isladdr(stack, SIP_TRANSP_UDP, address) || sip_transp_isladdr(stack, SIP_TRANSP_TCP, address);
+}
+
+bool ViaIsOurs(const sip_hdr* header, const sip_msg*, void* arg) {
+  auto* stack = static_cast<sip*>(arg);
+  sip_via via{};
+  return sip_via_decode(&via, &header->val) == 0 && IsOurAddress(stack, &via.addr);
+}
+
+struct SecondVia {
+  int seen = 0;
+  sip_via via{};
+  bool found = false;
+};
+
+bool FindSecondVia(const sip_hdr* header, const sip_msg*, void* arg) {
+  auto* second = static_cast<SecondVia*>(arg);
+  if (++second->seen < 2) return false;
+  second->found = sip_via_decode(&second->via, &header->val) == 0;
+  return true;
+}
+
+// Where a response to the sender of via goes: received and rport when set.
+sa ReplyAddress(const sip_via& via) {
+  sa address = via.addr;
+  pl value{};
+  if (msg_param_decode(&via.params, "received", &value) == 0) (void)sa_set(&address, &value, sa_port(&via.addr));
+  if (msg_param_decode(&via.params, "rport", &value) == 0 && pl_u32(&value) > 0 && pl_u32(&value) < 65536) {
+    sa_set_port(&address, static_cast<std::uint16_t>(pl_u32(&value)));
+  }
+  if (sa_port(&address) == 0) sa_set_port(&address, SIP_PORT);
+  return address;
+}
+
+}  // namespace
+
+struct CSipProxy::Transaction {
+  CSipProxy* proxy = nullptr;
+  sip* stack = nullptr;
+  const sip_msg* request = nullptr;  // referenced
+  sip_strans* server = nullptr;      // ours until a final response went
+  std::list<Branch> branches;
+  const sip_msg* best = nullptr;     // referenced
+  std::uint16_t bestCode = 0;
+  bool finalSent = false;
+
+  ~Transaction() {
+    for (Branch& branch : branches) {
+      // Our handlers must not run on a freed branch: detach them.
+      if (branch.request != nullptr) mem_deref(branch.request);
+    }
+    mem_deref(server);
+    mem_deref(const_cast<sip_msg*>(best));
+    mem_deref(const_cast<sip_msg*>(request));
+  }
+
+  void Upstream(const sip_msg* response) {
+    mbuf* mb = mbuf_alloc(1024);
+    if (mb == nullptr) return;
+    sa destination{};
+    sip_reply_addr(&destination, request, true);
+    if (WriteResponseUpstream(mb, response) == 0) {
+      if (server != nullptr) {
+        (void)sip_strans_reply(&server, stack, request, &destination, response->scode, mb);
+      } else if (response->scode >= 200 && response->scode < 300) {
+        (void)sip_send(stack, request->sock, request->tp, &destination, mb);
+      }
+    }
+    mem_deref(mb);
+    if (response->scode >= 200) finalSent = true;
+  }
+
+  void CancelOthers() {
+    for (Branch& branch : branches) {
+      if (!branch.done && branch.request != nullptr) sip_request_cancel(branch.request);
+    }
+  }
+
+  bool AllDone() const {
+    for (const Branch& branch : branches) {
+      if (!branch.done) return false;
+    }
+    return true;
+  }
+
+  void Complete() {
+    if (!finalSent) {
+      if (best != nullptr) {
+        Upstream(best);
+      } else {
+        (void)sip_treply(&server, stack, request, bestCode != 0 ? bestCode : 408,
+                         bestCode == 503 ? "Service Unavailable" : "Request Timeout");
+        finalSent = true;
+      }
+    }
+    proxy->Finish(this);
+  }
+
+  static void OnResponse(int err, const sip_msg* msg, void* arg) {
+    auto* branch = static_cast<Branch*>(arg);
+    Transaction* self = branch->owner;
+    if (msg != nullptr && msg->scode < 200) {
+      if (msg->scode > 100 && !self->finalSent) self->Upstream(msg);
+      return;
+    }
+    branch->done = true;
+    branch->request = nullptr;  // libre frees it after this call
+    const std::uint16_t code = msg != nullptr ? msg->scode : (err == ETIMEDOUT ? 408 : 503);
+    if (code < 300) {
+      self->Upstream(msg);
+      self->CancelOthers();
+    } else if (!self->finalSent && (self->bestCode == 0 || Rank(code) < Rank(self->bestCode))) {
+      mem_deref(const_cast<sip_msg*>(self->best));
+      self->best = msg != nullptr ? static_cast<const sip_msg*>(mem_ref(const_cast<sip_msg*>(msg))) : nullptr;
+      self->bestCode = code;
+    }
+    if (self->AllDone()) self->Complete();
+  }
+
+  static void OnCancel(void* arg) { static_cast<Transaction*>(arg)->CancelOthers(); }
+};
+
+CSipProxy::CSipProxy(SipContext& context) : m_context(context) {}
+
+CSipProxy::~CSipProxy() = default;
+
+void CSipProxy::Finish(Transaction* transaction) {
+  m_transactions.remove_if([&](const std::unique_ptr<Transaction>& t) { return t.get() == transaction; });
+}
+
+bool CSipProxy::Authorised(const sip_msg* msg, std::uint64_t nowMs) {
+  if (!m_context.authenticate || pl_isset(&msg->to.tag) || pl_strcmp(&msg->met, "ACK") == 0 ||
+      pl_strcmp(&msg->met, "CANCEL") == 0) {
+    return true;
+  }
+  const std::string domain = BoundedText(msg->from.uri.host, 256);
+  if (!m_context.users->IsDomain(domain)) return true;
+  std::string user;
+  const DigestCheck check = m_context.digest->Check(msg, true, domain, nowMs, user);
+  if (check == DigestCheck::Accepted) {
+    if (pl_strcmp(&msg->from.uri.user, user.c_str()) == 0) return true;
+    (void)sip_reply(m_context.stack, msg, 403, "Forbidden");
+    return false;
+  }
+  const std::string challenge = m_context.digest->Challenge(domain, check == DigestCheck::Stale, nowMs);
+  (void)sip_replyf(m_context.stack, msg, 407, "Proxy Authentication Required",
+                   "Proxy-Authenticate: %s\r\nContent-Length: 0\r\n\r\n", challenge.c_str());
+  return false;
+}
+
+void CSipProxy::HandleRequest(const sip_msg* msg, std::uint64_t nowMs) {
+  sip* stack = m_context.stack;
+  const bool ack = pl_strcmp(&msg->met, "ACK") == 0;
+  if (pl_strcmp(&msg->met, "CANCEL") == 0) {
+    (void)sip_reply(stack, msg, 481, "Call/Transaction Does Not Exist");
+    return;
+  }
+  if (pl_isset(&msg->maxfwd) && pl_u32(&msg->maxfwd) == 0) {
+    if (!ack) (void)sip_reply(stack, msg, 483, "Too Many Hops");
+    return;
+  }
+  if (sip_msg_hdr_apply(msg, true, SIP_HDR_VIA, ViaIsOurs, stack) != nullptr) {
+    if (!ack) (void)sip_reply(stack, msg, 482, "Loop Detected");
+    return;
+  }
+  // Loose routing: our own Record-Route comes back as the first Route.
+  bool popRoute = false;
+  if (const sip_hdr* route = sip_msg_hdr(msg, SIP_HDR_ROUTE)) {
+    sip_addr address{};
+    if (sip_addr_decode(&address, &route->val) != 0) {
+      if (!ack) (void)sip_reply(stack, msg, 400, "Bad Route");
+      return;
+    }
+    popRoute = IsOurUri(m_context, BoundedText(address.uri.host, 256), address.uri.port);
+  }
+  if (!Authorised(msg, nowMs)) return;
+  Forward(msg, popRoute, nowMs);
+}
+
+void CSipProxy::Forward(const sip_msg* msg, bool popRoute, std::uint64_t nowMs) {
+  sip* stack = m_context.stack;
+  const bool ack = pl_strcmp(&msg->met, "ACK") == 0;
+  const bool initial = !pl_isset(&msg->to.tag);
+  const std::string requestUri = BoundedText(msg->ruri);
+  if (requestUri.empty()) {
+    if (!ack) (void)sip_reply(stack, msg, 414, "Request-URI Too Long");
+    return;
+  }
+
+  // The next hop: a Route left after ours, else our record's contacts,
+  // else the Request-URI itself.
+  struct Target {
+    std::string uri;
+    std::string next;
+  };
+  std::vector<Target> targets;
+  const sip_hdr* nextRoute = nullptr;
+  int routesSeen = 0;
+  for (le* element = msg->hdrl.head; element != nullptr; element = element->next) {
+    const auto* header = static_cast<const sip_hdr*>(element->data);
+    if (header->id != SIP_HDR_ROUTE) continue;
+    if (routesSeen++ == (popRoute ? 1 : 0)) {
+      nextRoute = header;
+      break;
+    }
+  }
+  const std::string host = BoundedText(msg->uri.host, 256);
+  if (nextRoute != nullptr) {
+    sip_addr address{};
+    if (sip_addr_decode(&address, &nextRoute->val) != 0) {
+      if (!ack) (void)sip_reply(stack, msg, 400, "Bad Route");
+      return;
+    }
+    targets.push_back({requestUri, BoundedText(address.auri)});
+  } else if (initial && IsOurUri(m_context, host, msg->uri.port)) {
+    const std::string user = BoundedText(msg->uri.user, 256);
+    if (user.empty()) {
+      if (pl_strcmp(&msg->met, "OPTIONS") == 0) {
+        (void)sip_reply(stack, msg, 200, "OK");
+      } else if (!ack) {
+        (void)sip_reply(stack, msg, 404, "Not Found");
+      }
+      return;
+    }
+    for (const SipBinding& binding : m_context.bindings->LiveBindings(user + "@" + host, nowMs)) {
+      targets.push_back({binding.contact, binding.contact});
+    }
+    if (targets.empty()) {
+      if (!ack) (void)sip_reply(stack, msg, 480, "Temporarily Unavailable");
+      return;
+    }
+  } else if (ack && IsOurUri(m_context, host, msg->uri.port)) {
+    return;  // the ACK of a final answer we gave ourselves
+  } else {
+    targets.push_back({requestUri, requestUri});
+  }
+
+  const unsigned maxForwards = pl_isset(&msg->maxfwd) ? pl_u32(&msg->maxfwd) - 1 : kDefaultMaxForwards;
+  const std::string recordRoute = initial && !ack ? m_context.recordRoute : std::string();
+  mbuf* mb = mbuf_alloc(2048);
+  if (mb == nullptr || WriteForwardedRequest(mb, msg, recordRoute, popRoute, maxForwards) != 0) {
+    mem_deref(mb);
+    if (!ack) (void)sip_reply(stack, msg, 500, "Server Internal Error");
+    return;
+  }
+
+  if (ack) {
+    // An ACK for a 2xx is its own transaction: forwarded statelessly.
+    for (const Target& target : targets) {
+      uri next{};
+      pl nextText{};
+      pl_set_str(&nextText, target.next.c_str());
+      if (uri_decode(&next, &nextText) == 0) {
+        (void)sip_request(nullptr, stack, false, "ACK", -1, target.uri.c_str(), -1, &next, mb, 0, nullptr, nullptr,
+                          nullptr);
+      }
+    }
+    mem_deref(mb);
+    return;
+  }
+
+  auto transaction = std::make_unique<Transaction>();
+  transaction->proxy = this;
+  transaction->stack = stack;
+  transaction->request = static_cast<const sip_msg*>(mem_ref(const_cast<sip_msg*>(msg)));
+  if (sip_strans_alloc(&transaction->server, stack, msg, &Transaction::OnCancel, transaction.get()) != 0) {
+    mem_deref(mb);
+    (void)sip_reply(stack, msg, 500, "Server Internal Error");
+    return;
+  }
+  Transaction* self = transaction.get();
+  m_transactions.push_back(std::move(transaction));
+  if (pl_strcmp(&msg->met, "INVITE") == 0) (void)sip_treply(&self->server, stack, msg, 100, "Trying");
+
+  for (const Target& target : targets) {
+    uri next{};
+    pl nextText{};
+    pl_set_str(&nextText, target.next.c_str());
+    Branch& branch = self->branches.emplace_back();
+    branch.owner = self;
+    if (uri_decode(&next, &nextText) != 0 ||
+        sip_request(&branch.request, stack, true, msg->met.p, static_cast<int>(msg->met.l), target.uri.c_str(), -1,
+                    &next, mb, 0, nullptr, &Transaction::OnResponse, &branch) != 0) {
+      branch.done = true;
+      branch.request = nullptr;
+      if (self->bestCode == 0) self->bestCode = 503;
+    }
+  }
+  mem_deref(mb);
+  m_context.log->Write(SipLogLevel::Info, "%r %s: forwarded to %zu target(s)", &msg->met, requestUri.c_str(),
+                       targets.size());
+  if (self->AllDone()) self->Complete();
+}
+
+bool CSipProxy::HandleStrayResponse(const sip_msg* msg) {
+  if (msg->scode < 200 || msg->scode >= 300 || !IsOurAddress(m_context.stack, &msg->via.addr)) return false;
+  SecondVia second;
+  (void)sip_msg_hdr_apply(msg, true, SIP_HDR_VIA, FindSecondVia, &second);
+  if (!second.found) return false;
+  mbuf* mb = mbuf_alloc(1024);
+  if (mb == nullptr) return false;
+  const sa destination = ReplyAddress(second.via);
+  if (WriteResponseUpstream(mb, msg) == 0) (void)sip_send(m_context.stack, nullptr, second.via.tp, &destination, mb);
+  mem_deref(mb);
+  return true;
+}
+
+}  // namespace orun

@@ -1,0 +1,44 @@
+#pragma once
+// The proxy: a request for one of our addresses of record forks to its live
+// contacts (first 2xx wins, CANCEL to the others, else the best final
+// response); other targets are forwarded by address or DNS. Record-Route
+// keeps ACK and BYE on the server; loose routing, Max-Forwards and loop
+// checks; 407 for our domains' users when authentication is on.
+//
+// Threads: the SIP loop only. Each forwarded request lives in a transaction
+// object until its last branch has answered.
+#include <cstdint>
+#include <list>
+#include <memory>
+
+struct sip_msg;
+
+namespace orun {
+
+struct SipContext;
+
+class CSipProxy {
+ public:
+  explicit CSipProxy(SipContext& context);
+  ~CSipProxy();
+  CSipProxy(const CSipProxy&) = delete;
+  CSipProxy& operator=(const CSipProxy&) = delete;
+
+  // Any request but REGISTER.
+  void HandleRequest(const sip_msg* msg, std::uint64_t nowMs);
+  // A response no client transaction took (a 2xx sent again): forwarded
+  // upstream when its top Via is ours. True when it was.
+  bool HandleStrayResponse(const sip_msg* msg);
+
+  struct Transaction;
+  void Finish(Transaction* transaction);
+
+ private:
+  bool Authorised(const sip_msg* msg, std::uint64_t nowMs);
+  void Forward(const sip_msg* msg, bool popRoute, std::uint64_t nowMs);
+
+  SipContext& m_context;
+  std::list<std::unique_ptr<Transaction>> m_transactions;
+};
+
+}  // namespace orun

@@ -1,0 +1,135 @@
+#include "server/sip/CSipRegistrar.h"
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "server/sip/CRegistrationDatabase.h"
+#include "server/sip/CSipDigest.h"
+#include "server/sip/CSipLogFile.h"
+#include "server/sip/CSipUserStore.h"
+#include "server/sip/LibreHeaders.h"
+#include "server/sip/SipContext.h"
+#include "server/sip/SipMessageText.h"
+
+namespace orun {
+namespace {
+
+struct ContactRequest {
+  std::string uri;
+  std::uint32_t expiresS = 0;
+  std::uint32_t registrationId = 0;
+  bool wildcard = false;
+};
+
+bool ParseNumber(const pl& text, std::uint32_t& value) {
+  if (text.p == nullptr || text.l == 0) return false;
+  auto [end, error] = std::from_chars(text.p, text.p + text.l, value);
+  return error == std::errc() && end == text.p + text.l;
+}
+
+struct ContactScan {
+  std::uint32_t defaultExpiresS;
+  std::vector<ContactRequest> contacts;
+  bool malformed = false;
+};
+
+bool ReadContact(const sip_hdr* header, const sip_msg*, void* arg) {
+  auto* scan = static_cast<ContactScan*>(arg);
+  ContactRequest contact;
+  if (pl_strcmp(&header->val, "*") == 0) {
+    contact.wildcard = true;
+    scan->contacts.push_back(contact);
+    return false;
+  }
+  sip_addr address{};
+  if (sip_addr_decode(&address, &header->val) != 0) {
+    scan->malformed = true;
+    return true;
+  }
+  contact.uri = BoundedText(address.auri);
+  pl value{};
+  contact.expiresS = scan->defaultExpiresS;
+  if (msg_param_decode(&address.params, "expires", &value) == 0 && !ParseNumber(value, contact.expiresS)) {
+    scan->malformed = true;
+  }
+  if (msg_param_decode(&address.params, "reg-id", &value) == 0 && !ParseNumber(value, contact.registrationId)) {
+    scan->malformed = true;
+  }
+  if (contact.uri.empty()) scan->malformed = true;
+  scan->contacts.push_back(contact);
+  return scan->malformed;
+}
+
+}  // namespace
+
+void CSipRegistrar::Handle(const sip_msg* msg, std::uint64_t nowMs) {
+  sip* stack = m_context.stack;
+  const std::string user = BoundedText(msg->to.uri.user, 256);
+  const std::string domain = BoundedText(msg->to.uri.host, 256);
+  if (user.empty() || domain.empty() || !pl_isset(&msg->callid)) {
+    (void)sip_reply(stack, msg, 400, "Bad Request");
+    return;
+  }
+  if (!m_context.users->IsDomain(domain)) {
+    (void)sip_reply(stack, msg, 403, "Domain Not Served");
+    return;
+  }
+  if (pl_isset(&msg->to.tag) && !m_context.allowBadRegistration) {
+    (void)sip_reply(stack, msg, 400, "To-tag in REGISTER");
+    return;
+  }
+  if (m_context.authenticate) {
+    std::string authenticated;
+    const DigestCheck check = m_context.digest->Check(msg, false, domain, nowMs, authenticated);
+    if (check != DigestCheck::Accepted) {
+      const std::string challenge = m_context.digest->Challenge(domain, check == DigestCheck::Stale, nowMs);
+      (void)sip_replyf(stack, msg, 401, "Unauthorized", "WWW-Authenticate: %s\r\nContent-Length: 0\r\n\r\n",
+                       challenge.c_str());
+      m_context.log->Write(SipLogLevel::Info, "REGISTER %s@%s from %J: challenged", user.c_str(), domain.c_str(),
+                           &msg->src);
+      return;
+    }
+    if (authenticated != user) {
+      (void)sip_reply(stack, msg, 403, "Forbidden");
+      return;
+    }
+  }
+
+  ContactScan scan{kDefaultExpiresS, {}};
+  if (pl_isset(&msg->expires) && !ParseNumber(msg->expires, scan.defaultExpiresS)) scan.malformed = true;
+  (void)sip_msg_hdr_apply(msg, true, SIP_HDR_CONTACT, ReadContact, &scan);
+  const bool wildcard = scan.contacts.size() == 1 && scan.contacts[0].wildcard;
+  bool mixedWildcard = false;
+  for (const ContactRequest& c : scan.contacts) mixedWildcard |= c.wildcard && !wildcard;
+  if (scan.malformed || mixedWildcard || (wildcard && scan.defaultExpiresS != 0)) {
+    (void)sip_reply(stack, msg, 400, "Bad Contact");
+    return;
+  }
+
+  const std::string addressOfRecord = user + "@" + domain;
+  if (wildcard) {
+    m_context.bindings->RemoveAll(addressOfRecord);
+  }
+  for (const ContactRequest& contact : scan.contacts) {
+    if (contact.wildcard) continue;
+    if (contact.expiresS == 0) {
+      m_context.bindings->Remove(addressOfRecord, contact.uri);
+      continue;
+    }
+    const std::uint32_t expiresS = contact.expiresS > kMaxExpiresS ? kMaxExpiresS : contact.expiresS;
+    m_context.bindings->Update(
+        SipBinding{user, addressOfRecord, contact.uri, nowMs + expiresS * 1000ull, contact.registrationId});
+    m_context.log->Write(SipLogLevel::Info, "REGISTER %s -> %s for %u s", addressOfRecord.c_str(),
+                         contact.uri.c_str(), expiresS);
+  }
+
+  std::string contacts;
+  for (const SipBinding& binding : m_context.bindings->LiveBindings(addressOfRecord, nowMs)) {
+    contacts += "Contact: <" + binding.contact + ">;expires=" +
+                std::to_string((binding.expiresAtMs - nowMs + 999) / 1000) + "\r\n";
+  }
+  (void)sip_replyf(stack, msg, 200, "OK", "%sContent-Length: 0\r\n\r\n", contacts.c_str());
+}
+
+}  // namespace orun

@@ -1,0 +1,24 @@
+#pragma once
+// The registrar's five entry points, a thin layer over the SIP loop.
+#include "server/app/LinkServices.h"
+
+namespace orun {
+
+class CRegistrationDatabase;
+class CSipUserStore;
+
+// Runs the registrar and proxy with these options on the calling thread
+// until StopRepro; 0 after a stop, else an errno value (EINVAL: options).
+int StartRepro(int argc, const char* const* argv);
+void StopRepro();
+// The bindings, null while the registrar does not run.
+CRegistrationDatabase* GetInMemoryRegistrationDatabasePtr();
+// The users and domains, null while the registrar does not run.
+CSipUserStore* GetDataStorePtr();
+// CleanUpRepro (once, at the final shut-down) is declared in LinkServices.h.
+
+// The store itself, for what is set before a start (the domains) and
+// emptied after a stop.
+CSipUserStore& RegistrarUserStore();
+
+}  // namespace orun

@@ -1,0 +1,30 @@
+#pragma once
+// What the registrar and the proxy share on the SIP loop.
+#include <string>
+
+struct sip;
+
+namespace orun {
+
+class CRegistrationDatabase;
+class CSipDigest;
+class CSipLogFile;
+class CSipUserStore;
+
+struct SipContext {
+  sip* stack = nullptr;
+  CSipUserStore* users = nullptr;
+  CRegistrationDatabase* bindings = nullptr;
+  CSipDigest* digest = nullptr;
+  CSipLogFile* log = nullptr;
+  bool authenticate = true;
+  bool allowBadRegistration = false;
+  std::string recordRoute;  // "<sip:host:port;lr>"
+  unsigned short port = 5060;
+};
+
+// Whether host[:port] names this registrar: one of its domains, on its port
+// or with no port.
+bool IsOurUri(const SipContext& context, const std::string& host, unsigned port);
+
+}  // namespace orun

@@ -1,0 +1,49 @@
+#include "server/sip/SipMessageText.h"
+
+#include "server/sip/LibreHeaders.h"
+
+namespace orun {
+
+std::string BoundedText(const pl& text, std::size_t maxBytes) {
+  if (text.p == nullptr || text.l > maxBytes) return {};
+  return std::string(text.p, text.l);
+}
+
+int WriteForwardedRequest(mbuf* mb, const sip_msg* msg, const std::string& recordRoute, bool popRoute,
+                          unsigned maxForwards) {
+  int err = 0;
+  if (!recordRoute.empty()) err |= mbuf_printf(mb, "Record-Route: %s\r\n", recordRoute.c_str());
+  bool routePopped = !popRoute;
+  for (le* element = msg->hdrl.head; element != nullptr; element = element->next) {
+    const auto* header = static_cast<const sip_hdr*>(element->data);
+    if (header->id == SIP_HDR_MAX_FORWARDS) continue;
+    if (header->id == SIP_HDR_ROUTE && !routePopped) {
+      routePopped = true;
+      continue;
+    }
+    err |= mbuf_printf(mb, "%r: %r\r\n", &header->name, &header->val);
+  }
+  err |= mbuf_printf(mb, "Max-Forwards: %u\r\n\r\n", maxForwards);
+  err |= mbuf_write_mem(mb, mbuf_buf(msg->mb), mbuf_get_left(msg->mb));
+  mb->pos = 0;
+  return err;
+}
+
+int WriteResponseUpstream(mbuf* mb, const sip_msg* msg) {
+  int err = mbuf_printf(mb, "SIP/2.0 %u %r\r\n", msg->scode, &msg->reason);
+  bool viaSkipped = false;
+  for (le* element = msg->hdrl.head; element != nullptr; element = element->next) {
+    const auto* header = static_cast<const sip_hdr*>(element->data);
+    if (header->id == SIP_HDR_VIA && !viaSkipped) {
+      viaSkipped = true;
+      continue;
+    }
+    err |= mbuf_printf(mb, "%r: %r\r\n", &header->name, &header->val);
+  }
+  err |= mbuf_printf(mb, "\r\n");
+  err |= mbuf_write_mem(mb, mbuf_buf(msg->mb), mbuf_get_left(msg->mb));
+  mb->pos = 0;
+  return err;
+}
+
+}  // namespace orun

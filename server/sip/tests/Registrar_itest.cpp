@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server/app/ISipService.h"
+#include "server/sip/CRegistrationDatabase.h"
+#include "server/sip/CRepro.h"
+#include "server/sip/Repro.h"
+#include "server/sip/tests/RegistrarFixture.h"
+#include "server/sip/tests/SipScenarios.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TraceCapture.h"
+#include "tests/support/UdpTestPeer.h"
+
+namespace orun {
+namespace {
+
+using test::CSippPeer;
+using test::RegisterSteps;
+using Registrar = test::CRegistrarFixture;
+
+TEST_F(Registrar, RegistersWithDigestRefusesWrongPasswordsAndForgetsOnExpiresZero) {
+  Start(true);
+  const std::vector<std::string> alice = {"-s", "alice", "-au", "alice", "-ap", "secret-a"};
+  const std::uint16_t contactPort = test::FreeUdpPort();
+  const std::string contact = "sip:alice@127.0.0.1:" + std::to_string(contactPort);
+
+  EXPECT_EQ(Run("register", test::RegisterScenario({}), alice, contactPort), 0);
+  std::vector<SipBinding> bound = BindingsOf("alice@127.0.0.1");
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].contact, contact);
+  EXPECT_EQ(bound[0].registrationId, 1u);
+  TakeRegistrationSnapshot();
+  const SipRegistrationBlock* changes = GetRegistrationChanges();
+  ASSERT_EQ(changes->count, 1);
+  EXPECT_STREQ(changes->records[0].addressOfRecord, "alice@127.0.0.1");
+  EXPECT_GT(changes->records[0].secondsLeft, 55u);
+  EXPECT_EQ(SipService().CopyRegistrations().length, kSipRegistrationsHeadBytes + kSipRegistrationEntryBytes);
+
+  // A refresh, a To-tag and the domain's realm are all accepted; the
+  // refresh is no change.
+  RegisterSteps refresh;
+  refresh.expires = 120;
+  refresh.toTag = true;
+  EXPECT_EQ(Run("refresh", test::RegisterScenario(refresh), alice, contactPort), 0);
+  EXPECT_EQ(BindingsOf("alice@127.0.0.1").size(), 1u);
+  TakeRegistrationSnapshot();
+  EXPECT_EQ(GetRegistrationChanges()->count, 0);
+  RegisterSteps domain;
+  domain.domain = "sip.test";
+  EXPECT_EQ(Run("domain", test::RegisterScenario(domain), alice, contactPort), 0);
+  EXPECT_EQ(BindingsOf("alice@sip.test").size(), 1u);
+
+  // The wrong password, and another user's password, are challenged again.
+  RegisterSteps refused;
+  refused.finalCode = 401;
+  EXPECT_EQ(Run("wrong", test::RegisterScenario(refused), {"-s", "alice", "-au", "alice", "-ap", "nope"}), 0);
+  EXPECT_EQ(Run("other", test::RegisterScenario(refused), {"-s", "carol", "-au", "carol", "-ap", "x"}), 0);
+  EXPECT_TRUE(BindingsOf("carol@127.0.0.1").empty());
+
+  RegisterSteps remove;
+  remove.expires = 0;
+  EXPECT_EQ(Run("unregister", test::RegisterScenario(remove), alice, contactPort), 0);
+  EXPECT_TRUE(BindingsOf("alice@127.0.0.1").empty());
+}
+
+TEST_F(Registrar, TakesAnyRegistrationOfItsDomainsWithAuthenticationOff) {
+  Start(false);
+  RegisterSteps open;
+  open.challenged = false;
+  EXPECT_EQ(Run("open", test::RegisterScenario(open), {"-s", "anyone"}), 0);
+  EXPECT_EQ(BindingsOf("anyone@127.0.0.1").size(), 1u);
+  RegisterSteps foreign = open;
+  foreign.domain = "elsewhere.test";
+  foreign.finalCode = 403;
+  EXPECT_EQ(Run("foreign", test::RegisterScenario(foreign), {"-s", "anyone"}), 0);
+}
+
+TEST_F(Registrar, ProxiesACallWithRecordRouteSoAckAndByePassTheServer) {
+  Start(true);
+  const std::uint16_t bobPort = test::FreeUdpPort();
+  EXPECT_EQ(Run("bob-register", test::RegisterScenario({}), {"-s", "bob", "-au", "bob", "-ap", "secret-b"}, bobPort), 0);
+
+  CSippPeer bob(folder.Path(), "bob");
+  bob.Start(test::AnsweringCallee(port), port, bobPort, {});
+  EXPECT_EQ(Run("caller", test::CallerScenario("bob", port), {}), 0);
+  EXPECT_EQ(bob.Wait(), 0) << bob.Log();
+
+  // A caller of our own domain proves who it is first.
+  CSippPeer again(folder.Path(), "bob-again");
+  again.Start(test::AnsweringCallee(port), port, bobPort, {});
+  EXPECT_EQ(Run("alice-calls", test::CallerScenario("bob", port, "alice@127.0.0.1", true),
+                {"-au", "alice", "-ap", "secret-a"}),
+            0);
+  EXPECT_EQ(again.Wait(), 0) << again.Log();
+}
+
+TEST_F(Registrar, AnswersWhatItCannotRouteAndHopAndLoopLimits) {
+  Start(false);
+  const std::string ours = "127.0.0.1:" + std::to_string(port);
+  auto request = [&](const std::string& line, const std::string& extra) {
+    // rport: answers come back to the peer's own port.
+    const std::string text = line + " SIP/2.0\r\n"
+                             "Via: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKx" + std::to_string(line.size()) + "\r\n" +
+                             extra +
+                             "From: <sip:eve@example.invalid>;tag=1\r\nTo: <sip:bob@127.0.0.1>\r\n"
+                             "Call-ID: limits-" + std::to_string(line.size() + extra.size()) + "\r\n"
+                             "CSeq: 1 " + line.substr(0, line.find(' ')) + "\r\nContent-Length: 0\r\n\r\n";
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string extra;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"no contact bound", "INVITE sip:bob@" + ours, "", "SIP/2.0 480"},
+      {"hops used up", "OPTIONS sip:bob@" + ours, "Max-Forwards: 0\r\n", "SIP/2.0 483"},
+      {"our own Via", "OPTIONS sip:bob@" + ours, "Via: SIP/2.0/UDP " + ours + ";branch=z9hG4bKloop\r\n",
+       "SIP/2.0 482"},
+      {"keep-alive", "OPTIONS sip:" + ours, "", "SIP/2.0 200"},
+      {"bad contact", "REGISTER sip:127.0.0.1", "Contact: <sip:bob@127.0.0.1;expires=x\r\n", "SIP/2.0 400"},
+      {"star with expiry", "REGISTER sip:127.0.0.1", "Contact: *\r\nExpires: 60\r\n", "SIP/2.0 400"},
+  };
+  test::CUdpTestPeer peer;
+  for (const Case& c : cases) {
+    peer.SendTo(port, request(c.line, c.extra));
+    const std::vector<std::uint8_t> answer = peer.Receive(5000);
+    EXPECT_EQ(std::string(answer.begin(), answer.end()).substr(0, 11), c.status) << c.what;
+  }
+}
+
+TEST_F(Registrar, StartReportsARegistrarThatCannotOpenItsPortAtOnce) {
+  test::CUdpTestPeer holder;  // holds the port the registrar wants
+  port = holder.Port();
+  test::CTraceCapture trace;
+  ReproSettings& settings = Repro().Settings();
+  settings.databasePath = folder.Path();
+  settings.serverAddress = "127.0.0.1";
+  settings.sipPort = port;
+  ASSERT_EQ(PrepareRegistrarDatabase(), 0);
+  EXPECT_FALSE(StartRegistrar());
+  EXPECT_EQ(trace.Count("the registrar did not start"), 1);
+  EXPECT_FALSE(AddRegistrarUser("alice", "secret-a", "Alice"));
+}
+
+TEST_F(Registrar, ForksToEveryContactAndCancelsTheLoser) {
+  Start(true);
+  const std::vector<std::string> credentials = {"-s", "bob", "-au", "bob", "-ap", "secret-b"};
+  const std::uint16_t winnerPort = test::FreeUdpPort();
+  const std::uint16_t loserPort = test::FreeUdpPort();
+  EXPECT_EQ(Run("register-1", test::RegisterScenario({}), credentials, winnerPort), 0);
+  EXPECT_EQ(Run("register-2", test::RegisterScenario({}), credentials, loserPort), 0);
+  ASSERT_EQ(BindingsOf("bob@127.0.0.1").size(), 2u);
+
+  CSippPeer loser(folder.Path(), "loser");
+  loser.Start(test::CancelledCallee(), port, loserPort, {});
+  CSippPeer winner(folder.Path(), "winner");
+  winner.Start(test::AnsweringCallee(port), port, winnerPort, {});
+  EXPECT_EQ(Run("caller", test::CallerScenario("bob", port), {}), 0);
+  EXPECT_EQ(winner.Wait(), 0) << winner.Log();
+  EXPECT_EQ(loser.Wait(), 0) << loser.Log();
+}
+
+TEST_F(Registrar, SurvivesMalformedDatagramsAndRegistersNothingFromThem) {
+  Start(true);
+  const std::string valid =
+      "REGISTER sip:127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK1\r\n"
+      "From: <sip:eve@127.0.0.1>;tag=1\r\nTo: <sip:eve@127.0.0.1>\r\nCall-ID: c1\r\nCSeq: 1 REGISTER\r\n"
+      "Contact: <sip:eve@127.0.0.1:9>\r\nContent-Length: 0\r\n\r\n";
+  std::mt19937 random(20261216);
+  SCOPED_TRACE("seed 20261216");
+  test::CUdpTestPeer peer;
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<std::uint8_t> bytes(valid.begin(), valid.end());
+    if (i % 2 == 0) {
+      // Cut and damaged copies of a valid request: a header torn apart, a
+      // byte changed, the request cut short.
+      bytes.resize(1 + random() % bytes.size());
+      for (int k = 0; k < 3; ++k) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+      if (bytes.size() == valid.size() && std::string(bytes.begin(), bytes.end()) == valid) continue;
+    } else {
+      bytes.resize(1 + random() % 600);
+      for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+    }
+    peer.SendTo(port, bytes);
+  }
+  // The loop still serves: a real registration after the flood is taken.
+  EXPECT_EQ(Run("after", test::RegisterScenario({}), {"-s", "alice", "-au", "alice", "-ap", "secret-a"}), 0);
+  CRegistrationDatabase* database = GetInMemoryRegistrationDatabasePtr();
+  ASSERT_NE(database, nullptr);
+  for (const SipBinding& binding : database->Bindings("alice@127.0.0.1")) EXPECT_EQ(binding.user, "alice");
+  EXPECT_EQ(database->Size(), 1u) << "a damaged datagram was registered";
+}
+
+}  // namespace
+}  // namespace orun

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/sip/CRegistrationDatabase.h"
+#include "server/sip/CRegistrationSnapshots.h"
+#include "tests/support/TraceCapture.h"
+
+namespace orun {
+namespace {
+
+constexpr int kDelayS = 5;
+
+struct Change {
+  std::string user;
+  std::string contact;
+  std::uint32_t seconds;
+  bool operator==(const Change&) const = default;
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.user << " " << c.contact << " " << c.seconds; }
+
+class RegistrationSnapshots : public ::testing::Test {
+ protected:
+  void Bind(const std::string& user, const std::string& contact, std::uint64_t expiresAtMs) {
+    bindings.Update(SipBinding{user, user + "@10.0.0.1", contact, expiresAtMs, 0});
+  }
+  // A snapshot at nowMs, then the change list.
+  std::vector<Change> ChangesAt(std::uint64_t nowMs, bool running = true) {
+    snapshots.Take(running ? &bindings : nullptr, nowMs, kDelayS);
+    const SipRegistrationBlock& block = snapshots.Changes();
+    std::vector<Change> changes;
+    for (int i = 0; i < block.count; ++i) {
+      changes.push_back({snapshots.ChangedUser(i), block.records[i].contact, block.records[i].secondsLeft});
+    }
+    return changes;
+  }
+
+  CRegistrationDatabase bindings;
+  CRegistrationSnapshots snapshots;
+};
+
+TEST_F(RegistrationSnapshots, ReportEachComingAndGoingOnceInUserAndContactOrder) {
+  // Added out of order: the registrar's own order must not matter.
+  Bind("bob", "sip:bob@10.0.0.9:5062", 60'000);
+  Bind("alice", "sip:alice@10.0.0.8:5062", 60'000);
+  EXPECT_EQ(ChangesAt(0), (std::vector<Change>{{"alice", "sip:alice@10.0.0.8:5062", 60},
+                                               {"bob", "sip:bob@10.0.0.9:5062", 60}}));
+  // A refresh of both: nothing changed.
+  Bind("bob", "sip:bob@10.0.0.9:5062", 300'000);
+  Bind("alice", "sip:alice@10.0.0.8:5062", 120'000);
+  EXPECT_TRUE(ChangesAt(30'000).empty());
+
+  // Alice moves: the new contact at once, the old one gone once it is removed.
+  Bind("alice", "sip:alice@10.0.0.7:5062", 150'000);
+  EXPECT_EQ(ChangesAt(31'000), (std::vector<Change>{{"alice", "sip:alice@10.0.0.7:5062", 119}}));
+  // The old contact expired: shown with 0 s until the delay has passed...
+  snapshots.Take(&bindings, 121'000, kDelayS);
+  BuiltPayload copy = snapshots.CopySnapshot();
+  ASSERT_EQ(copy.length, kSipRegistrationsHeadBytes + 3 * kSipRegistrationEntryBytes);
+  const auto* block = reinterpret_cast<const SipRegistrationBlock*>(copy.bytes.get());
+  EXPECT_STREQ(block->records[1].contact, "sip:alice@10.0.0.8:5062");
+  EXPECT_EQ(block->records[1].secondsLeft, 0u);
+  EXPECT_TRUE(snapshots.Changes().count == 0);
+  // ...then removed and reported gone, once.
+  EXPECT_EQ(ChangesAt(125'000), (std::vector<Change>{{"alice", "sip:alice@10.0.0.8:5062", 0}}));
+  EXPECT_EQ(bindings.Size(), 2u);
+  EXPECT_TRUE(ChangesAt(126'000).empty());
+
+  // The registrar stops: every contact it had is reported gone.
+  EXPECT_EQ(ChangesAt(127'000, false), (std::vector<Change>{{"alice", "sip:alice@10.0.0.7:5062", 0},
+                                                            {"bob", "sip:bob@10.0.0.9:5062", 0}}));
+}
+
+TEST_F(RegistrationSnapshots, KeepTheFullUserBesideTheCutWireField) {
+  const std::string user = "*abcdefghijklmnopqrst";  // 21 characters: the field holds 20
+  const std::string accented = std::string(19, 'x') + "\xc3\xa9";  // byte 20 is inside the last character
+  Bind(user, "sip:a@10.0.0.8", 60'000);
+  Bind(accented, "sip:b@10.0.0.8", 60'000);
+  snapshots.Take(&bindings, 0, kDelayS);
+  const SipRegistrationBlock& block = snapshots.Changes();
+  ASSERT_EQ(block.count, 2);
+  EXPECT_EQ(snapshots.ChangedUser(0), user);
+  EXPECT_STREQ(block.records[0].user, user.substr(0, 20).c_str());
+  EXPECT_EQ(snapshots.ChangedUser(1), accented);
+  EXPECT_STREQ(block.records[1].user, accented.substr(0, 19).c_str());
+}
+
+TEST_F(RegistrationSnapshots, ListAThousandAndSayOnceThatMoreWereLeftOut) {
+  test::CTraceCapture trace;
+  for (int i = 0; i < kMaxSipRegistrations + 1; ++i) Bind("u" + std::to_string(10000 + i), "sip:x@10.0.0.8", 60'000);
+  EXPECT_EQ(ChangesAt(0).size(), static_cast<std::size_t>(kMaxSipRegistrations));
+  EXPECT_TRUE(ChangesAt(1'000).empty());
+  EXPECT_EQ(bindings.Size(), static_cast<std::size_t>(kMaxSipRegistrations + 1));
+  EXPECT_EQ(trace.Count("registrations: the rest are not listed"), 1);
+}
+
+}  // namespace
+}  // namespace orun

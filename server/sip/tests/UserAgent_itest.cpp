@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/sip/CResiprocate.h"
+#include "server/sip/tests/RegistrarFixture.h"
+#include "server/sip/tests/SipScenarios.h"
+#include "tests/support/TraceCapture.h"
+#include "tests/support/UdpTestPeer.h"
+#include "tests/support/WaitFor.h"
+
+namespace orun {
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001;
+
+// A SIP label's agent registered as alice with the registrar on loopback.
+// The registrar has no domain name, so its Record-Route is its address.
+class UserAgent : public test::CRegistrarFixture {
+ protected:
+  void StartAgent() {
+    Start(true, "");
+    SipAgentSettings settings;
+    settings.ownAddress = kLoopback;
+    settings.proxyAddress = kLoopback;
+    settings.sipPort = port;
+    settings.hostName = "127.0.0.1";
+    settings.user = "alice";
+    settings.password = "secret-a";
+    ASSERT_TRUE(agent.Initialize(settings));
+    ASSERT_TRUE(test::WaitFor([&] { return agent.Handler()->Registered(); }));
+  }
+  void TearDown() override {
+    agent.Shutdown();
+    test::CRegistrarFixture::TearDown();
+  }
+
+  CResiprocate agent;
+};
+
+TEST_F(UserAgent, RegistersWithDigestThroughTheRegistrar) {
+  StartAgent();
+  const std::vector<SipBinding> bound = BindingsOf("alice@127.0.0.1");
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].contact, "sip:alice@127.0.0.1:" + std::to_string(agent.TransportPort()));
+}
+
+TEST_F(UserAgent, AnswersIncomingCallsByInboundMode) {
+  StartAgent();
+  struct Case {
+    int mode;
+    int code;
+  };
+  for (const Case& c : {Case{0, 480}, Case{1, 403}}) {
+    agent.Handler()->SetInboundMode(c.mode);
+    EXPECT_EQ(Run("refused-" + std::to_string(c.code), test::RefusedCallerScenario("alice", port, c.code), {}), 0);
+  }
+
+  // Accepted at once: connected until the caller's BYE.
+  agent.Handler()->SetInboundMode(2);
+  EXPECT_EQ(Run("accepted", test::CallerScenario("alice", port), {}), 0);
+  EXPECT_TRUE(test::WaitFor([&] { return agent.Handler()->TakeTerminated(); }));
+  EXPECT_EQ(agent.Handler()->Choice().codecName, "PCMU");
+
+  // Deferred: rings until accepted; a second call meanwhile is busy.
+  agent.Handler()->SetInboundMode(3);
+  test::CSippPeer caller(folder.Path(), "deferred");
+  caller.Start(test::CallerScenario("alice", port), port, test::FreeUdpPort(), {});
+  ASSERT_TRUE(test::WaitFor([&] { return agent.Handler()->PendingAccept(); }));
+  std::string name;
+  std::string user;
+  agent.GetRemoteParty(name, user);
+  EXPECT_EQ(user, "carol");
+  EXPECT_EQ(Run("busy", test::RefusedCallerScenario("alice", port, 486), {}), 0);
+  agent.AcceptPendingCall();
+  EXPECT_EQ(caller.Wait(), 0) << caller.Log();
+  EXPECT_TRUE(test::WaitFor([&] { return agent.Handler()->TakeTerminated(); }));
+
+  // Without an offer: ours goes in the 200 and the ACK's answer is read.
+  agent.Handler()->SetInboundMode(2);
+  EXPECT_EQ(Run("offerless", test::OfferlessCallerScenario("alice", port), {}), 0);
+  EXPECT_EQ(agent.Handler()->Choice().codecName, "PCMA");
+
+  // A re-INVITE is answered with the description already given.
+  EXPECT_EQ(Run("reinvite", test::ReinvitingCallerScenario("alice", port), {}), 0);
+}
+
+TEST_F(UserAgent, RegistersOutboundThroughItsProxyAndKeepsARefusal) {
+  Start(true, "");
+  const std::uint16_t registrarPort = test::FreeUdpPort();
+  auto reply = [](const std::string& status, const std::string& extra) {
+    return "<send><![CDATA[\nSIP/2.0 " + status + "\n[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]reg\n"
+           "[last_Call-ID:]\n[last_CSeq:]\n" + extra + "Content-Length: 0\n\n]]></send>\n";
+  };
+  const std::string route = "Route: .sip:127\\.0\\.0\\.1:" + std::to_string(registrarPort) + ";lr";
+  test::CSippPeer registrar(folder.Path(), "outside-registrar");
+  registrar.Start("<recv request=\"REGISTER\"><action>" +
+                      test::HeaderCheck("Supported:", "outbound, path", "supported") +
+                      test::HeaderCheck("Contact:", "reg-id=1", "regid") +
+                      "<ereg regexp=\"" + route + "\" search_in=\"msg\" check_it=\"true\" assign_to=\"route\"/>"
+                      "<log message=\"route [$route]\"/></action></recv>\n" +
+                      reply("401 Unauthorized",
+                            "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"n1\", qop=\"auth\"\n") +
+                      "<recv request=\"REGISTER\"><action>" +
+                      test::HeaderCheck("Authorization:", "username=.alice.", "digest") + "</action></recv>\n" +
+                      reply("403 Forbidden", ""),
+                  port, registrarPort, {});
+  SipAgentSettings settings;
+  settings.ownAddress = kLoopback;
+  settings.proxyAddress = kLoopback;
+  settings.sipPort = registrarPort;
+  settings.hostName = "127.0.0.1";
+  settings.user = "alice";
+  settings.password = "secret-a";
+  settings.outboundProxy = true;
+  ASSERT_TRUE(agent.Initialize(settings));
+  int code = 0;
+  EXPECT_TRUE(test::WaitFor([&] { return agent.Handler()->RegistrationFailed(&code); }));
+  EXPECT_EQ(code, 403);
+  EXPECT_EQ(registrar.Wait(), 0) << registrar.Log();
+}
+
+TEST_F(UserAgent, AnswersOptions) {
+  StartAgent();
+  const std::string options =
+      "OPTIONS sip:alice@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKopt\r\n"
+      "From: <sip:eve@example.invalid>;tag=1\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: options-1\r\n"
+      "CSeq: 1 OPTIONS\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+  test::CUdpTestPeer peer;
+  peer.SendTo(agent.TransportPort(), std::vector<std::uint8_t>(options.begin(), options.end()));
+  const std::vector<std::uint8_t> answer = peer.Receive(5000);
+  const std::string text(answer.begin(), answer.end());
+  EXPECT_EQ(text.substr(0, 11), "SIP/2.0 200");
+  EXPECT_NE(text.find("Allow: INVITE, ACK, CANCEL, BYE, OPTIONS"), std::string::npos) << text;
+}
+
+TEST_F(UserAgent, CallsThroughTheProxyWithItsIdentityAndEndsTheCall) {
+  StartAgent();
+  const std::uint16_t bobPort = test::FreeUdpPort();
+  EXPECT_EQ(Run("bob-register", test::RegisterScenario({}), {"-s", "bob", "-au", "bob", "-ap", "secret-b"}, bobPort), 0);
+  test::CSippPeer bob(folder.Path(), "bob");
+  bob.Start(test::AnsweringCallee(port, test::HeaderCheck("User-Agent:", "Pelliton OXB v", "agent") +
+                                            // The quotes of the name escaped: \"Desk \\\"7\\\"\" <sip:
+                                            test::HeaderCheck("P-Asserted-Identity:", "Desk ..7... .sip:alice@127", "pai") +
+                                            test::HeaderCheck("Remote-Party-ID:", "party=calling;screen=yes", "rpid"),
+                                 "127\\.0\\.0\\.1"),
+            port, bobPort, {});
+  test::CTraceCapture trace;
+  test::CAllTracesOn allTraces;
+  ASSERT_EQ(agent.Invite("sip:bob@127.0.0.1:" + std::to_string(port), "Desk \"7\""), 0);
+  ASSERT_TRUE(test::WaitFor([&] { return agent.Handler()->Connected(); })) << bob.Log();
+  EXPECT_EQ(agent.Handler()->Choice().codecName, "PCMU");
+  agent.EndSession();
+  EXPECT_FALSE(agent.Handler()->Connected());
+  EXPECT_EQ(trace.Count("UAC(INVITE) : ResiprocateAppDialogSet: created."), 1);
+  EXPECT_EQ(trace.Count("UAC(INVITE) : ResiprocateAppDialogSet: destroyed."), 1);
+  EXPECT_EQ(bob.Wait(), 0) << bob.Log();
+}
+
+}  // namespace
+}  // namespace orun
