@@ -7,8 +7,9 @@
 // (client and SIP threads) reach the active link only through
 // WithActiveTelexHandler, which runs under the set's lock and does nothing
 // when the set does not exist; inside, they may only call the senders.
-// Lock order: the set's lock before the task lock; StopTelexConnections
-// unpublishes the set under its lock and destroys the links after.
+// The set's lock is innermost: nothing under it takes the task lock (the
+// senders only queue), so handlers on the task thread may take it.
+// StopTelexConnections unpublishes the set under it and destroys the links after.
 #include <cstdint>
 #include <functional>
 #include <string>
