@@ -244,6 +244,19 @@ TEST_F(TelexLink, SendersFromOtherThreadsReachTheActiveLink) {
   EXPECT_FALSE(WithActiveTelexHandler([](CTelexConnectionHandler&) { FAIL(); }));
 }
 
+TEST_F(TelexLink, ALostLinkForgetsItsQueueAndStartsAgain) {
+  StartUp();
+  main.SetAnswering(false);
+  ASSERT_TRUE(WithActiveTelexHandler([](CTelexConnectionHandler& h) {
+    for (int i = 0; i < 8; ++i) h.SendDialRequestToRemoteMatrices(i, 1, 0, 4, 300, nullptr);
+  }));
+  ASSERT_TRUE(test::WaitFor([] { return !IsTelexLinkUp(); }));  // about 5 s without acknowledgements
+  main.SetAnswering(true);
+  ASSERT_TRUE(test::WaitFor([&] { return CountPrefix(main.Received(), {0x1A, 0x01, 0x06}) == 2; }));
+  RoundTrip();
+  EXPECT_EQ(CountPrefix(main.Received(), {0x09}), 0);  // nothing queued before the loss is replayed
+}
+
 TEST_F(TelexLink, CrosspointsNotMatchingTheAllocationAskForTheTrunk) {
   trunking.Define(4, 2);
   StartUp();

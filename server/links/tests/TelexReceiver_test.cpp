@@ -16,6 +16,7 @@
 #include "server/links/CTelexAlphas.h"
 #include "server/links/CTelexConnectionHandler.h"
 #include "server/links/tests/RecordingTrunking.h"
+#include "server/session/tests/SessionTestSupport.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {
@@ -123,6 +124,27 @@ TEST_F(TelexReceiver, RemoteAlphasNamesAndDeletionsLandInTheStore) {
   EXPECT_EQ(std::string(m.alpha4[1][5], 4), "    ");
   EXPECT_EQ(m.alpha8U[1][5][0], u' ');
   EXPECT_EQ(traces.Count("Dropped malformed"), 0) << traces.All();
+}
+
+TEST_F(TelexReceiver, DialRequestsFromRemoteMatricesReachOnlineSipClientsOnly) {
+  test::CSessionWorld world;
+  world.AddClient(3, 100, "SIP ONLINE");
+  world.Connected(3);
+  world.AddClient(4, 100, "SIP OFFLINE");
+  world.Session(4);
+  world.AddClient(5, 10, "PANEL");
+  world.Connected(5);
+  services.sessions = &world.environment;
+  for (const char* local : {"00 04", "00 05", "00 06"})
+    Receive(Hex(std::string("0A 00 00 00 02 ") + local + " 00 00 05 3E 01 3D 02 3F"));
+  EXPECT_EQ(world.Session(3).DialString(), "1p2");
+  EXPECT_EQ(world.Session(4).DialString(), "");
+  EXPECT_EQ(world.Session(5).DialString(), "");
+  Receive(Hex("0A 00 00 00 02 00 04 00 00 1E "
+              "01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 0C"));
+  EXPECT_EQ(world.Session(3).DialString(), "1111111111111111111111111");  // cut to 25
+  Receive(Hex("0A 00 00 00 02 00 04 00 00 01 3F"));  // no digits: left as it was
+  EXPECT_EQ(world.Session(3).DialString(), "1111111111111111111111111");
 }
 
 TEST_F(TelexReceiver, MalformedBodiesAreDroppedWithAWarningAndChangeNothing) {
