@@ -10,6 +10,7 @@
 #include "common/records/ClientTypes.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/links/CTelexAlphas.h"
 #include "server/links/CTelexConnectionHandler.h"
 #include "server/links/ITelexTrunking.h"
@@ -342,7 +343,12 @@ bool CTelexReceiver::DialRequest(const std::uint8_t* body, std::uint32_t size) {
       env->sessions == nullptr)
     return true;
   CClientSession* session = env->sessions->Find(local);
-  if (session != nullptr && IsSipType(env->configuration->ClientTypeOf(local)) && env->tables->IsOnline(local))
+  bool sipClient;
+  {
+    CConfigurationReadLock lock(*env->configuration);
+    sipClient = IsSipType(env->configuration->ClientTypeOf(local));
+  }
+  if (session != nullptr && sipClient && env->tables->IsOnline(local))
     session->SetDialString(std::string_view(text).substr(0, CClientSession::kDialStringChars));
   return true;
 }
