@@ -1,0 +1,31 @@
+#pragma once
+// What the trunk records do to the server's sessions and labels: a trunk
+// port's talks and listens, the call notifications and interface activation
+// requests of incoming call tallies, remote labels' voice activity, and the
+// names and local labels their traces and assignments need.
+//
+// Threads: called under the trunking lock from the trunking thread and the
+// reliable-UDP task thread; implementations take the session and
+// configuration locks they need and never wait for either thread.
+#include <string>
+
+#include "server/session/TalkListenAction.h"
+
+namespace orun {
+
+class ITelexSessions {
+ public:
+  virtual ~ITelexSessions() = default;
+  virtual bool IsOnline(int client) const = 0;
+  // The client's own talk or listen request for the label.
+  virtual void SetTalkListen(int client, TalkListenAction action, int label) = 0;
+  // To the client of localLabel: a call from remoteLabel, on or off.
+  virtual void SendCallNotification(int localLabel, int remoteLabel, bool on) = 0;
+  virtual void SetInterfaceActivationRequest(int localLabel, int remoteLabel, bool on) = 0;
+  virtual void SetLabelVoiceActivity(int label, bool on) = 0;
+  // The local system's label of a client (type 0) or party line (type 1); -1 when none.
+  virtual int LocalLabel(int type, int index) const = 0;
+  virtual std::string LabelName(int label) const = 0;
+};
+
+}  // namespace orun

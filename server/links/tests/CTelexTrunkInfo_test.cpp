@@ -1,0 +1,101 @@
+// A trunk record's assignments and crosspoints as the trunk port's session
+// sees them, on a recording session layer.
+#include "server/links/CTelexTrunkInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "server/links/ITelexSessions.h"
+
+namespace orun {
+namespace {
+
+class CRecordingSessions : public ITelexSessions {
+ public:
+  std::vector<std::string> calls;
+  std::set<int> online;
+
+  bool IsOnline(int client) const override { return online.count(client) > 0; }
+  void SetTalkListen(int client, TalkListenAction action, int label) override {
+    calls.push_back("talklisten " + std::to_string(client) + " " + std::to_string(static_cast<int>(action)) + " " +
+                    std::to_string(label));
+  }
+  void SendCallNotification(int local, int remote, bool on) override {
+    calls.push_back("call " + std::to_string(local) + " " + std::to_string(remote) + " " + std::to_string(on));
+  }
+  void SetInterfaceActivationRequest(int local, int remote, bool on) override {
+    calls.push_back("activation " + std::to_string(local) + " " + std::to_string(remote) + " " + std::to_string(on));
+  }
+  void SetLabelVoiceActivity(int label, bool on) override {
+    calls.push_back("voice " + std::to_string(label) + " " + std::to_string(on));
+  }
+  // Clients 10000 + index, party lines 11000 + index.
+  int LocalLabel(int type, int index) const override { return type == 0 || type == 1 ? 10000 + 1000 * type + index : -1; }
+  std::string LabelName(int label) const override { return "L" + std::to_string(label); }
+};
+
+constexpr int kPort = 40;
+
+TEST(TelexTrunkInfo, ANarrowerAllocationRemovesTheSlotsItNoLongerNames) {
+  CRecordingSessions sessions;
+  CTelexTrunkInfo trunk(kPort, 7, sessions);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 2; ++j) trunk.SetAssignment(i, 0, i + 1, j, 20000 + j);
+  trunk.FinishTrunkAllocation();
+  ASSERT_EQ(trunk.LocalCount(), 3);
+  ASSERT_EQ(trunk.RemoteCount(), 2);
+  EXPECT_EQ(trunk.Local(2).label, 10003);
+  EXPECT_EQ(trunk.Remote(1), 20001);
+  EXPECT_TRUE(trunk.Carries(10002, 20001));
+
+  trunk.SetAssignment(0, 0, 1, 0, 20000);
+  trunk.FinishTrunkAllocation();
+  EXPECT_EQ(trunk.LocalCount(), 1);
+  EXPECT_EQ(trunk.RemoteCount(), 1);
+  EXPECT_EQ(trunk.Local(0).label, 10001);
+  EXPECT_EQ(trunk.Local(1).label, -1);
+  EXPECT_EQ(trunk.Local(2).label, -1);
+  EXPECT_EQ(trunk.Remote(1), -1);
+  EXPECT_FALSE(trunk.Carries(10002, 20000));
+  EXPECT_EQ(sessions.calls, std::vector<std::string>{"voice 20001 0"});  // nothing was talking or listening
+
+  trunk.FinishTrunkAllocation();  // an allocation without pairs drops everything
+  EXPECT_EQ(trunk.LocalCount(), 0);
+  EXPECT_EQ(trunk.RemoteCount(), 0);
+}
+
+TEST(TelexTrunkInfo, CrosspointsOfAnOfflinePortAreMadeWhenItComesOnline) {
+  CRecordingSessions sessions;
+  CTelexTrunkInfo trunk(kPort, 7, sessions);
+  trunk.SetAssignment(0, 0, 1, 0, 20000);
+  trunk.SetAssignment(1, 1, 2, 0, 20000);
+  trunk.FinishTrunkAllocation();
+  const std::uint8_t talk[] = {0x01}, listen[] = {0x02};
+  EXPECT_TRUE(trunk.ApplyTrunkCrosspoints(talk, listen));
+  EXPECT_TRUE(sessions.calls.empty());
+  EXPECT_EQ(trunk.Local(0).talk, 1);
+  EXPECT_EQ(trunk.Local(1).listen, 1);
+
+  sessions.online.insert(kPort);
+  trunk.CheckPortOnline();
+  trunk.CheckPortOnline();  // once only
+  EXPECT_EQ(sessions.calls, (std::vector<std::string>{"talklisten 40 0 10001", "talklisten 40 2 11002"}));
+
+  sessions.calls.clear();
+  const std::uint8_t none[] = {0x00};
+  EXPECT_FALSE(trunk.ApplyTrunkCrosspoints(none, none));
+  EXPECT_EQ(sessions.calls, (std::vector<std::string>{"talklisten 40 1 10001", "talklisten 40 3 11002"}));
+
+  sessions.calls.clear();
+  EXPECT_TRUE(trunk.ApplyTrunkCrosspoints(talk, talk));
+  trunk.Release();
+  EXPECT_EQ(sessions.calls, (std::vector<std::string>{"talklisten 40 0 10001", "talklisten 40 2 10001",
+                                                      "talklisten 40 1 10001", "talklisten 40 3 10001"}));
+  EXPECT_EQ(trunk.LocalCount(), 0);
+}
+
+}  // namespace
+}  // namespace orun
