@@ -1,4 +1,4 @@
-// A trunk record's assignments and crosspoints as the trunk port's session
+// Trunk records and their table: assignments and crosspoints as the trunk port's session
 // sees them, on a recording session layer.
 #include "server/links/CTelexTrunkInfo.h"
 
@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "server/links/CTelexTrunkTable.h"
 #include "server/links/ITelexSessions.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -18,7 +20,10 @@ class CRecordingSessions : public ITelexSessions {
   std::vector<std::string> calls;
   std::set<int> online;
 
+  std::set<int> trunkPorts;
+
   bool IsOnline(int client) const override { return online.count(client) > 0; }
+  bool IsRtsTrunkPort(int client) const override { return trunkPorts.count(client) > 0; }
   void SetTalkListen(int client, TalkListenAction action, int label) override {
     calls.push_back("talklisten " + std::to_string(client) + " " + std::to_string(static_cast<int>(action)) + " " +
                     std::to_string(label));
@@ -95,6 +100,49 @@ TEST(TelexTrunkInfo, CrosspointsOfAnOfflinePortAreMadeWhenItComesOnline) {
   EXPECT_EQ(sessions.calls, (std::vector<std::string>{"talklisten 40 0 10001", "talklisten 40 2 10001",
                                                       "talklisten 40 1 10001", "talklisten 40 3 10001"}));
   EXPECT_EQ(trunk.LocalCount(), 0);
+}
+
+TEST(TelexTrunkTable, DefinesTrunksOnlyOnTrunkPortsAndCountsThePortsInUse) {
+  test::CTraceCapture traces;
+  CRecordingSessions sessions;
+  sessions.trunkPorts = {kPort, kPort + 1};
+  sessions.online = {kPort};
+  CTelexTrunkTable table(sessions);
+  table.DefineTrunk(kPort, 7);
+  table.DefineTrunk(kPort, 8);      // already defined: warned, kept
+  table.DefineTrunk(kPort + 2, 9);  // not a trunk port
+  table.DefineTrunk(kPort + 1, 10);
+  table.DefineTrunk(1000, 11);      // outside the table
+  EXPECT_EQ(table.TrunksDefined(), 2);
+  EXPECT_EQ(table.Find(kPort)->TrunkNumber(), 7);
+  EXPECT_EQ(traces.Count("Trunk Number 8 already defined to use 'L10040'"), 1);
+  EXPECT_EQ(traces.Count("Port # 43 assigned to Trunk # 9 is NOT configured as a Telex Trunk"), 1);
+
+  table.Find(kPort)->SetAssignment(0, 0, 5, 0, 20000);
+  table.Find(kPort)->FinishTrunkAllocation();
+  table.Find(kPort + 1)->SetAssignment(0, 0, 5, 0, 20001);
+  table.Find(kPort + 1)->FinishTrunkAllocation();
+  int trunk = 0;
+  ASSERT_TRUE(table.FindTrunkByAssignment(10005, 20001, trunk));
+  EXPECT_EQ(trunk, 10);
+  EXPECT_FALSE(table.FindTrunkByAssignment(10006, 20001, trunk));
+  EXPECT_EQ(table.LocalAssignmentCount(kPort), 1);
+  EXPECT_EQ(table.LocalAssignmentCount(kPort + 2), 0);
+
+  const std::uint8_t on[] = {0x01}, off[] = {0x00};
+  table.ApplyTrunkCrosspoints(kPort, on, off);
+  table.ApplyTrunkCrosspoints(kPort + 1, off, on);
+  table.ApplyTrunkCrosspoints(kPort + 2, on, on);  // no trunk there: nothing
+  EXPECT_EQ(table.TrunksInUse(), 2);
+  table.ApplyTrunkCrosspoints(kPort + 1, off, off);
+  EXPECT_EQ(table.TrunksInUse(), 1);
+
+  sessions.calls.clear();
+  table.UndefineAllTrunks();  // the online port's talk is taken back
+  EXPECT_EQ(sessions.calls, std::vector<std::string>{"talklisten 40 1 10005"});
+  EXPECT_EQ(table.TrunksDefined(), 0);
+  EXPECT_EQ(table.TrunksInUse(), 0);
+  EXPECT_EQ(table.Find(kPort), nullptr);
 }
 
 }  // namespace
