@@ -25,6 +25,10 @@ class ITelexSessions {
   virtual void SendCallNotification(int localLabel, int remoteLabel, bool on) = 0;
   virtual void SetInterfaceActivationRequest(int localLabel, int remoteLabel, bool on) = 0;
   virtual void SetLabelVoiceActivity(int label, bool on) = 0;
+  // The listener client hears the talker client locally (or no longer).
+  virtual void SetRemotePartyLineListen(int listener, int talker, bool on) = 0;
+  // A party line of a remote RTS matrix.
+  virtual bool IsRemotePartyLine(int label) const = 0;
   // The local system's label of a client (type 0) or party line (type 1); -1 when none.
   virtual int LocalLabel(int type, int index) const = 0;
   virtual std::string LabelName(int label) const = 0;
