@@ -9,6 +9,7 @@
 // configuration locks they need and never wait for either thread.
 #include <string>
 
+#include "server/links/TelexFunctions.h"
 #include "server/session/TalkListenAction.h"
 
 namespace orun {
@@ -32,6 +33,12 @@ class ITelexSessions {
   // The local system's label of a client (type 0) or party line (type 1); -1 when none.
   virtual int LocalLabel(int type, int index) const = 0;
   virtual std::string LabelName(int label) const = 0;
+  virtual TelexFunction RemoteFunctionOfLabel(int label) const = 0;
+  virtual int LabelOfRemoteFunction(int type, int matrix, int index) const = 0;
+  // SELECTOR_STATUS_INDICATION: the label busy (status 2) on or off, to the client.
+  virtual void SendSelectorStatus(int client, int label, bool busy) = 0;
+  // RELEASE_REMOTE_TALK_REQUEST with reason 3 (the trunk link is gone), to the client.
+  virtual void SendReleaseRemoteTalk(int client, int label) = 0;
 };
 
 }  // namespace orun

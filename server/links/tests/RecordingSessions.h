@@ -1,7 +1,8 @@
 #pragma once
 // The sessions and labels the trunk records reach, recording every call as
 // one line of text. Clients' labels are 10000 + index, party lines' 11000 +
-// index; labels from 21000 are remote party lines.
+// index; remote labels are 20000 + 1000 x type + index on matrix 3, so
+// those from 21000 are remote party lines.
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,21 @@ class CRecordingSessions : public ITelexSessions {
   // Clients 10000 + index, party lines 11000 + index.
   int LocalLabel(int type, int index) const override { return type == 0 || type == 1 ? 10000 + 1000 * type + index : -1; }
   std::string LabelName(int label) const override { return "L" + std::to_string(label); }
+  // Remote labels 20000 + 1000 * type + index on matrix 3.
+  TelexFunction RemoteFunctionOfLabel(int label) const override {
+    if (label >= 10000 && label < 12000) return {(label - 10000) / 1000, 0, (label - 10000) % 1000};
+    if (label >= 20000 && label < 28000) return {(label - 20000) / 1000, 3, (label - 20000) % 1000};
+    return {};
+  }
+  int LabelOfRemoteFunction(int type, int matrix, int index) const override {
+    return matrix == 3 && type >= 0 && type < 8 ? 20000 + 1000 * type + index : -1;
+  }
+  void SendSelectorStatus(int client, int label, bool busy) override {
+    calls.push_back("busy " + std::to_string(client) + " " + std::to_string(label) + " " + std::to_string(busy));
+  }
+  void SendReleaseRemoteTalk(int client, int label) override {
+    calls.push_back("release " + std::to_string(client) + " " + std::to_string(label));
+  }
 };
 
 }  // namespace orun::test

@@ -1,0 +1,104 @@
+// A local client's requests for remote functions, as the Trunk Master and
+// the client see them, on a recording session layer and sender.
+#include "server/links/CTelexRequestCycle.h"
+
+#include <gtest/gtest.h>
+
+#include "server/links/CTelexTrunkTable.h"
+#include "server/links/CTrunkAllocationRequestList.h"
+#include "server/links/ITelexRequestSender.h"
+#include "server/links/tests/RecordingSessions.h"
+
+namespace orun {
+namespace {
+
+class CRecordingSender : public ITelexRequestSender {
+ public:
+  std::vector<std::string> sent;
+  void SendTrunkAllocationRequest(int trunk, int lt, int li, int m, int rt, int ri, bool talk, bool listen) override {
+    sent.push_back(Line("alloc", {trunk, lt, li, m, rt, ri, talk, listen}));
+  }
+  void SendTrunkDeallocationRequest(int trunk, int lt, int li, int m, int rt, int ri) override {
+    sent.push_back(Line("dealloc", {trunk, lt, li, m, rt, ri}));
+  }
+
+ private:
+  static std::string Line(const char* name, std::initializer_list<int> values) {
+    std::string line = name;
+    for (const int v : values) line += " " + std::to_string(v);
+    return line;
+  }
+};
+
+constexpr int kClient = 4;
+constexpr int kRemote = 20009;  // matrix 3, type 0, index 9
+
+class TelexRequestCycle : public ::testing::Test {
+ protected:
+  std::uint8_t State() {
+    tagTrunkAllocationRequestListItem item;
+    list.Find(kClient, kRemote, item);
+    return item.state;
+  }
+
+  test::CRecordingSessions sessions;
+  CRecordingSender sender;
+  CTrunkAllocationRequestList list;
+  CTelexTrunkTable trunks{sessions};
+  CTelexRequestCycle cycle{list, trunks, sessions, sender};
+};
+
+TEST_F(TelexRequestCycle, TalkAndListenShareOneRequestUntilTheLastIsTurnedOff) {
+  cycle.ProcessTalkListenRequest(kClient, kTalkOn, kRemote, true);
+  cycle.ProcessTalkListenRequest(kClient, kListenOn, kRemote, true);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(State(), kTrunkRequestRequested);
+  cycle.ProcessTalkListenRequest(kClient, kListenOff, kRemote, true);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(sender.sent, (std::vector<std::string>{"alloc 0 0 4 3 0 9 1 0", "alloc 0 0 4 3 0 9 1 1",
+                                                   "alloc 0 0 4 3 0 9 1 0"}));
+
+  // No trunk free: busy on; the last flag off then gives the request back.
+  sender.sent.clear();
+  cycle.SetNoTrunksAvailable(kClient, 3, 0, 9);
+  EXPECT_EQ(State(), kTrunkRequestBusy);
+  cycle.ProcessTalkListenRequest(kClient, kTalkOff, kRemote, true);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(sender.sent, std::vector<std::string>{"dealloc 0 0 4 3 0 9"});
+  EXPECT_EQ(sessions.calls, (std::vector<std::string>{"busy 4 20009 1", "busy 4 20009 0"}));
+
+  cycle.ProcessTalkListenRequest(kClient, kTalkOff, kRemote, true);  // nothing to give back: an error, nothing sent
+  EXPECT_EQ(sender.sent.size(), 1u);
+}
+
+TEST_F(TelexRequestCycle, ARequestMadeOfflineIsBusyAndSentWhenTheTrunkMasterValidatesIt) {
+  cycle.ProcessTalkListenRequest(kClient, kTalkOn, kRemote, false);
+  EXPECT_TRUE(sender.sent.empty());
+  EXPECT_EQ(State(), kTrunkRequestBusy);
+  EXPECT_EQ(sessions.calls, std::vector<std::string>{"busy 4 20009 0"});
+
+  cycle.ValidateRequest(7, 0, kClient, 3, 0, 9);
+  cycle.ValidateRequest(7, 0, kClient + 1, 3, 0, 9);  // no such request: given back
+  EXPECT_EQ(sender.sent, (std::vector<std::string>{"alloc 0 0 4 3 0 9 1 0", "dealloc 0 0 5 3 0 9"}));
+
+  cycle.KillBusyTally(kClient, 3, 0, 9);
+  EXPECT_EQ(State(), kTrunkRequestAllocated);
+  sender.sent.clear();
+  cycle.ResendAllocationRequests();
+  EXPECT_EQ(sender.sent, std::vector<std::string>{"alloc 0 0 4 3 0 9 1 0"});
+}
+
+TEST_F(TelexRequestCycle, ALostLinkMakesEveryRequestBusyThenAsksTheClientsToReleaseThem) {
+  cycle.ProcessTalkListenRequest(kClient, kTalkOn, kRemote, true);
+  cycle.ProcessTalkListenRequest(kClient + 1, kListenOn, kRemote + 1, true);
+  sessions.calls.clear();
+  cycle.SetAllRequestsBusy();
+  EXPECT_EQ(State(), kTrunkRequestBusy);
+  cycle.ReleaseAllRemoteSelectors();
+  EXPECT_EQ(sessions.calls, (std::vector<std::string>{"busy 4 20009 1", "busy 5 20010 1", "release 4 20009",
+                                                      "release 5 20010"}));
+  EXPECT_EQ(list.Count(), 2);  // until the clients turn their selectors off
+}
+
+}  // namespace
+}  // namespace orun
