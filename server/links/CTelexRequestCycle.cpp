@@ -81,6 +81,30 @@ void CTelexRequestCycle::ProcessTalkListenRequest(int local, TalkListenAction ac
   }
 }
 
+void CTelexRequestCycle::SetTrunkAllocation(int port, int i, int localType, int localIndex, int j, int matrix,
+                                            int remoteType, int remoteIndex) {
+  CTelexTrunkInfo* trunk = m_trunks.Find(port);
+  if (trunk == nullptr) {
+    TraceError(kTraceCodeTrunking, "***ERROR*** Trunk Allocation - Allocation for undefined trunk '%d'", port);
+    return;
+  }
+  const int remote = m_sessions.LabelOfRemoteFunction(remoteType, matrix, remoteIndex);
+  Item item;
+  if (m_list.Find(localIndex, remote, item)) {
+    if (item.state == kTrunkRequestBusy) SendTelexBusyNotification(localIndex, remote, false);
+    item.portIndex = static_cast<std::int16_t>(port);
+    item.trunkNumber = static_cast<std::uint16_t>(trunk->TrunkNumber());
+    item.state = kTrunkRequestAllocated;
+    m_list.Set(localIndex, remote, item);
+    CheckRemotePartyLine(m_list, localIndex, remote, (item.talk ? 1 : 0) + (item.listen ? 2 : 0), true, m_sessions);
+  } else {
+    TraceWarning(kTraceCodeTrunking,
+                 "Trunk Allocation - Failed to Find Allocation Request Item ... Local Client '%s' -> Telex Label '%s'",
+                 m_sessions.LabelName(LocalLabel(localIndex)).c_str(), m_sessions.LabelName(remote).c_str());
+  }
+  trunk->SetAssignment(i, localType, localIndex, j, remote);
+}
+
 void CTelexRequestCycle::SetBusy(int localIndex, int matrix, int remoteType, int remoteIndex, bool busy) {
   const int remote = m_sessions.LabelOfRemoteFunction(remoteType, matrix, remoteIndex);
   Item item;

@@ -24,6 +24,10 @@ class CTelexRequestCycle {
   // local: a client index, or a local label id (10000 and up).
   void ProcessTalkListenRequest(int local, TalkListenAction action, int remoteLabel, bool online);
   void SendTelexBusyNotification(int local, int remoteLabel, bool on);
+  // One local and remote pair of an allocation message: the request it
+  // answers is allocated, and the trunk's slots i and j take the pair.
+  void SetTrunkAllocation(int port, int i, int localType, int localIndex, int j, int matrix, int remoteType,
+                          int remoteIndex);
   void SetNoTrunksAvailable(int localIndex, int matrix, int remoteType, int remoteIndex);
   void KillBusyTally(int localIndex, int matrix, int remoteType, int remoteIndex);
   void ResendAllocationRequests();

@@ -88,6 +88,31 @@ TEST_F(TelexRequestCycle, ARequestMadeOfflineIsBusyAndSentWhenTheTrunkMasterVali
   EXPECT_EQ(sender.sent, std::vector<std::string>{"alloc 0 0 4 3 0 9 1 0"});
 }
 
+TEST_F(TelexRequestCycle, AnAllocationAnswersTheRequestAndFillsTheTrunksSlots) {
+  sessions.trunkPorts = {40};
+  trunks.DefineTrunk(40, 12);
+  cycle.ProcessTalkListenRequest(kClient, kTalkOn, kRemote, false);  // busy: made off-line
+  sessions.calls.clear();
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 2; ++j) cycle.SetTrunkAllocation(40, i, 0, kClient + i, j, 3, 0, 9 + j);
+  trunks.Find(40)->FinishTrunkAllocation();
+  tagTrunkAllocationRequestListItem item;
+  ASSERT_TRUE(list.Find(kClient, kRemote, item));
+  EXPECT_EQ(item.state, kTrunkRequestAllocated);
+  EXPECT_EQ(item.trunkNumber, 12);
+  EXPECT_EQ(item.portIndex, 40);
+  EXPECT_EQ(sessions.calls, std::vector<std::string>{"busy 4 20009 0"});  // once: then allocated
+  EXPECT_EQ(trunks.Find(40)->LocalCount(), 3);
+  EXPECT_EQ(trunks.Find(40)->RemoteCount(), 2);
+
+  // A later talk on of the same pair by the client reuses the trunk's number.
+  cycle.ProcessTalkListenRequest(kClient + 1, kTalkOn, kRemote + 1, true);
+  EXPECT_EQ(sender.sent.back(), "alloc 12 0 5 3 0 10 1 0");
+
+  cycle.SetTrunkAllocation(41, 0, 0, kClient, 0, 3, 0, 9);  // no trunk on port 41: nothing
+  EXPECT_EQ(trunks.Find(41), nullptr);
+}
+
 TEST_F(TelexRequestCycle, ALostLinkMakesEveryRequestBusyThenAsksTheClientsToReleaseThem) {
   cycle.ProcessTalkListenRequest(kClient, kTalkOn, kRemote, true);
   cycle.ProcessTalkListenRequest(kClient + 1, kListenOn, kRemote + 1, true);
