@@ -107,6 +107,55 @@ void CTelexTrunkInfo::Release() {
   for (int s = 0; s < m_localCount && s < kSlots; ++s)
     if (m_local[s].label >= 0) RemoveLocal(s);
   m_localCount = 0;
+  for (const CallItem& call : m_callNotifications) SendCallNotification(call, false);
+  m_callNotifications.clear();
+  for (const CallItem& call : m_interfaceActivations)
+    m_sessions.SetInterfaceActivationRequest(call.localLabel, call.remoteLabel, false);
+  m_interfaceActivations.clear();
+}
+
+void CTelexTrunkInfo::SendCallNotification(const CallItem& call, bool on) {
+  TraceInfo(kTraceCodeTrunking, "[Telex Trunking]: Send Call Notification from %s to %s ... State: %s",
+            m_sessions.LabelName(call.remoteLabel).c_str(), m_sessions.LabelName(call.localLabel).c_str(),
+            on ? "On" : "Off");
+  m_sessions.SendCallNotification(call.localLabel, call.remoteLabel, on);
+}
+
+void CTelexTrunkInfo::SetIncomingCallTally(int matrix, int callerType, int callerIndex, int targetType,
+                                           int targetIndex, bool on) {
+  if (callerType != 0) {
+    TraceError(kTraceCodeTrunking,
+               "***ERROR***: Unsupported Remote Function Type ... Matrix Index: %d, Function Type: %d, Function Index: %d",
+               matrix, callerType, callerIndex);
+    return;
+  }
+  const CallItem call{m_sessions.LabelOfRemoteFunction(0, matrix, callerIndex), m_sessions.LocalLabel(0, targetIndex)};
+  if (call.remoteLabel < 0) return;
+  if (targetType != 0) {
+    TraceError(kTraceCodeTrunking, "***ERROR***: Incoming Call Tally not supported ... Function Type: %d, Function Index: %d",
+               targetType, targetIndex);
+    return;
+  }
+  if (call.localLabel < 0) return;
+  const ITelexSessions::CallTarget target = m_sessions.CallTargetOf(targetIndex);
+  if (target == ITelexSessions::CallTarget::Other) return;
+  const bool panel = target == ITelexSessions::CallTarget::Panel;
+  std::vector<CallItem>& list = panel ? m_callNotifications : m_interfaceActivations;
+  if (panel) SendCallNotification(call, on);
+  else m_sessions.SetInterfaceActivationRequest(call.localLabel, call.remoteLabel, on);
+  if (on) {
+    list.push_back(call);
+    return;
+  }
+  const auto found = std::find(list.begin(), list.end(), call);
+  if (found != list.end()) {
+    list.erase(found);
+  } else {
+    TraceError(kTraceCodeTrunking,
+               panel ? "ERROR: Failed to Find Call Notfication Record ... Remote Label ID: %d, Local Label ID: %d"
+                     : "ERROR: Failed to Find Interface Activation Request Record ... Remote Label ID: %d, Local Label ID: %d",
+               call.remoteLabel, call.localLabel);
+  }
 }
 
 void CTelexTrunkInfo::CheckPortOnline() {

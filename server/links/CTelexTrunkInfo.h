@@ -7,6 +7,7 @@
 // Threads: under the trunking lock (trunking thread, reliable-UDP task thread).
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace orun {
 
@@ -34,6 +35,9 @@ class CTelexTrunkInfo {
   void Release();
   // When the port's session came back online, its talks and listens are made again.
   void CheckPortOnline();
+  // A call from a remote matrix's port function to a local client through
+  // this trunk, on or off: a panel is notified, an interface asked to activate.
+  void SetIncomingCallTally(int matrix, int callerType, int callerIndex, int targetType, int targetIndex, bool on);
   // True when the first remote-count slots hold remoteLabel and the first local-count slots localLabel.
   bool Carries(int localLabel, int remoteLabel) const;
 
@@ -45,7 +49,12 @@ class CTelexTrunkInfo {
   int Remote(int slot) const { return m_remote[slot]; }
 
  private:
+  struct CallItem {
+    int remoteLabel, localLabel;
+    bool operator==(const CallItem&) const = default;
+  };
   void RemoveLocal(int slot);
+  void SendCallNotification(const CallItem& call, bool on);
   void TalkThroughPort(int slot, bool on);
 
   const std::uint16_t m_trunkNumber;
@@ -58,6 +67,8 @@ class CTelexTrunkInfo {
   std::int16_t m_remote[kSlots];
   int m_remoteCursor = 0;
   int m_remoteCount = 0;
+  std::vector<CallItem> m_callNotifications;
+  std::vector<CallItem> m_interfaceActivations;
 };
 
 }  // namespace orun

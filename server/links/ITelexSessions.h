@@ -20,6 +20,10 @@ class ITelexSessions {
   virtual bool IsOnline(int client) const = 0;
   // The client is configured as an RTS trunk (client type 53 or 107).
   virtual bool IsRtsTrunkPort(int client) const = 0;
+  // How an incoming call reaches the client: a panel is notified, a SIP
+  // trunk, telephone interface or two-way radio gets an activation request.
+  enum class CallTarget { Panel, Interface, Other };
+  virtual CallTarget CallTargetOf(int client) const = 0;
   // The client's own talk or listen request for the label.
   virtual void SetTalkListen(int client, TalkListenAction action, int label) = 0;
   // To the client of localLabel: a call from remoteLabel, on or off.

@@ -20,6 +20,10 @@ class CRecordingSessions : public ITelexSessions {
 
   bool IsOnline(int client) const override { return online.count(client) > 0; }
   bool IsRtsTrunkPort(int client) const override { return trunkPorts.count(client) > 0; }
+  std::set<int> panels, interfaces;
+  CallTarget CallTargetOf(int client) const override {
+    return panels.count(client) ? CallTarget::Panel : interfaces.count(client) ? CallTarget::Interface : CallTarget::Other;
+  }
   void SetTalkListen(int client, TalkListenAction action, int label) override {
     calls.push_back("talklisten " + std::to_string(client) + " " + std::to_string(static_cast<int>(action)) + " " +
                     std::to_string(label));

@@ -73,6 +73,28 @@ TEST(TelexTrunkInfo, CrosspointsOfAnOfflinePortAreMadeWhenItComesOnline) {
   EXPECT_EQ(trunk.LocalCount(), 0);
 }
 
+TEST(TelexTrunkInfo, IncomingCallsNotifyPanelsActivateInterfacesAndEndWithTheTrunk) {
+  test::CTraceCapture traces;
+  CRecordingSessions sessions;
+  sessions.panels = {5};
+  sessions.interfaces = {6};
+  CTelexTrunkInfo trunk(kPort, 7, sessions);
+  trunk.SetIncomingCallTally(3, 0, 9, 0, 5, true);   // matrix 3 port 9 calls panel 5
+  trunk.SetIncomingCallTally(3, 0, 9, 0, 6, true);   // and interface 6
+  trunk.SetIncomingCallTally(3, 0, 9, 0, 7, true);   // client 7 is neither: nothing
+  trunk.SetIncomingCallTally(3, 1, 9, 0, 5, true);   // a party line calling: not supported
+  trunk.SetIncomingCallTally(3, 0, 9, 1, 5, true);   // to a party line: not supported
+  trunk.SetIncomingCallTally(3, 0, 9, 0, 6, false);
+  trunk.SetIncomingCallTally(3, 0, 9, 0, 6, false);  // not in force: an error
+  EXPECT_EQ(traces.Count("Unsupported Remote Function Type"), 1);
+  EXPECT_EQ(traces.Count("Incoming Call Tally not supported"), 1);
+  EXPECT_EQ(traces.Count("Failed to Find Interface Activation Request Record ... Remote Label ID: 20009, Local Label ID: 10006"), 1);
+  trunk.Release();  // the panel's notification ends with the trunk
+  EXPECT_EQ(sessions.calls, (std::vector<std::string>{"call 10005 20009 1", "activation 10006 20009 1",
+                                                      "activation 10006 20009 0", "activation 10006 20009 0",
+                                                      "call 10005 20009 0"}));
+}
+
 TEST(TelexTrunkTable, DefinesTrunksOnlyOnTrunkPortsAndCountsThePortsInUse) {
   test::CTraceCapture traces;
   CRecordingSessions sessions;
