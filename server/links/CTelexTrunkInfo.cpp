@@ -172,6 +172,19 @@ void CTelexTrunkInfo::CheckPortOnline() {
   }
 }
 
+void CTelexTrunkInfo::UpdateVoiceActivity() {
+  const bool voice = m_sessions.IsClientVoiceActive(m_portIndex);
+  if (voice == m_lastPortVoice) return;
+  m_lastPortVoice = voice;
+  int held = 0, label = -1;
+  for (int s = 0; s < m_remoteCount && s < kSlots; ++s)
+    if (m_remote[s] >= 0) {
+      ++held;
+      label = m_remote[s];
+    }
+  if (held == 1) m_sessions.SetLabelVoiceActivity(label, voice);
+}
+
 bool CTelexTrunkInfo::Carries(int localLabel, int remoteLabel) const {
   const auto remotes = std::span(m_remote, static_cast<std::size_t>(std::clamp(m_remoteCount, 0, kSlots)));
   if (std::find(remotes.begin(), remotes.end(), remoteLabel) == remotes.end()) return false;

@@ -38,6 +38,9 @@ class CTelexTrunkInfo {
   // A call from a remote matrix's port function to a local client through
   // this trunk, on or off: a panel is notified, an interface asked to activate.
   void SetIncomingCallTally(int matrix, int callerType, int callerIndex, int targetType, int targetIndex, bool on);
+  // The port's voice activity, when it changed, becomes the activity of the
+  // one remote label the trunk carries (none when it carries several).
+  void UpdateVoiceActivity();
   // True when the first remote-count slots hold remoteLabel and the first local-count slots localLabel.
   bool Carries(int localLabel, int remoteLabel) const;
 
@@ -61,6 +64,7 @@ class CTelexTrunkInfo {
   const std::uint16_t m_portIndex;
   ITelexSessions& m_sessions;
   bool m_portOnline = false;
+  bool m_lastPortVoice = false;
   LocalSlot m_local[kSlots];
   int m_localCursor = 0;
   int m_localCount = 0;

@@ -72,6 +72,11 @@ void CTelexTrunkTable::CheckTrunkPortsOnline() {
     if (trunk) trunk->CheckPortOnline();
 }
 
+void CTelexTrunkTable::UpdateTrunkVoiceActivity() {
+  for (const auto& trunk : m_trunks)
+    if (trunk) trunk->UpdateVoiceActivity();
+}
+
 bool CTelexTrunkTable::FindTrunkByAssignment(int localLabel, int remoteLabel, int& trunkNumber) const {
   for (const auto& trunk : m_trunks) {
     if (trunk && trunk->Carries(localLabel, remoteLabel)) {

@@ -28,6 +28,7 @@ class CTelexTrunkTable {
   int LocalAssignmentCount(int port) const;
   void ApplyTrunkCrosspoints(int port, std::span<const std::uint8_t> talk, std::span<const std::uint8_t> listen);
   void CheckTrunkPortsOnline();
+  void UpdateTrunkVoiceActivity();
   // The first trunk, in port order, carrying both labels.
   bool FindTrunkByAssignment(int localLabel, int remoteLabel, int& trunkNumber) const;
   // Ports in use forgotten (the trunks' own flags stay until released).

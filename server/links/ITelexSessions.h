@@ -29,7 +29,9 @@ class ITelexSessions {
   // To the client of localLabel: a call from remoteLabel, on or off.
   virtual void SendCallNotification(int localLabel, int remoteLabel, bool on) = 0;
   virtual void SetInterfaceActivationRequest(int localLabel, int remoteLabel, bool on) = 0;
+  // A label's voice-activity bit; its changed bit is raised when it changes.
   virtual void SetLabelVoiceActivity(int label, bool on) = 0;
+  virtual bool IsClientVoiceActive(int client) const = 0;
   // The listener client hears the talker client locally (or no longer).
   virtual void SetRemotePartyLineListen(int listener, int talker, bool on) = 0;
   // A party line of a remote RTS matrix.

@@ -20,7 +20,8 @@ class CRecordingSessions : public ITelexSessions {
 
   bool IsOnline(int client) const override { return online.count(client) > 0; }
   bool IsRtsTrunkPort(int client) const override { return trunkPorts.count(client) > 0; }
-  std::set<int> panels, interfaces;
+  std::set<int> panels, interfaces, speaking;
+  bool IsClientVoiceActive(int client) const override { return speaking.count(client) > 0; }
   CallTarget CallTargetOf(int client) const override {
     return panels.count(client) ? CallTarget::Panel : interfaces.count(client) ? CallTarget::Interface : CallTarget::Other;
   }

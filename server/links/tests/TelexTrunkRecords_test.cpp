@@ -95,6 +95,26 @@ TEST(TelexTrunkInfo, IncomingCallsNotifyPanelsActivateInterfacesAndEndWithTheTru
                                                       "call 10005 20009 0"}));
 }
 
+TEST(TelexTrunkInfo, ThePortsVoiceLightsTheOneRemoteLabelItCarries) {
+  CRecordingSessions sessions;
+  CTelexTrunkInfo trunk(kPort, 7, sessions);
+  trunk.SetAssignment(0, 0, 1, 0, 20000);
+  trunk.FinishTrunkAllocation();
+  sessions.speaking = {kPort};
+  trunk.UpdateVoiceActivity();
+  trunk.UpdateVoiceActivity();  // unchanged: nothing
+  sessions.speaking.clear();
+  trunk.UpdateVoiceActivity();
+  EXPECT_EQ(sessions.calls, (std::vector<std::string>{"voice 20000 1", "voice 20000 0"}));
+
+  trunk.SetAssignment(0, 0, 1, 1, 20001);  // two remote labels: whose voice is it?
+  trunk.FinishTrunkAllocation();
+  sessions.calls.clear();
+  sessions.speaking = {kPort};
+  trunk.UpdateVoiceActivity();
+  EXPECT_TRUE(sessions.calls.empty());
+}
+
 TEST(TelexTrunkTable, DefinesTrunksOnlyOnTrunkPortsAndCountsThePortsInUse) {
   test::CTraceCapture traces;
   CRecordingSessions sessions;
