@@ -1,6 +1,7 @@
 #include "server/links/CTelexRequestCycle.h"
 
 #include "common/log/Trace.h"
+#include "common/records/ConfigurationLimits.h"
 #include "server/links/CTelexTrunkTable.h"
 #include "server/links/CTrunkAllocationRequestList.h"
 #include "server/links/ITelexRequestSender.h"
@@ -12,7 +13,6 @@ namespace {
 
 using Item = tagTrunkAllocationRequestListItem;
 const std::uint32_t kTraceCodeTrunking = TraceCode(kTraceTelexTrunking);
-constexpr int kFirstLabelId = 10000;
 
 }  // namespace
 

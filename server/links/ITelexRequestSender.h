@@ -10,6 +10,7 @@ class ITelexRequestSender {
                                           int remoteIndex, bool talk, bool listen) = 0;
   virtual void SendTrunkDeallocationRequest(int trunkNumber, int localType, int localIndex, int matrix,
                                             int remoteType, int remoteIndex) = 0;
+  virtual void SendFunctionActive(int type, int index, bool active) = 0;
 };
 
 }  // namespace orun

@@ -32,6 +32,8 @@ class ITelexSessions {
   // A label's voice-activity bit; its changed bit is raised when it changes.
   virtual void SetLabelVoiceActivity(int label, bool on) = 0;
   virtual bool IsClientVoiceActive(int client) const = 0;
+  // A local function in use: a client with an active talk, a party line someone talks to.
+  virtual bool IsFunctionActive(int label) const = 0;
   // The listener client hears the talker client locally (or no longer).
   virtual void SetRemotePartyLineListen(int listener, int talker, bool on) = 0;
   // A party line of a remote RTS matrix.

@@ -21,6 +21,7 @@ class CRecordingSender : public ITelexRequestSender {
   void SendTrunkDeallocationRequest(int trunk, int lt, int li, int m, int rt, int ri) override {
     sent.push_back(Line("dealloc", {trunk, lt, li, m, rt, ri}));
   }
+  void SendFunctionActive(int type, int index, bool active) override { sent.push_back(Line("active", {type, index, active})); }
 
  private:
   static std::string Line(const char* name, std::initializer_list<int> values) {

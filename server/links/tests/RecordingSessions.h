@@ -22,6 +22,8 @@ class CRecordingSessions : public ITelexSessions {
   bool IsRtsTrunkPort(int client) const override { return trunkPorts.count(client) > 0; }
   std::set<int> panels, interfaces, speaking;
   bool IsClientVoiceActive(int client) const override { return speaking.count(client) > 0; }
+  std::set<int> activeLabels;
+  bool IsFunctionActive(int label) const override { return activeLabels.count(label) > 0; }
   CallTarget CallTargetOf(int client) const override {
     return panels.count(client) ? CallTarget::Panel : interfaces.count(client) ? CallTarget::Interface : CallTarget::Other;
   }

@@ -1,0 +1,41 @@
+// The Trunk Master is told when a monitored local function becomes active
+// or idle, and starts from a known state.
+#include "server/links/CTelexFunctionActivity.h"
+
+#include <gtest/gtest.h>
+
+#include "server/links/ITelexRequestSender.h"
+#include "server/links/tests/RecordingSessions.h"
+
+namespace orun {
+namespace {
+
+class CActiveSender : public ITelexRequestSender {
+ public:
+  std::vector<std::string> sent;
+  void SendTrunkAllocationRequest(int, int, int, int, int, int, bool, bool) override {}
+  void SendTrunkDeallocationRequest(int, int, int, int, int, int) override {}
+  void SendFunctionActive(int type, int index, bool active) override {
+    sent.push_back(std::to_string(type) + " " + std::to_string(index) + " " + std::to_string(active));
+  }
+};
+
+TEST(TelexFunctionActivity, MonitoredFunctionsReportEachChangeOnce) {
+  test::CRecordingSessions sessions;
+  CActiveSender sender;
+  CTelexFunctionActivity activity(sessions, sender);
+  activity.MonitorFunctionForActivity(0, 4, true);  // idle: told so at once
+  sessions.activeLabels = {10004, 11002};
+  activity.MonitorFunctionForActivity(1, 2, true);  // active already
+  activity.UpdateFunctionActivity();
+  activity.UpdateFunctionActivity();
+  sessions.activeLabels.clear();
+  activity.UpdateFunctionActivity();
+  activity.MonitorFunctionForActivity(0, 4, false);
+  sessions.activeLabels = {10004};
+  activity.UpdateFunctionActivity();  // no longer monitored
+  EXPECT_EQ(sender.sent, (std::vector<std::string>{"0 4 0", "1 2 1", "0 4 1", "0 4 0", "1 2 0"}));
+}
+
+}  // namespace
+}  // namespace orun
