@@ -18,6 +18,7 @@ class CQuietSender : public ITelexRequestSender {
   void SendTrunkAllocationRequest(int, int, int, int, int, int, bool, bool) override {}
   void SendTrunkDeallocationRequest(int, int, int, int, int, int) override {}
   void SendFunctionActive(int, int, bool) override {}
+  void SendLocalAlphas(int, int, int) override {}
 };
 
 constexpr int kRemotePartyLine = 21005;

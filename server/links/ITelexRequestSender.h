@@ -11,6 +11,8 @@ class ITelexRequestSender {
   virtual void SendTrunkDeallocationRequest(int trunkNumber, int localType, int localIndex, int matrix,
                                             int remoteType, int remoteIndex) = 0;
   virtual void SendFunctionActive(int type, int index, bool active) = 0;
+  // count records of this server's own alphas from first.
+  virtual void SendLocalAlphas(int type, int first, int count) = 0;
 };
 
 }  // namespace orun

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "platform/Text.h"
+#include "server/config/CConfigurationChangeTracker.h"
 #include "server/config/CConfigurationData.h"
 #include "server/links/CTelexAlphas.h"
+#include "server/links/ITelexRequestSender.h"
 #include "server/links/TelexFunctions.h"
 
 namespace orun {
@@ -50,6 +52,18 @@ void UpdateAllLocalAlphas(const CConfigurationData& config, CTelexAlphas& store)
   for (const int kind : {kKindClient, kKindPartyLine}) {
     std::int16_t label = kNoLabel;
     while (config.GetNextLabel(label, kSystemLocal, 0, kind, false) != kNoLabel) UpdateLocalAlpha(config, store, label);
+  }
+}
+
+void SendChangedLocalAlphas(CConfigurationData& config, CTelexAlphas& store, ITelexRequestSender& sender) {
+  CConfigurationChangeTracker& tracker = config.ChangeTracker();
+  if (!tracker.TestAndClear(kObserverTelexTrunking, ChangeItem::SomeLabel, 0)) return;
+  for (int index = tracker.TakeNext(kObserverTelexTrunking, ChangeItem::Label, 0); index >= 0;
+       index = tracker.TakeNext(kObserverTelexTrunking, ChangeItem::Label, index + 1)) {
+    const int label = kFirstLabelId + index;
+    if (!UpdateLocalAlpha(config, store, label)) continue;
+    const TelexFunction f = GetRemoteFunctionOfLabel(config, label);
+    sender.SendLocalAlphas(f.type, f.index, 1);
   }
 }
 

@@ -4,25 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "server/links/ITelexRequestSender.h"
+#include "server/links/tests/RecordingSender.h"
 #include "server/links/tests/RecordingSessions.h"
 
 namespace orun {
 namespace {
 
-class CActiveSender : public ITelexRequestSender {
- public:
-  std::vector<std::string> sent;
-  void SendTrunkAllocationRequest(int, int, int, int, int, int, bool, bool) override {}
-  void SendTrunkDeallocationRequest(int, int, int, int, int, int) override {}
-  void SendFunctionActive(int type, int index, bool active) override {
-    sent.push_back(std::to_string(type) + " " + std::to_string(index) + " " + std::to_string(active));
-  }
-};
-
 TEST(TelexFunctionActivity, MonitoredFunctionsReportEachChangeOnce) {
   test::CRecordingSessions sessions;
-  CActiveSender sender;
+  test::CRecordingSender sender;
   CTelexFunctionActivity activity(sessions, sender);
   activity.MonitorFunctionForActivity(0, 4, true);  // idle: told so at once
   sessions.activeLabels = {10004, 11002};
@@ -34,7 +24,7 @@ TEST(TelexFunctionActivity, MonitoredFunctionsReportEachChangeOnce) {
   activity.MonitorFunctionForActivity(0, 4, false);
   sessions.activeLabels = {10004};
   activity.UpdateFunctionActivity();  // no longer monitored
-  EXPECT_EQ(sender.sent, (std::vector<std::string>{"0 4 0", "1 2 1", "0 4 1", "0 4 0", "1 2 0"}));
+  EXPECT_EQ(sender.sent, (std::vector<std::string>{"active 0 4 0", "active 1 2 1", "active 0 4 1", "active 0 4 0", "active 1 2 0"}));
 }
 
 }  // namespace

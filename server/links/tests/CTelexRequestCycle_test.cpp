@@ -6,30 +6,13 @@
 
 #include "server/links/CTelexTrunkTable.h"
 #include "server/links/CTrunkAllocationRequestList.h"
-#include "server/links/ITelexRequestSender.h"
+#include "server/links/tests/RecordingSender.h"
 #include "server/links/tests/RecordingSessions.h"
 
 namespace orun {
 namespace {
 
-class CRecordingSender : public ITelexRequestSender {
- public:
-  std::vector<std::string> sent;
-  void SendTrunkAllocationRequest(int trunk, int lt, int li, int m, int rt, int ri, bool talk, bool listen) override {
-    sent.push_back(Line("alloc", {trunk, lt, li, m, rt, ri, talk, listen}));
-  }
-  void SendTrunkDeallocationRequest(int trunk, int lt, int li, int m, int rt, int ri) override {
-    sent.push_back(Line("dealloc", {trunk, lt, li, m, rt, ri}));
-  }
-  void SendFunctionActive(int type, int index, bool active) override { sent.push_back(Line("active", {type, index, active})); }
-
- private:
-  static std::string Line(const char* name, std::initializer_list<int> values) {
-    std::string line = name;
-    for (const int v : values) line += " " + std::to_string(v);
-    return line;
-  }
-};
+using test::CRecordingSender;
 
 constexpr int kClient = 4;
 constexpr int kRemote = 20009;  // matrix 3, type 0, index 9

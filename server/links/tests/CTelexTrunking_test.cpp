@@ -8,25 +8,17 @@
 #include "platform/Clock.h"
 #include "server/links/CTelexConnectionHandler.h"
 #include "server/links/CTelexReceiver.h"
-#include "server/links/ITelexRequestSender.h"
+#include "server/links/tests/RecordingSender.h"
 #include "server/links/tests/RecordingSessions.h"
 
 namespace orun {
 namespace {
 
-class CQuietSender : public ITelexRequestSender {
- public:
-  int sent = 0;
-  void SendTrunkAllocationRequest(int, int, int, int, int, int, bool, bool) override { ++sent; }
-  void SendTrunkDeallocationRequest(int, int, int, int, int, int) override { ++sent; }
-  void SendFunctionActive(int, int, bool) override { ++sent; }
-};
-
 TEST(TelexTrunking, AnAllocatedAndCrossPointedTrunkConnectsThePortToTheClient) {
   test::CRecordingSessions sessions;
   sessions.trunkPorts = {40};
   sessions.online = {40};
-  CQuietSender sender;
+  test::CRecordingSender sender;
   CBitSet systems(1000);
   std::atomic<std::uint8_t> systemsChanged{0};
   CManualClock clock;
@@ -53,7 +45,7 @@ TEST(TelexTrunking, AnAllocatedAndCrossPointedTrunkConnectsThePortToTheClient) {
   EXPECT_EQ(trunking.Trunks().TrunksInUse(), 1);
   EXPECT_EQ(sessions.calls, (std::vector<std::string>{"talklisten 40 0 10004", "talklisten 40 2 10004"}));
   EXPECT_TRUE(systems.TestBit(35));
-  EXPECT_EQ(sender.sent, 1);
+  EXPECT_EQ(sender.sent, std::vector<std::string>{"alloc 0 0 4 3 0 9 1 0"});
 }
 
 }  // namespace

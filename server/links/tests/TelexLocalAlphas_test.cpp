@@ -5,6 +5,7 @@
 
 #include "server/config/CConfigurationData.h"
 #include "server/links/CTelexAlphas.h"
+#include "server/links/tests/RecordingSender.h"
 
 namespace orun {
 namespace {
@@ -32,6 +33,24 @@ TEST(TelexLocalAlphas, NamesAreUpperCasedPaddedAndNarrowedToLatin1) {
   EXPECT_EQ(std::u16string(m.alpha8U[1][3], 8), u"STAGE   ");
   EXPECT_EQ(std::string(m.alpha4[1][3], 4), "    ");
   EXPECT_EQ(std::u16string(store.Matrix(0).alpha8U[0][3], 8), u"        ");  // remote matrices untouched
+  store.Reset();
+}
+
+TEST(TelexLocalAlphas, ChangedLocalLabelsAreSentOneRecordEach) {
+  CConfigurationData config{std::string()};
+  const int bob = config.AllocateLabel(kSystemLocal, 0, kKindClient, 12);
+  const int remote = config.AllocateLabel(kSystemRts, 1, 0, 3);
+  ASSERT_TRUE(config.ChangeTracker().StartObserver(kObserverTelexTrunking));
+  ASSERT_TRUE(config.SetExternalNameLong(bob, "Bob"));
+  ASSERT_TRUE(config.SetExternalNameLong(remote, "Far"));
+  CTelexAlphas& store = TelexAlphas();
+  store.Reset();
+  test::CRecordingSender sender;
+  SendChangedLocalAlphas(config, store, sender);
+  SendChangedLocalAlphas(config, store, sender);  // nothing changed since
+  EXPECT_EQ(sender.sent, std::vector<std::string>{"alphas 0 12 1"});
+  EXPECT_EQ(std::u16string(store.Matrix(kOwnMatrixSlot).alpha8U[0][12], 8), u"BOB     ");
+  config.ChangeTracker().StopObserver(kObserverTelexTrunking);
   store.Reset();
 }
 
