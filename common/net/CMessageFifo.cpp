@@ -158,6 +158,10 @@ void CMessageFifo::PopFrame(FrameForm form, std::uint8_t* buffer, int room, int*
   DropFront();
 }
 
+const MessageFifoEntry* CMessageFifo::Front() const {
+  return HasMessages() ? &m_entries[m_read.load(std::memory_order_relaxed)] : nullptr;
+}
+
 void CMessageFifo::DropFront() {
   if (!HasMessages()) return;
   const std::uint16_t read = m_read.load(std::memory_order_relaxed);

@@ -8,7 +8,7 @@
 // Threads: any thread may push; producers serialise on m_mutex, fill the
 // entry at m_write and then publish m_write with release. Exactly one
 // consumer (the connection thread that owns the handler) calls HasMessages,
-// PopFrame, DropFront, DrainFrames and DisableAndFlush without the lock: it
+// Front, PopFrame, DropFront, DrainFrames and DisableAndFlush without the lock: it
 // reads m_write with acquire, so the entry it reads is complete, and frees a
 // slot by storing m_read with release after it has finished with the entry.
 // Enable and DisableAndFlush change m_enabled under m_mutex, so no push can
@@ -80,6 +80,8 @@ class CMessageFifo {
 
   // Consumer thread.
   bool HasMessages() const;
+  // The oldest entry, null when none; valid until DropFront.
+  const MessageFifoEntry* Front() const;
   // Frames the oldest entry into buffer and removes it; *written is the frame
   // length, or 0 (entry kept) when it does not fit in room or nothing is queued.
   void PopFrame(FrameForm form, std::uint8_t* buffer, int room, int* written);

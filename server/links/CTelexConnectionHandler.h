@@ -1,0 +1,109 @@
+#pragma once
+// One reliable-UDP link to a Trunk Master (link 0 the main one, 1 the
+// backup): the start-up steps, the role this link plays, the transmit pump
+// and the senders of the messages this server originates. Received messages
+// are decoded and applied by its CTelexReceiver.
+//
+// Threads: the events, ProcessState, ProcessStateless and every received
+// message run on the reliable-UDP task thread under the task lock; UpdateRole
+// takes the task lock itself. The outgoing queue is filled from any thread
+// (the senders only queue) and emptied under the task lock. Start-up step
+// and role are atomics, so the trunking thread and the senders' threads read
+// them without the task lock.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "common/base/CTimeout.h"
+#include "common/net/CMessageFifo.h"
+#include "common/rudp/RudpLink.h"
+#include "server/links/CTelexReceiver.h"
+
+namespace orun {
+
+class ITelexTrunking;
+struct SessionEnvironment;
+
+// What a link reaches outside itself.
+struct TelexLinkServices {
+  ITelexTrunking* trunking = nullptr;
+  const SessionEnvironment* sessions = nullptr;  // dial requests for SIP clients; none: ignored
+  std::string challengeText;                     // empty: challenges stay unanswered
+};
+
+enum TelexRole : std::uint32_t { kTelexPrimary = 1, kTelexSecondary = 2 };
+
+class CTelexConnectionHandler : public RUDP<3> {
+ public:
+  // Start-up steps.
+  enum : std::uint32_t {
+    kStepLinkDown = 0,
+    kStepSendLinkState = 1,
+    kStepLinkStateSent = 2,
+    kStepConfirmedPrimary = 3,
+    kStepSendIdentification = 4,
+    kStepComplete = 5,
+  };
+
+  CTelexConnectionHandler(std::uint32_t linkNumber, const TelexLinkServices& services);
+  ~CTelexConnectionHandler() override;
+
+  void Link_Down_Event() override;
+  void Link_Up_Event() override;
+  void Receive_Ready_Event() override;
+  bool Receive_Window_None_Event() override;
+  void Transmit_Ready_Event() override;
+  bool Transmit_Window_None_Event() override;
+  void ProcessState() override;
+  void ProcessStateless() override;
+
+  // Senders: any thread. Indexes are 0-based (-1 none); the wire offsets are added here.
+  void SendTrunkAllocationRequest(int trunkNumber, int localType, int localIndex, int matrix, int remoteType,
+                                  int remoteIndex, bool talk, bool listen);
+  void SendTrunkDeallocationRequest(int trunkNumber, int localType, int localIndex, int matrix, int remoteType,
+                                    int remoteIndex);
+  void SendDialRequestToRemoteMatrices(int localIndex, int matrix, int remoteType, int remoteIndex, int trunkNumber,
+                                       const char* digits);
+  // One checksum message per block of the type's range, or the end marker for 255.
+  void SendLocalAlphasCrc(std::uint8_t type);
+  // count records of slot 31 from first (types 0 and 1 only).
+  void SendLocalAlphas(std::uint8_t type, int first, int count);
+  void SendTrunkQuery(std::uint16_t portNumber);
+  void SendFunctionActive(int type, int index, bool active);
+  // Queues one message; a refused push is traced unless the link is down.
+  void Queue(std::uint8_t id, const std::uint8_t* body, std::uint32_t size);
+
+  // The arbitration of this link given the other link's remote link state.
+  void UpdateRole(std::uint32_t otherRemoteLinkState);
+
+  std::uint32_t LinkNumber() const { return m_linkNumber; }
+  std::uint32_t StartupStep() const { return m_startupStep.load(std::memory_order_acquire); }
+  std::uint32_t Role() const { return m_role.load(std::memory_order_acquire); }
+  // Task lock held.
+  std::uint32_t RemoteLinkState() const { return m_remoteLinkState; }
+
+  // The receiver's effects on the link (task thread).
+  void OnLinkStateAnswer(std::uint8_t computerState, std::uint8_t linkState);
+  void OnTrunkMasterOptions() { m_startupStep.store(kStepSendIdentification, std::memory_order_release); }
+  std::uint8_t* OwnMatrixName() { return m_ownMatrixName; }
+  std::uint8_t* TalkingBitmap() { return m_talkingBitmap; }
+  const TelexLinkServices& Services() const { return m_services; }
+
+ private:
+  void Dispatch(const RUDP_Buffer* buffer);
+
+  const std::uint32_t m_processingDelayMs = 0;  // dispatch at once
+  RUDP_Buffer* m_pReceivedMessage = nullptr;    // taken and not yet released
+  CTimeout m_processingTimeout;
+  const std::uint32_t m_linkNumber;
+  CMessageFifo m_outgoing{kTrunkQueueCapacity};
+  std::uint8_t m_ownMatrixName[4] = {' ', ' ', ' ', ' '};
+  std::uint8_t m_talkingBitmap[4] = {};
+  std::atomic<std::uint32_t> m_startupStep{kStepLinkDown};
+  std::atomic<std::uint32_t> m_role;
+  std::uint32_t m_remoteLinkState = 0;  // 0 unknown, 1 reported primary, 2 anything else
+  const TelexLinkServices& m_services;
+  CTelexReceiver m_receiver;
+};
+
+}  // namespace orun
