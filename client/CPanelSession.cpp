@@ -15,10 +15,6 @@
 #include "client/IPanelWindow.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/log/Trace.h"
-#include "common/net/HostName.h"
-#include "common/net/IpAddressText.h"
-#include "common/net/MessageSend.h"
-#include "common/net/NetworkCards.h"
 #include "common/records/ClientOptionsRecord.h"
 #include "common/records/ClientRecords.h"
 
@@ -26,22 +22,14 @@ namespace orun {
 namespace {
 
 constexpr std::uint32_t kCode = TraceCode(kTraceConnectionHandler);
-constexpr std::size_t kMaxAddressTextChars = 19;
 constexpr const char* kDirectSoundPrefix = "DirectSound: ";
 constexpr int kSpeexCodec = 1;
 constexpr int kOldServerDimStep = 2;
-constexpr const char* kNotCompatibleText = "Software version is not compatible with Server!";
-constexpr const char* kUnableToConnectText = "Unable to connect to Crossbar!";
 
 bool ServerOlderThan(std::uint32_t packed, std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
   CSoftwareVersion version;
   version.SetPacked(packed);
   return version.IsOlderThan(a, b, c, d);
-}
-
-std::string Cut(std::string text, std::size_t chars) {
-  if (text.size() > chars) text.resize(chars);
-  return text;
 }
 
 PanelBitSet ToPanelSet(SessionBitSet set) {
@@ -69,201 +57,30 @@ std::string StripDirectSoundPrefix(const std::string& name) {
 
 CPanelSession::CPanelSession(IPanelLink& link, CClientConfigurationData& tables, CProfileSettings& profile,
                              IAudioDevices& devices)
-    : m_link(link), m_tables(tables), m_profile(profile), m_devices(devices) {}
+    : CSessionCore(link, profile), m_link(link), m_tables(tables), m_profile(profile), m_devices(devices) {}
 
 CPanelSession::~CPanelSession() {
   m_statistics.reset();
   m_assignment.reset();
   if (m_audioStarted) StopAudio();
-  m_link.Disconnect();
-  if (m_audioSocket.IsOpen()) (void)m_audioSocket.Close();
+  Link().Disconnect();  // before the members the connection thread reaches
 }
 
 // --- Login and connection ------------------------------------------------------------
 
 void CPanelSession::Reset(std::uint32_t word) {
-  m_resetWord.store(word, std::memory_order_release);
+  SetSessionNumber(word);
   m_bitSets.ClearLabelSets();
-  m_reconnectSuspended = false;
+  SetReconnectSuspended(false);
 }
 
-LoginProgress CPanelSession::Login(const std::string& name, const std::string& password) {
-  if (GetState() == PanelSessionState::LoggedIn) return Progress(LoginProgress::LoggedIn);
-  m_link.Disconnect();  // what is left of a link that ended
-  SetState(PanelSessionState::Connecting);
-  if (!ConnectAndStart(name, password)) return FailTry();
-  Progress(LoginProgress::WaitingForUpdateCheck);
-  return ContinueLogin();
+bool CPanelSession::StartLink(const std::string& name, const std::string& password) {
+  return m_link.Start(name, password, *this);
 }
 
-LoginProgress CPanelSession::ContinueLogin() {
-  switch (m_progress) {
-    case LoginProgress::WaitingForUpdateCheck:
-      if (!m_link.IsCheckDone()) {
-        if (m_link.IsConnected()) return m_progress;
-        // No answer before the link ended: no server took the panel, which is
-        // a failed try like a refused connection (not an incompatible server).
-        m_link.Disconnect();
-        SetErrorText(kUnableToConnectText);
-        TraceError(kCode, "ERROR: %s", kUnableToConnectText);
-        return FailTry();
-      }
-      m_retriesLeft = 0;  // a server has taken the panel
-      if (m_link.IsUpdateAvailable()) return Progress(LoginProgress::UpdateOffered);
-      return AfterUpdateCheck();
-    case LoginProgress::WaitingForLoginResult: {
-      bool succeeded = false;
-      if (!m_link.WaitForLoginResult(succeeded)) return m_progress;
-      if (!succeeded) return FailLogin();
-      SetErrorText({});
-      SetState(PanelSessionState::LoggedIn);
-      return Progress(LoginProgress::LoggedIn);
-    }
-    default: return m_progress;
-  }
-}
-
-IUpdateDownload& CPanelSession::UpdateDownload() { return m_link.UpdateDownload(); }
-
-LoginProgress CPanelSession::UpdateDialogEnded(UpdateDialogResult result) {
-  if (m_progress != LoginProgress::UpdateOffered) return m_progress;
-  if (result == UpdateDialogResult::Ok) {
-    m_link.Disconnect();
-    return Progress(LoginProgress::Quit);
-  }
-  return AfterUpdateCheck();
-}
-
-LoginProgress CPanelSession::AfterUpdateCheck() {
-  if (!m_link.IsCompatible()) {
-    SetErrorText(kNotCompatibleText);
-    return FailLogin();
-  }
-  Progress(LoginProgress::WaitingForLoginResult);
-  return ContinueLogin();
-}
-
-LoginProgress CPanelSession::FailTry() {
-  if (m_retriesLeft > 0) {
-    --m_retriesLeft;
-    SetState(PanelSessionState::ReconnectPending);
-  } else {
-    SetState(PanelSessionState::Failed);
-  }
-  m_retryTimer.Start(kRetryMs);
-  return Progress(LoginProgress::Failed);
-}
-
-LoginProgress CPanelSession::FailLogin() {
-  m_link.Disconnect();
-  if (m_audioSocket.IsOpen()) (void)m_audioSocket.Close();
-  SetClientIndex(-1);
-  SetState(PanelSessionState::Failed);
-  return Progress(LoginProgress::Failed);
-}
-
-bool CPanelSession::ConnectAndStart(const std::string& name, const std::string& password) {
-  SetClientIndex(-1);
-  m_loginName = name;
-  std::string localText;
-  std::string serverText;
-  if (Connect(localText, serverText) && m_link.Start(name, password, *this)) return true;
-  if (GetErrorText().empty()) SetErrorText(kUnableToConnectText);
-  TraceError(kCode, "ERROR: %s", GetErrorText().c_str());
-  SetState(PanelSessionState::Failed);
-  return false;
-}
-
-bool CPanelSession::Connect(std::string& localText, std::string& serverText) {
-  SetErrorText({});
-  const std::string server = Cut(m_profile.GetServerIPAddress(), kMaxAddressChars);
-  std::string local = Cut(m_profile.GetClientIPAddress(), kMaxAddressChars);
-  if (!IsLocalIpAddress(local)) {
-    if (!GetLocalIpAddress(&local)) {
-      (void)m_profile.SetClientIPAddress("");
-      SetErrorText("Local IP address invalid!");
-      return false;
-    }
-    (void)m_profile.SetClientIPAddress(local);
-  }
-  std::string resolved;
-  if (ResolveHostName(server, &resolved) != 0) {
-    SetErrorText("Crossbar Host Name could not be resolved!");
-    return false;
-  }
-  if (ConnectToServer(local, resolved, static_cast<std::uint16_t>(m_profile.GetDataIpPort()))) {
-    m_connectedToPrimary.store(true, std::memory_order_release);
-  } else {
-    const std::string secondary = Cut(m_profile.GetSecondaryServerIpAddress(), kMaxAddressChars);
-    std::string secondaryResolved;
-    if (secondary.empty() || ResolveHostName(secondary, &secondaryResolved) != 0 ||
-        !ConnectToServer(local, secondaryResolved, static_cast<std::uint16_t>(m_profile.GetSecondaryServerIpPort()))) {
-      SetErrorText(kUnableToConnectText);
-      return false;
-    }
-    resolved = secondaryResolved;
-    m_connectedToPrimary.store(false, std::memory_order_release);
-  }
-  localText = Cut(local, kMaxAddressTextChars);
-  serverText = Cut(resolved, kMaxAddressTextChars);
-  return true;
-}
-
-bool CPanelSession::ConnectToServer(const std::string& local, const std::string& server, std::uint16_t port) {
-  const std::uint32_t serverHost = Ipv4HostFromText(server);
-  if (serverHost == 0 || serverHost == kInvalidIpv4 || port == 0) return false;
-  return m_link.Connect(Ipv4HostFromText(local), serverHost, port, kConnectTimeoutMs) == 0;
-}
-
-void CPanelSession::SetFailed(const std::string& errorText) {
-  SetErrorText(errorText);
-  SetState(PanelSessionState::Failed);
-  Progress(LoginProgress::Failed);
-}
-
-void CPanelSession::CheckConnection() {
-  if (GetState() != PanelSessionState::LoggedIn || m_link.IsConnected()) return;
-  Logout();
-  SetState(PanelSessionState::ReconnectPending);
-  m_retriesLeft = kReconnectRetries;
-  m_retryTimer.Stop();  // the first try is due at once
-}
-
-void CPanelSession::Logout() {
-  if (GetState() != PanelSessionState::LoggedIn) return;
+void CPanelSession::OnLogout() {
   CloseStatisticsDialog();
   StopAudio();
-  m_link.Disconnect();
-  if (m_audioSocket.IsOpen()) (void)m_audioSocket.Close();
-  SetState(PanelSessionState::Idle);
-  SetClientIndex(-1);
-  Progress(LoginProgress::None);
-}
-
-bool CPanelSession::IsReconnectDue() const {
-  return GetState() == PanelSessionState::ReconnectPending && !m_reconnectSuspended &&
-         (m_retriesLeft == 0 || m_retryTimer.IsExpired());
-}
-
-std::int64_t CPanelSession::MsUntilReconnectDue() const {
-  if (GetState() != PanelSessionState::ReconnectPending || m_reconnectSuspended) return -1;
-  if (IsReconnectDue()) return 0;
-  return static_cast<std::int64_t>(m_retryTimer.GetPeriod()) - static_cast<std::int64_t>(m_retryTimer.GetElapsed());
-}
-
-std::string CPanelSession::GetErrorText() const {
-  std::lock_guard lock(m_mutex);
-  return m_errorText;
-}
-
-std::string CPanelSession::GetLabelText() const {
-  std::lock_guard lock(m_mutex);
-  return m_labelText;
-}
-
-std::string CPanelSession::GetListenOnlyLabelText() const {
-  std::lock_guard lock(m_mutex);
-  return m_listenOnlyText;
 }
 
 // --- Audio ----------------------------------------------------------------------------
@@ -351,9 +168,9 @@ int CPanelSession::ConfigureTransmitFilter() {
   (void)m_tables.GetClientOptionsRecord(GetClientIndex(), options);
   int vadMs = options.panel.voiceActivityDetectionTimeMs;
   if (vadMs == 1) vadMs = 100;
-  int result = Step(tx->SetDebugInfo(false, m_loginName), "ERROR: Unable to configure Tx Debug Info");
+  int result = Step(tx->SetDebugInfo(false, GetLoginName()), "ERROR: Unable to configure Tx Debug Info");
   if (result == 0) result = tx->SetInputDeviceName(m_profile.GetAudioInputDevice(m_audioSelection));
-  if (result == 0) result = Step(tx->SetSocket(&m_audioSocket), "ERROR: Unable to configure Tx Socket");
+  if (result == 0) result = Step(tx->SetSocket(&AudioSocket()), "ERROR: Unable to configure Tx Socket");
   if (result == 0)
     result = Step(tx->SetEncodedAudioFormat(1, 2, a.encodeSampleRateHz), "ERROR: Unable to configure Tx Encoded Audio Format");
   if (result == 0)
@@ -394,7 +211,7 @@ int CPanelSession::ConfigureReceiveFilter() {
   tagAudioSettings a{};
   (void)m_tables.GetAudioSettingsRecord(GetClientIndex(), a);
   const bool oldDim = ServerOlderThan(m_link.GetServerVersion(), 2, 1, 0, 103);
-  int result = rx->SetDebugInfo(false, m_loginName);
+  int result = rx->SetDebugInfo(false, GetLoginName());
   if (result != 0) TraceError(kCode, "{%s}: ERROR: Unable to configure Rx Debug Info", name);
   if (result == 0) {
     result = rx->SetOutputDeviceName(OutputDeviceName(kHeadsetSelection));
@@ -408,7 +225,7 @@ int CPanelSession::ConfigureReceiveFilter() {
   if (result == 0)
     result = Step(rx->SetPacketResequencerDepth(a.packetResequencerDepth),
                   "ERROR: Unable to configure Rx Packet Resequencer Depth");
-  if (result == 0) result = Step(rx->SetSocket(&m_audioSocket), "ERROR: Unable to configure Rx Socket");
+  if (result == 0) result = Step(rx->SetSocket(&AudioSocket()), "ERROR: Unable to configure Rx Socket");
   if (result == 0)
     result = Step(rx->SetEncodedAudioFormat(1, 2, a.encodeSampleRateHz), "ERROR: Unable to configure Rx Encoded Audio Format");
   if (result == 0)
@@ -488,12 +305,6 @@ void CPanelSession::ReportTalkState() {
   m_lastVoiceState = state;
 }
 
-void CPanelSession::SetSilenceSuppressionTime(std::uint8_t ms) {
-  CAudioTxFilter* tx = m_graph ? m_graph->TxFilter() : nullptr;
-  if (tx == nullptr || tx->SetSilenceSuppressionTime(ms) != 0)
-    TraceError(kCode, "{%s}: ERROR: Unable to set Silence Suppression Time", TraceName());
-}
-
 void CPanelSession::GetAudioCounters(StatusReportPayload& report) {
   PanelStatistics figures;
   ReadAudioCounters(figures);
@@ -527,27 +338,15 @@ void CPanelSession::ReadAudioCounters(PanelStatistics& figures) const {
 
 // --- Requests ---------------------------------------------------------------------------
 
-bool CPanelSession::QueueRequest(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
-  return QueueChecked(m_queue, id, parameter, payload, length);
-}
-
 std::vector<std::uint8_t> CPanelSession::GetPartyLineBuffer() const {
   std::lock_guard lock(m_mutex);
   return m_partyLine;
 }
 
-void CPanelSession::GetStatusResponse(std::uint32_t& packetsReceived, std::uint32_t& packetsLost) const {
-  packetsReceived = m_statusReceived.load(std::memory_order_acquire);
-  packetsLost = m_statusLost.load(std::memory_order_acquire);
-}
-
 // --- Window and dialogs ------------------------------------------------------------------
 
-void CPanelSession::EnableStatisticsReports() { m_link.EnableStatisticsReports(); }
-
-std::uint32_t CPanelSession::GetServerVersion() const { return m_link.GetServerVersion(); }
-
 void CPanelSession::SetMainWindow(IPanelWindow* window) {
+  SetNotificationSink(window);
   std::lock_guard lock(m_mutex);
   m_window = window;
 }
@@ -620,22 +419,6 @@ void CPanelSession::CloseSelectorAssignmentDialog() {
 
 // --- ILoginSession -------------------------------------------------------------------------
 
-void CPanelSession::SetLoginNames(const std::string& labelText, const std::string& listenOnlyText) {
-  std::lock_guard lock(m_mutex);
-  m_labelText = labelText;
-  m_listenOnlyText = listenOnlyText;
-}
-
-void CPanelSession::SetErrorText(const std::string& text) {
-  std::lock_guard lock(m_mutex);
-  m_errorText = text;
-}
-
-void CPanelSession::SetStatusResponse(std::uint32_t packetsReceived, std::uint32_t packetsLost) {
-  m_statusReceived.store(packetsReceived, std::memory_order_release);
-  m_statusLost.store(packetsLost, std::memory_order_release);
-}
-
 void CPanelSession::SetBitSet(SessionBitSet set, const std::uint8_t* bytes, std::size_t count) {
   m_bitSets.Assign(ToPanelSet(set), bytes, count);
 }
@@ -650,10 +433,7 @@ void CPanelSession::SetPartyLineBuffer(const std::uint8_t* bytes, std::size_t co
   m_partyLine.assign(bytes, bytes + kept);
 }
 
-void CPanelSession::NotifyMainWindow(PanelNotification id, std::int32_t value) {
-  std::lock_guard lock(m_mutex);
-  if (m_window != nullptr) m_window->PostCommand(static_cast<int>(id), value);
-}
+void CPanelSession::NotifyMainWindow(PanelNotification id, std::int32_t value) { Notify(static_cast<int>(id), value); }
 
 void CPanelSession::OnLabelListComplete() {
   std::lock_guard lock(m_mutex);
