@@ -114,6 +114,7 @@ class CPanelSession final : public CSessionCore, public ILoginSession {
   void NotifyMainWindow(PanelNotification id, std::int32_t value) override;
   void OnLabelListComplete() override;
   std::uint32_t GetResetWord() const override { return GetSessionNumber(); }
+  void NotifyAudioSettingsReceived() override { CSessionCore::NotifyAudioSettingsReceived(); }
   void GetAudioCounters(StatusReportPayload& report) override;
 
  protected:

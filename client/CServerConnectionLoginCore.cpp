@@ -220,6 +220,12 @@ void CServerConnectionLoginCore::FailLogin(const char* text) {
   RequestClose();
 }
 
+bool CServerConnectionLoginCore::StoreAudioSettings(const std::uint8_t* payload, std::size_t bytes) {
+  if (!m_tables.SetAudioSettings(m_clientIndex, payload, bytes)) return false;
+  if (IsLoginFinished() && m_linkSession) m_linkSession->NotifyAudioSettingsReceived();
+  return true;
+}
+
 bool CServerConnectionLoginCore::StoreSystemOptions(const std::uint8_t* payload, std::size_t bytes) {
   // Addresses here are as records keep them (network order), as the settings' values are.
   tagSystemOptions before{};

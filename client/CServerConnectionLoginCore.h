@@ -98,6 +98,9 @@ class CServerConnectionLoginCore : public virtual CConnectionHandler {
   void FailLogin(const char* text);
   // 2005: stored, and the addresses rewritten; true when stored after the login.
   bool StoreSystemOptions(const std::uint8_t* payload, std::size_t bytes);
+  // 1100 and 2006: stored at the client's index (nothing before the login was
+  // accepted); after the login the session restarts its audio. True when stored.
+  bool StoreAudioSettings(const std::uint8_t* payload, std::size_t bytes);
 
   CClientConfigurationData& Tables() { return m_tables; }
   int ClientIndex() const { return m_clientIndex; }

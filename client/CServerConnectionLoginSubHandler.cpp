@@ -179,9 +179,7 @@ void CServerConnectionLoginSubHandler::On<MessageId::SELECTOR_STATUS_INDICATION>
 template <>
 void CServerConnectionLoginSubHandler::On<MessageId::CLIENT_AUDIO_SETTINGS>(std::uint16_t, const std::uint8_t* payload,
                                                                             std::size_t bytes) {
-  if (!Tables().SetAudioSettings(ClientIndex(), payload, bytes)) return;
-  NotifyAfterLogin(static_cast<int>(PanelNotification::AudioSettings),
-                   static_cast<std::int32_t>(m_session ? m_session->GetResetWord() : 0));
+  (void)StoreAudioSettings(payload, bytes);
 }
 
 template <>

@@ -159,7 +159,9 @@ class CSessionCore : public virtual ILinkSession {
   // Posts a command to the sink, if any.
   void Notify(int id, std::int32_t value);
   // Posts 33007 with the session's number.
-  void NotifyAudioSettingsReceived() { Notify(kAudioSettingsCommand, static_cast<std::int32_t>(GetSessionNumber())); }
+  void NotifyAudioSettingsReceived() override {
+    Notify(kAudioSettingsCommand, static_cast<std::int32_t>(GetSessionNumber()));
+  }
 
   // --- ILinkSession (connection thread) -------------------------------------------
   void SetClientIndex(int index) override { m_clientIndex.store(index, std::memory_order_release); }

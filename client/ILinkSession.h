@@ -26,6 +26,9 @@ class ILinkSession {
   virtual void SetErrorText(const std::string& text) = 0;
   // The two counters of the last status response.
   virtual void SetStatusResponse(std::uint32_t packetsReceived, std::uint32_t packetsLost) = 0;
+  // New audio settings after the login: the user-interface thread restarts
+  // the audio (window command 33007 with the session's number; posted).
+  virtual void NotifyAudioSettingsReceived() = 0;
 
   // The UDP audio socket the path test opens and the filters use.
   virtual CIpSocket2& AudioSocket() = 0;

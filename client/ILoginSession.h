@@ -53,6 +53,10 @@ class ILoginSession : public virtual ILinkSession {
   virtual void OnLabelListComplete() = 0;
   // The word the login window gave with Reset, passed back with 33007.
   virtual std::uint32_t GetResetWord() const = 0;
+
+  void NotifyAudioSettingsReceived() override {
+    NotifyMainWindow(PanelNotification::AudioSettings, static_cast<std::int32_t>(GetResetWord()));
+  }
 };
 
 }  // namespace orun
