@@ -21,10 +21,12 @@
 #include "common/net/MessageCatalogue.h"
 #include "common/records/ClientRecords.h"
 #include "common/records/SystemRecords.h"
+#include "platform/Clock.h"
 #include "platform/Text.h"
 #include "portlink/DeviceMessages.h"
 #include "portlink/PortlinkRegistryProfile.h"
 #include "portlink/tests/TestDevice.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UdpTestPeer.h"
 #include "tests/support/WaitFor.h"
@@ -218,6 +220,37 @@ TEST_F(DeviceLoginScripted, TheRequestIsKind50WithThePlainPasswordAndReportsFoll
     EXPECT_EQ(message.id, Id(expected.id));
     EXPECT_EQ(message.payload, expected.payload) << MessageName(Id(expected.id));
   }
+}
+
+TEST_F(DeviceLoginScripted, ALostLinkIsTriedAtOnceAfterFiveSecondsAndAtOnceThenTheDeviceFails) {
+  CManualClock clock;
+  SetProcessClock(&clock);
+  struct Restore {
+    ~Restore() { SetProcessClock(nullptr); }
+  } restore;
+  LogIn();
+  // Crossbar is gone: the link ends, and every try is refused.
+  m_server.Close();
+  ASSERT_TRUE(CDeviceRegistry(CDeviceRegistry::kProfileKey).SetDataIpPort(test::FreeTcpPort()));
+  ASSERT_TRUE(test::WaitFor([&] { return !m_device->Handler().IsConnected(); }));
+  m_device->CheckConnection();
+  EXPECT_EQ(m_device->GetState(), SessionState::ReconnectPending);
+  EXPECT_EQ(m_device->GetClientIndex(), -1);
+
+  EXPECT_TRUE(m_device->IsReconnectDue()) << "the first try at once";
+  EXPECT_EQ(m_device->LogIn("radio7", "device"), LoginProgress::Failed);
+  EXPECT_EQ(m_device->GetState(), SessionState::ReconnectPending);
+  clock.AdvanceMs(CSessionCore::kRetryMs - 1);
+  EXPECT_FALSE(m_device->IsReconnectDue());
+  clock.AdvanceMs(1);
+  EXPECT_TRUE(m_device->IsReconnectDue()) << "the second 5,000 ms after the first failure";
+  EXPECT_EQ(m_device->LogIn("radio7", "device"), LoginProgress::Failed);
+  EXPECT_TRUE(m_device->IsReconnectDue()) << "the third at once";
+  EXPECT_EQ(m_device->LogIn("radio7", "device"), LoginProgress::Failed);
+  EXPECT_EQ(m_device->GetState(), SessionState::Failed);
+  clock.AdvanceMs(60000);
+  EXPECT_FALSE(m_device->IsReconnectDue());
+  EXPECT_EQ(m_device->GetErrorText(), "Unable to connect to Crossbar!");
 }
 
 TEST_F(DeviceLoginScripted, EachRejectionShowsItsTextClosesTheLinkAndFailsTheDevice) {

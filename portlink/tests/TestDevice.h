@@ -62,6 +62,10 @@ class CTestDevice final : private DeviceLinkParts,
   void HangUp() override { Locked([&] { ++hangUps; }); }
   void Dial(const std::string& digits) override { Locked([&] { dialled.push_back(digits); }); }
   void PostCommand(int id, std::int32_t value) override { Locked([&] { posted.emplace_back(id, value); }); }
+  void SetStatusResponse(std::uint32_t received, std::uint32_t lost) override {
+    CSessionCore::SetStatusResponse(received, lost);
+    Locked([&] { ++statusResponses; });
+  }
 
   template <class F>
   auto Read(F f) {
@@ -73,6 +77,7 @@ class CTestDevice final : private DeviceLinkParts,
   // Guarded by m_mutex.
   int rowRefreshes = 0;
   int hangUps = 0;
+  int statusResponses = 0;
   std::vector<std::pair<bool, int>> calls;
   std::vector<std::string> dialled;
   std::vector<std::pair<int, std::int32_t>> posted;
