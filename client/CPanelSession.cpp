@@ -13,6 +13,7 @@
 #include "client/CProfileSettings.h"
 #include "client/IPanelLink.h"
 #include "client/IPanelWindow.h"
+#include "client/StatusReportCounters.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/log/Trace.h"
 #include "common/records/ClientOptionsRecord.h"
@@ -306,21 +307,8 @@ void CPanelSession::ReportTalkState() {
 }
 
 void CPanelSession::GetAudioCounters(StatusReportPayload& report) {
-  PanelStatistics figures;
-  ReadAudioCounters(figures);
-  report.bytesReceived = figures.receiveBytesBeforeDecoding;
-  report.bytesSent = figures.sendBytesAfterEncoding;
-  report.packetsReceived = figures.packetsReceived;
-  report.packetsLost = figures.packetsLost;
-  // Only the status report reads these: taking the peak clears it.
   std::lock_guard lock(m_audioMutex);
-  CAudioRxFilter* rx = m_publishedGraph ? m_publishedGraph->RxFilter() : nullptr;
-  if (rx == nullptr) return;
-  int peakMs = 0;
-  int jitterMs = 0;
-  rx->GetJitterBufferStatistics(peakMs, jitterMs);
-  report.peakArrivalDeviationMs = static_cast<std::uint16_t>(std::clamp(peakMs, 0, 0xFFFF));
-  report.jitterBufferMs = static_cast<std::uint16_t>(std::clamp(jitterMs, 0, 0xFFFF));
+  if (m_publishedGraph != nullptr) FillStatusReportCounters(*m_publishedGraph, report);
 }
 
 void CPanelSession::ReadAudioCounters(PanelStatistics& figures) const {

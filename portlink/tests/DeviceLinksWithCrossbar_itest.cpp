@@ -2,14 +2,19 @@
 // audio port in this process, over loopback: two devices of one process log
 // in on the shared cores as kind 50, prove their paths and have their
 // reports answered, each with its records at its own index of the one
-// tables object; a device that logs in with a panel's name is told why not.
+// tables object; a device that logs in with a panel's name is told why not;
+// a telephone device's session (CClient) shows its caller on Crossbar,
+// answers the first requester and tells Crossbar of the call's end.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "client/CClientConfigurationData.h"
 #include "common/link/CLink.h"
+#include "portlink/CClient.h"
+#include "portlink/IDeviceAudioPath.h"
 #include "portlink/PortlinkRegistryProfile.h"
+#include "portlink/tests/ScriptedLine.h"
 #include "portlink/tests/TestDevice.h"
 #include "server/audio/CAudioReceiveBufferingThread.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
@@ -25,12 +30,31 @@ constexpr int kRadio = 5;
 constexpr int kTelephone = 6;
 constexpr int kPanel = 3;
 
+// An audio path that opens the scripted line (or fails as told).
+class CFakeAudioPath final : public IDeviceAudioPath {
+ public:
+  explicit CFakeAudioPath(ITelephoneLine* line) : m_line(line) {}
+  int Start() override {
+    if (startResult == 0) m_started = true;
+    return startResult;
+  }
+  void Stop() override { m_started = false; }
+  bool IsStarted() const override { return m_started; }
+  CAudioGraph* Graph() override { return nullptr; }
+  ITelephoneLine* Line() override { return m_line; }
+  int startResult = 0;
+
+ private:
+  ITelephoneLine* m_line;
+  bool m_started = false;
+};
+
 class DeviceLinksWithCrossbar : public ::testing::Test {
  protected:
   DeviceLinksWithCrossbar() {
-    world.AddLoginClient(kRadio, test::kPortlinkType, "radio5", "device5");
+    radioLabel = world.AddLoginClient(kRadio, test::kPortlinkType, "radio5", "device5");
     world.AddLoginClient(kTelephone, test::kPortlinkType, "phone6", "device6");
-    world.AddLoginClient(kPanel, test::kPanelType, "desk3", "secret");
+    panelLabel = world.AddLoginClient(kPanel, test::kPanelType, "desk3", "secret");
     world.configuration->AudioSettings().Get(kRadio)->codec = 10;
     world.configuration->AudioSettings().Get(kTelephone)->codec = 4;
     for (int client : {kRadio, kTelephone}) EXPECT_TRUE(world.Session(client).AllocateAudioBuffers());
@@ -60,8 +84,26 @@ class DeviceLinksWithCrossbar : public ::testing::Test {
     return *m_devices.back();
   }
 
+  // A device as the device list makes it: its key with the login.
+  static void ConfigureDevice(int device, const char* name, const char* password) {
+    CDeviceRegistry key(device);
+    ASSERT_TRUE(key.Create());
+    ASSERT_TRUE(key.SetUserName(name));
+    ASSERT_TRUE(key.SetPassword(password));
+  }
+  static LoginProgress LogIn(CClient& client) {
+    LoginProgress progress = client.ConnectAndLogin();
+    WaitFor([&] {
+      progress = client.ContinueLogin();
+      return progress == LoginProgress::LoggedIn || progress == LoginProgress::Failed;
+    });
+    return progress;
+  }
+
   test::CTempFolder m_temp;
   test::CClientWorld world;
+  std::int16_t panelLabel = 0;
+  std::int16_t radioLabel = 0;
   CClientConfigurationData tables;  // one for every device
   std::unique_ptr<CAudioReceiveBufferingThread> m_audio;
   std::unique_ptr<test::CTestServer> m_server;
@@ -99,6 +141,58 @@ TEST_F(DeviceLinksWithCrossbar, APanelsNameIsRefusedWithItsReason) {
   EXPECT_EQ(device.GetErrorText(), "User name can only be used with a Deskset!");
   EXPECT_EQ(device.GetState(), SessionState::Failed);
   EXPECT_EQ(world.Session(kPanel).LoginCount().load(), 0u);
+}
+
+TEST_F(DeviceLinksWithCrossbar, ATelephoneDeviceShowsItsCallerAnswersTheFirstRequesterAndEndsTheCall) {
+  ConfigureDevice(1, "phone6", "device6");
+  test::CScriptedLine line;
+  line.callerId = "55551234";
+  CFakeAudioPath audio(&line);
+  CClient phone(tables, audio, 1, {"portlink"});
+  EXPECT_TRUE(phone.TakeRowRefresh());
+  ASSERT_EQ(LogIn(phone), LoginProgress::LoggedIn) << phone.GetErrorText();
+  EXPECT_EQ(phone.GetErrorText(), "Connected");
+  EXPECT_EQ(phone.GetClientIndex(), kTelephone);
+  CClientSession& session = world.Session(kTelephone);
+
+  // Two panels ask for the device: off-hook at the first, on-hook after the last.
+  session.SendCallNotification(panelLabel, true);
+  session.SendCallNotification(radioLabel, true);
+  ASSERT_TRUE(WaitFor([&] { return line.Read([&] { return line.answers; }) == 1; }));
+  session.SendCallNotification(panelLabel, false);
+  session.SendCallNotification(radioLabel, false);
+  ASSERT_TRUE(WaitFor([&] { return line.Read([&] { return line.hangUps; }) == 1; }));
+  EXPECT_EQ(line.Read([&] { return line.answers; }), 1);
+  EXPECT_TRUE(phone.TakeRowRefresh());
+
+  // A call rings with a number, is answered and ends: Crossbar shows the caller, then clears it.
+  line.Push(0, 1);
+  EXPECT_TRUE(phone.CheckLinkAndLine());
+  ASSERT_TRUE(WaitFor([&] { return session.IsCallerIdShown(); }));
+  line.Push(1, 3);
+  EXPECT_TRUE(phone.CheckLinkAndLine());
+  line.Push(3, 4);
+  EXPECT_TRUE(phone.CheckLinkAndLine());
+  ASSERT_TRUE(WaitFor([&] { return !session.IsCallerIdShown(); }));
+
+  // Every link ends: the device logs out and is due again at once.
+  CLink::ShutdownLinks();
+  ASSERT_TRUE(WaitFor([&] { return !phone.CheckLinkAndLine(); }));
+  EXPECT_EQ(phone.GetState(), SessionState::ReconnectPending);
+  EXPECT_EQ(phone.GetErrorText(), "Disconnected");
+  EXPECT_TRUE(phone.IsReconnectDue());
+  EXPECT_FALSE(audio.IsStarted());
+}
+
+TEST_F(DeviceLinksWithCrossbar, ADeviceWhoseAudioCannotStartEndsLoggedOut) {
+  ConfigureDevice(0, "radio5", "device5");
+  CFakeAudioPath audio(nullptr);
+  audio.startResult = -1;
+  CClient radio(tables, audio, 0, {"portlink"});
+  EXPECT_EQ(LogIn(radio), LoginProgress::Failed);
+  EXPECT_EQ(radio.GetErrorText(), "ERROR: Could not initialize audio devices");
+  EXPECT_EQ(radio.GetState(), SessionState::Idle);
+  EXPECT_EQ(radio.GetClientIndex(), -1);
 }
 
 }  // namespace

@@ -2,42 +2,17 @@
 // states gives its messages in order, with the caller's number once.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/net/CMessageFifo.h"
 #include "portlink/CLineSupervisor.h"
-#include "portlink/ITelephoneLine.h"
 #include "portlink/tests/QueuedMessages.h"
+#include "portlink/tests/ScriptedLine.h"
 
 namespace orun {
 namespace {
-
-// A line whose changes the test scripts.
-class CScriptedLine final : public ITelephoneLine {
- public:
-  bool GetLineStateChange(std::int32_t& previous, std::int32_t& current) override {
-    if (changes.empty()) return false;
-    std::tie(previous, current) = changes.front();
-    changes.pop_front();
-    return true;
-  }
-  bool HasCallerId() const override { return !callerId.empty(); }
-  void CopyCallerId(char* buffer, std::size_t size) const override {
-    std::strncpy(buffer, callerId.c_str(), size - 1);
-  }
-  bool IsAnsweredByItself() const override { return automatic; }
-  bool Answer() override { return true; }
-  void HangUp() override {}
-  void Dial(const char*) override {}
-
-  std::deque<std::pair<std::int32_t, std::int32_t>> changes;
-  std::string callerId;
-  bool automatic = false;
-};
 
 constexpr std::uint16_t kIndex = 0x0105;
 const std::string kCallerId = "1014:3535353531323334";  // "55551234"
@@ -84,8 +59,8 @@ TEST(LineSupervisor, EachCourseOfTheLineGivesItsMessagesInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.course);
-    CScriptedLine line;
-    line.changes.assign(c.changes.begin(), c.changes.end());
+    test::CScriptedLine line;
+    for (const auto& [previous, current] : c.changes) line.Push(previous, current);
     line.callerId = c.callerId;
     line.automatic = c.automatic;
     CMessageFifo queue{50};

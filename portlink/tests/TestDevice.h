@@ -12,19 +12,10 @@
 
 #include "client/CSessionCore.h"
 #include "client/ISessionNotifications.h"
-#include "portlink/CDeviceRegistry.h"
-#include "portlink/IDeviceLink.h"
-#include "portlink/PortlinkIdentity.h"
+#include "portlink/DeviceLinkParts.h"
 #include "tests/support/WaitFor.h"
 
 namespace orun::test {
-
-// The link and the settings the core refers to, built before it.
-struct DeviceLinkParts {
-  DeviceLinkParts(CClientConfigurationData& tables, int device) : link(PortlinkIdentity({"portlink"}), tables, device) {}
-  CDeviceLink link;
-  CDeviceRegistry profile{CDeviceRegistry::kProfileKey};
-};
 
 class CTestDevice final : private DeviceLinkParts,
                           public CSessionCore,
@@ -32,7 +23,7 @@ class CTestDevice final : private DeviceLinkParts,
                           public ISessionNotifications {
  public:
   CTestDevice(CClientConfigurationData& tables, int device)
-      : DeviceLinkParts(tables, device), CSessionCore(DeviceLinkParts::link, DeviceLinkParts::profile) {
+      : DeviceLinkParts(tables, device, {"portlink"}), CSessionCore(DeviceLinkParts::link, DeviceLinkParts::profile) {
     SetSessionNumber(static_cast<std::uint32_t>(device));
     SetNotificationSink(this);
   }
