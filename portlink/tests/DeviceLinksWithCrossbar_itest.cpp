@@ -17,6 +17,7 @@
 #include "portlink/tests/ScriptedLine.h"
 #include "portlink/tests/TestDevice.h"
 #include "server/audio/CAudioReceiveBufferingThread.h"
+#include "server/config/ConfigurationLock.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
 #include "server/session/CClientSession.h"
 #include "tests/support/TempFolder.h"
@@ -155,12 +156,18 @@ TEST_F(DeviceLinksWithCrossbar, ATelephoneDeviceShowsItsCallerAnswersTheFirstReq
   EXPECT_EQ(phone.GetClientIndex(), kTelephone);
   CClientSession& session = world.Session(kTelephone);
 
-  // Two panels ask for the device: off-hook at the first, on-hook after the last.
-  session.SendCallNotification(panelLabel, true);
-  session.SendCallNotification(radioLabel, true);
+  // Two panels ask for the device: off-hook at the first, on-hook after the
+  // last. Crossbar sends notifications from its data-processing pass, under
+  // the store's edit lock.
+  const auto notify = [&](std::int16_t label, bool on) {
+    const CConfigurationEditLock store(*world.configuration);
+    session.SendCallNotification(label, on);
+  };
+  notify(panelLabel, true);
+  notify(radioLabel, true);
   ASSERT_TRUE(WaitFor([&] { return line.Read([&] { return line.answers; }) == 1; }));
-  session.SendCallNotification(panelLabel, false);
-  session.SendCallNotification(radioLabel, false);
+  notify(panelLabel, false);
+  notify(radioLabel, false);
   ASSERT_TRUE(WaitFor([&] { return line.Read([&] { return line.hangUps; }) == 1; }));
   EXPECT_EQ(line.Read([&] { return line.answers; }), 1);
   EXPECT_TRUE(phone.TakeRowRefresh());
