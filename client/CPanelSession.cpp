@@ -13,6 +13,7 @@
 #include "client/CProfileSettings.h"
 #include "client/IPanelLink.h"
 #include "client/IPanelWindow.h"
+#include "client/FilterConfiguration.h"
 #include "client/StatusReportCounters.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/log/Trace.h"
@@ -24,14 +25,6 @@ namespace {
 
 constexpr std::uint32_t kCode = TraceCode(kTraceConnectionHandler);
 constexpr const char* kDirectSoundPrefix = "DirectSound: ";
-constexpr int kSpeexCodec = 1;
-constexpr int kOldServerDimStep = 2;
-
-bool ServerOlderThan(std::uint32_t packed, std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
-  CSoftwareVersion version;
-  version.SetPacked(packed);
-  return version.IsOlderThan(a, b, c, d);
-}
 
 PanelBitSet ToPanelSet(SessionBitSet set) {
   switch (set) {
@@ -41,12 +34,6 @@ PanelBitSet ToPanelSet(SessionBitSet set) {
     case SessionBitSet::ListenRestore: return PanelBitSet::ListenRestore;
   }
   return PanelBitSet::Panel;
-}
-
-// Logs one configuration step's failure; the code is passed on.
-int Step(int result, const char* text) {
-  if (result != 0) TraceError(kCode, "%s", text);
-  return result;
 }
 
 }  // namespace
@@ -138,11 +125,16 @@ int CPanelSession::StartAudio(bool startStreaming, bool runPlayback, bool connec
   const int initialized = graph.InitializeAudioGraphs();
   TracePrint("... Done.");
   if (initialized != 0) return initialized;
-  if (const int tx = ConfigureTransmitFilter(); tx != 0) {
+  const FilterConfiguration filters = MakeFilterConfiguration();
+  const int tx = graph.TxFilter() ? ConfigureTransmitFilter(*graph.TxFilter(), filters, m_echoReference)
+                                  : CAudioGraph::kResultFail;
+  if (tx != 0) {
     TraceError(kCode, "***ERROR*** Failed to configure Audio Transmit filter (0x%0x)", static_cast<unsigned>(tx));
     return tx;
   }
-  if (const int rx = ConfigureReceiveFilter(); rx != 0) {
+  const int rx = graph.RxFilter() ? ConfigureReceiveFilter(*graph.RxFilter(), filters, m_echoReference)
+                                  : CAudioGraph::kResultFail;
+  if (rx != 0) {
     TraceError(kCode, "***ERROR*** Failed to configure Audio Receive filter (0x%0x)", static_cast<unsigned>(rx));
     return rx;
   }
@@ -160,91 +152,21 @@ int CPanelSession::StartAudio(bool startStreaming, bool runPlayback, bool connec
   return 0;
 }
 
-int CPanelSession::ConfigureTransmitFilter() {
-  CAudioTxFilter* tx = m_graph->TxFilter();
-  if (tx == nullptr) return CAudioGraph::kResultFail;
-  tagAudioSettings a{};
-  (void)m_tables.GetAudioSettingsRecord(GetClientIndex(), a);
+FilterConfiguration CPanelSession::MakeFilterConfiguration() {
+  FilterConfiguration c;
+  c.logName = GetLoginName();
+  c.inputDeviceName = m_profile.GetAudioInputDevice(m_audioSelection);
+  c.outputDeviceName = OutputDeviceName(kHeadsetSelection);
+  c.socket = &AudioSocket();
+  (void)m_tables.GetAudioSettingsRecord(GetClientIndex(), c.audio);
   tagClientOptions options{};
   (void)m_tables.GetClientOptionsRecord(GetClientIndex(), options);
-  int vadMs = options.panel.voiceActivityDetectionTimeMs;
-  if (vadMs == 1) vadMs = 100;
-  int result = Step(tx->SetDebugInfo(false, GetLoginName()), "ERROR: Unable to configure Tx Debug Info");
-  if (result == 0) result = tx->SetInputDeviceName(m_profile.GetAudioInputDevice(m_audioSelection));
-  if (result == 0) result = Step(tx->SetSocket(&AudioSocket()), "ERROR: Unable to configure Tx Socket");
-  if (result == 0)
-    result = Step(tx->SetEncodedAudioFormat(1, 2, a.encodeSampleRateHz), "ERROR: Unable to configure Tx Encoded Audio Format");
-  if (result == 0)
-    result = Step(tx->SetAutomaticGainControl(a.agcEnable != 0, a.agcThreshold),
-                  "ERROR: Unable to configure Tx Automatic Gain Control");
-  if (result == 0)
-    result = Step(tx->SetSilenceSuppressionTime(a.silenceSuppressionTimeMs),
-                  "ERROR: Unable to configure Tx Silence Suppression Time");
-  if (result == 0)
-    result = Step(tx->SetVoiceActivityDetectionTime(vadMs), "ERROR: Unable to configure Tx Voice Activity Detection Time");
-  if (result == 0)
-    result = Step(tx->SetVariableBitRate(a.variableBitRate != 0), "ERROR: Unable to configure Tx Variable Bit Rate");
-  if (result == 0)
-    result = Step(tx->SetFramesPerPacket(a.framesPerPacket), "ERROR: Unable to configure Tx Frames Per Packet");
-  if (result == 0)
-    result = Step(tx->SetEncodingComplexity(a.encodingComplexity), "ERROR: Unable to configure Tx Encoding Complexity");
-  if (result == 0)
-    result = Step(tx->SetEncodingQuality(a.encodingQuality), "ERROR: Unable to configure Tx Encoding Quality");
-  if (result == 0)
-    result = Step(tx->SetEchoCancellation(a.echoCancellation != 0, a.echoCancellationTailLength),
-                  "ERROR: Unable to configure Tx Echo Cancellation");
-  if (result == 0) result = Step(tx->SetEncryption(a.encryptionMethod), "ERROR: Unable to configure Tx Encryption");
-  if (result == 0) {
-    CAudioCodec* channel = nullptr;
-    result = Step(tx->SetAudioCodec(CodecForServer(), channel), "ERROR: Unable to configure Tx Audio Codec");
-    m_echoReference = channel;
-  }
-  if (result == 0) result = tx->SetAudioInputLevel(static_cast<int>(m_profile.GetAudioInputLevel(m_audioSelection)));
-  if (result == 0)
-    result = Step(tx->SetClientId(static_cast<std::uint16_t>(GetClientIndex())), "ERROR: Unable to configure Tx Client Id");
-  return result;
-}
-
-int CPanelSession::ConfigureReceiveFilter() {
-  CAudioRxFilter* rx = m_graph->RxFilter();
-  if (rx == nullptr) return CAudioGraph::kResultFail;
-  const char* name = TraceName();
-  tagAudioSettings a{};
-  (void)m_tables.GetAudioSettingsRecord(GetClientIndex(), a);
-  const bool oldDim = ServerOlderThan(m_link.GetServerVersion(), 2, 1, 0, 103);
-  int result = rx->SetDebugInfo(false, GetLoginName());
-  if (result != 0) TraceError(kCode, "{%s}: ERROR: Unable to configure Rx Debug Info", name);
-  if (result == 0) {
-    result = rx->SetOutputDeviceName(OutputDeviceName(kHeadsetSelection));
-    if (result != 0) TraceError(kCode, "{%s}: ERROR: Unable to configure Output Device Name", name);
-  }
-  if (result == 0)
-    result = Step(rx->SetJitterBufferSize((a.flags & kJitterBufferSizeAutomatic) != 0, a.jitterBufferSizeMs),
-                  "ERROR: Unable to configure Rx Jitter Buffer Size");
-  if (result == 0)
-    result = Step(rx->SetFramesPerPacket(a.framesPerPacket), "ERROR: Unable to configure Rx Frames Per Packets");
-  if (result == 0)
-    result = Step(rx->SetPacketResequencerDepth(a.packetResequencerDepth),
-                  "ERROR: Unable to configure Rx Packet Resequencer Depth");
-  if (result == 0) result = Step(rx->SetSocket(&AudioSocket()), "ERROR: Unable to configure Rx Socket");
-  if (result == 0)
-    result = Step(rx->SetEncodedAudioFormat(1, 2, a.encodeSampleRateHz), "ERROR: Unable to configure Rx Encoded Audio Format");
-  if (result == 0)
-    result = Step(rx->SetEchoCancellation(a.echoCancellation != 0, m_echoReference),
-                  "ERROR: Unable to configure Rx Echo Cancellation");
-  if (result == 0) result = Step(rx->SetEncryption(a.encryptionMethod), "ERROR: Unable to configure Rx Encryption");
-  if (result == 0) result = Step(rx->SetAudioCodec(CodecForServer()), "ERROR: Unable to configure Rx Audio Codec");
-  if (result == 0)
-    result = Step(rx->SetSpeakerDimReductionStep(oldDim ? kOldServerDimStep : a.speakerDimReductionStep),
-                  "ERROR: Unable to configure Rx Speaker Dim Reduction Step");
-  return result;
-}
-
-int CPanelSession::CodecForServer() const {
-  if (ServerOlderThan(m_link.GetServerVersion(), 2, 1, 0, 92)) return kSpeexCodec;
-  tagAudioSettings a{};
-  (void)m_tables.GetAudioSettingsRecord(GetClientIndex(), a);
-  return a.codec;
+  c.voiceActivityMs = VoiceActivityMs(options.panel.voiceActivityDetectionTimeMs);
+  c.codec = CodecForServer(m_link.GetServerVersion(), c.audio);
+  c.dimStep = DimStepForServer(m_link.GetServerVersion(), c.audio);
+  c.inputLevel = static_cast<int>(m_profile.GetAudioInputLevel(m_audioSelection));
+  c.clientId = static_cast<std::uint16_t>(GetClientIndex());
+  return c;
 }
 
 void CPanelSession::StopAudio() {

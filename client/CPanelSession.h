@@ -27,6 +27,7 @@
 
 #include "client/CPanelBitSets.h"
 #include "client/CSessionCore.h"
+#include "client/FilterConfiguration.h"
 #include "client/ILoginSession.h"
 #include "client/IPanelDialogs.h"
 #include "client/IUpdateDialogView.h"
@@ -123,9 +124,7 @@ class CPanelSession final : public CSessionCore, public ILoginSession {
 
  private:
   int ChooseAudioSelection();
-  int ConfigureTransmitFilter();
-  int ConfigureReceiveFilter();
-  int CodecForServer() const;
+  FilterConfiguration MakeFilterConfiguration();
   std::string OutputDeviceName(int selection);
   // The filters' counters while audio runs; untouched otherwise.
   void ReadAudioCounters(PanelStatistics& figures) const;
