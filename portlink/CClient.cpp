@@ -59,7 +59,7 @@ LoginProgress CClient::ContinueLogin() {
 }
 
 int CClient::StartAudio() {
-  const int result = m_audio.Start();
+  const int result = m_audio.Start(*this);
   if (result != 0) return result;
   m_supervisor.Reset();
   m_line.store(m_audio.Line(), std::memory_order_release);

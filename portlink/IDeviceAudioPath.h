@@ -9,13 +9,15 @@
 namespace orun {
 
 class CAudioGraph;
+class CSessionCore;
 class ITelephoneLine;
 
 class IDeviceAudioPath {
  public:
   virtual ~IDeviceAudioPath() = default;
-  // 0, or the failing step's negative code; a failed start leaves nothing running.
-  virtual int Start() = 0;
+  // For the logged-in session (its index, socket, server version, name): 0,
+  // or the failing step's negative code; a failed start leaves nothing running.
+  virtual int Start(CSessionCore& session) = 0;
   virtual void Stop() = 0;
   virtual bool IsStarted() const = 0;
   virtual CAudioGraph* Graph() = 0;

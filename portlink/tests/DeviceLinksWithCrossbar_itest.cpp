@@ -11,7 +11,9 @@
 
 #include "client/CClientConfigurationData.h"
 #include "common/link/CLink.h"
+#include "audio/CAudioGraph.h"
 #include "portlink/CClient.h"
+#include "portlink/CDeviceAudioPath.h"
 #include "portlink/IDeviceAudioPath.h"
 #include "portlink/PortlinkRegistryProfile.h"
 #include "portlink/tests/ScriptedLine.h"
@@ -20,6 +22,7 @@
 #include "server/config/ConfigurationLock.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
 #include "server/session/CClientSession.h"
+#include "tests/support/FakeAudioDevices.h"
 #include "tests/support/TempFolder.h"
 
 namespace orun {
@@ -35,7 +38,7 @@ constexpr int kPanel = 3;
 class CFakeAudioPath final : public IDeviceAudioPath {
  public:
   explicit CFakeAudioPath(ITelephoneLine* line) : m_line(line) {}
-  int Start() override {
+  int Start(CSessionCore&) override {
     if (startResult == 0) m_started = true;
     return startResult;
   }
@@ -56,8 +59,15 @@ class DeviceLinksWithCrossbar : public ::testing::Test {
     radioLabel = world.AddLoginClient(kRadio, test::kPortlinkType, "radio5", "device5");
     world.AddLoginClient(kTelephone, test::kPortlinkType, "phone6", "device6");
     panelLabel = world.AddLoginClient(kPanel, test::kPanelType, "desk3", "secret");
+    for (int client : {kRadio, kTelephone}) {
+      tagAudioSettings& audio = *world.configuration->AudioSettings().Get(client);
+      audio.framesPerPacket = 1;
+      audio.packetResequencerDepth = 2;
+      audio.jitterBufferSizeMs = 60;
+    }
     world.configuration->AudioSettings().Get(kRadio)->codec = 10;
-    world.configuration->AudioSettings().Get(kTelephone)->codec = 4;
+    world.configuration->AudioSettings().Get(kTelephone)->codec = 4;  // PCMU
+    world.configuration->AudioSettings().Get(kTelephone)->encodeSampleRateHz = 8000;
     for (int client : {kRadio, kTelephone}) EXPECT_TRUE(world.Session(client).AllocateAudioBuffers());
     m_audio = std::make_unique<CAudioReceiveBufferingThread>(test::kLoopbackHost, 0, world.sessions, 256);
     EXPECT_TRUE(m_audio->Start());
@@ -200,6 +210,62 @@ TEST_F(DeviceLinksWithCrossbar, ADeviceWhoseAudioCannotStartEndsLoggedOut) {
   EXPECT_EQ(radio.GetErrorText(), "ERROR: Could not initialize audio devices");
   EXPECT_EQ(radio.GetState(), SessionState::Idle);
   EXPECT_EQ(radio.GetClientIndex(), -1);
+}
+
+TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceStartsItsAudioOnceLoggedInAndStopsItAtLogout) {
+  ConfigureDevice(0, "radio5", "device5");
+  {
+    CDeviceRegistry key(0);
+    ASSERT_TRUE(key.SetAudioInputDevice("Radio Mic"));
+    ASSERT_TRUE(key.SetAudioOutputDevice("DirectSound: Radio Out"));
+  }
+  test::CFakeAudioDevices devices;
+  devices.capture = {{"in.radio", "Radio Mic", true}};
+  devices.render = {{"out.radio", "Radio Out", true}};
+  (void)devices.Endpoint("in.radio");
+  (void)devices.Endpoint("out.radio");
+  CDeviceAudioPath audio(tables, devices, 0);
+  CClient radio(tables, audio, 0, {"portlink"});
+  ASSERT_EQ(LogIn(radio), LoginProgress::LoggedIn) << radio.GetErrorText();
+  EXPECT_EQ(radio.GetErrorText(), "Connected");
+  ASSERT_TRUE(audio.IsStarted());
+  CAudioGraph* graph = audio.Graph();
+  ASSERT_NE(graph, nullptr);
+  EXPECT_TRUE(graph->IsCaptureStarted());
+  EXPECT_TRUE(graph->IsPlaybackRunning());
+  EXPECT_TRUE(graph->IsOutputDeviceFound());
+  EXPECT_EQ(CDeviceRegistry(0).GetAudioOutputDevice(1), "Radio Out") << "written back without the prefix";
+  EXPECT_EQ(audio.Line(), nullptr);
+
+  EXPECT_EQ(audio.Start(radio), 0) << "a second start only warns";
+  EXPECT_EQ(audio.Graph(), graph);
+  radio.RestartAudio();
+  ASSERT_TRUE(audio.IsStarted());
+  EXPECT_TRUE(audio.Graph()->IsCaptureStarted());
+
+  radio.Logout();
+  EXPECT_FALSE(audio.IsStarted());
+  EXPECT_EQ(audio.Graph(), nullptr);
+  audio.Stop();  // a second stop only warns
+  EXPECT_EQ(radio.GetState(), SessionState::Idle);
+}
+
+TEST_F(DeviceLinksWithCrossbar, ATelephoneDeviceWhoseConnectorNamesNoLineEndsLoggedOutWithNothingLeft) {
+  ConfigureDevice(1, "phone6", "device6");
+  {
+    CDeviceRegistry key(1);
+    ASSERT_TRUE(key.SetAudioInputDevice(CDeviceAudioPath::kTelephoneInterface));
+    ASSERT_TRUE(key.SetAudioInputConnector("Line 9"));
+  }
+  test::CFakeAudioDevices devices;
+  CDeviceAudioPath audio(tables, devices, 1);
+  CClient phone(tables, audio, 1, {"portlink"});
+  EXPECT_EQ(LogIn(phone), LoginProgress::Failed);
+  EXPECT_EQ(phone.GetErrorText(), "ERROR: Could not initialize audio devices");
+  EXPECT_EQ(phone.GetState(), SessionState::Idle);
+  EXPECT_FALSE(audio.IsStarted());
+  EXPECT_EQ(audio.Graph(), nullptr) << "the failed start undid its graph";
+  EXPECT_FALSE(phone.IsTelephone());
 }
 
 }  // namespace
