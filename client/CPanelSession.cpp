@@ -48,7 +48,7 @@ CPanelSession::CPanelSession(IPanelLink& link, CClientConfigurationData& tables,
     : CSessionCore(link, profile), m_link(link), m_tables(tables), m_profile(profile), m_devices(devices) {}
 
 CPanelSession::~CPanelSession() {
-  m_statistics.reset();
+  m_statistics.Close();
   m_assignment.reset();
   if (m_audioStarted) StopAudio();
   Link().Disconnect();  // before the members the connection thread reaches
@@ -235,15 +235,7 @@ void CPanelSession::GetAudioCounters(StatusReportPayload& report) {
 
 void CPanelSession::ReadAudioCounters(PanelStatistics& figures) const {
   std::lock_guard lock(m_audioMutex);
-  if (m_publishedGraph == nullptr) return;
-  if (CAudioRxFilter* rx = m_publishedGraph->RxFilter()) {
-    rx->GetByteCounters(figures.receiveBytesBeforeDecoding, figures.receiveBytesAfterDecoding,
-                        figures.receiveBytesAfterResampling);
-    rx->GetPacketCounters(figures.packetsReceived, figures.packetsLost);
-  }
-  if (CAudioTxFilter* tx = m_publishedGraph->TxFilter())
-    tx->GetByteCounters(figures.sendBytesBeforeResampling, figures.sendBytesAfterResampling,
-                        figures.sendBytesAfterEncoding);
+  if (m_publishedGraph != nullptr) ReadStatisticsCounters(*m_publishedGraph, figures);
 }
 
 // --- Requests ---------------------------------------------------------------------------
@@ -261,28 +253,15 @@ void CPanelSession::SetMainWindow(IPanelWindow* window) {
   m_window = window;
 }
 
-void CPanelSession::ToggleStatisticsDialog() {
-  if (m_statistics) {
-    CloseStatisticsDialog();
-    return;
-  }
-  if (m_dialogs == nullptr) return;
-  m_statistics = m_dialogs->MakeStatisticsDialog();
-  if (!m_statistics) return;
-  m_statistics->SetClientName(GetLabelText());
-  m_statistics->Show();
-}
+void CPanelSession::ToggleStatisticsDialog() { m_statistics.Toggle(m_dialogs, GetLabelText()); }
 
 void CPanelSession::RefreshStatisticsDialog() {
-  if (!m_statistics) return;
-  if (!m_statistics->IsShown()) {
-    m_statistics.reset();
-    return;
-  }
+  IStatisticsDialog* dialog = m_statistics.Shown();
+  if (dialog == nullptr) return;
   PanelStatistics figures;
   ReadAudioCounters(figures);
   GetStatusResponse(figures.serverPacketsReceived, figures.serverPacketsLost);
-  m_statistics->Refresh(figures);
+  dialog->Refresh(figures);
 }
 
 void CPanelSession::ShowSelectorAssignmentDialog() {

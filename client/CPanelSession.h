@@ -27,6 +27,7 @@
 
 #include "client/CPanelBitSets.h"
 #include "client/CSessionCore.h"
+#include "client/CStatisticsDialogHolder.h"
 #include "client/FilterConfiguration.h"
 #include "client/ILoginSession.h"
 #include "client/IPanelDialogs.h"
@@ -99,8 +100,8 @@ class CPanelSession final : public CSessionCore, public ILoginSession {
   void ToggleStatisticsDialog();
   // The main window's timer: feeds the open dialog, or deletes it once hidden.
   void RefreshStatisticsDialog();
-  void CloseStatisticsDialog() { m_statistics.reset(); }
-  bool IsStatisticsDialogOpen() const { return m_statistics != nullptr; }
+  void CloseStatisticsDialog() { m_statistics.Close(); }
+  bool IsStatisticsDialogOpen() const { return m_statistics.IsOpen(); }
   void ShowSelectorAssignmentDialog();
   void CloseSelectorAssignmentDialog();
   // Posted after OnLabelListComplete: the open dialog loads its label list again.
@@ -154,7 +155,7 @@ class CPanelSession final : public CSessionCore, public ILoginSession {
   std::uint8_t m_lastVoiceState = 0;
 
   IPanelDialogs* m_dialogs = nullptr;
-  std::unique_ptr<IStatisticsDialog> m_statistics;
+  CStatisticsDialogHolder m_statistics;
   std::unique_ptr<ISelectorAssignmentDialog> m_assignment;
   bool m_assignmentOpening = false;
   bool m_labelListLoading = false;

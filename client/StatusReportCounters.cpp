@@ -35,4 +35,15 @@ void FillStatusReportCounters(CAudioGraph& graph, StatusReportPayload& report) {
   }
 }
 
+void ReadStatisticsCounters(CAudioGraph& graph, PanelStatistics& figures) {
+  if (CAudioRxFilter* rx = graph.RxFilter()) {
+    rx->GetByteCounters(figures.receiveBytesBeforeDecoding, figures.receiveBytesAfterDecoding,
+                        figures.receiveBytesAfterResampling);
+    rx->GetPacketCounters(figures.packetsReceived, figures.packetsLost);
+  }
+  if (CAudioTxFilter* tx = graph.TxFilter())
+    tx->GetByteCounters(figures.sendBytesBeforeResampling, figures.sendBytesAfterResampling,
+                        figures.sendBytesAfterEncoding);
+}
+
 }  // namespace orun

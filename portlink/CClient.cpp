@@ -32,6 +32,8 @@ CClient::CClient(CClientConfigurationData& tables, IDeviceAudioPath& audio, int 
 }
 
 CClient::~CClient() {
+  m_configuration.reset();
+  CloseStatistics();
   if (m_audio.IsStarted()) StopAudio();
   DeviceLinkParts::link.Disconnect();  // before the members its thread reaches
 }
@@ -83,7 +85,10 @@ void CClient::RestartAudio() {
   (void)StartAudio();
 }
 
-void CClient::OnLogout() { StopAudio(); }
+void CClient::OnLogout() {
+  CloseStatistics();
+  StopAudio();
+}
 
 bool CClient::StartLink(const std::string& name, const std::string& password) {
   return DeviceLinkParts::link.Start(name, password, *this);
@@ -127,6 +132,36 @@ void CClient::ReportVoiceActivity() {
   (void)m_tables.GetClientOptionsRecord(GetClientIndex(), options);
   if (options.panel.voiceActivityDetectionTimeMs != 0) (void)QueueVoiceActivity(SessionQueue(), state);
   m_lastVoiceState = state;
+}
+
+// --- Windows ------------------------------------------------------------------------------
+
+void CClient::UpdateStatistics() {
+  IStatisticsDialog* dialog = m_statistics.Shown();
+  if (dialog == nullptr) return;
+  PanelStatistics figures;
+  {
+    std::lock_guard lock(m_audioMutex);
+    if (m_publishedGraph != nullptr) ReadStatisticsCounters(*m_publishedGraph, figures);
+  }
+  GetStatusResponse(figures.serverPacketsReceived, figures.serverPacketsLost);
+  dialog->Refresh(figures);
+}
+
+void CClient::ShowConfiguration() {
+  if (m_configuration) {
+    CloseConfiguration();
+    return;
+  }
+  if (m_configurationDialogs == nullptr) return;
+  m_configuration = m_configurationDialogs->MakeConfigurationDialog(GetDeviceNumber());
+  if (m_configuration) m_configuration->Show();
+}
+
+void CClient::CloseConfiguration() {
+  m_configuration.reset();
+  RestartAudio();
+  SetRowRefresh();
 }
 
 // --- IDeviceSession ----------------------------------------------------------------------

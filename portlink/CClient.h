@@ -17,15 +17,18 @@
 // the connection thread; audio starts and stops on the user-interface
 // thread only (33007 reaches it posted, with the device's number).
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "client/CSessionCore.h"
+#include "client/CStatisticsDialogHolder.h"
 #include "portlink/CCallRequesters.h"
 #include "portlink/CLineSupervisor.h"
 #include "portlink/DeviceLinkParts.h"
+#include "portlink/IDeviceConfigurationDialogs.h"
 #include "portlink/IDeviceSession.h"
 
 namespace orun {
@@ -62,6 +65,24 @@ class CClient final : private DeviceLinkParts, public CSessionCore, public IDevi
   // Command 33007: stops and starts the audio path when it runs.
   void RestartAudio();
 
+  // --- Windows ----------------------------------------------------------------------
+  void SetDialogs(IStatisticsDialogs* statistics, IDeviceConfigurationDialogs* configuration) {
+    m_statisticsDialogs = statistics;
+    m_configurationDialogs = configuration;
+  }
+  // "Statistics...": opens the window with the device's name, or closes it.
+  void ShowStatistics() { m_statistics.Toggle(m_statisticsDialogs, GetLabelText()); }
+  // Every second: feeds the window (receive and send rates, receive losses,
+  // the send loss figures of the last status response); a hidden one goes.
+  void UpdateStatistics();
+  void CloseStatistics() { m_statistics.Close(); }
+  bool IsStatisticsOpen() const { return m_statistics.IsOpen(); }
+  // "Edit"/"Add": opens the configuration window, or closes it.
+  void ShowConfiguration();
+  // The window goes; the audio restarts with what it changed, the row is refreshed.
+  void CloseConfiguration();
+  bool IsConfigurationOpen() const { return m_configuration != nullptr; }
+
   CAudioGraph* AudioGraph() override;
   void GetAudioCounters(StatusReportPayload& report) override;
 
@@ -93,6 +114,10 @@ class CClient final : private DeviceLinkParts, public CSessionCore, public IDevi
   CLineSupervisor m_supervisor;
   CCallRequesters m_requesters;  // connection thread
   std::uint8_t m_lastVoiceState = 0;
+  IStatisticsDialogs* m_statisticsDialogs = nullptr;
+  IDeviceConfigurationDialogs* m_configurationDialogs = nullptr;
+  CStatisticsDialogHolder m_statistics;
+  std::unique_ptr<IDeviceConfigurationDialog> m_configuration;
 };
 
 }  // namespace orun

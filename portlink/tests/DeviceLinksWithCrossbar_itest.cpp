@@ -53,6 +53,30 @@ class CFakeAudioPath final : public IDeviceAudioPath {
   bool m_started = false;
 };
 
+// The device's windows, recording what the device does with them.
+struct DeviceWindows final : IStatisticsDialogs, IDeviceConfigurationDialogs {
+  struct Statistics final : IStatisticsDialog {
+    explicit Statistics(DeviceWindows& owner) : windows(owner) {}
+    void SetClientName(const std::string& text) override { windows.name = text; }
+    void Show() override { windows.shown = true; }
+    bool IsShown() const override { return windows.shown; }
+    void Refresh(const PanelStatistics&) override { ++windows.refreshes; }
+    DeviceWindows& windows;
+  };
+  struct Configuration final : IDeviceConfigurationDialog {
+    void Show() override {}
+  };
+  std::unique_ptr<IStatisticsDialog> MakeStatisticsDialog() override { return std::make_unique<Statistics>(*this); }
+  std::unique_ptr<IDeviceConfigurationDialog> MakeConfigurationDialog(int device) override {
+    configuredDevice = device;
+    return std::make_unique<Configuration>();
+  }
+  std::string name;
+  bool shown = false;
+  int refreshes = 0;
+  int configuredDevice = -1;
+};
+
 class DeviceLinksWithCrossbar : public ::testing::Test {
  protected:
   DeviceLinksWithCrossbar() {
@@ -243,7 +267,25 @@ TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceStartsItsAudioOnceLoggedInAndSto
   ASSERT_TRUE(audio.IsStarted());
   EXPECT_TRUE(audio.Graph()->IsCaptureStarted());
 
+  // Its windows: statistics fed while shown; closing the configuration
+  // restarts the audio and refreshes the row.
+  DeviceWindows windows;
+  radio.SetDialogs(&windows, &windows);
+  radio.ShowStatistics();
+  EXPECT_EQ(windows.name, "radio5");
+  radio.UpdateStatistics();
+  EXPECT_EQ(windows.refreshes, 1);
+  radio.ShowConfiguration();
+  EXPECT_EQ(windows.configuredDevice, 0);
+  (void)radio.TakeRowRefresh();
+  radio.ShowConfiguration();  // the second press closes it
+  EXPECT_FALSE(radio.IsConfigurationOpen());
+  EXPECT_TRUE(radio.TakeRowRefresh());
+  ASSERT_TRUE(audio.IsStarted());
+  EXPECT_TRUE(audio.Graph()->IsCaptureStarted()) << "running again after the restart";
+
   radio.Logout();
+  EXPECT_FALSE(radio.IsStatisticsOpen());
   EXPECT_FALSE(audio.IsStarted());
   EXPECT_EQ(audio.Graph(), nullptr);
   audio.Stop();  // a second stop only warns
