@@ -1,5 +1,9 @@
 #include "portlink/CDeviceAudioPath.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "audio/CAsioHost.h"
 #include "audio/CAudioGraph.h"
 #include "audio/CAudioRxFilter.h"
 #include "audio/CAudioTxFilter.h"
@@ -18,11 +22,21 @@ namespace {
 
 constexpr std::uint32_t kCode = TraceCode(kTraceConnectionHandler);
 constexpr int kFail = CAudioGraph::kResultFail;
+constexpr const char* kAsioMark = "ASIO";
+constexpr const char* kAsioSuffix = " (ASIO)";
+
+std::string DriverName(const std::string& input) {
+  const std::string suffix = kAsioSuffix;
+  if (input.size() >= suffix.size() && input.compare(input.size() - suffix.size(), suffix.size(), suffix) == 0)
+    return input.substr(0, input.size() - suffix.size());
+  return input;
+}
 
 }  // namespace
 
-CDeviceAudioPath::CDeviceAudioPath(CClientConfigurationData& tables, IAudioDevices& devices, int device)
-    : m_tables(tables), m_devices(devices), m_device(device) {}
+CDeviceAudioPath::CDeviceAudioPath(CClientConfigurationData& tables, IAudioDevices& devices, int device,
+                                   CAsioHost* asio)
+    : m_tables(tables), m_devices(devices), m_device(device), m_asio(asio) {}
 
 CDeviceAudioPath::~CDeviceAudioPath() {
   if (m_started) Stop();
@@ -62,13 +76,67 @@ int CDeviceAudioPath::OpenLine(int clientIndex, const std::string& connector) {
   return 0;
 }
 
+int CDeviceAudioPath::LoadJack(const char* name, const std::string& input, const std::string& inputConnector,
+                               const std::string& outputConnector) {
+  const std::string driver = DriverName(input);
+  if (m_asio == nullptr || !m_asio->LoadDriver(driver)) return kFail;
+  m_jackLoaded = true;
+  // The connectors must name channels before anything is built on them.
+  const auto names = [](const std::vector<std::string>& list, const std::string& connector) {
+    return std::find(list.begin(), list.end(), connector) != list.end();
+  };
+  if (!names(m_asio->GetDriverInputNames(CAsioHost::kMaxChannelsPerDirection), inputConnector)) {
+    TraceError(kCode, "{%s}: ERROR: ASIO Input Connector '%s' invalid", name, inputConnector.c_str());
+    return kFail;
+  }
+  if (!names(m_asio->GetDriverOutputNames(CAsioHost::kMaxChannelsPerDirection), outputConnector)) {
+    TraceError(kCode, "{%s}: ERROR: ASIO Output Connector '%s' invalid", name, outputConnector.c_str());
+    return kFail;
+  }
+  std::uint32_t rateHz = 0;
+  if (!m_asio->GetSampleRate(rateHz) || rateHz == 0) {
+    TraceError(kCode, "{%s}: ERROR: ASIO device returned invalid Sample Frequency.", name);
+    return kFail;
+  }
+  TraceInfo(kCode, "{%s}: Loaded ASIO driver %s ... sample frequency: %d KHz", name, driver.c_str(),
+            static_cast<int>(rateHz));
+  return 0;
+}
+
+int CDeviceAudioPath::AttachJackRings(const char* name, const std::string& inputConnector,
+                                      const std::string& outputConnector, std::uint32_t rateHz, bool capture) {
+  if (capture) {
+    TracePrint("Calling Asio.SetStreamingRingBuffer() ...");
+    m_jackInput = m_asio->SetStreamingRingBuffer(inputConnector, m_graph->TxFilter()->GetCaptureRingBuffer(), rateHz);
+    if (m_jackInput < 0) TraceError(kCode, "{%s}: ERROR: Unable to get pointer to Audio Output buffer", name);
+    return m_jackInput < 0 ? kFail : 0;
+  }
+  CPacketRingBuffer* ring = m_graph->RxFilter()->GetPlaybackRingBuffer();
+  TracePrint("Calling Asio.SetPlaybackRingBuffer(); connector: '%s', buffer: %p", outputConnector.c_str(),
+             static_cast<void*>(ring));
+  m_jackOutput = m_asio->SetPlaybackRingBuffer(outputConnector, ring, rateHz);
+  if (m_jackOutput < 0) {
+    TraceError(kCode, "{%s}: ERROR: Unable to get pointer to Audio Input buffer", name);
+    return kFail;
+  }
+  ring->EnableInput();
+  return 0;
+}
+
 int CDeviceAudioPath::StartGraph(CSessionCore& session, const std::string& input, const std::string& connector) {
   CDeviceRegistry key(m_device);
   const int index = session.GetClientIndex();
   tagAudioSettings settings{};
   (void)m_tables.GetAudioSettingsRecord(index, settings);
   const bool telephone = input == kTelephoneInterface;
-  m_graph = std::make_unique<CAudioGraph>(m_devices, nullptr, AudioGraphProgram::Portlink);
+  const bool jack = !telephone && input.find(kAsioMark) != std::string::npos;
+  const char* name = session.GetLoginName().c_str();
+  const std::string outputConnector = key.GetAudioOutputConnector();
+  // The JACK host converts between its rate and the rings', which run at the network rate.
+  if (jack) {
+    if (const int loaded = LoadJack(name, input, connector, outputConnector); loaded != 0) return loaded;
+  }
+  m_graph = std::make_unique<CAudioGraph>(m_devices, jack ? m_asio : nullptr, AudioGraphProgram::Portlink);
   CAudioGraph& graph = *m_graph;
   graph.SetNativeAudioFormat(1, 2, settings.encodeSampleRateHz);
   graph.SetInputDevice(1, input);
@@ -98,12 +166,19 @@ int CDeviceAudioPath::StartGraph(CSessionCore& session, const std::string& input
   c.dimStep = DimStepForServer(session.GetServerVersion(), settings);
   c.inputLevel = static_cast<int>(key.GetAudioInputLevel(CDeviceRegistry::kPrimaryAudio));
   c.clientId = static_cast<std::uint16_t>(index);
-  const int tx = ConfigureTransmitFilter(*graph.TxFilter(), c, m_echoReference);
+  const auto rate = static_cast<std::uint32_t>(settings.encodeSampleRateHz);
+  const int tx = ConfigureTransmitFilter(*graph.TxFilter(), c, m_echoReference, [&] {
+    return jack ? AttachJackRings(name, connector, outputConnector, rate, true) : 0;
+  });
   if (tx != 0) {
     TraceError(kCode, "***ERROR*** Failed to configure Audio Transmit filter (0x%0x)", static_cast<unsigned>(tx));
     return tx;
   }
   const int rx = ConfigureReceiveFilter(*graph.RxFilter(), c, m_echoReference, [&] {
+    if (jack) {
+      if (const int attached = AttachJackRings(name, connector, outputConnector, rate, false); attached != 0)
+        return attached;
+    }
     (void)graph.SetAudioOutputVolume(key.GetAudioOutputVolume());
     return 0;
   });
@@ -116,8 +191,15 @@ int CDeviceAudioPath::StartGraph(CSessionCore& session, const std::string& input
   }
   (void)graph.SetAudioInputLevel(c.inputLevel);
   (void)graph.SetAudioOutputVolumeRange(kVolumeScaleFirst, kVolumeScaleSecond);
-  (void)graph.RunPlayback();
-  (void)graph.StartCapture();
+  if (jack) {
+    TracePrint("Calling Asio.StartDriver() ...");
+    m_asio->StartDriverWithReferenceCount();
+    m_jackStarted = true;
+    TracePrint("CClient::StartAudioCaptureAndPlayback: StartDriverWithReferenceCount ... Done.");
+  } else {
+    (void)graph.RunPlayback();
+    (void)graph.StartCapture();
+  }
   // Nothing from Crossbar reaches a line until a call is up.
   if (telephone) graph.RxFilter()->GetPlaybackRingBuffer()->DisableInput();
   return 0;
@@ -134,6 +216,15 @@ void CDeviceAudioPath::Stop() {
 }
 
 void CDeviceAudioPath::Undo() {
+  if (m_asio != nullptr) {
+    // The rings go before the filters that own them.
+    m_asio->ReleaseRingBuffer(m_jackInput);
+    m_asio->ReleaseRingBuffer(m_jackOutput);
+    m_jackInput = m_jackOutput = -1;
+    if (m_jackStarted) m_asio->StopDriverWithReferenceCount();
+    if (m_jackLoaded) m_asio->UnloadDriver();
+    m_jackStarted = m_jackLoaded = false;
+  }
   if (m_channel != nullptr) {
     m_channel->Close();
     m_channel = nullptr;

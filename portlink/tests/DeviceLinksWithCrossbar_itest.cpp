@@ -11,6 +11,7 @@
 
 #include "client/CClientConfigurationData.h"
 #include "common/link/CLink.h"
+#include "audio/CAsioHost.h"
 #include "audio/CAudioGraph.h"
 #include "portlink/CClient.h"
 #include "portlink/CDeviceAudioPath.h"
@@ -22,7 +23,9 @@
 #include "server/config/ConfigurationLock.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
 #include "server/session/CClientSession.h"
+#include "platform/audio/CJackClient.h"
 #include "tests/support/FakeAudioDevices.h"
+#include "tests/support/JackDaemon.h"
 #include "tests/support/TempFolder.h"
 
 namespace orun {
@@ -308,6 +311,47 @@ TEST_F(DeviceLinksWithCrossbar, ATelephoneDeviceWhoseConnectorNamesNoLineEndsLog
   EXPECT_FALSE(audio.IsStarted());
   EXPECT_EQ(audio.Graph(), nullptr) << "the failed start undid its graph";
   EXPECT_FALSE(phone.IsTelephone());
+}
+
+// A JACK server started before Crossbar's threads (its daemon is forked).
+struct JackServer {
+  test::CJackDaemon daemon{48000, 1024};
+};
+class JackDeviceWithCrossbar : private JackServer, public DeviceLinksWithCrossbar {
+ protected:
+  const std::string& ServerName() const { return daemon.Name(); }
+};
+
+TEST_F(JackDeviceWithCrossbar, RunsTheDriverWhileLoggedInAndAnUnknownConnectorUnloadsIt) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "libjack's thread cancellation deadlocks ThreadSanitizer";
+#endif
+  CJackClient client;
+  CAsioHost host(client, ServerName());
+  ASSERT_TRUE(host.CreateDriverList());
+  ConfigureDevice(0, "radio5", "device5");
+  ASSERT_TRUE(CDeviceRegistry(0).SetAudioInputDevice("JACK (ASIO)"));
+  ASSERT_TRUE(CDeviceRegistry(0).SetAudioOutputConnector("system:playback_1"));
+  test::CFakeAudioDevices devices;
+  CDeviceAudioPath audio(tables, devices, 0, &host);
+
+  for (const char* connector : {"system:capture_9", "system:capture_1"}) {
+    SCOPED_TRACE(connector);
+    ASSERT_TRUE(CDeviceRegistry(0).SetAudioInputConnector(connector));
+    CClient radio(tables, audio, 0, {"portlink"});
+    if (std::string(connector) == "system:capture_9") {
+      EXPECT_EQ(LogIn(radio), LoginProgress::Failed);
+      EXPECT_EQ(radio.GetErrorText(), "ERROR: Could not initialize audio devices");
+      EXPECT_EQ(host.LoadCount(), 0) << "the driver is unloaded again";
+      continue;
+    }
+    ASSERT_EQ(LogIn(radio), LoginProgress::LoggedIn) << radio.GetErrorText();
+    EXPECT_TRUE(host.IsStarted());
+    EXPECT_EQ(host.StartCount(), 1);
+    radio.Logout();
+    EXPECT_FALSE(host.IsStarted());
+    EXPECT_EQ(host.LoadCount(), 0);
+  }
 }
 
 }  // namespace
