@@ -42,14 +42,17 @@ CClient::~CClient() {
 
 LoginProgress CClient::ConnectAndLogin() {
   CDeviceRegistry key(GetDeviceNumber());
-  const LoginProgress progress = Login(key.GetUserName(), key.GetPassword());
-  return progress == LoginProgress::LoggedIn ? ContinueLogin() : progress;
+  return AfterLoginStep(Login(key.GetUserName(), key.GetPassword()));
 }
 
-LoginProgress CClient::ContinueLogin() {
-  const SessionState before = GetState();
-  const LoginProgress progress = CSessionCore::ContinueLogin();
-  if (progress != LoginProgress::LoggedIn || before == SessionState::LoggedIn || m_audio.IsStarted()) return progress;
+LoginProgress CClient::ContinueLogin() { return AfterLoginStep(CSessionCore::ContinueLogin()); }
+
+LoginProgress CClient::UpdateDialogEnded(UpdateDialogResult result) {
+  return AfterLoginStep(CSessionCore::UpdateDialogEnded(result));
+}
+
+LoginProgress CClient::AfterLoginStep(LoginProgress progress) {
+  if (progress != LoginProgress::LoggedIn || m_audio.IsStarted()) return progress;
   if (StartAudio() != 0) {
     Logout();
     SetErrorText(kAudioFailedText);

@@ -57,6 +57,8 @@ class CClient final : private DeviceLinkParts, public CSessionCore, public IDevi
   LoginProgress ConnectAndLogin();
   // Moves the login on; once logged in, starts the audio path.
   LoginProgress ContinueLogin();
+  // The update dialog has ended (the login goes on, as ContinueLogin).
+  LoginProgress UpdateDialogEnded(UpdateDialogResult result);
   // A connected device's 100 ms check; false when the link is gone.
   bool CheckLinkAndLine();
   // Queues 1010 when the transmit filter's voice activity changed and the
@@ -99,6 +101,8 @@ class CClient final : private DeviceLinkParts, public CSessionCore, public IDevi
   void OnLogout() override;
 
  private:
+  // Starts the audio path once the login has succeeded.
+  LoginProgress AfterLoginStep(LoginProgress progress);
   int StartAudio();
   void StopAudio();
 
