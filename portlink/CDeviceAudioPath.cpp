@@ -139,6 +139,7 @@ int CDeviceAudioPath::StartGraph(CSessionCore& session, const std::string& input
   m_graph = std::make_unique<CAudioGraph>(m_devices, jack ? m_asio : nullptr, AudioGraphProgram::Portlink);
   CAudioGraph& graph = *m_graph;
   graph.SetNativeAudioFormat(1, 2, settings.encodeSampleRateHz);
+  graph.StoreAudioOption(settings.captureBufferSizeMs);
   graph.SetInputDevice(1, input);
   graph.SetInputChannelFormat(static_cast<int>(key.GetAudioInputChannel()));
   const std::string stored = key.GetAudioOutputDevice(CDeviceRegistry::kPrimaryAudio);

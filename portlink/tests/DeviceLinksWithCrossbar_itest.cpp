@@ -261,6 +261,7 @@ TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceStartsItsAudioOnceLoggedInAndSto
   EXPECT_TRUE(graph->IsCaptureStarted());
   EXPECT_TRUE(graph->IsPlaybackRunning());
   EXPECT_TRUE(graph->IsOutputDeviceFound());
+  EXPECT_EQ(graph->GetAudioOption(), 50) << "no capture buffer size configured";
   EXPECT_EQ(CDeviceRegistry(0).GetAudioOutputDevice(1), "Radio Out") << "written back without the prefix";
   EXPECT_EQ(audio.Line(), nullptr);
 
