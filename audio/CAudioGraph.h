@@ -44,6 +44,7 @@ class CAudioGraph {
   static constexpr int kMediaFileRateHz = 32000;
   // The unspecified failure a switch answers when it has nothing to act on.
   static constexpr int kResultFail = static_cast<int>(0x80004005u);
+  static constexpr std::uint16_t kDefaultAudioOption = 50;
 
   // devices outlives the graph; asio is Portlink's host (null in Deskset).
   CAudioGraph(IAudioDevices& devices, CAsioHost* asio, AudioGraphProgram program);
@@ -53,6 +54,9 @@ class CAudioGraph {
 
   // --- Set-up, in this order -------------------------------------------------------
   void SetNativeAudioFormat(int channels, int bytesPerSample, int sampleRateHz);
+  // Portlink keeps its device's capture buffer size here (ms; 0 stands for 50).
+  void StoreAudioOption(std::uint16_t value) { m_audioOption = value == 0 ? kDefaultAudioOption : value; }
+  std::uint16_t GetAudioOption() const { return m_audioOption; }
   // Portlink marks the device kind from the name.
   void SetInputDevice(int index, const std::string& name);
   void SetInputChannelFormat(int format);
@@ -138,6 +142,7 @@ class CAudioGraph {
   int m_bytesPerSample = 2;
   int m_rateHz = 8000;
   bool m_shared = false;
+  std::uint16_t m_audioOption = kDefaultAudioOption;
   InputKind m_inputKind = InputKind::Endpoint;
   int m_inputLevel = 20;
   bool m_speakerConnected = false;

@@ -13,12 +13,10 @@
 #include "client/CProfileSettings.h"
 #include "client/IPanelLink.h"
 #include "client/IPanelWindow.h"
+#include "client/FilterConfiguration.h"
+#include "client/StatusReportCounters.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/log/Trace.h"
-#include "common/net/HostName.h"
-#include "common/net/IpAddressText.h"
-#include "common/net/MessageSend.h"
-#include "common/net/NetworkCards.h"
 #include "common/records/ClientOptionsRecord.h"
 #include "common/records/ClientRecords.h"
 
@@ -26,23 +24,7 @@ namespace orun {
 namespace {
 
 constexpr std::uint32_t kCode = TraceCode(kTraceConnectionHandler);
-constexpr std::size_t kMaxAddressTextChars = 19;
 constexpr const char* kDirectSoundPrefix = "DirectSound: ";
-constexpr int kSpeexCodec = 1;
-constexpr int kOldServerDimStep = 2;
-constexpr const char* kNotCompatibleText = "Software version is not compatible with Server!";
-constexpr const char* kUnableToConnectText = "Unable to connect to Crossbar!";
-
-bool ServerOlderThan(std::uint32_t packed, std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
-  CSoftwareVersion version;
-  version.SetPacked(packed);
-  return version.IsOlderThan(a, b, c, d);
-}
-
-std::string Cut(std::string text, std::size_t chars) {
-  if (text.size() > chars) text.resize(chars);
-  return text;
-}
 
 PanelBitSet ToPanelSet(SessionBitSet set) {
   switch (set) {
@@ -54,12 +36,6 @@ PanelBitSet ToPanelSet(SessionBitSet set) {
   return PanelBitSet::Panel;
 }
 
-// Logs one configuration step's failure; the code is passed on.
-int Step(int result, const char* text) {
-  if (result != 0) TraceError(kCode, "%s", text);
-  return result;
-}
-
 }  // namespace
 
 std::string StripDirectSoundPrefix(const std::string& name) {
@@ -69,201 +45,30 @@ std::string StripDirectSoundPrefix(const std::string& name) {
 
 CPanelSession::CPanelSession(IPanelLink& link, CClientConfigurationData& tables, CProfileSettings& profile,
                              IAudioDevices& devices)
-    : m_link(link), m_tables(tables), m_profile(profile), m_devices(devices) {}
+    : CSessionCore(link, profile), m_link(link), m_tables(tables), m_profile(profile), m_devices(devices) {}
 
 CPanelSession::~CPanelSession() {
-  m_statistics.reset();
+  m_statistics.Close();
   m_assignment.reset();
   if (m_audioStarted) StopAudio();
-  m_link.Disconnect();
-  if (m_audioSocket.IsOpen()) (void)m_audioSocket.Close();
+  Link().Disconnect();  // before the members the connection thread reaches
 }
 
 // --- Login and connection ------------------------------------------------------------
 
 void CPanelSession::Reset(std::uint32_t word) {
-  m_resetWord.store(word, std::memory_order_release);
+  SetSessionNumber(word);
   m_bitSets.ClearLabelSets();
-  m_reconnectSuspended = false;
+  SetReconnectSuspended(false);
 }
 
-LoginProgress CPanelSession::Login(const std::string& name, const std::string& password) {
-  if (GetState() == PanelSessionState::LoggedIn) return Progress(LoginProgress::LoggedIn);
-  m_link.Disconnect();  // what is left of a link that ended
-  SetState(PanelSessionState::Connecting);
-  if (!ConnectAndStart(name, password)) return FailTry();
-  Progress(LoginProgress::WaitingForUpdateCheck);
-  return ContinueLogin();
+bool CPanelSession::StartLink(const std::string& name, const std::string& password) {
+  return m_link.Start(name, password, *this);
 }
 
-LoginProgress CPanelSession::ContinueLogin() {
-  switch (m_progress) {
-    case LoginProgress::WaitingForUpdateCheck:
-      if (!m_link.IsCheckDone()) {
-        if (m_link.IsConnected()) return m_progress;
-        // No answer before the link ended: no server took the panel, which is
-        // a failed try like a refused connection (not an incompatible server).
-        m_link.Disconnect();
-        SetErrorText(kUnableToConnectText);
-        TraceError(kCode, "ERROR: %s", kUnableToConnectText);
-        return FailTry();
-      }
-      m_retriesLeft = 0;  // a server has taken the panel
-      if (m_link.IsUpdateAvailable()) return Progress(LoginProgress::UpdateOffered);
-      return AfterUpdateCheck();
-    case LoginProgress::WaitingForLoginResult: {
-      bool succeeded = false;
-      if (!m_link.WaitForLoginResult(succeeded)) return m_progress;
-      if (!succeeded) return FailLogin();
-      SetErrorText({});
-      SetState(PanelSessionState::LoggedIn);
-      return Progress(LoginProgress::LoggedIn);
-    }
-    default: return m_progress;
-  }
-}
-
-IUpdateDownload& CPanelSession::UpdateDownload() { return m_link.UpdateDownload(); }
-
-LoginProgress CPanelSession::UpdateDialogEnded(UpdateDialogResult result) {
-  if (m_progress != LoginProgress::UpdateOffered) return m_progress;
-  if (result == UpdateDialogResult::Ok) {
-    m_link.Disconnect();
-    return Progress(LoginProgress::Quit);
-  }
-  return AfterUpdateCheck();
-}
-
-LoginProgress CPanelSession::AfterUpdateCheck() {
-  if (!m_link.IsCompatible()) {
-    SetErrorText(kNotCompatibleText);
-    return FailLogin();
-  }
-  Progress(LoginProgress::WaitingForLoginResult);
-  return ContinueLogin();
-}
-
-LoginProgress CPanelSession::FailTry() {
-  if (m_retriesLeft > 0) {
-    --m_retriesLeft;
-    SetState(PanelSessionState::ReconnectPending);
-  } else {
-    SetState(PanelSessionState::Failed);
-  }
-  m_retryTimer.Start(kRetryMs);
-  return Progress(LoginProgress::Failed);
-}
-
-LoginProgress CPanelSession::FailLogin() {
-  m_link.Disconnect();
-  if (m_audioSocket.IsOpen()) (void)m_audioSocket.Close();
-  SetClientIndex(-1);
-  SetState(PanelSessionState::Failed);
-  return Progress(LoginProgress::Failed);
-}
-
-bool CPanelSession::ConnectAndStart(const std::string& name, const std::string& password) {
-  SetClientIndex(-1);
-  m_loginName = name;
-  std::string localText;
-  std::string serverText;
-  if (Connect(localText, serverText) && m_link.Start(name, password, *this)) return true;
-  if (GetErrorText().empty()) SetErrorText(kUnableToConnectText);
-  TraceError(kCode, "ERROR: %s", GetErrorText().c_str());
-  SetState(PanelSessionState::Failed);
-  return false;
-}
-
-bool CPanelSession::Connect(std::string& localText, std::string& serverText) {
-  SetErrorText({});
-  const std::string server = Cut(m_profile.GetServerIPAddress(), kMaxAddressChars);
-  std::string local = Cut(m_profile.GetClientIPAddress(), kMaxAddressChars);
-  if (!IsLocalIpAddress(local)) {
-    if (!GetLocalIpAddress(&local)) {
-      (void)m_profile.SetClientIPAddress("");
-      SetErrorText("Local IP address invalid!");
-      return false;
-    }
-    (void)m_profile.SetClientIPAddress(local);
-  }
-  std::string resolved;
-  if (ResolveHostName(server, &resolved) != 0) {
-    SetErrorText("Crossbar Host Name could not be resolved!");
-    return false;
-  }
-  if (ConnectToServer(local, resolved, static_cast<std::uint16_t>(m_profile.GetDataIpPort()))) {
-    m_connectedToPrimary.store(true, std::memory_order_release);
-  } else {
-    const std::string secondary = Cut(m_profile.GetSecondaryServerIpAddress(), kMaxAddressChars);
-    std::string secondaryResolved;
-    if (secondary.empty() || ResolveHostName(secondary, &secondaryResolved) != 0 ||
-        !ConnectToServer(local, secondaryResolved, static_cast<std::uint16_t>(m_profile.GetSecondaryServerIpPort()))) {
-      SetErrorText(kUnableToConnectText);
-      return false;
-    }
-    resolved = secondaryResolved;
-    m_connectedToPrimary.store(false, std::memory_order_release);
-  }
-  localText = Cut(local, kMaxAddressTextChars);
-  serverText = Cut(resolved, kMaxAddressTextChars);
-  return true;
-}
-
-bool CPanelSession::ConnectToServer(const std::string& local, const std::string& server, std::uint16_t port) {
-  const std::uint32_t serverHost = Ipv4HostFromText(server);
-  if (serverHost == 0 || serverHost == kInvalidIpv4 || port == 0) return false;
-  return m_link.Connect(Ipv4HostFromText(local), serverHost, port, kConnectTimeoutMs) == 0;
-}
-
-void CPanelSession::SetFailed(const std::string& errorText) {
-  SetErrorText(errorText);
-  SetState(PanelSessionState::Failed);
-  Progress(LoginProgress::Failed);
-}
-
-void CPanelSession::CheckConnection() {
-  if (GetState() != PanelSessionState::LoggedIn || m_link.IsConnected()) return;
-  Logout();
-  SetState(PanelSessionState::ReconnectPending);
-  m_retriesLeft = kReconnectRetries;
-  m_retryTimer.Stop();  // the first try is due at once
-}
-
-void CPanelSession::Logout() {
-  if (GetState() != PanelSessionState::LoggedIn) return;
+void CPanelSession::OnLogout() {
   CloseStatisticsDialog();
   StopAudio();
-  m_link.Disconnect();
-  if (m_audioSocket.IsOpen()) (void)m_audioSocket.Close();
-  SetState(PanelSessionState::Idle);
-  SetClientIndex(-1);
-  Progress(LoginProgress::None);
-}
-
-bool CPanelSession::IsReconnectDue() const {
-  return GetState() == PanelSessionState::ReconnectPending && !m_reconnectSuspended &&
-         (m_retriesLeft == 0 || m_retryTimer.IsExpired());
-}
-
-std::int64_t CPanelSession::MsUntilReconnectDue() const {
-  if (GetState() != PanelSessionState::ReconnectPending || m_reconnectSuspended) return -1;
-  if (IsReconnectDue()) return 0;
-  return static_cast<std::int64_t>(m_retryTimer.GetPeriod()) - static_cast<std::int64_t>(m_retryTimer.GetElapsed());
-}
-
-std::string CPanelSession::GetErrorText() const {
-  std::lock_guard lock(m_mutex);
-  return m_errorText;
-}
-
-std::string CPanelSession::GetLabelText() const {
-  std::lock_guard lock(m_mutex);
-  return m_labelText;
-}
-
-std::string CPanelSession::GetListenOnlyLabelText() const {
-  std::lock_guard lock(m_mutex);
-  return m_listenOnlyText;
 }
 
 // --- Audio ----------------------------------------------------------------------------
@@ -320,11 +125,16 @@ int CPanelSession::StartAudio(bool startStreaming, bool runPlayback, bool connec
   const int initialized = graph.InitializeAudioGraphs();
   TracePrint("... Done.");
   if (initialized != 0) return initialized;
-  if (const int tx = ConfigureTransmitFilter(); tx != 0) {
+  const FilterConfiguration filters = MakeFilterConfiguration();
+  const int tx = graph.TxFilter() ? ConfigureTransmitFilter(*graph.TxFilter(), filters, m_echoReference)
+                                  : CAudioGraph::kResultFail;
+  if (tx != 0) {
     TraceError(kCode, "***ERROR*** Failed to configure Audio Transmit filter (0x%0x)", static_cast<unsigned>(tx));
     return tx;
   }
-  if (const int rx = ConfigureReceiveFilter(); rx != 0) {
+  const int rx = graph.RxFilter() ? ConfigureReceiveFilter(*graph.RxFilter(), filters, m_echoReference)
+                                  : CAudioGraph::kResultFail;
+  if (rx != 0) {
     TraceError(kCode, "***ERROR*** Failed to configure Audio Receive filter (0x%0x)", static_cast<unsigned>(rx));
     return rx;
   }
@@ -342,91 +152,21 @@ int CPanelSession::StartAudio(bool startStreaming, bool runPlayback, bool connec
   return 0;
 }
 
-int CPanelSession::ConfigureTransmitFilter() {
-  CAudioTxFilter* tx = m_graph->TxFilter();
-  if (tx == nullptr) return CAudioGraph::kResultFail;
-  tagAudioSettings a{};
-  (void)m_tables.GetAudioSettingsRecord(GetClientIndex(), a);
+FilterConfiguration CPanelSession::MakeFilterConfiguration() {
+  FilterConfiguration c;
+  c.logName = GetLoginName();
+  c.inputDeviceName = m_profile.GetAudioInputDevice(m_audioSelection);
+  c.outputDeviceName = OutputDeviceName(kHeadsetSelection);
+  c.socket = &AudioSocket();
+  (void)m_tables.GetAudioSettingsRecord(GetClientIndex(), c.audio);
   tagClientOptions options{};
   (void)m_tables.GetClientOptionsRecord(GetClientIndex(), options);
-  int vadMs = options.panel.voiceActivityDetectionTimeMs;
-  if (vadMs == 1) vadMs = 100;
-  int result = Step(tx->SetDebugInfo(false, m_loginName), "ERROR: Unable to configure Tx Debug Info");
-  if (result == 0) result = tx->SetInputDeviceName(m_profile.GetAudioInputDevice(m_audioSelection));
-  if (result == 0) result = Step(tx->SetSocket(&m_audioSocket), "ERROR: Unable to configure Tx Socket");
-  if (result == 0)
-    result = Step(tx->SetEncodedAudioFormat(1, 2, a.encodeSampleRateHz), "ERROR: Unable to configure Tx Encoded Audio Format");
-  if (result == 0)
-    result = Step(tx->SetAutomaticGainControl(a.agcEnable != 0, a.agcThreshold),
-                  "ERROR: Unable to configure Tx Automatic Gain Control");
-  if (result == 0)
-    result = Step(tx->SetSilenceSuppressionTime(a.silenceSuppressionTimeMs),
-                  "ERROR: Unable to configure Tx Silence Suppression Time");
-  if (result == 0)
-    result = Step(tx->SetVoiceActivityDetectionTime(vadMs), "ERROR: Unable to configure Tx Voice Activity Detection Time");
-  if (result == 0)
-    result = Step(tx->SetVariableBitRate(a.variableBitRate != 0), "ERROR: Unable to configure Tx Variable Bit Rate");
-  if (result == 0)
-    result = Step(tx->SetFramesPerPacket(a.framesPerPacket), "ERROR: Unable to configure Tx Frames Per Packet");
-  if (result == 0)
-    result = Step(tx->SetEncodingComplexity(a.encodingComplexity), "ERROR: Unable to configure Tx Encoding Complexity");
-  if (result == 0)
-    result = Step(tx->SetEncodingQuality(a.encodingQuality), "ERROR: Unable to configure Tx Encoding Quality");
-  if (result == 0)
-    result = Step(tx->SetEchoCancellation(a.echoCancellation != 0, a.echoCancellationTailLength),
-                  "ERROR: Unable to configure Tx Echo Cancellation");
-  if (result == 0) result = Step(tx->SetEncryption(a.encryptionMethod), "ERROR: Unable to configure Tx Encryption");
-  if (result == 0) {
-    CAudioCodec* channel = nullptr;
-    result = Step(tx->SetAudioCodec(CodecForServer(), channel), "ERROR: Unable to configure Tx Audio Codec");
-    m_echoReference = channel;
-  }
-  if (result == 0) result = tx->SetAudioInputLevel(static_cast<int>(m_profile.GetAudioInputLevel(m_audioSelection)));
-  if (result == 0)
-    result = Step(tx->SetClientId(static_cast<std::uint16_t>(GetClientIndex())), "ERROR: Unable to configure Tx Client Id");
-  return result;
-}
-
-int CPanelSession::ConfigureReceiveFilter() {
-  CAudioRxFilter* rx = m_graph->RxFilter();
-  if (rx == nullptr) return CAudioGraph::kResultFail;
-  const char* name = TraceName();
-  tagAudioSettings a{};
-  (void)m_tables.GetAudioSettingsRecord(GetClientIndex(), a);
-  const bool oldDim = ServerOlderThan(m_link.GetServerVersion(), 2, 1, 0, 103);
-  int result = rx->SetDebugInfo(false, m_loginName);
-  if (result != 0) TraceError(kCode, "{%s}: ERROR: Unable to configure Rx Debug Info", name);
-  if (result == 0) {
-    result = rx->SetOutputDeviceName(OutputDeviceName(kHeadsetSelection));
-    if (result != 0) TraceError(kCode, "{%s}: ERROR: Unable to configure Output Device Name", name);
-  }
-  if (result == 0)
-    result = Step(rx->SetJitterBufferSize((a.flags & kJitterBufferSizeAutomatic) != 0, a.jitterBufferSizeMs),
-                  "ERROR: Unable to configure Rx Jitter Buffer Size");
-  if (result == 0)
-    result = Step(rx->SetFramesPerPacket(a.framesPerPacket), "ERROR: Unable to configure Rx Frames Per Packets");
-  if (result == 0)
-    result = Step(rx->SetPacketResequencerDepth(a.packetResequencerDepth),
-                  "ERROR: Unable to configure Rx Packet Resequencer Depth");
-  if (result == 0) result = Step(rx->SetSocket(&m_audioSocket), "ERROR: Unable to configure Rx Socket");
-  if (result == 0)
-    result = Step(rx->SetEncodedAudioFormat(1, 2, a.encodeSampleRateHz), "ERROR: Unable to configure Rx Encoded Audio Format");
-  if (result == 0)
-    result = Step(rx->SetEchoCancellation(a.echoCancellation != 0, m_echoReference),
-                  "ERROR: Unable to configure Rx Echo Cancellation");
-  if (result == 0) result = Step(rx->SetEncryption(a.encryptionMethod), "ERROR: Unable to configure Rx Encryption");
-  if (result == 0) result = Step(rx->SetAudioCodec(CodecForServer()), "ERROR: Unable to configure Rx Audio Codec");
-  if (result == 0)
-    result = Step(rx->SetSpeakerDimReductionStep(oldDim ? kOldServerDimStep : a.speakerDimReductionStep),
-                  "ERROR: Unable to configure Rx Speaker Dim Reduction Step");
-  return result;
-}
-
-int CPanelSession::CodecForServer() const {
-  if (ServerOlderThan(m_link.GetServerVersion(), 2, 1, 0, 92)) return kSpeexCodec;
-  tagAudioSettings a{};
-  (void)m_tables.GetAudioSettingsRecord(GetClientIndex(), a);
-  return a.codec;
+  c.voiceActivityMs = VoiceActivityMs(options.panel.voiceActivityDetectionTimeMs);
+  c.codec = CodecForServer(m_link.GetServerVersion(), c.audio);
+  c.dimStep = DimStepForServer(m_link.GetServerVersion(), c.audio);
+  c.inputLevel = static_cast<int>(m_profile.GetAudioInputLevel(m_audioSelection));
+  c.clientId = static_cast<std::uint16_t>(GetClientIndex());
+  return c;
 }
 
 void CPanelSession::StopAudio() {
@@ -488,92 +228,40 @@ void CPanelSession::ReportTalkState() {
   m_lastVoiceState = state;
 }
 
-void CPanelSession::SetSilenceSuppressionTime(std::uint8_t ms) {
-  CAudioTxFilter* tx = m_graph ? m_graph->TxFilter() : nullptr;
-  if (tx == nullptr || tx->SetSilenceSuppressionTime(ms) != 0)
-    TraceError(kCode, "{%s}: ERROR: Unable to set Silence Suppression Time", TraceName());
-}
-
 void CPanelSession::GetAudioCounters(StatusReportPayload& report) {
-  PanelStatistics figures;
-  ReadAudioCounters(figures);
-  report.bytesReceived = figures.receiveBytesBeforeDecoding;
-  report.bytesSent = figures.sendBytesAfterEncoding;
-  report.packetsReceived = figures.packetsReceived;
-  report.packetsLost = figures.packetsLost;
-  // Only the status report reads these: taking the peak clears it.
   std::lock_guard lock(m_audioMutex);
-  CAudioRxFilter* rx = m_publishedGraph ? m_publishedGraph->RxFilter() : nullptr;
-  if (rx == nullptr) return;
-  int peakMs = 0;
-  int jitterMs = 0;
-  rx->GetJitterBufferStatistics(peakMs, jitterMs);
-  report.peakArrivalDeviationMs = static_cast<std::uint16_t>(std::clamp(peakMs, 0, 0xFFFF));
-  report.jitterBufferMs = static_cast<std::uint16_t>(std::clamp(jitterMs, 0, 0xFFFF));
+  if (m_publishedGraph != nullptr) FillStatusReportCounters(*m_publishedGraph, report);
 }
 
 void CPanelSession::ReadAudioCounters(PanelStatistics& figures) const {
   std::lock_guard lock(m_audioMutex);
-  if (m_publishedGraph == nullptr) return;
-  if (CAudioRxFilter* rx = m_publishedGraph->RxFilter()) {
-    rx->GetByteCounters(figures.receiveBytesBeforeDecoding, figures.receiveBytesAfterDecoding,
-                        figures.receiveBytesAfterResampling);
-    rx->GetPacketCounters(figures.packetsReceived, figures.packetsLost);
-  }
-  if (CAudioTxFilter* tx = m_publishedGraph->TxFilter())
-    tx->GetByteCounters(figures.sendBytesBeforeResampling, figures.sendBytesAfterResampling,
-                        figures.sendBytesAfterEncoding);
+  if (m_publishedGraph != nullptr) ReadStatisticsCounters(*m_publishedGraph, figures);
 }
 
 // --- Requests ---------------------------------------------------------------------------
-
-bool CPanelSession::QueueRequest(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
-  return QueueChecked(m_queue, id, parameter, payload, length);
-}
 
 std::vector<std::uint8_t> CPanelSession::GetPartyLineBuffer() const {
   std::lock_guard lock(m_mutex);
   return m_partyLine;
 }
 
-void CPanelSession::GetStatusResponse(std::uint32_t& packetsReceived, std::uint32_t& packetsLost) const {
-  packetsReceived = m_statusReceived.load(std::memory_order_acquire);
-  packetsLost = m_statusLost.load(std::memory_order_acquire);
-}
-
 // --- Window and dialogs ------------------------------------------------------------------
 
-void CPanelSession::EnableStatisticsReports() { m_link.EnableStatisticsReports(); }
-
-std::uint32_t CPanelSession::GetServerVersion() const { return m_link.GetServerVersion(); }
-
 void CPanelSession::SetMainWindow(IPanelWindow* window) {
+  SetNotificationSink(window);
   std::lock_guard lock(m_mutex);
   m_window = window;
 }
 
-void CPanelSession::ToggleStatisticsDialog() {
-  if (m_statistics) {
-    CloseStatisticsDialog();
-    return;
-  }
-  if (m_dialogs == nullptr) return;
-  m_statistics = m_dialogs->MakeStatisticsDialog();
-  if (!m_statistics) return;
-  m_statistics->SetClientName(GetLabelText());
-  m_statistics->Show();
-}
+void CPanelSession::ToggleStatisticsDialog() { m_statistics.Toggle(m_dialogs, GetLabelText()); }
 
 void CPanelSession::RefreshStatisticsDialog() {
-  if (!m_statistics) return;
-  if (!m_statistics->IsShown()) {
-    m_statistics.reset();
-    return;
-  }
+  IStatisticsDialog* dialog = m_statistics.Shown();
+  if (dialog == nullptr) return;
   PanelStatistics figures;
   ReadAudioCounters(figures);
   GetStatusResponse(figures.serverPacketsReceived, figures.serverPacketsLost);
-  m_statistics->Refresh(figures);
+  dialog->Refresh(figures);
 }
 
 void CPanelSession::ShowSelectorAssignmentDialog() {
@@ -620,22 +308,6 @@ void CPanelSession::CloseSelectorAssignmentDialog() {
 
 // --- ILoginSession -------------------------------------------------------------------------
 
-void CPanelSession::SetLoginNames(const std::string& labelText, const std::string& listenOnlyText) {
-  std::lock_guard lock(m_mutex);
-  m_labelText = labelText;
-  m_listenOnlyText = listenOnlyText;
-}
-
-void CPanelSession::SetErrorText(const std::string& text) {
-  std::lock_guard lock(m_mutex);
-  m_errorText = text;
-}
-
-void CPanelSession::SetStatusResponse(std::uint32_t packetsReceived, std::uint32_t packetsLost) {
-  m_statusReceived.store(packetsReceived, std::memory_order_release);
-  m_statusLost.store(packetsLost, std::memory_order_release);
-}
-
 void CPanelSession::SetBitSet(SessionBitSet set, const std::uint8_t* bytes, std::size_t count) {
   m_bitSets.Assign(ToPanelSet(set), bytes, count);
 }
@@ -650,10 +322,7 @@ void CPanelSession::SetPartyLineBuffer(const std::uint8_t* bytes, std::size_t co
   m_partyLine.assign(bytes, bytes + kept);
 }
 
-void CPanelSession::NotifyMainWindow(PanelNotification id, std::int32_t value) {
-  std::lock_guard lock(m_mutex);
-  if (m_window != nullptr) m_window->PostCommand(static_cast<int>(id), value);
-}
+void CPanelSession::NotifyMainWindow(PanelNotification id, std::int32_t value) { Notify(static_cast<int>(id), value); }
 
 void CPanelSession::OnLabelListComplete() {
   std::lock_guard lock(m_mutex);

@@ -1,6 +1,7 @@
 #pragma once
 // What the login part of a panel's connection handler writes into and asks of
-// the session it serves (CPanelSession; a recorder in tests).
+// the session it serves (CPanelSession; a recorder in tests), beyond what
+// every client's login part does (ILinkSession).
 //
 // Threads: the connection thread calls every operation; an implementation
 // keeps what the user-interface thread reads behind its own lock or atomics,
@@ -9,12 +10,10 @@
 #include <cstdint>
 #include <string>
 
+#include "client/ILinkSession.h"
 #include "common/net/ClientServerMessages.h"
 
 namespace orun {
-
-class CIpSocket2;
-class CMessageFifo;
 
 // The window commands the reader posts (value in the notification's lParam).
 enum class PanelNotification : int {
@@ -39,17 +38,8 @@ enum class SessionBitSet : int {
   ListenRestore,
 };
 
-class ILoginSession {
+class ILoginSession : public virtual ILinkSession {
  public:
-  virtual ~ILoginSession() = default;
-
-  // -1: none (before the acceptance, after a failed path test).
-  virtual void SetClientIndex(int index) = 0;
-  virtual void SetLoginNames(const std::string& labelText, const std::string& listenOnlyText) = 0;
-  // The reason of the last failure, for the login window.
-  virtual void SetErrorText(const std::string& text) = 0;
-  // The two counters of the last status response.
-  virtual void SetStatusResponse(std::uint32_t packetsReceived, std::uint32_t packetsLost) = 0;
   // Replaces the set with bytes (shorter: the rest cleared).
   virtual void SetBitSet(SessionBitSet set, const std::uint8_t* bytes, std::size_t count) = 0;
   virtual void ClearBitSet(SessionBitSet set) = 0;
@@ -64,15 +54,9 @@ class ILoginSession {
   // The word the login window gave with Reset, passed back with 33007.
   virtual std::uint32_t GetResetWord() const = 0;
 
-  // The UDP audio socket the path test opens and the filters use.
-  virtual CIpSocket2& AudioSocket() = 0;
-  // True when the link goes to the primary server.
-  virtual bool IsConnectedToPrimary() const = 0;
-  // The session's queue; it becomes the link's once the path is proven.
-  virtual CMessageFifo& SessionQueue() = 0;
-  // The audio engine's counters of a status report (zero without filters),
-  // with the receive filter's peak arrival deviation since the last call.
-  virtual void GetAudioCounters(StatusReportPayload& report) = 0;
+  void NotifyAudioSettingsReceived() override {
+    NotifyMainWindow(PanelNotification::AudioSettings, static_cast<std::int32_t>(GetResetWord()));
+  }
 };
 
 }  // namespace orun

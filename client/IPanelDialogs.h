@@ -51,12 +51,17 @@ class ISelectorAssignmentDialog {
   virtual WindowRect GetPosition() const = 0;
 };
 
-// Makes the dialogs (null: it could not).
-class IPanelDialogs {
+// Makes the statistics dialog (null: it could not); a Portlink device's too.
+class IStatisticsDialogs {
  public:
-  virtual ~IPanelDialogs() = default;
+  virtual ~IStatisticsDialogs() = default;
   // On a panel computer the statistics dialog takes its smaller layout.
   virtual std::unique_ptr<IStatisticsDialog> MakeStatisticsDialog() = 0;
+};
+
+// Makes the panel's dialogs (null: it could not).
+class IPanelDialogs : public IStatisticsDialogs {
+ public:
   virtual std::unique_ptr<ISelectorAssignmentDialog> MakeSelectorAssignmentDialog() = 0;
 };
 

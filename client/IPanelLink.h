@@ -1,47 +1,23 @@
 #pragma once
-// What a panel session needs of its link to Crossbar: the TCP socket, the
-// server connection handler (update part and login part) and the
-// connection thread that runs them. CPanelLink<THandler> is the real one;
-// the session's logic tests give a fake.
+// A panel session's link to Crossbar (IServerLink) started for a panel's
+// session. CPanelLink<THandler> is the real one; the session's logic tests
+// give a fake.
 //
-// Threads: the user-interface thread calls everything; the getters read what
-// the connection thread writes (atomics of the handler).
-#include <cstdint>
+// Threads: as IServerLink.
 #include <string>
+
+#include "client/IServerLink.h"
 
 namespace orun {
 
 class ILoginSession;
-class IUpdateDownload;
 
-class IPanelLink {
+class IPanelLink : public IServerLink {
  public:
-  virtual ~IPanelLink() = default;
-
-  // Connects the TCP socket from localHost (any port) to the server (host
-  // order) within timeoutMs; 0, or the socket's error.
-  virtual int Connect(std::uint32_t localHost, std::uint32_t serverHost, std::uint16_t port, int timeoutMs) = 0;
   // Gives the login part the credentials and the session and starts the
   // connection thread on the connected socket; false when it cannot start
   // (the socket is closed then).
   virtual bool Start(const std::string& name, const std::string& password, ILoginSession& session) = 0;
-  virtual bool IsConnected() const = 0;
-  // Ends the link, waits until the connection thread has let go of the
-  // handler (one pass of the link) and closes the socket; nothing when no
-  // link runs.
-  virtual void Disconnect() = 0;
-
-  // The handshake: answered, accepted, an update offered.
-  virtual bool IsCheckDone() const = 0;
-  virtual bool IsCompatible() const = 0;
-  virtual bool IsUpdateAvailable() const = 0;
-  // The offered update, for the update dialog.
-  virtual IUpdateDownload& UpdateDownload() = 0;
-  // The login: true once ended (finished, or the link gone), with its outcome.
-  virtual bool WaitForLoginResult(bool& succeeded) const = 0;
-  virtual void EnableStatisticsReports() = 0;
-  // The server's packed version, known from the login's acceptance.
-  virtual std::uint32_t GetServerVersion() const = 0;
 };
 
 }  // namespace orun

@@ -8,14 +8,14 @@
 // for it.
 #include <cstdint>
 
+#include "client/ISessionNotifications.h"
+
 namespace orun {
 
-class IPanelWindow {
+// PostCommand: id 33000-33019 (PanelNotification), value as packed by the
+// login part (the command's lParam).
+class IPanelWindow : public ISessionNotifications {
  public:
-  virtual ~IPanelWindow() = default;
-  // A window command: id 33000-33019 (PanelNotification), value as packed
-  // by the login part (the command's lParam).
-  virtual void PostCommand(int id, std::int32_t value) = 0;
   // The label list was loaded again: the window's thread calls the
   // session's ReloadSelectorAssignmentLabels.
   virtual void PostLabelListReload() = 0;

@@ -25,11 +25,12 @@
 #include <string_view>
 
 #include "client/CProfileSettings.h"
+#include "client/ILinkSettings.h"
 #include "platform/registry/CRegistryKey.h"
 
 namespace orun {
 
-class CDeviceRegistry {
+class CDeviceRegistry final : public ILinkSettings {
  public:
   static constexpr int kProfileKey = -1;
   static constexpr int kMaxDevices = 100;  // device numbers 0..99
@@ -44,7 +45,7 @@ class CDeviceRegistry {
   // Nothing is opened yet; a device number outside 0..99 (other than -1)
   // never opens.
   explicit CDeviceRegistry(int device);
-  ~CDeviceRegistry() = default;
+  ~CDeviceRegistry() override = default;
   CDeviceRegistry(const CDeviceRegistry&) = delete;
   CDeviceRegistry& operator=(const CDeviceRegistry&) = delete;
 
@@ -69,23 +70,23 @@ class CDeviceRegistry {
   bool WriteString(std::string_view name, std::string_view text);
 
   // --- Profile key ---
-  std::string GetServerIPAddress();
+  std::string GetServerIPAddress() override;
   bool SetServerIPAddress(std::string_view address);
   // Network byte order; "" reads 0 and 0 is written as "".
-  std::uint32_t GetServerIPAddressValue();
-  bool SetServerIPAddressValue(std::uint32_t address);
-  std::string GetClientIPAddress();
-  bool SetClientIPAddress(std::string_view address);
+  std::uint32_t GetServerIPAddressValue() override;
+  bool SetServerIPAddressValue(std::uint32_t address) override;
+  std::string GetClientIPAddress() override;
+  bool SetClientIPAddress(std::string_view address) override;
   // 1000 when missing, and then written.
-  std::uint32_t GetDataIpPort();
-  bool SetDataIpPort(std::uint32_t port);
-  std::string GetSecondaryServerIpAddress();
+  std::uint32_t GetDataIpPort() override;
+  bool SetDataIpPort(std::uint32_t port) override;
+  std::string GetSecondaryServerIpAddress() override;
   bool SetSecondaryServerIpAddress(std::string_view address);
   std::uint32_t GetSecondaryServerIpAddressValue();
-  bool SetSecondaryServerIpAddressValue(std::uint32_t address);
+  bool SetSecondaryServerIpAddressValue(std::uint32_t address) override;
   // 1000 when missing, not written.
-  std::uint32_t GetSecondaryServerIpPort();
-  bool SetSecondaryServerIpPort(std::uint32_t port);
+  std::uint32_t GetSecondaryServerIpPort() override;
+  bool SetSecondaryServerIpPort(std::uint32_t port) override;
   // <window>WindowPositionLeft/Top, and Right/Bottom when withSize; 0 when missing.
   void GetWindowPosition(std::string_view window, WindowRect& rect, bool withSize);
   bool SetWindowPosition(std::string_view window, const WindowRect& rect, bool withSize);

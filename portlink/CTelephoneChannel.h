@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/BoardEntryPoints.h"
+#include "portlink/ITelephoneLine.h"
 
 namespace orun {
 
@@ -20,7 +21,7 @@ class CPacketRingBuffer;
 
 enum LineState : std::int32_t { kLineIdle = 0, kLineRinging = 1, kLineOffHook = 2, kLineConnected = 3, kLineOnHook = 4 };
 
-class CTelephoneChannel {
+class CTelephoneChannel final : public ITelephoneLine {
  public:
   static constexpr int kNameChars = 50;
   static constexpr int kCallerIdBytes = 52;
@@ -40,15 +41,15 @@ class CTelephoneChannel {
   void SetAutomaticAnswer(bool on) { m_automaticAnswer = on; }
   int Open();
   void Close();
-  bool Answer();
-  void HangUp();
-  void Dial(const char* digits);  // UTF-8
+  bool Answer() override;
+  void HangUp() override;
+  void Dial(const char* digits) override;  // UTF-8
   // One exchange: a change is reported once and never lost.
-  bool GetLineStateChange(std::int32_t& previous, std::int32_t& current);
+  bool GetLineStateChange(std::int32_t& previous, std::int32_t& current) override;
   std::int32_t GetLineState() const { return m_lineState.load(); }
-  bool HasCallerId() const { return m_callerIdPresent.load(); }
-  void CopyCallerId(char* buffer, std::size_t size) const;
-  bool IsAnsweredByItself() const { return m_answeredByItself.load(); }
+  bool HasCallerId() const override { return m_callerIdPresent.load(); }
+  void CopyCallerId(char* buffer, std::size_t size) const override;
+  bool IsAnsweredByItself() const override { return m_answeredByItself.load(); }
   bool IsAutomaticAnswer() const { return m_automaticAnswer.load(); }
   int GetHandle() const { return m_handle.load(); }
 

@@ -1,0 +1,266 @@
+#include "client/CSessionCore.h"
+
+#include "audio/CAudioGraph.h"
+#include "audio/CAudioTxFilter.h"
+#include "client/ILinkSettings.h"
+#include "client/IServerLink.h"
+#include "client/ISessionNotifications.h"
+#include "common/log/Trace.h"
+#include "common/net/HostName.h"
+#include "common/net/IpAddressText.h"
+#include "common/net/MessageSend.h"
+#include "common/net/NetworkCards.h"
+
+namespace orun {
+namespace {
+
+constexpr std::uint32_t kCode = TraceCode(kTraceConnectionHandler);
+constexpr std::size_t kMaxAddressTextChars = 19;
+constexpr const char* kNotCompatibleText = "Software version is not compatible with Server!";
+constexpr const char* kUnableToConnectText = "Unable to connect to Crossbar!";
+
+std::string Cut(std::string text, std::size_t chars) {
+  if (text.size() > chars) text.resize(chars);
+  return text;
+}
+
+}  // namespace
+
+CSessionCore::CSessionCore(IServerLink& link, ILinkSettings& settings) : m_link(link), m_settings(settings) {}
+
+CSessionCore::~CSessionCore() {
+  m_link.Disconnect();
+  if (m_audioSocket.IsOpen()) (void)m_audioSocket.Close();
+}
+
+// --- Login and connection ------------------------------------------------------------
+
+LoginProgress CSessionCore::Login(const std::string& name, const std::string& password) {
+  if (GetState() == SessionState::LoggedIn) return Progress(LoginProgress::LoggedIn);
+  m_link.Disconnect();  // what is left of a link that ended
+  SetState(SessionState::Connecting);
+  if (!ConnectAndStart(name, password)) return FailTry();
+  Progress(LoginProgress::WaitingForUpdateCheck);
+  return ContinueLogin();
+}
+
+LoginProgress CSessionCore::ContinueLogin() {
+  switch (m_progress) {
+    case LoginProgress::WaitingForUpdateCheck:
+      if (!m_link.IsCheckDone()) {
+        if (m_link.IsConnected()) return m_progress;
+        // No answer before the link ended: no server took the session, which
+        // is a failed try like a refused connection (not an incompatible server).
+        m_link.Disconnect();
+        SetErrorText(kUnableToConnectText);
+        TraceError(kCode, "ERROR: %s", kUnableToConnectText);
+        return FailTry();
+      }
+      m_retriesLeft = 0;  // a server has taken the session
+      if (m_link.IsUpdateAvailable()) return Progress(LoginProgress::UpdateOffered);
+      return AfterUpdateCheck();
+    case LoginProgress::WaitingForLoginResult: {
+      bool succeeded = false;
+      if (!m_link.WaitForLoginResult(succeeded)) return m_progress;
+      if (!succeeded) return FailLogin();
+      SetErrorText({});
+      SetState(SessionState::LoggedIn);
+      return Progress(LoginProgress::LoggedIn);
+    }
+    default: return m_progress;
+  }
+}
+
+IUpdateDownload& CSessionCore::UpdateDownload() { return m_link.UpdateDownload(); }
+
+LoginProgress CSessionCore::UpdateDialogEnded(UpdateDialogResult result) {
+  if (m_progress != LoginProgress::UpdateOffered) return m_progress;
+  if (result == UpdateDialogResult::Ok) {
+    m_link.Disconnect();
+    return Progress(LoginProgress::Quit);
+  }
+  return AfterUpdateCheck();
+}
+
+LoginProgress CSessionCore::AfterUpdateCheck() {
+  if (!m_link.IsCompatible()) {
+    SetErrorText(kNotCompatibleText);
+    return FailLogin();
+  }
+  Progress(LoginProgress::WaitingForLoginResult);
+  return ContinueLogin();
+}
+
+LoginProgress CSessionCore::FailTry() {
+  if (m_retriesLeft > 0) {
+    --m_retriesLeft;
+    SetState(SessionState::ReconnectPending);
+  } else {
+    SetState(SessionState::Failed);
+  }
+  m_retryTimer.Start(kRetryMs);
+  return Progress(LoginProgress::Failed);
+}
+
+LoginProgress CSessionCore::FailLogin() {
+  m_link.Disconnect();
+  if (m_audioSocket.IsOpen()) (void)m_audioSocket.Close();
+  SetClientIndex(-1);
+  SetState(SessionState::Failed);
+  return Progress(LoginProgress::Failed);
+}
+
+bool CSessionCore::ConnectAndStart(const std::string& name, const std::string& password) {
+  SetClientIndex(-1);
+  m_loginName = name;
+  std::string localText;
+  std::string serverText;
+  if (Connect(localText, serverText) && StartLink(name, password)) return true;
+  if (GetErrorText().empty()) SetErrorText(kUnableToConnectText);
+  TraceError(kCode, "ERROR: %s", GetErrorText().c_str());
+  SetState(SessionState::Failed);
+  return false;
+}
+
+bool CSessionCore::Connect(std::string& localText, std::string& serverText) {
+  SetErrorText({});
+  const std::string server = Cut(m_settings.GetServerIPAddress(), kMaxAddressChars);
+  std::string local = Cut(m_settings.GetClientIPAddress(), kMaxAddressChars);
+  if (!IsLocalIpAddress(local)) {
+    if (!GetLocalIpAddress(&local)) {
+      (void)m_settings.SetClientIPAddress("");
+      SetErrorText("Local IP address invalid!");
+      return false;
+    }
+    (void)m_settings.SetClientIPAddress(local);
+  }
+  std::string resolved;
+  if (ResolveHostName(server, &resolved) != 0) {
+    SetErrorText("Crossbar Host Name could not be resolved!");
+    return false;
+  }
+  if (ConnectToServer(local, resolved, static_cast<std::uint16_t>(m_settings.GetDataIpPort()))) {
+    m_connectedToPrimary.store(true, std::memory_order_release);
+  } else {
+    const std::string secondary = Cut(m_settings.GetSecondaryServerIpAddress(), kMaxAddressChars);
+    std::string secondaryResolved;
+    if (secondary.empty() || ResolveHostName(secondary, &secondaryResolved) != 0 ||
+        !ConnectToServer(local, secondaryResolved, static_cast<std::uint16_t>(m_settings.GetSecondaryServerIpPort()))) {
+      SetErrorText(kUnableToConnectText);
+      return false;
+    }
+    resolved = secondaryResolved;
+    m_connectedToPrimary.store(false, std::memory_order_release);
+  }
+  localText = Cut(local, kMaxAddressTextChars);
+  serverText = Cut(resolved, kMaxAddressTextChars);
+  return true;
+}
+
+bool CSessionCore::ConnectToServer(const std::string& local, const std::string& server, std::uint16_t port) {
+  const std::uint32_t serverHost = Ipv4HostFromText(server);
+  if (serverHost == 0 || serverHost == kInvalidIpv4 || port == 0) return false;
+  return m_link.Connect(Ipv4HostFromText(local), serverHost, port, kConnectTimeoutMs) == 0;
+}
+
+void CSessionCore::SetFailed(const std::string& errorText) {
+  SetErrorText(errorText);
+  SetState(SessionState::Failed);
+  Progress(LoginProgress::Failed);
+}
+
+void CSessionCore::CheckConnection() {
+  if (GetState() != SessionState::LoggedIn || m_link.IsConnected()) return;
+  Logout();
+  SetState(SessionState::ReconnectPending);
+  m_retriesLeft = kReconnectRetries;
+  m_retryTimer.Stop();  // the first try is due at once
+}
+
+void CSessionCore::Logout() {
+  if (GetState() != SessionState::LoggedIn) return;
+  OnLogout();
+  m_link.Disconnect();
+  if (m_audioSocket.IsOpen()) (void)m_audioSocket.Close();
+  SetState(SessionState::Idle);
+  SetClientIndex(-1);
+  Progress(LoginProgress::None);
+}
+
+bool CSessionCore::IsReconnectDue() const {
+  return GetState() == SessionState::ReconnectPending && !m_reconnectSuspended &&
+         (m_retriesLeft == 0 || m_retryTimer.IsExpired());
+}
+
+std::int64_t CSessionCore::MsUntilReconnectDue() const {
+  if (GetState() != SessionState::ReconnectPending || m_reconnectSuspended) return -1;
+  if (IsReconnectDue()) return 0;
+  return static_cast<std::int64_t>(m_retryTimer.GetPeriod()) - static_cast<std::int64_t>(m_retryTimer.GetElapsed());
+}
+
+std::string CSessionCore::GetErrorText() const {
+  std::lock_guard lock(m_mutex);
+  return m_errorText;
+}
+
+std::string CSessionCore::GetLabelText() const {
+  std::lock_guard lock(m_mutex);
+  return m_labelText;
+}
+
+std::string CSessionCore::GetListenOnlyLabelText() const {
+  std::lock_guard lock(m_mutex);
+  return m_listenOnlyText;
+}
+
+// --- Audio, requests, notifications ------------------------------------------------------
+
+void CSessionCore::SetSilenceSuppressionTime(std::uint8_t ms) {
+  CAudioGraph* graph = AudioGraph();
+  CAudioTxFilter* tx = graph ? graph->TxFilter() : nullptr;
+  if (tx == nullptr || tx->SetSilenceSuppressionTime(ms) != 0)
+    TraceError(kCode, "{%s}: ERROR: Unable to set Silence Suppression Time", TraceName());
+}
+
+bool CSessionCore::QueueRequest(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
+  return QueueChecked(m_queue, id, parameter, payload, length);
+}
+
+void CSessionCore::GetStatusResponse(std::uint32_t& packetsReceived, std::uint32_t& packetsLost) const {
+  packetsReceived = m_statusReceived.load(std::memory_order_acquire);
+  packetsLost = m_statusLost.load(std::memory_order_acquire);
+}
+
+void CSessionCore::EnableStatisticsReports() { m_link.EnableStatisticsReports(); }
+
+std::uint32_t CSessionCore::GetServerVersion() const { return m_link.GetServerVersion(); }
+
+void CSessionCore::SetNotificationSink(ISessionNotifications* sink) {
+  std::lock_guard lock(m_mutex);
+  m_sink = sink;
+}
+
+void CSessionCore::Notify(int id, std::int32_t value) {
+  std::lock_guard lock(m_mutex);
+  if (m_sink != nullptr) m_sink->PostCommand(id, value);
+}
+
+// --- ILinkSession ------------------------------------------------------------------------
+
+void CSessionCore::SetLoginNames(const std::string& labelText, const std::string& listenOnlyText) {
+  std::lock_guard lock(m_mutex);
+  m_labelText = labelText;
+  m_listenOnlyText = listenOnlyText;
+}
+
+void CSessionCore::SetErrorText(const std::string& text) {
+  std::lock_guard lock(m_mutex);
+  m_errorText = text;
+}
+
+void CSessionCore::SetStatusResponse(std::uint32_t packetsReceived, std::uint32_t packetsLost) {
+  m_statusReceived.store(packetsReceived, std::memory_order_release);
+  m_statusLost.store(packetsLost, std::memory_order_release);
+}
+
+}  // namespace orun

@@ -1,0 +1,28 @@
+#pragma once
+// A device's audio path as its session starts and stops it: the graph, and
+// for a telephone device the line it opened.
+//
+// Threads: the user-interface thread; Line() is also read by the connection
+// thread while the audio runs (the session publishes it).
+#include <cstdint>
+
+namespace orun {
+
+class CAudioGraph;
+class CSessionCore;
+class ITelephoneLine;
+
+class IDeviceAudioPath {
+ public:
+  virtual ~IDeviceAudioPath() = default;
+  // For the logged-in session (its index, socket, server version, name): 0,
+  // or the failing step's negative code; a failed start leaves nothing running.
+  virtual int Start(CSessionCore& session) = 0;
+  virtual void Stop() = 0;
+  virtual bool IsStarted() const = 0;
+  virtual CAudioGraph* Graph() = 0;
+  // The telephone line the path opened, or null.
+  virtual ITelephoneLine* Line() = 0;
+};
+
+}  // namespace orun
