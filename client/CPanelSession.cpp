@@ -13,12 +13,10 @@
 #include "client/CProfileSettings.h"
 #include "client/IPanelLink.h"
 #include "client/IPanelWindow.h"
+#include "client/ServerConnectStep.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/log/Trace.h"
-#include "common/net/HostName.h"
-#include "common/net/IpAddressText.h"
 #include "common/net/MessageSend.h"
-#include "common/net/NetworkCards.h"
 #include "common/records/ClientOptionsRecord.h"
 #include "common/records/ClientRecords.h"
 
@@ -26,7 +24,6 @@ namespace orun {
 namespace {
 
 constexpr std::uint32_t kCode = TraceCode(kTraceConnectionHandler);
-constexpr std::size_t kMaxAddressTextChars = 19;
 constexpr const char* kDirectSoundPrefix = "DirectSound: ";
 constexpr int kSpeexCodec = 1;
 constexpr int kOldServerDimStep = 2;
@@ -37,11 +34,6 @@ bool ServerOlderThan(std::uint32_t packed, std::uint16_t a, std::uint16_t b, std
   CSoftwareVersion version;
   version.SetPacked(packed);
   return version.IsOlderThan(a, b, c, d);
-}
-
-std::string Cut(std::string text, std::size_t chars) {
-  if (text.size() > chars) text.resize(chars);
-  return text;
 }
 
 PanelBitSet ToPanelSet(SessionBitSet set) {
@@ -176,43 +168,18 @@ bool CPanelSession::ConnectAndStart(const std::string& name, const std::string& 
 
 bool CPanelSession::Connect(std::string& localText, std::string& serverText) {
   SetErrorText({});
-  const std::string server = Cut(m_profile.GetServerIPAddress(), kMaxAddressChars);
-  std::string local = Cut(m_profile.GetClientIPAddress(), kMaxAddressChars);
-  if (!IsLocalIpAddress(local)) {
-    if (!GetLocalIpAddress(&local)) {
-      (void)m_profile.SetClientIPAddress("");
-      SetErrorText("Local IP address invalid!");
-      return false;
-    }
-    (void)m_profile.SetClientIPAddress(local);
-  }
-  std::string resolved;
-  if (ResolveHostName(server, &resolved) != 0) {
-    SetErrorText("Crossbar Host Name could not be resolved!");
+  const ServerConnectOutcome outcome = ConnectToServerStep(
+      m_profile, [this](std::uint32_t local, std::uint32_t server, std::uint16_t port, int timeoutMs) {
+        return m_link.Connect(local, server, port, timeoutMs);
+      });
+  if (!outcome.connected) {
+    SetErrorText(outcome.error);
     return false;
   }
-  if (ConnectToServer(local, resolved, static_cast<std::uint16_t>(m_profile.GetDataIpPort()))) {
-    m_connectedToPrimary.store(true, std::memory_order_release);
-  } else {
-    const std::string secondary = Cut(m_profile.GetSecondaryServerIpAddress(), kMaxAddressChars);
-    std::string secondaryResolved;
-    if (secondary.empty() || ResolveHostName(secondary, &secondaryResolved) != 0 ||
-        !ConnectToServer(local, secondaryResolved, static_cast<std::uint16_t>(m_profile.GetSecondaryServerIpPort()))) {
-      SetErrorText(kUnableToConnectText);
-      return false;
-    }
-    resolved = secondaryResolved;
-    m_connectedToPrimary.store(false, std::memory_order_release);
-  }
-  localText = Cut(local, kMaxAddressTextChars);
-  serverText = Cut(resolved, kMaxAddressTextChars);
+  m_connectedToPrimary.store(outcome.primary, std::memory_order_release);
+  localText = outcome.localText;
+  serverText = outcome.serverText;
   return true;
-}
-
-bool CPanelSession::ConnectToServer(const std::string& local, const std::string& server, std::uint16_t port) {
-  const std::uint32_t serverHost = Ipv4HostFromText(server);
-  if (serverHost == 0 || serverHost == kInvalidIpv4 || port == 0) return false;
-  return m_link.Connect(Ipv4HostFromText(local), serverHost, port, kConnectTimeoutMs) == 0;
 }
 
 void CPanelSession::SetFailed(const std::string& errorText) {

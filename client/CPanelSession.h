@@ -93,9 +93,7 @@ class CPanelSession final : public ILoginSession {
  public:
   static constexpr std::uint16_t kQueueEntries = 50;
   static constexpr std::uint32_t kRetryMs = 5000;
-  static constexpr int kConnectTimeoutMs = 2000;
   static constexpr int kReconnectRetries = 2;
-  static constexpr std::size_t kMaxAddressChars = 50;
   static constexpr std::size_t kPartyLineBufferBytes = 10000;
   static constexpr int kHeadsetSelection = 1;
   static constexpr int kSpeakerphoneSelection = 2;
@@ -229,7 +227,6 @@ class CPanelSession final : public ILoginSession {
   LoginProgress FailLogin();
   LoginProgress AfterUpdateCheck();
   LoginProgress Progress(LoginProgress progress) { return m_progress = progress; }
-  bool ConnectToServer(const std::string& local, const std::string& server, std::uint16_t port);
   int ChooseAudioSelection();
   int ConfigureTransmitFilter();
   int ConfigureReceiveFilter();

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/ServerConnectStep.h"
 #include "platform/registry/CProfileKeys.h"
 
 namespace orun {
@@ -28,7 +29,7 @@ struct WindowRect {
   bool operator==(const WindowRect&) const = default;
 };
 
-class CProfileSettings {
+class CProfileSettings final : public IServerAddressSettings {
  public:
   static constexpr std::uint32_t kDefaultDataIpPort = 1000;
   // "Profile" and the profile name hold at most 50 characters.
@@ -41,7 +42,7 @@ class CProfileSettings {
   static std::string GetProfileName();
 
   CProfileSettings() = default;
-  ~CProfileSettings() { Close(); }
+  ~CProfileSettings() override { Close(); }
   CProfileSettings(const CProfileSettings&) = delete;
   CProfileSettings& operator=(const CProfileSettings&) = delete;
 
@@ -56,22 +57,22 @@ class CProfileSettings {
 
   // Server name or dotted address; the "Value" forms are the address in
   // network byte order (0 for none; text that is no address reads as all ones).
-  std::string GetServerIPAddress();
+  std::string GetServerIPAddress() override;
   bool SetServerIPAddress(std::string_view address);
   std::uint32_t GetServerIPAddressValue();
   bool SetServerIPAddressValue(std::uint32_t address);
   // 1000 when missing, and then stored.
-  std::uint32_t GetDataIpPort();
+  std::uint32_t GetDataIpPort() override;
   bool SetDataIpPort(std::uint32_t port);
-  std::string GetSecondaryServerIpAddress();
+  std::string GetSecondaryServerIpAddress() override;
   bool SetSecondaryServerIpAddress(std::string_view address);
   std::uint32_t GetSecondaryServerIpAddressValue();
   bool SetSecondaryServerIpAddressValue(std::uint32_t address);
   // 1000 when missing, not stored.
-  std::uint32_t GetSecondaryServerIpPort();
+  std::uint32_t GetSecondaryServerIpPort() override;
   bool SetSecondaryServerIpPort(std::uint32_t port);
-  std::string GetClientIPAddress();
-  bool SetClientIPAddress(std::string_view address);
+  std::string GetClientIPAddress() override;
+  bool SetClientIPAddress(std::string_view address) override;
 
   // The password comes from and goes to the per-user copy only.
   void GetLoginCredentials(std::string& userName, std::string& password);
