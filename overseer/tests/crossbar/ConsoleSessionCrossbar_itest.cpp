@@ -5,10 +5,15 @@
 // answers, and a new login after the server went away.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "client/CUpdateDialogLogic.h"
 
 #include "common/base/LittleEndian.h"
 #include "common/link/CLink.h"
@@ -21,6 +26,7 @@
 #include "overseer/ConsoleIdentity.h"
 #include "overseer/tests/crossbar/CrossbarUnderTest.h"
 #include "platform/Clock.h"
+#include "platform/File.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitFor.h"
@@ -180,6 +186,86 @@ TEST_F(ConsoleSessionAgainstCrossbar, RejectionsTheSecondaryAndALoginAfterTheSer
   ASSERT_EQ(first.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn)
       << first.session.GetErrorText() << "\n" << m_crossbar.process.LogTail();
   EXPECT_EQ(first.Name(10001), "Desk One");
+}
+
+// The operator at the update dialog: answers every question alike and counts them.
+struct COperator final : IUpdateDialogView {
+  explicit COperator(bool answer) : yes(answer) {}
+  bool AskDownload() override { return ++asked, yes; }
+  bool AskLaunch() override { return ++asked, yes; }
+  void StartProgress(std::uint32_t) override {}
+  void StepProgress() override {}
+  void ShowCurrentFile(const std::string&) override {}
+  void End(UpdateDialogResult result) override { ended = result; }
+  const bool yes;
+  int asked = 0;
+  std::optional<UpdateDialogResult> ended;
+};
+
+// Runs the update dialog on the session's offer as its window's timer would.
+UpdateDialogResult RunUpdateDialog(CConsoleSession& session, COperator& view) {
+  CUpdateDialogLogic dialog(view);
+  dialog.SetHandler(&session.UpdateDownload());
+  dialog.Start();
+  EXPECT_TRUE(test::WaitFor([&] {
+    if (!dialog.HasEnded()) dialog.Tick();
+    return dialog.HasEnded();
+  }, kWaitMs));
+  return dialog.Result();
+}
+
+TEST(ConsoleUpdateAgainstCrossbar, AnOfferDeclinedOnceIsNotAskedAgainAndAnAcceptedOneRunsTheInstaller) {
+  test::CTempFolder folder;
+  const std::string tmp = folder / "tmp";
+  const std::string launched = folder / "launched";
+  ASSERT_TRUE(CreateFolders(tmp) && CreateFolders(launched));
+  ASSERT_EQ(setenv("TMPDIR", tmp.c_str(), 1), 0);
+  std::string package(40000, '\0');
+  std::mt19937 random(64);
+  for (char& byte : package) byte = static_cast<char>(random());
+  const std::string installer = "#!/bin/sh\nfolder=\"$(dirname \"$0\")\"\ncp \"$folder/data.bin\" \"" + launched +
+                                "/data.bin.part\"\necho \"$folder\" >\"" + launched + "/folder.txt\"\nmv \"" + launched +
+                                "/data.bin.part\" \"" + launched + "/data.bin\"\n";
+  const std::string table = "[OVERSEER]\r\nENABLE = YES\r\nPROMPT = YES\r\nDESCRIPTION = \"Overseer 4.4\"\r\n"
+                            "DIRECTORY = \"pkg\"\r\nVERSION = 0x40000000-0x4FFFFF00\r\nBUILD_VERSION = 0x44000100\r\n"
+                            "FILE = \"data.bin\" 0\r\nFILE = \"setup.sh\" 2\r\n[EOF]\r\n";
+  test::CCrossbar crossbar(folder, "crossbar", kSystem,
+                           {{"pkg/data.bin", package}, {"pkg/setup.sh", installer}, {"ApplicationUpdate.txt", table}});
+  CConsole console("Update", crossbar.port);
+  CUpdateDialogLogic::ForgetDeclinedForTests();
+
+  // Declined: the login goes on.
+  ASSERT_EQ(console.LogIn("admin", "masterpw"), ConsoleLoginProgress::UpdateOffered) << crossbar.process.LogTail();
+  COperator no(false);
+  EXPECT_EQ(RunUpdateDialog(console.session, no), UpdateDialogResult::Cancel);
+  EXPECT_EQ(no.asked, 1);
+  (void)console.session.UpdateDialogEnded(UpdateDialogResult::Cancel);
+  ASSERT_TRUE(console.Pump([&] { return console.session.GetLoginProgress() == ConsoleLoginProgress::LoggedIn; }));
+  console.session.Logout();
+
+  // Offered again in the same run: not asked, not downloaded.
+  ASSERT_EQ(console.LogIn("admin", "masterpw"), ConsoleLoginProgress::UpdateOffered);
+  COperator yes(true);
+  EXPECT_EQ(RunUpdateDialog(console.session, yes), UpdateDialogResult::Cancel);
+  EXPECT_EQ(yes.asked, 0);
+  (void)console.session.UpdateDialogEnded(UpdateDialogResult::Cancel);
+  ASSERT_TRUE(console.Pump([&] { return console.session.GetLoginProgress() == ConsoleLoginProgress::LoggedIn; }));
+  console.session.Logout();
+
+  // A new run, accepted: downloaded byte for byte, the installer started, the program to end.
+  CUpdateDialogLogic::ForgetDeclinedForTests();
+  ASSERT_EQ(console.LogIn("admin", "masterpw"), ConsoleLoginProgress::UpdateOffered);
+  COperator accept(true);
+  EXPECT_EQ(RunUpdateDialog(console.session, accept), UpdateDialogResult::Ok);
+  EXPECT_EQ(accept.asked, 1);
+  EXPECT_EQ(console.session.UpdateDialogEnded(UpdateDialogResult::Ok), ConsoleLoginProgress::Quit);
+  std::optional<std::string> copied;
+  ASSERT_TRUE(test::WaitFor([&] { return (copied = ReadWholeFile(launched + "/data.bin")).has_value(); }, kWaitMs));
+  EXPECT_TRUE(*copied == package);
+  const std::optional<std::string> from = ReadWholeFile(launched + "/folder.txt");
+  ASSERT_TRUE(from.has_value());
+  EXPECT_NE(from->find(tmp + "/OVR_Update_0x"), std::string::npos) << *from;
+  CUpdateDialogLogic::ForgetDeclinedForTests();
 }
 
 }  // namespace

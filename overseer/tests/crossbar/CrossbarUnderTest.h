@@ -2,11 +2,15 @@
 // One Crossbar for the console's tests against a real server: its own
 // folders, its configuration file (the master administrator "admin" with
 // "masterpw", then the given sections) and free ports; stopped with the
-// test. Restart starts it again on the same folders and ports.
+// test. Restart starts it again on the same folders and ports. Further
+// files of its data folder (an update table and its package) are written
+// before it starts.
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/File.h"
 #include "tests/support/DaemonProcess.h"
@@ -16,7 +20,9 @@
 namespace orun::test {
 
 struct CCrossbar {
-  CCrossbar(const CTempFolder& folder, const std::string& name, const std::string& labels)
+  using Files = std::vector<std::pair<std::string, std::string>>;  // path in the data folder, contents
+
+  CCrossbar(const CTempFolder& folder, const std::string& name, const std::string& labels, const Files& files = {})
       : port(FreeTcpPort()), m_data(folder / name) {
     const std::string config = "[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\n"
                                "IP_PORT_FOR_PRIMARY_SERVER_DATA = " + std::to_string(port) + "\n"
@@ -25,6 +31,11 @@ struct CCrossbar {
                                "SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = \"masterpw\"\n" + labels + "[EOF]\n";
     if (!CreateFolders(m_data) || !WriteFileAtomic(m_data + "/SystemConfiguration.txt", config))
       throw std::runtime_error("cannot write " + m_data);
+    for (const auto& [path, contents] : files) {
+      const std::string full = m_data + "/" + path;
+      if (!CreateFolders(full.substr(0, full.rfind('/'))) || !WriteFileAtomic(full, contents))
+        throw std::runtime_error("cannot write " + full);
+    }
     Restart();
   }
   void Restart() {
