@@ -99,6 +99,9 @@ void CConsoleLoginSubHandler::ProcessState() {
     case kSendLoginState: SendLoginRequest(); break;
     case kLoggedInState:
       if (m_statusPoll.IsExpired()) PollStatus();
+      if (m_notifyWhenDrained.load(std::memory_order_acquire) && !GetOutgoingQueue()->HasMessages() &&
+          m_notifyWhenDrained.exchange(false, std::memory_order_acq_rel))
+        m_inbox.Notify();
       break;
     default: break;
   }

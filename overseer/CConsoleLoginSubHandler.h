@@ -62,6 +62,9 @@ class CConsoleLoginSubHandler : public virtual CConnectionHandler {
   std::uint8_t GetPrivilegeLevel() const { return m_privilegeLevel.load(std::memory_order_acquire); }
   // The rejection's text; empty while none.
   std::string GetRejectionText() const;
+  // Messages wait in front of the full session queue: the next pass that
+  // finds the queue emptied posts a wake-up, so they follow without a poll.
+  void NotifyWhenQueueDrains() { m_notifyWhenDrained.store(true, std::memory_order_release); }
 
   // Dispatch targets, one per message of the catalogue (DispatchMessage).
   template <MessageId kId>
@@ -91,6 +94,7 @@ class CConsoleLoginSubHandler : public virtual CConnectionHandler {
   ServerPorts m_serverPorts;  // from the last system options of this link
   bool m_serverPortsKnown = false;
 
+  std::atomic<bool> m_notifyWhenDrained{false};
   std::atomic<bool> m_loginFinished{false};
   std::atomic<bool> m_loggedIn{false};
   std::atomic<std::uint16_t> m_administratorIndex{kMasterAdministrator};

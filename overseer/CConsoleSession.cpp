@@ -167,7 +167,7 @@ void CConsoleSession::Logout() {
 void CConsoleSession::ProcessMessages() {
   for (const ConsoleMessage& message : m_inbox.Take()) Apply(message);
   m_replies.Expire(MonotonicMs());
-  m_paced.Feed();
+  FeedQueue();
   switch (m_progress) {
     case ConsoleLoginProgress::WaitingForUpdateCheck:
     case ConsoleLoginProgress::WaitingForLoginResult: (void)ContinueLogin(); break;
@@ -244,7 +244,14 @@ void CConsoleSession::ReadSystemFacts() {
 
 bool CConsoleSession::Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
   if (m_state != ConsoleSessionState::LoggedIn) return false;
-  return m_paced.Copy(id, parameter, payload, length);
+  if (!m_paced.Copy(id, parameter, payload, length)) return false;
+  if (m_paced.WaitingCount() > 0) m_handler.NotifyWhenQueueDrains();
+  return true;
+}
+
+void CConsoleSession::FeedQueue() {
+  m_paced.Feed();
+  if (m_paced.WaitingCount() > 0) m_handler.NotifyWhenQueueDrains();
 }
 
 bool CConsoleSession::Request(CReplyRouter::Owner owner, MessageId id, std::uint16_t parameter, const void* payload,

@@ -152,6 +152,10 @@ class CConsoleSession {
   void CancelRequests(CReplyRouter::Owner owner) { m_replies.Cancel(owner); }
   std::size_t PendingRequests() const { return m_replies.PendingCount(); }
   std::size_t WaitingMessages() const { return m_paced.WaitingCount(); }
+  // Messages sent but not yet taken by the link.
+  bool HasUnsentMessages() const {
+    return m_paced.WaitingCount() > 0 || m_queue.FreeEntries() + 1u < m_queue.GetCapacity();
+  }
 
  private:
   void SetState(ConsoleSessionState state) { m_state = state; }
@@ -165,6 +169,7 @@ class CConsoleSession {
   void ReadStatus(const ConsoleMessage& message);
   void ReadSystemFacts();
   void EndLink();
+  void FeedQueue();
 
   CConsoleStore& m_store;
   CConsoleSettings& m_settings;
