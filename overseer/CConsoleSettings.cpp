@@ -1,5 +1,6 @@
 #include "overseer/CConsoleSettings.h"
 
+#include "common/records/KeySettings.h"
 #include "platform/registry/RegistryProfile.h"
 
 namespace orun {
@@ -78,6 +79,11 @@ bool CConsoleSettings::GetUseDomainAuthentication() { return DwordOr("UseDomainA
 bool CConsoleSettings::SetUseDomainAuthentication(bool on) {
   m_keys.Open();
   return m_keys.WriteDword("UseDomainAuthentication", on ? 1 : 0);
+}
+
+bool CConsoleSettings::ApplyKeySettings(std::string& error) {
+  m_keys.Open();
+  return LoadKeySettings([&](std::string_view name) { return m_keys.ReadSecretValue(name); }, error);
 }
 
 }  // namespace orun

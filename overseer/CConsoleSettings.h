@@ -45,6 +45,10 @@ class CConsoleSettings final : public IServerAddressSettings {
   bool SetPassword(std::string_view password);
   bool GetUseDomainAuthentication();
   bool SetUseDomainAuthentication(bool on);
+  // The profile's key settings (AudioPayloadKey, DomainLoginKeyTable; per-user
+  // copy only) put in force for the whole program, missing ones as the
+  // built-in keys. Once at start-up; false with the reason when one cannot be used.
+  [[nodiscard]] bool ApplyKeySettings(std::string& error);
 
  private:
   std::string TextOr(std::string_view name, std::string_view fallback = {});

@@ -1,7 +1,7 @@
 // Headless console sessions against a real Crossbar: master logins, the
 // status each second, one console's change and deletion reaching the other,
 // replies reaching the request that asked, a thousand changes from one
-// session in order, the login's rejections, the secondary when no primary
+// session in order, the login's rejections, a domain login, the secondary when no primary
 // answers, and a new login after the server went away.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,8 @@ const std::string kSystem =
     Client(10003, 2, "Desk Three", "desk3", "three") +
     Client(10004, 3, "Off", "susp", "susppw", "OVERSEER_PRIVILEGES = STANDARD_PRIVILEGES\nLABEL_DISABLED = ON\n") +
     Client(10005, 4, "None", "none", "nonepw", "OVERSEER_PRIVILEGES = NO_PRIVILEGES\n") +
+    Client(10006, 5, "Domain", "Dom.User", "unused",
+           "USE_DOMAIN_AUTHENTICATION = ON\nOVERSEER_PRIVILEGES = STANDARD_PRIVILEGES\n") +
     "[pl1]\nLABEL_ID = 10010\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 0\nSELECTOR_NAME = \"Line One\"\n"
     "[pl2]\nLABEL_ID = 10011\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 1\nSELECTOR_NAME = \"Line Two\"\n";
 
@@ -153,7 +155,7 @@ TEST_F(ConsoleSessionAgainstCrossbar, TwoConsolesKeepStatusAndStoreCurrentAndRep
   EXPECT_TRUE(b.session.CheckConnection());
 }
 
-TEST_F(ConsoleSessionAgainstCrossbar, RejectionsTheSecondaryAndALoginAfterTheServerWentAway) {
+TEST_F(ConsoleSessionAgainstCrossbar, RejectionsADomainLoginTheSecondaryAndALoginAfterTheServerWentAway) {
   const std::pair<const char*, const char*> refused[] = {
       {"susp", "Login privelege has been disabled!"},
       {"none", "No administative priveleges assigned!"},
@@ -167,6 +169,14 @@ TEST_F(ConsoleSessionAgainstCrossbar, RejectionsTheSecondaryAndALoginAfterTheSer
     EXPECT_EQ(first.session.GetErrorText(), text);
     EXPECT_EQ(first.session.GetState(), ConsoleSessionState::Failed);
   }
+
+  // A domain login: the name, enciphered for this link's port, where the password goes.
+  CConsole domain("Domain", m_crossbar.port);
+  (void)domain.settings.SetUseDomainAuthentication(true);
+  ASSERT_EQ(domain.LogIn("Dom.User", "Dom.User"), ConsoleLoginProgress::LoggedIn) << domain.session.GetErrorText();
+  EXPECT_EQ(domain.session.GetAdministratorIndex(), 5);
+  EXPECT_FALSE(domain.session.HasFullPrivileges());
+  domain.session.Logout();
 
   // No primary: the secondary takes the console. The server's options then
   // name no secondary, and the console keeps that.
