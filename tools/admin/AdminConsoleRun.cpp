@@ -26,7 +26,8 @@ int CountLabels(const CConsoleStore& store) {
 
 AdminResult RunAdminConsole(const AdminOptions& options, std::FILE* out, std::FILE* err) {
   CStationOutput output(out, err);
-  CConsoleSettings settings("orun-admin");
+  (void)CConsoleSettings::SelectProfile("orun-admin");
+  CConsoleSettings settings;
   (void)settings.SetServerIPAddress(options.host);
   (void)settings.SetDataIpPort(options.port);
   (void)settings.SetClientIPAddress(options.host.rfind("127.", 0) == 0 ? options.host : std::string());
