@@ -41,6 +41,7 @@
 #include "common/net/CPacedQueue.h"
 #include "overseer/CConsoleInbox.h"
 #include "overseer/CConsoleLoginSubHandler.h"
+#include "overseer/IConsoleLoginSession.h"
 #include "overseer/CReplyRouter.h"
 
 namespace orun {
@@ -76,7 +77,7 @@ struct ConsoleStatus {
   std::uint8_t delecState = 0, delecActive = 0, delecTotal = 0;
 };
 
-class CConsoleSession {
+class CConsoleSession final : public IConsoleLoginSession {
  public:
   static constexpr std::uint16_t kQueueEntries = 300;
   static constexpr std::uint32_t kRetryMs = 5000;
@@ -86,7 +87,7 @@ class CConsoleSession {
 
   // store and settings outlive the session.
   CConsoleSession(CConsoleStore& store, CConsoleSettings& settings, ClientProgramIdentity identity);
-  ~CConsoleSession();
+  ~CConsoleSession() override;
   CConsoleSession(const CConsoleSession&) = delete;
   CConsoleSession& operator=(const CConsoleSession&) = delete;
 
@@ -97,18 +98,18 @@ class CConsoleSession {
   bool WaitForWake(int timeoutMs) { return m_inbox.Wait(timeoutMs); }
 
   // --- Login and connection ---
-  ConsoleLoginProgress Login(const std::string& name, const std::string& password);
-  ConsoleLoginProgress GetLoginProgress() const { return m_progress; }
-  IUpdateDownload& UpdateDownload() { return m_handler; }
-  ConsoleLoginProgress UpdateDialogEnded(UpdateDialogResult result);
+  ConsoleLoginProgress Login(const std::string& name, const std::string& password) override;
+  ConsoleLoginProgress GetLoginProgress() const override { return m_progress; }
+  IUpdateDownload& UpdateDownload() override { return m_handler; }
+  ConsoleLoginProgress UpdateDialogEnded(UpdateDialogResult result) override;
   // Only when logged in: ends the link; state 1.
   void Logout();
   // Only when logged in (else false): true while the link runs; otherwise
   // Logout, then state 2 with 2 retries, the first due at once.
   bool CheckConnection();
-  void RequestLogin() { SetState(ConsoleSessionState::LoginRequested); }
+  void RequestLogin() override { SetState(ConsoleSessionState::LoginRequested); }
   // State 2 and no retry pending or its timer expired.
-  bool IsLoginDue() const;
+  bool IsLoginDue() const override;
 
   // The wake-up's work: the inbox into the store, the status and the
   // replies; the login moved on; requests past their time completed.
@@ -117,9 +118,9 @@ class CConsoleSession {
   // running out) without a wake-up; -1 with none.
   std::int64_t MsUntilTimedWork() const;
 
-  ConsoleSessionState GetState() const { return m_state; }
+  ConsoleSessionState GetState() const override { return m_state; }
   int GetRetriesLeft() const { return m_retriesLeft; }
-  const std::string& GetErrorText() const { return m_errorText; }
+  const std::string& GetErrorText() const override { return m_errorText; }
   const std::string& GetLoginName() const { return m_loginName; }
   bool IsConnectedToPrimary() const { return m_connectedToPrimary; }
   std::uint16_t GetAdministratorIndex() const { return m_administratorIndex; }

@@ -1,0 +1,169 @@
+// The console's login window model on a fake session and view, its timers
+// fired by hand: a fresh machine opens the connection window first, the
+// first window logs in at once, the 5-second automatic retry in states 1
+// and 5 until "Configure...", locked edits, the empty name, the outcome.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "overseer/CConsoleLoginLogic.h"
+#include "overseer/CConsoleSession.h"
+#include "overseer/CConsoleSettings.h"
+#include "tests/support/TempFolder.h"
+
+namespace orun {
+namespace {
+
+struct CFakeSession final : IConsoleLoginSession {
+  ConsoleSessionState GetState() const override { return state; }
+  void RequestLogin() override { state = ConsoleSessionState::LoginRequested; }
+  bool IsLoginDue() const override { return state == ConsoleSessionState::LoginRequested && due; }
+  ConsoleLoginProgress Login(const std::string& name, const std::string& password) override {
+    logins.push_back(name + "/" + password);
+    state = ConsoleSessionState::Connecting;
+    return progress = ConsoleLoginProgress::WaitingForUpdateCheck;
+  }
+  ConsoleLoginProgress GetLoginProgress() const override { return progress; }
+  const std::string& GetErrorText() const override { return error; }
+  IUpdateDownload& UpdateDownload() override {
+    ADD_FAILURE() << "no update is offered here";
+    std::abort();
+  }
+  ConsoleLoginProgress UpdateDialogEnded(UpdateDialogResult) override { return progress; }
+
+  ConsoleSessionState state = ConsoleSessionState::Initial;
+  ConsoleLoginProgress progress = ConsoleLoginProgress::None;
+  bool due = true;
+  std::string error;
+  std::vector<std::string> logins;
+};
+
+struct CFakeView final : IConsoleLoginView {
+  void SetMessage(std::string_view text) override { message = text; }
+  void SetEdits(std::string_view n, std::string_view p) override { name = n, password = p; }
+  std::string NameText() override { return name; }
+  std::string PasswordText() override { return password; }
+  void EnableEdits(bool enabled) override { editsEnabled = enabled; }
+  void EnableLoginButton(bool enabled) override { loginEnabled = enabled; }
+  void FocusNameEdit() override { ++focused; }
+  void SetAutomaticLoginCheck(bool checked) override { automatic = checked; }
+  void SetTopmost(bool on) override { topmost = on; }
+  void EndDialog(bool loggedIn) override { ended = loggedIn ? 1 : 0; }
+  bool RunConfigurationDialog() override {
+    ++configurations;
+    if (settings && !typedServer.empty()) (void)settings->SetServerIPAddress(typedServer);
+    return true;
+  }
+  UpdateDialogResult RunUpdateDialog(IUpdateDownload&) override { return UpdateDialogResult::Cancel; }
+
+  CConsoleSettings* settings = nullptr;
+  std::string typedServer;
+  std::string message, name, password;
+  bool editsEnabled = true, loginEnabled = true, automatic = false, topmost = false;
+  int focused = 0, configurations = 0, ended = -1;
+};
+
+class ConsoleLoginLogic : public ::testing::Test {
+ protected:
+  ConsoleLoginLogic() { view.settings = &settings; }
+  test::CTempFolder folder;
+  CConsoleSettings settings{"Login"};
+  CFakeSession session;
+  CFakeView view;
+};
+
+TEST_F(ConsoleLoginLogic, AFreshMachineOpensTheConnectionWindowFirstAndShowsAdmin) {
+  view.typedServer = "10.0.0.1";
+  CConsoleLoginLogic logic(view, session, settings, false);
+  bool first = true;
+  logic.Open(first);
+  EXPECT_EQ(view.configurations, 1);
+  EXPECT_EQ(view.name, "admin");
+  EXPECT_EQ(view.password, "");
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(view.editsEnabled);
+  EXPECT_TRUE(session.logins.empty());
+}
+
+TEST_F(ConsoleLoginLogic, TheFirstWindowLogsInAtOnceAndFailuresRetryEveryFiveSecondsUntilConfigure) {
+  (void)settings.SetServerIPAddress("10.0.0.1");
+  (void)settings.SetAutomaticLogin(true);
+  (void)settings.SetPassword("pw");
+  CConsoleLoginLogic logic(view, session, settings, false);
+  bool first = true;
+  logic.Open(first);
+  ASSERT_EQ(session.logins, (std::vector<std::string>{"admin/pw"}));
+  EXPECT_EQ(view.message, kConsoleAttemptingText);
+  EXPECT_FALSE(view.loginEnabled);
+
+  session.progress = ConsoleLoginProgress::Failed;
+  session.state = ConsoleSessionState::Failed;
+  session.error = "Unable to connect to Crossbar!";
+  logic.OnTimer(CConsoleLoginLogic::kLoginTimer);
+  EXPECT_EQ(view.message, "Unable to connect to Crossbar!");
+  EXPECT_TRUE(view.loginEnabled);
+  // The 5-second timer asks again; the 100 ms timer logs in once the session says it is due.
+  logic.OnTimer(CConsoleLoginLogic::kAutomaticTimer);
+  EXPECT_EQ(session.state, ConsoleSessionState::LoginRequested);
+  session.due = false;
+  logic.OnTimer(CConsoleLoginLogic::kLoginTimer);
+  EXPECT_EQ(session.logins.size(), 1u);
+  session.due = true;
+  logic.OnTimer(CConsoleLoginLogic::kLoginTimer);
+  EXPECT_EQ(session.logins.size(), 2u);
+
+  // "Configure..." stops the automatic retry for this window.
+  session.progress = ConsoleLoginProgress::Failed;
+  session.state = ConsoleSessionState::Idle;
+  logic.OnTimer(CConsoleLoginLogic::kLoginTimer);
+  logic.OnConfigureButton();
+  logic.OnTimer(CConsoleLoginLogic::kAutomaticTimer);
+  EXPECT_EQ(session.state, ConsoleSessionState::Idle);
+
+  // A later window of the same run does not log in by itself at once.
+  CConsoleLoginLogic second(view, session, settings, false);
+  second.Open(first);
+  EXPECT_EQ(session.logins.size(), 2u);
+
+  // "LOGIN", then success ends the window.
+  second.OnLoginButton();
+  second.OnTimer(CConsoleLoginLogic::kLoginTimer);
+  EXPECT_EQ(session.logins.size(), 3u);
+  session.progress = ConsoleLoginProgress::LoggedIn;
+  second.OnTimer(CConsoleLoginLogic::kLoginTimer);
+  EXPECT_EQ(view.ended, 1);
+}
+
+TEST_F(ConsoleLoginLogic, LockedEditsDomainLoginAndTheEmptyName) {
+  (void)settings.SetServerIPAddress("10.0.0.1");
+  bool first = false;
+  CConsoleLoginLogic given(view, session, settings, true);
+  given.Open(first);
+  EXPECT_FALSE(view.editsEnabled);
+
+  (void)settings.SetUseDomainAuthentication(true);
+  CConsoleLoginLogic domain(view, session, settings, false);
+  domain.Open(first);
+  EXPECT_FALSE(view.editsEnabled);
+  view.name = "Dom.User";
+  domain.OnLoginButton();
+  domain.OnTimer(CConsoleLoginLogic::kLoginTimer);
+  EXPECT_EQ(session.logins, (std::vector<std::string>{"Dom.User/Dom.User"}));
+
+  (void)settings.SetUseDomainAuthentication(false);
+  session.progress = ConsoleLoginProgress::Failed;
+  CConsoleLoginLogic empty(view, session, settings, false);
+  empty.Open(first);
+  EXPECT_TRUE(view.editsEnabled);
+  view.name.clear();
+  empty.OnLoginButton();
+  empty.OnTimer(CConsoleLoginLogic::kLoginTimer);
+  EXPECT_EQ(view.message, kConsoleLoginNameRequiredText);
+  EXPECT_EQ(view.focused, 1);
+  EXPECT_EQ(session.logins.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orun
