@@ -42,6 +42,7 @@
 #include "overseer/CConsoleInbox.h"
 #include "overseer/CConsoleLoginSubHandler.h"
 #include "overseer/IConsoleLoginSession.h"
+#include "overseer/IConsoleMainSession.h"
 #include "overseer/CReplyRouter.h"
 
 namespace orun {
@@ -77,7 +78,7 @@ struct ConsoleStatus {
   std::uint8_t delecState = 0, delecActive = 0, delecTotal = 0;
 };
 
-class CConsoleSession final : public IConsoleLoginSession {
+class CConsoleSession final : public IConsoleLoginSession, public IConsoleMainSession {
  public:
   static constexpr std::uint16_t kQueueEntries = 300;
   static constexpr std::uint32_t kRetryMs = 5000;
@@ -103,10 +104,10 @@ class CConsoleSession final : public IConsoleLoginSession {
   IUpdateDownload& UpdateDownload() override { return m_handler; }
   ConsoleLoginProgress UpdateDialogEnded(UpdateDialogResult result) override;
   // Only when logged in: ends the link; state 1.
-  void Logout();
+  void Logout() override;
   // Only when logged in (else false): true while the link runs; otherwise
   // Logout, then state 2 with 2 retries, the first due at once.
-  bool CheckConnection();
+  bool CheckConnection() override;
   void RequestLogin() override { SetState(ConsoleSessionState::LoginRequested); }
   // State 2 and no retry pending or its timer expired.
   bool IsLoginDue() const override;
@@ -125,23 +126,23 @@ class CConsoleSession final : public IConsoleLoginSession {
   bool IsConnectedToPrimary() const { return m_connectedToPrimary; }
   std::uint16_t GetAdministratorIndex() const { return m_administratorIndex; }
   std::uint8_t GetPrivilegeLevel() const { return m_privilegeLevel; }
-  bool HasFullPrivileges() const { return m_privilegeLevel == kFullPrivileges; }
+  bool HasFullPrivileges() const override { return m_privilegeLevel == kFullPrivileges; }
   // The server's packed version from the handshake (0 before one).
   std::uint32_t GetServerVersion() const { return m_handler.GetPeerVersion(); }
   bool IsLinkConnected() const { return m_handler.IsConnected(); }
 
   // --- Status and system facts ---
-  const ConsoleStatus& GetStatus() const { return m_status; }
+  const ConsoleStatus& GetStatus() const override { return m_status; }
   // True once after each new status.
-  bool TakeNewStatus();
-  TrunkingKind GetTrunkingKind() const { return m_trunking; }
+  bool TakeNewStatus() override;
+  TrunkingKind GetTrunkingKind() const override { return m_trunking; }
   bool HasTrunking() const { return m_trunking != TrunkingKind::None; }
   bool HasTelephoneInterface() const { return m_telephoneInterface; }
 
   // --- Requests ---
   // Queues a message (payload copied, checked against the catalogue); false
   // when not logged in or the payload does not fit the message.
-  [[nodiscard]] bool Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length);
+  [[nodiscard]] bool Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) override;
   // Sends a request whose reply (replyId with key) completes `done` only.
   [[nodiscard]] bool Request(CReplyRouter::Owner owner, MessageId id, std::uint16_t parameter, const void* payload,
                              std::uint32_t length, MessageId replyId, int key, CReplyRouter::Completion done);
