@@ -86,6 +86,7 @@ ConsoleLoginProgress CConsoleSession::ContinueLogin() {
         return FailTry();
       }
       m_retriesLeft = 0;  // a server has taken the console
+      m_serverVersion = m_handler.GetPeerVersion();
       if (m_handler.IsUpdateAvailable()) return Progress(ConsoleLoginProgress::UpdateOffered);
       return AfterUpdateCheck();
     case ConsoleLoginProgress::WaitingForLoginResult:

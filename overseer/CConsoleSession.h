@@ -127,8 +127,8 @@ class CConsoleSession final : public IConsoleLoginSession, public IConsoleMainSe
   std::uint16_t GetAdministratorIndex() const { return m_administratorIndex; }
   std::uint8_t GetPrivilegeLevel() const { return m_privilegeLevel; }
   bool HasFullPrivileges() const override { return m_privilegeLevel == kFullPrivileges; }
-  // The server's packed version from the handshake (0 before one).
-  std::uint32_t GetServerVersion() const { return m_handler.GetPeerVersion(); }
+  // The server's packed version from the last handshake's answer (0 before one).
+  std::uint32_t GetServerVersion() const { return m_serverVersion; }
   bool IsLinkConnected() const { return m_handler.IsConnected(); }
 
   // --- Status and system facts ---
@@ -193,6 +193,9 @@ class CConsoleSession final : public IConsoleLoginSession, public IConsoleMainSe
   bool m_burstComplete = false;
   std::uint16_t m_administratorIndex = CConsoleLoginSubHandler::kMasterAdministrator;
   std::uint8_t m_privilegeLevel = 0;
+  // Copied once the handshake is answered: the connection thread writes the
+  // handler's copy, published to this thread by the check's release.
+  std::uint32_t m_serverVersion = 0;
   ConsoleStatus m_status;
   bool m_newStatus = false;
   TrunkingKind m_trunking = TrunkingKind::None;

@@ -126,6 +126,7 @@ TEST_F(ConsoleLink, HandshakeLoginRequestAndStatusPollCarryTheConsolesBytes) {
 
   Answer(Packed(4, 3, 0, 32));
   const test::ScriptedMessage request = Next();
+  ASSERT_TRUE(Pump([&] { return m_session.GetServerVersion() == Packed(4, 3, 0, 32); }));
   ASSERT_EQ(request.id, Id(MessageId::ADMIN_LOGIN_REQUEST));
   ASSERT_EQ(request.payload.size(), 108u);
   const std::uint8_t* bytes = request.payload.data();
