@@ -37,10 +37,10 @@ namespace {
 constexpr int kWaitMs = 30000;
 
 std::string Client(int id, int index, const char* name, const char* login, const char* password,
-                   const std::string& extra = {}) {
+                   const std::string& extra = {}, const char* type = "DSK_DESKTOP_PANEL") {
   return "[" + std::string(login) + "]\nLABEL_ID = " + std::to_string(id) +
          "\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = " + std::to_string(index) +
-         "\nLABEL_TYPE = DSK_DESKTOP_PANEL\nSELECTOR_NAME = \"" + name + "\"\nLOGIN_NAME = \"" + login +
+         "\nLABEL_TYPE = " + type + "\nSELECTOR_NAME = \"" + name + "\"\nLOGIN_NAME = \"" + login +
          "\"\nLOGIN_PASSWORD = \"" + password + "\"\n" + extra;
 }
 
@@ -51,6 +51,7 @@ const std::string kSystem =
     Client(10005, 4, "None", "none", "nonepw", "OVERSEER_PRIVILEGES = NO_PRIVILEGES\n") +
     Client(10006, 5, "Domain", "Dom.User", "unused",
            "USE_DOMAIN_AUTHENTICATION = ON\nOVERSEER_PRIVILEGES = STANDARD_PRIVILEGES\n") +
+    Client(10007, 6, "Wire", "wire", "wirepw", {}, "PTX_FOUR_WIRE_INTERFACE") +
     "[pl1]\nLABEL_ID = 10010\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 0\nSELECTOR_NAME = \"Line One\"\n"
     "[pl2]\nLABEL_ID = 10011\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 1\nSELECTOR_NAME = \"Line Two\"\n";
 
@@ -142,6 +143,34 @@ TEST_F(ConsoleSessionAgainstCrossbar, TwoConsolesKeepStatusAndStoreCurrentAndRep
                                 }));
   ASSERT_TRUE(a.Pump([&] { return a.session.PendingRequests() == 0; }));
   EXPECT_EQ(keys, (std::vector<int>{10010, 10011, 1}));
+
+  // A party-line update goes against this session's last answer for that
+  // party line: asked first when the last answer was for another one. (A
+  // device is a member of one party line at a time here.)
+  const auto members = [&](std::uint16_t line) {
+    int count = -1;
+    EXPECT_TRUE(a.session.Request(&owners[1], MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_REQUEST, line, nullptr, 0,
+                                  MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE, line,
+                                  [&count](const ConsoleMessage* reply) {
+                                    count = reply ? GetLe16(reply->payload.data() + 2) : -2;
+                                  }));
+    EXPECT_TRUE(a.Pump([&] { return count != -1; })) << line;
+    return count;
+  };
+  std::vector<std::uint8_t> update(4 + 10, 0);
+  PutLe16(update.data() + 2, 1);
+  PutLe16(update.data() + 4, 6);  // the four-wire device: panels join party lines by their own keys
+  update[6] = 3;                  // talk and listen
+  for (std::uint16_t line : {10011, 10010}) {
+    SCOPED_TRACE(line);
+    PutLe16(update.data(), line);
+    ASSERT_TRUE(a.session.SendPartyLineUpdate(&owners[0], line, update.data(),
+                                              static_cast<std::uint32_t>(update.size())));
+    // 10011 was the last answer: sent at once; 10010 is asked first.
+    EXPECT_EQ(a.session.PendingRequests(), line == 10011 ? 0u : 1u);
+    ASSERT_TRUE(a.Pump([&] { return a.session.PendingRequests() == 0; }));
+    EXPECT_EQ(members(line), 1);
+  }
 
   // A thousand changes from one click: none lost, the last one counts.
   for (int i = 0; i < 1000; ++i) {
