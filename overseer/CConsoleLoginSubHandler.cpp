@@ -142,9 +142,36 @@ void CConsoleLoginSubHandler::Forward(std::uint16_t id, std::uint16_t parameter,
   m_inbox.Push(id, parameter, payload, bytes);
 }
 
-// Everything the link does not act on itself goes to the user-interface thread.
+// Everything the link does not act on itself goes to the user-interface
+// thread; the records an administrator asks for are traced as they pass.
 template <MessageId kId>
 void CConsoleLoginSubHandler::On(std::uint16_t parameter, const std::uint8_t* payload, std::size_t bytes) {
+  const int size = static_cast<int>(bytes);
+  switch (kId) {
+    case MessageId::CONFIGURATION_DATA_CLIENT_OPTIONS:
+    case MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS:
+      if (parameter == 0xFFFF) TraceInfo(kCode, "{-}: Processing Default %s", MessageName(Id(kId)));
+      else TraceInfo(kCode, "{%s}: Processing %s for client %d", Name(), MessageName(Id(kId)), parameter);
+      break;
+    case MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS_LIST:
+      TraceInfo(kCode, "{%s}: Processing CONFIGURATION_DATA_CLIENT_CREDENTIALS_LIST (iSize: %d) ... # of Entries: %d",
+                Name(), size, parameter);
+      break;
+    case MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS:
+      TraceInfo(kCode, "[Failover] Processing CONFIGURATION_DATA_CLIENT_CREDENTIALS for %d (iSize: %d)", parameter,
+                size);
+      break;
+    case MessageId::CONFIGURATION_DATA_SYSTEM_LIST:
+      TraceInfo(kCode, "{%s}: Processing CONFIGURATION_DATA_SYSTEM_LIST (iSize: %d)", Name(), size);
+      break;
+    case MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE:
+    case MessageId::ADMIN_FIXED_GROUP_MEMBERSHIP_RESPONSE:
+    case MessageId::ADMIN_BLOCKED_LISTEN_RESPONSE:
+    case MessageId::ADMIN_FORCED_LISTEN_RESPONSE:
+      TraceInfo(kCode, "{-}: Processing %s", MessageName(Id(kId)));
+      break;
+    default: break;
+  }
   Forward(Id(kId), parameter, payload, bytes);
 }
 
