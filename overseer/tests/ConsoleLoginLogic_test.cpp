@@ -11,6 +11,7 @@
 #include "overseer/CConsoleLoginLogic.h"
 #include "overseer/CConsoleSession.h"
 #include "overseer/CConsoleSettings.h"
+#include "overseer/tests/ConsoleWindowFakes.h"
 #include "tests/support/TempFolder.h"
 
 namespace orun {
@@ -40,38 +41,13 @@ struct CFakeSession final : IConsoleLoginSession {
   std::vector<std::string> logins;
 };
 
-struct CFakeView final : IConsoleLoginView {
-  void SetMessage(std::string_view text) override { message = text; }
-  void SetEdits(std::string_view n, std::string_view p) override { name = n, password = p; }
-  std::string NameText() override { return name; }
-  std::string PasswordText() override { return password; }
-  void EnableEdits(bool enabled) override { editsEnabled = enabled; }
-  void EnableLoginButton(bool enabled) override { loginEnabled = enabled; }
-  void FocusNameEdit() override { ++focused; }
-  void SetAutomaticLoginCheck(bool checked) override { automatic = checked; }
-  void SetTopmost(bool on) override { topmost = on; }
-  void EndDialog(bool loggedIn) override { ended = loggedIn ? 1 : 0; }
-  bool RunConfigurationDialog() override {
-    ++configurations;
-    if (settings && !typedServer.empty()) (void)settings->SetServerIPAddress(typedServer);
-    return true;
-  }
-  UpdateDialogResult RunUpdateDialog(IUpdateDownload&) override { return UpdateDialogResult::Cancel; }
-
-  CConsoleSettings* settings = nullptr;
-  std::string typedServer;
-  std::string message, name, password;
-  bool editsEnabled = true, loginEnabled = true, automatic = false, topmost = false;
-  int focused = 0, configurations = 0, ended = -1;
-};
-
 class ConsoleLoginLogic : public ::testing::Test {
  protected:
   ConsoleLoginLogic() { view.settings = &settings; }
   test::CTempFolder folder;
   CConsoleSettings settings{"Login"};
   CFakeSession session;
-  CFakeView view;
+  test::CFakeLoginView view;
 };
 
 TEST_F(ConsoleLoginLogic, AFreshMachineOpensTheConnectionWindowFirstAndShowsAdmin) {

@@ -15,6 +15,7 @@
 #include "overseer/CConsoleSession.h"
 #include "overseer/ConsoleStatusPanel.h"
 #include "overseer/tests/ConsoleStoreSupport.h"
+#include "overseer/tests/ConsoleWindowFakes.h"
 
 namespace orun {
 namespace {
@@ -41,34 +42,12 @@ struct CFakeSession final : IConsoleMainSession {
   int logouts = 0;
 };
 
-struct CFakeView final : IConsoleMainView {
-  void EnableButton(int id, bool on) override { enabled[id] = on; }
-  void ShowButton(int id, bool on) override { shown[id] = on; }
-  void SetButtonText(int id, std::string_view text) override { texts[id] = text; }
-  void ShowStatus(const ConsoleStatusPanel& p) override { panel = p; }
-  bool Confirm(std::string_view text, std::string_view caption) override {
-    questions.push_back(std::string(caption) + ": " + std::string(text));
-    return yes;
-  }
-  bool HasWindow(int id) const override { return windows.count(id) > 0; }
-  void OpenWindow(int id) override { opened.push_back(id); }
-  void EndDialog(bool logout) override { ended = logout ? 1 : 0; }
-
-  std::map<int, bool> enabled, shown;
-  std::map<int, std::string> texts;
-  ConsoleStatusPanel panel;
-  std::vector<std::string> questions;
-  bool yes = false;
-  std::set<int> windows{Logic::kActivityLog, Logic::kClientConfiguration};
-  std::vector<int> opened;
-  int ended = -1;
-};
-
 class ConsoleMainLogic : public ::testing::Test {
  protected:
+  ConsoleMainLogic() { view.windows = {Logic::kActivityLog, Logic::kClientConfiguration}; }
   std::unique_ptr<CConsoleStore> store = test::NewStore();
   CFakeSession session;
-  CFakeView view;
+  test::CFakeMainView view;
 };
 
 TEST_F(ConsoleMainLogic, ButtonsFollowPrivilegesDebugModeAndTheWindowsThatExist) {

@@ -20,10 +20,13 @@
 #include "common/net/ClientServerMessages.h"
 #include "common/net/MessageCatalogue.h"
 #include "common/records/RecordFields.h"
+#include "overseer/CConsoleLoginLogic.h"
+#include "overseer/CConsoleMainLogic.h"
 #include "overseer/CConsoleSession.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/CConsoleStore.h"
 #include "overseer/ConsoleIdentity.h"
+#include "overseer/tests/ConsoleWindowFakes.h"
 #include "overseer/tests/crossbar/CrossbarUnderTest.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -225,6 +228,43 @@ TEST_F(ConsoleSessionAgainstCrossbar, RejectionsADomainLoginTheSecondaryAndALogi
   ASSERT_EQ(first.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn)
       << first.session.GetErrorText() << "\n" << m_crossbar.process.LogTail();
   EXPECT_EQ(first.Name(10001), "Desk One");
+}
+
+TEST_F(ConsoleSessionAgainstCrossbar, RestartSystemAfterYesRestartsCrossbarAndTheLoginWindowLogsInAgain) {
+  CConsole console("Restart", m_crossbar.port);
+  ASSERT_EQ(console.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << m_crossbar.process.LogTail();
+  test::CFakeMainView mainView;
+  CConsoleMainLogic main(mainView, console.session, console.store);
+  main.Open(false);
+  mainView.yes = true;
+  main.OnButton(CConsoleMainLogic::kRestartSystem);
+  EXPECT_EQ(mainView.questions.size(), 1u);
+  // The restart ends the link; the main window's 100 ms timer ends it as a logout.
+  ASSERT_TRUE(console.Pump([&] {
+    main.OnTimer(CConsoleMainLogic::kConnectionTimer);
+    return mainView.ended == 1;
+  }));
+  main.OnDestroy();
+  EXPECT_NE(m_crossbar.process.LogTail().find("[admin]: System Restart requested."), std::string::npos);
+
+  // The next login window, with automatic login, logs in by itself with the
+  // accepted login once crossbar is back (its timers fired on their periods).
+  (void)console.settings.SetAutomaticLogin(true);
+  test::CFakeLoginView loginView;
+  CConsoleLoginLogic login(loginView, console.session, console.settings, false);
+  bool first = false;
+  login.Open(first);
+  EXPECT_EQ(loginView.name, "admin");
+  std::uint64_t automaticDue = MonotonicMs() + CConsoleLoginLogic::kAutomaticTimerMs;
+  ASSERT_TRUE(console.Pump([&] {
+    login.OnTimer(CConsoleLoginLogic::kLoginTimer);
+    if (MonotonicMs() >= automaticDue) {
+      automaticDue += CConsoleLoginLogic::kAutomaticTimerMs;
+      login.OnTimer(CConsoleLoginLogic::kAutomaticTimer);
+    }
+    return loginView.ended == 1;
+  })) << loginView.message << "\n" << m_crossbar.process.LogTail();
+  EXPECT_EQ(console.session.GetState(), ConsoleSessionState::LoggedIn);
 }
 
 // The operator at the update dialog: answers every question alike and counts them.
