@@ -64,15 +64,36 @@ void CConsoleLoginLogic::OnTimer(int id) {
 }
 
 void CConsoleLoginLogic::AttemptLogin() {
-  if (!CheckServerConfigured()) return;
-  std::string name = m_view.NameText();
-  std::string password = m_view.PasswordText();
-  if (m_settings.GetUseDomainAuthentication()) password = name;
+  if (m_domainRunning || !CheckServerConfigured()) return;
+  if (m_settings.GetUseDomainAuthentication()) {
+    m_domainRunning = true;
+    m_view.EnableLoginButton(false);
+    m_domainLogin.Start([this](const DomainLoginResult& result) { OnDomainLogin(result); });
+    return;
+  }
+  const std::string name = m_view.NameText();
   if (name.empty()) {
     m_view.SetMessage(kConsoleLoginNameRequiredText);
     m_view.FocusNameEdit();
     return;
   }
+  StartSessionLogin(name, m_view.PasswordText());
+}
+
+void CConsoleLoginLogic::OnDomainLogin(const DomainLoginResult& result) {
+  m_domainRunning = false;
+  if (m_ended) return;
+  if (!result.ok || result.accountName.empty()) {
+    m_session.SetFailed(kConsoleDomainFailedText);
+    m_view.SetMessage(kConsoleDomainFailedText);
+    m_view.EnableLoginButton(true);
+    return;
+  }
+  // The account's name goes where the password would: the server compares it, enciphered, with the name.
+  StartSessionLogin(result.accountName, result.accountName);
+}
+
+void CConsoleLoginLogic::StartSessionLogin(const std::string& name, const std::string& password) {
   m_view.EnableLoginButton(false);
   m_view.SetMessage(kConsoleAttemptingText);
   (void)m_session.Login(name, password);

@@ -14,13 +14,15 @@
 //          session idle (1) or failed (5): state 2. "Configure..." stops it
 //          for the rest of this window.
 //
-// Domain login: the account's validation is not built yet; with domain
-// login on, the name is sent as name and password field (the server's
-// check), as a validated account would be.
+// Domain login: the running user's account is proved to the directory (on
+// the domain login's worker); its name goes as login name and password
+// field (enciphered by the link); a failure shows "Failed to validate the
+// login using Domain Authentication!" and leaves the session failed (5).
 //
 // Threads: the user-interface thread.
 #include <string>
 
+#include "client/IDomainLogin.h"
 #include "overseer/IConsoleLoginSession.h"
 #include "overseer/IConsoleLoginView.h"
 
@@ -30,6 +32,7 @@ class CConsoleSettings;
 
 inline constexpr const char* kConsoleLoginNameRequiredText = "Login Name required.";
 inline constexpr const char* kConsoleAttemptingText = "Attempting to connect to Crossbar...";
+inline constexpr const char* kConsoleDomainFailedText = "Failed to validate the login using Domain Authentication!";
 
 class CConsoleLoginLogic {
  public:
@@ -40,8 +43,8 @@ class CConsoleLoginLogic {
 
   // loginGiven: the command line gave the login.
   CConsoleLoginLogic(IConsoleLoginView& view, IConsoleLoginSession& session, CConsoleSettings& settings,
-                     bool loginGiven)
-      : m_view(view), m_session(session), m_settings(settings), m_loginGiven(loginGiven) {}
+                     IDomainLogin& domainLogin, bool loginGiven)
+      : m_view(view), m_session(session), m_settings(settings), m_domainLogin(domainLogin), m_loginGiven(loginGiven) {}
 
   // firstWindow: the run's flag, cleared here.
   void Open(bool& firstWindow);
@@ -54,13 +57,17 @@ class CConsoleLoginLogic {
  private:
   bool CheckServerConfigured();
   void AttemptLogin();
+  void OnDomainLogin(const DomainLoginResult& result);
+  void StartSessionLogin(const std::string& name, const std::string& password);
   void FollowLogin();
   void UpdateEdits();
 
   IConsoleLoginView& m_view;
   IConsoleLoginSession& m_session;
   CConsoleSettings& m_settings;
+  IDomainLogin& m_domainLogin;
   const bool m_loginGiven;
+  bool m_domainRunning = false;
   bool m_automatic = false;
   bool m_configurationOpen = false;
   bool m_automaticStopped = false;

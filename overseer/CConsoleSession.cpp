@@ -138,6 +138,12 @@ ConsoleLoginProgress CConsoleSession::FailLogin(const std::string& text) {
   return Progress(ConsoleLoginProgress::Failed);
 }
 
+void CConsoleSession::SetFailed(const std::string& errorText) {
+  m_errorText = errorText;
+  SetState(ConsoleSessionState::Failed);
+  Progress(ConsoleLoginProgress::Failed);
+}
+
 bool CConsoleSession::IsLoginDue() const {
   return m_state == ConsoleSessionState::LoginRequested && (m_retriesLeft == 0 || m_retryTimer.IsExpired());
 }

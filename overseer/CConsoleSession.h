@@ -109,6 +109,7 @@ class CConsoleSession final : public IConsoleLoginSession, public IConsoleMainSe
   // Logout, then state 2 with 2 retries, the first due at once.
   bool CheckConnection() override;
   void RequestLogin() override { SetState(ConsoleSessionState::LoginRequested); }
+  void SetFailed(const std::string& errorText) override;
   // State 2 and no retry pending or its timer expired.
   bool IsLoginDue() const override;
 

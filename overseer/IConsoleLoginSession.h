@@ -23,6 +23,8 @@ class IConsoleLoginSession {
   virtual ConsoleLoginProgress Login(const std::string& name, const std::string& password) = 0;
   virtual ConsoleLoginProgress GetLoginProgress() const = 0;
   virtual const std::string& GetErrorText() const = 0;
+  // A login that failed before it reached the session (domain validation): state 5 with the reason.
+  virtual void SetFailed(const std::string& errorText) = 0;
   virtual IUpdateDownload& UpdateDownload() = 0;
   virtual ConsoleLoginProgress UpdateDialogEnded(UpdateDialogResult result) = 0;
 };

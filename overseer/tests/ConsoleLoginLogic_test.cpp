@@ -1,7 +1,7 @@
 // The console's login window model on a fake session and view, its timers
 // fired by hand: a fresh machine opens the connection window first, the
 // first window logs in at once, the 5-second automatic retry in states 1
-// and 5 until "Configure...", locked edits, the empty name, the outcome.
+// and 5 until "Configure...", locked edits, domain login, the empty name, the outcome.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,6 +28,10 @@ struct CFakeSession final : IConsoleLoginSession {
   }
   ConsoleLoginProgress GetLoginProgress() const override { return progress; }
   const std::string& GetErrorText() const override { return error; }
+  void SetFailed(const std::string& text) override {
+    error = text;
+    state = ConsoleSessionState::Failed;
+  }
   IUpdateDownload& UpdateDownload() override {
     ADD_FAILURE() << "no update is offered here";
     std::abort();
@@ -48,11 +52,12 @@ class ConsoleLoginLogic : public ::testing::Test {
   CConsoleSettings settings{"Login"};
   CFakeSession session;
   test::CFakeLoginView view;
+  test::CFakeDomainLogin domain;
 };
 
 TEST_F(ConsoleLoginLogic, AFreshMachineOpensTheConnectionWindowFirstAndShowsAdmin) {
   view.typedServer = "10.0.0.1";
-  CConsoleLoginLogic logic(view, session, settings, false);
+  CConsoleLoginLogic logic(view, session, settings, domain, false);
   bool first = true;
   logic.Open(first);
   EXPECT_EQ(view.configurations, 1);
@@ -67,7 +72,7 @@ TEST_F(ConsoleLoginLogic, TheFirstWindowLogsInAtOnceAndFailuresRetryEveryFiveSec
   (void)settings.SetServerIPAddress("10.0.0.1");
   (void)settings.SetAutomaticLogin(true);
   (void)settings.SetPassword("pw");
-  CConsoleLoginLogic logic(view, session, settings, false);
+  CConsoleLoginLogic logic(view, session, settings, domain, false);
   bool first = true;
   logic.Open(first);
   ASSERT_EQ(session.logins, (std::vector<std::string>{"admin/pw"}));
@@ -99,7 +104,7 @@ TEST_F(ConsoleLoginLogic, TheFirstWindowLogsInAtOnceAndFailuresRetryEveryFiveSec
   EXPECT_EQ(session.state, ConsoleSessionState::Idle);
 
   // A later window of the same run does not log in by itself at once.
-  CConsoleLoginLogic second(view, session, settings, false);
+  CConsoleLoginLogic second(view, session, settings, domain, false);
   second.Open(first);
   EXPECT_EQ(session.logins.size(), 2u);
 
@@ -115,22 +120,29 @@ TEST_F(ConsoleLoginLogic, TheFirstWindowLogsInAtOnceAndFailuresRetryEveryFiveSec
 TEST_F(ConsoleLoginLogic, LockedEditsDomainLoginAndTheEmptyName) {
   (void)settings.SetServerIPAddress("10.0.0.1");
   bool first = false;
-  CConsoleLoginLogic given(view, session, settings, true);
+  CConsoleLoginLogic given(view, session, settings, domain, true);
   given.Open(first);
   EXPECT_FALSE(view.editsEnabled);
 
+  // Domain login: the directory's account goes as name and password field; a refusal fails the session.
   (void)settings.SetUseDomainAuthentication(true);
-  CConsoleLoginLogic domain(view, session, settings, false);
-  domain.Open(first);
+  CConsoleLoginLogic withDomain(view, session, settings, domain, false);
+  withDomain.Open(first);
   EXPECT_FALSE(view.editsEnabled);
-  view.name = "Dom.User";
-  domain.OnLoginButton();
-  domain.OnTimer(CConsoleLoginLogic::kLoginTimer);
-  EXPECT_EQ(session.logins, (std::vector<std::string>{"Dom.User/Dom.User"}));
+  withDomain.OnLoginButton();
+  withDomain.OnTimer(CConsoleLoginLogic::kLoginTimer);
+  EXPECT_EQ(session.state, ConsoleSessionState::Failed);
+  EXPECT_EQ(view.message, kConsoleDomainFailedText);
+  EXPECT_TRUE(session.logins.empty());
+  domain.result = {true, "dom.user"};
+  withDomain.OnLoginButton();
+  withDomain.OnTimer(CConsoleLoginLogic::kLoginTimer);
+  EXPECT_EQ(session.logins, (std::vector<std::string>{"dom.user/dom.user"}));
+  EXPECT_EQ(domain.starts, 2);
 
   (void)settings.SetUseDomainAuthentication(false);
   session.progress = ConsoleLoginProgress::Failed;
-  CConsoleLoginLogic empty(view, session, settings, false);
+  CConsoleLoginLogic empty(view, session, settings, domain, false);
   empty.Open(first);
   EXPECT_TRUE(view.editsEnabled);
   view.name.clear();

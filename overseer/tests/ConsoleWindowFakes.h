@@ -1,12 +1,14 @@
 #pragma once
 // The console's windows as their logic sees them, recorded: what the login
 // and main windows were told, with answers the test sets.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "client/IDomainLogin.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/ConsoleStatusPanel.h"
 #include "overseer/IConsoleLoginView.h"
@@ -60,6 +62,16 @@ struct CFakeMainView final : IConsoleMainView {
   std::set<int> windows;
   std::vector<int> opened;
   int ended = -1;
+};
+
+// The directory's answer, given at once.
+struct CFakeDomainLogin final : IDomainLogin {
+  void Start(std::function<void(const DomainLoginResult&)> done) override {
+    ++starts;
+    done(result);
+  }
+  DomainLoginResult result;
+  int starts = 0;
 };
 
 }  // namespace orun::test

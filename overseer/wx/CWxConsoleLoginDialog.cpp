@@ -22,7 +22,8 @@ CWxConsoleLoginDialog::CWxConsoleLoginDialog(IConsoleLoginSession& session, CCon
     : wxDialog(nullptr, wxID_ANY, "Orun Overseer Login"),
       m_settings(settings),
       m_serverGiven(serverGiven),
-      m_logic(*this, session, settings, loginGiven),
+      m_domainLogin(*this),
+      m_logic(*this, session, settings, m_domainLogin, loginGiven),
       m_loginTimer(this, CConsoleLoginLogic::kLoginTimer),
       m_automaticTimer(this, CConsoleLoginLogic::kAutomaticTimer) {
   auto* grid = new wxFlexGridSizer(2, 6, 6);

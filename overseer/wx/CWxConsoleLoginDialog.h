@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include "client/wx/CWxDomainLogin.h"
 #include "overseer/CConsoleLoginLogic.h"
 
 class wxButton;
@@ -41,6 +42,7 @@ class CWxConsoleLoginDialog final : public wxDialog, private IConsoleLoginView {
 
   CConsoleSettings& m_settings;
   const bool m_serverGiven;
+  CWxDomainLogin m_domainLogin;  // before the logic, which uses it
   CConsoleLoginLogic m_logic;
   wxTextCtrl* m_name = nullptr;
   wxTextCtrl* m_password = nullptr;

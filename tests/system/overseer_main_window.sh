@@ -5,7 +5,9 @@
 # (crossbar logs it), the main window shows the live status (a screenshot is
 # kept in system-output), and Escape ("Exit") logs out (crossbar logs it) and
 # ends overseer with 0. The profile then holds the login, the password only
-# in the per-user root.
+# in the per-user root. Then domain login against the test's own slapd
+# (EXTERNAL over its ldapi:// socket): the running user's account logs in to
+# its client label, which has USE_DOMAIN_AUTHENTICATION and privileges.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -16,7 +18,8 @@ output="$4"
 data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
 pid=""
 desk_pid=""
-trap 'for p in $desk_pid $pid; do kill -KILL "$p" 2>/dev/null || true; done; rm -rf "$data"' EXIT
+slapd_pid=""
+trap 'for p in $desk_pid $slapd_pid $pid; do kill -KILL "$p" 2>/dev/null || true; done; rm -rf "$data"' EXIT
 out="$data/stdout.txt"
 export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
 export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
@@ -27,11 +30,13 @@ fail() {
   echo "--- windows"; window_titles
   echo "--- crossbar stdout"; cat "$out"
   echo "--- overseer stderr"; cat "$data/stderr.txt" 2>/dev/null || true
+  echo "--- slapd"; cat "$data/slapd.log" 2>/dev/null || true
   exit 1
 }
 
 port="$(free_port)"
 audio_port="$(free_port)"
+account="$(id -un)"
 mkdir -p "$data/crossbar"
 cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
 [FILE_INFORMATION]
@@ -49,6 +54,16 @@ LABEL_TYPE = DSK_DESKTOP_PANEL
 SELECTOR_NAME = "Desk One"
 LOGIN_NAME = "desk1"
 LOGIN_PASSWORD = "first"
+[domain]
+LABEL_ID = 10002
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = 1
+LABEL_TYPE = DSK_DESKTOP_PANEL
+SELECTOR_NAME = "Domain Admin"
+LOGIN_NAME = "$account"
+LOGIN_PASSWORD = "unused"
+USE_DOMAIN_AUTHENTICATION = ON
+OVERSEER_PRIVILEGES = STANDARD_PRIVILEGES
 [EOF]
 CONFIG
 start_crossbar
@@ -73,4 +88,24 @@ desk_pid=""
 [ "$code" = 0 ] || fail "overseer ended with $code"
 grep -rq 'masterpw' "$ORUN_SYSTEM_DIR" && fail "the password reached the machine-wide root"
 grep -rq 'masterpw' "$ORUN_USER_DIR" || fail "the password is not in the per-user root"
+
+# Domain login: the profile kept from the first run, now with domain authentication.
+start_slapd
+registry="$(grep -rlF '"ServerIPAddress"="127.0.0.1"' "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR" | head -1)"
+[ -n "$registry" ] || fail "no registry file holds the server's address"
+sed -i 's/^"ServerIPAddress"="127.0.0.1"$/&\n"UseDomainAuthentication"=dword:00000001/' "$registry"
+"$overseer" 2>"$data/stderr.txt" &
+desk_pid=$!
+press_login "Orun Overseer Login"
+await_crossbar "[$account]: Administrator login" 1 || fail "crossbar did not log the domain login of $account"
+main="$(window "^Orun Overseer\$")" || fail "no main window after the domain login"
+focus "$main"
+xdotool key Escape
+await_crossbar "[$account]: Administrator logout" 1 || fail "crossbar did not log the domain logout"
+set +e
+wait "$desk_pid"
+code=$?
+set -e
+desk_pid=""
+[ "$code" = 0 ] || fail "overseer ended with $code after the domain login"
 echo "PASS"

@@ -251,7 +251,8 @@ TEST_F(ConsoleSessionAgainstCrossbar, RestartSystemAfterYesRestartsCrossbarAndTh
   // accepted login once crossbar is back (its timers fired on their periods).
   (void)console.settings.SetAutomaticLogin(true);
   test::CFakeLoginView loginView;
-  CConsoleLoginLogic login(loginView, console.session, console.settings, false);
+  test::CFakeDomainLogin noDomain;
+  CConsoleLoginLogic login(loginView, console.session, console.settings, noDomain, false);
   bool first = false;
   login.Open(first);
   EXPECT_EQ(loginView.name, "admin");
