@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "client/UpdateInstallerArguments.h"
+#include "common/log/DebugLog.h"
 #include "overseer/CConsoleSession.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/CConsoleStore.h"
 #include "overseer/ConsoleIdentity.h"
 #include "overseer/wx/CWxConsoleLoginDialog.h"
 #include "overseer/wx/CWxConsoleMainDialog.h"
+#include "platform/File.h"
 
 namespace orun {
 namespace {
@@ -46,6 +48,12 @@ bool COverseerApp::OnInit() {
     std::fprintf(stderr, "Overseer: %s\n", error.c_str());
     return false;
   }
+  // The debug log file for the whole run, in the program's data folder.
+  if (m_commandLine.debugLog) {
+    const std::string folder = ClientDataFolder("overseer");
+    if (!CreateFolders(folder) || OpenDebugLog(folder) != 0)
+      std::fprintf(stderr, "Overseer: the debug log cannot be opened in %s\n", folder.c_str());
+  }
   m_store = std::make_unique<CConsoleStore>();
   m_session = std::make_unique<CConsoleSession>(*m_store, *m_settings,
                                                 ConsoleProgramIdentity(RelaunchCommandLine(m_commandLine)));
@@ -72,6 +80,7 @@ int COverseerApp::OnExit() {
   m_session.reset();  // logs out and waits for the link's thread
   m_store.reset();
   m_settings.reset();
+  if (m_commandLine.debugLog) CloseDebugLog();
   return wxApp::OnExit();
 }
 

@@ -6,6 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/ClientTexts.h"
+#include "client/WindowPlacement.h"
 #include "client/wx/CWxUpdateDialog.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/wx/CWxConsoleConnectionDialog.h"
@@ -19,7 +21,8 @@ wxString Wx(std::string_view text) { return wxString::FromUTF8(text.data(), text
 
 CWxConsoleLoginDialog::CWxConsoleLoginDialog(IConsoleLoginSession& session, CConsoleSettings& settings,
                                              bool loginGiven, bool serverGiven)
-    : wxDialog(nullptr, wxID_ANY, "Orun Overseer Login"),
+    : wxDialog(nullptr, wxID_ANY,
+               wxString::FromUTF8(WindowTitle(kProductShortName, "Overseer Login", CConsoleSettings::GetProfileName()))),
       m_settings(settings),
       m_serverGiven(serverGiven),
       m_domainLogin(*this),

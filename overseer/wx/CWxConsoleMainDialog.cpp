@@ -5,6 +5,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "client/ClientTexts.h"
+#include "client/WindowPlacement.h"
+#include "client/wx/CAboutDlg.h"
+#include "common/base/CSoftwareVersion.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/ConsoleStatusPanel.h"
 
@@ -26,7 +30,8 @@ constexpr int kUpTime = 1000, kProcessor = 1008, kFailover = 1009, kConnections 
 
 CWxConsoleMainDialog::CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store,
                                            CConsoleSettings& settings, bool withTrunking, bool debugMode)
-    : wxDialog(nullptr, wxID_ANY, "Orun Overseer"),
+    : wxDialog(nullptr, wxID_ANY,
+               wxString::FromUTF8(WindowTitle(kProductShortName, "Overseer", CConsoleSettings::GetProfileName()))),
       m_settings(settings),
       m_logic(*this, session, store),
       m_connectionTimer(this, CConsoleMainLogic::kConnectionTimer),
@@ -74,6 +79,13 @@ CWxConsoleMainDialog::CWxConsoleMainDialog(IConsoleMainSession& session, const C
   auto* end = new wxBoxSizer(wxHORIZONTAL);
   AddButton(*end, L::kLogout, "Logout")->SetDefault();
   AddButton(*end, L::kExit, "Exit");
+  // GTK has no window menu to carry it: a button of its own.
+  auto* about = new wxButton(this, wxID_ABOUT, "About Overseer...");
+  about->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    CAboutDlg dialog(this, MakeAboutBoxTexts("Overseer", CSoftwareVersion(true).Format()), wxNullBitmap);
+    dialog.ShowModal();
+  });
+  end->Add(about, 0, wxALL, 2);
   left->Add(end, 0, wxALL, 4);
   auto* top = new wxBoxSizer(wxHORIZONTAL);
   top->Add(left, 1, wxEXPAND);

@@ -4,7 +4,7 @@
 # and the login on its command line, LOGIN logs the master administrator in
 # (crossbar logs it), the main window shows the live status (a screenshot is
 # kept in system-output), and Escape ("Exit") logs out (crossbar logs it) and
-# ends overseer with 0. The profile then holds the login, the password only
+# ends overseer with 0; "/DebugLog" left its debug log file. The profile then holds the login, the password only
 # in the per-user root. Then domain login against the test's own slapd
 # (EXTERNAL over its ldapi:// socket): the running user's account logs in to
 # its client label, which has USE_DOMAIN_AUTHENTICATION and privileges.
@@ -68,7 +68,8 @@ OVERSEER_PRIVILEGES = STANDARD_PRIVILEGES
 CONFIG
 start_crossbar
 
-"$overseer" /ip_address 127.0.0.1 /ip_port "$port" /login_name admin /login_password masterpw 2>"$data/stderr.txt" &
+"$overseer" /ip_address 127.0.0.1 /ip_port "$port" /login_name admin /login_password masterpw /DebugLog \
+  2>"$data/stderr.txt" &
 desk_pid=$!
 press_login "Orun Overseer Login"
 await_crossbar "[admin]: Administrator login" 1 || fail "crossbar did not log the administrator's login"
@@ -86,6 +87,7 @@ code=$?
 set -e
 desk_pid=""
 [ "$code" = 0 ] || fail "overseer ended with $code"
+ls "$XDG_DATA_HOME"/orun/overseer/Debug_Log_*.txt >/dev/null 2>&1 || fail "no debug log file after /DebugLog"
 grep -rq 'masterpw' "$ORUN_SYSTEM_DIR" && fail "the password reached the machine-wide root"
 grep -rq 'masterpw' "$ORUN_USER_DIR" || fail "the password is not in the per-user root"
 
