@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "client/ILinkSettings.h"
+#include "client/ServerConnectStep.h"
 #include "platform/registry/CProfileKeys.h"
 
 namespace orun {

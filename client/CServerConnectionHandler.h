@@ -36,12 +36,12 @@ class CServerConnectionHandler : public TLoginSubHandler, public CServerConnecti
         CServerConnectionUpdateSubHandler(std::move(identity)) {}
 
   // Starts a connection thread on the connected socket (buffers of 100,000
-  // bytes; the thread deletes itself when the link ends) and returns once
+  // bytes unless given; the thread deletes itself when the link ends) and returns once
   // the link has started. False (traced) when the thread cannot start: the
   // caller reports it instead of waiting.
-  bool Start(CIpSocket& connectedSocket) {
+  bool Start(CIpSocket& connectedSocket, int bufferBytes = kLinkBufferBytes) {
     const unsigned before = LinkStarts();
-    auto thread = std::make_unique<CConnectionThread>(connectedSocket, *this, kLinkBufferBytes);
+    auto thread = std::make_unique<CConnectionThread>(connectedSocket, *this, bufferBytes);
     thread->SetAutoDelete();
     if (!thread->Start()) {
       TraceError(TraceCode(kTraceConnectionHandler),

@@ -75,6 +75,7 @@ void CServerConnectionUpdateSubHandler::WaitForLinkStart(unsigned before) {
 void CServerConnectionUpdateSubHandler::SetCheckDone() {
   m_checkDone.store(true, std::memory_order_release);
   WakeWaiters();
+  if (m_checkDoneNotice) m_checkDoneNotice();
 }
 
 bool CServerConnectionUpdateSubHandler::WaitForUpdateCheck(int timeoutMs) {

@@ -28,8 +28,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/ClientProgramIdentity.h"
@@ -67,6 +69,10 @@ class CServerConnectionUpdateSubHandler : public virtual CConnectionHandler, pub
   // (and the offer, when there is one) is known, at most timeoutMs (< 0:
   // no bound). Returns the update-available flag.
   bool WaitForUpdateCheck(int timeoutMs = -1);
+  // Before the link starts: called on the connection thread each time the
+  // check is done, for an owner that waits on events rather than on
+  // WaitForUpdateCheck.
+  void SetCheckDoneNotice(std::function<void()> notice) { m_checkDoneNotice = std::move(notice); }
   bool IsCompatible() const { return m_compatible.load(std::memory_order_acquire); }
   bool IsUpdateAvailable() const { return m_updateAvailable.load(std::memory_order_acquire); }
   bool IsCheckDone() const { return m_checkDone.load(std::memory_order_acquire); }
@@ -126,6 +132,7 @@ class CServerConnectionUpdateSubHandler : public virtual CConnectionHandler, pub
   void WakeWaiters();
 
   const ClientProgramIdentity m_identity;
+  std::function<void()> m_checkDoneNotice;  // set before the link starts
 
   // Written by the connection thread, read by the user-interface thread.
   std::atomic<bool> m_downloadFinished{false};

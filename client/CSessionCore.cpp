@@ -5,24 +5,16 @@
 #include "client/ILinkSettings.h"
 #include "client/IServerLink.h"
 #include "client/ISessionNotifications.h"
+#include "client/ServerConnectStep.h"
 #include "common/log/Trace.h"
-#include "common/net/HostName.h"
-#include "common/net/IpAddressText.h"
 #include "common/net/MessageSend.h"
-#include "common/net/NetworkCards.h"
 
 namespace orun {
 namespace {
 
 constexpr std::uint32_t kCode = TraceCode(kTraceConnectionHandler);
-constexpr std::size_t kMaxAddressTextChars = 19;
 constexpr const char* kNotCompatibleText = "Software version is not compatible with Server!";
 constexpr const char* kUnableToConnectText = "Unable to connect to Crossbar!";
-
-std::string Cut(std::string text, std::size_t chars) {
-  if (text.size() > chars) text.resize(chars);
-  return text;
-}
 
 }  // namespace
 
@@ -124,43 +116,18 @@ bool CSessionCore::ConnectAndStart(const std::string& name, const std::string& p
 
 bool CSessionCore::Connect(std::string& localText, std::string& serverText) {
   SetErrorText({});
-  const std::string server = Cut(m_settings.GetServerIPAddress(), kMaxAddressChars);
-  std::string local = Cut(m_settings.GetClientIPAddress(), kMaxAddressChars);
-  if (!IsLocalIpAddress(local)) {
-    if (!GetLocalIpAddress(&local)) {
-      (void)m_settings.SetClientIPAddress("");
-      SetErrorText("Local IP address invalid!");
-      return false;
-    }
-    (void)m_settings.SetClientIPAddress(local);
-  }
-  std::string resolved;
-  if (ResolveHostName(server, &resolved) != 0) {
-    SetErrorText("Crossbar Host Name could not be resolved!");
+  const ServerConnectOutcome outcome = ConnectToServerStep(
+      m_settings, [this](std::uint32_t local, std::uint32_t server, std::uint16_t port, int timeoutMs) {
+        return m_link.Connect(local, server, port, timeoutMs);
+      });
+  if (!outcome.connected) {
+    SetErrorText(outcome.error);
     return false;
   }
-  if (ConnectToServer(local, resolved, static_cast<std::uint16_t>(m_settings.GetDataIpPort()))) {
-    m_connectedToPrimary.store(true, std::memory_order_release);
-  } else {
-    const std::string secondary = Cut(m_settings.GetSecondaryServerIpAddress(), kMaxAddressChars);
-    std::string secondaryResolved;
-    if (secondary.empty() || ResolveHostName(secondary, &secondaryResolved) != 0 ||
-        !ConnectToServer(local, secondaryResolved, static_cast<std::uint16_t>(m_settings.GetSecondaryServerIpPort()))) {
-      SetErrorText(kUnableToConnectText);
-      return false;
-    }
-    resolved = secondaryResolved;
-    m_connectedToPrimary.store(false, std::memory_order_release);
-  }
-  localText = Cut(local, kMaxAddressTextChars);
-  serverText = Cut(resolved, kMaxAddressTextChars);
+  m_connectedToPrimary.store(outcome.primary, std::memory_order_release);
+  localText = outcome.localText;
+  serverText = outcome.serverText;
   return true;
-}
-
-bool CSessionCore::ConnectToServer(const std::string& local, const std::string& server, std::uint16_t port) {
-  const std::uint32_t serverHost = Ipv4HostFromText(server);
-  if (serverHost == 0 || serverHost == kInvalidIpv4 || port == 0) return false;
-  return m_link.Connect(Ipv4HostFromText(local), serverHost, port, kConnectTimeoutMs) == 0;
 }
 
 void CSessionCore::SetFailed(const std::string& errorText) {

@@ -85,9 +85,7 @@ class CSessionCore : public virtual ILinkSession {
  public:
   static constexpr std::uint16_t kQueueEntries = 50;
   static constexpr std::uint32_t kRetryMs = 5000;
-  static constexpr int kConnectTimeoutMs = 2000;
   static constexpr int kReconnectRetries = 2;
-  static constexpr std::size_t kMaxAddressChars = 50;
   // The window command that asks for an audio restart with the new settings.
   static constexpr int kAudioSettingsCommand = 33007;
 
@@ -186,7 +184,6 @@ class CSessionCore : public virtual ILinkSession {
   LoginProgress FailLogin();
   LoginProgress AfterUpdateCheck();
   LoginProgress Progress(LoginProgress progress) { return m_progress = progress; }
-  bool ConnectToServer(const std::string& local, const std::string& server, std::uint16_t port);
 
   IServerLink& m_link;
   ILinkSettings& m_settings;

@@ -12,23 +12,19 @@
 #include <string>
 #include <string_view>
 
+#include "client/ServerConnectStep.h"
+
 namespace orun {
 
-class ILinkSettings {
+// What the connect step reads (IServerAddressSettings), and what a link's
+// messages rewrite.
+class ILinkSettings : public IServerAddressSettings {
  public:
-  virtual ~ILinkSettings() = default;
-
-  virtual std::string GetServerIPAddress() = 0;
   virtual std::uint32_t GetServerIPAddressValue() = 0;
   virtual bool SetServerIPAddressValue(std::uint32_t address) = 0;
-  virtual std::uint32_t GetDataIpPort() = 0;
   virtual bool SetDataIpPort(std::uint32_t port) = 0;
-  virtual std::string GetSecondaryServerIpAddress() = 0;
   virtual bool SetSecondaryServerIpAddressValue(std::uint32_t address) = 0;
-  virtual std::uint32_t GetSecondaryServerIpPort() = 0;
   virtual bool SetSecondaryServerIpPort(std::uint32_t port) = 0;
-  virtual std::string GetClientIPAddress() = 0;
-  virtual bool SetClientIPAddress(std::string_view address) = 0;
 };
 
 }  // namespace orun

@@ -23,7 +23,7 @@
 #include "client/CProfileSettings.h"
 #include "deskset/COnScreenKeyboard.h"
 #include "deskset/IConfigurationDialogRunner.h"
-#include "deskset/IDomainLogin.h"
+#include "client/IDomainLogin.h"
 #include "deskset/ILoginDialogSession.h"
 #include "deskset/ILoginDialogView.h"
 #include "platform/power/IPowerControl.h"

@@ -9,7 +9,7 @@
 
 #include "client/CProfileSettings.h"
 #include "deskset/IConfigurationDialogRunner.h"
-#include "deskset/IDomainLogin.h"
+#include "client/IDomainLogin.h"
 #include "deskset/ILoginDialogSession.h"
 #include "deskset/ILoginDialogView.h"
 

@@ -15,7 +15,7 @@
 
 #include "deskset/CLoginDialogLogic.h"
 #include "deskset/COnScreenKeyboard.h"
-#include "deskset/wx/CWxDomainLogin.h"
+#include "client/wx/CWxDomainLogin.h"
 
 class wxButton;
 class wxCheckBox;

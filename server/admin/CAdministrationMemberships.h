@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "server/config/CPartyLineEditor.h"
-#include "server/link/CPacedQueue.h"
+#include "common/net/CPacedQueue.h"
 
 namespace orun {
 

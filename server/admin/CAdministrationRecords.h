@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "common/net/AdministrationMessages.h"
-#include "server/link/CPacedQueue.h"
+#include "common/net/CPacedQueue.h"
 
 namespace orun {
 

@@ -17,7 +17,7 @@
 
 #include "server/admin/CAdministrationLogReader.h"
 #include "server/admin/CAdministrationMemberships.h"
-#include "server/link/CPacedQueue.h"
+#include "common/net/CPacedQueue.h"
 
 namespace orun {
 

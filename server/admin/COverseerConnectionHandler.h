@@ -31,7 +31,7 @@
 #include "server/admin/CAdministrationRequests.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/link/CHeldRefusal.h"
-#include "server/link/CPacedQueue.h"
+#include "common/net/CPacedQueue.h"
 
 namespace orun {
 

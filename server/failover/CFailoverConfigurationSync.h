@@ -21,7 +21,7 @@
 #include <mutex>
 
 #include "server/failover/IFailoverSync.h"
-#include "server/link/CPacedQueue.h"
+#include "common/net/CPacedQueue.h"
 
 namespace orun {
 

@@ -12,7 +12,7 @@
 // Threads: the link's connection thread, holding the store's read lock.
 #include <cstdint>
 
-#include "server/link/CPacedQueue.h"
+#include "common/net/CPacedQueue.h"
 
 namespace orun {
 

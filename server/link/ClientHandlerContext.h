@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/base/CSoftwareVersion.h"
-#include "server/link/CPacedQueue.h"
+#include "common/net/CPacedQueue.h"
 #include "server/link/ClientHandlerServices.h"
 #include "server/session/SessionEnvironment.h"
 

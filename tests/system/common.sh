@@ -194,3 +194,22 @@ LOGIN_PASSWORD = "b"
 SELECTOR_TALK = alice
 LABELS
 }
+
+# The test's own directory server for domain logins: slapd on an ldapi://
+# socket in $data, SASL EXTERNAL (the peer credentials of the socket), named
+# by $LDAPCONF; $slapd_pid is its process. Needs fail() and $data.
+start_slapd() {
+  local socket="$data/ldapi" uri
+  printf 'pidfile %s/slapd.pid\nargsfile %s/slapd.args\n' "$data" "$data" >"$data/slapd.conf"
+  uri="ldapi://${socket//\//%2F}"
+  /usr/sbin/slapd -f "$data/slapd.conf" -h "$uri" -d 0 >"$data/slapd.log" 2>&1 &
+  slapd_pid=$!
+  for _ in $(seq 1 200); do
+    [ -S "$socket" ] && break
+    kill -0 "$slapd_pid" 2>/dev/null || fail "slapd ended at its start"
+    sleep 0.1
+  done
+  [ -S "$socket" ] || fail "slapd's socket did not appear within 20 s"
+  printf 'URI %s\nSASL_MECH EXTERNAL\n' "$uri" >"$data/ldap.conf"
+  export LDAPCONF="$data/ldap.conf"
+}

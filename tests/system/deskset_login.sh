@@ -112,19 +112,7 @@ stop_deskset
 await_crossbar "[Alice]: Orun Client logout" 2 || fail "crossbar did not log the second logout"
 
 # Domain login against the test's own directory server.
-socket="$data/ldapi"
-printf 'pidfile %s/slapd.pid\nargsfile %s/slapd.args\n' "$data" "$data" >"$data/slapd.conf"
-uri="ldapi://${socket//\//%2F}"
-/usr/sbin/slapd -f "$data/slapd.conf" -h "$uri" -d 0 >"$data/slapd.log" 2>&1 &
-slapd_pid=$!
-for _ in $(seq 1 200); do
-  [ -S "$socket" ] && break
-  kill -0 "$slapd_pid" 2>/dev/null || fail "slapd ended at its start"
-  sleep 0.1
-done
-[ -S "$socket" ] || fail "slapd's socket did not appear within 20 s"
-printf 'URI %s\nSASL_MECH EXTERNAL\n' "$uri" >"$data/ldap.conf"
-export LDAPCONF="$data/ldap.conf"
+start_slapd
 # The Office profile, now with domain authentication.
 registry="$(grep -rlF '"ServerIPAddress"="127.0.0.1"' "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR" | head -1)"
 [ -n "$registry" ] || fail "no registry file holds the configured address"

@@ -1,5 +1,7 @@
 #include "tools/admin/AdminOptions.h"
 
+#include <fstream>
+#include <iterator>
 
 #include "common/base/CSoftwareVersion.h"
 #include "common/net/ApplicationIds.h"
@@ -120,8 +122,9 @@ bool ParseAdminOptions(const std::vector<std::string>& arguments, AdminOptions& 
   (void)ParseAdminVersion("4.3.3.1", options.packedVersion);
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& key = arguments[i];
-    if (key == "--domain" || key == "--no-login" || key == "--print-burst") {
+    if (key == "--domain" || key == "--no-login" || key == "--print-burst" || key == "--console") {
       if (key == "--domain") options.domain = true;
+      if (key == "--console") options.console = true;
       if (key == "--no-login") options.login = false;
       if (key == "--print-burst") options.printBurst = true;
       continue;
@@ -209,6 +212,29 @@ bool ParseAdminOptions(const std::vector<std::string>& arguments, AdminOptions& 
   }
   if (options.domain && options.panel) {
     error = "--domain is for administration logins";
+    return false;
+  }
+  if (options.console && (options.panel || options.applicationId != kApplicationIdOverseer ||
+                          options.loginBytes != kAdminLoginBytes || options.attempts != 1 || !options.login ||
+                          options.printBurst || options.saveBurstId != 0 || options.waitForCount != 0)) {
+    error = "--console takes only --name, --password, --domain, --host, --port, --version, --send, --listen-ms "
+            "and --timeout-ms";
+    return false;
+  }
+  return true;
+}
+
+bool LoadAdminSendPayload(const AdminSend& send, std::vector<std::uint8_t>& payload, std::string& error) {
+  payload = send.payload;
+  if (send.file.empty()) return true;
+  std::ifstream file(send.file, std::ios::binary);
+  if (!file) {
+    error = "cannot read " + send.file;
+    return false;
+  }
+  payload.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (payload.size() > kMaxHexPayloadBytes) {
+    error = send.file + " is larger than " + std::to_string(kMaxHexPayloadBytes) + " bytes";
     return false;
   }
   return true;

@@ -24,6 +24,11 @@
 //                       ID have arrived (a time-out is an error)
 //   --listen-ms N       then print what arrives for N ms (0..600000)
 //   --timeout-ms N      bound of every wait (100..600000; default 10000)
+//   --console           run the console's own session (the one Overseer
+//                       runs) headless instead of the raw link: login,
+//                       store, status; with --name, --password, --domain,
+//                       --host, --port, --version, --send, --listen-ms and
+//                       --timeout-ms only
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,12 +62,18 @@ struct AdminOptions {
   int waitForCount = 0;  // 0: no --wait-for
   int listenMs = 0;
   int timeoutMs = 10000;
+  bool console = false;
 };
 
 // "ID[:P]=HEX" or "ID[:P]@FILE"; false with a reason in error.
 [[nodiscard]] bool ParseAdminSend(const std::string& text, AdminSend& send, std::string& error);
 // "A.B.C.D" (each 0..65535) packed for the handshake as a Windows x86 build.
 [[nodiscard]] bool ParseAdminVersion(const std::string& text, std::uint32_t& packed);
+
+// The payload of a --send: its hex bytes, or its file's contents (at most
+// 1 MiB); false with a reason in error.
+[[nodiscard]] bool LoadAdminSendPayload(const AdminSend& send, std::vector<std::uint8_t>& payload,
+                                        std::string& error);
 
 // False with a one-line reason in error for anything it cannot use.
 [[nodiscard]] bool ParseAdminOptions(const std::vector<std::string>& arguments, AdminOptions& options,

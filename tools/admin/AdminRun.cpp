@@ -13,6 +13,7 @@
 #include "common/records/DomainLoginKey.h"
 #include "common/records/RecordFields.h"
 #include "platform/Clock.h"
+#include "tools/admin/AdminConsoleRun.h"
 #include "tools/admin/AdminMessageText.h"
 #include "tools/station/CStationRawLink.h"
 #include "tools/station/StationIdentity.h"
@@ -22,7 +23,6 @@ namespace orun {
 namespace {
 
 constexpr int kClosedLinkWaitMs = 2000;
-constexpr std::size_t kMaxPayloadFileBytes = 1 << 20;
 
 class CAdminSteps {
  public:
@@ -181,14 +181,9 @@ class CAdminSteps {
 
   AdminResult SendAll() {
     for (const AdminSend& send : m_options.sends) {
-      std::vector<std::uint8_t> payload = send.payload;
-      if (!send.file.empty()) {
-        std::ifstream file(send.file, std::ios::binary);
-        if (!file) return Fail(AdminResult::UsageError, "cannot read %s", send.file.c_str());
-        payload.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (payload.size() > kMaxPayloadFileBytes)
-          return Fail(AdminResult::UsageError, "%s is larger than %zu bytes", send.file.c_str(), kMaxPayloadFileBytes);
-      }
+      std::vector<std::uint8_t> payload;
+      std::string error;
+      if (!LoadAdminSendPayload(send, payload, error)) return Fail(AdminResult::UsageError, "%s", error.c_str());
       if (!m_link.client.SendUnchecked(send.id, send.parameter, payload.data(),
                                        static_cast<std::uint32_t>(payload.size())))
         return Fail(AdminResult::LinkFailed, "cannot queue message %u", static_cast<unsigned>(send.id));
@@ -240,6 +235,7 @@ class CAdminSteps {
 }  // namespace
 
 AdminResult RunAdmin(const AdminOptions& options, std::FILE* out, std::FILE* err) {
+  if (options.console) return RunAdminConsole(options, out, err);
   return CAdminSteps(options, out, err).Run();
 }
 

@@ -19,6 +19,7 @@
 #include "common/records/RecordFields.h"
 #include "overseer/CConsoleStore.h"
 #include "overseer/ConsoleStoreMessages.h"
+#include "overseer/tests/crossbar/CrossbarUnderTest.h"
 #include "platform/File.h"
 #include "tests/support/DaemonProcess.h"
 #include "tests/support/FreePort.h"
@@ -31,6 +32,7 @@ namespace orun {
 namespace {
 
 constexpr int kWaitMs = 20000;
+using test::CCrossbar;
 
 std::string Client(int id, int index, const char* type, const char* name, const char* login, const char* password) {
   return "[" + std::string(login) + "]\nLABEL_ID = " + std::to_string(id) + "\nLABEL_CATEGORY = ORUN_CLIENT\n" +
@@ -54,29 +56,6 @@ const std::string kFullSystem =
     "[_d.1.c.3_]\nLABEL_ID = 10030\nSYSTEM_TYPE = DELEC\nSYSTEM_INDEX = 1\nLABEL_CATEGORY = DELEC_CHANNEL_3\n"
     "LABEL_INDEX = 12\nEXTERNAL_NAME_LONG = \"Key 12\"\n";
 const std::string kSmallSystem = Client(10001, 0, "DSK_DESKTOP_PANEL", "Bee", "bee", "b");
-
-// One Crossbar with its own folders and ports, stopped with the test.
-struct CCrossbar {
-  CCrossbar(const test::CTempFolder& folder, const std::string& name, const std::string& labels) {
-    const char* program = std::getenv("ORUN_CROSSBAR");
-    if (program == nullptr) throw std::runtime_error("ORUN_CROSSBAR names no crossbar program");
-    port = test::FreeTcpPort();
-    const std::string data = folder / name;
-    const std::string config = "[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\n"
-                               "IP_PORT_FOR_PRIMARY_SERVER_DATA = " + std::to_string(port) + "\n"
-                               "IP_PORT_FOR_PRIMARY_SERVER_AUDIO = " + std::to_string(test::FreeUdpPort()) + "\n"
-                               "SYSTEM_ADMINISTRATOR_LOGIN_NAME = \"admin\"\n"
-                               "SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = \"masterpw\"\n" + labels + "[EOF]\n";
-    if (!CreateFolders(data) || !WriteFileAtomic(data + "/SystemConfiguration.txt", config))
-      throw std::runtime_error("cannot write " + data);
-    process.Start({program},
-                  {{"ORUN_HEADLESS", "1"}, {"ORUN_DATA_DIR", data}, {"ORUN_SYSTEM_DIR", data + "-system"},
-                   {"ORUN_USER_DIR", data + "-user"}},
-                  data + ".log");
-  }
-  std::uint16_t port = 0;
-  test::CDaemonProcess process;
-};
 
 // A link of orun-admin's kind: as the master administrator, or as a panel.
 class CTestLink {

@@ -10,7 +10,7 @@
 #include "common/net/MessageCatalogue.h"
 #include "server/link/CClientConnectionHandler.h"
 #include "server/session/CClientSession.h"
-#include "server/link/CPacedQueue.h"
+#include "common/net/CPacedQueue.h"
 #include "server/session/ControlMutexes.h"
 #include "server/link/tests/HandlerOnThisThread.h"
 #include "tests/support/TraceCapture.h"

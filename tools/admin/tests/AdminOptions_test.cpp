@@ -91,6 +91,9 @@ TEST(AdminOptions, RefusesWhatItCannotUse) {
       {"--port", "1", "--listen-ms", "-1"},
       {"--port", "1", "--timeout-ms", "99"},
       {"--port", "1", "--app", "panel", "--domain"},
+      {"--port", "1", "--console", "--app", "panel"},
+      {"--port", "1", "--console", "--print-burst"},
+      {"--port", "1", "--console", "--wait-for", "6005"},
       {"--port", "1", "--unknown"},
   };
   for (const auto& arguments : cases) {

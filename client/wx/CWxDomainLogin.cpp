@@ -1,4 +1,4 @@
-#include "deskset/wx/CWxDomainLogin.h"
+#include "client/wx/CWxDomainLogin.h"
 
 #include "platform/ldap/DomainLogin.h"
 

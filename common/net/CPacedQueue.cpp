@@ -1,4 +1,4 @@
-#include "server/link/CPacedQueue.h"
+#include "common/net/CPacedQueue.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Domain login for the login dialog: proves the user's own account to the
+// Domain login for a login window: proves the user's own account to the
 // directory and gives the account name to log in with. The proof takes a
 // network round trip, so it runs off the user-interface thread and reports
 // back later.

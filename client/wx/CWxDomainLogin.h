@@ -1,5 +1,5 @@
 #pragma once
-// The login dialog's domain login: the directory bind runs on a worker
+// A login window's domain login: the directory bind runs on a worker
 // thread (it may wait for the network up to its time-out) and its outcome
 // comes back to the dialog's thread through CallAfter.
 //
@@ -11,7 +11,7 @@
 
 #include <thread>
 
-#include "deskset/IDomainLogin.h"
+#include "client/IDomainLogin.h"
 
 namespace orun {
 

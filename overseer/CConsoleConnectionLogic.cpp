@@ -1,0 +1,79 @@
+#include "overseer/CConsoleConnectionLogic.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "common/net/HostName.h"
+#include "common/net/NetworkCards.h"
+#include "overseer/CConsoleSettings.h"
+
+namespace orun {
+namespace {
+
+constexpr const char* kCaption = "Overseer Configuration";
+constexpr std::size_t kMaxPortChars = 10;
+constexpr std::size_t kMaxServerChars = 51;
+
+// Decimal, octal (leading 0) or hexadecimal (0x); 0 for anything unusable.
+std::uint32_t ParsePort(const std::string& text) {
+  if (text.empty() || text.size() > kMaxPortChars || text[0] == '-' || text[0] == '+') return 0;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 0);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || value > 65535) return 0;
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+void CConsoleConnectionLogic::Open() {
+  QueryNetworkCardIpAddresses();
+  std::vector<std::string> addresses;
+  for (int i = 0; i < GetNetworkCardIpAddressCount(); ++i) addresses.push_back(GetNetworkCardIpAddress(i));
+  if (addresses.empty()) {
+    m_view.ShowError(kNoInterfacesText, "Pelliton Deskset ERROR");
+    m_view.DisableLocalAddresses();
+  } else {
+    const std::string chosen = m_settings.GetClientIPAddress();
+    int selected = 0;
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+      if (addresses[i] == chosen) selected = static_cast<int>(i);
+    if (addresses[static_cast<std::size_t>(selected)] != chosen) (void)m_settings.SetClientIPAddress(addresses[0]);
+    m_view.SetLocalAddresses(addresses, selected);
+  }
+  m_view.SetServerFields(m_settings.GetServerIPAddress(), std::to_string(m_settings.GetDataIpPort()),
+                         !m_serverGiven);
+  m_view.SetDomainCheck(m_settings.GetUseDomainAuthentication());
+}
+
+void CConsoleConnectionLogic::OnLocalAddressChosen(const std::string& address) {
+  (void)m_settings.SetClientIPAddress(address);
+}
+
+void CConsoleConnectionLogic::OnServerEdited(const std::string& text) {
+  if (m_serverGiven) return;
+  const std::string server = text.substr(0, kMaxServerChars);
+  (void)m_settings.SetServerIPAddress(server);
+  std::string resolved;
+  if (ResolveHostName(server, &resolved) != 0) m_view.ShowWarning(kHostNotResolvedText, "Deskset ERROR");
+}
+
+void CConsoleConnectionLogic::OnPortEdited(const std::string& text) {
+  if (m_serverGiven) return;
+  const std::uint32_t port = ParsePort(text);
+  if (port == 0) {
+    m_view.ShowWarning(kPortRefusedText, kCaption);
+    return;
+  }
+  (void)m_settings.SetDataIpPort(port);
+}
+
+void CConsoleConnectionLogic::OnDomainClicked(bool checked) { (void)m_settings.SetUseDomainAuthentication(checked); }
+
+void CConsoleConnectionLogic::OnDestroy() {
+  if (m_settings.GetClientIPAddress().empty() || m_settings.GetServerIPAddress().empty())
+    m_view.ShowWarning(kAddressNotAssignedText, "Portlink ERROR");
+}
+
+}  // namespace orun

@@ -1,0 +1,87 @@
+#include "overseer/wx/COverseerApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/UpdateInstallerArguments.h"
+#include "common/log/DebugLog.h"
+#include "overseer/CConsoleSession.h"
+#include "overseer/CConsoleSettings.h"
+#include "overseer/CConsoleStore.h"
+#include "overseer/ConsoleIdentity.h"
+#include "overseer/wx/CWxConsoleLoginDialog.h"
+#include "overseer/wx/CWxConsoleMainDialog.h"
+#include "platform/File.h"
+
+namespace orun {
+namespace {
+
+// The password a software update's relaunch hands over; taken out of the
+// environment at once, so no program started later inherits it.
+std::optional<std::string> TakeEnvironmentPassword() {
+  const std::string name(kLoginPasswordVariable);
+  const char* value = std::getenv(name.c_str());
+  if (!value) return std::nullopt;
+  std::string password = value;
+  unsetenv(name.c_str());
+  return password;
+}
+
+}  // namespace
+
+COverseerApp::COverseerApp() = default;
+COverseerApp::~COverseerApp() = default;
+
+bool COverseerApp::OnInit() {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i].utf8_str());
+  m_commandLine = ParseConsoleCommandLine(arguments, TakeEnvironmentPassword());
+  if (!CConsoleSettings::SelectProfile(m_commandLine.profile))
+    std::fprintf(stderr, "Overseer: the settings can be neither read nor written; defaults apply\n");
+  m_settings = std::make_unique<CConsoleSettings>();
+  WriteCommandLineSettings(m_commandLine, *m_settings);
+  std::string error;
+  if (!m_settings->ApplyKeySettings(error)) {
+    std::fprintf(stderr, "Overseer: %s\n", error.c_str());
+    return false;
+  }
+  // The debug log file for the whole run, in the program's data folder.
+  if (m_commandLine.debugLog) {
+    const std::string folder = ClientDataFolder("overseer");
+    if (!CreateFolders(folder) || OpenDebugLog(folder) != 0)
+      std::fprintf(stderr, "Overseer: the debug log cannot be opened in %s\n", folder.c_str());
+  }
+  m_store = std::make_unique<CConsoleStore>();
+  m_session = std::make_unique<CConsoleSession>(*m_store, *m_settings,
+                                                ConsoleProgramIdentity(RelaunchCommandLine(m_commandLine)));
+  m_session->SetWake([this] { CallAfter([this] { m_session->ProcessMessages(); }); });
+  return true;
+}
+
+int COverseerApp::OnRun() {
+  bool firstWindow = true;
+  for (;;) {
+    bool loggedIn = false;
+    {
+      CWxConsoleLoginDialog login(*m_session, *m_settings, m_commandLine.LoginGiven(), m_commandLine.ServerGiven());
+      loggedIn = login.Run(firstWindow);
+    }
+    if (!loggedIn) break;
+    CWxConsoleMainDialog main(*m_session, *m_store, *m_settings, m_session->HasTrunking(), m_commandLine.debug);
+    if (!main.Run()) break;
+  }
+  return 0;
+}
+
+int COverseerApp::OnExit() {
+  m_session.reset();  // logs out and waits for the link's thread
+  m_store.reset();
+  m_settings.reset();
+  if (m_commandLine.debugLog) CloseDebugLog();
+  return wxApp::OnExit();
+}
+
+}  // namespace orun

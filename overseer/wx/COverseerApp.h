@@ -1,0 +1,37 @@
+#pragma once
+// Overseer's application: reads the command line, selects the profile and
+// writes what the command line gives, then alternates the login window and
+// the main window until the operator quits; a lost link or "Logout" goes
+// back to the login window, which logs in again by itself when automatic
+// login is on. The connection thread's wake-ups reach the session through
+// CallAfter.
+//
+// Threads: the user-interface thread.
+#include <wx/app.h>
+
+#include <memory>
+
+#include "overseer/ConsoleCommandLine.h"
+
+namespace orun {
+
+class CConsoleSession;
+class CConsoleSettings;
+class CConsoleStore;
+
+class COverseerApp final : public wxApp {
+ public:
+  COverseerApp();
+  ~COverseerApp() override;
+  bool OnInit() override;
+  int OnRun() override;
+  int OnExit() override;
+
+ private:
+  ConsoleCommandLine m_commandLine;
+  std::unique_ptr<CConsoleSettings> m_settings;
+  std::unique_ptr<CConsoleStore> m_store;
+  std::unique_ptr<CConsoleSession> m_session;
+};
+
+}  // namespace orun

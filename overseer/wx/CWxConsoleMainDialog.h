@@ -1,0 +1,52 @@
+#pragma once
+// Overseer's main window: the status panel and one button per
+// administration function, with timers 10000 and 10001. Everything it
+// decides is CConsoleMainLogic's; windows of later work are not there yet,
+// so their buttons stay disabled.
+//
+// Threads: the user-interface thread.
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <map>
+
+#include "overseer/CConsoleMainLogic.h"
+
+class wxButton;
+class wxStaticText;
+
+namespace orun {
+
+class CConsoleSettings;
+
+class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
+ public:
+  CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store, CConsoleSettings& settings,
+                       bool withTrunking, bool debugMode);
+  ~CWxConsoleMainDialog() override;
+
+  // Runs modally: true for "Logout" (or a lost link), false for "Exit".
+  bool Run();
+
+ private:
+  void EnableButton(int id, bool enabled) override;
+  void ShowButton(int id, bool shown) override;
+  void SetButtonText(int id, std::string_view text) override;
+  void ShowStatus(const ConsoleStatusPanel& panel) override;
+  bool Confirm(std::string_view text, std::string_view caption) override;
+  bool HasWindow(int) const override { return false; }
+  void OpenWindow(int) override {}
+  void EndDialog(bool logout) override;
+
+  wxButton* AddButton(wxSizer& sizer, int id, const char* text);
+  wxStaticText* AddField(wxSizer& sizer, int id, const char* label);
+
+  CConsoleSettings& m_settings;
+  CConsoleMainLogic m_logic;
+  std::map<int, wxButton*> m_buttons;
+  std::map<int, wxStaticText*> m_fields;
+  wxTimer m_connectionTimer;
+  wxTimer m_statusTimer;
+};
+
+}  // namespace orun
