@@ -340,8 +340,10 @@ void LiveMediaRtspClient::OnBye(int index) {
 
 void LiveMediaRtspClient::ShutdownStream() {
   m_shuttingDown = true;
-  m_pair.state.store(kRtspPairStopped, std::memory_order_release);
+  tagRtspStreamPair& pair = m_pair;
   delete this;
+  // Stopped only once the client is gone: whoever sees state 4 may pull again.
+  pair.state.store(kRtspPairStopped, std::memory_order_release);
 }
 
 }  // namespace orun

@@ -1,11 +1,8 @@
 // Pulls from the test RTSP source (orun-rtsp-source on gst-rtsp-server) on
 // loopback, over UDP and tunnelled over HTTP, into the stream queues.
 #include <gtest/gtest.h>
-#include <glib.h>
 
 #include <cstdlib>
-#include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +11,7 @@
 #include "server/links/CRtspStreamPairs.h"
 #include "server/links/CStreamQueueSource.h"
 #include "server/links/LiveMediaRtspClient.h"
+#include "server/links/tests/MediaThread.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestRtspSource.h"
@@ -25,50 +23,21 @@ namespace {
 
 using TakeResult = CStreamQueueSource::TakeResult;
 
-// The media thread: a GLib context of its own, iterated by one thread.
-class CMediaThread {
- public:
-  CMediaThread() : m_context(g_main_context_new()), m_loop(g_main_loop_new(m_context, FALSE)) {
-    m_thread = std::thread([this] { g_main_loop_run(m_loop); });
-  }
-  ~CMediaThread() {
-    Run([this] { g_main_loop_quit(m_loop); });
-    m_thread.join();
-    g_main_loop_unref(m_loop);
-    g_main_context_unref(m_context);
-  }
-  GMainContext* Context() const { return m_context; }
-  // Runs step on the media thread and waits for it.
-  void Run(std::function<void()> step) {
-    std::promise<void> done;
-    struct Call {
-      std::function<void()> step;
-      std::promise<void>* done;
-    };
-    auto* call = new Call{std::move(step), &done};
-    g_main_context_invoke(m_context, [](gpointer data) -> gboolean {
-      std::unique_ptr<Call> c(static_cast<Call*>(data));
-      c->step();
-      c->done->set_value();
-      return G_SOURCE_REMOVE;
-    }, call);
-    done.get_future().wait();
-  }
-
- private:
-  GMainContext* m_context;
-  GMainLoop* m_loop;
-  std::thread m_thread;
-};
-
 class RtspPullTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    // GStreamer and GLib are not built for ThreadSanitizer: inside them it
+    // reports their own locking (the source program in this tree too). The
+    // queues' threads are checked by the unit tests under it.
+    GTEST_SKIP() << "GStreamer pulls are not run under ThreadSanitizer";
+#endif
     setenv("ORUN_RTSP_SOURCE", ORUN_RTSP_SOURCE_PROGRAM, 0);
     m_pair = m_pairs.Pair(3);
     m_pair->name = "Camera 3";
   }
   void TearDown() override {
+    if (m_pair == nullptr) return;
     m_media.Run([this] {
       if (m_pair->client != nullptr) m_pair->client->ShutdownStream();
     });
@@ -79,6 +48,12 @@ class RtspPullTest : public ::testing::Test {
     m_media.Run([&] { LiveMediaRtspClient::Create(m_media.Context(), *m_pair, url, tunnelPort); });
   }
   std::uint32_t State() const { return m_pair->state.load(); }
+  // The running pull, as the media thread sees it.
+  LiveMediaRtspClient* Client() {
+    LiveMediaRtspClient* client = nullptr;
+    m_media.Run([&] { client = m_pair->client; });
+    return client;
+  }
   // Frames of a viewer until n have come or the source ended.
   static std::vector<CStreamQueueSource::Frame> TakeFrames(CStreamQueueSource& viewer, std::size_t n,
                                                            std::vector<std::vector<std::uint8_t>>* data,
@@ -101,7 +76,7 @@ class RtspPullTest : public ::testing::Test {
 
   test::CTempFolder m_folder;
   CRtspStreamPairs m_pairs;
-  CMediaThread m_media;
+  test::CMediaThread m_media;
   tagRtspStreamPair* m_pair = nullptr;
 };
 
@@ -149,7 +124,7 @@ TEST_F(RtspPullTest, PullsH264AndPcmuInOrderOverUdpAndTunnelledOverHttp) {
 
     m_media.Run([&] { m_pair->client->ShutdownStream(); });
     EXPECT_EQ(State(), kRtspPairStopped);
-    EXPECT_EQ(m_pair->client, nullptr);
+    EXPECT_EQ(Client(), nullptr);
     EXPECT_EQ(m_pair->videoQueue->CodecName(), "H264") << "kept for later viewers";
   }
 }
@@ -211,7 +186,7 @@ TEST_F(RtspPullTest, ADescribeAnsweredNotFoundLeavesBothCodecNamesEmpty) {
   ASSERT_TRUE(test::WaitFor([&] { return State() == kRtspPairStopped; }));
   EXPECT_EQ(m_pair->videoQueue->CodecName(), "");
   EXPECT_EQ(m_pair->audioQueue->CodecName(), "");
-  EXPECT_EQ(m_pair->client, nullptr);
+  EXPECT_EQ(Client(), nullptr);
 }
 
 }  // namespace

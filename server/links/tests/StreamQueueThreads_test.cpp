@@ -12,6 +12,7 @@
 #include "server/links/CStreamQueue.h"
 #include "server/links/CStreamQueueSink.h"
 #include "server/links/CStreamQueueSource.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {
@@ -22,7 +23,7 @@ TEST(PoolBuffer, FiftyReadersReleasingAtOnceGiveTheBufferBackExactlyOnce) {
   CBufferPool pool;
   ASSERT_TRUE(pool.Create(1, 16));
   test::CTraceCapture trace;
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < test::SanitizerRounds(100, 20); ++round) {
     PoolBuffer* buffer = pool.GetNextAvailable();
     ASSERT_NE(buffer, nullptr) << "round " << round;
     for (int i = 0; i < kReaders; ++i) buffer->AddReference();
