@@ -11,7 +11,9 @@
 #include "server/links/CStreamQueueSource.h"
 #include "server/links/LiveMediaRtspClient.h"
 #include "server/links/RelayMediaFactory.h"
+#include "server/links/RelayRtspServer.h"
 #include "server/links/tests/MediaThread.h"
+#include "tests/support/RawTcpPeer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestRtspSource.h"
 #include "tests/support/TraceCapture.h"
@@ -45,15 +47,17 @@ class RtspRelayTest : public ::testing::Test {
       if (m_server != nullptr) g_object_unref(m_server);
     });
   }
-  // The RTSP server on a free port, its one mount the relay factory.
-  std::uint16_t Serve(const char* mount) {
+  // The RTSP server on a free port, its sources mounted on first use.
+  std::uint16_t Serve() {
     std::uint16_t port = 0;
     m_media.Run([&] {
-      m_server = gst_rtsp_server_new();
+      m_server = NewRelayRtspServer();
       gst_rtsp_server_set_address(m_server, "127.0.0.1");
       gst_rtsp_server_set_service(m_server, "0");
-      GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(m_server);
-      gst_rtsp_mount_points_add_factory(mounts, mount, NewRelayMediaFactory(m_pairs, m_media.Context()));
+      GstRTSPMediaFactory* factory = NewRelayMediaFactory(m_pairs, m_media.Context());
+      GstRTSPMountPoints* mounts = NewRelayMountPoints(factory);
+      g_object_unref(factory);
+      gst_rtsp_server_set_mount_points(m_server, mounts);
       g_object_unref(mounts);
       m_serverSource = gst_rtsp_server_create_source(m_server, nullptr, nullptr);
       if (m_serverSource == nullptr) return;
@@ -61,6 +65,23 @@ class RtspRelayTest : public ::testing::Test {
       port = static_cast<std::uint16_t>(gst_rtsp_server_get_bound_port(m_server));
     });
     return port;
+  }
+  // One request on a raw connection and its answer (headers and body).
+  static std::string Ask(std::uint16_t port, const std::string& request) {
+    test::CRawTcpPeer peer;
+    if (!peer.Connect(port)) return "";
+    peer.Send(request.data(), request.size());
+    std::string answer;
+    test::WaitFor([&] {
+      const auto bytes = peer.ReceiveFor(50);
+      answer.append(bytes.begin(), bytes.end());
+      const std::size_t end = answer.find("\r\n\r\n");
+      if (end == std::string::npos) return false;
+      const std::size_t lengthAt = answer.find("Content-Length: ");
+      if (lengthAt == std::string::npos || lengthAt > end) return true;
+      return answer.size() >= end + 4 + std::stoul(answer.substr(lengthAt + 16));
+    });
+    return answer;
   }
   void Pull(int index, const std::string& url) {
     tagRtspStreamPair* pair = m_pairs.Pair(index);
@@ -86,8 +107,23 @@ TEST_F(RtspRelayTest, AViewerOfTheServerGetsTheSourcesFramesThroughItsQueues) {
     Pull(3, "rtsp://127.0.0.1:" + std::to_string(source.rtspPort) + "/_client.3_");
     ASSERT_TRUE(test::WaitFor([&] { return pulled->state.load() == kRtspPairPlaying; }));
   }
-  const std::uint16_t port = Serve("/_client.12_");
+  const std::uint16_t port = Serve();
   ASSERT_NE(port, 0);
+  const std::string base = "rtsp://127.0.0.1:" + std::to_string(port) + "/";
+  const std::string described =
+      Ask(port, "DESCRIBE " + base + "_client.12_?_client.3_ RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\n\r\n");
+  EXPECT_EQ(described.rfind("RTSP/1.0 200 OK\r\n", 0), 0u) << described;
+  for (const std::string line : {"s=Session streamed by \"Orun Lumicast\"\r\n", "i=Pelliton\r\n",
+                                 "a=x-qt-text-nam:Session streamed by \"Orun Lumicast\"\r\n",
+                                 "a=x-qt-text-inf:Pelliton\r\n", "m=video ", "m=audio ", "PCMU/8000"}) {
+    EXPECT_NE(described.find(line), std::string::npos) << line << described;
+  }
+  EXPECT_NE(described.find("sprop-parameter-sets=" + pulled->videoQueue->Sprop().substr(0, 8)), std::string::npos)
+      << described;
+  for (const std::string refused : {"foo", "a/client_3", "client_250", "_client.1000_?_client.3_"}) {
+    const std::string answer = Ask(port, "DESCRIBE " + base + refused + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+    EXPECT_EQ(answer.rfind("RTSP/1.0 404", 0), 0u) << refused << ": " << answer;
+  }
   test::CTraceCapture trace;
   tagRtspStreamPair* viewer = m_pairs.Pair(5);
   CStreamQueueSource video(*viewer->videoQueue, "video");
