@@ -26,12 +26,7 @@ using TakeResult = CStreamQueueSource::TakeResult;
 class RtspPullTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    // GStreamer and GLib are not built for ThreadSanitizer: inside them it
-    // reports their own locking (the source program in this tree too). The
-    // queues' threads are checked by the unit tests under it.
-    GTEST_SKIP() << "GStreamer pulls are not run under ThreadSanitizer";
-#endif
+    ORUN_SKIP_GSTREAMER_UNDER_TSAN();
     setenv("ORUN_RTSP_SOURCE", ORUN_RTSP_SOURCE_PROGRAM, 0);
     m_pair = m_pairs.Pair(3);
     m_pair->name = "Camera 3";

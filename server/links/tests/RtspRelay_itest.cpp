@@ -27,9 +27,7 @@ using TakeResult = CStreamQueueSource::TakeResult;
 class RtspRelayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "GStreamer pulls are not run under ThreadSanitizer";
-#endif
+    ORUN_SKIP_GSTREAMER_UNDER_TSAN();
     setenv("ORUN_RTSP_SOURCE", ORUN_RTSP_SOURCE_PROGRAM, 0);
     gst_init(nullptr, nullptr);
     m_ready = true;

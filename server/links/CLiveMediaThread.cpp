@@ -1,0 +1,86 @@
+#include "server/links/CLiveMediaThread.h"
+
+#include <gst/rtsp-server/rtsp-server.h>
+
+#include "common/log/ActivityLog.h"
+#include "common/log/Trace.h"
+#include "server/links/RelayMediaFactory.h"
+#include "server/links/RelayRtspServer.h"
+
+namespace orun {
+namespace {
+
+// The server listening on port, its source attached to context; nullptr when it cannot bind.
+GSource* Listen(GstRTSPServer* server, std::uint16_t port, GMainContext* context) {
+  const std::string service = std::to_string(port);
+  gst_rtsp_server_set_service(server, service.c_str());
+  GError* error = nullptr;
+  GSource* source = gst_rtsp_server_create_source(server, nullptr, &error);
+  if (source == nullptr) {
+    g_clear_error(&error);
+    return nullptr;
+  }
+  g_source_attach(source, context);
+  return source;
+}
+
+void DropSource(GSource* source) {
+  if (source == nullptr) return;
+  g_source_destroy(source);
+  g_source_unref(source);
+}
+
+}  // namespace
+
+CLiveMediaThread::CLiveMediaThread(CRtspStreamPairs& pairs)
+    : CThread("Live Media"), m_pairs(pairs), m_context(g_main_context_new()) {}
+
+CLiveMediaThread::~CLiveMediaThread() { g_main_context_unref(m_context); }
+
+void CLiveMediaThread::SetPorts(std::uint16_t rtspPort, std::uint16_t httpPort, std::string address) {
+  m_rtspPort = rtspPort != 0 ? rtspPort : kDefaultRtspPort;
+  m_httpPort = httpPort != 0 ? httpPort : kDefaultHttpPort;
+  m_address = std::move(address);
+}
+
+// The stop flag is up: the loop's wait ends (a wake-up before the wait is kept).
+void CLiveMediaThread::OnStopRequested() { g_main_context_wakeup(m_context); }
+
+void CLiveMediaThread::Thread() {
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  if (m_rtspPort == 0) SetPorts(0, 0, m_address);
+  g_main_context_push_thread_default(m_context);
+  GstRTSPServer* rtsp = NewRelayRtspServer();
+  GstRTSPMediaFactory* factory = NewRelayMediaFactory(m_pairs, m_context);
+  GstRTSPMountPoints* mounts = NewRelayMountPoints(factory);
+  g_object_unref(factory);
+  gst_rtsp_server_set_mount_points(rtsp, mounts);
+  GSource* rtspSource = Listen(rtsp, m_rtspPort, m_context);
+  GstRTSPServer* http = nullptr;
+  GSource* httpSource = nullptr;
+  if (rtspSource == nullptr) {
+    TracePrint("Failed to create RTSP server.");
+  } else {
+    LogActivity("Server ready for RTSP connections ... Port: %s:%d", m_address.c_str(), m_rtspPort);
+    http = NewRelayRtspServer();
+    gst_rtsp_server_set_mount_points(http, mounts);
+    GstRTSPSessionPool* sessions = gst_rtsp_server_get_session_pool(rtsp);
+    gst_rtsp_server_set_session_pool(http, sessions);
+    g_object_unref(sessions);
+    httpSource = Listen(http, m_httpPort, m_context);
+    if (httpSource != nullptr) {
+      LogActivity("Server ready for RTSP over HTTP connections ... Base URL: %s:%d", m_address.c_str(), m_httpPort);
+    } else {
+      LogActivity("***ERROR*** Unable to initialize Port %d for RTSP over HTTP connections", m_httpPort);
+    }
+    while (!IsStopRequested()) g_main_context_iteration(m_context, TRUE);
+  }
+  DropSource(httpSource);
+  DropSource(rtspSource);
+  if (http != nullptr) g_object_unref(http);
+  g_object_unref(rtsp);
+  g_object_unref(mounts);
+  g_main_context_pop_thread_default(m_context);
+}
+
+}  // namespace orun
