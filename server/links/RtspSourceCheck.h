@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "common/records/ClientOptionsRecord.h"
 #include "server/links/RtspStreamPair.h"
 
 namespace orun {
@@ -27,7 +28,6 @@ struct RtspSourceActions {
   std::function<void(bool online)> setOnline;
 };
 
-inline constexpr std::uint8_t kRtspAndRtpOverHttp = 2;
 inline constexpr std::uint16_t kDefaultTunnelPort = 8080;
 
 // Call only for a source label that is not disabled.
