@@ -4,8 +4,11 @@
 
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
+#include "server/links/CRtspStreamPairs.h"
+#include "server/links/LiveMediaRtspClient.h"
 #include "server/links/RelayMediaFactory.h"
 #include "server/links/RelayRtspServer.h"
+#include "server/links/RtspSourceWalk.h"
 
 namespace orun {
 namespace {
@@ -36,6 +39,11 @@ CLiveMediaThread::CLiveMediaThread(CRtspStreamPairs& pairs)
     : CThread("Live Media"), m_pairs(pairs), m_context(g_main_context_new()) {}
 
 CLiveMediaThread::~CLiveMediaThread() { g_main_context_unref(m_context); }
+
+void CLiveMediaThread::SetSources(const CConfigurationData* configuration, CSessionTables* tables) {
+  m_configuration = configuration;
+  m_tables = tables;
+}
 
 void CLiveMediaThread::SetPorts(std::uint16_t rtspPort, std::uint16_t httpPort, std::string address) {
   m_rtspPort = rtspPort != 0 ? rtspPort : kDefaultRtspPort;
@@ -73,7 +81,27 @@ void CLiveMediaThread::Thread() {
     } else {
       LogActivity("***ERROR*** Unable to initialize Port %d for RTSP over HTTP connections", m_httpPort);
     }
+    GSource* check = nullptr;
+    if (m_configuration != nullptr && m_tables != nullptr) {
+      CheckRtspSources(m_pairs, *m_configuration, *m_tables, m_context);
+      check = g_timeout_source_new(kCheckIntervalMs);
+      g_source_set_callback(
+          check,
+          [](gpointer self) -> gboolean {
+            auto* thread = static_cast<CLiveMediaThread*>(self);
+            CheckRtspSources(thread->m_pairs, *thread->m_configuration, *thread->m_tables, thread->m_context);
+            return G_SOURCE_CONTINUE;
+          },
+          this, nullptr);
+      g_source_attach(check, m_context);
+    }
     while (!IsStopRequested()) g_main_context_iteration(m_context, TRUE);
+    DropSource(check);
+    // Every pull ends with the thread (TEARDOWN); the next start checks afresh.
+    for (int index = 0; index < CRtspStreamPairs::kPairs; ++index) {
+      tagRtspStreamPair* pair = m_pairs.Pair(index);
+      if (pair->client != nullptr) pair->client->ShutdownStream();
+    }
   }
   DropSource(httpSource);
   DropSource(rtspSource);

@@ -5,8 +5,12 @@
 // served on every port, the second gives it a port of its own). Every pull
 // and served media of the stream pairs runs on this context.
 //
-// Threads: its own; the owner sets the ports before Start and stops it with
-// CThread::Stop, which quits the loop.
+// With a store and session tables given, it checks the RTSP video sources
+// at its start and every 2 s (CheckRtspSources), and ends every pull when
+// it stops.
+//
+// Threads: its own; the owner sets the ports and sources before Start and
+// stops it with CThread::Stop, which quits the loop.
 #include <cstdint>
 #include <string>
 
@@ -16,18 +20,22 @@ typedef struct _GMainContext GMainContext;
 
 namespace orun {
 
+class CConfigurationData;
 class CRtspStreamPairs;
+class CSessionTables;
 
 class CLiveMediaThread : public CThread {
  public:
   static constexpr std::uint16_t kDefaultRtspPort = 8554;
   static constexpr std::uint16_t kDefaultHttpPort = 8080;
+  static constexpr unsigned kCheckIntervalMs = 2000;
 
   explicit CLiveMediaThread(CRtspStreamPairs& pairs);
   ~CLiveMediaThread() override;
 
   // address: this server's IPv4 text, for the log lines; ports 0 take the defaults.
   void SetPorts(std::uint16_t rtspPort, std::uint16_t httpPort, std::string address);
+  void SetSources(const CConfigurationData* configuration, CSessionTables* tables);
   GMainContext* Context() const { return m_context; }
 
  protected:
@@ -40,6 +48,8 @@ class CLiveMediaThread : public CThread {
   std::uint16_t m_rtspPort = 0;
   std::uint16_t m_httpPort = 0;
   std::string m_address;
+  const CConfigurationData* m_configuration = nullptr;
+  CSessionTables* m_tables = nullptr;
 };
 
 }  // namespace orun

@@ -9,12 +9,14 @@
 #include "common/records/ClientTypes.h"
 #include "common/records/ConfigurationLimits.h"
 #include "server/config/CConfigurationData.h"
+#include "server/links/CLiveMediaThread.h"
 #include "server/links/CRtspStreamPairs.h"
 #include "server/links/CStreamQueue.h"
 #include "server/links/LiveMediaRtspClient.h"
 #include "server/links/RtspSourceWalk.h"
 #include "server/links/tests/MediaThread.h"
 #include "server/session/CSessionTables.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestRtspSource.h"
 #include "tests/support/WaitFor.h"
@@ -65,6 +67,27 @@ TEST(CheckRtspSources, PullsAnEnabledSourceAndShowsItOnLineButNeverADisabledOne)
   media.Run([&] { pairs.Pair(4)->client->ShutdownStream(); });
   check();
   EXPECT_EQ(pairs.Pair(4)->state.load(), kRtspPairWaitingForViewers) << "a codec was received: waits for viewers";
+}
+
+TEST(CheckRtspSources, TheMediaThreadChecksAtItsStartAndEveryTwoSecondsAndEndsItsPullsWhenItStops) {
+  ORUN_SKIP_GSTREAMER_UNDER_TSAN();
+  setenv("ORUN_RTSP_SOURCE", ORUN_RTSP_SOURCE_PROGRAM, 0);
+  test::CTempFolder folder;
+  test::CTestRtspSource source;
+  source.Start(2, folder.Path() + "source.log");
+  CConfigurationData config{std::string()};
+  for (int client = 0; client < 2; ++client) config.AllocateLabel(kSystemLocal, 0, kKindClient, client);
+  AddSource(config, 2, "Gate", "127.0.0.1:" + std::to_string(source.rtspPort) + "/_client.2_", false);
+  CSessionTables tables;
+  CRtspStreamPairs pairs;
+  CLiveMediaThread thread(pairs);
+  thread.SetPorts(test::FreeTcpPort(), test::FreeTcpPort(), "127.0.0.1");
+  thread.SetSources(&config, &tables);
+  ASSERT_TRUE(thread.Start());
+  EXPECT_TRUE(test::WaitFor([&] { return tables.IsOnline(2); })) << "pulled at the start, on line at a later check";
+  thread.Stop();
+  EXPECT_EQ(pairs.Pair(2)->state.load(), kRtspPairStopped);
+  EXPECT_EQ(pairs.Pair(2)->client, nullptr);
 }
 
 }  // namespace
