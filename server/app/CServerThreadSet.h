@@ -16,6 +16,7 @@
 #include "server/link/CListeningThread.h"
 #include "server/app/CStandInThread.h"
 #include "server/app/ServerThreads.h"
+#include "server/links/CRTSPThread.h"
 #include "server/web/CWebServerThread.h"
 
 namespace orun {

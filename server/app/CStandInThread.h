@@ -35,7 +35,6 @@ ORUN_STAND_IN_THREAD(CTelexTelephoneInterfaceThread, "Telex Telephone Interface"
 ORUN_STAND_IN_THREAD(CDelecTrunkingThread, "Delec Trunking");
 ORUN_STAND_IN_THREAD(CGeoMappingThread, "GeoMapping");
 ORUN_STAND_IN_THREAD(CSipConnectionThread, "SIP Server");
-ORUN_STAND_IN_THREAD(CRTSPThread, "RTSP Server");
 
 #undef ORUN_STAND_IN_THREAD
 

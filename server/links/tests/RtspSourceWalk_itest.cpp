@@ -10,6 +10,7 @@
 #include "common/records/ConfigurationLimits.h"
 #include "server/config/CConfigurationData.h"
 #include "server/links/CLiveMediaThread.h"
+#include "server/links/CRTSPThread.h"
 #include "server/links/CRtspStreamPairs.h"
 #include "server/links/CStreamQueue.h"
 #include "server/links/LiveMediaRtspClient.h"
@@ -19,6 +20,7 @@
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestRtspSource.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/WaitFor.h"
 
 namespace orun {
@@ -88,6 +90,35 @@ TEST(CheckRtspSources, TheMediaThreadChecksAtItsStartAndEveryTwoSecondsAndEndsIt
   thread.Stop();
   EXPECT_EQ(pairs.Pair(2)->state.load(), kRtspPairStopped);
   EXPECT_EQ(pairs.Pair(2)->client, nullptr);
+}
+
+TEST(CRTSPThread, StartsTheMediaThreadThatPullsTheSourcesAndStopsItWithItsLines) {
+  ORUN_SKIP_GSTREAMER_UNDER_TSAN();
+  setenv("ORUN_RTSP_SOURCE", ORUN_RTSP_SOURCE_PROGRAM, 0);
+  test::CTempFolder folder;
+  test::CTestRtspSource source;
+  source.Start(1, folder.Path() + "source.log");
+  CConfigurationData config{std::string()};
+  config.AllocateLabel(kSystemLocal, 0, kKindClient, 0);
+  AddSource(config, 1, "Gate", "127.0.0.1:" + std::to_string(source.rtspPort) + "/_client.1_", false);
+  CSessionTables tables;
+  test::CTraceCapture trace;
+  CRTSPThread rtsp;
+  for (int run = 0; run < 2; ++run) {  // a restart starts it all again
+    const std::uint16_t rtspPort = test::FreeTcpPort();
+    rtsp.Configure(rtspPort, test::FreeTcpPort(), "127.0.0.1", &config, &tables);
+    ASSERT_TRUE(rtsp.Start());
+    EXPECT_TRUE(test::WaitFor([&] {
+      return trace.Count("Server ready for RTSP connections ... Port: 127.0.0.1:" + std::to_string(rtspPort)) == 1;
+    }));
+    // Once received, a restarted pull waits for a viewer.
+    if (run == 0) {
+      EXPECT_TRUE(test::WaitFor([&] { return tables.IsOnline(1); })) << trace.All();
+    }
+    rtsp.Stop();
+    EXPECT_EQ(trace.Count("[-]: Live Midea thread stop initiated ..."), run + 1);
+    EXPECT_EQ(trace.Count("[-]: Live Media Thread stop complete."), run + 1);
+  }
 }
 
 }  // namespace
