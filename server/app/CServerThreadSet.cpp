@@ -102,9 +102,9 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       const SessionEnvironment& environment = ProcessSessionEnvironment();
       const CConfigurationData* configuration = environment.configuration;
       const tagSystemOptions* options = configuration != nullptr ? &configuration->System().Options() : nullptr;
-      m_rtsp.Configure(options != nullptr ? options->lumicastRtspPort : 0,
-                       options != nullptr ? options->lumicastRtspOverHttpPort : 0, Ipv4Text(context.serverAddress),
-                       configuration, environment.tables);
+      m_rtsp.Configure({options != nullptr ? options->lumicastRtspPort : std::uint16_t{0},
+                        options != nullptr ? options->lumicastRtspOverHttpPort : std::uint16_t{0},
+                        Ipv4Text(context.serverAddress), configuration, environment.tables});
       m_rtsp.Start();
       break;
     }

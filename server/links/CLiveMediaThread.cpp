@@ -40,15 +40,10 @@ CLiveMediaThread::CLiveMediaThread(CRtspStreamPairs& pairs)
 
 CLiveMediaThread::~CLiveMediaThread() { g_main_context_unref(m_context); }
 
-void CLiveMediaThread::SetSources(const CConfigurationData* configuration, CSessionTables* tables) {
-  m_configuration = configuration;
-  m_tables = tables;
-}
-
-void CLiveMediaThread::SetPorts(std::uint16_t rtspPort, std::uint16_t httpPort, std::string address) {
-  m_rtspPort = rtspPort != 0 ? rtspPort : kDefaultRtspPort;
-  m_httpPort = httpPort != 0 ? httpPort : kDefaultHttpPort;
-  m_address = std::move(address);
+void CLiveMediaThread::Configure(LiveMediaSettings settings) {
+  m_settings = std::move(settings);
+  if (m_settings.rtspPort == 0) m_settings.rtspPort = kDefaultRtspPort;
+  if (m_settings.httpPort == 0) m_settings.httpPort = kDefaultHttpPort;
 }
 
 // The stop flag is up: the loop's wait ends (a wake-up before the wait is kept).
@@ -56,40 +51,41 @@ void CLiveMediaThread::OnStopRequested() { g_main_context_wakeup(m_context); }
 
 void CLiveMediaThread::Thread() {
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
-  if (m_rtspPort == 0) SetPorts(0, 0, m_address);
+  if (m_settings.rtspPort == 0) Configure(m_settings);
   g_main_context_push_thread_default(m_context);
   GstRTSPServer* rtsp = NewRelayRtspServer();
   GstRTSPMediaFactory* factory = NewRelayMediaFactory(m_pairs, m_context);
   GstRTSPMountPoints* mounts = NewRelayMountPoints(factory);
   g_object_unref(factory);
   gst_rtsp_server_set_mount_points(rtsp, mounts);
-  GSource* rtspSource = Listen(rtsp, m_rtspPort, m_context);
+  GSource* rtspSource = Listen(rtsp, m_settings.rtspPort, m_context);
   GstRTSPServer* http = nullptr;
   GSource* httpSource = nullptr;
   if (rtspSource == nullptr) {
     TracePrint("Failed to create RTSP server.");
   } else {
-    LogActivity("Server ready for RTSP connections ... Port: %s:%d", m_address.c_str(), m_rtspPort);
+    LogActivity("Server ready for RTSP connections ... Port: %s:%d", m_settings.address.c_str(), m_settings.rtspPort);
     http = NewRelayRtspServer();
     gst_rtsp_server_set_mount_points(http, mounts);
     GstRTSPSessionPool* sessions = gst_rtsp_server_get_session_pool(rtsp);
     gst_rtsp_server_set_session_pool(http, sessions);
     g_object_unref(sessions);
-    httpSource = Listen(http, m_httpPort, m_context);
+    httpSource = Listen(http, m_settings.httpPort, m_context);
     if (httpSource != nullptr) {
-      LogActivity("Server ready for RTSP over HTTP connections ... Base URL: %s:%d", m_address.c_str(), m_httpPort);
+      LogActivity("Server ready for RTSP over HTTP connections ... Base URL: %s:%d", m_settings.address.c_str(), m_settings.httpPort);
     } else {
-      LogActivity("***ERROR*** Unable to initialize Port %d for RTSP over HTTP connections", m_httpPort);
+      LogActivity("***ERROR*** Unable to initialize Port %d for RTSP over HTTP connections", m_settings.httpPort);
     }
     GSource* check = nullptr;
-    if (m_configuration != nullptr && m_tables != nullptr) {
-      CheckRtspSources(m_pairs, *m_configuration, *m_tables, m_context);
+    if (m_settings.configuration != nullptr && m_settings.tables != nullptr) {
+      CheckRtspSources(m_pairs, *m_settings.configuration, *m_settings.tables, m_context);
       check = g_timeout_source_new(kCheckIntervalMs);
       g_source_set_callback(
           check,
           [](gpointer self) -> gboolean {
             auto* thread = static_cast<CLiveMediaThread*>(self);
-            CheckRtspSources(thread->m_pairs, *thread->m_configuration, *thread->m_tables, thread->m_context);
+            const LiveMediaSettings& settings = thread->m_settings;
+            CheckRtspSources(thread->m_pairs, *settings.configuration, *settings.tables, thread->m_context);
             return G_SOURCE_CONTINUE;
           },
           this, nullptr);

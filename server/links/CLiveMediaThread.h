@@ -24,6 +24,16 @@ class CConfigurationData;
 class CRtspStreamPairs;
 class CSessionTables;
 
+// What the media thread serves and checks; ports 0 take the defaults, a null
+// store or table means no source check.
+struct LiveMediaSettings {
+  std::uint16_t rtspPort = 0;
+  std::uint16_t httpPort = 0;
+  std::string address;  // this server's IPv4 text, for the log lines
+  const CConfigurationData* configuration = nullptr;
+  CSessionTables* tables = nullptr;
+};
+
 class CLiveMediaThread : public CThread {
  public:
   static constexpr std::uint16_t kDefaultRtspPort = 8554;
@@ -33,9 +43,7 @@ class CLiveMediaThread : public CThread {
   explicit CLiveMediaThread(CRtspStreamPairs& pairs);
   ~CLiveMediaThread() override;
 
-  // address: this server's IPv4 text, for the log lines; ports 0 take the defaults.
-  void SetPorts(std::uint16_t rtspPort, std::uint16_t httpPort, std::string address);
-  void SetSources(const CConfigurationData* configuration, CSessionTables* tables);
+  void Configure(LiveMediaSettings settings);
   GMainContext* Context() const { return m_context; }
 
  protected:
@@ -45,11 +53,7 @@ class CLiveMediaThread : public CThread {
  private:
   CRtspStreamPairs& m_pairs;
   GMainContext* m_context;
-  std::uint16_t m_rtspPort = 0;
-  std::uint16_t m_httpPort = 0;
-  std::string m_address;
-  const CConfigurationData* m_configuration = nullptr;
-  CSessionTables* m_tables = nullptr;
+  LiveMediaSettings m_settings;
 };
 
 }  // namespace orun

@@ -35,7 +35,7 @@ TEST(CLiveMediaThread, ServesOnBothPortsAndStops) {
   CLiveMediaThread thread(pairs);
   const std::uint16_t rtspPort = test::FreeTcpPort();
   const std::uint16_t httpPort = test::FreeTcpPort();
-  thread.SetPorts(rtspPort, httpPort, "127.0.0.1");
+  thread.Configure({rtspPort, httpPort, "127.0.0.1"});
   ASSERT_TRUE(thread.Start());
   ASSERT_TRUE(test::WaitFor([&] { return trace.Count("Server ready for RTSP over HTTP connections ... Base URL: 127.0.0.1:" + std::to_string(httpPort)) == 1; }))
       << trace.All();
@@ -56,7 +56,7 @@ TEST(CLiveMediaThread, APortInUseIsTracedAndTheThreadEnds) {
   test::CTraceCapture trace;
   {
     CLiveMediaThread thread(pairs);
-    thread.SetPorts(taken, test::FreeTcpPort(), "127.0.0.1");
+    thread.Configure({taken, test::FreeTcpPort(), "127.0.0.1"});
     ASSERT_TRUE(thread.Start());
     EXPECT_TRUE(test::WaitFor([&] { return !thread.IsRunning(); }));
     EXPECT_EQ(trace.Count("Failed to create RTSP server."), 1);
@@ -65,7 +65,7 @@ TEST(CLiveMediaThread, APortInUseIsTracedAndTheThreadEnds) {
   {
     CLiveMediaThread thread(pairs);
     const std::uint16_t rtspPort = test::FreeTcpPort();
-    thread.SetPorts(rtspPort, taken, "127.0.0.1");
+    thread.Configure({rtspPort, taken, "127.0.0.1"});
     ASSERT_TRUE(thread.Start());
     EXPECT_TRUE(test::WaitFor(
         [&] { return trace.Count("***ERROR*** Unable to initialize Port " + std::to_string(taken) + " for RTSP over HTTP connections") == 1; }));

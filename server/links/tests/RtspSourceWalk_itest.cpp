@@ -38,82 +38,73 @@ void AddSource(CConfigurationData& config, int client, const std::string& name, 
   std::strncpy(rtsp.rtspUri, uri.c_str(), sizeof rtsp.rtspUri - 1);
 }
 
-TEST(CheckRtspSources, PullsAnEnabledSourceAndShowsItOnLineButNeverADisabledOne) {
-  ORUN_SKIP_GSTREAMER_UNDER_TSAN();
-  setenv("ORUN_RTSP_SOURCE", ORUN_RTSP_SOURCE_PROGRAM, 0);
-  test::CTempFolder folder;
-  test::CTestRtspSource source;
-  source.Start(4, folder.Path() + "source.log");
-  const std::string uri = "127.0.0.1:" + std::to_string(source.rtspPort) + "/_client.4_";
-  CConfigurationData config{std::string()};
-  for (int client = 0; client < 4; ++client) config.AllocateLabel(kSystemLocal, 0, kKindClient, client);
-  AddSource(config, 4, "Gate", uri, false);
-  AddSource(config, 5, "Yard", uri, true);
-  CSessionTables tables;
+// The test source, and a store whose client 4 ("Gate") is an RTSP video
+// source on it and client 5 ("Yard") a disabled one.
+class RtspSourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ORUN_SKIP_GSTREAMER_UNDER_TSAN();
+    setenv("ORUN_RTSP_SOURCE", ORUN_RTSP_SOURCE_PROGRAM, 0);
+    m_source.Start(4, m_folder.Path() + "source.log");
+    m_uri = "127.0.0.1:" + std::to_string(m_source.rtspPort) + "/_client.4_";
+    for (int client = 0; client < 4; ++client) m_config.AllocateLabel(kSystemLocal, 0, kKindClient, client);
+    AddSource(m_config, 4, "Gate", m_uri, false);
+    AddSource(m_config, 5, "Yard", m_uri, true);
+  }
+
+  test::CTempFolder m_folder;
+  test::CTestRtspSource m_source;
+  std::string m_uri;
+  CConfigurationData m_config{std::string()};
+  CSessionTables m_tables;
+};
+
+TEST_F(RtspSourcesTest, PullsAnEnabledSourceAndShowsItOnLineButNeverADisabledOne) {
   CRtspStreamPairs pairs;
   test::CMediaThread media;
-  const auto check = [&] { media.Run([&] { CheckRtspSources(pairs, config, tables, media.Context()); }); };
+  const auto check = [&] { media.Run([&] { CheckRtspSources(pairs, m_config, m_tables, media.Context()); }); };
 
   check();
   EXPECT_EQ(pairs.Pair(4)->state.load(), kRtspPairConnecting);
-  EXPECT_EQ(pairs.Pair(4)->url, "rtsp://" + uri);
+  EXPECT_EQ(pairs.Pair(4)->url, "rtsp://" + m_uri);
   EXPECT_EQ(pairs.Pair(4)->name, "Gate");
   EXPECT_EQ(pairs.Pair(5)->state.load(), kRtspPairNoClient);
   ASSERT_TRUE(test::WaitFor([&] { return pairs.Pair(4)->state.load() == kRtspPairPlaying; }));
-  EXPECT_FALSE(tables.IsOnline(4));
+  EXPECT_FALSE(m_tables.IsOnline(4));
   check();
-  EXPECT_TRUE(tables.IsOnline(4)) << "on line once playing";
+  EXPECT_TRUE(m_tables.IsOnline(4)) << "on line once playing";
   EXPECT_EQ(pairs.Pair(4)->videoQueue->CodecName(), "H264");
-  EXPECT_FALSE(tables.IsOnline(5));
+  EXPECT_FALSE(m_tables.IsOnline(5));
   EXPECT_EQ(pairs.Pair(5)->state.load(), kRtspPairNoClient);
   media.Run([&] { pairs.Pair(4)->client->ShutdownStream(); });
   check();
   EXPECT_EQ(pairs.Pair(4)->state.load(), kRtspPairWaitingForViewers) << "a codec was received: waits for viewers";
 }
 
-TEST(CheckRtspSources, TheMediaThreadChecksAtItsStartAndEveryTwoSecondsAndEndsItsPullsWhenItStops) {
-  ORUN_SKIP_GSTREAMER_UNDER_TSAN();
-  setenv("ORUN_RTSP_SOURCE", ORUN_RTSP_SOURCE_PROGRAM, 0);
-  test::CTempFolder folder;
-  test::CTestRtspSource source;
-  source.Start(2, folder.Path() + "source.log");
-  CConfigurationData config{std::string()};
-  for (int client = 0; client < 2; ++client) config.AllocateLabel(kSystemLocal, 0, kKindClient, client);
-  AddSource(config, 2, "Gate", "127.0.0.1:" + std::to_string(source.rtspPort) + "/_client.2_", false);
-  CSessionTables tables;
+TEST_F(RtspSourcesTest, TheMediaThreadChecksAtItsStartAndEveryTwoSecondsAndEndsItsPullsWhenItStops) {
   CRtspStreamPairs pairs;
   CLiveMediaThread thread(pairs);
-  thread.SetPorts(test::FreeTcpPort(), test::FreeTcpPort(), "127.0.0.1");
-  thread.SetSources(&config, &tables);
+  thread.Configure({test::FreeTcpPort(), test::FreeTcpPort(), "127.0.0.1", &m_config, &m_tables});
   ASSERT_TRUE(thread.Start());
-  EXPECT_TRUE(test::WaitFor([&] { return tables.IsOnline(2); })) << "pulled at the start, on line at a later check";
+  EXPECT_TRUE(test::WaitFor([&] { return m_tables.IsOnline(4); })) << "pulled at the start, on line at a later check";
   thread.Stop();
-  EXPECT_EQ(pairs.Pair(2)->state.load(), kRtspPairStopped);
-  EXPECT_EQ(pairs.Pair(2)->client, nullptr);
+  EXPECT_EQ(pairs.Pair(4)->state.load(), kRtspPairStopped);
+  EXPECT_EQ(pairs.Pair(4)->client, nullptr);
 }
 
-TEST(CRTSPThread, StartsTheMediaThreadThatPullsTheSourcesAndStopsItWithItsLines) {
-  ORUN_SKIP_GSTREAMER_UNDER_TSAN();
-  setenv("ORUN_RTSP_SOURCE", ORUN_RTSP_SOURCE_PROGRAM, 0);
-  test::CTempFolder folder;
-  test::CTestRtspSource source;
-  source.Start(1, folder.Path() + "source.log");
-  CConfigurationData config{std::string()};
-  config.AllocateLabel(kSystemLocal, 0, kKindClient, 0);
-  AddSource(config, 1, "Gate", "127.0.0.1:" + std::to_string(source.rtspPort) + "/_client.1_", false);
-  CSessionTables tables;
+TEST_F(RtspSourcesTest, TheRtspThreadStartsTheMediaThreadAndStopsItWithItsLines) {
   test::CTraceCapture trace;
   CRTSPThread rtsp;
   for (int run = 0; run < 2; ++run) {  // a restart starts it all again
     const std::uint16_t rtspPort = test::FreeTcpPort();
-    rtsp.Configure(rtspPort, test::FreeTcpPort(), "127.0.0.1", &config, &tables);
+    rtsp.Configure({rtspPort, test::FreeTcpPort(), "127.0.0.1", &m_config, &m_tables});
     ASSERT_TRUE(rtsp.Start());
     EXPECT_TRUE(test::WaitFor([&] {
       return trace.Count("Server ready for RTSP connections ... Port: 127.0.0.1:" + std::to_string(rtspPort)) == 1;
     }));
     // Once received, a restarted pull waits for a viewer.
     if (run == 0) {
-      EXPECT_TRUE(test::WaitFor([&] { return tables.IsOnline(1); })) << trace.All();
+      EXPECT_TRUE(test::WaitFor([&] { return m_tables.IsOnline(4); })) << trace.All();
     }
     rtsp.Stop();
     EXPECT_EQ(trace.Count("[-]: Live Midea thread stop initiated ..."), run + 1);
