@@ -17,6 +17,8 @@ class CTraceThrottle {
   // process's counters move at the same pace.
   static constexpr std::uint32_t kIntervalMs = 10000;
 
+  explicit CTraceThrottle(std::uint32_t intervalMs = kIntervalMs) : m_intervalMs(intervalMs) {}
+
   // Counts one event at nowMs (a 32-bit millisecond tick; its wrap is
   // harmless). True when its line is due; times is then the number of
   // events since the previous line, this one included.
@@ -25,6 +27,7 @@ class CTraceThrottle {
   void Reset();
 
  private:
+  std::uint32_t m_intervalMs;
   std::uint32_t m_lastLineMs = 0;
   std::uint32_t m_untraced = 0;  // events since the previous line
   bool m_traced = false;

@@ -7,6 +7,7 @@
 #include "server/audio/CClientLevelMeters.h"
 #include "server/audio/CPreRecordedAudioSourceList.h"
 #include "server/session/CClientSessionTable.h"
+#include "server/config/CConfigurationData.h"
 #include "server/session/SessionEnvironment.h"
 #include "common/net/IpAddressText.h"
 #include "server/link/CHandlerFamily.h"
@@ -98,7 +99,16 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       }
       break;
     case ServerThreadStep::StartSip: m_sip.Start(); break;
-    case ServerThreadStep::StartRtsp: m_rtsp.Start(); break;
+    case ServerThreadStep::StartRtsp: {
+      const SessionEnvironment& environment = ProcessSessionEnvironment();
+      const CConfigurationData* configuration = environment.configuration;
+      const tagSystemOptions* options = configuration != nullptr ? &configuration->System().Options() : nullptr;
+      m_rtsp.Configure({options != nullptr ? options->lumicastRtspPort : std::uint16_t{0},
+                        options != nullptr ? options->lumicastRtspOverHttpPort : std::uint16_t{0},
+                        Ipv4Text(context.serverAddress), configuration, environment.tables});
+      m_rtsp.Start();
+      break;
+    }
     case ServerThreadStep::StartWebServer:
       m_webServer.Configure(ProcessSessionEnvironment().configuration, Ipv4Text(context.serverAddress),
                             ApiServer{&ApplicationControl(), &ProcessSessionEnvironment(), &ProcessServerStatus()});

@@ -18,6 +18,7 @@
 #include "server/links/CDelecTrunkingThread.h"
 #include "server/app/ServerThreads.h"
 #include "server/links/CGeoMappingThread.h"
+#include "server/links/CRTSPThread.h"
 #include "server/web/CWebServerThread.h"
 
 namespace orun {

@@ -10,13 +10,16 @@ namespace orun {
 
 void PoolBuffer::Release() {
   std::uint16_t count = references.load(std::memory_order_relaxed);
-  if (count == 0) {
-    TraceError(TraceCode(kTraceAudioReceiveProcessing),
-               "***ERROR*** Attempting to decrement a reference count that is already at zero!");
-    return;
-  }
-  // Single consumer per buffer at a time: nobody else takes references off.
-  references.store(static_cast<std::uint16_t>(count - 1), std::memory_order_release);
+  do {
+    if (count == 0) {
+      TraceError(TraceCode(kTraceAudioReceiveProcessing),
+                 "***ERROR*** Attempting to decrement a reference count that is already at zero!");
+      return;
+    }
+    // acq_rel: the reader taking the last reference sees the others' reads
+    // done before it hands the bytes back.
+  } while (!references.compare_exchange_weak(count, static_cast<std::uint16_t>(count - 1), std::memory_order_acq_rel,
+                                             std::memory_order_relaxed));
   if (count == 1) inUse.store(0, std::memory_order_release);
 }
 

@@ -4,9 +4,10 @@
 //
 // Threads: one taker (the receive-buffering thread) calls GetNextAvailable
 // and sets the in-use flag; a queue adds a reference as it stores the buffer;
-// the consumer (a client's receive processor, on a receive worker) calls
-// Release, which takes the reference off and, at 0, clears the in-use flag
-// with release, so the taker (acquire) sees the consumer's last reads done
+// the consumers (a client's receive processor, on a receive worker; the
+// readers of a stream queue, up to 50 at once) call Release, which takes one
+// reference off atomically; the one that takes the last clears the in-use
+// flag with release, so the taker (acquire) sees every consumer's reads done
 // before reusing the bytes.
 // Create and Destroy only while nobody else holds a buffer.
 #include <atomic>
@@ -22,6 +23,9 @@ struct PoolBuffer {
   std::uint32_t length = 0;      // bytes received
   std::uint32_t capacity = 0;
   std::uint32_t arrivalMs = 0;   // 32-bit tick of the arrival
+  // Presentation time of a stream frame.
+  std::int64_t presentationSeconds = 0;
+  std::uint32_t presentationMicroseconds = 0;
   std::atomic<std::uint16_t> inUse{0};
   std::atomic<std::uint16_t> references{0};
 

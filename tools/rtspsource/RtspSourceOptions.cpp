@@ -17,7 +17,11 @@ bool ParseRtspSourceOptions(const std::vector<std::string>& arguments, RtspSourc
   options = RtspSourceOptions{};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& name = arguments[i];
-    if (name != "--port" && name != "--http-port" && name != "--requester") {
+    if (name == "--audio") {
+      options.audio = true;
+      continue;
+    }
+    if (name != "--port" && name != "--http-port" && name != "--requester" && name != "--seconds") {
       error = "unknown argument: " + name;
       return false;
     }
@@ -26,13 +30,16 @@ bool ParseRtspSourceOptions(const std::vector<std::string>& arguments, RtspSourc
       return false;
     }
     const bool requester = name == "--requester";
+    const bool seconds = name == "--seconds";
     long value = 0;
-    if (!ParseNumber(arguments[++i], requester ? 0 : 1, requester ? 999 : 65535, value)) {
+    if (!ParseNumber(arguments[++i], requester ? 0 : 1, requester ? 999 : seconds ? 86400 : 65535, value)) {
       error = name + ": not a valid number: " + arguments[i];
       return false;
     }
     if (requester) {
       options.requesters.push_back(static_cast<int>(value));
+    } else if (seconds) {
+      options.seconds = static_cast<int>(value);
     } else {
       (name == "--port" ? options.rtspPort : options.httpPort) = static_cast<std::uint16_t>(value);
     }

@@ -4,6 +4,8 @@
 //   --http-port N   the port of RTSP tunnelled over HTTP (1..65535; default: none)
 //   --requester N   the requesting client's index: the stream is served at
 //                   "/_client.<N>_" (0..999; repeatable; required)
+//   --audio         a PCMU audio stream beside the video
+//   --seconds N     the streams end after N seconds (RTCP BYE; 1..86400; default: never)
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@ struct RtspSourceOptions {
   std::uint16_t rtspPort = 0;
   std::uint16_t httpPort = 0;  // 0: no tunnel port of its own
   std::vector<int> requesters;
+  bool audio = false;
+  int seconds = 0;  // 0: endless
 };
 
 // False with a message in error for anything malformed or missing.

@@ -10,6 +10,8 @@ namespace {
 
 struct OrunSourceMediaFactory {
   GstRTSPMediaFactory parent;
+  bool audio;
+  int seconds;
 };
 struct OrunSourceMediaFactoryClass {
   GstRTSPMediaFactoryClass parentClass;
@@ -18,10 +20,11 @@ struct OrunSourceMediaFactoryClass {
 GType orun_source_media_factory_get_type();
 G_DEFINE_TYPE(OrunSourceMediaFactory, orun_source_media_factory, GST_TYPE_RTSP_MEDIA_FACTORY)
 
-GstElement* CreateElement(GstRTSPMediaFactory*, const GstRTSPUrl* url) {
+GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
+  const auto* self = reinterpret_cast<const OrunSourceMediaFactory*>(factory);
   const std::optional<int> index = orun::SourceIndexFromQuery(url->query != nullptr ? url->query : "");
   const std::uint32_t rgb = orun::SourceColourRgb(index);
-  const std::string line = orun::SourceLaunchLine(rgb);
+  const std::string line = orun::SourceLaunchLine(rgb, self->audio, self->seconds);
   std::printf("STREAM %s colour 0x%06X\n", url->query != nullptr ? url->query : "", rgb);
   std::fflush(stdout);
   GError* error = nullptr;
@@ -45,8 +48,11 @@ void orun_source_media_factory_init(OrunSourceMediaFactory*) {}
 
 namespace orun {
 
-GstRTSPMediaFactory* NewSourceMediaFactory() {
-  return GST_RTSP_MEDIA_FACTORY(g_object_new(orun_source_media_factory_get_type(), nullptr));
+GstRTSPMediaFactory* NewSourceMediaFactory(bool audio, int seconds) {
+  auto* factory = static_cast<OrunSourceMediaFactory*>(g_object_new(orun_source_media_factory_get_type(), nullptr));
+  factory->audio = audio;
+  factory->seconds = seconds;
+  return GST_RTSP_MEDIA_FACTORY(factory);
 }
 
 }  // namespace orun

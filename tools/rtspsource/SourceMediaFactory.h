@@ -6,7 +6,8 @@ typedef struct _GstRTSPMediaFactory GstRTSPMediaFactory;
 
 namespace orun {
 
-// A new factory (one reference, for the caller).
-GstRTSPMediaFactory* NewSourceMediaFactory();
+// A new factory (one reference, for the caller): with audio a PCMU tone
+// beside the video; seconds other than 0 end the streams then.
+GstRTSPMediaFactory* NewSourceMediaFactory(bool audio, int seconds);
 
 }  // namespace orun

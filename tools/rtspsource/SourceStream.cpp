@@ -34,15 +34,24 @@ std::uint32_t SourceColourRgb(std::optional<int> index) {
   return kColours[static_cast<std::size_t>(*index) % (sizeof kColours / sizeof kColours[0])];
 }
 
-std::string SourceLaunchLine(std::uint32_t rgb) {
-  char line[400];
+std::string SourceLaunchLine(std::uint32_t rgb, bool audio, int seconds) {
+  constexpr int kVideoRate = 15;
+  constexpr int kAudioBuffersPerSecond = 50;  // 160 samples at 8 kHz
+  char tone[200] = "";
+  if (audio) {
+    std::snprintf(tone, sizeof tone,
+                  "audiotestsrc is-live=true samplesperbuffer=160 num-buffers=%d "
+                  "! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0 ",
+                  seconds != 0 ? seconds * kAudioBuffersPerSecond : -1);
+  }
+  char line[700];
   // foreground-color is ARGB; key frames every second, so a late player
   // shows the picture quickly.
   std::snprintf(line, sizeof line,
-                "( videotestsrc is-live=true pattern=solid-color foreground-color=0x%08X "
-                "! video/x-raw,width=320,height=240,framerate=15/1 ! videoconvert "
-                "! openh264enc gop-size=15 ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1 )",
-                0xFF000000u | (rgb & 0xFFFFFFu));
+                "( videotestsrc is-live=true num-buffers=%d pattern=solid-color foreground-color=0x%08X "
+                "! video/x-raw,width=320,height=240,framerate=%d/1 ! videoconvert "
+                "! openh264enc gop-size=15 ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1 %s)",
+                seconds != 0 ? seconds * kVideoRate : -1, 0xFF000000u | (rgb & 0xFFFFFFu), kVideoRate, tone);
   return line;
 }
 

@@ -16,7 +16,8 @@ std::optional<int> SourceIndexFromQuery(std::string_view query);
 // indexes differ in colour, so two sources are told apart on a screen.
 std::uint32_t SourceColourRgb(std::optional<int> index);
 
-// The pipeline description of the stream: the colour as H.264 in RTP (pay0).
-std::string SourceLaunchLine(std::uint32_t rgb);
+// The pipeline description of the stream: the colour as H.264 in RTP (pay0),
+// with audio a tone as PCMU (pay1); seconds other than 0 end both streams then.
+std::string SourceLaunchLine(std::uint32_t rgb, bool audio = false, int seconds = 0);
 
 }  // namespace orun

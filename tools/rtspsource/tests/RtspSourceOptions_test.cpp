@@ -18,6 +18,12 @@ TEST(RtspSourceOptions, ReadsPortsAndRequesters) {
   EXPECT_EQ(options.rtspPort, 8554);
   EXPECT_EQ(options.httpPort, 8080);
   EXPECT_EQ(options.requesters, (std::vector<int>{3, 0}));
+  EXPECT_FALSE(options.audio);
+  EXPECT_EQ(options.seconds, 0);
+  ASSERT_TRUE(ParseRtspSourceOptions({"--port", "8554", "--audio", "--seconds", "3", "--requester", "1"}, options, error))
+      << error;
+  EXPECT_TRUE(options.audio);
+  EXPECT_EQ(options.seconds, 3);
 }
 
 TEST(RtspSourceOptions, RefusesMalformedCommandLines) {
@@ -34,6 +40,8 @@ TEST(RtspSourceOptions, RefusesMalformedCommandLines) {
       {"--port", "8554", "--requester"},
       {"--port", "8554", "--http-port", "8554", "--requester", "1"},
       {"--port", "8554", "--requester", "1", "--colour", "red"},
+      {"--port", "8554", "--requester", "1", "--seconds", "0"},
+      {"--port", "8554", "--requester", "1", "--seconds"},
   };
   for (const Arguments& arguments : malformed) {
     RtspSourceOptions options;

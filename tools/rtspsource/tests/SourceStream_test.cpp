@@ -44,6 +44,9 @@ TEST(SourceStream, NeighbouringSourcesShowDifferentColours) {
   EXPECT_EQ(colours.size(), 7u);
   EXPECT_NE(SourceLaunchLine(0x00FF00).find("foreground-color=0xFF00FF00"), std::string::npos);
   EXPECT_NE(SourceLaunchLine(0x00FF00).find("rtph264pay name=pay0"), std::string::npos);
+  EXPECT_EQ(SourceLaunchLine(0x00FF00).find("pay1"), std::string::npos);
+  EXPECT_NE(SourceLaunchLine(0x00FF00, true, 2).find("rtppcmupay name=pay1"), std::string::npos);
+  EXPECT_NE(SourceLaunchLine(0x00FF00, true, 2).find("num-buffers=30 "), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// Feeds one viewer's appsrc from its own reader of a source's stream queue.
+// The queue's push wakes it (an atomic flag and a wake-up of the media
+// thread's GLib context); it then moves every waiting frame into the appsrc
+// on the media thread, and an end of stream ends the appsrc's stream.
+//
+// Threads: the feeding runs in a GLib source on the media thread; the
+// feeder may be destroyed on any thread. What the feeding touches lives in
+// the source itself and goes (reader removed) only when GLib drops the
+// source's last reference, so a feed in progress finishes first.
+#include <memory>
+#include <string>
+
+#include "server/links/CStreamQueue.h"
+
+typedef struct _GMainContext GMainContext;
+typedef struct _GstElement GstElement;
+
+namespace orun {
+
+class CQueueFeeder {
+ public:
+  // appsrc: the element it feeds (a reference is kept).
+  CQueueFeeder(GMainContext* context, CStreamQueue& queue, GstElement* appsrc, std::string name);
+  ~CQueueFeeder();
+  CQueueFeeder(const CQueueFeeder&) = delete;
+  CQueueFeeder& operator=(const CQueueFeeder&) = delete;
+
+  // False for a 51st viewer of one queue: it feeds nothing.
+  bool HasReader() const { return m_hasReader; }
+
+  struct FeedSource;
+
+ private:
+  FeedSource* m_feed = nullptr;
+  bool m_hasReader = false;
+};
+
+}  // namespace orun

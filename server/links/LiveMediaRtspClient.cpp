@@ -1,0 +1,349 @@
+#include "server/links/LiveMediaRtspClient.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/sdp/gstsdpmessage.h>
+
+#include <cstring>
+
+#include "common/log/ActivityLog.h"
+#include "common/log/Trace.h"
+#include "platform/Clock.h"
+#include "server/links/CStreamQueue.h"
+#include "server/links/CStreamQueueSink.h"
+#include "server/links/RtspPullUrl.h"
+
+namespace orun {
+namespace {
+
+constexpr std::uint32_t kTrace = TraceCode(kTraceRtspClient);
+constexpr int kLowerTransportUdp = 1;  // GstRTSPLowerTrans
+constexpr int kLowerTransportTcp = 4;
+constexpr unsigned kLatencyMs = 200;
+
+struct Codec {
+  const char* encoding;  // the RTP encoding name in the description
+  const char* name;      // the codec name kept in the queue
+  const char* depayloader;
+};
+constexpr Codec kCodecs[] = {
+    {"H264", "H264", "rtph264depay"},
+    {"MP4V-ES", "MP4V-ES", "rtpmp4vdepay"},
+    {"MPEG4-GENERIC", "MPEG4-GENERIC", "rtpmp4gdepay"},
+    {"AMR", "AMR", "rtpamrdepay"},
+    {"AMR-WB", "AMR_WB", "rtpamrdepay"},
+    {"PCMU", "PCMU", "rtppcmudepay"},
+    {"PCMA", "PCMA", "rtppcmadepay"},
+};
+
+const Codec* CodecOf(const char* encoding) {
+  if (encoding == nullptr) return nullptr;
+  for (const Codec& codec : kCodecs) {
+    if (g_ascii_strcasecmp(codec.encoding, encoding) == 0) return &codec;
+  }
+  return nullptr;
+}
+
+std::string Field(const GstStructure* s, const char* name) {
+  const char* value = gst_structure_get_string(s, name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+struct LiveMediaRtspClient::Medium {
+  LiveMediaRtspClient* client = nullptr;
+  int index = 0;
+  bool video = false;
+  std::string mediumName;
+  std::string codecName;
+  std::unique_ptr<CStreamQueueSink> sink;
+  bool closed = false;
+};
+
+LiveMediaRtspClient::LiveMediaRtspClient(GMainContext* context, tagRtspStreamPair& pair, std::string url)
+    : m_context(context), m_pair(pair), m_url(std::move(url)) {}
+
+LiveMediaRtspClient::~LiveMediaRtspClient() {
+  if (m_timer != nullptr) {
+    g_source_destroy(m_timer);
+    g_source_unref(m_timer);
+  }
+  if (m_busWatch != nullptr) {
+    g_source_destroy(m_busWatch);
+    g_source_unref(m_busWatch);
+  }
+  if (m_pipeline != nullptr) {
+    // To NULL: rtspsrc sends TEARDOWN and the streaming threads end before the sinks go.
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    gst_object_unref(m_pipeline);
+  }
+  if (m_pair.client == this) m_pair.client = nullptr;
+}
+
+LiveMediaRtspClient* LiveMediaRtspClient::Create(GMainContext* context, tagRtspStreamPair& pair,
+                                                 const std::string& url, std::uint16_t tunnelPort) {
+  TraceInfo(kTrace, "[%s] Connecting to RTSP Video Source ... URL %s", pair.name.c_str(), url.c_str());
+  auto* client = new LiveMediaRtspClient(context, pair, url);
+  std::string error;
+  if (!client->Start(tunnelPort, error)) {
+    TraceError(kTrace, "[%s] Failed to create RTSP client ... URL %s, Error: %s", pair.name.c_str(), url.c_str(),
+               error.c_str());
+    delete client;
+    return nullptr;
+  }
+  pair.client = client;
+  pair.state.store(kRtspPairConnecting, std::memory_order_release);
+  return client;
+}
+
+bool LiveMediaRtspClient::Start(std::uint16_t tunnelPort, std::string& error) {
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  m_pipeline = gst_pipeline_new(nullptr);
+  m_source = gst_element_factory_make("rtspsrc", nullptr);
+  if (m_pipeline == nullptr || m_source == nullptr) {
+    if (m_source != nullptr) gst_object_unref(m_source);
+    error = "GStreamer's rtspsrc is not installed";
+    return false;
+  }
+  gst_bin_add(GST_BIN(m_pipeline), m_source);
+  const std::string location = RtspPullLocation(m_url, tunnelPort);
+  g_object_set(m_source, "location", location.c_str(), "user-agent", kUserAgent, "protocols",
+               tunnelPort != 0 ? kLowerTransportTcp : kLowerTransportUdp, "latency", kLatencyMs, nullptr);
+  g_signal_connect(m_source, "select-stream", G_CALLBACK(OnSelectStream), this);
+  g_signal_connect(m_source, "on-sdp", G_CALLBACK(OnSdp), this);
+  g_signal_connect(m_source, "pad-added", G_CALLBACK(OnPadAdded), this);
+  g_signal_connect(m_source, "no-more-pads", G_CALLBACK(OnNoMorePads), this);
+
+  GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
+  m_busWatch = gst_bus_create_watch(bus);
+  gst_object_unref(bus);
+  g_source_set_callback(m_busWatch, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(OnBusMessage)), this, nullptr);
+  g_source_attach(m_busWatch, m_context);
+  // PLAYING sends DESCRIBE; the answers arrive on the bus.
+  if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    error = "the pipeline does not start";
+    return false;
+  }
+  return true;
+}
+
+void LiveMediaRtspClient::Post(const char* name, int medium) {
+  GstStructure* s = gst_structure_new(name, "medium", G_TYPE_INT, medium, nullptr);
+  gst_element_post_message(m_pipeline, gst_message_new_application(GST_OBJECT(m_source), s));
+}
+
+void LiveMediaRtspClient::OnSdp(GstElement*, void* sdp, void* self) {
+  const auto* message = static_cast<const GstSDPMessage*>(sdp);
+  static_cast<LiveMediaRtspClient*>(self)->m_sdpMedia.store(static_cast<int>(gst_sdp_message_medias_len(message)));
+}
+
+// Before SETUP: a medium whose encoding has no depayloader is not set up.
+int LiveMediaRtspClient::OnSelectStream(GstElement*, unsigned, GstCaps* caps, void* self) {
+  auto* client = static_cast<LiveMediaRtspClient*>(self);
+  const GstStructure* s = gst_caps_get_structure(caps, 0);
+  const std::string encoding = Field(s, "encoding-name");
+  const Codec* codec = CodecOf(encoding.c_str());
+  GstElementFactory* factory = codec != nullptr ? gst_element_factory_find(codec->depayloader) : nullptr;
+  if (factory != nullptr) {
+    gst_object_unref(factory);
+    return TRUE;
+  }
+  TraceError(kTrace, "[%s] Failed to initiate the %s/%s subsession ... Error: %s", client->m_pair.name.c_str(),
+             Field(s, "media").c_str(), encoding.c_str(), "no depayloader for this codec");
+  return FALSE;
+}
+
+CStreamQueue& LiveMediaRtspClient::QueueOf(bool video) { return video ? *m_pair.videoQueue : *m_pair.audioQueue; }
+
+// A medium's data flows: depayloader into an appsink that stores each frame.
+void LiveMediaRtspClient::OnPadAdded(GstElement*, GstPad* pad, void* self) {
+  auto* client = static_cast<LiveMediaRtspClient*>(self);
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
+  const GstStructure* s = gst_caps_get_structure(caps, 0);
+  auto medium = std::make_unique<Medium>();
+  medium->client = client;
+  medium->mediumName = Field(s, "media");
+  medium->video = medium->mediumName == "video";
+  const Codec* codec = CodecOf(gst_structure_get_string(s, "encoding-name"));
+  const std::string sprop = Field(s, "sprop-parameter-sets");
+  gst_caps_unref(caps);
+  if (codec == nullptr) return;
+  medium->codecName = codec->name;
+
+  GstElement* depayloader = gst_element_factory_make(codec->depayloader, nullptr);
+  GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+  GstElement* appsink = gst_element_factory_make("appsink", nullptr);
+  if (depayloader == nullptr || filter == nullptr || appsink == nullptr) {
+    TraceError(kTrace, "[%s] Failed to create a data sink for the %s/%s subsession ... Error: %s",
+               client->m_pair.name.c_str(), medium->mediumName.c_str(), medium->codecName.c_str(),
+               "element missing");
+    for (GstElement* e : {depayloader, filter, appsink}) {
+      if (e != nullptr) gst_object_unref(e);
+    }
+    return;
+  }
+  if (std::strcmp(codec->name, "H264") == 0) {
+    // One NAL unit per frame, with its start code, as the server's payloader takes it.
+    GstCaps* nal = gst_caps_from_string("video/x-h264,stream-format=byte-stream,alignment=nal");
+    g_object_set(filter, "caps", nal, nullptr);
+    gst_caps_unref(nal);
+  }
+  g_object_set(appsink, "sync", FALSE, "async", FALSE, nullptr);
+  medium->sink = std::make_unique<CStreamQueueSink>(client->QueueOf(medium->video), client->m_url, medium->codecName,
+                                                    sprop);
+  Medium* raw = medium.get();
+  {
+    std::lock_guard<std::mutex> hold(client->m_mediaLock);
+    raw->index = static_cast<int>(client->m_media.size());
+    client->m_media.push_back(std::move(medium));
+  }
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_sample = [](GstAppSink* sink, gpointer data) -> GstFlowReturn {
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (sample == nullptr) return GST_FLOW_OK;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+      const GstClockTime pts = GST_BUFFER_PTS(buffer);
+      const std::uint64_t ns = GST_CLOCK_TIME_IS_VALID(pts) ? pts : 0;
+      static_cast<Medium*>(data)->sink->StoreRTSPBuffer(map.data, static_cast<std::uint32_t>(map.size),
+                                                        static_cast<std::int64_t>(ns / GST_SECOND),
+                                                        static_cast<std::uint32_t>(ns % GST_SECOND / 1000));
+      gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+  };
+  // rtspsrc ends a medium's pad with EOS when its source says RTCP BYE.
+  callbacks.eos = [](GstAppSink*, gpointer data) {
+    auto* m = static_cast<Medium*>(data);
+    m->client->Post("orun-bye", m->index);
+  };
+  gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, raw, nullptr);
+
+  gst_bin_add_many(GST_BIN(client->m_pipeline), depayloader, filter, appsink, nullptr);
+  gst_element_link_many(depayloader, filter, appsink, nullptr);
+  for (GstElement* e : {appsink, filter, depayloader}) gst_element_sync_state_with_parent(e);
+  GstPad* sinkPad = gst_element_get_static_pad(depayloader, "sink");
+  if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK) {
+    TraceError(kTrace, "[%s] Failed to create a data sink for the %s/%s subsession ... Error: %s",
+               client->m_pair.name.c_str(), raw->mediumName.c_str(), raw->codecName.c_str(), "cannot link");
+  }
+  gst_object_unref(sinkPad);
+}
+
+void LiveMediaRtspClient::OnNoMorePads(GstElement*, void* self) {
+  static_cast<LiveMediaRtspClient*>(self)->Post("orun-started");
+}
+
+int LiveMediaRtspClient::OnBusMessage(GstBus*, GstMessage* message, void* self) {
+  auto* client = static_cast<LiveMediaRtspClient*>(self);
+  if (client->m_shuttingDown) return G_SOURCE_CONTINUE;
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    const std::string text = error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    client->OnError(text);  // deletes the client
+    return G_SOURCE_REMOVE;
+  }
+  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_APPLICATION) return G_SOURCE_CONTINUE;
+  const GstStructure* s = gst_message_get_structure(message);
+  int medium = -1;
+  gst_structure_get_int(s, "medium", &medium);
+  if (gst_structure_has_name(s, "orun-started")) {
+    client->OnStarted();
+  } else if (gst_structure_has_name(s, "orun-bye")) {
+    client->OnBye(medium);  // may delete the client
+    return G_SOURCE_CONTINUE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void LiveMediaRtspClient::EmptyCodecNames() {
+  m_pair.videoQueue->SetCodecName("");
+  m_pair.audioQueue->SetCodecName("");
+}
+
+void LiveMediaRtspClient::OnError(const std::string& text) {
+  const char* name = m_pair.name.c_str();
+  const int media = m_sdpMedia.load();
+  if (media < 0) {
+    TraceInfo(kTrace, "[%s] Failed to get an SDP description ... Error: %s", name, text.c_str());
+  } else if (media == 0) {
+    TraceError(kTrace, "[%s] This session has no media subsessions (i.e., no \"m=\" lines)", name);
+  } else if (!m_started) {
+    TraceError(kTrace, "[%s] Failed to start playing session ... Error: %s", name, text.c_str());
+  } else {
+    TraceError(kTrace, "[%s] RTSP Video Source lost ... URL %s, Error: %s", name, m_url.c_str(), text.c_str());
+  }
+  // A pull that never played leaves no codec, so the source is tried afresh.
+  if (!m_started) EmptyCodecNames();
+  ShutdownStream();
+}
+
+void LiveMediaRtspClient::OnStarted() {
+  if (m_started) return;
+  m_started = true;
+  m_streamTimer.Start(MonotonicMs());
+  ArmStreamTimer();
+  LogActivity("[%s] Media Stream started ... URL: %s, Video Codec: %s, Audio Codec: %s", m_pair.name.c_str(),
+              m_url.c_str(), m_pair.videoQueue->CodecName().c_str(), m_pair.audioQueue->CodecName().c_str());
+  m_pair.state.store(kRtspPairPlaying, std::memory_order_release);
+}
+
+void LiveMediaRtspClient::ArmStreamTimer() {
+  const std::uint64_t now = MonotonicMs();
+  const std::uint64_t due = m_streamTimer.DueMs();
+  m_timer = g_timeout_source_new(static_cast<guint>(due > now ? due - now : 0));
+  g_source_set_callback(m_timer, OnStreamTimer, this, nullptr);
+  g_source_attach(m_timer, m_context);
+}
+
+int LiveMediaRtspClient::OnStreamTimer(void* self) {
+  auto* client = static_cast<LiveMediaRtspClient*>(self);
+  g_source_unref(client->m_timer);  // GLib keeps it alive until this call returns
+  client->m_timer = nullptr;
+  const bool readers = client->m_pair.videoQueue->ReaderCount() > 0 || client->m_pair.audioQueue->ReaderCount() > 0;
+  if (client->m_streamTimer.Check(MonotonicMs(), readers) == CStreamTimer::Step::Stop) {
+    LogActivity("[%s] Media Stream stopped", client->m_pair.name.c_str());
+    client->ShutdownStream();
+  } else {
+    client->ArmStreamTimer();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void LiveMediaRtspClient::OnBye(int index) {
+  Medium* medium = nullptr;
+  bool allClosed = true;
+  {
+    std::lock_guard<std::mutex> hold(m_mediaLock);
+    if (index < 0 || index >= static_cast<int>(m_media.size()) || m_media[static_cast<std::size_t>(index)]->closed) {
+      return;
+    }
+    medium = m_media[static_cast<std::size_t>(index)].get();
+    medium->closed = true;
+    for (const auto& m : m_media) allClosed = allClosed && m->closed;
+  }
+  TraceInfo(kTrace, "[%s] Received RTCP BYE on %s/%s subsession", m_pair.name.c_str(), medium->mediumName.c_str(),
+            medium->codecName.c_str());
+  CStreamQueue& queue = QueueOf(medium->video);
+  if (queue.ReaderCount() > 0) queue.PushEndOfStream();
+  if (allClosed) {
+    LogActivity("[%s] Media Stream stopped", m_pair.name.c_str());
+    ShutdownStream();
+  }
+}
+
+void LiveMediaRtspClient::ShutdownStream() {
+  m_shuttingDown = true;
+  tagRtspStreamPair& pair = m_pair;
+  delete this;
+  // Stopped only once the client is gone: whoever sees state 4 may pull again.
+  pair.state.store(kRtspPairStopped, std::memory_order_release);
+}
+
+}  // namespace orun

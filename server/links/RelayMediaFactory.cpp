@@ -1,0 +1,102 @@
+#include "server/links/RelayMediaFactory.h"
+
+#include <gst/gst.h>
+#include <gst/rtsp-server/rtsp-media-factory.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/log/Trace.h"
+#include "server/links/CQueueFeeder.h"
+#include "server/links/CRtspStreamPairs.h"
+#include "server/links/RelayMediaLine.h"
+#include "server/links/RtspStreamName.h"
+
+namespace {
+
+struct OrunRelayMediaFactory {
+  GstRTSPMediaFactory parent;
+  orun::CRtspStreamPairs* pairs;
+  GMainContext* context;
+};
+struct OrunRelayMediaFactoryClass {
+  GstRTSPMediaFactoryClass parentClass;
+};
+
+GType orun_relay_media_factory_get_type();
+G_DEFINE_TYPE(OrunRelayMediaFactory, orun_relay_media_factory, GST_TYPE_RTSP_MEDIA_FACTORY)
+
+using Feeders = std::vector<std::unique_ptr<orun::CQueueFeeder>>;
+
+GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
+  const auto* self = reinterpret_cast<const OrunRelayMediaFactory*>(factory);
+  std::string name = url->abspath != nullptr ? url->abspath : "";
+  if (!name.empty() && name[0] == '/') name.erase(0, 1);
+  if (url->query != nullptr) name += std::string("?") + url->query;
+  const orun::RtspStreamName parsed = orun::ParseRtspStreamName(name);
+  if (parsed.kind != orun::RtspStreamName::Kind::Source) {
+    orun::TracePrint("***ERROR*** Request for Media Stream from '%s' invalid", name.c_str());
+    return nullptr;
+  }
+  orun::tagRtspStreamPair* pair = self->pairs->Pair(parsed.source);
+  orun::CStreamQueue* queues[] = {pair->videoQueue, pair->audioQueue};
+  std::string line = "(";
+  std::vector<orun::CStreamQueue*> fed;
+  for (orun::CStreamQueue* queue : queues) {
+    const auto medium = orun::RelayMediaLineFor(queue->CodecName(), queue->Sprop(), static_cast<int>(fed.size()));
+    if (!medium) continue;
+    line += " appsrc name=src" + std::to_string(fed.size()) +
+            " is-live=true format=time do-timestamp=true caps=\"" + medium->caps + "\" ! " + medium->payloader;
+    fed.push_back(queue);
+  }
+  line += " )";
+  if (fed.empty()) return nullptr;  // nothing received from the source yet
+  GError* error = nullptr;
+  GstElement* element = gst_parse_launch_full(line.c_str(), nullptr, GST_PARSE_FLAG_PLACE_IN_BIN, &error);
+  if (error != nullptr) {
+    orun::TraceError(orun::TraceCode(orun::kTraceRtspClient), "The media of '%s' cannot be made: %s", name.c_str(),
+                     error->message);
+    g_clear_error(&error);
+    if (element != nullptr) gst_object_unref(element);
+    return nullptr;
+  }
+  auto* feeders = new Feeders;
+  for (std::size_t i = 0; i < fed.size(); ++i) {
+    GstElement* appsrc = gst_bin_get_by_name(GST_BIN(element), ("src" + std::to_string(i)).c_str());
+    feeders->push_back(std::make_unique<orun::CQueueFeeder>(self->context, *fed[i], appsrc,
+                                                            fed[i]->Kind() == orun::StreamKind::Video ? "video" : "audio"));
+    gst_object_unref(appsrc);
+    if (!feeders->back()->HasReader()) {
+      // A 51st viewer of one queue reads nothing: no media.
+      delete feeders;
+      gst_object_unref(element);
+      return nullptr;
+    }
+  }
+  // The readers go when the media's element does.
+  g_object_set_data_full(G_OBJECT(element), "orun-feeders", feeders, [](gpointer data) {
+    delete static_cast<Feeders*>(data);
+  });
+  return element;
+}
+
+void orun_relay_media_factory_class_init(OrunRelayMediaFactoryClass* factoryClass) {
+  GST_RTSP_MEDIA_FACTORY_CLASS(factoryClass)->create_element = CreateElement;
+}
+
+void orun_relay_media_factory_init(OrunRelayMediaFactory*) {}
+
+}  // namespace
+
+namespace orun {
+
+GstRTSPMediaFactory* NewRelayMediaFactory(CRtspStreamPairs& pairs, GMainContext* context) {
+  auto* factory = static_cast<OrunRelayMediaFactory*>(g_object_new(orun_relay_media_factory_get_type(), nullptr));
+  factory->pairs = &pairs;
+  factory->context = context;
+  gst_rtsp_media_factory_set_shared(GST_RTSP_MEDIA_FACTORY(factory), FALSE);
+  return GST_RTSP_MEDIA_FACTORY(factory);
+}
+
+}  // namespace orun

@@ -1,0 +1,117 @@
+#include "server/links/RelayRtspServer.h"
+
+#include <gst/rtsp-server/rtsp-server.h>
+
+#include <string>
+
+#include "server/links/RtspStreamName.h"
+
+namespace {
+
+// The connections: the description of every media carries our texts.
+struct OrunRelayClient {
+  GstRTSPClient parent;
+};
+struct OrunRelayClientClass {
+  GstRTSPClientClass parentClass;
+};
+GType orun_relay_client_get_type();
+G_DEFINE_TYPE(OrunRelayClient, orun_relay_client, GST_TYPE_RTSP_CLIENT)
+
+GstSDPMessage* CreateSdp(GstRTSPClient* client, GstRTSPMedia* media) {
+  GstSDPMessage* sdp = GST_RTSP_CLIENT_CLASS(orun_relay_client_parent_class)->create_sdp(client, media);
+  if (sdp == nullptr) return nullptr;
+  gst_sdp_message_set_session_name(sdp, orun::kRelaySessionName);
+  gst_sdp_message_set_information(sdp, orun::kRelaySessionInformation);
+  gst_sdp_message_add_attribute(sdp, "x-qt-text-nam", orun::kRelaySessionName);
+  gst_sdp_message_add_attribute(sdp, "x-qt-text-inf", orun::kRelaySessionInformation);
+  return sdp;
+}
+
+void orun_relay_client_class_init(OrunRelayClientClass* c) { GST_RTSP_CLIENT_CLASS(c)->create_sdp = CreateSdp; }
+void orun_relay_client_init(OrunRelayClient*) {}
+
+// The server: its connections are ours, set up as the default ones are.
+struct OrunRelayServer {
+  GstRTSPServer parent;
+};
+struct OrunRelayServerClass {
+  GstRTSPServerClass parentClass;
+};
+GType orun_relay_server_get_type();
+G_DEFINE_TYPE(OrunRelayServer, orun_relay_server, GST_TYPE_RTSP_SERVER)
+
+GstRTSPClient* CreateClient(GstRTSPServer* server) {
+  auto* client = GST_RTSP_CLIENT(g_object_new(orun_relay_client_get_type(), nullptr));
+  GstRTSPSessionPool* sessions = gst_rtsp_server_get_session_pool(server);
+  GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server);
+  GstRTSPThreadPool* threads = gst_rtsp_server_get_thread_pool(server);
+  gst_rtsp_client_set_session_pool(client, sessions);
+  gst_rtsp_client_set_mount_points(client, mounts);
+  gst_rtsp_client_set_thread_pool(client, threads);
+  gst_rtsp_client_set_content_length_limit(client, gst_rtsp_server_get_content_length_limit(server));
+  for (gpointer object : {static_cast<gpointer>(sessions), static_cast<gpointer>(mounts), static_cast<gpointer>(threads)}) {
+    if (object != nullptr) g_object_unref(object);
+  }
+  return client;
+}
+
+void orun_relay_server_class_init(OrunRelayServerClass* c) { GST_RTSP_SERVER_CLASS(c)->create_client = CreateClient; }
+void orun_relay_server_init(OrunRelayServer*) {}
+
+// The mount points: a source's name is mounted when it is first asked for.
+struct OrunRelayMounts {
+  GstRTSPMountPoints parent;
+  GstRTSPMediaFactory* factory;
+};
+struct OrunRelayMountsClass {
+  GstRTSPMountPointsClass parentClass;
+};
+GType orun_relay_mounts_get_type();
+G_DEFINE_TYPE(OrunRelayMounts, orun_relay_mounts, GST_TYPE_RTSP_MOUNT_POINTS)
+
+gchar* MakePath(GstRTSPMountPoints* mounts, const GstRTSPUrl* url) {
+  gchar* path = GST_RTSP_MOUNT_POINTS_CLASS(orun_relay_mounts_parent_class)->make_path(mounts, url);
+  if (path == nullptr || path[0] != '/') return path;
+  const std::string text(path + 1);
+  const std::string segment = text.substr(0, text.find('/'));
+  // The DESCRIBE's URL has the query; a SETUP's (from the Content-Base) has not.
+  const std::string name = segment + (url->query != nullptr ? std::string("?") + url->query : "");
+  if (orun::ParseRtspStreamName(name).kind == orun::RtspStreamName::Kind::Source) {
+    const std::string mount = "/" + segment;
+    GstRTSPMediaFactory* known = nullptr;
+    gint matched = 0;
+    known = gst_rtsp_mount_points_match(mounts, mount.c_str(), &matched);
+    if (known == nullptr || matched != static_cast<gint>(mount.size())) {
+      auto* self = reinterpret_cast<OrunRelayMounts*>(mounts);
+      gst_rtsp_mount_points_add_factory(mounts, mount.c_str(), GST_RTSP_MEDIA_FACTORY(g_object_ref(self->factory)));
+    }
+    if (known != nullptr) g_object_unref(known);
+  }
+  return path;
+}
+
+void Finalize(GObject* object) {
+  g_clear_object(&reinterpret_cast<OrunRelayMounts*>(object)->factory);
+  G_OBJECT_CLASS(orun_relay_mounts_parent_class)->finalize(object);
+}
+
+void orun_relay_mounts_class_init(OrunRelayMountsClass* c) {
+  GST_RTSP_MOUNT_POINTS_CLASS(c)->make_path = MakePath;
+  G_OBJECT_CLASS(c)->finalize = Finalize;
+}
+void orun_relay_mounts_init(OrunRelayMounts*) {}
+
+}  // namespace
+
+namespace orun {
+
+GstRTSPServer* NewRelayRtspServer() { return GST_RTSP_SERVER(g_object_new(orun_relay_server_get_type(), nullptr)); }
+
+GstRTSPMountPoints* NewRelayMountPoints(GstRTSPMediaFactory* factory) {
+  auto* mounts = static_cast<OrunRelayMounts*>(g_object_new(orun_relay_mounts_get_type(), nullptr));
+  mounts->factory = GST_RTSP_MEDIA_FACTORY(g_object_ref(factory));
+  return GST_RTSP_MOUNT_POINTS(mounts);
+}
+
+}  // namespace orun

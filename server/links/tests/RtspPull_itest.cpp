@@ -1,0 +1,188 @@
+// Pulls from the test RTSP source (orun-rtsp-source on gst-rtsp-server) on
+// loopback, over UDP and tunnelled over HTTP, into the stream queues.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/links/CRtspStreamPairs.h"
+#include "server/links/CStreamQueueSource.h"
+#include "server/links/LiveMediaRtspClient.h"
+#include "server/links/tests/MediaThread.h"
+#include "tests/support/RawTcpPeer.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestRtspSource.h"
+#include "tests/support/TraceCapture.h"
+#include "tests/support/WaitFor.h"
+
+namespace orun {
+namespace {
+
+using TakeResult = CStreamQueueSource::TakeResult;
+
+class RtspPullTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ORUN_SKIP_GSTREAMER_UNDER_TSAN();
+    setenv("ORUN_RTSP_SOURCE", ORUN_RTSP_SOURCE_PROGRAM, 0);
+    m_pair = m_pairs.Pair(3);
+    m_pair->name = "Camera 3";
+  }
+  void TearDown() override {
+    if (m_pair == nullptr) return;
+    m_media.Run([this] {
+      if (m_pair->client != nullptr) m_pair->client->ShutdownStream();
+    });
+  }
+  void Pull(const std::string& url, std::uint16_t tunnelPort) {
+    m_pair->url = url;
+    m_pair->tunnelPort = tunnelPort;
+    m_media.Run([&] { LiveMediaRtspClient::Create(m_media.Context(), *m_pair, url, tunnelPort); });
+  }
+  std::uint32_t State() const { return m_pair->state.load(); }
+  // The running pull, as the media thread sees it.
+  LiveMediaRtspClient* Client() {
+    LiveMediaRtspClient* client = nullptr;
+    m_media.Run([&] { client = m_pair->client; });
+    return client;
+  }
+  // Frames of a viewer until n have come or the source ended.
+  static std::vector<CStreamQueueSource::Frame> TakeFrames(CStreamQueueSource& viewer, std::size_t n,
+                                                           std::vector<std::vector<std::uint8_t>>* data,
+                                                           bool* ended) {
+    std::vector<CStreamQueueSource::Frame> frames;
+    std::vector<std::uint8_t> bytes(200000);
+    test::WaitFor([&] {
+      CStreamQueueSource::Frame frame;
+      TakeResult result;
+      while ((result = viewer.Take(bytes.data(), static_cast<std::uint32_t>(bytes.size()), frame)) ==
+             TakeResult::Frame) {
+        frames.push_back(frame);
+        if (data != nullptr) data->emplace_back(bytes.begin(), bytes.begin() + frame.size);
+      }
+      if (result == TakeResult::EndOfStream && ended != nullptr) *ended = true;
+      return frames.size() >= n || (ended != nullptr && *ended);
+    });
+    return frames;
+  }
+
+  test::CTempFolder m_folder;
+  CRtspStreamPairs m_pairs;
+  test::CMediaThread m_media;
+  tagRtspStreamPair* m_pair = nullptr;
+};
+
+TEST_F(RtspPullTest, PullsH264AndPcmuInOrderOverUdpAndTunnelledOverHttp) {
+  const struct {
+    bool tunnel;
+    const char* transport;  // as the source reports the SETUP
+  } cases[] = {{false, " UDP: "}, {true, " HTTP tunnel: "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.transport);
+    test::CTestRtspSource source;
+    source.Start(3, m_folder.Path() + (c.tunnel ? "http.log" : "udp.log"), {"--audio"});
+    test::CTraceCapture trace;
+    CStreamQueueSource video(*m_pair->videoQueue, "video");
+    CStreamQueueSource audio(*m_pair->audioQueue, "audio");
+    const std::string url = "rtsp://127.0.0.1:" + std::to_string(source.rtspPort) + "/_client.3_?_client.3_";
+    Pull(url, c.tunnel ? source.httpPort : 0);
+    EXPECT_EQ(State(), kRtspPairConnecting);
+    ASSERT_TRUE(test::WaitFor([&] { return State() == kRtspPairPlaying; })) << trace.All() << source.process.LogTail();
+    EXPECT_EQ(m_pair->videoQueue->CodecName(), "H264");
+    EXPECT_EQ(m_pair->audioQueue->CodecName(), "PCMU");
+    EXPECT_FALSE(m_pair->videoQueue->Sprop().empty());
+    EXPECT_EQ(trace.Count(m_pair->videoQueue->Sprop()), 1) << "traced as it is stored";
+    EXPECT_EQ(trace.Count("[Camera 3] Media Stream started ... URL: " + url + ", Video Codec: H264, Audio Codec: PCMU"),
+              1);
+    EXPECT_EQ(test::CountLines(source.Output(), c.transport), 2) << source.Output();
+
+    std::vector<std::vector<std::uint8_t>> nals;
+    const auto frames = TakeFrames(video, 30, &nals, nullptr);
+    ASSERT_GE(frames.size(), 30u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      ASSERT_GE(nals[i].size(), 4u);
+      EXPECT_TRUE(nals[i][0] == 0 && nals[i][1] == 0 && (nals[i][2] == 1 || nals[i][3] == 1)) << "a NAL unit";
+      if (i == 0) continue;
+      const auto t = [&](std::size_t k) {
+        return frames[k].presentationSeconds * 1000000 + frames[k].presentationMicroseconds;
+      };
+      EXPECT_GE(t(i), t(i - 1)) << "frames in order with their presentation times";
+    }
+    EXPECT_GT(frames.back().presentationSeconds * 1000000 + frames.back().presentationMicroseconds,
+              frames.front().presentationSeconds * 1000000 + frames.front().presentationMicroseconds);
+    std::vector<std::vector<std::uint8_t>> tones;
+    ASSERT_GE(TakeFrames(audio, 20, &tones, nullptr).size(), 20u);
+    EXPECT_EQ(tones.front().size(), 160u) << "20 ms of G.711";
+
+    m_media.Run([&] { m_pair->client->ShutdownStream(); });
+    EXPECT_EQ(State(), kRtspPairStopped);
+    EXPECT_EQ(Client(), nullptr);
+    EXPECT_EQ(m_pair->videoQueue->CodecName(), "H264") << "kept for later viewers";
+  }
+}
+
+TEST_F(RtspPullTest, TheSourceEndingGivesEveryReaderTheEndOfStream) {
+  test::CTestRtspSource source;
+  source.Start(3, m_folder.Path() + "source.log", {"--audio", "--seconds", "2"});
+  CStreamQueueSource video(*m_pair->videoQueue, "video");
+  CStreamQueueSource audio(*m_pair->audioQueue, "audio");
+  CStreamQueueSource second(*m_pair->videoQueue, "video");
+  test::CTraceCapture trace;
+  Pull("rtsp://127.0.0.1:" + std::to_string(source.rtspPort) + "/_client.3_", 0);
+  for (CStreamQueueSource* viewer : {&video, &audio, &second}) {
+    bool ended = false;
+    const auto frames = TakeFrames(*viewer, 1000000, nullptr, &ended);
+    EXPECT_TRUE(ended) << trace.All();
+    EXPECT_GT(frames.size(), 10u);
+  }
+  ASSERT_TRUE(test::WaitFor([&] { return State() == kRtspPairStopped; }));
+  EXPECT_EQ(trace.Count("[Camera 3] Media Stream stopped"), 1);
+  std::uint32_t inUse = 0, allocated = 0;
+  m_pairs.VideoPool().GetUsage(inUse, allocated);
+  EXPECT_EQ(inUse, 0u);
+}
+
+TEST_F(RtspPullTest, ADescribeAnsweredNotFoundLeavesBothCodecNamesEmpty) {
+  m_pair->videoQueue->SetCodecName("H264");
+  m_pair->audioQueue->SetCodecName("PCMU");
+  test::CRawTcpPeer peer;
+  const std::uint16_t port = peer.Listen();
+  ASSERT_NE(port, 0);
+  const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/cam?x=1";
+  Pull(url, 0);
+  ASSERT_TRUE(peer.AcceptOne(20000));
+  std::string request;
+  std::string describe;
+  ASSERT_TRUE(test::WaitFor([&] {
+    const auto bytes = peer.ReceiveFor(50);
+    request.append(bytes.begin(), bytes.end());
+    const std::size_t end = request.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    const std::string one = request.substr(0, end + 4);
+    request.erase(0, end + 4);
+    const std::size_t cseqAt = one.find("CSeq: ");
+    const std::string cseq = one.substr(cseqAt + 6, one.find("\r\n", cseqAt) - cseqAt - 6);
+    if (one.rfind("OPTIONS ", 0) == 0) {
+      const std::string ok = "RTSP/1.0 200 OK\r\nCSeq: " + cseq + "\r\nPublic: DESCRIBE, SETUP, PLAY, TEARDOWN\r\n\r\n";
+      peer.Send(ok.data(), ok.size());
+      return false;
+    }
+    describe = one;
+    const std::string notFound = "RTSP/1.0 404 Not Found\r\nCSeq: " + cseq + "\r\n\r\n";
+    peer.Send(notFound.data(), notFound.size());
+    return true;
+  }));
+  EXPECT_EQ(describe.rfind("DESCRIBE " + url + " RTSP/1.0\r\n", 0), 0u) << describe;
+  EXPECT_NE(describe.find("\r\nUser-Agent: Lumicast.exe (LIVE555 Streaming Media v2012.05.17)\r\n"), std::string::npos)
+      << describe;
+  ASSERT_TRUE(test::WaitFor([&] { return State() == kRtspPairStopped; }));
+  EXPECT_EQ(m_pair->videoQueue->CodecName(), "");
+  EXPECT_EQ(m_pair->audioQueue->CodecName(), "");
+  EXPECT_EQ(Client(), nullptr);
+}
+
+}  // namespace
+}  // namespace orun
