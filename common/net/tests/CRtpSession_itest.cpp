@@ -5,16 +5,13 @@
 #include "common/net/CRtpSession.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <random>
 #include <vector>
 
 #include "common/base/BigEndian.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/RtpTestPeer.h"
 #include "tests/support/WaitFor.h"
 
 namespace orun {
@@ -23,73 +20,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using test::kLoopbackHost;
 
-// A port pair the system is not using now: a free RTP port whose next is free too.
-template <typename TryOpen>
-bool OpenOnFreePair(TryOpen tryOpen) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(kLoopbackHost);
-    socklen_t n = sizeof a;
-    bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(probe);
-    const std::uint16_t port = ntohs(a.sin_port);
-    if (port < 0xFFFE && tryOpen(port)) return true;
-  }
-  return false;
-}
-
-int BoundUdp(std::uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(kLoopbackHost);
-  a.sin_port = htons(port);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// The far end: RTP and RTCP sockets on a pair of ports, as a telephone has.
-struct Peer {
-  int rtp = -1;
-  int rtcp = -1;
-  std::uint16_t port = 0;
-  Peer() {
-    EXPECT_TRUE(OpenOnFreePair([this](std::uint16_t p) {
-      rtp = BoundUdp(p);
-      rtcp = rtp < 0 ? -1 : BoundUdp(static_cast<std::uint16_t>(p + 1));
-      if (rtcp < 0 && rtp >= 0) ::close(rtp);
-      port = p;
-      return rtcp >= 0;
-    }));
-  }
-  ~Peer() {
-    ::close(rtp);
-    ::close(rtcp);
-  }
-  IpAddressRecord Address() const { return IpAddressRecord::FromHost(kLoopbackHost, port); }
-  void Send(std::uint16_t toPort, const Bytes& bytes, bool toRtcp = false) const {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(kLoopbackHost);
-    to.sin_port = htons(toPort);
-    ASSERT_EQ(sendto(toRtcp ? rtcp : rtp, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  static Bytes Receive(int fd, int timeoutMs = 5000) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) != 1) return {};
-    Bytes b(2048);
-    const ssize_t n = recv(fd, b.data(), b.size(), 0);
-    b.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-    return b;
-  }
-};
+using Peer = test::CRtpTestPeer;
 
 Bytes RtpBytes(std::uint16_t sequence, std::uint8_t payloadType = 0, Bytes payload = {1, 2, 3, 4},
                std::uint32_t ssrc = 0x11223344) {
@@ -103,7 +34,7 @@ struct Session {
   CRtpSession rtp;
   std::uint16_t port = 0;
   Session() {
-    EXPECT_TRUE(OpenOnFreePair([this](std::uint16_t p) {
+    EXPECT_TRUE(test::OpenOnFreePortPair([this](std::uint16_t p) {
       port = p;
       return rtp.Open(kLoopbackHost, p, 8000);
     })) << rtp.ErrorText();
@@ -147,7 +78,7 @@ TEST(CRtpSession, SendsHeadersWithDefaultsExplicitFieldsAndTimestampAdvancedWith
       {8, false, 4, 800, 160},
   };
   for (const Expected& e : expected) {
-    const Bytes b = Peer::Receive(peer.rtp);
+    const Bytes b = peer.Receive();
     RtpPacketView v;
     ASSERT_TRUE(ReadRtpPacket(b.data(), static_cast<int>(b.size()), &v)) << "packet " << e.sequenceStep;
     EXPECT_EQ(v.payloadType, e.payloadType);
@@ -188,7 +119,7 @@ TEST(CRtpSession, LatchesToTheFirstSourceAndDropsOthers) {
 
   const std::uint8_t frame[2] = {5, 6};
   ASSERT_TRUE(s.rtp.SendPacket(frame, 2));
-  EXPECT_FALSE(Peer::Receive(actual.rtp).empty()) << "sent to the latched source";
+  EXPECT_FALSE(actual.Receive().empty()) << "sent to the latched source";
 }
 
 TEST(CRtpSession, InvalidDatagramsRaiseTheFlagOnceAndAreNeverHandedOut) {
@@ -236,7 +167,7 @@ TEST(CRtpSession, ReportsAboutEveryFiveSecondsWithSequenceWrapAndSaysByeAtClose)
   s.rtp.ServiceRtcp(6000);
   EXPECT_EQ(s.rtp.NextReportDueMs(), 11000u);
 
-  Bytes report = Peer::Receive(peer.rtcp);
+  Bytes report = peer.Receive(5000, true);
   ASSERT_GT(report.size(), 52u + 8);
   EXPECT_EQ(GetBe16(&report[2]), 52 / 4 - 1) << "SR with one block, then the SDES";
   EXPECT_EQ(report[0], 0x81);
@@ -250,13 +181,13 @@ TEST(CRtpSession, ReportsAboutEveryFiveSecondsWithSequenceWrapAndSaysByeAtClose)
   EXPECT_EQ(report[53], 202);
 
   s.rtp.ServiceRtcp(11000);
-  report = Peer::Receive(peer.rtcp);
+  report = peer.Receive(5000, true);
   ASSERT_FALSE(report.empty());
   EXPECT_EQ(report[1], 201) << "nothing sent since: a receiver report";
   EXPECT_EQ(report[8 + 4], 0) << "nothing lost since the last report";
 
   s.rtp.Close();
-  report = Peer::Receive(peer.rtcp);
+  report = peer.Receive(5000, true);
   ASSERT_GE(report.size(), 8u);
   EXPECT_EQ(report[report.size() - 8], 0x81);
   EXPECT_EQ(report[report.size() - 7], 203) << "the compound ends with the BYE";
