@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/base/BigEndian.h"
+#include "tests/support/AllocationCount.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/RtpTestPeer.h"
 #include "tests/support/WaitFor.h"
@@ -242,6 +243,33 @@ TEST(CRtpSession, OpenFailsWithATextWhenThePortsAreTaken) {
   EXPECT_FALSE(second.IsOpen());
   EXPECT_FALSE(second.Open(kLoopbackHost, static_cast<std::uint16_t>(first.port - 1), 8000)) << "its RTCP port is taken";
   EXPECT_FALSE(second.IsOpen()) << "the RTP socket it had opened is closed again";
+}
+
+TEST(CRtpSession, SendsReceivesAndReportsWithoutAllocating) {
+  if (!test::kAllocationsCounted) GTEST_SKIP() << "the sanitizer owns the allocator";
+  ASSERT_TRUE(test::AllocationCountingWorks());
+  Session s;
+  Peer peer;
+  const Bytes incoming = RtpBytes(1);
+  for (int i = 0; i < 20; ++i) peer.Send(s.port, incoming);
+  const Bytes garbage(7, 0x80);
+  peer.Send(s.port, garbage);
+  ReceivedRtpPacket got;
+  ASSERT_TRUE(s.Next(&got));
+  const std::uint8_t frame[160] = {};
+  int allocations = 0;
+  {
+    const test::CAllocationCount count;
+    while (s.rtp.ReceiveNext(&got)) {
+    }
+    s.rtp.ServiceRtcp(0);
+    for (int i = 0; i < 20; ++i) (void)s.rtp.SendPacket(frame, 160);
+    s.rtp.IncrementTimestampDefault();
+    s.rtp.ServiceRtcp(kRtcpIntervalMs);
+    allocations = count.Count();
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(s.rtp.Counters().reportsSent, 1u);
 }
 
 }  // namespace
