@@ -188,6 +188,11 @@ bool CRtpSession::FillBurst() {
   const int n = ReceiveDatagrams(m_rtpFd, m_slots, kReceiveSlots);
   if (n <= 0) return false;
   m_burstCount = n;
+  // One clock read per burst: the packets of a burst arrived together as far as jitter can tell.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::uint64_t us = static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+  m_burstArrival = static_cast<std::uint32_t>(us * m_clockRateHz / 1000000u);
   return true;
 }
 
@@ -213,7 +218,7 @@ bool CRtpSession::ReceiveNext(ReceivedRtpPacket* out) {
       continue;
     }
     ++m_counters.packetsReceived;
-    m_reception.OnPacket(out->packet.ssrc, out->packet.sequence);
+    m_reception.OnPacket(out->packet.ssrc, out->packet.sequence, out->packet.timestamp, m_burstArrival);
     return true;
   }
 }
@@ -285,7 +290,8 @@ void CRtpSession::SendReport(bool bye) {
     PutBe32(p, m_reception.Ssrc());
     PutBe32(p + 4, static_cast<std::uint32_t>(fraction) << 24 | (static_cast<std::uint32_t>(cumulative) & 0xFFFFFF));
     PutBe32(p + 8, m_reception.ExtendedHighest());
-    // Jitter, last SR and its delay: zero, which RFC 3550 allows when not kept.
+    PutBe32(p + 12, m_reception.Jitter());
+    // Last SR and its delay: zero, which RFC 3550 allows when none is kept.
     p += 24;
   }
   // SDES with the CNAME, padded with zeros to a word.

@@ -135,6 +135,7 @@ class CRtpSession {
   ReceivedDatagram m_slots[kReceiveSlots];
   int m_burstCount = 0;
   int m_burstIndex = 0;
+  std::uint32_t m_burstArrival = 0;  // in timestamp units, for the jitter
   std::uint8_t m_receiveBuffers[kReceiveSlots][kReceiveSlotBytes];
   std::uint8_t m_sendBuffer[kRtpMaxPacketBytes];
 };

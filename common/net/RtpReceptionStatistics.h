@@ -1,7 +1,7 @@
 #pragma once
-// What a receiver report block says about one source (RFC 3550 appendix A.1
-// and A.3): extended highest sequence, packets lost in all and since the
-// last report.
+// What a receiver report block says about one source (RFC 3550 appendix A.1,
+// A.3 and A.8): extended highest sequence, packets lost in all and since the
+// last report, interarrival jitter.
 #include <algorithm>
 #include <cstdint>
 
@@ -13,13 +13,15 @@ class RtpReceptionStatistics {
   bool HasSource() const { return m_started; }
   std::uint32_t Ssrc() const { return m_ssrc; }
 
-  void OnPacket(std::uint32_t ssrc, std::uint16_t sequence) {
+  // arrival: the time the packet came, in the source's timestamp units.
+  void OnPacket(std::uint32_t ssrc, std::uint16_t sequence, std::uint32_t timestamp, std::uint32_t arrival) {
     if (!m_started || ssrc != m_ssrc) {
       *this = RtpReceptionStatistics();
       m_started = true;
       m_ssrc = ssrc;
       m_baseSequence = sequence;
       m_highestSequence = sequence;
+      m_transit = arrival - timestamp;
     } else {
       // Ahead of the highest by less than half the space: later (perhaps
       // wrapped); otherwise a late or repeated packet.
@@ -29,8 +31,16 @@ class RtpReceptionStatistics {
         m_highestSequence = sequence;
       }
     }
+    // Jitter: the change of transit time between packets, smoothed over 16.
+    const std::uint32_t transit = arrival - timestamp;
+    const auto change = static_cast<std::int32_t>(transit - m_transit);
+    m_transit = transit;
+    const std::int64_t d = change < 0 ? -static_cast<std::int64_t>(change) : change;
+    m_jitterTimes16 += d - ((m_jitterTimes16 + 8) >> 4);
     ++m_received;
   }
+
+  std::uint32_t Jitter() const { return static_cast<std::uint32_t>(m_jitterTimes16 >> 4); }
 
   std::uint32_t ExtendedHighest() const { return m_cycles + m_highestSequence; }
 
@@ -60,6 +70,8 @@ class RtpReceptionStatistics {
   std::uint64_t m_received = 0;
   std::int64_t m_expectedPrior = 0;
   std::int64_t m_receivedPrior = 0;
+  std::uint32_t m_transit = 0;
+  std::int64_t m_jitterTimes16 = 0;  // jitter x 16, so the smoothing keeps its fraction
 };
 
 }  // namespace orun

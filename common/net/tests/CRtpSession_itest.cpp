@@ -179,6 +179,7 @@ TEST(CRtpSession, ReportsAboutEveryFiveSecondsWithSequenceWrapAndSaysByeAtClose)
   EXPECT_EQ(GetBe32(&report[32]) & 0xFFFFFF, 1u) << "sequence 0 lost";
   EXPECT_EQ(report[32], 256 / 4) << "fraction lost: one in four";
   EXPECT_EQ(GetBe32(&report[36]), 65536u + 1) << "extended highest sequence, across the wrap";
+  EXPECT_GT(GetBe32(&report[40]), 0u) << "jitter: stamped far apart, arrived together";
   EXPECT_EQ(report[53], 202);
 
   s.rtp.ServiceRtcp(11000);
