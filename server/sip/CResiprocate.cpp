@@ -1,5 +1,7 @@
 #include "server/sip/CResiprocate.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -8,6 +10,8 @@
 #include "common/log/Trace.h"
 #include "server/sip/CRepro.h"
 #include "server/sip/CSipLoop.h"
+#include "server/sip/CSipRegistration.h"
+#include "server/sip/CStunProbe.h"
 #include "server/sip/LibreHeaders.h"
 #include "server/sip/SipMessageText.h"
 
@@ -16,12 +20,14 @@ namespace orun {
 struct CResiprocate::Agent {
   CResiprocateHandler* handler = nullptr;
   sip* stack = nullptr;
-  sipreg* registration = nullptr;
+  std::unique_ptr<CSipRegistration> registration;
+  CStunProbe stun;
   sipsess_sock* sessions = nullptr;
   struct sipsess* session = nullptr;
   sip_lsnr* options = nullptr;
   bool outgoing = false;
   std::string addressOfRecord;  // "sip:user@host[:port]"
+  std::string contact;          // "sip:user@address:port"
   std::string realm;
   std::string user;
   std::string authenticationUser;
@@ -37,6 +43,32 @@ constexpr int kProcessStepMs = 5;
 constexpr std::size_t kMaxBodyBytes = 8192;
 
 using Agent = CResiprocate::Agent;
+
+// The STUN probe's outcome, handed from the loop to the waiting thread.
+struct StunOutcome {
+  // Three tests 2,000 ms apart, and room for a busy machine.
+  static constexpr int kBoundMs = 10000;
+
+  void Finish(const sa* mapped) {
+    std::lock_guard lock(mutex);
+    done = true;
+    found = mapped != nullptr;
+    if (found) address = *mapped;
+    changed.notify_all();
+  }
+  bool Wait(sa& mapped) {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::milliseconds(kBoundMs), [&] { return done; });
+    if (found) mapped = address;
+    return found;
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  bool found = false;
+  sa address{};
+};
 
 // Agents alive on the loop: a loop that stops frees them, and an agent's
 // owner then finds its pointer gone from here.
@@ -63,7 +95,8 @@ void DropSession(Agent* agent) {
 
 void FreeAgent(Agent* agent) {
   DropSession(agent);
-  agent->registration = static_cast<sipreg*>(mem_deref(agent->registration));
+  agent->stun.Close();
+  agent->registration.reset();
   agent->options = static_cast<sip_lsnr*>(mem_deref(agent->options));
   agent->sessions = static_cast<sipsess_sock*>(mem_deref(agent->sessions));
   if (agent->stack != nullptr) sip_close(agent->stack, true);
@@ -121,17 +154,12 @@ int OnAuthenticate(char** user, char** password, const char* realm, void* arg) {
   return str_dup(password, agent->password.c_str());
 }
 
-void OnRegistrationResponse(int err, const sip_msg* msg, void* arg) {
-  auto* agent = static_cast<Agent*>(arg);
-  if (err == 0 && msg != nullptr && msg->scode < 300) {
+void OnRegistrationResponse(Agent* agent, int code, const std::string& reason) {
+  if (code >= 200 && code < 300) {
     agent->handler->OnRegistered();
-    return;
+  } else {
+    agent->handler->OnRegistrationFailed(code, reason);
   }
-  agent->handler->OnRegistrationFailed(msg != nullptr ? msg->scode : 0, msg != nullptr ? BoundedText(msg->reason) : "");
-  // libre would retry by itself; the CSipClient's own retry stays in charge.
-  (void)SipLoop().Post([agent] {
-    if (Alive(agent)) agent->registration = static_cast<sipreg*>(mem_deref(agent->registration));
-  });
 }
 
 int OnOffer(mbuf** description, const sip_msg* msg, void* arg) {
@@ -200,10 +228,11 @@ bool OnOptions(const sip_msg* msg, void* arg) {
 }
 
 int OpenAgent(Agent* agent, const SipAgentSettings& settings, std::uint16_t expiryS, std::uint16_t& port) {
+  agent->stun.Close();
   int err = sip_alloc(&agent->stack, nullptr, 32, 32, 32, agent->userAgent.c_str(), nullptr, nullptr);
   if (err != 0) return err;
   sa local{};
-  sa_set_in(&local, settings.ownAddress, 0);
+  sa_set_in(&local, settings.ownAddress, port);
   err = sip_transp_add(agent->stack, SIP_TRANSP_UDP, &local);
   if (err != 0) return err;
   sa bound{};
@@ -211,19 +240,28 @@ int OpenAgent(Agent* agent, const SipAgentSettings& settings, std::uint16_t expi
   if (err != 0) return err;
   port = sa_port(&bound);
   sa_set_port(&local, port);
+  if (agent->contact.empty()) agent->contact = "sip:" + agent->user + "@" + Ipv4Text(settings.ownAddress) + ":" + std::to_string(port);
   if (sip_transp_add(agent->stack, SIP_TRANSP_TCP, &local) != 0) {
     TraceWarning(kCode, "[%s]: no TCP transport on port %u", agent->handler->LogName().c_str(), port);
   }
   err = sipsess_listen(&agent->sessions, agent->stack, 32, &OnIncomingCall, agent);
   if (err == 0) err = sip_listen(&agent->options, agent->stack, true, &OnOptions, agent);
   if (err != 0) return err;
-  const std::string registrar = "sip:" + Ipv4Text(settings.proxyAddress) + ":" + std::to_string(settings.sipPort);
-  const char* routes[] = {agent->route.c_str()};
-  return sipreg_register(&agent->registration, agent->stack, registrar.c_str(), agent->addressOfRecord.c_str(),
-                         nullptr, agent->addressOfRecord.c_str(), expiryS, agent->user.c_str(),
-                         agent->route.empty() ? nullptr : routes, agent->route.empty() ? 0 : 1,
-                         settings.outboundProxy ? 1 : 0, &OnAuthenticate, agent, false, &OnRegistrationResponse,
-                         agent, nullptr, "%s", settings.outboundProxy ? "Supported: outbound, path\r\n" : "");
+  SipRegistrationRequest request;
+  request.registrar = "sip:" + Ipv4Text(settings.proxyAddress) + ":" + std::to_string(settings.sipPort);
+  request.addressOfRecord = agent->addressOfRecord;
+  request.contact = agent->contact;
+  request.route = agent->route;
+  if (settings.outboundProxy) {
+    request.regId = 1;
+    request.extraHeaders = "Supported: outbound, path\r\n";
+  }
+  request.expiryS = expiryS;
+  agent->registration = std::make_unique<CSipRegistration>();
+  return agent->registration->Start(agent->stack, std::move(request), &OnAuthenticate, agent,
+                                    [agent](int code, const std::string& reason) {
+                                      OnRegistrationResponse(agent, code, reason);
+                                    });
 }
 
 }  // namespace
@@ -241,12 +279,8 @@ bool CResiprocate::Initialize(const SipAgentSettings& settings) {
   }
   m_logName = (prefix + settings.user).substr(0, 20);
   m_userAgent = "Pelliton OXB v" + CSoftwareVersion(true).Format();
-  SdpParty party;
-  party.ownAddress = Ipv4Text(settings.ownAddress);
-  m_handler = std::make_unique<CResiprocateHandler>(m_logName, party);
 
   auto* agent = new Agent;
-  agent->handler = m_handler.get();
   agent->user = prefix + settings.user;
   agent->realm = settings.hostName;
   agent->addressOfRecord = "sip:" + agent->user + "@" + settings.hostName +
@@ -257,16 +291,54 @@ bool CResiprocate::Initialize(const SipAgentSettings& settings) {
   if (settings.outboundProxy) {
     agent->route = "sip:" + Ipv4Text(settings.proxyAddress) + ":" + std::to_string(settings.sipPort) + ";lr";
   }
+  std::string ownText = Ipv4Text(settings.ownAddress);
+  const bool contactKnown = settings.ownAddress == settings.proxyAddress;
   int err = EINVAL;
-  const std::uint16_t expiryS = m_registrationExpiryS;
   std::uint16_t port = 0;
-  const bool ran = SipLoop().RunAndWait([&] {
+  bool ran = true;
+  if (settings.stunAddress != 0) {
+    auto outcome = std::make_shared<StunOutcome>();
+    ran = SipLoop().RunAndWait([&] {
+      LiveAgents().insert(agent);
+      sa local{};
+      sa server{};
+      sa_set_in(&local, settings.ownAddress, 0);
+      sa_set_in(&server, settings.stunAddress, settings.stunPort);
+      if (agent->stun.Start(local, server, [outcome](const sa* mapped) { outcome->Finish(mapped); }) == 0) {
+        port = agent->stun.Port();
+      } else {
+        outcome->Finish(nullptr);
+      }
+    });
+    if (!ran) {
+      delete agent;
+      return false;
+    }
+    sa mapped{};
+    if (outcome->Wait(mapped)) {
+      char text[16];
+      (void)re_snprintf(text, sizeof(text), "%j", &mapped);
+      ownText = text;
+      agent->contact = "sip:" + agent->user + "@" + ownText + ":" + std::to_string(sa_port(&mapped));
+    } else if (!contactKnown) {
+      TraceWarning(kCode, "[%s]: ***WARNING***: No response from STUN Server!!!!!", m_logName.c_str());
+    }
+  }
+  SdpParty party;
+  party.ownAddress = ownText;
+  m_handler = std::make_unique<CResiprocateHandler>(m_logName, party);
+  agent->handler = m_handler.get();
+  const std::uint16_t expiryS = m_registrationExpiryS;
+  const bool probed = settings.stunAddress != 0;
+  ran = SipLoop().RunAndWait([&] {
+    if (probed && !Alive(agent)) return;
     LiveAgents().insert(agent);
     err = OpenAgent(agent, settings, expiryS, port);
     if (err != 0) FreeAgent(agent);
   });
   if (!ran) {
-    delete agent;
+    // A loop that stopped after the probe freed the agent with the others.
+    if (!probed) delete agent;
     return false;
   }
   if (err != 0) {
@@ -357,7 +429,7 @@ void CResiprocate::Shutdown() {
     bool stopped = false;
     (void)SipLoop().RunAndWait([&] {
       if (!Alive(agent)) return;
-      stopped = agent->registration != nullptr;
+      stopped = agent->registration != nullptr && agent->handler->Registered();
       if (stopped) TraceInfo(kCode, "[%s]: Client Registration Stopped", m_logName.c_str());
       FreeAgent(agent);
     });

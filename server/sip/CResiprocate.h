@@ -19,6 +19,8 @@ struct SipAgentSettings {
   std::uint32_t ownAddress = 0;    // host order
   std::uint32_t proxyAddress = 0;  // the registrar's, host order
   std::uint16_t sipPort = 5060;
+  std::uint32_t stunAddress = 0;   // host order, 0 none
+  std::uint16_t stunPort = 3478;
   std::string hostName;            // the address of record's host
   std::string user;                // address-of-record user
   std::string authenticationUser;  // empty: the user

@@ -1,6 +1,13 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/sip/CResiprocate.h"
@@ -14,15 +21,71 @@ namespace orun {
 namespace {
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
+// Another loopback address: an agent there is not on the registrar's, so
+// only STUN can tell it its contact.
+constexpr std::uint32_t kOtherLoopback = 0x7F000002;
+
+// A STUN server on loopback that answers every binding request with the
+// requester's port mapped to 203.0.113.7, as a NAT in front of it would.
+class CStunResponder {
+ public:
+  CStunResponder() {
+    m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(kLoopback);
+    socklen_t length = sizeof(local);
+    bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &length);
+    m_port = ntohs(local.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~CStunResponder() {
+    m_stop = true;
+    m_thread.join();
+    close(m_fd);
+  }
+  std::uint16_t Port() const { return m_port; }
+
+ private:
+  void Serve() {
+    while (!m_stop) {
+      pollfd ready{m_fd, POLLIN, 0};
+      if (poll(&ready, 1, 20) != 1) continue;
+      std::uint8_t request[548];
+      sockaddr_in from{};
+      socklen_t length = sizeof(from);
+      const ssize_t size = recvfrom(m_fd, request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&from), &length);
+      if (size < 20 || request[0] != 0x00 || request[1] != 0x01) continue;
+      // Success response, the request's cookie and id, one XOR-MAPPED-ADDRESS.
+      std::uint8_t reply[32] = {0x01, 0x01, 0x00, 12};
+      std::copy(request + 4, request + 20, reply + 4);
+      const std::uint16_t port = ntohs(from.sin_port) ^ 0x2112;
+      const std::uint32_t address = 0xCB007107u ^ 0x2112A442u;
+      const std::uint8_t attribute[12] = {0x00, 0x20, 0x00, 8, 0x00, 0x01, std::uint8_t(port >> 8), std::uint8_t(port),
+                                          std::uint8_t(address >> 24), std::uint8_t(address >> 16),
+                                          std::uint8_t(address >> 8), std::uint8_t(address)};
+      std::copy(attribute, attribute + 12, reply + 20);
+      sendto(m_fd, reply, sizeof(reply), 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+  }
+
+  int m_fd = -1;
+  std::uint16_t m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
 
 // A SIP label's agent registered as alice with the registrar on loopback.
 // The registrar has no domain name, so its Record-Route is its address.
 class UserAgent : public test::CRegistrarFixture {
  protected:
-  void StartAgent() {
+  void StartAgent(std::uint32_t own = kLoopback, std::uint16_t stunPort = 0) {
     Start(true, "");
     SipAgentSettings settings;
-    settings.ownAddress = kLoopback;
+    settings.ownAddress = own;
+    settings.stunAddress = stunPort != 0 ? kLoopback : 0;
+    settings.stunPort = stunPort;
     settings.proxyAddress = kLoopback;
     settings.sipPort = port;
     settings.hostName = "127.0.0.1";
@@ -44,6 +107,30 @@ TEST_F(UserAgent, RegistersWithDigestThroughTheRegistrar) {
   const std::vector<SipBinding> bound = BindingsOf("alice@127.0.0.1");
   ASSERT_EQ(bound.size(), 1u);
   EXPECT_EQ(bound[0].contact, "sip:alice@127.0.0.1:" + std::to_string(agent.TransportPort()));
+}
+
+TEST_F(UserAgent, RegistersTheContactThatStunMapped) {
+  CStunResponder stun;
+  test::CTraceCapture trace;
+  StartAgent(kOtherLoopback, stun.Port());
+  const std::vector<SipBinding> bound = BindingsOf("alice@127.0.0.1");
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].contact, "sip:alice@203.0.113.7:" + std::to_string(agent.TransportPort()));
+  EXPECT_EQ(trace.Count("No response from STUN Server"), 0);
+}
+
+TEST_F(UserAgent, WarnsOnceWhenStunStaysSilentAndRegistersAnyway) {
+  test::CUdpTestPeer silent;
+  test::CTraceCapture trace;
+  StartAgent(kOtherLoopback, silent.Port());
+  EXPECT_EQ(trace.Count("[alice]: ***WARNING***: No response from STUN Server!!!!!"), 1);
+  // Three tests 2,000 ms apart reached the server before the agent gave up.
+  int tests = 0;
+  while (!silent.Receive(0).empty()) ++tests;
+  EXPECT_EQ(tests, 3);
+  const std::vector<SipBinding> bound = BindingsOf("alice@127.0.0.1");
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].contact, "sip:alice@127.0.0.2:" + std::to_string(agent.TransportPort()));
 }
 
 TEST_F(UserAgent, AnswersIncomingCallsByInboundMode) {
