@@ -26,6 +26,9 @@ struct CResiprocate::Agent {
   struct sipsess* session = nullptr;
   sip_lsnr* options = nullptr;
   bool outgoing = false;
+  std::uint16_t sessionExpiryS = 0;  // 0: no session timer
+  tmr refresh{};                     // the caller's refresh of the session
+  std::string answerHeaders;         // of our 200 to the incoming call
   std::string addressOfRecord;  // "sip:user@host[:port]"
   std::string contact;          // "sip:user@address:port"
   std::string realm;
@@ -88,6 +91,7 @@ void TraceCall(const Agent* agent, const char* what) {
 
 // Frees the call's session (a BYE or CANCEL when it still runs).
 void DropSession(Agent* agent) {
+  tmr_cancel(&agent->refresh);
   if (agent->session == nullptr) return;
   agent->session = static_cast<struct sipsess*>(mem_deref(agent->session));
   TraceCall(agent, "destroyed");
@@ -181,7 +185,47 @@ void OnProgress(const sip_msg* msg, void* arg) {
   if (!sdp.empty()) agent->handler->OnAnswer(sdp);
 }
 
-void OnEstablished(const sip_msg*, void* arg) { static_cast<Agent*>(arg)->handler->OnConnected(); }
+// The interval of a Session-Expires header ("90;refresher=uac"), 0 when none.
+std::uint32_t SessionExpiresOf(const sip_msg* msg) {
+  const sip_hdr* header = msg != nullptr ? sip_msg_hdr(msg, SIP_HDR_SESSION_EXPIRES) : nullptr;
+  if (header == nullptr) return 0;
+  std::uint32_t seconds = 0;
+  for (std::size_t i = 0; i < header->val.l && i < 9 && header->val.p[i] >= '0' && header->val.p[i] <= '9'; ++i) {
+    seconds = seconds * 10 + static_cast<std::uint32_t>(header->val.p[i] - '0');
+  }
+  return seconds;
+}
+
+// The caller refreshes the session with a re-INVITE at half the interval.
+void OnRefresh(void* arg) {
+  auto* agent = static_cast<Agent*>(arg);
+  if (agent->session == nullptr) return;
+  mbuf* description = Description(agent->handler->LocalSdp());
+  (void)sipsess_modify(agent->session, description);
+  mem_deref(description);
+  tmr_start(&agent->refresh, agent->sessionExpiryS * 500ULL, &OnRefresh, agent);
+}
+
+void OnEstablished(const sip_msg* msg, void* arg) {
+  auto* agent = static_cast<Agent*>(arg);
+  agent->handler->OnConnected();
+  if (!agent->outgoing || agent->sessionExpiryS == 0) return;
+  // The callee may have shortened the interval.
+  const std::uint32_t granted = SessionExpiresOf(msg);
+  if (granted > 0 && granted < agent->sessionExpiryS) agent->sessionExpiryS = static_cast<std::uint16_t>(granted);
+  tmr_start(&agent->refresh, agent->sessionExpiryS * 500ULL, &OnRefresh, agent);
+}
+
+// Our 200's headers: with a session timer we support it, and a caller that
+// asked for one refreshes it.
+std::string AnswerHeaders(const Agent* agent, const sip_msg* msg) {
+  std::string headers = "User-Agent: " + agent->userAgent + "\r\n";
+  if (agent->sessionExpiryS == 0) return headers;
+  headers += "Supported: timer\r\n";
+  const std::uint32_t asked = SessionExpiresOf(msg);
+  if (asked > 0) headers += "Require: timer\r\nSession-Expires: " + std::to_string(asked) + ";refresher=uac\r\n";
+  return headers;
+}
 
 void OnClosed(int err, const sip_msg* msg, void* arg) {
   auto* agent = static_cast<Agent*>(arg);
@@ -206,11 +250,12 @@ void OnIncomingCall(const sip_msg* msg, void* arg) {
     return;
   }
   agent->outgoing = false;
+  agent->answerHeaders = AnswerHeaders(agent, msg);
   TraceCall(agent, "created");
   const InboundDecision decision = agent->handler->OnIncomingOffer(Body(msg));
   if (decision.code == 200) {
     mbuf* description = Description(decision.answerSdp);
-    (void)sipsess_answer(agent->session, 200, "OK", description, "User-Agent: %s\r\n", ua.c_str());
+    (void)sipsess_answer(agent->session, 200, "OK", description, "%s", agent->answerHeaders.c_str());
     mem_deref(description);
   } else if (decision.code != 0) {
     // A rejection's text is the rest of the response, length and blank line included.
@@ -288,6 +333,7 @@ bool CResiprocate::Initialize(const SipAgentSettings& settings) {
   agent->authenticationUser = prefix + authentication.substr(0, 49);
   agent->password = settings.password.substr(0, 49);
   agent->userAgent = m_userAgent;
+  agent->sessionExpiryS = m_sessionExpiryS;
   if (settings.outboundProxy) {
     agent->route = "sip:" + Ipv4Text(settings.proxyAddress) + ":" + std::to_string(settings.sipPort) + ";lr";
   }
@@ -362,6 +408,9 @@ int CResiprocate::Invite(const std::string& target, const std::string& callerNam
   (void)SipLoop().RunAndWait([&] {
     if (!Alive(agent) || agent->session != nullptr) return;
     std::string headers = "User-Agent: " + agent->userAgent + "\r\n";
+    if (agent->sessionExpiryS != 0) {
+      headers += "Supported: timer\r\nSession-Expires: " + std::to_string(agent->sessionExpiryS) + ";refresher=uac\r\n";
+    }
     if (!callerName.empty()) {
       const std::string self = agent->addressOfRecord.substr(4);
       headers += "P-Asserted-Identity: " + QuotedName(callerName) + " <sip:" + self + ">\r\n";
@@ -392,7 +441,7 @@ void CResiprocate::AcceptPendingCall() {
     const std::string sdp = agent->handler->TakePendingAccept();
     if (sdp.empty()) return;
     mbuf* description = Description(sdp);
-    (void)sipsess_answer(agent->session, 200, "OK", description, "User-Agent: %s\r\n", agent->userAgent.c_str());
+    (void)sipsess_answer(agent->session, 200, "OK", description, "%s", agent->answerHeaders.c_str());
     mem_deref(description);
   });
 }

@@ -170,7 +170,8 @@ inline std::string RefusedCallerScenario(const std::string& callee, std::uint16_
          "Content-Length: 0\n\n]]></send>\n";
 }
 
-inline std::string Response(const std::string& status, const std::string& cseq, bool withSdp) {
+inline std::string Response(const std::string& status, const std::string& cseq, bool withSdp,
+                            const std::string& extraHeaders = "") {
   return "<send><![CDATA[\nSIP/2.0 " + status + "\n"
          "[last_Via:]\n"
          "[last_From:]\n"
@@ -178,7 +179,7 @@ inline std::string Response(const std::string& status, const std::string& cseq, 
          "[last_Call-ID:]\n" +
          (cseq.empty() ? "[last_CSeq:]\n" : "CSeq: " + cseq + "\n") +
          "[last_Record-Route:]\n"
-         "Contact: <sip:[local_ip]:[local_port]>\n" +
+         "Contact: <sip:[local_ip]:[local_port]>\n" + extraHeaders +
          (withSdp ? std::string("Content-Type: application/sdp\nContent-Length: [len]\n\n") + kSdp
                   : std::string("Content-Length: 0\n\n")) +
          "]]></send>\n";
@@ -187,14 +188,16 @@ inline std::string Response(const std::string& status, const std::string& cseq, 
 // Answers an INVITE that carries our Record-Route (the domain sip.test),
 // then takes ACK and BYE.
 // checks: more ereg actions on the INVITE; routeHost: the Record-Route's
-// host as a regular expression.
+// host as a regular expression; answerHeaders: more lines of the 200;
+// midCall: what happens between the ACK and the BYE.
 inline std::string AnsweringCallee(std::uint16_t serverPort, const std::string& checks = "",
-                                   const std::string& routeHost = "sip\\.test") {
+                                   const std::string& routeHost = "sip\\.test", const std::string& answerHeaders = "",
+                                   const std::string& midCall = "") {
   return "<recv request=\"INVITE\"><action><ereg regexp=\"sip:" + routeHost + ":" + std::to_string(serverPort) +
          ";lr\" search_in=\"hdr\" header=\"Record-Route:\" check_it=\"true\" assign_to=\"route\"/>"
          "<log message=\"route [$route]\"/>" + checks + "</action></recv>\n" +
-         Response("200 OK", "", true) +
-         "<recv request=\"ACK\"/>\n"
+         Response("200 OK", "", true, answerHeaders) +
+         "<recv request=\"ACK\"/>\n" + midCall +
          "<recv request=\"BYE\"/>\n" +
          Response("200 OK", "", false);
 }

@@ -222,22 +222,31 @@ TEST_F(UserAgent, AnswersOptions) {
   EXPECT_NE(text.find("Allow: INVITE, ACK, CANCEL, BYE, OPTIONS"), std::string::npos) << text;
 }
 
-TEST_F(UserAgent, CallsThroughTheProxyWithItsIdentityAndEndsTheCall) {
+TEST_F(UserAgent, CallsThroughTheProxyWithItsIdentityRefreshesTheSessionAndEndsTheCall) {
+  agent.SetSessionExpiry(1800);
   StartAgent();
   const std::uint16_t bobPort = test::FreeUdpPort();
   EXPECT_EQ(Run("bob-register", test::RegisterScenario({}), {"-s", "bob", "-au", "bob", "-ap", "secret-b"}, bobPort), 0);
   test::CSippPeer bob(folder.Path(), "bob");
-  bob.Start(test::AnsweringCallee(port, test::HeaderCheck("User-Agent:", "Pelliton OXB v", "agent") +
-                                            // The quotes of the name escaped: \"Desk \\\"7\\\"\" <sip:
-                                            test::HeaderCheck("P-Asserted-Identity:", "Desk ..7... .sip:alice@127", "pai") +
-                                            test::HeaderCheck("Remote-Party-ID:", "party=calling;screen=yes", "rpid"),
-                                 "127\\.0\\.0\\.1"),
+  // Bob shortens the session to 2 s: the refresh comes after about 1 s.
+  const std::string refresh = "<recv request=\"INVITE\"/>\n" + test::Response("200 OK", "", true) +
+                              "<recv request=\"ACK\"/>\n";
+  bob.Start(test::AnsweringCallee(port,
+                                  test::HeaderCheck("User-Agent:", "Pelliton OXB v", "agent") +
+                                      // The quotes of the name escaped: \"Desk \\\"7\\\"\" <sip:
+                                      test::HeaderCheck("P-Asserted-Identity:", "Desk ..7... .sip:alice@127", "pai") +
+                                      test::HeaderCheck("Remote-Party-ID:", "party=calling;screen=yes", "rpid") +
+                                      test::HeaderCheck("Supported:", "timer", "timer") +
+                                      test::HeaderCheck("Session-Expires:", "1800;refresher=uac", "expires"),
+                                  "127\\.0\\.0\\.1", "Require: timer\nSession-Expires: 2;refresher=uac\n", refresh),
             port, bobPort, {});
   test::CTraceCapture trace;
   test::CAllTracesOn allTraces;
   ASSERT_EQ(agent.Invite("sip:bob@127.0.0.1:" + std::to_string(port), "Desk \"7\""), 0);
   ASSERT_TRUE(test::WaitFor([&] { return agent.Handler()->Connected(); })) << bob.Log();
   EXPECT_EQ(agent.Handler()->Choice().codecName, "PCMU");
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("InviteSession-onAnswer(SDP) ... Type: Re-Invite") == 1; }))
+      << bob.Log();
   agent.EndSession();
   EXPECT_FALSE(agent.Handler()->Connected());
   EXPECT_EQ(trace.Count("UAC(INVITE) : ResiprocateAppDialogSet: created."), 1);
