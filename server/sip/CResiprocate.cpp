@@ -285,7 +285,9 @@ int OpenAgent(Agent* agent, const SipAgentSettings& settings, std::uint16_t expi
   if (err != 0) return err;
   port = sa_port(&bound);
   sa_set_port(&local, port);
-  if (agent->contact.empty()) agent->contact = "sip:" + agent->user + "@" + Ipv4Text(settings.ownAddress) + ":" + std::to_string(port);
+  if (agent->contact.empty()) {
+    agent->contact = "sip:" + agent->user + "@" + Ipv4Text(settings.ownAddress) + ":" + std::to_string(port);
+  }
   if (sip_transp_add(agent->stack, SIP_TRANSP_TCP, &local) != 0) {
     TraceWarning(kCode, "[%s]: no TCP transport on port %u", agent->handler->LogName().c_str(), port);
   }
@@ -326,7 +328,7 @@ bool CResiprocate::Initialize(const SipAgentSettings& settings) {
   m_userAgent = "Pelliton OXB v" + CSoftwareVersion(true).Format();
 
   auto* agent = new Agent;
-  agent->user = prefix + settings.user;
+  agent->user = EscapedSipUser(prefix + settings.user);
   agent->realm = settings.hostName;
   agent->addressOfRecord = "sip:" + agent->user + "@" + settings.hostName +
                            (settings.sipPort != 5060 ? ":" + std::to_string(settings.sipPort) : std::string());
