@@ -227,6 +227,18 @@ std::string AnswerHeaders(const Agent* agent, const sip_msg* msg) {
   return headers;
 }
 
+// INFO inside the call is taken and ignored.
+void OnInfo(sip* stack, const sip_msg* msg, void* arg) {
+  TraceInfo(kCode, "%s : InviteSession-onInfo - %s", static_cast<Agent*>(arg)->handler->LogName().c_str(), "");
+  (void)sip_reply(stack, msg, 200, "OK");
+}
+
+// Transfers are not ours to make: the answer libre gives without a handler.
+void OnRefer(sip* stack, const sip_msg* msg, void* arg) {
+  TraceInfo(kCode, "%s : InviteSession-onRefer - %s", static_cast<Agent*>(arg)->handler->LogName().c_str(), "");
+  (void)sip_reply(stack, msg, 501, "Not Implemented");
+}
+
 void OnClosed(int err, const sip_msg* msg, void* arg) {
   auto* agent = static_cast<Agent*>(arg);
   DropSession(agent);
@@ -243,7 +255,7 @@ void OnIncomingCall(const sip_msg* msg, void* arg) {
   }
   const std::string ua = agent->userAgent;
   if (sipsess_accept(&agent->session, agent->sessions, msg, 180, "Ringing", agent->user.c_str(), "application/sdp",
-                     nullptr, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer, &OnEstablished, nullptr, nullptr,
+                     nullptr, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer, &OnEstablished, &OnInfo, &OnRefer,
                      &OnClosed, agent, "User-Agent: %s\r\n", ua.c_str()) != 0) {
     (void)sip_treply(nullptr, agent->stack, msg, 500, "Server Internal Error");
     agent->handler->OnEndedByUs();
@@ -266,8 +278,15 @@ void OnIncomingCall(const sip_msg* msg, void* arg) {
 }
 
 bool OnOptions(const sip_msg* msg, void* arg) {
+  auto* agent = static_cast<Agent*>(arg);
+  // A MESSAGE inside the call (libre's sessions leave it to us) is taken and ignored.
+  if (pl_strcmp(&msg->met, "MESSAGE") == 0 && pl_isset(&msg->to.tag) && agent->session != nullptr) {
+    TraceInfo(kCode, "%s : InviteSession-onMessage - %s", agent->handler->LogName().c_str(), "");
+    (void)sip_reply(agent->stack, msg, 200, "OK");
+    return true;
+  }
   if (pl_strcmp(&msg->met, "OPTIONS") != 0) return false;
-  (void)sip_replyf(static_cast<Agent*>(arg)->stack, msg, 200, "OK",
+  (void)sip_replyf(agent->stack, msg, 200, "OK",
                    "Allow: INVITE, ACK, CANCEL, BYE, OPTIONS\r\nAccept: application/sdp\r\nContent-Length: 0\r\n\r\n");
   return true;
 }
@@ -424,7 +443,7 @@ int CResiprocate::Invite(const std::string& target, const std::string& callerNam
     err = sipsess_connect(&agent->session, agent->sessions, target.c_str(), nullptr, agent->addressOfRecord.c_str(),
                           agent->user.c_str(), agent->route.empty() ? nullptr : routes, agent->route.empty() ? 0 : 1,
                           "application/sdp", description, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer,
-                          &OnProgress, &OnEstablished, nullptr, nullptr, &OnClosed, agent, "%s", headers.c_str());
+                          &OnProgress, &OnEstablished, &OnInfo, &OnRefer, &OnClosed, agent, "%s", headers.c_str());
     mem_deref(description);
     if (err == 0) {
       agent->outgoing = true;
@@ -483,6 +502,8 @@ void CResiprocate::Shutdown() {
       stopped = agent->registration != nullptr && agent->handler->Registered();
       if (stopped) TraceInfo(kCode, "[%s]: Client Registration Stopped", m_logName.c_str());
       FreeAgent(agent);
+      // Freeing is immediate on libre: the agent can be deleted at once.
+      TraceInfo(kCode, "%s : onDumCanBeDeleted", m_logName.c_str());
     });
     if (!stopped) {
       TraceError(kCode, "[%s]: ERROR: Client Registration NOT Terminated", m_logName.c_str());

@@ -90,7 +90,8 @@ inline std::string Invite(const std::string& callee, std::uint16_t serverPort, c
 }
 
 // Calls, then offers again inside the call: the answer must be the
-// description the callee already gave (its origin line kept).
+// description the callee already gave (its origin line kept). Then INFO
+// and MESSAGE are taken (200) and REFER is not (501).
 inline std::string ReinvitingCallerScenario(const std::string& callee, std::uint16_t serverPort) {
   std::string reinvite = InDialogRequest("INVITE", 2, true);
   return Invite(callee, serverPort, "carol@example.invalid", 1, false) +
@@ -106,7 +107,9 @@ inline std::string ReinvitingCallerScenario(const std::string& callee, std::uint
          "<test assign_to=\"differ\" variable=\"same\" compare=\"not_equal\" value=\"0\"/>"
          "</action></recv>\n"
          "<nop condexec=\"differ\"><action><exec int_cmd=\"stop_now\"/></action></nop>\n" +
-         InDialogRequest("ACK", 2) + InDialogRequest("BYE", 3) + "<recv response=\"200\"/>\n";
+         InDialogRequest("ACK", 2) + InDialogRequest("INFO", 3) + "<recv response=\"200\"/>\n" +
+         InDialogRequest("MESSAGE", 4) + "<recv response=\"200\"/>\n" + InDialogRequest("REFER", 5) +
+         "<recv response=\"501\"/>\n" + InDialogRequest("BYE", 6) + "<recv response=\"200\"/>\n";
 }
 
 // Calls without an offer: the 200 must carry one (every codec, telephone

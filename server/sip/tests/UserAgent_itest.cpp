@@ -107,6 +107,13 @@ TEST_F(UserAgent, RegistersWithDigestThroughTheRegistrar) {
   const std::vector<SipBinding> bound = BindingsOf("alice@127.0.0.1");
   ASSERT_EQ(bound.size(), 1u);
   EXPECT_EQ(bound[0].contact, "sip:alice@127.0.0.1:" + std::to_string(agent.TransportPort()));
+  // Shutting down removes the binding.
+  test::CTraceCapture trace;
+  test::CAllTracesOn allTraces;
+  agent.Shutdown();
+  EXPECT_TRUE(test::WaitFor([&] { return BindingsOf("alice@127.0.0.1").empty(); }));
+  EXPECT_EQ(trace.Count("[alice]: Client Registration Stopped"), 1);
+  EXPECT_EQ(trace.Count("alice : onDumCanBeDeleted"), 1);
 }
 
 TEST_F(UserAgent, RegistersTheContactThatStunMapped) {
@@ -169,8 +176,15 @@ TEST_F(UserAgent, AnswersIncomingCallsByInboundMode) {
   EXPECT_EQ(Run("offerless", test::OfferlessCallerScenario("alice", port), {}), 0);
   EXPECT_EQ(agent.Handler()->Choice().codecName, "PCMA");
 
-  // A re-INVITE is answered with the description already given.
+  // A re-INVITE is answered with the description already given; INFO,
+  // MESSAGE and REFER inside the call are traced.
+  test::CTraceCapture trace;
+  test::CAllTracesOn allTraces;
   EXPECT_EQ(Run("reinvite", test::ReinvitingCallerScenario("alice", port), {}), 0);
+  for (const char* line : {"alice : InviteSession-onInfo - ", "alice : InviteSession-onMessage - ",
+                           "alice : InviteSession-onRefer - "}) {
+    EXPECT_EQ(trace.Count(line), 1) << line;
+  }
 }
 
 TEST_F(UserAgent, RegistersOutboundThroughItsProxyAndKeepsARefusal) {
