@@ -31,6 +31,9 @@ struct CResiprocate::Agent {
   std::string answerHeaders;         // of our 200 to the incoming call
   std::string addressOfRecord;  // "sip:user@host[:port]"
   std::string contact;          // "sip:user@address:port"
+  // What libre writes into a call's Contact: the user (at the transport's
+  // address), or the whole URI when STUN mapped the address.
+  std::string contactUser;
   std::string realm;
   std::string user;
   std::string authenticationUser;
@@ -254,8 +257,8 @@ void OnIncomingCall(const sip_msg* msg, void* arg) {
     return;
   }
   const std::string ua = agent->userAgent;
-  if (sipsess_accept(&agent->session, agent->sessions, msg, 180, "Ringing", agent->user.c_str(), "application/sdp",
-                     nullptr, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer, &OnEstablished, &OnInfo, &OnRefer,
+  if (sipsess_accept(&agent->session, agent->sessions, msg, 180, "Ringing", agent->contactUser.c_str(),
+                     "application/sdp", nullptr, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer, &OnEstablished, &OnInfo, &OnRefer,
                      &OnClosed, agent, "User-Agent: %s\r\n", ua.c_str()) != 0) {
     (void)sip_treply(nullptr, agent->stack, msg, 500, "Server Internal Error");
     agent->handler->OnEndedByUs();
@@ -348,6 +351,7 @@ bool CResiprocate::Initialize(const SipAgentSettings& settings) {
 
   auto* agent = new Agent;
   agent->user = EscapedSipUser(prefix + settings.user);
+  agent->contactUser = agent->user;
   agent->realm = settings.hostName;
   agent->addressOfRecord = "sip:" + agent->user + "@" + settings.hostName +
                            (settings.sipPort != 5060 ? ":" + std::to_string(settings.sipPort) : std::string());
@@ -387,6 +391,7 @@ bool CResiprocate::Initialize(const SipAgentSettings& settings) {
       (void)re_snprintf(text, sizeof(text), "%j", &mapped);
       ownText = text;
       agent->contact = "sip:" + agent->user + "@" + ownText + ":" + std::to_string(sa_port(&mapped));
+      agent->contactUser = agent->contact;
     } else if (!contactKnown) {
       TraceWarning(kCode, "[%s]: ***WARNING***: No response from STUN Server!!!!!", m_logName.c_str());
     }
@@ -441,8 +446,8 @@ int CResiprocate::Invite(const std::string& target, const std::string& callerNam
     const char* routes[] = {agent->route.c_str()};
     mbuf* description = Description(offer);
     err = sipsess_connect(&agent->session, agent->sessions, target.c_str(), nullptr, agent->addressOfRecord.c_str(),
-                          agent->user.c_str(), agent->route.empty() ? nullptr : routes, agent->route.empty() ? 0 : 1,
-                          "application/sdp", description, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer,
+                          agent->contactUser.c_str(), agent->route.empty() ? nullptr : routes,
+                          agent->route.empty() ? 0 : 1,                          "application/sdp", description, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer,
                           &OnProgress, &OnEstablished, &OnInfo, &OnRefer, &OnClosed, agent, "%s", headers.c_str());
     mem_deref(description);
     if (err == 0) {

@@ -122,8 +122,25 @@ TEST_F(UserAgent, RegistersTheContactThatStunMapped) {
   StartAgent(kOtherLoopback, stun.Port());
   const std::vector<SipBinding> bound = BindingsOf("alice@127.0.0.1");
   ASSERT_EQ(bound.size(), 1u);
-  EXPECT_EQ(bound[0].contact, "sip:alice@203.0.113.7:" + std::to_string(agent.TransportPort()));
+  const std::string mapped = "sip:alice@203.0.113.7:" + std::to_string(agent.TransportPort());
+  EXPECT_EQ(bound[0].contact, mapped);
   EXPECT_EQ(trace.Count("No response from STUN Server"), 0);
+
+  // A call's answer gives the mapped contact and describes the mapped address.
+  agent.Handler()->SetInboundMode(2);
+  const std::string invite =
+      "INVITE sip:alice@127.0.0.2 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKstun\r\n"
+      "From: <sip:eve@example.invalid>;tag=1\r\nTo: <sip:alice@127.0.0.2>\r\nCall-ID: stun-1\r\n"
+      "CSeq: 1 INVITE\r\nContact: <sip:eve@127.0.0.1:9>\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+  test::CUdpTestPeer caller;
+  caller.SendTo(kOtherLoopback, agent.TransportPort(), std::vector<std::uint8_t>(invite.begin(), invite.end()));
+  std::string answer;
+  for (int i = 0; i < 3 && answer.rfind("SIP/2.0 200", 0) != 0; ++i) {
+    const std::vector<std::uint8_t> datagram = caller.Receive(5000);
+    answer.assign(datagram.begin(), datagram.end());
+  }
+  EXPECT_NE(answer.find("Contact: <" + mapped + ">"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("c=IN IP4 203.0.113.7"), std::string::npos) << answer;
 }
 
 TEST_F(UserAgent, WarnsOnceWhenStunStaysSilentAndRegistersAnyway) {
