@@ -258,8 +258,8 @@ void OnIncomingCall(const sip_msg* msg, void* arg) {
   }
   const std::string ua = agent->userAgent;
   if (sipsess_accept(&agent->session, agent->sessions, msg, 180, "Ringing", agent->contactUser.c_str(),
-                     "application/sdp", nullptr, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer, &OnEstablished, &OnInfo, &OnRefer,
-                     &OnClosed, agent, "User-Agent: %s\r\n", ua.c_str()) != 0) {
+                     "application/sdp", nullptr, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer, &OnEstablished,
+                     &OnInfo, &OnRefer, &OnClosed, agent, "User-Agent: %s\r\n", ua.c_str()) != 0) {
     (void)sip_treply(nullptr, agent->stack, msg, 500, "Server Internal Error");
     agent->handler->OnEndedByUs();
     return;
