@@ -447,7 +447,8 @@ int CResiprocate::Invite(const std::string& target, const std::string& callerNam
     mbuf* description = Description(offer);
     err = sipsess_connect(&agent->session, agent->sessions, target.c_str(), nullptr, agent->addressOfRecord.c_str(),
                           agent->contactUser.c_str(), agent->route.empty() ? nullptr : routes,
-                          agent->route.empty() ? 0 : 1,                          "application/sdp", description, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer,
+                          agent->route.empty() ? 0 : 1, "application/sdp", description, &OnAuthenticate, agent,
+                          false, &OnOffer, &OnAnswer,
                           &OnProgress, &OnEstablished, &OnInfo, &OnRefer, &OnClosed, agent, "%s", headers.c_str());
     mem_deref(description);
     if (err == 0) {
