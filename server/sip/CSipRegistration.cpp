@@ -6,6 +6,28 @@
 
 namespace orun {
 
+namespace {
+
+struct GrantedSearch {
+  const std::string* contact;
+  std::uint32_t expiryS;
+};
+
+// The expiry the registrar granted our contact, from its Contact lines.
+bool FindGranted(const sip_hdr* header, const sip_msg*, void* arg) {
+  auto* search = static_cast<GrantedSearch*>(arg);
+  sip_addr address{};
+  pl value{};
+  if (sip_addr_decode(&address, &header->val) != 0 || pl_strcmp(&address.auri, search->contact->c_str()) != 0 ||
+      msg_param_decode(&address.params, "expires", &value) != 0) {
+    return false;
+  }
+  search->expiryS = std::min(search->expiryS, pl_u32(&value));
+  return true;
+}
+
+}  // namespace
+
 CSipRegistration::~CSipRegistration() {
   tmr_cancel(&m_refresh);
   m_request = static_cast<struct sip_request*>(mem_deref(m_request));
@@ -62,10 +84,19 @@ void CSipRegistration::OnResponse(int err, const sip_msg* msg, void* arg) {
       return;
     }
   }
+  // Too brief: asked again with the registrar's shortest.
+  const sip_hdr* shortest = code == 423 ? sip_msg_hdr(msg, SIP_HDR_MIN_EXPIRES) : nullptr;
+  if (shortest != nullptr && pl_u32(&shortest->val) > registration->m_params.expiryS &&
+      !sip_request_loops(&registration->m_loops, msg->scode)) {
+    registration->m_params.expiryS = pl_u32(&shortest->val);
+    if (registration->Send(registration->m_params.expiryS, true) == 0) return;
+  }
   registration->m_registered = code >= 200 && code < 300;
   if (registration->m_registered) {
-    std::uint32_t granted = registration->m_params.expiryS;
-    if (pl_isset(&msg->expires)) granted = std::min(granted, pl_u32(&msg->expires));
+    GrantedSearch search{&registration->m_params.contact, registration->m_params.expiryS};
+    if (pl_isset(&msg->expires)) search.expiryS = std::min(search.expiryS, pl_u32(&msg->expires));
+    (void)sip_msg_hdr_apply(msg, true, SIP_HDR_CONTACT, &FindGranted, &search);
+    const std::uint32_t granted = std::max<std::uint32_t>(search.expiryS, 1);
     // Refreshed at 90 % of what was granted, at least a second ahead.
     tmr_start(&registration->m_refresh, std::max<std::uint64_t>(granted * 900ULL, 1000), &OnRefresh, registration);
   }

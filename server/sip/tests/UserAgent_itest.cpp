@@ -116,6 +116,15 @@ TEST_F(UserAgent, RegistersWithDigestThroughTheRegistrar) {
   EXPECT_EQ(trace.Count("alice : onDumCanBeDeleted"), 1);
 }
 
+TEST_F(UserAgent, RefreshesTheRegistrationBeforeItExpires) {
+  test::CTraceCapture trace;
+  test::CAllTracesOn allTraces;
+  agent.SetRegistrationExpiry(2);
+  StartAgent();
+  EXPECT_TRUE(test::WaitFor([&] { return trace.Count("alice : ClientRegistration-onSuccess - ") >= 2; }));
+  EXPECT_EQ(BindingsOf("alice@127.0.0.1").size(), 1u);
+}
+
 TEST_F(UserAgent, RegistersTheContactThatStunMapped) {
   CStunResponder stun;
   test::CTraceCapture trace;
@@ -204,7 +213,7 @@ TEST_F(UserAgent, AnswersIncomingCallsByInboundMode) {
   }
 }
 
-TEST_F(UserAgent, RegistersOutboundThroughItsProxyAndKeepsARefusal) {
+TEST_F(UserAgent, RegistersOutboundThroughItsProxyLengthensABriefExpiryAndKeepsARefusal) {
   Start(true, "");
   const std::uint16_t registrarPort = test::FreeUdpPort();
   auto reply = [](const std::string& status, const std::string& extra) {
@@ -218,6 +227,9 @@ TEST_F(UserAgent, RegistersOutboundThroughItsProxyAndKeepsARefusal) {
                       test::HeaderCheck("Contact:", "reg-id=1", "regid") +
                       "<ereg regexp=\"" + route + "\" search_in=\"msg\" check_it=\"true\" assign_to=\"route\"/>"
                       "<log message=\"route [$route]\"/></action></recv>\n" +
+                      reply("423 Interval Too Brief", "Min-Expires: 120\n") +
+                      "<recv request=\"REGISTER\"><action>" + test::HeaderCheck("Contact:", "expires=120", "longer") +
+                      "</action></recv>\n" +
                       reply("401 Unauthorized",
                             "WWW-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"n1\", qop=\"auth\"\n") +
                       "<recv request=\"REGISTER\"><action>" +
