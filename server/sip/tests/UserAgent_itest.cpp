@@ -94,6 +94,23 @@ class UserAgent : public test::CRegistrarFixture {
     ASSERT_TRUE(agent.Initialize(settings));
     ASSERT_TRUE(test::WaitFor([&] { return agent.Handler()->Registered(); }));
   }
+  // The 200 the agent at own gives an INVITE without an offer, accepted at once.
+  std::string AnswerToInvite(std::uint32_t own, const std::string& extraHeaders) {
+    agent.Handler()->SetInboundMode(2);
+    const std::string invite =
+        "INVITE sip:alice@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKraw\r\n"
+        "From: <sip:eve@example.invalid>;tag=1\r\nTo: <sip:alice@127.0.0.1>\r\nCall-ID: raw-1\r\n"
+        "CSeq: 1 INVITE\r\nContact: <sip:eve@127.0.0.1:9>\r\nMax-Forwards: 70\r\n" + extraHeaders +
+        "Content-Length: 0\r\n\r\n";
+    test::CUdpTestPeer caller;
+    caller.SendTo(own, agent.TransportPort(), std::vector<std::uint8_t>(invite.begin(), invite.end()));
+    std::string answer;
+    for (int i = 0; i < 3 && answer.rfind("SIP/2.0 200", 0) != 0; ++i) {
+      const std::vector<std::uint8_t> datagram = caller.Receive(5000);
+      answer.assign(datagram.begin(), datagram.end());
+    }
+    return answer;
+  }
   void TearDown() override {
     agent.Shutdown();
     test::CRegistrarFixture::TearDown();
@@ -116,6 +133,14 @@ TEST_F(UserAgent, RegistersWithDigestThroughTheRegistrar) {
   EXPECT_EQ(trace.Count("alice : onDumCanBeDeleted"), 1);
 }
 
+TEST_F(UserAgent, AgreesToTheCallersSessionTimer) {
+  agent.SetSessionExpiry(1800);
+  StartAgent();
+  const std::string answer = AnswerToInvite(kLoopback, "Supported: timer\r\nSession-Expires: 90\r\n");
+  EXPECT_NE(answer.find("Supported: timer\r\n"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Session-Expires: 90;refresher=uac\r\n"), std::string::npos) << answer;
+}
+
 TEST_F(UserAgent, RefreshesTheRegistrationBeforeItExpires) {
   test::CTraceCapture trace;
   test::CAllTracesOn allTraces;
@@ -136,18 +161,7 @@ TEST_F(UserAgent, RegistersTheContactThatStunMapped) {
   EXPECT_EQ(trace.Count("No response from STUN Server"), 0);
 
   // A call's answer gives the mapped contact and describes the mapped address.
-  agent.Handler()->SetInboundMode(2);
-  const std::string invite =
-      "INVITE sip:alice@127.0.0.2 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKstun\r\n"
-      "From: <sip:eve@example.invalid>;tag=1\r\nTo: <sip:alice@127.0.0.2>\r\nCall-ID: stun-1\r\n"
-      "CSeq: 1 INVITE\r\nContact: <sip:eve@127.0.0.1:9>\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
-  test::CUdpTestPeer caller;
-  caller.SendTo(kOtherLoopback, agent.TransportPort(), std::vector<std::uint8_t>(invite.begin(), invite.end()));
-  std::string answer;
-  for (int i = 0; i < 3 && answer.rfind("SIP/2.0 200", 0) != 0; ++i) {
-    const std::vector<std::uint8_t> datagram = caller.Receive(5000);
-    answer.assign(datagram.begin(), datagram.end());
-  }
+  const std::string answer = AnswerToInvite(kOtherLoopback, "");
   EXPECT_NE(answer.find("Contact: <" + mapped + ">"), std::string::npos) << answer;
   EXPECT_NE(answer.find("c=IN IP4 203.0.113.7"), std::string::npos) << answer;
 }
