@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/sip/CResiprocate.h"
+#include "server/sip/tests/KamailioRegistrar.h"
 #include "server/sip/tests/RegistrarFixture.h"
 #include "server/sip/tests/SipScenarios.h"
 #include "tests/support/TraceCapture.h"
@@ -148,6 +149,27 @@ TEST_F(UserAgent, RefreshesTheRegistrationBeforeItExpires) {
   StartAgent();
   EXPECT_TRUE(test::WaitFor([&] { return trace.Count("alice : ClientRegistration-onSuccess - ") >= 2; }));
   EXPECT_EQ(BindingsOf("alice@127.0.0.1").size(), 1u);
+}
+
+TEST_F(UserAgent, RegistersWithDigestAndRefreshesAtAnOutsideRegistrar) {
+  Start(true, "");  // the agents' loop
+  const std::uint16_t kamailioPort = test::FreeUdpPort();
+  test::CKamailioRegistrar kamailio(folder.Path(), kamailioPort, {{"alice", "secret-a"}});
+  test::CTraceCapture trace;
+  test::CAllTracesOn allTraces;
+  agent.SetRegistrationExpiry(2);
+  SipAgentSettings settings;
+  settings.ownAddress = kLoopback;
+  settings.proxyAddress = kLoopback;
+  settings.sipPort = kamailioPort;
+  settings.hostName = "127.0.0.1";
+  settings.user = "alice";
+  settings.password = "secret-a";
+  // Until kamailio listens, the REGISTER's retransmissions wait for it.
+  ASSERT_TRUE(agent.Initialize(settings));
+  EXPECT_TRUE(test::WaitFor([&] { return trace.Count("alice : ClientRegistration-onSuccess - ") >= 2; }, 15000))
+      << kamailio.Log();
+  EXPECT_FALSE(agent.Handler()->RegistrationFailed());
 }
 
 TEST_F(UserAgent, RegistersTheContactThatStunMapped) {
