@@ -367,6 +367,9 @@ bool CResiprocate::Initialize(const SipAgentSettings& settings) {
   int err = EINVAL;
   std::uint16_t port = 0;
   bool ran = true;
+  // Once on the loop the agent is the loop's: a loop that stops frees it.
+  const std::string user = agent->user;
+  std::string mappedContact;
   if (settings.stunAddress != 0) {
     auto outcome = std::make_shared<StunOutcome>();
     ran = SipLoop().RunAndWait([&] {
@@ -390,8 +393,7 @@ bool CResiprocate::Initialize(const SipAgentSettings& settings) {
       char text[16];
       (void)re_snprintf(text, sizeof(text), "%j", &mapped);
       ownText = text;
-      agent->contact = "sip:" + agent->user + "@" + ownText + ":" + std::to_string(sa_port(&mapped));
-      agent->contactUser = agent->contact;
+      mappedContact = "sip:" + user + "@" + ownText + ":" + std::to_string(sa_port(&mapped));
     } else if (!contactKnown) {
       TraceWarning(kCode, "[%s]: ***WARNING***: No response from STUN Server!!!!!", m_logName.c_str());
     }
@@ -399,11 +401,15 @@ bool CResiprocate::Initialize(const SipAgentSettings& settings) {
   SdpParty party;
   party.ownAddress = ownText;
   m_handler = std::make_unique<CResiprocateHandler>(m_logName, party);
-  agent->handler = m_handler.get();
   const std::uint16_t expiryS = m_registrationExpiryS;
   const bool probed = settings.stunAddress != 0;
   ran = SipLoop().RunAndWait([&] {
     if (probed && !Alive(agent)) return;
+    agent->handler = m_handler.get();
+    if (!mappedContact.empty()) {
+      agent->contact = mappedContact;
+      agent->contactUser = mappedContact;
+    }
     LiveAgents().insert(agent);
     err = OpenAgent(agent, settings, expiryS, port);
     if (err != 0) FreeAgent(agent);
