@@ -1,5 +1,7 @@
 #include "server/sip/CResiprocate.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -8,6 +10,8 @@
 #include "common/log/Trace.h"
 #include "server/sip/CRepro.h"
 #include "server/sip/CSipLoop.h"
+#include "server/sip/CSipRegistration.h"
+#include "server/sip/CStunProbe.h"
 #include "server/sip/LibreHeaders.h"
 #include "server/sip/SipMessageText.h"
 
@@ -16,12 +20,20 @@ namespace orun {
 struct CResiprocate::Agent {
   CResiprocateHandler* handler = nullptr;
   sip* stack = nullptr;
-  sipreg* registration = nullptr;
+  std::unique_ptr<CSipRegistration> registration;
+  CStunProbe stun;
   sipsess_sock* sessions = nullptr;
   struct sipsess* session = nullptr;
   sip_lsnr* options = nullptr;
   bool outgoing = false;
+  std::uint16_t sessionExpiryS = 0;  // 0: no session timer
+  tmr refresh{};                     // the caller's refresh of the session
+  std::string answerHeaders;         // of our 200 to the incoming call
   std::string addressOfRecord;  // "sip:user@host[:port]"
+  std::string contact;          // "sip:user@address:port"
+  // What libre writes into a call's Contact: the user (at the transport's
+  // address), or the whole URI when STUN mapped the address.
+  std::string contactUser;
   std::string realm;
   std::string user;
   std::string authenticationUser;
@@ -37,6 +49,32 @@ constexpr int kProcessStepMs = 5;
 constexpr std::size_t kMaxBodyBytes = 8192;
 
 using Agent = CResiprocate::Agent;
+
+// The STUN probe's outcome, handed from the loop to the waiting thread.
+struct StunOutcome {
+  // Three tests 2,000 ms apart, and room for a busy machine.
+  static constexpr int kBoundMs = 10000;
+
+  void Finish(const sa* mapped) {
+    std::lock_guard lock(mutex);
+    done = true;
+    found = mapped != nullptr;
+    if (found) address = *mapped;
+    changed.notify_all();
+  }
+  bool Wait(sa& mapped) {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::milliseconds(kBoundMs), [&] { return done; });
+    if (found) mapped = address;
+    return found;
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  bool found = false;
+  sa address{};
+};
 
 // Agents alive on the loop: a loop that stops frees them, and an agent's
 // owner then finds its pointer gone from here.
@@ -56,6 +94,7 @@ void TraceCall(const Agent* agent, const char* what) {
 
 // Frees the call's session (a BYE or CANCEL when it still runs).
 void DropSession(Agent* agent) {
+  tmr_cancel(&agent->refresh);
   if (agent->session == nullptr) return;
   agent->session = static_cast<struct sipsess*>(mem_deref(agent->session));
   TraceCall(agent, "destroyed");
@@ -63,7 +102,8 @@ void DropSession(Agent* agent) {
 
 void FreeAgent(Agent* agent) {
   DropSession(agent);
-  agent->registration = static_cast<sipreg*>(mem_deref(agent->registration));
+  agent->stun.Close();
+  agent->registration.reset();
   agent->options = static_cast<sip_lsnr*>(mem_deref(agent->options));
   agent->sessions = static_cast<sipsess_sock*>(mem_deref(agent->sessions));
   if (agent->stack != nullptr) sip_close(agent->stack, true);
@@ -121,17 +161,12 @@ int OnAuthenticate(char** user, char** password, const char* realm, void* arg) {
   return str_dup(password, agent->password.c_str());
 }
 
-void OnRegistrationResponse(int err, const sip_msg* msg, void* arg) {
-  auto* agent = static_cast<Agent*>(arg);
-  if (err == 0 && msg != nullptr && msg->scode < 300) {
+void OnRegistrationResponse(Agent* agent, int code, const std::string& reason) {
+  if (code >= 200 && code < 300) {
     agent->handler->OnRegistered();
-    return;
+  } else {
+    agent->handler->OnRegistrationFailed(code, reason);
   }
-  agent->handler->OnRegistrationFailed(msg != nullptr ? msg->scode : 0, msg != nullptr ? BoundedText(msg->reason) : "");
-  // libre would retry by itself; the CSipClient's own retry stays in charge.
-  (void)SipLoop().Post([agent] {
-    if (Alive(agent)) agent->registration = static_cast<sipreg*>(mem_deref(agent->registration));
-  });
 }
 
 int OnOffer(mbuf** description, const sip_msg* msg, void* arg) {
@@ -153,7 +188,59 @@ void OnProgress(const sip_msg* msg, void* arg) {
   if (!sdp.empty()) agent->handler->OnAnswer(sdp);
 }
 
-void OnEstablished(const sip_msg*, void* arg) { static_cast<Agent*>(arg)->handler->OnConnected(); }
+// The interval of a Session-Expires header ("90;refresher=uac"), 0 when none.
+std::uint32_t SessionExpiresOf(const sip_msg* msg) {
+  const sip_hdr* header = msg != nullptr ? sip_msg_hdr(msg, SIP_HDR_SESSION_EXPIRES) : nullptr;
+  if (header == nullptr) return 0;
+  std::uint32_t seconds = 0;
+  for (std::size_t i = 0; i < header->val.l && i < 9 && header->val.p[i] >= '0' && header->val.p[i] <= '9'; ++i) {
+    seconds = seconds * 10 + static_cast<std::uint32_t>(header->val.p[i] - '0');
+  }
+  return seconds;
+}
+
+// The caller refreshes the session with a re-INVITE at half the interval.
+void OnRefresh(void* arg) {
+  auto* agent = static_cast<Agent*>(arg);
+  if (agent->session == nullptr) return;
+  mbuf* description = Description(agent->handler->LocalSdp());
+  (void)sipsess_modify(agent->session, description);
+  mem_deref(description);
+  tmr_start(&agent->refresh, agent->sessionExpiryS * 500ULL, &OnRefresh, agent);
+}
+
+void OnEstablished(const sip_msg* msg, void* arg) {
+  auto* agent = static_cast<Agent*>(arg);
+  agent->handler->OnConnected();
+  if (!agent->outgoing || agent->sessionExpiryS == 0) return;
+  // The callee may have shortened the interval.
+  const std::uint32_t granted = SessionExpiresOf(msg);
+  if (granted > 0 && granted < agent->sessionExpiryS) agent->sessionExpiryS = static_cast<std::uint16_t>(granted);
+  tmr_start(&agent->refresh, agent->sessionExpiryS * 500ULL, &OnRefresh, agent);
+}
+
+// Our 200's headers: with a session timer we support it, and a caller that
+// asked for one refreshes it.
+std::string AnswerHeaders(const Agent* agent, const sip_msg* msg) {
+  std::string headers = "User-Agent: " + agent->userAgent + "\r\n";
+  if (agent->sessionExpiryS == 0) return headers;
+  headers += "Supported: timer\r\n";
+  const std::uint32_t asked = SessionExpiresOf(msg);
+  if (asked > 0) headers += "Require: timer\r\nSession-Expires: " + std::to_string(asked) + ";refresher=uac\r\n";
+  return headers;
+}
+
+// INFO inside the call is taken and ignored.
+void OnInfo(sip* stack, const sip_msg* msg, void* arg) {
+  TraceInfo(kCode, "%s : InviteSession-onInfo - %s", static_cast<Agent*>(arg)->handler->LogName().c_str(), "");
+  (void)sip_reply(stack, msg, 200, "OK");
+}
+
+// Transfers are not ours to make: the answer libre gives without a handler.
+void OnRefer(sip* stack, const sip_msg* msg, void* arg) {
+  TraceInfo(kCode, "%s : InviteSession-onRefer - %s", static_cast<Agent*>(arg)->handler->LogName().c_str(), "");
+  (void)sip_reply(stack, msg, 501, "Not Implemented");
+}
 
 void OnClosed(int err, const sip_msg* msg, void* arg) {
   auto* agent = static_cast<Agent*>(arg);
@@ -170,19 +257,20 @@ void OnIncomingCall(const sip_msg* msg, void* arg) {
     return;
   }
   const std::string ua = agent->userAgent;
-  if (sipsess_accept(&agent->session, agent->sessions, msg, 180, "Ringing", agent->user.c_str(), "application/sdp",
-                     nullptr, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer, &OnEstablished, nullptr, nullptr,
-                     &OnClosed, agent, "User-Agent: %s\r\n", ua.c_str()) != 0) {
+  if (sipsess_accept(&agent->session, agent->sessions, msg, 180, "Ringing", agent->contactUser.c_str(),
+                     "application/sdp", nullptr, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer, &OnEstablished,
+                     &OnInfo, &OnRefer, &OnClosed, agent, "User-Agent: %s\r\n", ua.c_str()) != 0) {
     (void)sip_treply(nullptr, agent->stack, msg, 500, "Server Internal Error");
     agent->handler->OnEndedByUs();
     return;
   }
   agent->outgoing = false;
+  agent->answerHeaders = AnswerHeaders(agent, msg);
   TraceCall(agent, "created");
   const InboundDecision decision = agent->handler->OnIncomingOffer(Body(msg));
   if (decision.code == 200) {
     mbuf* description = Description(decision.answerSdp);
-    (void)sipsess_answer(agent->session, 200, "OK", description, "User-Agent: %s\r\n", ua.c_str());
+    (void)sipsess_answer(agent->session, 200, "OK", description, "%s", agent->answerHeaders.c_str());
     mem_deref(description);
   } else if (decision.code != 0) {
     // A rejection's text is the rest of the response, length and blank line included.
@@ -193,17 +281,25 @@ void OnIncomingCall(const sip_msg* msg, void* arg) {
 }
 
 bool OnOptions(const sip_msg* msg, void* arg) {
+  auto* agent = static_cast<Agent*>(arg);
+  // A MESSAGE inside the call (libre's sessions leave it to us) is taken and ignored.
+  if (pl_strcmp(&msg->met, "MESSAGE") == 0 && pl_isset(&msg->to.tag) && agent->session != nullptr) {
+    TraceInfo(kCode, "%s : InviteSession-onMessage - %s", agent->handler->LogName().c_str(), "");
+    (void)sip_reply(agent->stack, msg, 200, "OK");
+    return true;
+  }
   if (pl_strcmp(&msg->met, "OPTIONS") != 0) return false;
-  (void)sip_replyf(static_cast<Agent*>(arg)->stack, msg, 200, "OK",
+  (void)sip_replyf(agent->stack, msg, 200, "OK",
                    "Allow: INVITE, ACK, CANCEL, BYE, OPTIONS\r\nAccept: application/sdp\r\nContent-Length: 0\r\n\r\n");
   return true;
 }
 
 int OpenAgent(Agent* agent, const SipAgentSettings& settings, std::uint16_t expiryS, std::uint16_t& port) {
+  agent->stun.Close();
   int err = sip_alloc(&agent->stack, nullptr, 32, 32, 32, agent->userAgent.c_str(), nullptr, nullptr);
   if (err != 0) return err;
   sa local{};
-  sa_set_in(&local, settings.ownAddress, 0);
+  sa_set_in(&local, settings.ownAddress, port);
   err = sip_transp_add(agent->stack, SIP_TRANSP_UDP, &local);
   if (err != 0) return err;
   sa bound{};
@@ -211,19 +307,30 @@ int OpenAgent(Agent* agent, const SipAgentSettings& settings, std::uint16_t expi
   if (err != 0) return err;
   port = sa_port(&bound);
   sa_set_port(&local, port);
+  if (agent->contact.empty()) {
+    agent->contact = "sip:" + agent->user + "@" + Ipv4Text(settings.ownAddress) + ":" + std::to_string(port);
+  }
   if (sip_transp_add(agent->stack, SIP_TRANSP_TCP, &local) != 0) {
     TraceWarning(kCode, "[%s]: no TCP transport on port %u", agent->handler->LogName().c_str(), port);
   }
   err = sipsess_listen(&agent->sessions, agent->stack, 32, &OnIncomingCall, agent);
   if (err == 0) err = sip_listen(&agent->options, agent->stack, true, &OnOptions, agent);
   if (err != 0) return err;
-  const std::string registrar = "sip:" + Ipv4Text(settings.proxyAddress) + ":" + std::to_string(settings.sipPort);
-  const char* routes[] = {agent->route.c_str()};
-  return sipreg_register(&agent->registration, agent->stack, registrar.c_str(), agent->addressOfRecord.c_str(),
-                         nullptr, agent->addressOfRecord.c_str(), expiryS, agent->user.c_str(),
-                         agent->route.empty() ? nullptr : routes, agent->route.empty() ? 0 : 1,
-                         settings.outboundProxy ? 1 : 0, &OnAuthenticate, agent, false, &OnRegistrationResponse,
-                         agent, nullptr, "%s", settings.outboundProxy ? "Supported: outbound, path\r\n" : "");
+  SipRegistrationRequest request;
+  request.registrar = "sip:" + Ipv4Text(settings.proxyAddress) + ":" + std::to_string(settings.sipPort);
+  request.addressOfRecord = agent->addressOfRecord;
+  request.contact = agent->contact;
+  request.route = agent->route;
+  if (settings.outboundProxy) {
+    request.regId = 1;
+    request.extraHeaders = "Supported: outbound, path\r\n";
+  }
+  request.expiryS = expiryS;
+  agent->registration = std::make_unique<CSipRegistration>();
+  return agent->registration->Start(agent->stack, std::move(request), &OnAuthenticate, agent,
+                                    [agent](int code, const std::string& reason) {
+                                      OnRegistrationResponse(agent, code, reason);
+                                    });
 }
 
 }  // namespace
@@ -241,32 +348,75 @@ bool CResiprocate::Initialize(const SipAgentSettings& settings) {
   }
   m_logName = (prefix + settings.user).substr(0, 20);
   m_userAgent = "Pelliton OXB v" + CSoftwareVersion(true).Format();
-  SdpParty party;
-  party.ownAddress = Ipv4Text(settings.ownAddress);
-  m_handler = std::make_unique<CResiprocateHandler>(m_logName, party);
 
   auto* agent = new Agent;
-  agent->handler = m_handler.get();
-  agent->user = prefix + settings.user;
+  agent->user = EscapedSipUser(prefix + settings.user);
+  agent->contactUser = agent->user;
   agent->realm = settings.hostName;
   agent->addressOfRecord = "sip:" + agent->user + "@" + settings.hostName +
                            (settings.sipPort != 5060 ? ":" + std::to_string(settings.sipPort) : std::string());
   agent->authenticationUser = prefix + authentication.substr(0, 49);
   agent->password = settings.password.substr(0, 49);
   agent->userAgent = m_userAgent;
+  agent->sessionExpiryS = m_sessionExpiryS;
   if (settings.outboundProxy) {
     agent->route = "sip:" + Ipv4Text(settings.proxyAddress) + ":" + std::to_string(settings.sipPort) + ";lr";
   }
+  std::string ownText = Ipv4Text(settings.ownAddress);
+  const bool contactKnown = settings.ownAddress == settings.proxyAddress;
   int err = EINVAL;
-  const std::uint16_t expiryS = m_registrationExpiryS;
   std::uint16_t port = 0;
-  const bool ran = SipLoop().RunAndWait([&] {
+  bool ran = true;
+  // Once on the loop the agent is the loop's: a loop that stops frees it.
+  const std::string user = agent->user;
+  std::string mappedContact;
+  if (settings.stunAddress != 0) {
+    auto outcome = std::make_shared<StunOutcome>();
+    ran = SipLoop().RunAndWait([&] {
+      LiveAgents().insert(agent);
+      sa local{};
+      sa server{};
+      sa_set_in(&local, settings.ownAddress, 0);
+      sa_set_in(&server, settings.stunAddress, settings.stunPort);
+      if (agent->stun.Start(local, server, [outcome](const sa* mapped) { outcome->Finish(mapped); }) == 0) {
+        port = agent->stun.Port();
+      } else {
+        outcome->Finish(nullptr);
+      }
+    });
+    if (!ran) {
+      delete agent;
+      return false;
+    }
+    sa mapped{};
+    if (outcome->Wait(mapped)) {
+      char text[16];
+      (void)re_snprintf(text, sizeof(text), "%j", &mapped);
+      ownText = text;
+      mappedContact = "sip:" + user + "@" + ownText + ":" + std::to_string(sa_port(&mapped));
+    } else if (!contactKnown) {
+      TraceWarning(kCode, "[%s]: ***WARNING***: No response from STUN Server!!!!!", m_logName.c_str());
+    }
+  }
+  SdpParty party;
+  party.ownAddress = ownText;
+  m_handler = std::make_unique<CResiprocateHandler>(m_logName, party);
+  const std::uint16_t expiryS = m_registrationExpiryS;
+  const bool probed = settings.stunAddress != 0;
+  ran = SipLoop().RunAndWait([&] {
+    if (probed && !Alive(agent)) return;
+    agent->handler = m_handler.get();
+    if (!mappedContact.empty()) {
+      agent->contact = mappedContact;
+      agent->contactUser = mappedContact;
+    }
     LiveAgents().insert(agent);
     err = OpenAgent(agent, settings, expiryS, port);
     if (err != 0) FreeAgent(agent);
   });
   if (!ran) {
-    delete agent;
+    // A loop that stopped after the probe freed the agent with the others.
+    if (!probed) delete agent;
     return false;
   }
   if (err != 0) {
@@ -290,6 +440,9 @@ int CResiprocate::Invite(const std::string& target, const std::string& callerNam
   (void)SipLoop().RunAndWait([&] {
     if (!Alive(agent) || agent->session != nullptr) return;
     std::string headers = "User-Agent: " + agent->userAgent + "\r\n";
+    if (agent->sessionExpiryS != 0) {
+      headers += "Supported: timer\r\nSession-Expires: " + std::to_string(agent->sessionExpiryS) + ";refresher=uac\r\n";
+    }
     if (!callerName.empty()) {
       const std::string self = agent->addressOfRecord.substr(4);
       headers += "P-Asserted-Identity: " + QuotedName(callerName) + " <sip:" + self + ">\r\n";
@@ -299,9 +452,10 @@ int CResiprocate::Invite(const std::string& target, const std::string& callerNam
     const char* routes[] = {agent->route.c_str()};
     mbuf* description = Description(offer);
     err = sipsess_connect(&agent->session, agent->sessions, target.c_str(), nullptr, agent->addressOfRecord.c_str(),
-                          agent->user.c_str(), agent->route.empty() ? nullptr : routes, agent->route.empty() ? 0 : 1,
-                          "application/sdp", description, &OnAuthenticate, agent, false, &OnOffer, &OnAnswer,
-                          &OnProgress, &OnEstablished, nullptr, nullptr, &OnClosed, agent, "%s", headers.c_str());
+                          agent->contactUser.c_str(), agent->route.empty() ? nullptr : routes,
+                          agent->route.empty() ? 0 : 1, "application/sdp", description, &OnAuthenticate, agent,
+                          false, &OnOffer, &OnAnswer,
+                          &OnProgress, &OnEstablished, &OnInfo, &OnRefer, &OnClosed, agent, "%s", headers.c_str());
     mem_deref(description);
     if (err == 0) {
       agent->outgoing = true;
@@ -320,7 +474,7 @@ void CResiprocate::AcceptPendingCall() {
     const std::string sdp = agent->handler->TakePendingAccept();
     if (sdp.empty()) return;
     mbuf* description = Description(sdp);
-    (void)sipsess_answer(agent->session, 200, "OK", description, "User-Agent: %s\r\n", agent->userAgent.c_str());
+    (void)sipsess_answer(agent->session, 200, "OK", description, "%s", agent->answerHeaders.c_str());
     mem_deref(description);
   });
 }
@@ -357,9 +511,11 @@ void CResiprocate::Shutdown() {
     bool stopped = false;
     (void)SipLoop().RunAndWait([&] {
       if (!Alive(agent)) return;
-      stopped = agent->registration != nullptr;
+      stopped = agent->registration != nullptr && agent->handler->Registered();
       if (stopped) TraceInfo(kCode, "[%s]: Client Registration Stopped", m_logName.c_str());
       FreeAgent(agent);
+      // Freeing is immediate on libre: the agent can be deleted at once.
+      TraceInfo(kCode, "%s : onDumCanBeDeleted", m_logName.c_str());
     });
     if (!stopped) {
       TraceError(kCode, "[%s]: ERROR: Client Registration NOT Terminated", m_logName.c_str());

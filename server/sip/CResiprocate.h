@@ -19,6 +19,8 @@ struct SipAgentSettings {
   std::uint32_t ownAddress = 0;    // host order
   std::uint32_t proxyAddress = 0;  // the registrar's, host order
   std::uint16_t sipPort = 5060;
+  std::uint32_t stunAddress = 0;   // host order, 0 none
+  std::uint16_t stunPort = 3478;
   std::string hostName;            // the address of record's host
   std::string user;                // address-of-record user
   std::string authenticationUser;  // empty: the user
@@ -49,6 +51,8 @@ class CResiprocate {
   CResiprocateHandler* Handler() { return m_handler.get(); }
   void SetSendSdpWithInvite(bool send) { m_sendSdp = send; }
   void SetRegistrationExpiry(std::uint16_t seconds) { m_registrationExpiryS = seconds; }
+  // Seconds of the session timer, 0 none; read by Initialize.
+  void SetSessionExpiry(std::uint16_t seconds) { m_sessionExpiryS = seconds; }
   std::uint16_t TransportPort() const { return m_transportPort; }
   const std::string& InternalUser() const { return m_internalUser; }
 
@@ -62,6 +66,7 @@ class CResiprocate {
   std::string m_userAgent;
   bool m_sendSdp = true;
   std::uint16_t m_registrationExpiryS = 60;
+  std::uint16_t m_sessionExpiryS = 0;
   std::uint16_t m_transportPort = 0;
 };
 

@@ -236,6 +236,11 @@ SdpChoice CResiprocateHandler::Choice() const {
   return m_choice;
 }
 
+std::string CResiprocateHandler::LocalSdp() const {
+  std::lock_guard lock(m_mutex);
+  return m_localSdp;
+}
+
 void CResiprocateHandler::GetRemoteParty(std::string& displayName, std::string& user) const {
   std::lock_guard lock(m_mutex);
   displayName = m_remoteDisplayName;

@@ -64,6 +64,8 @@ class CResiprocateHandler {
   // Read and cleared.
   bool TakeTerminated();
   SdpChoice Choice() const;
+  // The description we gave last (a session refresh offers it again).
+  std::string LocalSdp() const;
   void GetRemoteParty(std::string& displayName, std::string& user) const;
   const std::string& LogName() const { return m_logName; }
 

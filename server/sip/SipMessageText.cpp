@@ -1,5 +1,8 @@
 #include "server/sip/SipMessageText.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "server/sip/LibreHeaders.h"
 
 namespace orun {
@@ -7,6 +10,25 @@ namespace orun {
 std::string BoundedText(const pl& text, std::size_t maxBytes) {
   if (text.p == nullptr || text.l > maxBytes) return {};
   return std::string(text.p, text.l);
+}
+
+std::string EscapedSipUser(const std::string& user) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kPlain = "-_.!~*'()&=+$,;?/";
+  std::string escaped;
+  for (const char c : user) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 && byte < 0x80) {
+      escaped += c;
+    } else if (kPlain.find(c) != std::string_view::npos) {
+      escaped += c;
+    } else {
+      escaped += '%';
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 15];
+    }
+  }
+  return escaped;
 }
 
 int WriteForwardedRequest(mbuf* mb, const sip_msg* msg, const std::string& recordRoute, bool popRoute,

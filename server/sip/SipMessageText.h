@@ -16,6 +16,10 @@ inline constexpr std::size_t kMaxSipFieldBytes = 512;
 // The text, or empty when it is longer than maxBytes.
 std::string BoundedText(const pl& text, std::size_t maxBytes = kMaxSipFieldBytes);
 
+// A URI's user part from UTF-8 text: every byte outside the unreserved and
+// user-unreserved characters escaped as %HH.
+std::string EscapedSipUser(const std::string& user);
+
 // A forwarded request's headers and body (what follows the request line and
 // our Via): recordRoute first when given, every header of msg in order
 // except its first Route when popRoute, Max-Forwards one less (70 when

@@ -90,7 +90,8 @@ inline std::string Invite(const std::string& callee, std::uint16_t serverPort, c
 }
 
 // Calls, then offers again inside the call: the answer must be the
-// description the callee already gave (its origin line kept).
+// description the callee already gave (its origin line kept). Then INFO
+// and MESSAGE are taken (200) and REFER is not (501).
 inline std::string ReinvitingCallerScenario(const std::string& callee, std::uint16_t serverPort) {
   std::string reinvite = InDialogRequest("INVITE", 2, true);
   return Invite(callee, serverPort, "carol@example.invalid", 1, false) +
@@ -106,7 +107,9 @@ inline std::string ReinvitingCallerScenario(const std::string& callee, std::uint
          "<test assign_to=\"differ\" variable=\"same\" compare=\"not_equal\" value=\"0\"/>"
          "</action></recv>\n"
          "<nop condexec=\"differ\"><action><exec int_cmd=\"stop_now\"/></action></nop>\n" +
-         InDialogRequest("ACK", 2) + InDialogRequest("BYE", 3) + "<recv response=\"200\"/>\n";
+         InDialogRequest("ACK", 2) + InDialogRequest("INFO", 3) + "<recv response=\"200\"/>\n" +
+         InDialogRequest("MESSAGE", 4) + "<recv response=\"200\"/>\n" + InDialogRequest("REFER", 5) +
+         "<recv response=\"501\"/>\n" + InDialogRequest("BYE", 6) + "<recv response=\"200\"/>\n";
 }
 
 // Calls without an offer: the 200 must carry one (every codec, telephone
@@ -170,7 +173,8 @@ inline std::string RefusedCallerScenario(const std::string& callee, std::uint16_
          "Content-Length: 0\n\n]]></send>\n";
 }
 
-inline std::string Response(const std::string& status, const std::string& cseq, bool withSdp) {
+inline std::string Response(const std::string& status, const std::string& cseq, bool withSdp,
+                            const std::string& extraHeaders = "") {
   return "<send><![CDATA[\nSIP/2.0 " + status + "\n"
          "[last_Via:]\n"
          "[last_From:]\n"
@@ -178,7 +182,7 @@ inline std::string Response(const std::string& status, const std::string& cseq, 
          "[last_Call-ID:]\n" +
          (cseq.empty() ? "[last_CSeq:]\n" : "CSeq: " + cseq + "\n") +
          "[last_Record-Route:]\n"
-         "Contact: <sip:[local_ip]:[local_port]>\n" +
+         "Contact: <sip:[local_ip]:[local_port]>\n" + extraHeaders +
          (withSdp ? std::string("Content-Type: application/sdp\nContent-Length: [len]\n\n") + kSdp
                   : std::string("Content-Length: 0\n\n")) +
          "]]></send>\n";
@@ -187,14 +191,16 @@ inline std::string Response(const std::string& status, const std::string& cseq, 
 // Answers an INVITE that carries our Record-Route (the domain sip.test),
 // then takes ACK and BYE.
 // checks: more ereg actions on the INVITE; routeHost: the Record-Route's
-// host as a regular expression.
+// host as a regular expression; answerHeaders: more lines of the 200;
+// midCall: what happens between the ACK and the BYE.
 inline std::string AnsweringCallee(std::uint16_t serverPort, const std::string& checks = "",
-                                   const std::string& routeHost = "sip\\.test") {
+                                   const std::string& routeHost = "sip\\.test", const std::string& answerHeaders = "",
+                                   const std::string& midCall = "") {
   return "<recv request=\"INVITE\"><action><ereg regexp=\"sip:" + routeHost + ":" + std::to_string(serverPort) +
          ";lr\" search_in=\"hdr\" header=\"Record-Route:\" check_it=\"true\" assign_to=\"route\"/>"
          "<log message=\"route [$route]\"/>" + checks + "</action></recv>\n" +
-         Response("200 OK", "", true) +
-         "<recv request=\"ACK\"/>\n"
+         Response("200 OK", "", true, answerHeaders) +
+         "<recv request=\"ACK\"/>\n" + midCall +
          "<recv request=\"BYE\"/>\n" +
          Response("200 OK", "", false);
 }
