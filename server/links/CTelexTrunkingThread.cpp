@@ -152,8 +152,8 @@ std::uint32_t CTelexTrunkingThread::ConnectingOrLost() {
 std::uint32_t CTelexTrunkingThread::OnLine() {
   if (!IsTelexLinkUp()) {
     TraceWarning(Code(), "***WARNING*** Connection with Trunk Master lost ... shutdown delay of %ds started",
-                 static_cast<int>(kTelexLossDelayMs / 1000));
-    m_lossDelay.Start(kTelexLossDelayMs);
+                 static_cast<int>(m_lossDelayMs / 1000));
+    m_lossDelay.Start(m_lossDelayMs);
     SetState(1);
     CTelexTrunking::CEntryLock lock(m_parts.trunking);
     m_parts.trunking.Cycle().SetAllRequestsBusy();

@@ -40,6 +40,8 @@ class CTelexTrunkingThread final : public CThread {
   int State() const;
   // For tests: the reliable-UDP task's own port (0 any) instead of the default.
   void SetLocalPort(std::uint16_t port) { m_localPort = port; }
+  // Before Start, for tests: the loss delay (10,000 ms).
+  void SetLossDelayMs(std::uint32_t ms) { m_lossDelayMs = ms; }
 
  protected:
   void Thread() override;
@@ -71,6 +73,7 @@ class CTelexTrunkingThread final : public CThread {
   CTimeout m_lossDelay;  // inactive while no loss is pending
   MasterSettings m_snapshot;
   std::uint16_t m_localPort;
+  std::uint32_t m_lossDelayMs = kTelexLossDelayMs;
 };
 
 }  // namespace orun
