@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "common/rudp/RudpExecutive.h"
 #include "platform/Clock.h"
@@ -115,6 +116,34 @@ TEST_F(TelexTrunkingThread, TalkReachesTheTrunkMasterALossMakesItBusyThenRelease
   thread.Stop();
   EXPECT_EQ(thread.State(), 0);
   EXPECT_EQ(GetActiveTelexConnectionHandler(), nullptr) << "the links end with the thread";
+}
+
+// A client's listens on a remote label, released as at logout (the inline
+// release path), while the Trunk Master's busy and kill-busy answers for the
+// same request arrive on the task thread: the request list stays whole and
+// ends empty.
+TEST_F(TelexTrunkingThread, ReleasesAtLogoutRaceTheTrunkMastersAnswers) {
+  ConfigureMaster();
+  ASSERT_TRUE(thread.Start());
+  AnswerStartUp();
+  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 2; }, kWaitMs));
+  CClientSession& panel = world.Connected(kPanel);
+
+  std::thread answers([&] {
+    for (int i = 0; i < 100; ++i) {
+      (void)master.Send({0x07, 0x00, 0x00, 0x05, 0x01, 0x00, 0x00, 0x06});
+      (void)master.Send({0x18, 0x00, 0x00, 0x05, 0x01, 0x00, 0x00, 0x06});
+    }
+  });
+  for (int i = 0; i < 100; ++i) {
+    CConfigurationEditLock lock(*world.configuration);  // as the client handler holds it
+    ASSERT_TRUE(panel.SetTalkListen(kListenOn, remote));
+    panel.DeactivateSelectors(kSelectListens);
+  }
+  answers.join();
+  ASSERT_TRUE(master.WaitFor({0x02, 0x00, 0x00, 0x06}, 0, kWaitMs)) << "listen requests reached the Trunk Master";
+  TrunkRequestItem item;
+  EXPECT_FALSE(parts.link.FindTrunkRequest(kPanel, remote, item)) << "every release removed its request";
 }
 
 }  // namespace
