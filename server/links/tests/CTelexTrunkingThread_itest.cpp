@@ -118,6 +118,21 @@ TEST_F(TelexTrunkingThread, TalkReachesTheTrunkMasterALossMakesItBusyThenRelease
   EXPECT_EQ(GetActiveTelexConnectionHandler(), nullptr) << "the links end with the thread";
 }
 
+// The status counts to 1,000 trunks inside and shows at most 255.
+TEST_F(TelexTrunkingThread, StatusShowsAtMost255TrunksDefined) {
+  for (int port = 10; port < 310; ++port) world.AddClient(port, 53, "T" + std::to_string(port));
+  ConfigureMaster();
+  master.Close();  // configured but silent: off-line throughout
+  ASSERT_TRUE(thread.Start());
+  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 1; }, kWaitMs));
+  ITelexTrunking& trunking = parts.trunking;  // as the link calls it
+  for (int port = 10; port < 310; ++port) trunking.DefineTrunk(port, port + 1);
+  const TrunkingFigures figures = TelexTrunkingFigures(parts);
+  EXPECT_EQ(figures.state, TrunkingState::OffLine);
+  EXPECT_EQ(figures.defined, 255);
+  EXPECT_EQ(parts.trunking.Trunks().TrunksDefined(), 300);
+}
+
 // A client's listens on a remote label, released as at logout (the inline
 // release path), while the Trunk Master's busy and kill-busy answers for the
 // same request arrive on the task thread: the request list stays whole and
