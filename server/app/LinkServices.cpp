@@ -7,6 +7,7 @@
 #include "server/app/ISnmpTrapLink.h"
 #include "server/links/CGeoMappingPositions.h"
 #include "server/links/CDelecLink.h"
+#include "server/links/TelexTrunkingParts.h"
 
 namespace orun {
 
@@ -21,23 +22,6 @@ std::atomic<bool>& SipClientStopFlag() {
 }
 
 namespace {
-
-class CTelexTrunkStandIn final : public ITelexTrunkLink {
- public:
-  void ProcessTalkListenRequest(int client, TalkListenAction action, int labelId) override {
-    TraceInfo(TraceCode(kTraceTelexTrunking), "[Telex Trunking] Talk/listen request (Client: %d, Action: %d, Label ID: %d)",
-              client, static_cast<int>(action), labelId);
-  }
-  bool GetRemoteFunctionOfLabel(int, RemoteFunction&) override { return false; }
-  bool FindTrunkRequest(int, int, TrunkRequestItem&) override { return false; }
-  void SetTrunkRequest(int, int, const TrunkRequestItem&) override {}
-  void RemoveTrunkRequest(int, int) override {}
-  bool IsLinkConnected() override { return false; }
-  void SendTrunkAllocationRequest(const RemoteFunction&, std::uint8_t, int, std::uint8_t) override {}
-  void SendTrunkDeallocationRequest(const RemoteFunction&, std::uint8_t, int, std::uint8_t) override {}
-  void SendBusyNotification(int, int, int) override {}
-  void CheckRemotePartyLine(int, int, int) override {}
-};
 
 class CPresenceLinks final : public IPresenceLinks {
  public:
@@ -66,10 +50,7 @@ CPresenceLinks& Presence() {
 
 }  // namespace
 
-ITelexTrunkLink& TelexTrunkLink() {
-  static CTelexTrunkStandIn link;
-  return link;
-}
+ITelexTrunkLink& TelexTrunkLink() { return ProcessTelexTrunking().link; }
 
 IDelecLink& DelecLink() { return ProcessDelecLink(); }
 

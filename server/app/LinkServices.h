@@ -17,9 +17,8 @@ class ISnmpTrapLink;
 std::atomic<int>& SipClientThreadCount();
 std::atomic<bool>& SipClientStopFlag();
 
-// The links the client sessions reach. Until the Telex trunk link is built
-// its stand-in traces what it is asked and holds no trunk requests; the
-// Delec link reaches the Delec channels (server/links/CDelecLink.h);
+// The links the client sessions reach. The Telex trunk link reaches the
+// Telex trunking (server/links/TelexTrunkingParts.h); the Delec link reaches the Delec channels (server/links/CDelecLink.h);
 // presence feeds the geo-mapping positions (server/links/CGeoMappingPositions.h)
 // and sends the traps of devices that went away through the installed trap link.
 ITelexTrunkLink& TelexTrunkLink();

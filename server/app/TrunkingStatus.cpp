@@ -1,16 +1,17 @@
 #include "server/app/TrunkingStatus.h"
 
 #include "server/app/CServerThreadSet.h"
+#include "server/links/TelexTrunkingParts.h"
 
 namespace orun {
 
 namespace {
 
-// Telex answers "not configured" until its trunk thread is built; Delec
-// answers from the running trunking thread, "not configured" while none runs.
+// Telex answers from the process's trunking parts; Delec answers from the
+// running trunking thread, "not configured" while none runs.
 class CProcessTrunkingStatus final : public ITrunkingStatus {
  public:
-  TrunkingFigures Telex() const override { return {}; }
+  TrunkingFigures Telex() const override { return TelexTrunkingFigures(ProcessTelexTrunking()); }
   TrunkingFigures Delec() const override {
     const CDelecTrunkingThread* thread = DelecTrunkingThread().load(std::memory_order_acquire);
     return thread ? thread->Figures() : TrunkingFigures{};

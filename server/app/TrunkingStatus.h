@@ -1,7 +1,7 @@
 #pragma once
 // The trunk links' figures as the status reports show them: the Telex
 // trunk master link and the Delec links. The Delec trunking thread answers
-// its own; the Telex link answers "not configured" until it is built.
+// its own, the Telex trunking from its parts.
 //
 // Threads: any thread; implementations read their own atomics.
 #include <cstdint>

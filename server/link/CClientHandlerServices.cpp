@@ -5,6 +5,7 @@
 #include "platform/LocalTime.h"
 #include "server/link/LocalClientCount.h"
 #include "server/links/CGeoMappingPositions.h"
+#include "server/links/TelexTrunkingParts.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientStatistics.h"
 #include "server/session/VoiceActivityBroadcast.h"
@@ -60,7 +61,7 @@ void CClientHandlerServices::SetGeoMappingClientPosition(int client, double lati
 }
 
 void CClientHandlerServices::SendTelexDialRequest(int client, int labelId, const char* digits) {
-  m_standIn.SendTelexDialRequest(client, labelId, digits);
+  ProcessTelexTrunking().link.SendDialRequest(client, labelId, digits);
 }
 
 void CClientHandlerServices::AdjustLocalClientCount(int delta) { AdjustProcessLocalClientCount(delta); }

@@ -4,14 +4,20 @@
 // function activity, all under one recursive mutex.
 //
 // Threads: the reliable-UDP task thread calls it through ITelexTrunking;
-// the trunking thread and the client and SIP threads take Mutex() around
-// their own use of the parts. Nothing blocks under the mutex (senders only
-// queue); it is taken before a session's own locks. The task thread holds
-// the task lock when it calls, so the task lock is never taken under this
-// mutex: the trunking thread starts, stops and arbitrates the links outside it.
+// the trunking thread takes CEntryLock around its own use of the parts; the
+// client and SIP threads, which already hold the configuration's edit lock
+// when they ask, take Mutex() alone. So the order is always: the store's
+// edit lock, then this mutex, then a session's own locks. The trunk records
+// change sessions and labels, so the task thread's entries take the edit
+// lock too. Nothing blocks under the mutex (senders only queue). The task
+// thread holds the task lock when it calls, so the task lock is never taken
+// under either lock: the trunking thread starts, stops and arbitrates the
+// links outside them.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 
 #include "server/links/CTelexFunctionActivity.h"
 #include "server/links/CTelexRequestCycle.h"
@@ -23,6 +29,7 @@
 namespace orun {
 
 class CBitSet;
+class CConfigurationData;
 class IClock;
 
 class CTelexTrunking : public ITelexTrunking {
@@ -33,6 +40,19 @@ class CTelexTrunking : public ITelexTrunking {
         m_cycle(m_requests, m_trunks, sessions, sender),
         m_systems(systems, systemsChanged, clock),
         m_activity(sessions, sender) {}
+
+  // The store whose edit lock the entries take first; none in tests of the parts alone.
+  void SetConfiguration(const CConfigurationData* config) { m_config = config; }
+
+  // The store's edit lock (when there is a store), then the mutex.
+  class CEntryLock {
+   public:
+    explicit CEntryLock(const CTelexTrunking& trunking);
+
+   private:
+    std::optional<std::unique_lock<std::shared_mutex>> m_edit;
+    std::lock_guard<std::recursive_mutex> m_lock;
+  };
 
   void DefineTrunk(int port, int trunkNumber) override;
   void UndefineTrunk(int port) override;
@@ -55,11 +75,13 @@ class CTelexTrunking : public ITelexTrunking {
   std::recursive_mutex& Mutex() const { return m_mutex; }
   CTrunkAllocationRequestList& Requests() { return m_requests; }
   CTelexTrunkTable& Trunks() { return m_trunks; }
+  const CTelexTrunkTable& Trunks() const { return m_trunks; }
   CTelexRequestCycle& Cycle() { return m_cycle; }
   CTelexSystemConnections& Systems() { return m_systems; }
   CTelexFunctionActivity& Activity() { return m_activity; }
 
  private:
+  const CConfigurationData* m_config = nullptr;
   mutable std::recursive_mutex m_mutex;  // guards every part below
   CTrunkAllocationRequestList m_requests;
   CTelexTrunkTable m_trunks;
