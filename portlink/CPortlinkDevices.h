@@ -32,6 +32,8 @@ class CPortlinkDevices final : public IPortlinkDevices {
  public:
   explicit CPortlinkDevices(PortlinkDeviceParts parts) : m_parts(std::move(parts)) {}
   std::unique_ptr<IPortlinkDevice> MakeDevice(int device) override;
+  // The window, made after this object, takes the sessions' commands.
+  void SetNotifications(ISessionNotifications* notifications) { m_parts.notifications = notifications; }
 
  private:
   PortlinkDeviceParts m_parts;
