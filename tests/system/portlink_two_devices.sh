@@ -5,7 +5,8 @@
 # PulseAudio daemon (found by description).
 # - both devices log in within 15 s (crossbar's log);
 # - bob, an orun-station, talks to 000: speech fed into his microphone
-#   reaches 000's speaker; delay and similarity are printed;
+#   reaches 000's speaker (delay and similarity are printed) and none of it
+#   001's;
 # - SIGTERM ends portlink with both devices logged out (crossbar's log).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -22,6 +23,7 @@ rate=16000
 lead_ms=500
 min_similarity=0.7
 max_delay_ms=500
+max_other_similarity=0.3
 
 fail() {
   echo "FAIL: $*"
@@ -103,11 +105,20 @@ exec 6>"$data/bob.in"
 expect_bob '^ready for commands$'
 echo "talk on 10010" >&6
 expect_bob '^talk on 10010: sent$'
+# 001's speaker is recorded meanwhile: it must carry none of the speech.
+timeout 25 cat "$data/pulse/radio1_speaker.fifo" >"$data/radio1-heard.raw" &
+radio1_pid=$!
 timeout 20 "$speech_check" run "$rate" 5000 "$lead_ms" "$data/speech.raw" "$data/pulse/bob_mic.fifo" \
   "$data/pulse/radio0_speaker.fifo" "$data/radio0-heard.raw" || fail "the speech could not be fed or recorded"
 figures="$("$speech_check" compare "$rate" "$data/radio0-heard.raw" "$data/speech.raw" "$lead_ms" \
   "$min_similarity" "$max_delay_ms")" || fail "device 000 did not hear bob well enough ($figures)"
 echo "device 000 heard bob with $figures"
+kill "$radio1_pid" 2>/dev/null || true
+wait "$radio1_pid" 2>/dev/null || true
+[ -s "$data/radio1-heard.raw" ] || fail "nothing was recorded from device 001's speaker"
+others="$("$speech_check" absent "$rate" "$data/radio1-heard.raw" "$data/speech.raw" "$max_other_similarity")" ||
+  fail "device 001 heard bob's speech too ($others)"
+echo "device 001's speaker: $others"
 echo "talk off 10010" >&6
 echo quit >&6 || true
 exec 6>&-
