@@ -98,6 +98,7 @@ void CPortlinkDlg::BuildControls() {
   on(m_login, &CPortlinkDlgLogic::OnLoginSelected);
   on(m_statistics, &CPortlinkDlgLogic::OnStatistics);
   on(m_loginAll, &CPortlinkDlgLogic::OnLoginAll);
+  m_configure->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunNetworkSettings(); });
   m_automatic->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { m_logic.OnAutomaticLogin(event.IsChecked()); });
 }
 

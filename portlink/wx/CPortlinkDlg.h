@@ -45,6 +45,7 @@ class CPortlinkDlg final : public wxDialog, public IPortlinkDlgView, public ISes
   void SelectRow(int index) override;
   void ShowButtons(const PortlinkButtons& buttons) override;
   bool Ask(const std::string& question) override;
+  // The network settings dialog is not built yet: nothing opens.
   void RunNetworkSettings() override {}
   UpdateDialogResult RunUpdateDialog(IUpdateDownload& download) override;
   void Quit() override { Stop(); }
