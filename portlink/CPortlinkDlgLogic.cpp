@@ -352,12 +352,9 @@ void CPortlinkDlgLogic::ConnectTick() {
   });
   if (m_inUpdateDialog) return;
   if (m_connecting >= 0 && m_slots[m_connecting]) {
-    IPortlinkDevice& device = *m_slots[m_connecting];
-    if (IsState(device, SessionState::Connecting)) {
-      FollowLogin(m_connecting, device.ContinueLogin());
-      return;
-    }
-    m_connecting = -1;
+    // The session core's progress carries the login; it says when it ends.
+    FollowLogin(m_connecting, m_slots[m_connecting]->ContinueLogin());
+    return;
   }
   bool anyConnecting = false;
   ForEachDevice([&](int, IPortlinkDevice& device) { anyConnecting |= IsState(device, SessionState::Connecting); });
