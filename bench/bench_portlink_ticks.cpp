@@ -2,16 +2,30 @@
 // connected devices (fake sessions; the list's own work is measured).
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "portlink/CDeviceRegistry.h"
 #include "portlink/CPortlinkDlgLogic.h"
 #include "portlink/PortlinkRegistryProfile.h"
 #include "portlink/tests/PortlinkDlgFakes.h"
-#include "tests/support/TempFolder.h"
 
 namespace orun {
 namespace {
+
+// The registry roots in a private folder, removed afterwards.
+struct PrivateRegistry {
+  PrivateRegistry() {
+    if (!mkdtemp(folder)) std::abort();
+    setenv("ORUN_SYSTEM_DIR", (std::string(folder) + "/system").c_str(), 1);
+    setenv("ORUN_USER_DIR", (std::string(folder) + "/user").c_str(), 1);
+  }
+  ~PrivateRegistry() { std::filesystem::remove_all(folder); }
+  char folder[32] = "/tmp/orun-bench-XXXXXX";
+};
 
 struct FullList {
   FullList() {
@@ -26,7 +40,7 @@ struct FullList {
     for (auto& [device, fake] : devices.devices) fake->state = SessionState::LoggedIn;
     logic.OnTimer(CPortlinkDlgLogic::kConnectTimer);  // the rows as connected
   }
-  test::CTempFolder temp;
+  PrivateRegistry registry;
   test::CRecordingDlgView view;
   test::CFakeDevices devices;
   CPortlinkDlgLogic logic{view, devices};
