@@ -40,6 +40,14 @@ TEST(PortlinkWindow, ShowsADeviceInEachStateAndTakesClicks) {
   logic.OnTimer(CPortlinkDlgLogic::kAutomaticLoginTimer);
   wxListCtrl& list = window->List();
   ASSERT_EQ(list.GetItemCount(), 6);
+  const std::pair<const char*, int> columns[] = {{"Login Name", 100}, {"Talk/Listen Name", 150}, {"Status", 230}};
+  for (int column = 0; column < 3; ++column) {
+    wxListItem header;
+    header.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(list.GetColumn(column, header));
+    EXPECT_EQ(header.GetText(), columns[column].first);
+    EXPECT_EQ(list.GetColumnWidth(column), columns[column].second);
+  }
   const auto rowOf = [&](int device) { return list.FindItem(-1, static_cast<wxUIntPtr>(device)); };
   EXPECT_EQ(list.GetItemText(0, 0), "Blank") << "sorted by name";
   EXPECT_EQ(list.GetItemText(5, 0), "Ready");
