@@ -3,7 +3,8 @@
 # the registry root prepared here holds the server's address and devices 000
 # and 001 with automatic login, each on pipe devices of one private
 # PulseAudio daemon (found by description).
-# - both devices log in within 15 s (crossbar's log);
+# - both devices log in within 15 s (crossbar's log), and a third, 002, on
+#   the ports of a private `jackd -d dummy`;
 # - bob, an orun-station, talks to 000: speech fed into his microphone
 #   reaches 000's speaker (delay and similarity are printed) and none of it
 #   001's;
@@ -17,7 +18,8 @@ station="$3"
 speech_check="$4"
 start_audio_test
 portlink_pid=""
-trap 'kill -KILL $portlink_pid 2>/dev/null || true; end_audio_test' EXIT
+jack_pid=""
+trap 'kill -KILL $portlink_pid $jack_pid 2>/dev/null || true; end_audio_test' EXIT
 
 rate=16000
 lead_ms=500
@@ -27,7 +29,7 @@ max_other_similarity=0.3
 
 fail() {
   echo "FAIL: $*"
-  for f in stdout.txt crossbar-err.txt portlink-err.txt bob.txt bob-err.txt; do
+  for f in stdout.txt crossbar-err.txt portlink-err.txt bob.txt bob-err.txt jackd.txt; do
     echo "--- $f"; tail -n 60 "$data/$f" 2>/dev/null || true
   done
   echo "--- pulseaudio"; tail -20 "$data/pulse/daemon.log" 2>/dev/null || true
@@ -45,7 +47,7 @@ mkdir -p "$data/crossbar"
 {
   speech_road_settings "$port" "$audio_port" "$rate" 0  # PCM
   alice_and_bob_panels
-  for device in 0 1; do
+  for device in 0 1 2; do
     cat <<DEVICE
 [radio$device]
 LABEL_ID = 1001$device
@@ -80,14 +82,27 @@ PROFILE
 "AudioOutputDevice"="DirectSound: Radio ${names[$device]} Speaker"
 DEVICE
   done
+  cat <<DEVICE
+[Software\\Pelliton\\Portlink\\Default\\002]
+"UserName"="radio2"
+"AutomaticLogin"=dword:00000001
+"AudioInputDevice"="JACK (ASIO)"
+"AudioInputConnector"="system:capture_1"
+"AudioOutputConnector"="system:playback_1"
+DEVICE
 } >"$ORUN_SYSTEM_DIR/registry.txt"
-for device in 0 1; do
+for device in 0 1 2; do
   printf '[Software\\Pelliton\\Portlink\\Default\\00%d]\n"Password"="r%d"\n' "$device" "$device"
 done >"$ORUN_USER_DIR/registry.txt"
 
+export JACK_DEFAULT_SERVER="orun-portlink-$$" JACK_NO_AUDIO_RESERVATION=1
+jackd --no-realtime -t 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p 320 >"$data/jackd.txt" 2>&1 &
+jack_pid=$!
+timeout 20 jack_wait -w -t 20 >/dev/null 2>&1 || fail "jackd did not start: $(cat "$data/jackd.txt")"
+
 "$portlink" 2>"$data/portlink-err.txt" &
 portlink_pid=$!
-for device in 0 1; do
+for device in 0 1 2; do
   for _ in $(seq 1 150); do
     grep -qF "[Radio$device]: Orun Client login" "$out" && break
     kill -0 "$portlink_pid" 2>/dev/null || fail "portlink ended"
@@ -95,7 +110,7 @@ for device in 0 1; do
   done
   grep -qF "[Radio$device]: Orun Client login" "$out" || fail "device 00$device did not log in within 15 s"
 done
-echo "both devices logged in"
+echo "the three devices logged in"
 
 mkfifo "$data/bob.in"
 "$station" --port "$port" --name bob --password b --input-device "Bob Microphone" --output-device "Bob Speaker" \
@@ -125,6 +140,10 @@ exec 6>&-
 wait "$bob_pid" || true
 bob_pid=""
 
+# A device whose audio could not start would have been logged out again.
+for device in 0 1 2; do
+  grep -qF "[Radio$device]: Orun Client logout" "$out" && fail "device 00$device was logged out before SIGTERM"
+done
 kill -TERM "$portlink_pid"
 for _ in $(seq 1 100); do
   kill -0 "$portlink_pid" 2>/dev/null || break
@@ -133,10 +152,13 @@ done
 kill -0 "$portlink_pid" 2>/dev/null && fail "portlink did not end after SIGTERM"
 wait "$portlink_pid" || fail "portlink exit code $? after SIGTERM"
 portlink_pid=""
-for device in 0 1; do
+for device in 0 1 2; do
   await_crossbar "[Radio$device]: Orun Client logout" 1 || fail "device 00$device was not logged out"
 done
-echo "both devices logged out"
+echo "the three devices logged out"
+kill -TERM "$jack_pid" 2>/dev/null || true
+wait "$jack_pid" 2>/dev/null || true
+jack_pid=""
 stop_crossbar
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"
 echo "PASS"
