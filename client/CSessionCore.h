@@ -177,9 +177,9 @@ class CSessionCore : public virtual ILinkSession {
   virtual void OnLogout() {}
   IServerLink& Link() { return m_link; }
   const char* TraceName() const { return m_loginName.c_str(); }
+  void SetState(SessionState state) { m_state.store(state, std::memory_order_release); }
 
  private:
-  void SetState(SessionState state) { m_state.store(state, std::memory_order_release); }
   LoginProgress FailTry();
   LoginProgress FailLogin();
   LoginProgress AfterUpdateCheck();

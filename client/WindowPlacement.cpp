@@ -33,10 +33,16 @@ std::string WindowTitle(std::string_view shortName, std::string_view caption, st
 }
 
 StoredWindowPosition ReadWindowPosition(CProfileSettings& profile, std::string_view windowName) {
+  return ReadWindowPosition([&](const std::string& name, std::uint32_t& value) { return profile.ReadDword(name, value); },
+                            windowName);
+}
+
+StoredWindowPosition ReadWindowPosition(const std::function<bool(const std::string&, std::uint32_t&)>& readDword,
+                                        std::string_view windowName) {
   const std::string key = std::string(windowName) + "WindowPosition";
   const auto side = [&](const char* suffix) -> std::optional<std::int32_t> {
     std::uint32_t value = 0;
-    if (!profile.ReadDword(key + suffix, value)) return std::nullopt;
+    if (!readDword(key + suffix, value)) return std::nullopt;
     return static_cast<std::int32_t>(value);
   };
   return {side("Left"), side("Top"), side("Right"), side("Bottom")};

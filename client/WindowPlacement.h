@@ -4,6 +4,7 @@
 // reopens, and what is saved for it. The windows themselves only move
 // (client/wx).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ struct StoredWindowPosition {
   std::optional<std::int32_t> left, top, right, bottom;
 };
 StoredWindowPosition ReadWindowPosition(CProfileSettings& profile, std::string_view windowName);
+// The same through any settings' dword reader.
+StoredWindowPosition ReadWindowPosition(const std::function<bool(const std::string&, std::uint32_t&)>& readDword,
+                                        std::string_view windowName);
 
 struct WindowMove {
   bool move = false;    // false: leave the window where it is

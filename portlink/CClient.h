@@ -84,6 +84,12 @@ class CClient final : private DeviceLinkParts, public CSessionCore, public IDevi
   // The window goes; the audio restarts with what it changed, the row is refreshed.
   void CloseConfiguration();
   bool IsConfigurationOpen() const { return m_configuration != nullptr; }
+  bool IsConfigurationShown() const { return m_configuration && m_configuration->IsShown(); }
+
+  // --- The device list ------------------------------------------------------------------
+  // Its row's verdict on the device's key: ready (1) with a user name, else 0.
+  void SetConfigured(bool configured) { SetState(configured ? SessionState::Idle : SessionState::Initial); }
+  void SetAutomaticLogin(bool on) { m_automaticLogin = on; }
 
   CAudioGraph* AudioGraph() override;
   void GetAudioCounters(StatusReportPayload& report) override;

@@ -11,6 +11,8 @@ class IDeviceConfigurationDialog {
  public:
   virtual ~IDeviceConfigurationDialog() = default;
   virtual void Show() = 0;
+  // False once the user closed it; the device list then ends it.
+  virtual bool IsShown() const = 0;
 };
 
 class IDeviceConfigurationDialogs {

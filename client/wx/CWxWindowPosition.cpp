@@ -30,10 +30,12 @@ void CWxWindowPosition::Remember() {
   m_normal = {r.GetLeft(), r.GetTop(), r.GetLeft() + r.GetWidth(), r.GetTop() + r.GetHeight()};
 }
 
-void CWxWindowPosition::Restore(CProfileSettings& profile) {
+void CWxWindowPosition::Restore(CProfileSettings& profile) { Restore(ReadWindowPosition(profile, m_name)); }
+
+void CWxWindowPosition::Restore(const StoredWindowPosition& stored) {
   const wxSize size = m_window.GetSize();
-  const WindowMove move = DecideWindowRestore(ReadWindowPosition(profile, m_name), m_withSize, size.GetWidth(),
-                                              size.GetHeight(), DisplayRects());
+  const WindowMove move =
+      DecideWindowRestore(stored, m_withSize, size.GetWidth(), size.GetHeight(), DisplayRects());
   if (!move.move) return;
   if (move.resize) {
     m_window.SetSize(move.x, move.y, move.width, move.height);
@@ -43,9 +45,11 @@ void CWxWindowPosition::Restore(CProfileSettings& profile) {
   Remember();
 }
 
-void CWxWindowPosition::Save(CProfileSettings& profile) {
+void CWxWindowPosition::Save(CProfileSettings& profile) { profile.SetWindowPosition(m_name, RectToSave()); }
+
+WindowRect CWxWindowPosition::RectToSave() {
   Remember();
-  profile.SetWindowPosition(m_name, WindowRectToSave(m_normal, m_withSize));
+  return WindowRectToSave(m_normal, m_withSize);
 }
 
 }  // namespace orun

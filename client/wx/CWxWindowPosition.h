@@ -10,6 +10,7 @@
 #include <wx/event.h>
 
 #include "client/CProfileSettings.h"
+#include "client/WindowPlacement.h"
 
 class wxTopLevelWindow;
 
@@ -27,6 +28,9 @@ class CWxWindowPosition {
   // Moves the window where it was saved (see DecideWindowRestore).
   void Restore(CProfileSettings& profile);
   void Save(CProfileSettings& profile);
+  // The same for a program that keeps its settings elsewhere.
+  void Restore(const StoredWindowPosition& stored);
+  WindowRect RectToSave();
   const WindowRect& NormalRect() const { return m_normal; }
 
  private:

@@ -8,9 +8,11 @@
 
 namespace orun {
 
-void SetWindowTitle(wxTopLevelWindow& window) {
+void SetWindowTitle(wxTopLevelWindow& window) { SetWindowTitle(window, CProfileSettings::GetProfileName()); }
+
+void SetWindowTitle(wxTopLevelWindow& window, std::string_view profileName) {
   const std::string caption = window.GetTitle().utf8_string();
-  window.SetTitle(wxString::FromUTF8(WindowTitle(kProductShortName, caption, CProfileSettings::GetProfileName())));
+  window.SetTitle(wxString::FromUTF8(WindowTitle(kProductShortName, caption, profileName)));
 }
 
 std::vector<WindowRect> DisplayRects() {

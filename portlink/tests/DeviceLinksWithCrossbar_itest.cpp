@@ -68,6 +68,7 @@ struct DeviceWindows final : IStatisticsDialogs, IDeviceConfigurationDialogs {
   };
   struct Configuration final : IDeviceConfigurationDialog {
     void Show() override {}
+    bool IsShown() const override { return true; }
   };
   std::unique_ptr<IStatisticsDialog> MakeStatisticsDialog() override { return std::make_unique<Statistics>(*this); }
   std::unique_ptr<IDeviceConfigurationDialog> MakeConfigurationDialog(int device) override {
