@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace orun {
 namespace {
@@ -25,6 +26,15 @@ InstallerArguments BuildInstallerArguments(const std::vector<std::string>& comma
     result.arguments.push_back(commandLine[i]);
   }
   return result;
+}
+
+std::optional<std::string> TakeEnvironmentPassword() {
+  const std::string name(kLoginPasswordVariable);
+  const char* value = std::getenv(name.c_str());
+  if (!value) return std::nullopt;
+  std::string password = value;
+  unsetenv(name.c_str());
+  return password;
 }
 
 }  // namespace orun

@@ -5,6 +5,7 @@
 // travels in the installer's environment instead (readable only by the same
 // user), where the client programs' command-line reading looks for it in
 // place of "/login_password".
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,5 +24,9 @@ struct InstallerArguments {
 // Removes every "/login_password" (any case) and the value after it; the
 // last value given is the password.
 InstallerArguments BuildInstallerArguments(const std::vector<std::string>& commandLine);
+
+// The password a software update's relaunch hands over; taken out of the
+// environment at once, so no program started later inherits it.
+std::optional<std::string> TakeEnvironmentPassword();
 
 }  // namespace orun

@@ -15,21 +15,6 @@
 #include "platform/keygrab/CX11KeyGrabber.h"
 
 namespace orun {
-namespace {
-
-// The password a software update's relaunch hands over; taken out of the
-// environment at once, so no program started later inherits it.
-std::optional<std::string> TakeEnvironmentPassword() {
-  const std::string name(kLoginPasswordVariable);
-  const char* value = std::getenv(name.c_str());
-  if (!value) return std::nullopt;
-  std::string password = value;
-  unsetenv(name.c_str());
-  return password;
-}
-
-}  // namespace
-
 CDesksetApp::CDesksetApp() = default;
 CDesksetApp::~CDesksetApp() = default;
 

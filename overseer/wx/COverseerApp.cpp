@@ -17,21 +17,6 @@
 #include "platform/File.h"
 
 namespace orun {
-namespace {
-
-// The password a software update's relaunch hands over; taken out of the
-// environment at once, so no program started later inherits it.
-std::optional<std::string> TakeEnvironmentPassword() {
-  const std::string name(kLoginPasswordVariable);
-  const char* value = std::getenv(name.c_str());
-  if (!value) return std::nullopt;
-  std::string password = value;
-  unsetenv(name.c_str());
-  return password;
-}
-
-}  // namespace
-
 COverseerApp::COverseerApp() = default;
 COverseerApp::~COverseerApp() = default;
 
