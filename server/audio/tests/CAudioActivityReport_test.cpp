@@ -40,7 +40,8 @@ TEST(CAudioActivityReport, ARunningReportWritesOnlyWhileCountersMove) {
   SleepMs(100);
   EXPECT_EQ(trace.Count("Audio path:"), 0) << "nothing moved";
   AudioPathCounters::Add(AudioPathStatistics().crcErrors, 3);
-  for (int i = 0; i < 20000 && trace.Count("Audio path:") == 0; ++i) SleepMs(1);
+  // The report writes its four lines one after another: wait for the last.
+  for (int i = 0; i < 20000 && trace.Count("Audio send:") == 0; ++i) SleepMs(1);
   ASSERT_EQ(trace.Count("Audio path:"), 1);
   EXPECT_EQ(trace.Count("Audio buffers:"), 1);
   EXPECT_EQ(trace.Count("Audio mixer:"), 1);
