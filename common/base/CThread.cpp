@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+#include <cstdint>
 
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
@@ -22,7 +22,18 @@ CThread::CThread(const char* description) { SetDescription(description); }
 
 CThread::~CThread() {
   // Owners stop a thread before deleting it; a self-deleting thread is detached.
-  if (m_thread.joinable()) m_thread.detach();
+  if (m_joinable) pthread_detach(m_thread);
+}
+
+void CThread::Join() {
+  if (!m_joinable) return;
+  m_joinable = false;
+  pthread_join(m_thread, nullptr);
+}
+
+void* CThread::Entry(void* self) {
+  static_cast<CThread*>(self)->Run();
+  return nullptr;
 }
 
 void CThread::SetDescription(const char* description) {
@@ -36,18 +47,25 @@ bool CThread::Start() {
                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) & 0xFFFF));
     return false;
   }
-  if (m_thread.joinable()) m_thread.join();  // the previous run has returned; reap it
+  Join();  // the previous run has returned; reap it
   m_running.store(true, std::memory_order_release);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  int error = m_stackSize ? pthread_attr_setstacksize(&attributes, m_stackSize) : 0;
   // A self-deleting object may be gone as soon as its thread exists: decide
   // before starting, and touch nothing of it afterwards.
-  const bool autoDelete = m_autoDelete;
-  try {
-    std::thread thread(&CThread::Run, this);
-    if (autoDelete) thread.detach();
-    else m_thread = std::move(thread);
-  } catch (const std::system_error& e) {
+  if (error == 0 && m_autoDelete) error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t detached{};
+  if (error == 0) {
+    const bool autoDelete = m_autoDelete;
+    if (!autoDelete) m_joinable = true;  // set before the thread can run and finish
+    error = pthread_create(autoDelete ? &detached : &m_thread, &attributes, &CThread::Entry, this);
+  }
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    m_joinable = false;
     m_running.store(false, std::memory_order_release);
-    TracePrint("***ERROR*** Failed to started thread ... Error Code: %d", e.code().value());
+    TracePrint("***ERROR*** Failed to started thread ... Error Code: %d", error);
     return false;
   }
   return true;
@@ -79,7 +97,7 @@ void CThread::Stop() {
       }
     }
   }
-  if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+  if (m_joinable && !pthread_equal(m_thread, pthread_self())) Join();
   m_stopRequested.store(false, std::memory_order_release);
 }
 

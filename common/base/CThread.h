@@ -8,9 +8,11 @@
 // The stop flag is written by the owner and polled by the body; the running
 // flag is written by the thread procedure and polled by Stop.
 // Stop must not be called on an object that deletes itself on exit.
+#include <pthread.h>
+
 #include <atomic>
+#include <cstddef>
 #include <string>
-#include <thread>
 
 namespace orun {
 
@@ -36,6 +38,9 @@ class CThread {
   // The object deletes itself when its body returns.
   void SetAutoDelete() { m_autoDelete = true; }
   void SetDescription(const char* description);
+  // Before Start: the stack the next thread gets (0 keeps the system default).
+  // Many light threads ask for a small one so they do not reserve 8 MB each.
+  void SetStackSize(std::size_t bytes) { m_stackSize = bytes; }
   const std::string& Description() const { return m_description; }
 
  protected:
@@ -45,13 +50,17 @@ class CThread {
   virtual void OnStopRequested() {}
 
  private:
+  static void* Entry(void* self);
   void Run();
+  void Join();
 
   std::string m_description;  // at most 100 characters
   std::atomic<bool> m_stopRequested{false};
   std::atomic<bool> m_running{false};
   bool m_autoDelete = false;
-  std::thread m_thread;
+  std::size_t m_stackSize = 0;
+  pthread_t m_thread{};
+  bool m_joinable = false;
 };
 
 }  // namespace orun

@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kReceiveBytes = 253;
 constexpr int kNoLimit = INT_MAX;
+// Up to 384 channels run at once; each needs a few kilobytes of frames and a
+// trace line, so a small stack keeps them from reserving 8 MB apiece.
+constexpr std::size_t kChannelStackBytes = 256 * 1024;
 
 std::string HostAddressText(std::uint32_t addressHost) {
   return Ipv4ToText(IpAddressRecord::FromHost(addressHost, 0).addressNet);
@@ -37,6 +40,7 @@ CDelecConnectionHandler::CDelecConnectionHandler(const DelecChannelPlace& place,
       m_table(table),
       m_protocol(place, m_queue, environment) {
   m_queue.SetWake(&m_wake);
+  SetStackSize(kChannelStackBytes);
 }
 
 CDelecConnectionHandler::~CDelecConnectionHandler() { m_queue.SetWake(nullptr); }

@@ -34,6 +34,27 @@ TEST(CThread, StartsStopsAndRestartsTheSameObject) {
   EXPECT_EQ(thread.runs.load(), 2);
 }
 
+TEST(CThread, RunsOnTheStackSizeItAskedForAndTheDefaultOtherwise) {
+  struct CStackReader : CThread {
+    std::size_t stackBytes = 0;
+    void Thread() override {
+      pthread_attr_t attributes;
+      ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
+      pthread_attr_getstacksize(&attributes, &stackBytes);
+      pthread_attr_destroy(&attributes);
+    }
+  };
+  CStackReader small;
+  small.SetStackSize(256 * 1024);
+  ASSERT_TRUE(small.Start());
+  small.Stop();
+  EXPECT_EQ(small.stackBytes, 256u * 1024);
+  CStackReader plain;
+  ASSERT_TRUE(plain.Start());
+  plain.Stop();
+  EXPECT_GT(plain.stackBytes, 1024u * 1024);
+}
+
 TEST(CThread, AutoDeleteObjectDeletesItselfWhenItsBodyReturns) {
   static std::atomic<bool> deleted{false};
   struct COneShot : CThread {
