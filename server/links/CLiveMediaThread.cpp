@@ -5,6 +5,7 @@
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
 #include "server/links/CRtspStreamPairs.h"
+#include "server/links/GStreamerTrace.h"
 #include "server/links/LiveMediaRtspClient.h"
 #include "server/links/RelayMediaFactory.h"
 #include "server/links/RelayRtspServer.h"
@@ -44,6 +45,7 @@ void CLiveMediaThread::Configure(LiveMediaSettings settings) {
   m_settings = std::move(settings);
   if (m_settings.rtspPort == 0) m_settings.rtspPort = kDefaultRtspPort;
   if (m_settings.httpPort == 0) m_settings.httpPort = kDefaultHttpPort;
+  m_sessions.SetConfiguration(m_settings.configuration);
 }
 
 // The stop flag is up: the loop's wait ends (a wake-up before the wait is kept).
@@ -51,10 +53,11 @@ void CLiveMediaThread::OnStopRequested() { g_main_context_wakeup(m_context); }
 
 void CLiveMediaThread::Thread() {
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  TraceGStreamerWarnings();
   if (m_settings.rtspPort == 0) Configure(m_settings);
   g_main_context_push_thread_default(m_context);
   GstRTSPServer* rtsp = NewRelayRtspServer();
-  GstRTSPMediaFactory* factory = NewRelayMediaFactory(m_pairs, m_context);
+  GstRTSPMediaFactory* factory = NewRelayMediaFactory(m_pairs, m_context, m_sessions);
   GstRTSPMountPoints* mounts = NewRelayMountPoints(factory);
   g_object_unref(factory);
   gst_rtsp_server_set_mount_points(rtsp, mounts);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/base/CThread.h"
+#include "server/links/CRelaySessions.h"
 
 typedef struct _GMainContext GMainContext;
 
@@ -45,6 +46,7 @@ class CLiveMediaThread : public CThread {
 
   void Configure(LiveMediaSettings settings);
   GMainContext* Context() const { return m_context; }
+  const CRelaySessions& Sessions() const { return m_sessions; }
 
  protected:
   void Thread() override;
@@ -54,6 +56,8 @@ class CLiveMediaThread : public CThread {
   CRtspStreamPairs& m_pairs;
   GMainContext* m_context;
   LiveMediaSettings m_settings;
+  // Kept with the object: a viewer's media may go after the loop has ended.
+  CRelaySessions m_sessions;
 };
 
 }  // namespace orun

@@ -9,6 +9,7 @@
 
 #include "common/log/Trace.h"
 #include "server/links/CQueueFeeder.h"
+#include "server/links/CRelaySessions.h"
 #include "server/links/CRtspStreamPairs.h"
 #include "server/links/RelayMediaLine.h"
 #include "server/links/RtspStreamName.h"
@@ -19,6 +20,7 @@ struct OrunRelayMediaFactory {
   GstRTSPMediaFactory parent;
   orun::CRtspStreamPairs* pairs;
   GMainContext* context;
+  orun::CRelaySessions* sessions;
 };
 struct OrunRelayMediaFactoryClass {
   GstRTSPMediaFactoryClass parentClass;
@@ -27,13 +29,20 @@ struct OrunRelayMediaFactoryClass {
 GType orun_relay_media_factory_get_type();
 G_DEFINE_TYPE(OrunRelayMediaFactory, orun_relay_media_factory, GST_TYPE_RTSP_MEDIA_FACTORY)
 
-using Feeders = std::vector<std::unique_ptr<orun::CQueueFeeder>>;
+// One viewer's media: its readers, and its count in the name's session.
+struct MediaHold {
+  std::vector<std::unique_ptr<orun::CQueueFeeder>> feeders;
+  orun::CRelaySessions* sessions = nullptr;  // set once counted
+  std::string name;
+  ~MediaHold() {
+    feeders.clear();  // the readers go before the session does
+    if (sessions != nullptr) sessions->Close(name);
+  }
+};
 
 GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
   const auto* self = reinterpret_cast<const OrunRelayMediaFactory*>(factory);
-  std::string name = url->abspath != nullptr ? url->abspath : "";
-  if (!name.empty() && name[0] == '/') name.erase(0, 1);
-  if (url->query != nullptr) name += std::string("?") + url->query;
+  const std::string name = orun::RelayStreamName(url);
   const orun::RtspStreamName parsed = orun::ParseRtspStreamName(name);
   if (parsed.kind != orun::RtspStreamName::Kind::Source) {
     orun::TracePrint("***ERROR*** Request for Media Stream from '%s' invalid", name.c_str());
@@ -61,22 +70,27 @@ GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
     if (element != nullptr) gst_object_unref(element);
     return nullptr;
   }
-  auto* feeders = new Feeders;
+  auto hold = std::make_unique<MediaHold>();
   for (std::size_t i = 0; i < fed.size(); ++i) {
     GstElement* appsrc = gst_bin_get_by_name(GST_BIN(element), ("src" + std::to_string(i)).c_str());
-    feeders->push_back(std::make_unique<orun::CQueueFeeder>(self->context, *fed[i], appsrc,
-                                                            fed[i]->Kind() == orun::StreamKind::Video ? "video" : "audio"));
+    hold->feeders.push_back(std::make_unique<orun::CQueueFeeder>(
+        self->context, *fed[i], appsrc, fed[i]->Kind() == orun::StreamKind::Video ? "video" : "audio"));
     gst_object_unref(appsrc);
-    if (!feeders->back()->HasReader()) {
+    if (!hold->feeders.back()->HasReader()) {
       // A 51st viewer of one queue reads nothing: no media.
-      delete feeders;
       gst_object_unref(element);
       return nullptr;
     }
   }
-  // The readers go when the media's element does.
-  g_object_set_data_full(G_OBJECT(element), "orun-feeders", feeders, [](gpointer data) {
-    delete static_cast<Feeders*>(data);
+  if (!self->sessions->Open(name, parsed)) {
+    gst_object_unref(element);
+    return nullptr;
+  }
+  hold->sessions = self->sessions;
+  hold->name = name;
+  // The readers and the session's count go when the media's element does.
+  g_object_set_data_full(G_OBJECT(element), "orun-media", hold.release(), [](gpointer data) {
+    delete static_cast<MediaHold*>(data);
   });
   return element;
 }
@@ -91,10 +105,33 @@ void orun_relay_media_factory_init(OrunRelayMediaFactory*) {}
 
 namespace orun {
 
-GstRTSPMediaFactory* NewRelayMediaFactory(CRtspStreamPairs& pairs, GMainContext* context) {
+std::string RelayStreamName(const GstRTSPUrl* url) {
+  std::string name = url->abspath != nullptr ? url->abspath : "";
+  if (!name.empty() && name[0] == '/') name.erase(0, 1);
+  if (url->query != nullptr) name += std::string("?") + url->query;
+  return name;
+}
+
+bool RelayCanServe(GstRTSPMediaFactory* factory, const std::string& name) {
+  if (!G_TYPE_CHECK_INSTANCE_TYPE(factory, orun_relay_media_factory_get_type())) return true;
+  const auto* self = reinterpret_cast<const OrunRelayMediaFactory*>(factory);
+  const RtspStreamName parsed = ParseRtspStreamName(name);
+  if (parsed.kind != RtspStreamName::Kind::Source) return true;  // answered as not found
+  tagRtspStreamPair* pair = self->pairs->Pair(parsed.source);
+  bool known = false;
+  for (CStreamQueue* queue : {pair->videoQueue, pair->audioQueue}) {
+    if (queue->CodecName().empty()) continue;
+    known = true;
+    if (queue->ReaderCount() >= CStreamQueue::kMaxReaders) return false;
+  }
+  return known && self->sessions->CanOpen(name);
+}
+
+GstRTSPMediaFactory* NewRelayMediaFactory(CRtspStreamPairs& pairs, GMainContext* context, CRelaySessions& sessions) {
   auto* factory = static_cast<OrunRelayMediaFactory*>(g_object_new(orun_relay_media_factory_get_type(), nullptr));
   factory->pairs = &pairs;
   factory->context = context;
+  factory->sessions = &sessions;
   gst_rtsp_media_factory_set_shared(GST_RTSP_MEDIA_FACTORY(factory), FALSE);
   return GST_RTSP_MEDIA_FACTORY(factory);
 }

@@ -4,15 +4,28 @@
 // queues, each medium an appsrc fed by a new reader of its queue
 // (CQueueFeeder) and the payloader of its codec. The name is read from the
 // URL of the DESCRIBE (path and query); media are not shared, and a media's
-// readers go with it.
+// readers go with it; each media counts in its name's session.
+#include <string>
+
 typedef struct _GMainContext GMainContext;
 typedef struct _GstRTSPMediaFactory GstRTSPMediaFactory;
+typedef struct _GstRTSPUrl GstRTSPUrl;
 
 namespace orun {
 
+class CRelaySessions;
 class CRtspStreamPairs;
 
 // A new factory (one reference, for the caller); context: the media thread's.
-GstRTSPMediaFactory* NewRelayMediaFactory(CRtspStreamPairs& pairs, GMainContext* context);
+GstRTSPMediaFactory* NewRelayMediaFactory(CRtspStreamPairs& pairs, GMainContext* context, CRelaySessions& sessions);
+
+// The stream name a request asks for: its path without the leading "/", and
+// "?" and the query when there is one.
+std::string RelayStreamName(const GstRTSPUrl* url);
+
+// False when a DESCRIBE of the name is to be answered 503: the source's codecs
+// are not known yet, one of its queues has its 50 readers, or the sessions
+// are at their cap. Names that are no source pass (they are not found).
+bool RelayCanServe(GstRTSPMediaFactory* factory, const std::string& name);
 
 }  // namespace orun

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "server/links/RelayMediaFactory.h"
 #include "server/links/RtspStreamName.h"
 
 namespace {
@@ -28,7 +29,25 @@ GstSDPMessage* CreateSdp(GstRTSPClient* client, GstRTSPMedia* media) {
   return sdp;
 }
 
-void orun_relay_client_class_init(OrunRelayClientClass* c) { GST_RTSP_CLIENT_CLASS(c)->create_sdp = CreateSdp; }
+GstRTSPMediaFactory* RelayFactoryOf(GstRTSPMountPoints* mounts);
+
+// A source that cannot be served now is answered 503 before any media is made.
+GstRTSPStatusCode PreDescribe(GstRTSPClient* client, GstRTSPContext* context) {
+  GstRTSPStatusCode status = GST_RTSP_STS_OK;
+  GstRTSPMountPoints* mounts = gst_rtsp_client_get_mount_points(client);
+  GstRTSPMediaFactory* factory = mounts != nullptr ? RelayFactoryOf(mounts) : nullptr;
+  if (factory != nullptr && context->uri != nullptr &&
+      !orun::RelayCanServe(factory, orun::RelayStreamName(context->uri))) {
+    status = GST_RTSP_STS_SERVICE_UNAVAILABLE;
+  }
+  if (mounts != nullptr) g_object_unref(mounts);
+  return status;
+}
+
+void orun_relay_client_class_init(OrunRelayClientClass* c) {
+  GST_RTSP_CLIENT_CLASS(c)->create_sdp = CreateSdp;
+  GST_RTSP_CLIENT_CLASS(c)->pre_describe_request = PreDescribe;
+}
 void orun_relay_client_init(OrunRelayClient*) {}
 
 // The server: its connections are ours, set up as the default ones are.
@@ -101,6 +120,11 @@ void orun_relay_mounts_class_init(OrunRelayMountsClass* c) {
   G_OBJECT_CLASS(c)->finalize = Finalize;
 }
 void orun_relay_mounts_init(OrunRelayMounts*) {}
+
+GstRTSPMediaFactory* RelayFactoryOf(GstRTSPMountPoints* mounts) {
+  if (!G_TYPE_CHECK_INSTANCE_TYPE(mounts, orun_relay_mounts_get_type())) return nullptr;
+  return reinterpret_cast<OrunRelayMounts*>(mounts)->factory;
+}
 
 }  // namespace
 

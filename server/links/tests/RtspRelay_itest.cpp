@@ -4,9 +4,11 @@
 #include <gst/rtsp-server/rtsp-server.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "server/links/CRelaySessions.h"
 #include "server/links/CRtspStreamPairs.h"
 #include "server/links/CStreamQueueSource.h"
 #include "server/links/LiveMediaRtspClient.h"
@@ -52,7 +54,7 @@ class RtspRelayTest : public ::testing::Test {
       m_server = NewRelayRtspServer();
       gst_rtsp_server_set_address(m_server, "127.0.0.1");
       gst_rtsp_server_set_service(m_server, "0");
-      GstRTSPMediaFactory* factory = NewRelayMediaFactory(m_pairs, m_media.Context());
+      GstRTSPMediaFactory* factory = NewRelayMediaFactory(m_pairs, m_media.Context(), m_sessions);
       GstRTSPMountPoints* mounts = NewRelayMountPoints(factory);
       g_object_unref(factory);
       gst_rtsp_server_set_mount_points(m_server, mounts);
@@ -90,6 +92,7 @@ class RtspRelayTest : public ::testing::Test {
   bool m_ready = false;
   test::CTempFolder m_folder;
   CRtspStreamPairs m_pairs;
+  CRelaySessions m_sessions;
   test::CMediaThread m_media;
   GstRTSPServer* m_server = nullptr;
   GSource* m_serverSource = nullptr;
@@ -122,6 +125,9 @@ TEST_F(RtspRelayTest, AViewerOfTheServerGetsTheSourcesFramesThroughItsQueues) {
     const std::string answer = Ask(port, "DESCRIBE " + base + refused + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
     EXPECT_EQ(answer.rfind("RTSP/1.0 404", 0), 0u) << refused << ": " << answer;
   }
+  // A source never received has no codec to describe yet.
+  const std::string unknown = Ask(port, "DESCRIBE " + base + "client_7 RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+  EXPECT_EQ(unknown.rfind("RTSP/1.0 503", 0), 0u) << unknown;
   test::CTraceCapture trace;
   tagRtspStreamPair* viewer = m_pairs.Pair(5);
   CStreamQueueSource video(*viewer->videoQueue, "video");
@@ -143,11 +149,30 @@ TEST_F(RtspRelayTest, AViewerOfTheServerGetsTheSourcesFramesThroughItsQueues) {
     return frames[0] >= 30 && frames[1] >= 20;
   })) << frames[0] << " " << frames[1];
   EXPECT_EQ(pulled->videoQueue->ReaderCount(), 1) << "the served media's own reader";
+  EXPECT_EQ(trace.Count("addServerMediaSesstion ... _client.12_?_client.3_"), 1) << trace.All();
+  EXPECT_EQ(m_sessions.Count(), 1);
 
   // The viewer leaves (TEARDOWN): its media and its readers go.
   m_media.Run([&] { viewer->client->ShutdownStream(); });
   EXPECT_TRUE(test::WaitFor([&] { return pulled->videoQueue->ReaderCount() == 0; }));
   EXPECT_TRUE(test::WaitFor([&] { return pulled->audioQueue->ReaderCount() == 0; }));
+  EXPECT_TRUE(test::WaitFor([&] { return m_sessions.Count() == 0; }));
+  EXPECT_EQ(trace.Count("removeServerMediaSesstion ... _client.12_?_client.3_"), 1) << trace.All();
+}
+
+TEST_F(RtspRelayTest, AQueueWithItsFiftyReadersAnswersTheNextViewer503) {
+  tagRtspStreamPair* pair = m_pairs.Pair(3);
+  pair->videoQueue->SetCodecName("H264");
+  std::vector<std::unique_ptr<CStreamQueueSource>> readers;
+  for (int i = 0; i < CStreamQueue::kMaxReaders; ++i) {
+    readers.push_back(std::make_unique<CStreamQueueSource>(*pair->videoQueue, "video"));
+  }
+  const std::uint16_t port = Serve();
+  ASSERT_NE(port, 0);
+  const std::string request = "DESCRIBE rtsp://127.0.0.1:" + std::to_string(port) + "/client_3 RTSP/1.0\r\nCSeq: 1\r\n\r\n";
+  const std::string full = Ask(port, request);
+  EXPECT_EQ(full.rfind("RTSP/1.0 503", 0), 0u) << full;
+  EXPECT_EQ(m_sessions.Count(), 0);
 }
 
 }  // namespace
