@@ -12,6 +12,7 @@ namespace orun {
 namespace {
 
 constexpr std::uint32_t kMaxFrameBytes = 100000;  // the video pool's buffer
+constexpr std::int64_t kMaxFrameGapUs = 2000000;
 
 }  // namespace
 
@@ -27,7 +28,35 @@ struct CQueueFeeder::FeedSource {
     std::atomic<bool> pushed{true};  // look once at the start
     std::vector<std::uint8_t> frame;
     bool ended = false;
+    // The source's presentation time of the frame that set the anchor, and
+    // the viewer's running time it was given.
+    bool anchored = false;
+    std::int64_t anchorUs = 0;
+    std::int64_t lastUs = 0;
+    GstClockTime anchorRunning = 0;
   };
+
+  // The frame's time on the viewer's pipeline, keeping the source's spacing:
+  // frames taken in a burst must not share a timestamp. NONE before the
+  // viewer plays: such a frame is not sent (it would go out late, in a burst).
+  static GstClockTime ViewerTime(State& s, const CStreamQueueSource::Frame& frame) {
+    if (GST_STATE(s.appsrc) != GST_STATE_PLAYING) return GST_CLOCK_TIME_NONE;
+    GstClock* clock = gst_element_get_clock(s.appsrc);
+    if (clock == nullptr) return GST_CLOCK_TIME_NONE;
+    const GstClockTime now = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    const GstClockTime base = gst_element_get_base_time(s.appsrc);
+    const GstClockTime running = now > base ? now - base : 0;
+    const std::int64_t us = frame.presentationSeconds * 1000000 + frame.presentationMicroseconds;
+    // A new anchor at the first frame and when the source's times restart or jump.
+    if (!s.anchored || us < s.lastUs || us - s.lastUs > kMaxFrameGapUs) {
+      s.anchored = true;
+      s.anchorUs = us;
+      s.anchorRunning = running;
+    }
+    s.lastUs = us;
+    return s.anchorRunning + static_cast<GstClockTime>(us - s.anchorUs) * GST_USECOND;
+  }
 
   GSource source;
   State* state;
@@ -56,7 +85,11 @@ struct CQueueFeeder::FeedSource {
         gst_app_src_end_of_stream(GST_APP_SRC(s.appsrc));
         break;
       }
-      gst_app_src_push_buffer(GST_APP_SRC(s.appsrc), gst_buffer_new_memdup(s.frame.data(), frame.size));
+      const GstClockTime time = ViewerTime(s, frame);
+      if (!GST_CLOCK_TIME_IS_VALID(time)) continue;
+      GstBuffer* buffer = gst_buffer_new_memdup(s.frame.data(), frame.size);
+      GST_BUFFER_PTS(buffer) = time;
+      gst_app_src_push_buffer(GST_APP_SRC(s.appsrc), buffer);
     }
     return G_SOURCE_CONTINUE;
   }

@@ -2,7 +2,9 @@
 // Feeds one viewer's appsrc from its own reader of a source's stream queue.
 // The queue's push wakes it (an atomic flag and a wake-up of the media
 // thread's GLib context); it then moves every waiting frame into the appsrc
-// on the media thread, and an end of stream ends the appsrc's stream.
+// on the media thread, stamped with the source's presentation times moved
+// onto the viewer's running time, and an end of stream ends the appsrc's
+// stream. Frames that come before the viewer plays are not sent.
 //
 // Threads: the feeding runs in a GLib source on the media thread; the
 // feeder may be destroyed on any thread. What the feeding touches lives in

@@ -56,7 +56,7 @@ GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
     const auto medium = orun::RelayMediaLineFor(queue->CodecName(), queue->Sprop(), static_cast<int>(fed.size()));
     if (!medium) continue;
     line += " appsrc name=src" + std::to_string(fed.size()) +
-            " is-live=true format=time do-timestamp=true caps=\"" + medium->caps + "\" ! " + medium->payloader;
+            " is-live=true format=time caps=\"" + medium->caps + "\" ! " + medium->payloader;
     fed.push_back(queue);
   }
   line += " )";

@@ -20,11 +20,13 @@ std::optional<RelayMediaLine> RelayMediaLineFor(const std::string& codecName, co
   const std::string pay = " name=pay" + std::to_string(payIndex);
   const std::string dynamicType = " pt=" + std::to_string(96 + payIndex);
   if (codecName == "H264") {
-    // The queue holds byte-stream NAL units; the parser gives the payloader
-    // whole access units and the parameter sets for the description.
+    // The queue holds byte-stream NAL units. With the source's parameter sets
+    // given, the payloader describes the stream at once: a viewer's DESCRIBE
+    // waits for no key frame (a parser would hold it up to a second, and
+    // DESCRIBEs are answered one after another).
     const std::string known = IsSpropText(sprop) ? " sprop-parameter-sets=\"" + sprop + "\"" : "";
     return RelayMediaLine{"video/x-h264,stream-format=byte-stream,alignment=nal",
-                          "h264parse config-interval=-1 ! rtph264pay config-interval=-1" + known + pay + dynamicType};
+                          "rtph264pay config-interval=-1" + known + pay + dynamicType};
   }
   if (codecName == "MP4V-ES") {
     return RelayMediaLine{"video/mpeg,mpegversion=4,systemstream=false", "mpeg4videoparse ! rtpmp4vpay" + pay + dynamicType};

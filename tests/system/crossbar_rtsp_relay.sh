@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The real crossbar relays an RTSP video source to outside viewers: it pulls
+# the source (type-150 label 3, H.264 and PCMU from orun-rtsp-source) and
+# serves "_client.12_?_client.3_" on its RTSP port and, tunnelled, on its
+# HTTP port. A raw DESCRIBE gets our description texts and the source's
+# sprop; ffprobe over UDP, TCP and HTTP finds both media; GStreamer's
+# rtspsrc receives frames through rtsph://; three viewers at once are each
+# served; the disabled source label 4 is never pulled.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+crossbar="$1"
+source_program="$2"
+data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
+pid=""
+others=()
+trap 'for p in "${others[@]}"; do kill -KILL "$p" 2>/dev/null || true; done; [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$data"' EXIT
+out="$data/stdout.txt"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- source"; cat "$data/source.txt" 2>/dev/null || true
+  echo "--- crossbar stdout"; tail -50 "$out" 2>/dev/null || true
+  exit 1
+}
+
+source_port="$(free_port)"
+source_http="$(free_port)"
+"$source_program" --port "$source_port" --http-port "$source_http" --audio --requester 3 --requester 4 \
+  >"$data/source.txt" 2>&1 &
+others+=($!)
+
+port="$(free_port)"
+audio_port="$(free_port)"
+rtsp_port="$(free_port)"
+http_port="$(free_port)"
+mkdir -p "$data/crossbar"
+cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
+[FILE_INFORMATION]
+FILE_VERSION = 5
+[SYSTEM_SETTINGS]
+IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
+IP_PORT_FOR_LUMICAST_RTSP = $rtsp_port
+IP_PORT_FOR_LUMICAST_RTSP_AND_RTP_OVER_HTTP = $http_port
+[camera]
+LABEL_ID = 10003
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = 3
+LABEL_TYPE = RTSP_VIDEO_SOURCE
+SELECTOR_NAME = "Camera"
+LOGIN_NAME = "camera"
+LOGIN_PASSWORD = "c"
+RTSP_STREAMING_METHOD = RTSP_WITH_RTP_OVER_UDP
+RTSP_URI = "127.0.0.1:$source_port/_client.3_"
+[spare]
+LABEL_ID = 10004
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = 4
+LABEL_TYPE = RTSP_VIDEO_SOURCE
+SELECTOR_NAME = "Spare"
+LOGIN_NAME = "spare"
+LOGIN_PASSWORD = "s"
+LABEL_DISABLED = ON
+RTSP_STREAMING_METHOD = RTSP_WITH_RTP_OVER_UDP
+RTSP_URI = "127.0.0.1:$source_port/_client.4_"
+[panel]
+LABEL_ID = 10012
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = 12
+LABEL_TYPE = DSK_DESKTOP_PANEL
+SELECTOR_NAME = "Panel"
+LOGIN_NAME = "panel"
+LOGIN_PASSWORD = "p"
+[EOF]
+CONFIG
+
+ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &
+pid=$!
+wait_crossbar_ready
+wait_line "$out" "Server ready for RTSP connections \.\.\. Port: .*:$rtsp_port"
+wait_line "$out" "Server ready for RTSP over HTTP connections \.\.\. Base URL: .*:$http_port"
+
+name='_client.12_?_client.3_'
+url="rtsp://127.0.0.1:$rtsp_port/$name"
+describe() {  # $1: port; the whole answer of one DESCRIBE
+  local line length=0 answer=""
+  exec 3<>"/dev/tcp/127.0.0.1/$1"
+  printf 'DESCRIBE rtsp://127.0.0.1:%s/%s RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\n\r\n' "$1" "$name" >&3
+  while IFS= read -r -t 5 line <&3; do
+    line="${line%$'\r'}"
+    answer+="$line"$'\n'
+    [[ "$line" =~ ^Content-Length:\ ([0-9]+) ]] && length="${BASH_REMATCH[1]}"
+    [ -z "$line" ] && break
+  done
+  [ "$length" -gt 0 ] && answer+="$(timeout 5 head -c "$length" <&3)"
+  exec 3<&-
+  printf '%s' "$answer"
+}
+# Until the pull has given a codec of the source, the relay answers 503; the
+# description has both media once the pull has given both codecs.
+for _ in $(seq 1 200); do
+  answer="$(describe "$rtsp_port")"
+  case "$answer" in "RTSP/1.0 200"*"m=audio "*) break ;; "RTSP/1.0 200"* | "RTSP/1.0 503"*) ;; *) fail "answered: $answer" ;; esac
+  sleep 0.1
+done
+case "$answer" in "RTSP/1.0 200"*) ;; *) fail "no description within 20 s: $answer" ;; esac
+for line in 's=Session streamed by "Orun Lumicast"' 'i=Pelliton' 'a=x-qt-text-nam:Session streamed by "Orun Lumicast"' \
+            'a=x-qt-text-inf:Pelliton' 'm=video ' 'm=audio ' 'PCMU/8000' 'sprop-parameter-sets='; do
+  grep -q -F "$line" <<<"$answer" || fail "the description lacks $line: $answer"
+done
+wait_line "$out" "\[Panel\] Requesting Media Stream from 'Camera'"
+
+probe() {  # $1: transport, $2: URL; the codec names found
+  timeout 30 ffprobe -v error -analyzeduration 500000 -rtsp_transport "$1" -show_entries stream=codec_name -of csv=p=0 "$2" 2>&1 | sort | tr '\n' ' '
+}
+for transport in udp tcp; do
+  found="$(probe "$transport" "$url")"
+  [ "$found" = "h264 pcm_mulaw " ] || fail "ffprobe over $transport found: $found"
+done
+found="$(probe http "rtsp://127.0.0.1:$http_port/$name")"
+[ "$found" = "h264 pcm_mulaw " ] || fail "ffprobe over http found: $found"
+
+# Three viewers at once through the tunnel, each receiving video frames.
+viewers=()
+for viewer in 1 2 3; do
+  timeout 30 gst-launch-1.0 -q rtspsrc location="rtsph://127.0.0.1:$http_port/$name" \
+    ! 'application/x-rtp,media=video' ! rtph264depay ! fakesink num-buffers=25 >"$data/viewer$viewer.txt" 2>&1 &
+  viewers+=($!)
+done
+for viewer in 1 2 3; do
+  wait "${viewers[$((viewer - 1))]}" || fail "viewer $viewer did not receive 25 frames: $(cat "$data/viewer$viewer.txt")"
+done
+
+grep -q "_client.4_" "$data/source.txt" && fail "the disabled source was pulled"
+grep -q "Requesting Media Stream" "$out" || fail "no request line"
+stop_crossbar
+echo "PASS"
