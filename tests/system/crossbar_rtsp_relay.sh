@@ -5,7 +5,8 @@
 # HTTP port. A raw DESCRIBE gets our description texts and the source's
 # sprop; ffprobe over UDP, TCP and HTTP finds both media; GStreamer's
 # rtspsrc receives frames through rtsph://; three viewers at once are each
-# served; the disabled source label 4 is never pulled.
+# served; with no viewer the pull stops and a viewer brings it back; the
+# disabled source label 4 is never pulled.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -130,6 +131,16 @@ done
 for viewer in 1 2 3; do
   wait "${viewers[$((viewer - 1))]}" || fail "viewer $viewer did not receive 25 frames: $(cat "$data/viewer$viewer.txt")"
 done
+
+# Without viewers the pull stops (two empty checks of 10 s after the first
+# 12 s); a viewer's reader brings it back at the next source check (2 s).
+idle_at="$(date +%s)"
+for _ in $(seq 1 400); do grep -q "\[Camera\] Media Stream stopped" "$out" && break; sleep 0.1; done
+grep -q "\[Camera\] Media Stream stopped" "$out" || fail "the pull went on 40 s without viewers"
+[ $(( $(date +%s) - idle_at )) -ge 8 ] || fail "the pull stopped too soon after its viewers left"
+found="$(probe udp "$url")"
+[ "$found" = "h264 pcm_mulaw " ] || fail "ffprobe after the pull stopped found: $found"
+[ "$(grep -c "\[Camera\] Media Stream started" "$out")" -eq 2 ] || fail "the pull did not come back for a viewer"
 
 grep -q "_client.4_" "$data/source.txt" && fail "the disabled source was pulled"
 grep -q "Requesting Media Stream" "$out" || fail "no request line"
