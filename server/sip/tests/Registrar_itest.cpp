@@ -8,12 +8,14 @@
 #include "server/sip/CRegistrationDatabase.h"
 #include "server/sip/CRepro.h"
 #include "server/sip/Repro.h"
+#include "server/sip/tests/BaresipPeer.h"
 #include "server/sip/tests/RegistrarFixture.h"
 #include "server/sip/tests/SipScenarios.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/UdpTestPeer.h"
+#include "tests/support/WaitFor.h"
 
 namespace orun {
 namespace {
@@ -96,6 +98,23 @@ TEST_F(Registrar, ProxiesACallWithRecordRouteSoAckAndByePassTheServer) {
                 {"-au", "alice", "-ap", "secret-a"}),
             0);
   EXPECT_EQ(again.Wait(), 0) << again.Log();
+}
+
+TEST_F(Registrar, RegistersBaresipWithDigestAndRoutesItsCallWithRecordRoute) {
+  // No domain name: the Record-Route then carries the address baresip can reach.
+  Start(true, "");
+  const std::uint16_t bobPort = test::FreeUdpPort();
+  EXPECT_EQ(Run("bob-register", test::RegisterScenario({}), {"-s", "bob", "-au", "bob", "-ap", "secret-b"}, bobPort), 0);
+  CSippPeer bob(folder.Path(), "bob");
+  bob.Start(test::AnsweringCallee(port, "", "127\\.0\\.0\\.1"), port, bobPort, {});
+
+  test::CBaresipPeer alice;
+  alice.Start(folder.Path(), port, "<sip:alice@127.0.0.1>;auth_pass=secret-a", {"/dial sip:bob@127.0.0.1"});
+  ASSERT_TRUE(test::WaitFor([&] { return !BindingsOf("alice@127.0.0.1").empty(); })) << alice.Log();
+  // bob answers; alice hangs up when she stops, through the server.
+  ASSERT_TRUE(test::WaitFor([&] { return alice.Log().find("Call established") != std::string::npos; })) << alice.Log();
+  alice.Stop();
+  EXPECT_EQ(bob.Wait(), 0) << bob.Log() << alice.Log();
 }
 
 TEST_F(Registrar, AnswersWhatItCannotRouteAndHopAndLoopLimits) {
