@@ -170,9 +170,9 @@ void CSelectorAssignmentsLogic::OnLeftHeaderClick(int column) {
 }
 
 void CSelectorAssignmentsLogic::OnLeftRowActivated(int row) {
-  if (row < 0 || row >= static_cast<int>(m_left.Rows().size())) return;
+  if (row < 0 || row >= m_left.Count()) return;
   m_currentLeft = row;
-  m_currentLabel = m_left.Rows()[row].labelId;
+  m_currentLabel = m_left.At(row).labelId;
   m_buttonsStarted = true;
   ApplyButtonRules();
 }
@@ -248,7 +248,7 @@ void CSelectorAssignmentsLogic::InsertRow(const CSelectorRightList::Row& row, bo
   }
   m_view.InsertRightRow(position, m_right.RowTexts(position, m_store));
   m_view.SetRightWidths(m_right);
-  if (labelEntry && m_currentLeft >= 0 && m_currentLeft + 1 < static_cast<int>(m_left.Rows().size())) {
+  if (labelEntry && m_currentLeft >= 0 && m_currentLeft + 1 < m_left.Count()) {
     m_view.MoveLeftSelection(m_currentLeft, m_currentLeft + 1);
     OnLeftRowActivated(m_currentLeft + 1);
   }

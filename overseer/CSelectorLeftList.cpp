@@ -80,6 +80,7 @@ int CSelectorLeftList::SortDirection() { return g_direction; }
 
 void CSelectorLeftList::Fill(const CConsoleStore& store, std::int16_t clientLabel, bool selfAllowed) {
   m_rows.clear();
+  m_order.clear();
   std::int16_t id = -1;
   while (store.GetNextLabel(id) != -1) {
     const tagLabelInfo* record = store.GetLabelRecord(id);
@@ -116,6 +117,8 @@ void CSelectorLeftList::Fill(const CConsoleStore& store, std::int16_t clientLabe
     for (int c = 0; c < kColumns; ++c) row.folded[c] = Fold(row.cells[c]);
     m_rows.push_back(std::move(row));
   }
+  m_order.resize(m_rows.size());
+  for (std::size_t i = 0; i < m_order.size(); ++i) m_order[i] = static_cast<int>(i);
   Sort();
 }
 
@@ -128,13 +131,14 @@ void CSelectorLeftList::SortBy(int column) {
 
 void CSelectorLeftList::Sort() {
   const int column = m_sortColumn, direction = g_direction;
-  std::stable_sort(m_rows.begin(), m_rows.end(),
-                   [column, direction](const Row& a, const Row& b) { return Compare(a, b, column) * direction < 0; });
+  std::stable_sort(m_order.begin(), m_order.end(), [this, column, direction](int a, int b) {
+    return Compare(m_rows[a], m_rows[b], column) * direction < 0;
+  });
 }
 
 int CSelectorLeftList::RowOf(std::int16_t labelId) const {
-  for (std::size_t i = 0; i < m_rows.size(); ++i)
-    if (m_rows[i].labelId == labelId) return static_cast<int>(i);
+  for (int i = 0; i < Count(); ++i)
+    if (At(i).labelId == labelId) return i;
   return -1;
 }
 

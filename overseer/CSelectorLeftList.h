@@ -53,7 +53,9 @@ class CSelectorLeftList {
   static int SortDirection();
   int SortColumn() const { return m_sortColumn; }
 
-  const std::vector<Row>& Rows() const { return m_rows; }
+  // Rows in the shown order.
+  int Count() const { return static_cast<int>(m_order.size()); }
+  const Row& At(int position) const { return m_rows[m_order[position]]; }
   int Width(int column) const { return m_widths[column]; }
   // The row showing the label, -1 when none.
   int RowOf(std::int16_t labelId) const;
@@ -61,7 +63,8 @@ class CSelectorLeftList {
  private:
   void Sort();
 
-  std::vector<Row> m_rows;
+  std::vector<Row> m_rows;   // in the order they were filled
+  std::vector<int> m_order;  // shown order: indexes of m_rows (sorting moves no rows)
   std::array<int, kColumns> m_widths{0, 40, 98, 0, 195, 145};
   int m_sortColumn = kTypeShort;
 };

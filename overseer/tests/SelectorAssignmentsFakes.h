@@ -17,7 +17,7 @@ struct CFakeSelectorView final : ISelectorAssignmentsView {
   void ShowControl(int id, bool on) override { shown[id] = on; }
   void ShowLeftRows(const CSelectorLeftList& list) override {
     left.clear();
-    for (const auto& row : list.Rows()) left.push_back(row.labelId);
+    for (int i = 0; i < list.Count(); ++i) left.push_back(list.At(i).labelId);
   }
   void MoveLeftSelection(int from, int to) override {
     leftSelected.erase(std::remove(leftSelected.begin(), leftSelected.end(), from), leftSelected.end());

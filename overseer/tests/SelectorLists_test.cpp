@@ -182,7 +182,7 @@ class SelectorLeftListTest : public ::testing::Test {
   }
   std::vector<int> Ids(const CSelectorLeftList& list) const {
     std::vector<int> ids;
-    for (const auto& row : list.Rows()) ids.push_back(row.labelId);
+    for (int i = 0; i < list.Count(); ++i) ids.push_back(list.At(i).labelId);
     return ids;
   }
   CConsoleStore store;
@@ -209,14 +209,14 @@ TEST_F(SelectorLeftListTest, FilterCellsAndTheSelfRule) {
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<int>{10005, 10006, 10007, 10008, 10009}));
   using C = CSelectorLeftList::Column;
-  const auto cells = [&](int id) { return list.Rows()[list.RowOf(static_cast<std::int16_t>(id))].cells; };
+  const auto cells = [&](int id) { return list.At(list.RowOf(static_cast<std::int16_t>(id))).cells; };
   EXPECT_EQ(cells(10005), (std::array<std::string, 6>{"", "DSK", "UserLocked", "", "", "Windows Desktop"}));
   EXPECT_EQ(cells(10006)[C::kTypeShort], "PL");
   EXPECT_EQ(cells(10006)[C::kType], "Party Line");
   EXPECT_EQ(cells(10007)[C::kTypeShort], "FG");
   EXPECT_EQ(cells(10008), (std::array<std::string, 6>{"North", "", "Port", "", "", "RTS Port"}));
   EXPECT_EQ(cells(10009), (std::array<std::string, 6>{"Matrix", "", "Key", "", "", "Delec Channel 4"}));
-  EXPECT_EQ(list.Rows()[list.RowOf(10008)].data, 10008u | 3u << 16);
+  EXPECT_EQ(list.At(list.RowOf(10008)).data, 10008u | 3u << 16);
   EXPECT_EQ(list.Width(C::kSystemName), 85);  // other systems are listed
   EXPECT_EQ(list.Width(C::kListenName), 0);   // no listen-only name
 

@@ -33,10 +33,8 @@ class CLeftListCtrl final : public wxListCtrl {
 
  private:
   wxString OnGetItemText(long item, long column) const override {
-    const auto& rows = m_list.Rows();
-    if (item < 0 || item >= static_cast<long>(rows.size()) || column < 0 || column >= CSelectorLeftList::kColumns)
-      return {};
-    return Wx(rows[item].cells[column]);
+    if (item < 0 || item >= m_list.Count() || column < 0 || column >= CSelectorLeftList::kColumns) return {};
+    return Wx(m_list.At(static_cast<int>(item)).cells[column]);
   }
   const CSelectorLeftList& m_list;
 };
@@ -221,7 +219,7 @@ void CClientConfigurationSelectorAssignmentsDlg::ShowLeftRows(const CSelectorLef
   m_filling = true;
   for (long row = -1; (row = m_left->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1;)
     m_left->SetItemState(row, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  m_left->SetItemCount(static_cast<long>(list.Rows().size()));
+  m_left->SetItemCount(static_cast<long>(list.Count()));
   for (int c = 0; c < CSelectorLeftList::kColumns; ++c) m_left->SetColumnWidth(c, list.Width(c));
   m_left->Refresh();
   m_filling = false;
