@@ -167,6 +167,7 @@ void CSelectorAssignmentsLogic::OnLeftHeaderClick(int column) {
   m_left.SortBy(column);
   m_view.ShowLeftRows(m_left);
   m_currentLeft = current == -1 ? -1 : m_left.RowOf(current);
+  if (m_currentLeft != -1) m_view.MoveLeftSelection(m_currentLeft, m_currentLeft);  // the current label stays chosen
 }
 
 void CSelectorAssignmentsLogic::OnLeftRowActivated(int row) {
@@ -216,10 +217,10 @@ void CSelectorAssignmentsLogic::OnButton(int id) {
     case kSplitScreen: InsertRow({true, {}}, false); break;
     case kRemove: Remove(); break;
     case kClear: Clear(); break;
-    case kLatchable: ChangeCurrent(&CSelectorRightList::ToggleFlag, kEntryLatchDisable, true); break;
-    case kIfb: ChangeCurrent(&CSelectorRightList::ToggleFlag, kEntryIfbDestination, true); break;
-    case kIso: ChangeCurrent(&CSelectorRightList::ToggleFlag, kEntryIsoDestination, true); break;
-    case kSpeakerDim: ChangeCurrent(&CSelectorRightList::ToggleFlag, kEntryNoSpeakerDim, true); break;
+    case kLatchable: ToggleCurrent(kEntryLatchDisable); break;
+    case kIfb: ToggleCurrent(kEntryIfbDestination); break;
+    case kIso: ToggleCurrent(kEntryIsoDestination); break;
+    case kSpeakerDim: ToggleCurrent(kEntryNoSpeakerDim); break;
     case kAlwaysOn:
       if (m_right.CycleAlwaysOn(m_currentRight)) ShowRightRow(m_currentRight);
       break;
@@ -270,11 +271,11 @@ void CSelectorAssignmentsLogic::Clear() {
   ApplyButtonRules();
 }
 
-void CSelectorAssignmentsLogic::ChangeCurrent(bool (CSelectorRightList::*change)(int, std::uint8_t),
-                                              std::uint8_t flag, bool moveDown) {
-  if (!(m_right.*change)(m_currentRight, flag)) return;
+// The current row moves one down, so repeated presses walk the list.
+void CSelectorAssignmentsLogic::ToggleCurrent(std::uint8_t flag) {
+  if (!m_right.ToggleFlag(m_currentRight, flag)) return;
   ShowRightRow(m_currentRight);
-  if (moveDown && m_currentRight + 1 < m_right.Count()) SelectRight(m_currentRight + 1);
+  if (m_currentRight + 1 < m_right.Count()) SelectRight(m_currentRight + 1);
 }
 
 void CSelectorAssignmentsLogic::EditHotKey() {

@@ -87,7 +87,7 @@ class CSelectorAssignmentsLogic {
   void InsertRow(const CSelectorRightList::Row& row, bool labelEntry);
   void Remove();
   void Clear();
-  void ChangeCurrent(bool (CSelectorRightList::*change)(int, std::uint8_t), std::uint8_t flag, bool moveDown);
+  void ToggleCurrent(std::uint8_t flag);
   void EditHotKey();
   void Duplicate();
   void SelectRight(int row);

@@ -72,6 +72,13 @@ TEST_F(SelectorAssignmentsAgainstCrossbar, APanelsSelectorsEditedSavedAndReadBac
   EXPECT_TRUE(view.shown[L::kSplitScreen]);
   // The own label is not offered; clients by group and name, then the party line.
   EXPECT_EQ(view.left, (std::vector<int>{10003, 10002, 10007, 10010}));
+  // Header clicks: by name, the same column reversed, another one forward again.
+  logic.OnLeftHeaderClick(CSelectorLeftList::kName);
+  EXPECT_EQ(view.left, (std::vector<int>{10003, 10002, 10010, 10007}));
+  logic.OnLeftHeaderClick(CSelectorLeftList::kName);
+  EXPECT_EQ(view.left, (std::vector<int>{10007, 10010, 10002, 10003}));
+  logic.OnLeftHeaderClick(CSelectorLeftList::kTypeShort);
+  EXPECT_EQ(view.left, (std::vector<int>{10003, 10002, 10007, 10010}));
   for (int id : {L::kTalkOnly, L::kSpacer, L::kRemove, L::kLatchable, L::kHotKey, L::kDuplicate, L::kSplitScreen})
     EXPECT_FALSE(view.Enabled(id)) << id;
   EXPECT_TRUE(view.Enabled(L::kClear));
