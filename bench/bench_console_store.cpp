@@ -1,17 +1,21 @@
 // The console store taking a full label list as a login burst brings it:
 // the start of the list, then 20,000 label records (1,000 clients, 50 party
 // lines, 100 fixed groups, the rest RTS ports of remote systems), each
-// inserted into the indexes; then the walk over every label.
+// inserted into the indexes; then the walk over every label. And the
+// selector dialog's left list of those labels, filled and sorted.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/net/MessageCatalogue.h"
 #include "common/records/ConfigurationLimits.h"
 #include "common/records/LabelRecord.h"
+#include "common/records/RecordFields.h"
 #include "overseer/CConsoleStore.h"
+#include "overseer/CSelectorLeftList.h"
 #include "overseer/ConsoleStoreMessages.h"
 
 namespace {
@@ -60,5 +64,29 @@ void BM_ConsoleStoreLabelBurst(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMaxLabels);
 }
 BENCHMARK(BM_ConsoleStoreLabelBurst)->Unit(benchmark::kMillisecond);
+
+// Every label named (names in no order), the list filled for client 0 and
+// sorted by name, then by description and system.
+void BM_SelectorLeftListFillAndSort(benchmark::State& state) {
+  auto store = std::make_unique<CConsoleStore>();
+  for (tagLabelInfo r : FullLabelList()) {
+    const int scrambled = (r.labelId * 7919) % kMaxLabels;
+    SetWideField(r.selectorName, "Label " + std::to_string(scrambled));
+    SetWideField(r.description, "Description " + std::to_string(kMaxLabels - scrambled));
+    (void)store->SetLabelRecord(r.labelId, &r, sizeof r);
+  }
+  for (auto _ : state) {
+    CSelectorLeftList::ResetSortDirection();
+    CSelectorLeftList list;
+    list.Fill(*store, kFirstLabelId, false);
+    list.SortBy(CSelectorLeftList::kName);
+    list.SortBy(CSelectorLeftList::kDescription);
+    list.SortBy(CSelectorLeftList::kType);
+    if (list.Count() != kMaxLabels - 1) state.SkipWithError("labels missing from the list");
+    benchmark::DoNotOptimize(list.At(0).labelId);
+  }
+  state.SetItemsProcessed(state.iterations() * kMaxLabels);
+}
+BENCHMARK(BM_SelectorLeftListFillAndSort)->Unit(benchmark::kMillisecond);
 
 }  // namespace
