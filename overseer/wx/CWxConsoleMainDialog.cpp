@@ -29,10 +29,12 @@ constexpr int kUpTime = 1000, kProcessor = 1008, kFailover = 1009, kConnections 
 }  // namespace
 
 CWxConsoleMainDialog::CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store,
-                                           CConsoleSettings& settings, bool withTrunking, bool debugMode)
+                                           CConsoleSettings& settings, ConsoleWindowOpeners openers, bool withTrunking,
+                                           bool debugMode)
     : wxDialog(nullptr, wxID_ANY,
                wxString::FromUTF8(WindowTitle(kProductShortName, "Overseer", CConsoleSettings::GetProfileName()))),
       m_settings(settings),
+      m_openers(std::move(openers)),
       m_logic(*this, session, store),
       m_connectionTimer(this, CConsoleMainLogic::kConnectionTimer),
       m_statusTimer(this, CConsoleMainLogic::kStatusTimer) {
