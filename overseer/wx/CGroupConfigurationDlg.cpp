@@ -26,7 +26,7 @@ CGroupConfigurationDlg::CGroupConfigurationDlg(wxWindow* parent, CConsoleStore& 
       m_logic(store, session, g_groupListSort) {
   using L = CGroupConfigurationLogic;
   auto* groups = new wxStaticBoxSizer(wxVERTICAL, this, "Group List");
-  m_list = new CWxConsoleListCtrl(groups->GetStaticBox(), kList, wxSize(700, 300));
+  m_list = new CWxConsoleListCtrl(groups->GetStaticBox(), kList, wxSize(790, 300));
   m_list->SetColumns(m_logic.Columns());
   groups->Add(m_list, 1, wxEXPAND | wxALL, 4);
   auto* listButtons = new wxBoxSizer(wxHORIZONTAL);

@@ -23,7 +23,7 @@ CRemoteConfigurationDlg::CRemoteConfigurationDlg(wxWindow* parent, CConsoleStore
       m_settings(settings),
       m_logic(store, session, g_remoteListSort) {
   auto* labels = new wxStaticBoxSizer(wxVERTICAL, this, "Remote Label List");
-  m_list = new CWxConsoleListCtrl(labels->GetStaticBox(), kList, wxSize(860, 320));
+  m_list = new CWxConsoleListCtrl(labels->GetStaticBox(), kList, wxSize(940, 320));
   m_list->SetColumns(m_logic.Columns());
   labels->Add(m_list, 1, wxEXPAND | wxALL, 4);
   m_edit = new wxButton(labels->GetStaticBox(), CRemoteConfigurationLogic::kEdit, "Edit");
