@@ -79,6 +79,4 @@ void CGroupConfigurationEditLogic::Store(const std::string& selectorName, const 
   (void)m_store.SetSelectorTextColors(m_label, fields.textColour, fields.backgroundColour);
 }
 
-bool CGroupConfigurationEditLogic::ShouldClose() const { return !m_session.IsLoggedIn(); }
-
 }  // namespace orun

@@ -58,7 +58,6 @@ class CGroupConfigurationEditLogic {
   // The label written by the last successful OK (a new group's new id).
   int Label() const { return m_label; }
   GroupEditOutcome Ok(const GroupEditFields& fields);
-  bool ShouldClose() const;
 
  private:
   void Store(const std::string& selectorName, const GroupEditFields& fields);

@@ -125,6 +125,4 @@ void CGroupConfigurationLogic::DeleteCurrent(
   m_current = row < static_cast<int>(m_rows.size()) ? m_rows[row].data : -1;
 }
 
-bool CGroupConfigurationLogic::ShouldClose() const { return !m_session.IsLoggedIn(); }
-
 }  // namespace orun

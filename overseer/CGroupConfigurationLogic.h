@@ -47,8 +47,6 @@ class CGroupConfigurationLogic {
   // After the question: the group is deleted from the store and the server
   // told (6014); the row now at its position becomes current.
   void DeleteCurrent(const std::function<bool(std::string_view text, std::string_view caption)>& confirm);
-  // The dialog closes as Cancel once the session is no longer logged in.
-  bool ShouldClose() const;
 
   // The cells of a label's row; the fallback texts for an unknown label.
   std::vector<std::string> Cells(int label) const;

@@ -245,6 +245,4 @@ bool CGroupConfigurationMembershipLogic::Ok() {
                                        static_cast<std::uint32_t>(payload.size()));
 }
 
-bool CGroupConfigurationMembershipLogic::ShouldClose() const { return !m_session.IsLoggedIn(); }
-
 }  // namespace orun

@@ -67,7 +67,6 @@ class CGroupConfigurationMembershipLogic {
   void ClickNonMemberHeader(int column);
   // Sends the member list; false (nothing sent) before the answer came.
   bool Ok();
-  bool ShouldClose() const;
 
  private:
   void Answer(const ConsoleMessage* reply);

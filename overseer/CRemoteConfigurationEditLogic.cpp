@@ -57,6 +57,4 @@ std::string CRemoteConfigurationEditLogic::Ok(const RemoteEditFields& fields) {
   return {};
 }
 
-bool CRemoteConfigurationEditLogic::ShouldClose() const { return !m_session.IsLoggedIn(); }
-
 }  // namespace orun

@@ -39,7 +39,6 @@ class CRemoteConfigurationEditLogic {
   // Empty when stored and sent (the dialog ends with OK), else the refusal
   // (title "Error", focus to the selector name).
   std::string Ok(const RemoteEditFields& fields);
-  bool ShouldClose() const;
 
  private:
   CConsoleStore& m_store;

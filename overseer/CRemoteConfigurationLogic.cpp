@@ -136,6 +136,4 @@ void CRemoteConfigurationLogic::LabelSaved(int label) {
   Sort();
 }
 
-bool CRemoteConfigurationLogic::ShouldClose() const { return !m_session.IsLoggedIn(); }
-
 }  // namespace orun

@@ -36,7 +36,6 @@ class CRemoteConfigurationLogic {
   void ClickHeader(int column);
   // After the edit dialog's OK: the row is refreshed and the list sorted again.
   void LabelSaved(int label);
-  bool ShouldClose() const;
 
   std::vector<std::string> Cells(int label) const;
   int Compare(int column, int a, int b) const;

@@ -140,8 +140,6 @@ TEST_F(GroupConfiguration, SelectionEnablesButtonsAndDeleteAsksThenTellsTheServe
   list.SelectRow(0);
   list.ClearCurrent();
   EXPECT_FALSE(list.IsButtonEnabled(L::kEdit));
-  m_session.loggedIn = false;
-  EXPECT_TRUE(list.ShouldClose());
 }
 
 TEST_F(GroupConfiguration, EditChecksTheSelectorNameAgainstEveryLabel) {

@@ -175,6 +175,16 @@ bool CWxConsoleMainDialog::Confirm(std::string_view text, std::string_view capti
   return wxMessageBox(Wx(text), Wx(caption), wxYES_NO | wxICON_QUESTION, this) == wxYES;
 }
 
-void CWxConsoleMainDialog::EndDialog(bool logout) { EndModal(logout ? wxID_OK : wxID_CANCEL); }
+void CWxConsoleMainDialog::OpenWindow(int buttonId) {
+  ++m_modalWindows;
+  m_openers.at(buttonId)(this);
+  --m_modalWindows;
+  if (m_modalWindows == 0 && m_endCode != 0) EndModal(m_endCode);
+}
+
+void CWxConsoleMainDialog::EndDialog(bool logout) {
+  m_endCode = logout ? wxID_OK : wxID_CANCEL;
+  if (m_modalWindows == 0) EndModal(m_endCode);
+}
 
 }  // namespace orun

@@ -36,7 +36,7 @@ class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
   void ShowStatus(const ConsoleStatusPanel& panel) override;
   bool Confirm(std::string_view text, std::string_view caption) override;
   bool HasWindow(int buttonId) const override { return m_openers.count(buttonId) > 0; }
-  void OpenWindow(int buttonId) override { m_openers.at(buttonId)(this); }
+  void OpenWindow(int buttonId) override;
   void EndDialog(bool logout) override;
 
   wxButton* AddButton(wxSizer& sizer, int id, const char* text);
@@ -44,6 +44,10 @@ class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
 
   CConsoleSettings& m_settings;
   ConsoleWindowOpeners m_openers;
+  // A modal window runs inside OpenWindow; an end meanwhile waits for it to
+  // close, since ending this window's loop from inside would end its loop.
+  int m_modalWindows = 0;
+  int m_endCode = 0;
   CConsoleMainLogic m_logic;
   std::map<int, wxButton*> m_buttons;
   std::map<int, wxStaticText*> m_fields;

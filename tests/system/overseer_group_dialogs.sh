@@ -6,7 +6,8 @@
 # "Group Membership ..." shows its members as the server answers them, and
 # "Remote Configuration" lists the RTS and Delec labels with their system
 # names. Each window's screenshot is kept in system-output; Escape closes
-# each and finally logs out.
+# each. A dialog left open when crossbar stops closes by itself. The
+# resizable windows' places are kept in the profile.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -147,17 +148,21 @@ focus "$main"
 xdotool key Tab space  # "Remote Configuration"
 shoot "Remote Configuration" overseer-remote-list.png
 xdotool key Escape
-gone "^Orun Remote Configuration$" || fail "the remote list stayed open"
+gone "^Orun Remote Configuration\$" || fail "the remote list stayed open"
 
+# Logged out under an open dialog: it closes by itself, sending nothing,
+# and the login window comes back.
 focus "$main"
-xdotool key Escape
-await_crossbar "[admin]: Administrator logout" 1 || fail "crossbar did not log the logout"
-set +e
-wait "$desk_pid"
-code=$?
-set -e
+xdotool key space  # "Remote Configuration" again: the focus came back to it
+window "^Orun Remote Configuration\$" >/dev/null || fail "the remote list did not open again"
+kill -TERM "$pid"
+wait "$pid" || true
+pid=""
+gone "^Orun Remote Configuration\$" || fail "the remote list stayed open after the link ended"
+window "^Orun Overseer Login\$" >/dev/null || fail "no login window after the link ended"
+kill -TERM "$desk_pid"
+wait "$desk_pid" || true
 desk_pid=""
-[ "$code" = 0 ] || fail "overseer ended with $code"
 # The resizable windows' places are kept under their names.
 for name in GroupConfiguration GroupMembership RemoteConfiguration; do
   stored "${name}WindowPositionLeft" || fail "no place kept for $name"
