@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,23 @@ TEST_F(GroupMembership, NoAnswerOrAMalformedOneKeepsOkDisabled) {
     EXPECT_EQ(m_session.pending.size(), 1u);
   }
   EXPECT_TRUE(m_session.pending.empty());
+}
+
+TEST_F(GroupMembership, RandomAnswersFillOnlyWhatTheyHoldOrNothing) {
+  std::mt19937 random(85);
+  for (int round = 0; round < 400; ++round) {
+    const int label = round % 2 == 0 ? 10100 : 10200;
+    M dialog(*m_store, m_session, label, m_sort);
+    dialog.Start({});
+    ConsoleMessage answer;
+    answer.payload.resize(random() % 2 == 0 ? random() % 40 : (round % 2 == 0 ? 4 + 10 * (random() % 5) : 125));
+    for (std::uint8_t& byte : answer.payload) byte = static_cast<std::uint8_t>(random());
+    if (round % 4 == 0 && answer.payload.size() >= 4) answer.payload[3] = 0;  // a count that may fit
+    m_session.Answer(&answer);
+    EXPECT_TRUE(dialog.GetFetch() == M::Fetch::Filled || dialog.GetFetch() == M::Fetch::NoReply);
+    EXPECT_EQ(dialog.IsButtonEnabled(M::kOk), dialog.GetFetch() == M::Fetch::Filled);
+    for (const ConsoleListRow& row : dialog.Members()) EXPECT_LT(row.data & 0xFFFF, kMaxClients);
+  }
 }
 
 TEST_F(GroupMembership, APartyLineHoldsAtMostAThousandMembersAndTheListSortsOnHeaderClicks) {
