@@ -1,5 +1,6 @@
 #include "overseer/CGroupConfigurationEditLogic.h"
 
+#include "client/ClientTexts.h"
 #include "common/base/StringHelpers.h"
 #include "common/records/ConfigurationLimits.h"
 #include "common/records/RecordFields.h"
@@ -52,7 +53,7 @@ GroupEditOutcome CGroupConfigurationEditLogic::Ok(const GroupEditFields& fields)
   if (IsSelectorNameTaken(m_store, name, m_label, false)) return {false, kSelectorNameExistsText, kErrorCaption, true};
   if (m_label == kNewGroup) {
     const std::int16_t added = m_store.AddLocalLabel(fields.kind == kKindFixedGroup ? kKindFixedGroup : kKindPartyLine);
-    if (added < 0) return {false, kGroupLimitText, kGroupAddCaption, false};
+    if (added < 0) return {false, kGroupLimitText, std::string(kProductShortName) + " Group Configuration Add", false};
     m_label = added;
   }
   Store(name, fields);

@@ -18,7 +18,6 @@ inline constexpr const char* kSelectorNameRequiredText = "Selector Name required
 inline constexpr const char* kSelectorNameExistsText = "Selector Name already exists";
 inline constexpr const char* kGroupLimitText =
     "ERROR: Unable to add group as the number of groups exceeds the system limit.";
-inline constexpr const char* kGroupAddCaption = "Orun Group Configuration Add";
 inline constexpr const char* kErrorCaption = "Error";
 
 // What the dialog's controls hold.

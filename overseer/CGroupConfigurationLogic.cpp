@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "client/ClientTexts.h"
 #include "common/records/ConfigurationLimits.h"
 #include "overseer/CConsoleSession.h"
 #include "overseer/CConsoleStore.h"
@@ -117,7 +118,7 @@ void CGroupConfigurationLogic::GroupSaved(int label) {
 void CGroupConfigurationLogic::DeleteCurrent(
     const std::function<bool(std::string_view text, std::string_view caption)>& confirm) {
   const int row = CurrentRow();
-  if (row < 0 || !confirm(kGroupDeleteText, kGroupDeleteCaption)) return;
+  if (row < 0 || !confirm(kGroupDeleteText, std::string(kProductShortName) + " Group Configuration Delete")) return;
   const int label = m_current;
   (void)m_store.DeleteLabel(label);
   (void)m_session.Send(MessageId::ADMIN_LABEL_INFO_DELETE, static_cast<std::uint16_t>(label), nullptr, 0);

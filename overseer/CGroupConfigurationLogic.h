@@ -18,7 +18,6 @@ class CConsoleStore;
 class IConsoleDialogSession;
 
 inline constexpr const char* kGroupDeleteText = "WARNING: Are you sure you wish to delete this group?";
-inline constexpr const char* kGroupDeleteCaption = "Orun Group Configuration Delete";
 
 class CGroupConfigurationLogic {
  public:
