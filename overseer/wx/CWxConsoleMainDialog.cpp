@@ -29,10 +29,12 @@ constexpr int kUpTime = 1000, kProcessor = 1008, kFailover = 1009, kConnections 
 }  // namespace
 
 CWxConsoleMainDialog::CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store,
-                                           CConsoleSettings& settings, bool withTrunking, bool debugMode)
+                                           CConsoleSettings& settings, ConsoleWindowOpeners openers, bool withTrunking,
+                                           bool debugMode)
     : wxDialog(nullptr, wxID_ANY,
                wxString::FromUTF8(WindowTitle(kProductShortName, "Overseer", CConsoleSettings::GetProfileName()))),
       m_settings(settings),
+      m_openers(std::move(openers)),
       m_logic(*this, session, store),
       m_connectionTimer(this, CConsoleMainLogic::kConnectionTimer),
       m_statusTimer(this, CConsoleMainLogic::kStatusTimer) {
@@ -173,6 +175,16 @@ bool CWxConsoleMainDialog::Confirm(std::string_view text, std::string_view capti
   return wxMessageBox(Wx(text), Wx(caption), wxYES_NO | wxICON_QUESTION, this) == wxYES;
 }
 
-void CWxConsoleMainDialog::EndDialog(bool logout) { EndModal(logout ? wxID_OK : wxID_CANCEL); }
+void CWxConsoleMainDialog::OpenWindow(int buttonId) {
+  ++m_modalWindows;
+  m_openers.at(buttonId)(this);
+  --m_modalWindows;
+  if (m_modalWindows == 0 && m_endCode != 0) EndModal(m_endCode);
+}
+
+void CWxConsoleMainDialog::EndDialog(bool logout) {
+  m_endCode = logout ? wxID_OK : wxID_CANCEL;
+  if (m_modalWindows == 0) EndModal(m_endCode);
+}
 
 }  // namespace orun

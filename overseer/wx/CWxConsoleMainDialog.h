@@ -1,8 +1,8 @@
 #pragma once
 // Overseer's main window: the status panel and one button per
 // administration function, with timers 10000 and 10001. Everything it
-// decides is CConsoleMainLogic's; windows of later work are not there yet,
-// so their buttons stay disabled.
+// decides is CConsoleMainLogic's; a button whose window has no opener
+// stays disabled.
 //
 // Threads: the user-interface thread.
 #include <wx/dialog.h>
@@ -11,6 +11,7 @@
 #include <map>
 
 #include "overseer/CConsoleMainLogic.h"
+#include "overseer/wx/ConsoleWindowOpeners.h"
 
 class wxButton;
 class wxStaticText;
@@ -22,7 +23,7 @@ class CConsoleSettings;
 class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
  public:
   CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store, CConsoleSettings& settings,
-                       bool withTrunking, bool debugMode);
+                       ConsoleWindowOpeners openers, bool withTrunking, bool debugMode);
   ~CWxConsoleMainDialog() override;
 
   // Runs modally: true for "Logout" (or a lost link), false for "Exit".
@@ -34,14 +35,19 @@ class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
   void SetButtonText(int id, std::string_view text) override;
   void ShowStatus(const ConsoleStatusPanel& panel) override;
   bool Confirm(std::string_view text, std::string_view caption) override;
-  bool HasWindow(int) const override { return false; }
-  void OpenWindow(int) override {}
+  bool HasWindow(int buttonId) const override { return m_openers.count(buttonId) > 0; }
+  void OpenWindow(int buttonId) override;
   void EndDialog(bool logout) override;
 
   wxButton* AddButton(wxSizer& sizer, int id, const char* text);
   wxStaticText* AddField(wxSizer& sizer, int id, const char* label);
 
   CConsoleSettings& m_settings;
+  ConsoleWindowOpeners m_openers;
+  // A modal window runs inside OpenWindow; an end meanwhile waits for it to
+  // close, since ending this window's loop from inside would end its loop.
+  int m_modalWindows = 0;
+  int m_endCode = 0;
   CConsoleMainLogic m_logic;
   std::map<int, wxButton*> m_buttons;
   std::map<int, wxStaticText*> m_fields;

@@ -8,6 +8,7 @@
 #include "common/records/LabelRecord.h"
 #include "common/records/RecordFields.h"
 #include "common/net/AdministrationMessages.h"
+#include "common/net/ClientServerMessages.h"
 
 namespace orun {
 namespace {
@@ -57,6 +58,21 @@ std::string Contents(std::uint16_t id, std::uint16_t parameter, const std::uint8
         if (Read<tagClientCredentials>(payload + i * sizeof(tagClientCredentials)).loginPassword[0] != 0) ++withPassword;
       std::snprintf(text, sizeof text, "entries %u passwords %d", static_cast<unsigned>(parameter), withPassword);
       return text;
+    }
+    case MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE: {
+      const auto head = Read<PartyLineMembershipHead>(payload);
+      std::string members = "party line " + std::to_string(head.partyLineLabelId) + " members";
+      for (std::size_t i = 0; i < head.count; ++i) {
+        const auto entry = Read<PartyLineMemberEntry>(payload + sizeof head + i * sizeof(PartyLineMemberEntry));
+        members += " " + std::to_string(entry.clientIndex) + ":" + std::to_string(entry.selectorType);
+      }
+      return members;
+    }
+    case MessageId::ADMIN_FIXED_GROUP_MEMBERSHIP_RESPONSE: {
+      std::string members = "members";
+      for (std::size_t bit = 0; bit < bytes * 8; ++bit)
+        if (payload[bit / 8] & (1u << (bit % 8))) members += " " + std::to_string(bit);
+      return members;
     }
     default: return "";
   }

@@ -36,6 +36,14 @@ TEST(AdminMessageText, DecodesTheLayoutsItKnows) {
   const std::vector<std::uint8_t> withPassword = Bytes(credentials);
   list.insert(list.end(), withPassword.begin(), withPassword.end());
   const std::uint8_t reason = 6;
+  std::vector<std::uint8_t> members = {0x74, 0x27, 2, 0};  // party line 10100, two entries
+  for (std::uint8_t entry : {2, 1}) {
+    const std::uint8_t bytes[10] = {entry, 0, static_cast<std::uint8_t>(entry == 2 ? 1 : 3)};
+    members.insert(members.end(), bytes, bytes + 10);
+  }
+  std::vector<std::uint8_t> bits(125, 0);
+  bits[0] = 0x05;
+  bits[124] = 0x80;
   struct Case {
     std::uint16_t id;
     std::uint16_t parameter;
@@ -53,6 +61,8 @@ TEST(AdminMessageText, DecodesTheLayoutsItKnows) {
       {2008, 2, list, "2008 CONFIGURATION_DATA_CLIENT_CREDENTIALS_LIST param 2 bytes 172 entries 2 passwords 1"},
       {2008, 3, list, "2008 CONFIGURATION_DATA_CLIENT_CREDENTIALS_LIST param 3 bytes 172 malformed: "},
       {6001, 0, {1, 2}, "6001 ADMIN_LOGIN_ACCEPTED param 0 bytes 2 malformed: "},
+      {6024, 0, members, "6024 ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE param 0 bytes 24 party line 10100 members 2:1 1:3"},
+      {6027, 4, bits, "6027 ADMIN_FIXED_GROUP_MEMBERSHIP_RESPONSE param 4 bytes 125 members 0 2 999"},
   };
   for (const Case& c : cases) {
     const std::string line = DescribeAdminMessage(c.id, c.parameter, c.payload.data(), c.payload.size());

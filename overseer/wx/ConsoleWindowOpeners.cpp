@@ -1,0 +1,32 @@
+#include "overseer/wx/ConsoleWindowOpeners.h"
+
+#include "overseer/CConsoleDialogSession.h"
+#include "overseer/CConsoleMainLogic.h"
+#include "overseer/wx/CGroupConfigurationDlg.h"
+#include "overseer/wx/CRemoteConfigurationDlg.h"
+
+namespace orun {
+namespace {
+
+// A modal dialog of type Dialog over the session as the dialogs see it.
+template <typename Dialog>
+std::function<void(wxWindow*)> Modal(CConsoleSession& session, CConsoleStore& store, CConsoleSettings& settings) {
+  return [&session, &store, &settings](wxWindow* parent) {
+    CConsoleDialogSession dialogSession(session);
+    Dialog dialog(parent, store, dialogSession, settings);
+    (void)dialog.Run();
+  };
+}
+
+}  // namespace
+
+ConsoleWindowOpeners MakeConsoleWindowOpeners(CConsoleSession& session, CConsoleStore& store,
+                                              CConsoleSettings& settings) {
+  using L = CConsoleMainLogic;
+  ConsoleWindowOpeners openers;
+  openers[L::kGroupConfiguration] = Modal<CGroupConfigurationDlg>(session, store, settings);
+  openers[L::kRemoteConfiguration] = Modal<CRemoteConfigurationDlg>(session, store, settings);
+  return openers;
+}
+
+}  // namespace orun
