@@ -13,6 +13,7 @@ namespace orun {
 namespace {
 
 using L = CClientAudioSettingsLogic;
+constexpr int kListWidth = 330;
 using namespace audio_slider;
 
 // Each group's controls, top to bottom: sliders, check boxes and lists.
@@ -76,22 +77,25 @@ CClientConfigurationAudioSettingsDlg::CClientConfigurationAudioSettingsDlg(wxWin
       if (const AudioSliderRow* slider = FindAudioSlider(id)) {
         grid->Add(AddLabel(box, slider->labelId, slider->label), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(AddLabel(box, slider->valueText, "888 packets"), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(Register(id, new wxSlider(box, id, 0, 0, slider->maximum, wxDefaultPosition, wxSize(160, -1))), 1,
+        grid->Add(Register(id, new wxSlider(box, id, 0, 0, slider->maximum, wxDefaultPosition, wxSize(140, -1))), 1,
                   wxEXPAND);
-        grid->Add(AddMarker(box, slider->marker), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(AddMarker(box, slider->marker), 0, wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
         continue;
       }
       const Other* other = FindOther(id);
       if (other->list) {
         grid->Add(AddLabel(box, 0, other->text), 0, wxALIGN_CENTER_VERTICAL);
         grid->AddSpacer(0);
-        grid->Add(Register(id, new wxChoice(box, id)), 1, wxEXPAND);
+        // Wide enough for the longest codec name, so a new list never resizes the dialog.
+        auto* list = new wxChoice(box, id);
+        list->SetMinSize(wxSize(kListWidth, -1));
+        grid->Add(Register(id, list), 1, wxEXPAND);
       } else {
         grid->Add(Register(id, new wxCheckBox(box, id, other->text)), 0, wxALIGN_CENTER_VERTICAL);
         grid->AddSpacer(0);
         grid->AddSpacer(0);
       }
-      grid->Add(AddMarker(box, other->marker), 0, wxALIGN_CENTER_VERTICAL);
+      grid->Add(AddMarker(box, other->marker), 0, wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
     }
   }
   Finish(body);

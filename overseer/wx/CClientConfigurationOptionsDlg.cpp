@@ -77,17 +77,18 @@ CClientConfigurationOptionsDlg::CClientConfigurationOptionsDlg(wxWindow* parent,
             break;
           default: control = new wxTextCtrl(box, row.id); break;
         }
+        control->SetMinSize(wxSize(row.control == C::Char ? 40 : 160, -1));
         if (auto* edit = dynamic_cast<wxTextCtrl*>(control)) {
           if (row.control == C::Char) edit->SetMaxLength(1);
           if (row.field == OptionField::Text8) edit->SetMaxLength(row.limit - 1);
         }
         cell->Add(Register(row.id, control), 1, wxEXPAND);
         if (row.control == C::SoundCombo)
-          cell->Add(Register(row.id + 1, new wxButton(box, row.id + 1, "...", wxDefaultPosition, wxSize(32, -1))), 0,
+          cell->Add(Register(row.id + 1, new wxButton(box, row.id + 1, "...", wxDefaultPosition, wxSize(40, -1))), 0,
                     wxLEFT, 2);
         grid->Add(cell, 1, wxEXPAND);
       }
-      grid->Add(AddMarker(box, row.marker), 0, wxALIGN_CENTER_VERTICAL);
+      grid->Add(AddMarker(box, row.marker), 0, wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
     }
   }
   Finish(body);

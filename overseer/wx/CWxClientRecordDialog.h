@@ -27,6 +27,9 @@ class CWxClientRecordDialog : public wxDialog, public IClientRecordView {
   CWxClientRecordDialog(wxWindow* parent, const char* caption);
   ~CWxClientRecordDialog() override;
 
+  using wxDialog::Enable;
+  using wxDialog::Show;
+
   // --- IClientRecordView ---
   void SetText(int id, std::string_view text) override;
   std::string GetText(int id) const override;
