@@ -40,7 +40,10 @@ CWxClientRecordDialog::CWxClientRecordDialog(wxWindow* parent, const char* capti
     if (m_opened) return;
     m_opened = true;
     // After the window is up, so the logic may end it at once.
-    CallAfter([this] { Open(); });
+    CallAfter([this] {
+      m_linkTimer.Start(CClientRecordDialogLogic::kLinkTimerMs);
+      Open();
+    });
   });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Button(kCancelButton); });
 }
@@ -110,7 +113,6 @@ void CWxClientRecordDialog::Finish(wxSizer* body) {
   top->Add(body, 1, wxALL | wxEXPAND, 4);
   top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
   SetSizerAndFit(top);
-  m_linkTimer.Start(CClientRecordDialogLogic::kLinkTimerMs);
 }
 
 void CWxClientRecordDialog::SetText(int id, std::string_view text) {

@@ -61,7 +61,7 @@ class CWxClientRecordDialog : public wxDialog, public IClientRecordView {
   wxWindow* Register(int id, wxWindow* control);
   wxStaticText* AddLabel(wxWindow* parent, int id, const char* text);
   wxStaticText* AddMarker(wxWindow* parent, int id);
-  // OK and Cancel under the body; sizes the dialog and starts the link timer.
+  // OK and Cancel under the body; sizes the dialog.
   void Finish(wxSizer* body);
 
  private:
