@@ -94,7 +94,7 @@ struct FieldCase {
   std::function<void(CByteImage&)> expect;
 };
 
-TEST_F(ClientOptionsDialog, EachControlWritesItsFieldAndNothingElse) {
+TEST_F(ClientOptionsDialog, EachControlWritesItsFieldAndNothingElseAndShowsItAgain) {
   auto latitude = [](CByteImage& b) {
     const double v = 51.123456;
     std::uint64_t bits;
@@ -173,6 +173,13 @@ TEST_F(ClientOptionsDialog, EachControlWritesItsFieldAndNothingElse) {
     c.expect(expected);
     EXPECT_EQ(expected.FirstDifference(sent.data()), -1);
     EXPECT_EQ(m_view.ended, 1);
+    // The next opening shows what was saved.
+    Open(c.client);
+    if (row->control == OptionControl::Check || row->control == OptionControl::List) {
+      EXPECT_EQ(m_view.GetValue(c.id), std::stoi(c.input));
+    } else if (row->control == OptionControl::Number) {
+      EXPECT_EQ(m_view.GetText(c.id), c.input);
+    }
     m_server.records[{Id(kOptions), static_cast<std::uint16_t>(c.client)}].assign(550, 0);
   }
 }
