@@ -77,7 +77,7 @@ CClientConfigurationOptionsDlg::CClientConfigurationOptionsDlg(wxWindow* parent,
             break;
           default: control = new wxTextCtrl(box, row.id); break;
         }
-        control->SetMinSize(wxSize(row.control == C::Char ? 40 : 160, -1));
+        control->SetMinSize(wxSize(row.control == C::Char ? 40 : row.control == C::List ? 260 : 160, -1));
         if (auto* edit = dynamic_cast<wxTextCtrl*>(control)) {
           if (row.control == C::Char) edit->SetMaxLength(1);
           if (row.field == OptionField::Text8) edit->SetMaxLength(row.limit - 1);
