@@ -43,6 +43,7 @@
 #include "overseer/CConsoleLoginSubHandler.h"
 #include "overseer/IConsoleLoginSession.h"
 #include "overseer/IConsoleMainSession.h"
+#include "overseer/IConsoleRequestLink.h"
 #include "overseer/CReplyRouter.h"
 
 namespace orun {
@@ -78,7 +79,7 @@ struct ConsoleStatus {
   std::uint8_t delecState = 0, delecActive = 0, delecTotal = 0;
 };
 
-class CConsoleSession final : public IConsoleLoginSession, public IConsoleMainSession {
+class CConsoleSession final : public IConsoleLoginSession, public IConsoleMainSession, public IConsoleRequestLink {
  public:
   static constexpr std::uint16_t kQueueEntries = 300;
   static constexpr std::uint32_t kRetryMs = 5000;
@@ -146,13 +147,14 @@ class CConsoleSession final : public IConsoleLoginSession, public IConsoleMainSe
   [[nodiscard]] bool Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) override;
   // Sends a request whose reply (replyId with key) completes `done` only.
   [[nodiscard]] bool Request(CReplyRouter::Owner owner, MessageId id, std::uint16_t parameter, const void* payload,
-                             std::uint32_t length, MessageId replyId, int key, CReplyRouter::Completion done);
+                             std::uint32_t length, MessageId replyId, int key, CReplyRouter::Completion done) override;
   // A party-line update goes out against the membership this session last
   // received for that party line; without one the membership is asked first.
   [[nodiscard]] bool SendPartyLineUpdate(CReplyRouter::Owner owner, std::uint16_t partyLineId, const void* payload,
                                          std::uint32_t length);
   // A closing window's requests end without completing.
-  void CancelRequests(CReplyRouter::Owner owner) { m_replies.Cancel(owner); }
+  void CancelRequests(CReplyRouter::Owner owner) override { m_replies.Cancel(owner); }
+  bool IsLoggedIn() const override { return m_state == ConsoleSessionState::LoggedIn && m_handler.IsConnected(); }
   std::size_t PendingRequests() const { return m_replies.PendingCount(); }
   std::size_t WaitingMessages() const { return m_paced.WaitingCount(); }
   // Messages sent but not yet taken by the link.

@@ -1,0 +1,135 @@
+// The client options dialog in its three layouts and the client audio
+// settings dialog as real windows against a real Crossbar: loaded through a
+// logged-in console session, photographed, driven through their controls'
+// events to OK or Cancel, and a modal run ended by the lost link.
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <string>
+
+#include "common/link/CLink.h"
+#include "overseer/tests/crossbar/ConsoleUnderTest.h"
+#include "overseer/tests/crossbar/CrossbarUnderTest.h"
+#include "overseer/wx/CClientConfigurationAudioSettingsDlg.h"
+#include "overseer/wx/CClientConfigurationOptionsDlg.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WxControlEvents.h"
+#include "tests/support/WxGuiTestMain.h"
+#include "tests/support/WxScreenshot.h"
+
+namespace orun {
+namespace {
+
+constexpr int kDesk = 0, kTrunk = 1, kCamera = 2;
+
+std::string Client(int index, const char* type, const char* name) {
+  const std::string n = std::to_string(index);
+  return "[client" + n + "]\nLABEL_ID = " + std::to_string(10001 + index) +
+         "\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = " + n + "\nLABEL_TYPE = " + type + "\nSELECTOR_NAME = \"" +
+         name + "\"\nDESCRIPTION = \"Studio " + n + "\"\nLOGIN_NAME = \"login" + n + "\"\nLOGIN_PASSWORD = \"pw" + n +
+         "\"\n";
+}
+
+const std::string kSystem = Client(kDesk, "DSK_DESKTOP_PANEL", "Desk") +
+                            Client(kTrunk, "SIP_REGISTERED_TRUNK", "Trunk") +
+                            Client(kCamera, "RTSP_VIDEO_SOURCE", "Camera");
+
+class ClientRecordWindows : public ::testing::Test {
+ protected:
+  ~ClientRecordWindows() override { CLink::ShutdownLinks(); }
+  void SetUp() override {
+    ASSERT_EQ(m_console.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << m_crossbar.process.LogTail();
+  }
+  // Runs the toolkit and the session until done().
+  bool Pump(const std::function<bool()>& done) {
+    return test::PumpUntil([&] {
+      m_console.session.ProcessMessages();
+      return done();
+    });
+  }
+  template <typename Dialog>
+  bool ShowLoaded(Dialog& dialog) {
+    dialog.Show();
+    const bool loaded = Pump([&] { return dialog.Logic().IsLoaded(); });
+    test::PumpFor(300);
+    return loaded;
+  }
+  std::string Text(wxWindow* control) { return control->GetLabel().utf8_string(); }
+
+  test::CTempFolder m_folder;
+  test::CCrossbar m_crossbar{m_folder, "crossbar", kSystem};
+  test::CConsole m_console{"Gui", m_crossbar.port};
+};
+
+TEST_F(ClientRecordWindows, OptionsInTheirThreeLayouts) {
+  struct Case {
+    int client;
+    const char* photo;
+    const char* selected;
+  };
+  const Case cases[] = {{kDesk, "overseer-client-options-panel.png", "DSK: Windows Desktop / Desk / Studio 0"},
+                        {kTrunk, "overseer-client-options-sip.png", "SIP: Registered Trunk / Trunk / Studio 1"},
+                        {kCamera, "overseer-client-options-rtsp.png", "RTSP: Video Source / Camera / Studio 2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.photo);
+    auto* dialog = new CClientConfigurationOptionsDlg(nullptr, m_console.store, m_console.session, c.client);
+    ASSERT_TRUE(ShowLoaded(*dialog));
+    EXPECT_NE(dialog->GetTitle().utf8_string().find("Client Configuration Options"), std::string::npos);
+    EXPECT_EQ(Text(dialog->Control(1016)), c.selected);
+    test::PhotographWindow(*dialog, c.photo);
+    if (c.client == kDesk) {
+      // A click moves its marker; OK sends the record.
+      auto& hide = *static_cast<wxCheckBox*>(dialog->Control(1038));
+      const bool wasDefault = dialog->Control(1017)->IsShown();
+      test::Click(hide, !hide.GetValue());
+      EXPECT_NE(dialog->Control(1017)->IsShown(), wasDefault);
+      test::Press(*dialog->FindWindow(wxID_OK));
+      EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
+      std::size_t size = 0;
+      EXPECT_EQ(m_console.store.GetClientOptionsRecord(kDesk, size)->panel.hideDisabledSelectors, hide.GetValue());
+    } else if (c.client == kTrunk) {
+      EXPECT_TRUE(Pump([&] { return static_cast<wxComboBox*>(dialog->Control(1233))->IsEnabled(); }));
+      test::Press(*dialog->FindWindow(wxID_CANCEL));
+      EXPECT_EQ(dialog->GetReturnCode(), wxID_CANCEL);
+    } else {
+      EXPECT_EQ(static_cast<wxTextCtrl*>(dialog->Control(1132))->GetValue(), "8080");
+      test::Press(*dialog->FindWindow(wxID_CANCEL));
+    }
+    EXPECT_FALSE(dialog->IsShown());
+    dialog->Destroy();
+  }
+}
+
+TEST_F(ClientRecordWindows, AudioSettingsInDebugMode) {
+  auto* dialog = new CClientConfigurationAudioSettingsDlg(nullptr, m_console.store, m_console.session, kDesk, true);
+  ASSERT_TRUE(ShowLoaded(*dialog));
+  EXPECT_TRUE(dialog->Control(1083)->IsShown());
+  test::Slide(*static_cast<wxSlider*>(dialog->Control(1059)), 6);
+  EXPECT_EQ(Text(dialog->Control(1061)), "+18 dB");
+  auto& codec = *static_cast<wxChoice*>(dialog->Control(1058));
+  test::Select(codec, codec.FindString("PCM (Pulse Code Modulation) @ 5ms"));
+  EXPECT_EQ(Text(dialog->Control(1070)), "Automatic");
+  EXPECT_EQ(Text(dialog->Control(1084)), "5 ms");
+  test::PumpFor(200);
+  test::PhotographWindow(*dialog, "overseer-client-audio-settings.png");
+  test::Press(*dialog->FindWindow(wxID_OK));
+  EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
+  std::size_t size = 0;
+  EXPECT_EQ(m_console.store.GetAudioSettingsRecord(kDesk, size)->codec, 9);
+  EXPECT_TRUE(Pump([&] { return !m_console.session.HasUnsentMessages(); }));
+  dialog->Destroy();
+}
+
+TEST_F(ClientRecordWindows, AModalDialogEndsAsCancelWhenTheLinkIsLost) {
+  m_crossbar.process.Stop();
+  CClientConfigurationAudioSettingsDlg dialog(nullptr, m_console.store, m_console.session, kDesk, false);
+  EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+}
+
+}  // namespace
+}  // namespace orun
+
+int main(int argc, char** argv) { return orun::test::RunWxGuiTests(argc, argv); }
