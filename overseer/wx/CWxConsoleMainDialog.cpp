@@ -9,8 +9,11 @@
 #include "client/WindowPlacement.h"
 #include "client/wx/CAboutDlg.h"
 #include "common/base/CSoftwareVersion.h"
+#include "overseer/CConsoleConfigurationLink.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/ConsoleStatusPanel.h"
+#include "overseer/wx/CWxClientConfigurationDlg.h"
+#include "overseer/wx/CWxClientDialogOpener.h"
 
 namespace orun {
 namespace {
@@ -28,10 +31,12 @@ constexpr int kUpTime = 1000, kProcessor = 1008, kFailover = 1009, kConnections 
 
 }  // namespace
 
-CWxConsoleMainDialog::CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store,
+CWxConsoleMainDialog::CWxConsoleMainDialog(CConsoleSession& session, CConsoleStore& store,
                                            CConsoleSettings& settings, bool withTrunking, bool debugMode)
     : wxDialog(nullptr, wxID_ANY,
                wxString::FromUTF8(WindowTitle(kProductShortName, "Overseer", CConsoleSettings::GetProfileName()))),
+      m_session(session),
+      m_store(store),
       m_settings(settings),
       m_logic(*this, session, store),
       m_connectionTimer(this, CConsoleMainLogic::kConnectionTimer),
@@ -171,6 +176,15 @@ void CWxConsoleMainDialog::ShowStatus(const ConsoleStatusPanel& panel) {
 
 bool CWxConsoleMainDialog::Confirm(std::string_view text, std::string_view caption) {
   return wxMessageBox(Wx(text), Wx(caption), wxYES_NO | wxICON_QUESTION, this) == wxYES;
+}
+
+bool CWxConsoleMainDialog::HasWindow(int id) const { return id == CConsoleMainLogic::kClientConfiguration; }
+
+void CWxConsoleMainDialog::OpenWindow(int id) {
+  if (id != CConsoleMainLogic::kClientConfiguration) return;
+  CConsoleConfigurationLink link(m_session);
+  CWxClientDialogOpener dialogs(this);
+  CWxClientConfigurationDlg(this, link, m_store, m_settings, dialogs).Run();
 }
 
 void CWxConsoleMainDialog::EndDialog(bool logout) { EndModal(logout ? wxID_OK : wxID_CANCEL); }

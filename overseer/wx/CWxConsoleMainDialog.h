@@ -17,11 +17,12 @@ class wxStaticText;
 
 namespace orun {
 
+class CConsoleSession;
 class CConsoleSettings;
 
 class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
  public:
-  CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store, CConsoleSettings& settings,
+  CWxConsoleMainDialog(CConsoleSession& session, CConsoleStore& store, CConsoleSettings& settings,
                        bool withTrunking, bool debugMode);
   ~CWxConsoleMainDialog() override;
 
@@ -34,13 +35,15 @@ class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
   void SetButtonText(int id, std::string_view text) override;
   void ShowStatus(const ConsoleStatusPanel& panel) override;
   bool Confirm(std::string_view text, std::string_view caption) override;
-  bool HasWindow(int) const override { return false; }
-  void OpenWindow(int) override {}
+  bool HasWindow(int id) const override;
+  void OpenWindow(int id) override;
   void EndDialog(bool logout) override;
 
   wxButton* AddButton(wxSizer& sizer, int id, const char* text);
   wxStaticText* AddField(wxSizer& sizer, int id, const char* label);
 
+  CConsoleSession& m_session;
+  CConsoleStore& m_store;
   CConsoleSettings& m_settings;
   CConsoleMainLogic m_logic;
   std::map<int, wxButton*> m_buttons;
