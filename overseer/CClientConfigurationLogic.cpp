@@ -199,12 +199,13 @@ void CClientConfigurationLogic::Delete() {
   const int row = RowOf(m_current);
   if (row < 0 || !m_view.Confirm(kDeleteQuestion, kDeleteCaption)) return;
   if (label >= 0) {
-    // Clients linked to it lose that template; each changed client is sent once.
+    // Clients linked to it lose that template; each changed client is sent
+    // once. A link source that never named itself is a template all the same.
     for (int client : m_rows) {
       if (client == m_current) continue;
       bool changed = false;
       for (TemplateKind kind : kKinds) {
-        if (TemplateOf(m_current, kind) != label || TemplateOf(client, kind) != label) continue;
+        if (TemplateOf(client, kind) != label) continue;
         SetTemplate(client, kind, -1);
         changed = true;
       }
