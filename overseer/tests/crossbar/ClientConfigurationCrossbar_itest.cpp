@@ -4,6 +4,7 @@
 // template reach the other console and the saved configuration file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "overseer/tests/crossbar/HeadlessConsole.h"
 #include "platform/File.h"
 #include "platform/Text.h"
+#include "tests/support/DaemonProcess.h"
 
 namespace orun {
 namespace {
@@ -87,6 +89,18 @@ class ClientConfigurationAgainstCrossbar : public ::testing::Test {
 TEST_F(ClientConfigurationAgainstCrossbar, ChangesFromTheListReachTheServerAnotherConsoleAndTheFile) {
   ASSERT_EQ(m_admin.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << m_crossbar.process.LogTail();
   ASSERT_EQ(m_watcher.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn);
+  // orun-admin logged in beside them, until the credentials of the three clients changed came.
+  const char* adminProgram = std::getenv("ORUN_ADMIN");
+  ASSERT_NE(adminProgram, nullptr);
+  const std::string adminLog = m_folder / "admin.txt";
+  test::CDaemonProcess admin;
+  admin.Start({adminProgram, "--port", std::to_string(m_crossbar.port), "--name", "admin", "--password", "masterpw",
+               "--wait-for", "2009:3", "--timeout-ms", "30000"},
+              {}, adminLog);
+  ASSERT_TRUE(test::WaitFor([&] {
+    const auto text = ReadWholeFile(adminLog);
+    return text && text->find("configuration: ") != std::string::npos;
+  }, test::kWaitMs)) << admin.LogTail();
   CConsoleConfigurationLink link(m_admin.session);
   test::CFakeListView view;
   test::CFakeDialogOpener dialogs;
@@ -161,6 +175,20 @@ TEST_F(ClientConfigurationAgainstCrossbar, ChangesFromTheListReachTheServerAnoth
     const std::vector<std::uint8_t> source = Ask(ask, reply, 1);
     ASSERT_FALSE(source.empty());
     EXPECT_EQ(Ask(ask, reply, copy), source) << static_cast<int>(ask);
+  }
+
+  // orun-admin saw the credentials, then the label record, of each new client.
+  ASSERT_TRUE(test::WaitFor([&] { return !admin.IsAlive(); }, test::kWaitMs)) << admin.LogTail();
+  const std::string adminText = ReadWholeFile(adminLog).value_or("");
+  for (const auto& [client, login] : {std::pair{added, "new_one"}, {copy, "wire2"}}) {
+    const std::string label = std::to_string(m_admin.store.GetLabelId(kKindClient, client));
+    EXPECT_NE(adminText.find("received 2009 CONFIGURATION_DATA_CLIENT_CREDENTIALS param " + std::to_string(client) +
+                             " bytes 86 name \"" + login + "\""),
+              std::string::npos)
+        << adminText;
+    EXPECT_NE(adminText.find("received 2010 CONFIGURATION_DATA_LABEL_LIST_UPDATE param " + label + " bytes 300"),
+              std::string::npos)
+        << adminText;
   }
 
   // Link the audio settings of every bulk client and the added one to the first client's.
