@@ -246,6 +246,40 @@ TEST(ClientConfigurationEditLogic, EditKeepsWhatTheDialogDoesNotShowAndOffersNoH
   EXPECT_EQ(privileges, kMasterPrivileges);
 }
 
+TEST(ClientConfigurationEditLogic, RtsFunctionOfASipClientWithAFourWireUnderTheTelephoneInterface) {
+  struct Case {
+    bool telephoneInterface, fourWire;
+    bool shown, enabled;
+  };
+  for (const Case& c : {Case{true, true, true, true}, Case{true, false, true, false}, Case{false, true, false, false}}) {
+    SCOPED_TRACE(c.telephoneInterface * 2 + c.fourWire);
+    EditRig rig(1);
+    const std::int16_t wire = AddClient(*rig.store, 0, 50, "Wire", "wire");
+    const std::int16_t sip = AddClient(*rig.store, 1, 100, "Phone", "phone");
+    if (c.fourWire) (void)rig.store->SetLabelLink(sip, LabelLink::AssociatedFourwire, wire);
+    (void)rig.store->SetRtsAlphaFunctionType(sip, 3);
+    (void)rig.store->SetRtsAlphaFunctionIndex(sip, 6);
+    rig.link.telephoneInterface = c.telephoneInterface;
+    rig.Open();
+    EXPECT_EQ(rig.view.Shown(E::kFunctionType), c.shown);
+    EXPECT_EQ(rig.view.Enabled(E::kFunctionType), c.enabled);
+    if (!c.enabled) continue;
+    EXPECT_EQ(rig.view.labels[E::kExternalLongLabel], "External Alpha");
+    EXPECT_FALSE(rig.view.Enabled(E::kExternalLong));
+    EXPECT_EQ(rig.view.choices[E::kFunctionType].size(), 9u);
+    EXPECT_EQ(rig.view.SelectedChoice(E::kFunctionType), 4);  // "(None)", then types 0-7
+    EXPECT_EQ(rig.view.GetText(E::kFunctionNumber), "7");
+    rig.view.SelectChoice(E::kFunctionType, 2);
+    rig.view.SetText(E::kFunctionNumber, "12");
+    rig.logic->OnOk();
+    std::uint16_t index = 0;
+    std::uint8_t type = 0;
+    ASSERT_TRUE(rig.store->GetRtsAlphaFunction(sip, index, type));
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(index, 11);
+  }
+}
+
 TEST(ClientConfigurationEditLogic, BelowFullPrivilegesAMasterClientKeepsItsCredentials) {
   EditRig rig(0);
   rig.link.full = false;
