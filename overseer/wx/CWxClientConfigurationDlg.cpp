@@ -73,6 +73,11 @@ CWxClientConfigurationDlg::CWxClientConfigurationDlg(wxWindow* parent, IClientCo
       m_timer(this, C::kConnectionTimer) {
   Build();
   Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { m_logic.OnTimer(event.GetId()); });
+  // No Cancel button: Escape closes the window as the close box does.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE) EndDialog();
+    else event.Skip();
+  });
   m_logic.Open();
   Layout();
   Fit();

@@ -107,6 +107,8 @@ void CWxClientConfigurationEditDlg::Build() {
 
 int CWxClientConfigurationEditDlg::Run() {
   CentreOnParent();
+  // The fields in their order from the first one, not from the buttons.
+  CallAfter([this] { Control(E::kClientType)->SetFocus(); });
   m_timer.Start(E::kConnectionTimerMs);
   const int result = ShowModal();
   m_timer.Stop();
