@@ -218,7 +218,6 @@ void CClientConfigurationLogic::Delete() {
   m_view.SetRowCount(RowCount());
   m_current = ClientOfRow(row);
   m_view.SelectRows(m_current >= 0 ? std::vector<int>{row} : std::vector<int>{});
-  if (m_current >= 0) m_linkSource = LabelOf(m_current);
   SetButtons();
 }
 
