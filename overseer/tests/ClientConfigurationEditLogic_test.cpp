@@ -215,6 +215,7 @@ TEST(ClientConfigurationEditLogic, AddStoresCleanedNamesAndSendsCredentialsThenT
   ASSERT_EQ(record.payload.size(), 300u);
   EXPECT_EQ(record.payload[5], 10);    // the first type
   EXPECT_EQ(record.payload[281], 2);   // standard privileges
+  for (int at = 282; at < 288; ++at) EXPECT_EQ(record.payload[at], 0xFF) << at;  // no templates
   EXPECT_EQ(record.payload[292], 255); // no RTS function
   EXPECT_EQ(record.payload[290] | record.payload[291] << 8, 0xFFFF);
 }
