@@ -57,7 +57,7 @@ int COverseerApp::OnRun() {
     }
     if (!loggedIn) break;
     CWxConsoleMainDialog main(*m_session, *m_store, *m_settings,
-                              MakeConsoleWindowOpeners(*m_session, *m_store, *m_settings), m_session->HasTrunking(),
+                              MakeConsoleWindowOpeners(*m_session, *m_store, *m_settings, m_commandLine.debug), m_session->HasTrunking(),
                               m_commandLine.debug);
     if (!main.Run()) break;
   }

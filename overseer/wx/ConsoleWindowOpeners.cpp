@@ -1,9 +1,12 @@
 #include "overseer/wx/ConsoleWindowOpeners.h"
 
+#include "overseer/CConsoleConfigurationLink.h"
 #include "overseer/CConsoleDialogSession.h"
 #include "overseer/CConsoleMainLogic.h"
 #include "overseer/wx/CGroupConfigurationDlg.h"
 #include "overseer/wx/CRemoteConfigurationDlg.h"
+#include "overseer/wx/CWxClientConfigurationDlg.h"
+#include "overseer/wx/CWxClientDialogOpener.h"
 
 namespace orun {
 namespace {
@@ -21,9 +24,14 @@ std::function<void(wxWindow*)> Modal(CConsoleSession& session, CConsoleStore& st
 }  // namespace
 
 ConsoleWindowOpeners MakeConsoleWindowOpeners(CConsoleSession& session, CConsoleStore& store,
-                                              CConsoleSettings& settings) {
+                                              CConsoleSettings& settings, bool debugMode) {
   using L = CConsoleMainLogic;
   ConsoleWindowOpeners openers;
+  openers[L::kClientConfiguration] = [&session, &store, &settings, debugMode](wxWindow* parent) {
+    CConsoleConfigurationLink link(session);
+    CWxClientDialogOpener dialogs(parent, session, store, settings, debugMode);
+    CWxClientConfigurationDlg(parent, link, store, settings, dialogs).Run();
+  };
   openers[L::kGroupConfiguration] = Modal<CGroupConfigurationDlg>(session, store, settings);
   openers[L::kRemoteConfiguration] = Modal<CRemoteConfigurationDlg>(session, store, settings);
   return openers;

@@ -17,8 +17,8 @@ class CConsoleStore;
 
 using ConsoleWindowOpeners = std::map<int, std::function<void(wxWindow* parent)>>;
 
-// The session, store and settings outlive the openers.
+// The session, store and settings outlive the openers; debugMode: "/Debug".
 ConsoleWindowOpeners MakeConsoleWindowOpeners(CConsoleSession& session, CConsoleStore& store,
-                                              CConsoleSettings& settings);
+                                              CConsoleSettings& settings, bool debugMode);
 
 }  // namespace orun

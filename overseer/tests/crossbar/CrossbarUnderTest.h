@@ -47,6 +47,8 @@ struct CCrossbar {
                   m_data + ".log");
   }
 
+  const std::string& DataFolder() const { return m_data; }
+
   const std::uint16_t port;
   CDaemonProcess process;
 
