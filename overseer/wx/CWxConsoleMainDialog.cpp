@@ -11,6 +11,8 @@
 #include "common/base/CSoftwareVersion.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/ConsoleStatusPanel.h"
+#include "overseer/wx/CSystemSettingsDlg.h"
+#include "overseer/wx/CUserInterfaceSettingsDlg.h"
 
 namespace orun {
 namespace {
@@ -28,11 +30,15 @@ constexpr int kUpTime = 1000, kProcessor = 1008, kFailover = 1009, kConnections 
 
 }  // namespace
 
-CWxConsoleMainDialog::CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store,
+CWxConsoleMainDialog::CWxConsoleMainDialog(CConsoleSession& session, CConsoleStore& store,
                                            CConsoleSettings& settings, bool withTrunking, bool debugMode)
     : wxDialog(nullptr, wxID_ANY,
                wxString::FromUTF8(WindowTitle(kProductShortName, "Overseer", CConsoleSettings::GetProfileName()))),
+      m_session(session),
+      m_store(store),
       m_settings(settings),
+      m_requests(session),
+      m_debugMode(debugMode),
       m_logic(*this, session, store),
       m_connectionTimer(this, CConsoleMainLogic::kConnectionTimer),
       m_statusTimer(this, CConsoleMainLogic::kStatusTimer) {
@@ -171,6 +177,20 @@ void CWxConsoleMainDialog::ShowStatus(const ConsoleStatusPanel& panel) {
 
 bool CWxConsoleMainDialog::Confirm(std::string_view text, std::string_view caption) {
   return wxMessageBox(Wx(text), Wx(caption), wxYES_NO | wxICON_QUESTION, this) == wxYES;
+}
+
+bool CWxConsoleMainDialog::HasWindow(int buttonId) const {
+  return buttonId == CConsoleMainLogic::kSystemSettings || buttonId == CConsoleMainLogic::kUserInterfaceSettings;
+}
+
+void CWxConsoleMainDialog::OpenWindow(int buttonId) {
+  if (buttonId == CConsoleMainLogic::kSystemSettings) {
+    CSystemSettingsDlg dialog(this, m_store, m_requests, m_settings, m_session.GetTrunkingKind(), m_debugMode);
+    (void)dialog.Run();
+  } else if (buttonId == CConsoleMainLogic::kUserInterfaceSettings) {
+    CUserInterfaceSettingsDlg dialog(this, m_store, m_requests);
+    (void)dialog.Run();
+  }
 }
 
 void CWxConsoleMainDialog::EndDialog(bool logout) { EndModal(logout ? wxID_OK : wxID_CANCEL); }

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "overseer/CConsoleMainLogic.h"
+#include "overseer/CConsoleRequests.h"
 
 class wxButton;
 class wxStaticText;
@@ -21,7 +22,7 @@ class CConsoleSettings;
 
 class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
  public:
-  CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store, CConsoleSettings& settings,
+  CWxConsoleMainDialog(CConsoleSession& session, CConsoleStore& store, CConsoleSettings& settings,
                        bool withTrunking, bool debugMode);
   ~CWxConsoleMainDialog() override;
 
@@ -34,14 +35,18 @@ class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
   void SetButtonText(int id, std::string_view text) override;
   void ShowStatus(const ConsoleStatusPanel& panel) override;
   bool Confirm(std::string_view text, std::string_view caption) override;
-  bool HasWindow(int) const override { return false; }
-  void OpenWindow(int) override {}
+  bool HasWindow(int buttonId) const override;
+  void OpenWindow(int buttonId) override;
   void EndDialog(bool logout) override;
 
   wxButton* AddButton(wxSizer& sizer, int id, const char* text);
   wxStaticText* AddField(wxSizer& sizer, int id, const char* label);
 
+  CConsoleSession& m_session;
+  CConsoleStore& m_store;
   CConsoleSettings& m_settings;
+  CConsoleRequests m_requests;
+  const bool m_debugMode;
   CConsoleMainLogic m_logic;
   std::map<int, wxButton*> m_buttons;
   std::map<int, wxStaticText*> m_fields;
