@@ -27,6 +27,7 @@
 #include "overseer/CConsoleStore.h"
 #include "overseer/ConsoleIdentity.h"
 #include "overseer/tests/ConsoleWindowFakes.h"
+#include "overseer/tests/crossbar/ConsoleUnderTest.h"
 #include "overseer/tests/crossbar/CrossbarUnderTest.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -36,6 +37,8 @@
 
 namespace orun {
 namespace {
+
+using test::CConsole;
 
 constexpr int kWaitMs = 30000;
 
@@ -57,47 +60,6 @@ const std::string kSystem =
     Client(10007, 6, "Wire", "wire", "wirepw", {}, "PTX_FOUR_WIRE_INTERFACE") +
     "[pl1]\nLABEL_ID = 10010\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 0\nSELECTOR_NAME = \"Line One\"\n"
     "[pl2]\nLABEL_ID = 10011\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 1\nSELECTOR_NAME = \"Line Two\"\n";
-
-// One headless console: its own profile, store and session, moved on as the
-// program's wake-ups would.
-struct CConsole {
-  CConsole(const std::string& profile, std::uint16_t port, const std::string& secondary = {},
-           std::uint16_t secondaryPort = 0)
-      : settings(profile) {
-    (void)settings.SetServerIPAddress("127.0.0.1");
-    (void)settings.SetDataIpPort(port);
-    (void)settings.SetClientIPAddress("127.0.0.1");
-    (void)settings.SetSecondaryServerIpAddress(secondary);
-    (void)settings.SetSecondaryServerIpPort(secondaryPort);
-  }
-  template <class Done>
-  bool Pump(Done done, int waitMs = kWaitMs) {
-    return test::WaitFor([&] {
-      (void)session.WaitForWake(50);
-      session.ProcessMessages();
-      return done();
-    }, waitMs);
-  }
-  // Logs in, trying again while Crossbar is still starting; the final progress.
-  ConsoleLoginProgress LogIn(const std::string& name, const std::string& password) {
-    ConsoleLoginProgress progress = ConsoleLoginProgress::None;
-    (void)test::WaitFor([&] {
-      progress = session.Login(name, password);
-      (void)Pump([&] {
-        progress = session.GetLoginProgress();
-        return progress != ConsoleLoginProgress::WaitingForUpdateCheck &&
-               progress != ConsoleLoginProgress::WaitingForLoginResult;
-      });
-      return progress == ConsoleLoginProgress::LoggedIn || session.GetErrorText() != "Unable to connect to Crossbar!";
-    }, kWaitMs);
-    return progress;
-  }
-  std::string Name(int label) const { return store.GetLabelText(label, 0, false); }
-
-  CConsoleSettings settings;
-  CConsoleStore store;
-  CConsoleSession session{store, settings, ConsoleProgramIdentity({"overseer"})};
-};
 
 class ConsoleSessionAgainstCrossbar : public ::testing::Test {
  protected:
