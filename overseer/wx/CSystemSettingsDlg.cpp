@@ -79,7 +79,7 @@ void CSystemSettingsDlg::Row(wxSizer& group, const char* label, int id, int seco
            wxALIGN_CENTER_VERTICAL);
   for (int each : {id, secondId}) {
     if (each == 0) continue;
-    auto* edit = new wxTextCtrl(this, each, wxEmptyString, wxDefaultPosition, wxSize(secondId ? 70 : 140, -1),
+    auto* edit = new wxTextCtrl(this, each, wxEmptyString, wxDefaultPosition, wxSize(secondId ? 110 : 140, -1),
                                 each == L::kLoginPassword ? wxTE_PASSWORD : 0);
     edit->SetMaxLength(MaxChars(each));
     m_edits[each] = edit;
@@ -270,6 +270,7 @@ void CSystemSettingsDlg::OnOk() {
 
 bool CSystemSettingsDlg::Run() {
   CentreOnParent();
+  m_edits[L::kLoginName]->SetFocus();  // the first field, as the Tab order goes
   m_timer.Start(L::kTimerMs);
   const bool ok = ShowModal() == wxID_OK;
   m_timer.Stop();
