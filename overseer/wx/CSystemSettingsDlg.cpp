@@ -270,7 +270,9 @@ void CSystemSettingsDlg::OnOk() {
 
 bool CSystemSettingsDlg::Run() {
   CentreOnParent();
-  m_edits[L::kLoginName]->SetFocus();  // the first field, as the Tab order goes
+  // The first field, as the Tab order goes, once the window is up (the
+  // toolkit would otherwise pick a control of its own as it maps it).
+  CallAfter([this] { m_edits[L::kLoginName]->SetFocus(); });
   m_timer.Start(L::kTimerMs);
   const bool ok = ShowModal() == wxID_OK;
   m_timer.Stop();

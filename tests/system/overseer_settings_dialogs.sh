@@ -68,11 +68,13 @@ photograph() {
   "$screen_shot" "$output/$2" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot $2"
 }
 
-# Logs overseer in, photographs the system settings window as $1 and leaves it with Escape.
+# Logs overseer in (pressing LOGIN unless $3 says the profile logs in
+# automatically), photographs the system settings window as $1 and leaves
+# it with Escape.
 layout_shot() {
   "$overseer" /ip_address 127.0.0.1 /ip_port "$port" /login_name admin /login_password masterpw 2>"$data/stderr.txt" &
   desk_pid=$!
-  press_login "Orun Overseer Login"
+  [ -n "${3:-}" ] || press_login "Orun Overseer Login"
   await_crossbar "[admin]: Administrator login" "$2" || fail "no login for $1"
   open_from_main
   photograph "^Orun System Settings\$" "$1"
@@ -93,16 +95,25 @@ layout_shot overseer-system-settings-delec.png 1
 kill -TERM "$desk_pid"; wait "$desk_pid" || true; desk_pid=""
 stop_crossbar
 
-# No trunking: the user interface settings window, then the data port round trip.
+# No trunking, with automatic login (which logs in again after the restart
+# below): the user interface settings window, then the data port round trip.
+registry="$(grep -rlF '"ServerIPAddress"="127.0.0.1"' "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR" | head -1)"
+[ -n "$registry" ] || fail "no registry file holds the server's address"
+sed -i 's/^"ServerIPAddress"="127.0.0.1"$/&\n"AutomaticLogin"=dword:00000001/' "$registry"
 write_config ""
 : >"$out"
 start_crossbar
-layout_shot overseer-system-settings.png 1
+layout_shot overseer-system-settings.png 1 automatic
 open_from_main Tab
 photograph "^Orun User Interface Settings\$" overseer-user-interface-settings.png
 xdotool key Escape
 gone "^Orun User Interface Settings\$" || fail "the user interface settings window stayed"
 
+# Administrator logins in crossbar's activity log files (UTF-16: read through iconv).
+activity_logins() {
+  cat "$data/crossbar/Activity Logs/"* 2>/dev/null | iconv -f UTF-16 -t UTF-8 | grep -cF "[admin]: Administrator login" || true
+}
+logins_before="$(activity_logins)"
 new_port="$(free_port)"
 open_from_main shift+Tab
 settings="$(window "^Orun System Settings\$")" || fail "no system settings window"
@@ -119,6 +130,8 @@ gone "^Orun System Settings\$" || fail "the system settings window stayed after 
 for _ in $(seq 1 100); do port_in_use "$new_port" && break; sleep 0.1; done
 port_in_use "$new_port" || fail "crossbar does not listen on the new port $new_port"
 await_crossbar "[admin]: Administrator login" 2 || fail "the console did not log in again by itself"
+for _ in $(seq 1 100); do [ "$(activity_logins)" -gt "$logins_before" ] && break; sleep 0.1; done
+[ "$(activity_logins)" -gt "$logins_before" ] || fail "the activity log shows no login after the restart"
 printf -v dword '%08x' "$new_port"
 await_stored "\"DataIpPort\"=dword:$dword" || fail "the profile does not hold DataIpPort $new_port"
 main="$(window "^Orun Overseer\$")" || fail "no main window after the restart"
