@@ -4,8 +4,11 @@
 // that store and send nothing, and the timer closing it after a logout.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "overseer/CConsoleSession.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/CSystemSettingsDlgLogic.h"
+#include "overseer/ConsoleNumberText.h"
 #include "overseer/tests/ConsoleStoreSupport.h"
 #include "overseer/tests/SettingsDlgFakes.h"
 #include "platform/Ipv4Text.h"
@@ -270,6 +274,28 @@ TEST_F(SystemSettingsDlg, TimerClosesOnceLoggedOut) {
   session.loggedIn = false;
   EXPECT_FALSE(logic.OnTimer(1));
   EXPECT_TRUE(logic.OnTimer(L::kTimer));
+}
+
+TEST(ConsoleNumberText, WholeSixteenBitNumbersOnly) {
+  const std::pair<const char*, std::optional<std::uint16_t>> cases[] = {
+      {"0", 0},         {"65535", 65535},     {"0x3e8", 1000},      {"010", 8},           {"08080", std::nullopt},
+      {"70000", std::nullopt}, {"65536", std::nullopt}, {"-1", std::nullopt}, {"+1", std::nullopt},
+      {" 80", std::nullopt}, {"80 ", std::nullopt}, {"", std::nullopt},  {"0x", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(ParseCNumber16(text), value) << text;
+  EXPECT_EQ(ParseDecimal16("010"), 10);
+  EXPECT_EQ(ParseDecimal16("0x1"), std::nullopt);
+  std::mt19937 random(86);
+  const std::string alphabet = "0123456789xX+- abcdef";
+  for (int i = 0; i < 5000; ++i) {
+    std::string text(random() % 12, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    const auto value = ParseCNumber16(text);
+    if (value) {
+      EXPECT_EQ(std::strtoul(text.c_str(), nullptr, 0), *value) << text;
+    }
+  }
 }
 
 }  // namespace

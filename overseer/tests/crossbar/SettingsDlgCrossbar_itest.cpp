@@ -5,7 +5,9 @@
 // listed at the next opening, and orun-admin receives the 2018 naming it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "common/link/CLink.h"
