@@ -3,8 +3,12 @@
 #include "overseer/CConsoleConfigurationLink.h"
 #include "overseer/CConsoleDialogSession.h"
 #include "overseer/CConsoleMainLogic.h"
+#include "overseer/CConsoleRequests.h"
+#include "overseer/CConsoleSession.h"
 #include "overseer/wx/CGroupConfigurationDlg.h"
 #include "overseer/wx/CRemoteConfigurationDlg.h"
+#include "overseer/wx/CSystemSettingsDlg.h"
+#include "overseer/wx/CUserInterfaceSettingsDlg.h"
 #include "overseer/wx/CWxClientConfigurationDlg.h"
 #include "overseer/wx/CWxClientDialogOpener.h"
 
@@ -34,6 +38,16 @@ ConsoleWindowOpeners MakeConsoleWindowOpeners(CConsoleSession& session, CConsole
   };
   openers[L::kGroupConfiguration] = Modal<CGroupConfigurationDlg>(session, store, settings);
   openers[L::kRemoteConfiguration] = Modal<CRemoteConfigurationDlg>(session, store, settings);
+  openers[L::kSystemSettings] = [&session, &store, &settings, debugMode](wxWindow* parent) {
+    CConsoleRequests requests(session);
+    CSystemSettingsDlg dialog(parent, store, requests, settings, session.GetTrunkingKind(), debugMode);
+    (void)dialog.Run();
+  };
+  openers[L::kUserInterfaceSettings] = [&session, &store](wxWindow* parent) {
+    CConsoleRequests requests(session);
+    CUserInterfaceSettingsDlg dialog(parent, store, requests);
+    (void)dialog.Run();
+  };
   return openers;
 }
 

@@ -7,6 +7,7 @@
 #include "common/records/ClientRecords.h"
 #include "common/records/LabelRecord.h"
 #include "common/records/RecordFields.h"
+#include "common/records/SystemRecords.h"
 #include "common/net/AdministrationMessages.h"
 #include "common/net/ClientServerMessages.h"
 
@@ -73,6 +74,19 @@ std::string Contents(std::uint16_t id, std::uint16_t parameter, const std::uint8
       for (std::size_t bit = 0; bit < bytes * 8; ++bit)
         if (payload[bit / 8] & (1u << (bit % 8))) members += " " + std::to_string(bit);
       return members;
+    }
+    case MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS: {
+      if (bytes < sizeof(tagSystemOptions)) return "";
+      const auto options = Read<tagSystemOptions>(payload);
+      std::snprintf(text, sizeof text, "data port %u failover delay %u", static_cast<unsigned>(options.primaryServerDataPort),
+                    static_cast<unsigned>(options.failoverActivationDelay));
+      return text;
+    }
+    case MessageId::CONFIGURATION_DATA_USER_INTERFACE_SETTINGS: {
+      const auto settings = Read<tagUserInterfaceSettings>(payload);
+      std::string files = "files";
+      for (const tagUserInterfaceFile& file : settings.files) files += " " + Quoted(file.fileName);
+      return files;
     }
     default: return "";
   }

@@ -1,0 +1,106 @@
+// The settings windows' logic over the real console session against a real
+// Crossbar, with orun-admin logged in beside it: a failover delay changed in
+// the system settings reaches orun-admin as 2005; a PNG chosen in the user
+// interface settings lands byte for byte in Crossbar's graphics folder, is
+// listed at the next opening, and orun-admin receives the 2018 naming it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "common/link/CLink.h"
+#include "overseer/CConsoleRequests.h"
+#include "overseer/CSystemSettingsDlgLogic.h"
+#include "overseer/CUserInterfaceSettingsDlgLogic.h"
+#include "overseer/tests/SettingsDlgFakes.h"
+#include "overseer/tests/crossbar/ConsoleUnderTest.h"
+#include "overseer/tests/crossbar/CrossbarUnderTest.h"
+#include "platform/File.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
+
+namespace orun {
+namespace {
+
+using test::CConsole;
+
+// orun-admin logged in as the master, printing what arrives until the given message.
+struct CAdminWatcher {
+  CAdminWatcher(const test::CTempFolder& folder, std::uint16_t port, int waitFor) : log(folder / "admin.log") {
+    const char* program = std::getenv("ORUN_ADMIN");
+    if (program == nullptr) throw std::runtime_error("ORUN_ADMIN names no orun-admin program");
+    process.Start({program, "--port", std::to_string(port), "--name", "admin", "--password", "masterpw",
+                   "--wait-for", std::to_string(waitFor), "--timeout-ms", "30000"},
+                  {}, log);
+  }
+  std::string Output() const { return ReadWholeFile(log).value_or(""); }
+  bool Shows(const std::string& text) {
+    return test::WaitFor([&] { return Output().find(text) != std::string::npos; }, test::kConsoleWaitMs);
+  }
+  const std::string log;
+  test::CDaemonProcess process;
+};
+
+class SettingsDlgAgainstCrossbar : public ::testing::Test {
+ protected:
+  SettingsDlgAgainstCrossbar() {
+    EXPECT_EQ(console.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << crossbar.process.LogTail();
+  }
+  ~SettingsDlgAgainstCrossbar() override { CLink::ShutdownLinks(); }
+
+  test::CTempFolder folder;
+  test::CCrossbar crossbar{folder, "crossbar", ""};
+  CConsole console{"S", crossbar.port};
+  CConsoleRequests requests{console.session};
+  test::CFakeSettingsView view;
+};
+
+TEST_F(SettingsDlgAgainstCrossbar, FailoverDelayReachesAnotherConsole) {
+  CAdminWatcher admin(folder, crossbar.port, 2005);
+  ASSERT_TRUE(admin.Shows("configuration:")) << admin.Output();
+  CSystemSettingsDlgLogic logic(console.store, requests, console.settings, console.session.GetTrunkingKind(), false);
+  logic.Open();
+  logic.Form().texts[CSystemSettingsDlgLogic::kFailoverDelay] = "42";
+  ASSERT_TRUE(logic.OnOk(view));
+  EXPECT_TRUE(view.questions.empty());
+  EXPECT_TRUE(admin.Shows("received 2005 CONFIGURATION_DATA_SYSTEM_OPTIONS param 0 bytes 400 data port " +
+                          std::to_string(crossbar.port) + " failover delay 42"))
+      << admin.Output();
+}
+
+TEST_F(SettingsDlgAgainstCrossbar, UploadedGraphicLandsIsListedAndNamed) {
+  CAdminWatcher admin(folder, crossbar.port, 2018);
+  ASSERT_TRUE(admin.Shows("configuration:")) << admin.Output();
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  for (int i = 0; i < 3000; ++i) png += static_cast<char>(i * 7);
+  const std::string path = folder / "Panel.PNG";
+  ASSERT_TRUE(WriteFileAtomic(path, png));
+  using L = CUserInterfaceSettingsDlgLogic;
+  {
+    L logic(console.store, requests);
+    bool listed = false;
+    logic.SetGraphicsChanged([&] { listed = true; });
+    logic.Open();
+    ASSERT_TRUE(console.Pump([&] { return listed; }));
+    ASSERT_TRUE(logic.OnFileChosen(L::kLogoGraphic, path, view));
+    ASSERT_TRUE(logic.OnOk(view));
+    EXPECT_TRUE(view.messages.empty());
+  }
+  ASSERT_TRUE(admin.Shows("received 2018 CONFIGURATION_DATA_USER_INTERFACE_SETTINGS param 0 bytes 200 files \"\" \"\" "
+                          "\"Panel.PNG\""))
+      << admin.Output();
+  EXPECT_EQ(ReadWholeFile(folder / "crossbar/Graphics Files/Panel.PNG").value_or(""), png);
+  L again(console.store, requests);
+  bool listed = false;
+  again.SetGraphicsChanged([&] { listed = true; });
+  again.Open();
+  ASSERT_TRUE(console.Pump([&] { return listed; }));
+  const auto& items = again.Graphic(L::kLogoGraphic).items;
+  EXPECT_NE(std::find(items.begin(), items.end(), "Panel.PNG"), items.end());
+  EXPECT_EQ(again.Graphic(L::kLogoGraphic).text, "Panel.PNG");
+}
+
+}  // namespace
+}  // namespace orun
