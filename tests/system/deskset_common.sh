@@ -137,3 +137,40 @@ expect_bob() {
   done
   fail "bob: no line \"$1\" within $seconds s"
 }
+
+# Overseer: opens the window titled $2 (an extended regular expression) from
+# main window $1's buttons and sets opened to its id. From the button that
+# has the focus, each is pressed in turn ($3: the key to the next, Tab unless
+# given; shift+Tab walks back, so a window behind the focus is reached
+# without pressing "Logout" or "Exit" on the way) until that window shows; a
+# window another button opens is closed with Escape (a question answers No).
+# Fails after 12 buttons.
+open_from_main_window() {
+  local main="$1" title="$2" next="${3:-Tab}" before new
+  opened=""
+  focus "$main"
+  for _ in $(seq 1 12); do
+    before="$(xdotool search --onlyvisible --name . 2>/dev/null | sort || true)"
+    xdotool key space
+    for _ in $(seq 1 40); do
+      new="$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name . 2>/dev/null | sort || true) | head -1)"
+      if [ -n "$new" ]; then
+        if xdotool getwindowname "$new" 2>/dev/null | grep -qE "$title"; then
+          opened="$new"
+          return 0
+        fi
+        focus "$new"
+        xdotool key Escape
+        for _ in $(seq 1 30); do
+          xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$new" || break
+          sleep 0.1
+        done
+        break
+      fi
+      sleep 0.1
+    done
+    focus "$main"
+    xdotool key "$next"
+  done
+  fail "no window \"$title\" from the main window's buttons"
+}

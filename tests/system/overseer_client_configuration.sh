@@ -85,20 +85,8 @@ desk_pid=$!
 press_login "Orun Overseer Login"
 await_crossbar "[admin]: Administrator login" 1 || fail "crossbar did not log the administrator's login"
 main="$(window "^Orun Overseer\$")" || fail "no main window titled \"Orun Overseer\""
-# The buttons take the focus in their order: the first one that opens a
-# window titled "Client Configuration" is that button (another window that
-# opens on the way is closed again).
-focus "$main"
-list=""
-for _ in $(seq 1 12); do
-  xdotool key space
-  list="$(appears "^Orun Client Configuration\$")" && break
-  other="$(xdotool getactivewindow 2>/dev/null || true)"
-  [ -n "$other" ] && [ "$other" != "$main" ] && { xdotool key Escape; sleep 0.3; }
-  focus "$main"
-  xdotool key Tab
-done
-[ -n "$list" ] || fail "no client list window from the main window's buttons"
+open_from_main_window "$main" "^Orun Client Configuration\$"
+list="$opened"
 sleep 1
 photograph "$list" overseer-client-list.png
 

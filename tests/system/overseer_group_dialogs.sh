@@ -125,8 +125,7 @@ await_crossbar "[admin]: Administrator login" 1 || fail "crossbar did not log th
 main="$(window "^Orun Overseer\$")" || fail "no main window"
 focus "$main"
 
-# The first enabled button, "Group Configuration", has the focus.
-xdotool key space
+open_from_main_window "$main" "^Orun Group Configuration\$"
 shoot "Group Configuration" overseer-group-list.png
 xdotool key Home  # the first row: the party line
 sleep 0.3
@@ -144,8 +143,7 @@ focus "$(window "^Orun Group Configuration\$")"
 xdotool key Escape
 gone "^Orun Group Configuration$" || fail "the group list stayed open"
 
-focus "$main"
-xdotool key Tab space  # "Remote Configuration"
+open_from_main_window "$main" "^Orun Remote Configuration\$"
 shoot "Remote Configuration" overseer-remote-list.png
 xdotool key Escape
 gone "^Orun Remote Configuration\$" || fail "the remote list stayed open"

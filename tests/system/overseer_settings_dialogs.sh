@@ -48,15 +48,11 @@ $1
 CONFIG
 }
 
-# Presses the main window's focused button after the keys given (Tab moves
-# from "System Settings", which has the focus first, to "User Interface
-# Settings"; a closed window leaves the focus on the button that opened it).
+# Opens the window titled $1 from the main window's buttons ($2: the key to the next).
 open_from_main() {
   local main
   main="$(window "^Orun Overseer\$")" || fail "no main window"
-  focus "$main"
-  [ $# -eq 0 ] || xdotool key "$@"
-  xdotool key space
+  open_from_main_window "$main" "$1" "${2:-Tab}"
 }
 
 # Photographs the window titled $1 into $2.
@@ -76,7 +72,7 @@ layout_shot() {
   desk_pid=$!
   [ -n "${3:-}" ] || press_login "Orun Overseer Login"
   await_crossbar "[admin]: Administrator login" "$2" || fail "no login for $1"
-  open_from_main
+  open_from_main "^Orun System Settings\$"
   photograph "^Orun System Settings\$" "$1"
   xdotool key Escape
   gone "^Orun System Settings\$" || fail "the system settings window stayed"
@@ -104,7 +100,7 @@ write_config ""
 : >"$out"
 start_crossbar
 layout_shot overseer-system-settings.png 1 automatic
-open_from_main Tab
+open_from_main "^Orun User Interface Settings\$"
 photograph "^Orun User Interface Settings\$" overseer-user-interface-settings.png
 xdotool key Escape
 gone "^Orun User Interface Settings\$" || fail "the user interface settings window stayed"
@@ -115,7 +111,7 @@ activity_logins() {
 }
 logins_before="$(activity_logins)"
 new_port="$(free_port)"
-open_from_main shift+Tab
+open_from_main "^Orun System Settings\$" shift+Tab
 settings="$(window "^Orun System Settings\$")" || fail "no system settings window"
 focus "$settings"
 # Login name, password, address, NAT address, then the data port.
