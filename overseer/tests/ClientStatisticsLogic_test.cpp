@@ -18,32 +18,10 @@
 #include "overseer/CSipRegistrationsLogic.h"
 #include "overseer/ClientStatisticsTexts.h"
 #include "overseer/tests/ConsoleStoreSupport.h"
-#include "overseer/tests/ConsoleViewLinkFake.h"
+#include "overseer/tests/ConsoleViewFakes.h"
 
 namespace orun {
 namespace {
-
-struct CFakeStatisticsView final : IClientStatisticsView {
-  void ShowRows(const std::vector<StatisticsRow>& r) override { rows = r; }
-  void SelectClient(int client) override { selected = client; }
-  bool Confirm(std::string_view text, std::string_view caption) override {
-    question = std::string(caption) + ": " + std::string(text);
-    return yes;
-  }
-  void ShowInformation(std::string_view text, std::string_view caption) override {
-    information = std::string(caption) + "\n" + std::string(text);
-  }
-  void CloseView() override { ++closed; }
-  const StatisticsRow* Row(int client) const {
-    for (const StatisticsRow& r : rows)
-      if (r.client == client) return &r;
-    return nullptr;
-  }
-  std::vector<StatisticsRow> rows;
-  int selected = -2, closed = 0;
-  std::string question, information;
-  bool yes = true;
-};
 
 constexpr std::int64_t kNow = 1'800'000'000;
 
@@ -139,7 +117,7 @@ class ClientStatisticsLogic : public ::testing::Test {
   }
   std::unique_ptr<CConsoleStore> store = test::NewStore();
   test::CFakeViewLink link;
-  CFakeStatisticsView view;
+  test::CFakeStatisticsView view;
   CClientStatisticsLogic logic{link, view, *store, false};
 };
 
@@ -266,19 +244,12 @@ std::vector<std::uint8_t> Registrations(const std::vector<std::array<const char*
   return bytes;
 }
 
-struct CFakeSipView final : ISipRegistrationsView {
-  void ShowRows(const std::vector<SipRegistrationRow>& r) override { rows = r; }
-  void CloseView() override { ++closed; }
-  std::vector<SipRegistrationRow> rows;
-  int closed = 0;
-};
-
 TEST(SipRegistrationsLogic, FilterOnAndOffTheSecondaryAndAShorterAnswer) {
   tagSystemOptions options{};
   options.primaryServerAddress = 0x0100000A;    // 10.0.0.1
   options.secondaryServerAddress = 0x0200000A;  // 10.0.0.2
   test::CFakeViewLink link;
-  CFakeSipView view;
+  test::CFakeSipView view;
   CSipRegistrationsLogic logic{link, view, options};
   const auto full = Registrations({{"own", "own@x", "sip:own@10.0.0.1:5060"},
                                    {"near", "near@x", "sip:near@110.0.0.1:5060"},

@@ -11,37 +11,10 @@
 #include "common/records/RecordFields.h"
 #include "overseer/CDebugFilterLogic.h"
 #include "overseer/tests/ConsoleStoreSupport.h"
-#include "overseer/tests/ConsoleViewLinkFake.h"
+#include "overseer/tests/ConsoleViewFakes.h"
 
 namespace orun {
 namespace {
-
-struct CFakeFilterView final : IDebugFilterView {
-  void ShowRows(const std::vector<DebugFilterRow>& r) override { rows = r; }
-  void SelectRow(int row) override { selected = row; }
-  void EnableButton(int id, bool on) override { enabled[id] = on; }
-  bool EditWord(DebugFilterFields& fields) override {
-    edited.push_back(fields);
-    if (!edit) return false;
-    fields = *edit;
-    return true;
-  }
-  bool Confirm(std::string_view text, std::string_view caption) override {
-    question = std::string(caption) + ": " + std::string(text);
-    return yes;
-  }
-  void ShowMessage(std::string_view text) override { message = text; }
-  void EndDialog(bool ok) override { ended = ok ? 1 : 0; }
-
-  std::vector<DebugFilterRow> rows;
-  int selected = -2;
-  std::map<int, bool> enabled;
-  std::optional<DebugFilterFields> edit;
-  std::vector<DebugFilterFields> edited;
-  std::string question, message;
-  bool yes = true;
-  int ended = -1;
-};
 
 std::vector<std::uint8_t> Words(const std::vector<std::uint32_t>& words) {
   std::vector<std::uint8_t> bytes(words.size() * 4);
@@ -97,7 +70,7 @@ class DebugFilterLogic : public ::testing::Test {
   }
   std::unique_ptr<CConsoleStore> store = test::NewStore();
   test::CFakeViewLink link;
-  CFakeFilterView view;
+  test::CFakeFilterView view;
   CDebugFilterLogic logic{link, view, *store};
 };
 

@@ -9,20 +9,10 @@
 
 #include "common/base/LittleEndian.h"
 #include "overseer/CLogViewLogic.h"
-#include "overseer/tests/ConsoleViewLinkFake.h"
+#include "overseer/tests/ConsoleViewFakes.h"
 
 namespace orun {
 namespace {
-
-struct CFakeLogView final : ILogView {
-  void AddText(std::string_view text, bool atEnd) override {
-    if (atEnd) shown += text;
-    else shown = std::string(text) + shown;
-  }
-  void CloseView() override { ++closed; }
-  std::string shown;
-  int closed = 0;
-};
 
 std::vector<std::uint8_t> Chunk(std::int64_t offset, const std::u16string& text) {
   std::vector<std::uint8_t> bytes(8 + 2 * text.size() + 2, 0);
@@ -43,7 +33,7 @@ class LogViewLogic : public ::testing::Test {
  protected:
   void Tick(int id) { logic.OnTimer(id); }
   test::CFakeViewLink link;
-  CFakeLogView view;
+  test::CFakeLogView view;
   CLogViewLogic logic{link, view, LogViewKind::Debug};
 };
 

@@ -14,6 +14,7 @@
 #include "overseer/ConsoleIdentity.h"
 #include "overseer/wx/CWxConsoleLoginDialog.h"
 #include "overseer/wx/CWxConsoleMainDialog.h"
+#include "overseer/wx/CWxLiveViews.h"
 #include "platform/File.h"
 
 namespace orun {
@@ -55,7 +56,9 @@ int COverseerApp::OnRun() {
       loggedIn = login.Run(firstWindow);
     }
     if (!loggedIn) break;
-    CWxConsoleMainDialog main(*m_session, *m_store, *m_settings, m_session->HasTrunking(), m_commandLine.debug);
+    CWxLiveViews liveViews(*m_session, *m_store, *m_settings, m_commandLine.debug);
+    CWxConsoleMainDialog main(*m_session, *m_store, *m_settings, m_session->HasTrunking(), m_commandLine.debug,
+                              &liveViews);
     if (!main.Run()) break;
   }
   return 0;

@@ -11,6 +11,7 @@
 #include "common/base/CSoftwareVersion.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/ConsoleStatusPanel.h"
+#include "overseer/wx/CWxLiveViews.h"
 
 namespace orun {
 namespace {
@@ -29,10 +30,12 @@ constexpr int kUpTime = 1000, kProcessor = 1008, kFailover = 1009, kConnections 
 }  // namespace
 
 CWxConsoleMainDialog::CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store,
-                                           CConsoleSettings& settings, bool withTrunking, bool debugMode)
+                                           CConsoleSettings& settings, bool withTrunking, bool debugMode,
+                                           CWxLiveViews* liveViews)
     : wxDialog(nullptr, wxID_ANY,
                wxString::FromUTF8(WindowTitle(kProductShortName, "Overseer", CConsoleSettings::GetProfileName()))),
       m_settings(settings),
+      m_liveViews(liveViews),
       m_logic(*this, session, store),
       m_connectionTimer(this, CConsoleMainLogic::kConnectionTimer),
       m_statusTimer(this, CConsoleMainLogic::kStatusTimer) {
@@ -171,6 +174,15 @@ void CWxConsoleMainDialog::ShowStatus(const ConsoleStatusPanel& panel) {
 
 bool CWxConsoleMainDialog::Confirm(std::string_view text, std::string_view caption) {
   return wxMessageBox(Wx(text), Wx(caption), wxYES_NO | wxICON_QUESTION, this) == wxYES;
+}
+
+bool CWxConsoleMainDialog::HasWindow(int buttonId) const {
+  return m_liveViews != nullptr && CWxLiveViews::Has(buttonId);
+}
+
+void CWxConsoleMainDialog::OpenWindow(int buttonId) {
+  if (HasWindow(buttonId))
+    m_liveViews->Open(buttonId, this, [this](int id) { m_logic.OnWindowClosed(id); });
 }
 
 void CWxConsoleMainDialog::EndDialog(bool logout) { EndModal(logout ? wxID_OK : wxID_CANCEL); }

@@ -1,8 +1,8 @@
 #pragma once
 // Overseer's main window: the status panel and one button per
 // administration function, with timers 10000 and 10001. Everything it
-// decides is CConsoleMainLogic's; windows of later work are not there yet,
-// so their buttons stay disabled.
+// decides is CConsoleMainLogic's; the live views open through CWxLiveViews;
+// windows of later work are not there yet, so their buttons stay disabled.
 //
 // Threads: the user-interface thread.
 #include <wx/dialog.h>
@@ -18,11 +18,12 @@ class wxStaticText;
 namespace orun {
 
 class CConsoleSettings;
+class CWxLiveViews;
 
 class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
  public:
   CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store, CConsoleSettings& settings,
-                       bool withTrunking, bool debugMode);
+                       bool withTrunking, bool debugMode, CWxLiveViews* liveViews = nullptr);
   ~CWxConsoleMainDialog() override;
 
   // Runs modally: true for "Logout" (or a lost link), false for "Exit".
@@ -34,14 +35,15 @@ class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
   void SetButtonText(int id, std::string_view text) override;
   void ShowStatus(const ConsoleStatusPanel& panel) override;
   bool Confirm(std::string_view text, std::string_view caption) override;
-  bool HasWindow(int) const override { return false; }
-  void OpenWindow(int) override {}
+  bool HasWindow(int buttonId) const override;
+  void OpenWindow(int buttonId) override;
   void EndDialog(bool logout) override;
 
   wxButton* AddButton(wxSizer& sizer, int id, const char* text);
   wxStaticText* AddField(wxSizer& sizer, int id, const char* label);
 
   CConsoleSettings& m_settings;
+  CWxLiveViews* m_liveViews;  // before the logic, which asks for the windows
   CConsoleMainLogic m_logic;
   std::map<int, wxButton*> m_buttons;
   std::map<int, wxStaticText*> m_fields;

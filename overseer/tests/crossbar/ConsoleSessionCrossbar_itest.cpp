@@ -28,6 +28,7 @@
 #include "overseer/ConsoleIdentity.h"
 #include "overseer/tests/ConsoleWindowFakes.h"
 #include "overseer/tests/crossbar/CrossbarUnderTest.h"
+#include "overseer/tests/crossbar/HeadlessConsole.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "tests/support/FreePort.h"
@@ -37,7 +38,8 @@
 namespace orun {
 namespace {
 
-constexpr int kWaitMs = 30000;
+using test::kWaitMs;
+
 
 std::string Client(int id, int index, const char* name, const char* login, const char* password,
                    const std::string& extra = {}, const char* type = "DSK_DESKTOP_PANEL") {
@@ -58,47 +60,6 @@ const std::string kSystem =
     "[pl1]\nLABEL_ID = 10010\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 0\nSELECTOR_NAME = \"Line One\"\n"
     "[pl2]\nLABEL_ID = 10011\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 1\nSELECTOR_NAME = \"Line Two\"\n";
 
-// One headless console: its own profile, store and session, moved on as the
-// program's wake-ups would.
-struct CConsole {
-  CConsole(const std::string& profile, std::uint16_t port, const std::string& secondary = {},
-           std::uint16_t secondaryPort = 0)
-      : settings(profile) {
-    (void)settings.SetServerIPAddress("127.0.0.1");
-    (void)settings.SetDataIpPort(port);
-    (void)settings.SetClientIPAddress("127.0.0.1");
-    (void)settings.SetSecondaryServerIpAddress(secondary);
-    (void)settings.SetSecondaryServerIpPort(secondaryPort);
-  }
-  template <class Done>
-  bool Pump(Done done, int waitMs = kWaitMs) {
-    return test::WaitFor([&] {
-      (void)session.WaitForWake(50);
-      session.ProcessMessages();
-      return done();
-    }, waitMs);
-  }
-  // Logs in, trying again while Crossbar is still starting; the final progress.
-  ConsoleLoginProgress LogIn(const std::string& name, const std::string& password) {
-    ConsoleLoginProgress progress = ConsoleLoginProgress::None;
-    (void)test::WaitFor([&] {
-      progress = session.Login(name, password);
-      (void)Pump([&] {
-        progress = session.GetLoginProgress();
-        return progress != ConsoleLoginProgress::WaitingForUpdateCheck &&
-               progress != ConsoleLoginProgress::WaitingForLoginResult;
-      });
-      return progress == ConsoleLoginProgress::LoggedIn || session.GetErrorText() != "Unable to connect to Crossbar!";
-    }, kWaitMs);
-    return progress;
-  }
-  std::string Name(int label) const { return store.GetLabelText(label, 0, false); }
-
-  CConsoleSettings settings;
-  CConsoleStore store;
-  CConsoleSession session{store, settings, ConsoleProgramIdentity({"overseer"})};
-};
-
 class ConsoleSessionAgainstCrossbar : public ::testing::Test {
  protected:
   ~ConsoleSessionAgainstCrossbar() override { CLink::ShutdownLinks(); }
@@ -107,8 +68,8 @@ class ConsoleSessionAgainstCrossbar : public ::testing::Test {
 };
 
 TEST_F(ConsoleSessionAgainstCrossbar, TwoConsolesKeepStatusAndStoreCurrentAndRepliesReachTheirRequests) {
-  CConsole a("A", m_crossbar.port);
-  CConsole b("B", m_crossbar.port);
+  test::CConsole a("A", m_crossbar.port);
+  test::CConsole b("B", m_crossbar.port);
   ASSERT_EQ(a.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << m_crossbar.process.LogTail();
   ASSERT_EQ(b.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn);
   EXPECT_TRUE(a.session.HasFullPrivileges());
@@ -193,7 +154,7 @@ TEST_F(ConsoleSessionAgainstCrossbar, RejectionsADomainLoginTheSecondaryAndALogi
       {"none", "No administative priveleges assigned!"},
       {"admin", "Provided user name and/or password is invalid!"},
   };
-  CConsole first("First", m_crossbar.port);
+  test::CConsole first("First", m_crossbar.port);
   for (const auto& [name, text] : refused) {
     SCOPED_TRACE(name);
     const std::string password = std::string(name) == "admin" ? "wrong" : std::string(name) + "pw";
@@ -203,7 +164,7 @@ TEST_F(ConsoleSessionAgainstCrossbar, RejectionsADomainLoginTheSecondaryAndALogi
   }
 
   // A domain login: the name, enciphered for this link's port, where the password goes.
-  CConsole domain("Domain", m_crossbar.port);
+  test::CConsole domain("Domain", m_crossbar.port);
   (void)domain.settings.SetUseDomainAuthentication(true);
   ASSERT_EQ(domain.LogIn("Dom.User", "Dom.User"), ConsoleLoginProgress::LoggedIn) << domain.session.GetErrorText();
   EXPECT_EQ(domain.session.GetAdministratorIndex(), 5);
@@ -212,7 +173,7 @@ TEST_F(ConsoleSessionAgainstCrossbar, RejectionsADomainLoginTheSecondaryAndALogi
 
   // No primary: the secondary takes the console. The server's options then
   // name no secondary, and the console keeps that.
-  CConsole second("Second", test::FreeTcpPort(), "127.0.0.1", m_crossbar.port);
+  test::CConsole second("Second", test::FreeTcpPort(), "127.0.0.1", m_crossbar.port);
   ASSERT_EQ(second.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn);
   EXPECT_FALSE(second.session.IsConnectedToPrimary());
   EXPECT_EQ(second.settings.GetSecondaryServerIpAddress(), "");
@@ -231,7 +192,7 @@ TEST_F(ConsoleSessionAgainstCrossbar, RejectionsADomainLoginTheSecondaryAndALogi
 }
 
 TEST_F(ConsoleSessionAgainstCrossbar, RestartSystemAfterYesRestartsCrossbarAndTheLoginWindowLogsInAgain) {
-  CConsole console("Restart", m_crossbar.port);
+  test::CConsole console("Restart", m_crossbar.port);
   ASSERT_EQ(console.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << m_crossbar.process.LogTail();
   test::CFakeMainView mainView;
   CConsoleMainLogic main(mainView, console.session, console.store);
@@ -311,7 +272,7 @@ TEST(ConsoleUpdateAgainstCrossbar, AnOfferDeclinedOnceIsNotAskedAgainAndAnAccept
                             "FILE = \"data.bin\" 0\r\nFILE = \"setup.sh\" 2\r\n[EOF]\r\n";
   test::CCrossbar crossbar(folder, "crossbar", kSystem,
                            {{"pkg/data.bin", package}, {"pkg/setup.sh", installer}, {"ApplicationUpdate.txt", table}});
-  CConsole console("Update", crossbar.port);
+  test::CConsole console("Update", crossbar.port);
   CUpdateDialogLogic::ForgetDeclinedForTests();
 
   // Declined: the login goes on.

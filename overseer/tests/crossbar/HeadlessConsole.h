@@ -1,0 +1,55 @@
+#pragma once
+// One headless console for the tests against a real Crossbar: its own
+// profile, store and session, moved on as the program's wake-ups would.
+#include <string>
+
+#include "overseer/CConsoleSession.h"
+#include "overseer/CConsoleSettings.h"
+#include "overseer/CConsoleStore.h"
+#include "overseer/ConsoleIdentity.h"
+#include "tests/support/WaitFor.h"
+
+namespace orun::test {
+
+inline constexpr int kWaitMs = 30000;
+
+struct CConsole {
+  CConsole(const std::string& profile, std::uint16_t port, const std::string& secondary = {},
+           std::uint16_t secondaryPort = 0)
+      : settings(profile) {
+    (void)settings.SetServerIPAddress("127.0.0.1");
+    (void)settings.SetDataIpPort(port);
+    (void)settings.SetClientIPAddress("127.0.0.1");
+    (void)settings.SetSecondaryServerIpAddress(secondary);
+    (void)settings.SetSecondaryServerIpPort(secondaryPort);
+  }
+  template <class Done>
+  bool Pump(Done done, int waitMs = kWaitMs) {
+    return test::WaitFor([&] {
+      (void)session.WaitForWake(50);
+      session.ProcessMessages();
+      return done();
+    }, waitMs);
+  }
+  // Logs in, trying again while Crossbar is still starting; the final progress.
+  ConsoleLoginProgress LogIn(const std::string& name, const std::string& password) {
+    ConsoleLoginProgress progress = ConsoleLoginProgress::None;
+    (void)test::WaitFor([&] {
+      progress = session.Login(name, password);
+      (void)Pump([&] {
+        progress = session.GetLoginProgress();
+        return progress != ConsoleLoginProgress::WaitingForUpdateCheck &&
+               progress != ConsoleLoginProgress::WaitingForLoginResult;
+      });
+      return progress == ConsoleLoginProgress::LoggedIn || session.GetErrorText() != "Unable to connect to Crossbar!";
+    }, kWaitMs);
+    return progress;
+  }
+  std::string Name(int label) const { return store.GetLabelText(label, 0, false); }
+
+  CConsoleSettings settings;
+  CConsoleStore store;
+  CConsoleSession session{store, settings, ConsoleProgramIdentity({"overseer"})};
+};
+
+}  // namespace orun::test

@@ -1,0 +1,38 @@
+#include "overseer/wx/CWxLiveViews.h"
+
+#include "overseer/CConsoleMainLogic.h"
+#include "overseer/CConsoleStore.h"
+#include "overseer/wx/CWxClientStatisticsDialog.h"
+#include "overseer/wx/CWxLogViewDialog.h"
+#include "overseer/wx/CWxSipRegistrationsDialog.h"
+
+namespace orun {
+
+bool CWxLiveViews::Has(int buttonId) {
+  using L = CConsoleMainLogic;
+  return buttonId == L::kActivityLog || buttonId == L::kDebugLog || buttonId == L::kClientStatistics ||
+         buttonId == L::kSipRegistrations;
+}
+
+void CWxLiveViews::Open(int buttonId, wxWindow* parent, std::function<void(int)> closed) {
+  using L = CConsoleMainLogic;
+  auto done = [closed = std::move(closed), buttonId] { closed(buttonId); };
+  wxDialog* window = nullptr;
+  switch (buttonId) {
+    case L::kActivityLog:
+    case L::kDebugLog:
+      window = new CWxLogViewDialog(parent, buttonId == L::kActivityLog ? LogViewKind::Activity : LogViewKind::Debug,
+                                    m_link, m_store, m_settings, std::move(done));
+      break;
+    case L::kClientStatistics:
+      window = new CWxClientStatisticsDialog(parent, m_link, m_store, m_settings, m_debug, std::move(done));
+      break;
+    case L::kSipRegistrations:
+      window = new CWxSipRegistrationsDialog(parent, m_link, m_store.SystemOptions(), m_settings, std::move(done));
+      break;
+    default: return;
+  }
+  window->Show();
+}
+
+}  // namespace orun
