@@ -6,11 +6,12 @@
 #include <strings.h>
 
 #include "client/ClientTexts.h"
-#include "client/LabelTypeNames.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/records/ClientTypes.h"
 #include "common/records/ConfigurationLimits.h"
 #include "overseer/CConsoleStore.h"
+#include "overseer/ConsoleClientTexts.h"
+#include "platform/Ipv4Text.h"
 
 namespace orun {
 namespace {
@@ -24,19 +25,6 @@ std::string Format(const char* format, Args... args) {
   char text[128];
   std::snprintf(text, sizeof text, format, args...);
   return text;
-}
-
-int FamilyOf(int type) {
-  if (IsPanelType(type)) return 0;
-  if (IsPortlinkType(type)) return 1;
-  if (IsSipType(type)) return 2;
-  return 3;
-}
-
-std::string FamilyName(int type) {
-  std::string name = GetClientTypeName(type, true);
-  const std::size_t colon = name.find(':');
-  return colon == std::string::npos ? name : name.substr(0, colon);
 }
 
 std::string JitterText(std::uint16_t peak, std::uint16_t buffer, bool rateShown) {
@@ -121,12 +109,10 @@ StatisticsRow CClientStatisticsLogic::BuildRow(std::int16_t label, int client, i
                                                const ClientStatisticsRecord* record, std::int64_t serverTime) {
   StatisticsRow row;
   row.client = client;
-  row.family = FamilyOf(type);
+  row.family = ClientFamilyOf(type);
   row.texts.fill(kMissing);
-  row.texts[0] = FamilyName(type);
-  const std::string name = m_store.GetLabelText(label, 0, true);
-  const std::string listenOnly = m_store.GetLabelText(label, kLabelTextListenOnly, false);
-  row.texts[1] = listenOnly.empty() ? name : name + " / " + listenOnly + " ";
+  row.texts[0] = ClientFamilyName(type);
+  row.texts[1] = ClientTalkListenText(m_store, label);
   row.texts[20] = m_store.GetDescription(label);
   const bool sipOrVideo = IsSipType(type) || IsRtspType(type);
   if (sipOrVideo) row.texts[17] = row.texts[19] = "n/a";
@@ -183,10 +169,7 @@ StatisticsRow CClientStatisticsLogic::BuildRow(std::int16_t label, int client, i
                                r.droppedFrames};
     for (int i = 0; i < 5; ++i) row.texts[21 + i] = std::to_string(debugValues[i]);
   }
-  if (r.addressNet != 0) {
-    const auto* a = reinterpret_cast<const std::uint8_t*>(&r.addressNet);
-    history.address = Format("%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
-  }
+  if (r.addressNet != 0) history.address = Ipv4ToText(r.addressNet);
   if (!history.address.empty()) row.texts[18] = history.address;
   if (!sipOrVideo && r.packedVersion != 0) {
     CSoftwareVersion version;

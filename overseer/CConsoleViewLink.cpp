@@ -11,9 +11,9 @@ bool CConsoleViewLink::IsLoggedIn() const { return m_session.GetState() == Conso
 std::uint8_t CConsoleViewLink::FailoverState() const { return m_session.GetStatus().failoverState; }
 
 bool CConsoleViewLink::Ask(CReplyRouter::Owner owner, MessageId request, std::uint16_t parameter,
-                           const void* payload, std::uint32_t length, MessageId reply,
+                           const void* payload, std::uint32_t length, MessageId reply, int key,
                            CReplyRouter::Completion done) {
-  return m_session.Request(owner, request, parameter, payload, length, reply, CReplyRouter::kNoKey, std::move(done));
+  return m_session.Request(owner, request, parameter, payload, length, reply, key, std::move(done));
 }
 
 bool CConsoleViewLink::Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {

@@ -14,7 +14,7 @@ class CConsoleViewLink final : public IConsoleViewLink {
   bool IsLoggedIn() const override;
   std::uint8_t FailoverState() const override;
   bool Ask(CReplyRouter::Owner owner, MessageId request, std::uint16_t parameter, const void* payload,
-           std::uint32_t length, MessageId reply, CReplyRouter::Completion done) override;
+           std::uint32_t length, MessageId reply, int key, CReplyRouter::Completion done) override;
   bool Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) override;
   void Cancel(CReplyRouter::Owner owner) override;
 

@@ -5,6 +5,7 @@
 
 #include "common/base/LittleEndian.h"
 #include "common/records/SystemRecords.h"
+#include "platform/Ipv4Text.h"
 
 namespace orun {
 namespace {
@@ -60,11 +61,7 @@ std::vector<SipRegistrationRow> CSipRegistrationsLogic::ReadRows(const std::uint
   if (bytes < kHeadBytes) return rows;
   const std::size_t count = std::min({std::size_t{GetLe16(payload)}, (bytes - kHeadBytes) / kEntryBytes, kMaxEntries});
   std::string own;
-  if (ownAddress != 0) {
-    const auto* a = reinterpret_cast<const std::uint8_t*>(&ownAddress);
-    own = std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
-          std::to_string(a[3]) + ":";
-  }
+  if (ownAddress != 0) own = Ipv4ToText(ownAddress) + ":";
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* entry = payload + kHeadBytes + i * kEntryBytes;
     SipRegistrationRow row{Field(entry, kUserOffset, kUserBytes), Field(entry, kRecordOffset, kRecordBytes),

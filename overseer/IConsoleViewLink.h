@@ -18,10 +18,11 @@ class IConsoleViewLink {
   virtual bool IsLoggedIn() const = 0;
   // The failover state of the server's last status (4 and 5: the secondary is active).
   virtual std::uint8_t FailoverState() const = 0;
-  // The request goes out and `done` gets its reply, or nullptr when none
+  // The request goes out and `done` gets its reply (with `key` for kinds
+  // that carry one, CReplyRouter::kNoKey otherwise), or nullptr when none
   // came in time; false (nothing sent, `done` dropped) when it cannot go.
   [[nodiscard]] virtual bool Ask(CReplyRouter::Owner owner, MessageId request, std::uint16_t parameter,
-                                 const void* payload, std::uint32_t length, MessageId reply,
+                                 const void* payload, std::uint32_t length, MessageId reply, int key,
                                  CReplyRouter::Completion done) = 0;
   [[nodiscard]] virtual bool Send(MessageId id, std::uint16_t parameter, const void* payload,
                                   std::uint32_t length) = 0;

@@ -19,7 +19,7 @@
 #include "overseer/wx/CWxClientStatisticsDialog.h"
 #include "overseer/wx/CWxConsoleMainDialog.h"
 #include "overseer/wx/CWxDebugFilterDialog.h"
-#include "overseer/wx/CWxLiveViews.h"
+#include "overseer/wx/CWxInformationWindows.h"
 #include "overseer/wx/CWxLogViewDialog.h"
 #include "overseer/wx/CWxSipRegistrationsDialog.h"
 #include "platform/File.h"
@@ -75,7 +75,7 @@ TEST(LiveViewsWindows, EachViewOpensFromTheMainWindowShowsTheServerAndClosesBack
                  "--audio", "--audio-port", std::to_string(crossbar.audioPort), "--stay"},
                 {}, folder / "station.log");
 
-  CWxLiveViews views(console.session, console.store, console.settings, true);
+  CWxInformationWindows views(console.session, console.store, console.settings, true);
   auto* main = new CWxConsoleMainDialog(console.session, console.store, console.settings, false, true, &views);
   main->Show();
 

@@ -26,10 +26,10 @@ struct CFakeViewLink final : IConsoleViewLink {
   bool IsLoggedIn() const override { return loggedIn; }
   std::uint8_t FailoverState() const override { return failover; }
   bool Ask(CReplyRouter::Owner owner, MessageId request, std::uint16_t parameter, const void* payload,
-           std::uint32_t length, MessageId reply, CReplyRouter::Completion done) override {
+           std::uint32_t length, MessageId reply, int key, CReplyRouter::Completion done) override {
     if (!accept) return false;
     (void)Send(request, parameter, payload, length);
-    waiting.push_back({owner, Id(reply), std::move(done)});
+    waiting.push_back({owner, Id(reply), key, std::move(done)});
     return true;
   }
   bool Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) override {
@@ -50,7 +50,9 @@ struct CFakeViewLink final : IConsoleViewLink {
   }
   bool Answer(std::uint16_t parameter, std::vector<std::uint8_t> payload) {
     if (waiting.empty()) return false;
-    const ConsoleMessage reply{waiting.front().replyId, parameter, std::move(payload)};
+    const ConsoleMessage reply{waiting.front().replyId,
+                               waiting.front().key >= 0 ? static_cast<std::uint16_t>(waiting.front().key) : parameter,
+                               std::move(payload)};
     return Answer(&reply);
   }
   // The requests sent with this id.
@@ -63,6 +65,7 @@ struct CFakeViewLink final : IConsoleViewLink {
   struct Waiting {
     CReplyRouter::Owner owner;
     std::uint16_t replyId;
+    int key;
     CReplyRouter::Completion done;
   };
   bool loggedIn = true, accept = true;

@@ -14,7 +14,7 @@
 #include "overseer/ConsoleIdentity.h"
 #include "overseer/wx/CWxConsoleLoginDialog.h"
 #include "overseer/wx/CWxConsoleMainDialog.h"
-#include "overseer/wx/CWxLiveViews.h"
+#include "overseer/wx/CWxInformationWindows.h"
 #include "platform/File.h"
 
 namespace orun {
@@ -56,9 +56,9 @@ int COverseerApp::OnRun() {
       loggedIn = login.Run(firstWindow);
     }
     if (!loggedIn) break;
-    CWxLiveViews liveViews(*m_session, *m_store, *m_settings, m_commandLine.debug);
+    CWxInformationWindows informationWindows(*m_session, *m_store, *m_settings, m_commandLine.debug);
     CWxConsoleMainDialog main(*m_session, *m_store, *m_settings, m_session->HasTrunking(), m_commandLine.debug,
-                              &liveViews);
+                              &informationWindows);
     if (!main.Run()) break;
   }
   return 0;

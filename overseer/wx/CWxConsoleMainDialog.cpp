@@ -11,7 +11,7 @@
 #include "common/base/CSoftwareVersion.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/ConsoleStatusPanel.h"
-#include "overseer/wx/CWxLiveViews.h"
+#include "overseer/wx/CWxInformationWindows.h"
 
 namespace orun {
 namespace {
@@ -31,11 +31,11 @@ constexpr int kUpTime = 1000, kProcessor = 1008, kFailover = 1009, kConnections 
 
 CWxConsoleMainDialog::CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store,
                                            CConsoleSettings& settings, bool withTrunking, bool debugMode,
-                                           CWxLiveViews* liveViews)
+                                           CWxInformationWindows* informationWindows)
     : wxDialog(nullptr, wxID_ANY,
                wxString::FromUTF8(WindowTitle(kProductShortName, "Overseer", CConsoleSettings::GetProfileName()))),
       m_settings(settings),
-      m_liveViews(liveViews),
+      m_informationWindows(informationWindows),
       m_logic(*this, session, store),
       m_connectionTimer(this, CConsoleMainLogic::kConnectionTimer),
       m_statusTimer(this, CConsoleMainLogic::kStatusTimer) {
@@ -177,12 +177,12 @@ bool CWxConsoleMainDialog::Confirm(std::string_view text, std::string_view capti
 }
 
 bool CWxConsoleMainDialog::HasWindow(int buttonId) const {
-  return m_liveViews != nullptr && CWxLiveViews::Has(buttonId);
+  return m_informationWindows != nullptr && CWxInformationWindows::Has(buttonId);
 }
 
 void CWxConsoleMainDialog::OpenWindow(int buttonId) {
   if (HasWindow(buttonId))
-    m_liveViews->Open(buttonId, this, [this](int id) { m_logic.OnWindowClosed(id); });
+    m_informationWindows->Open(buttonId, this, [this](int id) { m_logic.OnWindowClosed(id); });
 }
 
 void CWxConsoleMainDialog::EndDialog(bool logout) { EndModal(logout ? wxID_OK : wxID_CANCEL); }

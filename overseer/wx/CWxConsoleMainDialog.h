@@ -1,7 +1,7 @@
 #pragma once
 // Overseer's main window: the status panel and one button per
 // administration function, with timers 10000 and 10001. Everything it
-// decides is CConsoleMainLogic's; the live views open through CWxLiveViews;
+// decides is CConsoleMainLogic's; the live views open through CWxInformationWindows;
 // windows of later work are not there yet, so their buttons stay disabled.
 //
 // Threads: the user-interface thread.
@@ -18,12 +18,12 @@ class wxStaticText;
 namespace orun {
 
 class CConsoleSettings;
-class CWxLiveViews;
+class CWxInformationWindows;
 
 class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
  public:
   CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store, CConsoleSettings& settings,
-                       bool withTrunking, bool debugMode, CWxLiveViews* liveViews = nullptr);
+                       bool withTrunking, bool debugMode, CWxInformationWindows* informationWindows = nullptr);
   ~CWxConsoleMainDialog() override;
 
   // Runs modally: true for "Logout" (or a lost link), false for "Exit".
@@ -43,7 +43,7 @@ class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
   wxStaticText* AddField(wxSizer& sizer, int id, const char* label);
 
   CConsoleSettings& m_settings;
-  CWxLiveViews* m_liveViews;  // before the logic, which asks for the windows
+  CWxInformationWindows* m_informationWindows;  // before the logic, which asks for the windows
   CConsoleMainLogic m_logic;
   std::map<int, wxButton*> m_buttons;
   std::map<int, wxStaticText*> m_fields;

@@ -1,4 +1,4 @@
-#include "overseer/wx/CWxLiveViews.h"
+#include "overseer/wx/CWxInformationWindows.h"
 
 #include "overseer/CConsoleMainLogic.h"
 #include "overseer/CConsoleStore.h"
@@ -8,13 +8,13 @@
 
 namespace orun {
 
-bool CWxLiveViews::Has(int buttonId) {
+bool CWxInformationWindows::Has(int buttonId) {
   using L = CConsoleMainLogic;
   return buttonId == L::kActivityLog || buttonId == L::kDebugLog || buttonId == L::kClientStatistics ||
          buttonId == L::kSipRegistrations;
 }
 
-void CWxLiveViews::Open(int buttonId, wxWindow* parent, std::function<void(int)> closed) {
+void CWxInformationWindows::Open(int buttonId, wxWindow* parent, std::function<void(int)> closed) {
   using L = CConsoleMainLogic;
   auto done = [closed = std::move(closed), buttonId] { closed(buttonId); };
   wxDialog* window = nullptr;

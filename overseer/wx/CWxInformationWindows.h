@@ -16,9 +16,9 @@ class CConsoleSession;
 class CConsoleSettings;
 class CConsoleStore;
 
-class CWxLiveViews {
+class CWxInformationWindows {
  public:
-  CWxLiveViews(CConsoleSession& session, CConsoleStore& store, CConsoleSettings& settings, bool debugMode)
+  CWxInformationWindows(CConsoleSession& session, CConsoleStore& store, CConsoleSettings& settings, bool debugMode)
       : m_link(session), m_store(store), m_settings(settings), m_debug(debugMode) {}
 
   static bool Has(int buttonId);
