@@ -4,6 +4,7 @@
 #include "overseer/CConsoleStore.h"
 #include "overseer/wx/CWxClientStatisticsDialog.h"
 #include "overseer/wx/CWxLogViewDialog.h"
+#include "overseer/wx/CWxReportsDialog.h"
 #include "overseer/wx/CWxSipRegistrationsDialog.h"
 
 namespace orun {
@@ -11,11 +12,16 @@ namespace orun {
 bool CWxInformationWindows::Has(int buttonId) {
   using L = CConsoleMainLogic;
   return buttonId == L::kActivityLog || buttonId == L::kDebugLog || buttonId == L::kClientStatistics ||
-         buttonId == L::kSipRegistrations;
+         buttonId == L::kSipRegistrations || buttonId == L::kReports;
 }
 
 void CWxInformationWindows::Open(int buttonId, wxWindow* parent, std::function<void(int)> closed) {
   using L = CConsoleMainLogic;
+  if (buttonId == L::kReports) {
+    CWxReportsDialog reports(parent, m_link, m_store, m_settings);
+    reports.ShowModal();
+    return;
+  }
   auto done = [closed = std::move(closed), buttonId] { closed(buttonId); };
   wxDialog* window = nullptr;
   switch (buttonId) {

@@ -1,7 +1,8 @@
 #pragma once
-// The main window's live views: the activity and debug logs, the client
-// statistics and the SIP registrations, each a modeless child window that
-// the main window opens by its button and that reports its closing.
+// The main window's "System Information" windows: the live views (the
+// activity and debug logs, the client statistics and the SIP
+// registrations), each a modeless child window that reports its closing,
+// and the modal reports.
 //
 // Threads: the user-interface thread.
 #include <functional>

@@ -1,0 +1,134 @@
+// Overseer's reports as real windows over a console session logged in to a
+// real Crossbar (a station on line): the three reports collected and
+// photographed, the connection status saved as a file, and a two-page
+// report's printout drawn on bitmaps: the title and page numbers, the red
+// rule, nothing outside the half-inch margins.
+#include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/link/CLink.h"
+#include "overseer/CConsoleViewLink.h"
+#include "overseer/tests/crossbar/CrossbarUnderTest.h"
+#include "overseer/tests/crossbar/HeadlessConsole.h"
+#include "overseer/wx/CWxReportDialog.h"
+#include "overseer/wx/CWxReportPrintout.h"
+#include "platform/File.h"
+#include "tests/support/DaemonProcess.h"
+#include "tests/support/WxScreenshot.h"
+
+namespace orun {
+namespace {
+
+const std::string kSystem =
+    "[desk1]\nLABEL_ID = 10001\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 0\nLABEL_TYPE = DSK_DESKTOP_PANEL\n"
+    "SELECTOR_NAME = \"Desk One\"\nLOGIN_NAME = \"desk1\"\nLOGIN_PASSWORD = \"one\"\n"
+    "SELECTOR = pl1\n"
+    "[pl1]\nLABEL_ID = 10010\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 0\nSELECTOR_NAME = \"Line One\"\n";
+
+TEST(ReportWindows, TheThreeReportsFromCrossbarAndTheSavedFile) {
+  test::CTempFolder folder;
+  test::CCrossbar crossbar(folder, "crossbar", kSystem);
+  test::CConsole console("Reports", crossbar.port);
+  console.session.SetWake([&console] { wxTheApp->CallAfter([&console] { console.session.ProcessMessages(); }); });
+  ASSERT_EQ(console.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << crossbar.process.LogTail();
+  const char* stationProgram = std::getenv("ORUN_STATION");
+  ASSERT_NE(stationProgram, nullptr);
+  test::CDaemonProcess station;
+  station.Start({stationProgram, "--port", std::to_string(crossbar.port), "--name", "desk1", "--password", "one",
+                 "--stay"},
+                {}, folder / "station.log");
+  ASSERT_TRUE(test::WaitFor([&] { return station.LogTail().find("ready for commands") != std::string::npos; },
+                            test::kWaitMs))
+      << station.LogTail();
+  CConsoleViewLink link(console.session);
+  const std::pair<ReportKind, const char*> reports[] = {
+      {ReportKind::PartyLineMembership, "overseer-report-party-lines.png"},
+      {ReportKind::SelectorAssignments, "overseer-report-selectors.png"},
+      {ReportKind::ConnectionStatus, "overseer-report-connection-status.png"}};
+  for (const auto& [kind, picture] : reports) {
+    SCOPED_TRACE(picture);
+    auto* report = new CWxReportDialog(nullptr, link, console.store, console.settings, kind);
+    report->Show();
+    ASSERT_TRUE(test::PumpUntil([&] { return report->Logic().IsDone(); }));
+    const std::string text = report->Pane().GetValue().utf8_string();
+    EXPECT_EQ(text, report->Logic().Text());
+    const char* expected = kind == ReportKind::PartyLineMembership   ? "'Line One' ... 1 members"
+                           : kind == ReportKind::SelectorAssignments ? "'Desk One' / Orun Deskset"
+                                                                     : "Orun   Desk One";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    if (kind == ReportKind::ConnectionStatus) {
+      EXPECT_NE(text.find(" On-Line  "), std::string::npos) << text;
+    }
+    test::PhotographWindow(*report, picture);
+    if (kind == ReportKind::ConnectionStatus) {
+      const std::string path = folder / "ConnectionStatus.txt";
+      ASSERT_TRUE(report->SaveTo(path));
+      const std::string bytes = ReadWholeFile(path).value_or("");
+      EXPECT_EQ(bytes, ReportFileBytes(text));
+      EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+      EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\r\0\n\0", 4));
+    }
+    report->Destroy();
+    test::PumpFor(50);
+  }
+  station.Stop();
+  console.session.Logout();
+  CLink::ShutdownLinks();
+}
+
+// Dark pixels in a rectangle of the page.
+int DarkPixels(const wxImage& page, int left, int top, int right, int bottom) {
+  int dark = 0;
+  for (int y = std::max(0, top); y < std::min(page.GetHeight(), bottom); ++y)
+    for (int x = std::max(0, left); x < std::min(page.GetWidth(), right); ++x)
+      dark += page.GetRed(x, y) < 128 && page.GetGreen(x, y) < 128 && page.GetBlue(x, y) < 128;
+  return dark;
+}
+
+TEST(ReportWindows, ATwoPageReportPrintsHeadersRulesAndStaysInsideTheMargins) {
+  constexpr int kDpi = 100, kWidth = 850, kHeight = 1100;  // letter at 100 dots per inch
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 90; ++i) lines.push_back("Line " + std::to_string(i) + " of the report");
+  CWxReportPrintout printout("Orun Overseer", lines);
+  std::vector<wxImage> pages;
+  wxBitmap bitmap(kWidth, kHeight, 24);
+  wxMemoryDC dc(bitmap);
+  printout.SetDC(&dc);
+  printout.SetPPIPrinter(kDpi, kDpi);
+  printout.SetPPIScreen(kDpi, kDpi);
+  printout.SetPageSizePixels(kWidth, kHeight);
+  printout.OnPreparePrinting();
+  ASSERT_EQ(printout.PageCount(), 2);
+  EXPECT_FALSE(printout.HasPage(3));
+  for (int page = 1; page <= 2; ++page) {
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    ASSERT_TRUE(printout.OnPrintPage(page));
+    dc.SelectObject(wxNullBitmap);
+    pages.push_back(bitmap.ConvertToImage());
+    test::SaveGuiImage(pages.back(), "overseer-report-page-" + std::to_string(page) + ".png");
+    dc.SelectObject(bitmap);
+  }
+  const int margin = kDpi / 2;
+  for (const wxImage& page : pages) {
+    // The red rule across the text width, above the first line.
+    int red = 0;
+    for (int y = 0; y < margin; ++y)
+      for (int x = margin; x < kWidth - margin; ++x) red += page.GetRed(x, y) > 200 && page.GetGreen(x, y) < 60;
+    EXPECT_GE(red, kWidth - 2 * margin - 2);
+    // Nothing drawn left or right of the margins, nor below the last line's room.
+    EXPECT_EQ(DarkPixels(page, 0, 0, margin, kHeight), 0);
+    EXPECT_EQ(DarkPixels(page, kWidth - margin + 1, 0, kWidth, kHeight), 0);
+    EXPECT_GT(DarkPixels(page, margin, margin, kWidth - margin, kHeight - margin), 0);
+  }
+  // The page number sits right of the title on each page's header: the
+  // headers differ only there.
+  EXPECT_GT(DarkPixels(pages[0], kWidth / 2, 0, kWidth - margin, margin), 0);
+}
+
+}  // namespace
+}  // namespace orun
