@@ -1,7 +1,8 @@
 // Overseer's live views as real windows on a virtual display, opened by the
 // main window's buttons over a console session logged in to a real Crossbar:
 // the activity log shows the log file, the debug log and its filter window,
-// the client statistics with a station on line, the SIP registrations.
+// the client statistics with a station on line, the SIP registrations, the
+// command files found in the command folder.
 // Each is photographed; closing one gives its button back.
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -13,10 +14,13 @@
 #include <string>
 
 #include "common/link/CLink.h"
+#include "overseer/CCommandFiles.h"
 #include "overseer/CConsoleMainLogic.h"
+#include "overseer/CConsoleViewLink.h"
 #include "overseer/tests/crossbar/CrossbarUnderTest.h"
 #include "overseer/tests/crossbar/HeadlessConsole.h"
 #include "overseer/wx/CWxClientStatisticsDialog.h"
+#include "overseer/wx/CWxCommandFilesDialog.h"
 #include "overseer/wx/CWxConsoleMainDialog.h"
 #include "overseer/wx/CWxDebugFilterDialog.h"
 #include "overseer/wx/CWxInformationWindows.h"
@@ -75,7 +79,16 @@ TEST(LiveViewsWindows, EachViewOpensFromTheMainWindowShowsTheServerAndClosesBack
                  "--audio", "--audio-port", std::to_string(crossbar.audioPort), "--stay"},
                 {}, folder / "station.log");
 
-  CWxInformationWindows views(console.session, console.store, console.settings, true);
+  const std::string commands = folder / "Command Files/";
+  ASSERT_TRUE(CreateFolders(commands));
+  ASSERT_TRUE(WriteFileAtomic(commands + "later.txt",
+                              "DESCRIPTION: an hour from now\r\nTIME_RELATIVE: 1:0:0\r\n"
+                              "BLOCKED_LISTEN: SET desk1 from desk1\r\n",
+                              nullptr, 0600));
+  ASSERT_TRUE(WriteFileAtomic(commands + "broken.txt", "FILE_VERSION: 2\r\n", nullptr, 0600));
+  CConsoleViewLink commandLink(console.session);
+  CCommandFiles commandFiles(commands, commandLink, console.store);
+  CWxInformationWindows views(console.session, console.store, console.settings, true, &commandFiles);
   auto* main = new CWxConsoleMainDialog(console.session, console.store, console.settings, false, true, &views);
   main->Show();
 
@@ -130,6 +143,19 @@ TEST(LiveViewsWindows, EachViewOpensFromTheMainWindowShowsTheServerAndClosesBack
   test::PumpFor(1500);
   EXPECT_EQ(sip->List().GetItemCount(), 0);
   test::PhotographWindow(*sip, "overseer-sip-registrations.png");
+
+  // The command files: found by the window's timer, listed with their states.
+  ASSERT_TRUE(main->FindWindow(L::kCommandFiles)->IsShown());
+  Click(*main, L::kCommandFiles);
+  auto* commandView = FindTopLevel<CWxCommandFilesDialog>();
+  ASSERT_NE(commandView, nullptr);
+  ASSERT_TRUE(test::PumpUntil([&] { return commandView->List().GetItemCount() == 2; }));
+  for (long row = 0; row < 2; ++row) {
+    const wxString status = commandView->List().GetItemText(row, 3);
+    EXPECT_EQ(status, commandView->List().GetItemText(row, 0) == "broken.txt" ? "Format or ID error" : "Pending");
+  }
+  test::PhotographWindow(*commandView, "overseer-command-files.png");
+  commandView->Close();
 
   statistics->Close();
   sip->Close();

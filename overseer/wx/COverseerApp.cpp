@@ -8,7 +8,9 @@
 
 #include "client/UpdateInstallerArguments.h"
 #include "common/log/DebugLog.h"
+#include "overseer/CCommandFiles.h"
 #include "overseer/CConsoleSession.h"
+#include "overseer/CConsoleViewLink.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/CConsoleStore.h"
 #include "overseer/ConsoleIdentity.h"
@@ -44,6 +46,8 @@ bool COverseerApp::OnInit() {
   m_session = std::make_unique<CConsoleSession>(*m_store, *m_settings,
                                                 ConsoleProgramIdentity(RelaunchCommandLine(m_commandLine)));
   m_session->SetWake([this] { CallAfter([this] { m_session->ProcessMessages(); }); });
+  m_commandLink = std::make_unique<CConsoleViewLink>(*m_session);
+  m_commandFiles = std::make_unique<CCommandFiles>(CCommandFiles::DefaultFolder(), *m_commandLink, *m_store);
   return true;
 }
 
@@ -56,7 +60,8 @@ int COverseerApp::OnRun() {
       loggedIn = login.Run(firstWindow);
     }
     if (!loggedIn) break;
-    CWxInformationWindows informationWindows(*m_session, *m_store, *m_settings, m_commandLine.debug);
+    CWxInformationWindows informationWindows(*m_session, *m_store, *m_settings, m_commandLine.debug,
+                                             m_commandFiles.get());
     CWxConsoleMainDialog main(*m_session, *m_store, *m_settings, m_session->HasTrunking(), m_commandLine.debug,
                               &informationWindows);
     if (!main.Run()) break;
@@ -65,6 +70,8 @@ int COverseerApp::OnRun() {
 }
 
 int COverseerApp::OnExit() {
+  m_commandFiles.reset();
+  m_commandLink.reset();
   m_session.reset();  // logs out and waits for the link's thread
   m_store.reset();
   m_settings.reset();

@@ -177,7 +177,7 @@ bool CWxConsoleMainDialog::Confirm(std::string_view text, std::string_view capti
 }
 
 bool CWxConsoleMainDialog::HasWindow(int buttonId) const {
-  return m_informationWindows != nullptr && CWxInformationWindows::Has(buttonId);
+  return m_informationWindows != nullptr && m_informationWindows->Has(buttonId);
 }
 
 void CWxConsoleMainDialog::OpenWindow(int buttonId) {

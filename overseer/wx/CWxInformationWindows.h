@@ -2,10 +2,14 @@
 // The main window's "System Information" windows: the live views (the
 // activity and debug logs, the client statistics and the SIP
 // registrations), each a modeless child window that reports its closing,
-// and the modal reports.
+// the modal reports and the command files' view ("Command Files" only when
+// its folder exists). While it lives, timer 10002 (every second) scans the
+// command folder and, logged in, runs the due command files.
 //
 // Threads: the user-interface thread.
 #include <functional>
+
+#include <wx/timer.h>
 
 #include "overseer/CConsoleViewLink.h"
 
@@ -13,16 +17,20 @@ class wxWindow;
 
 namespace orun {
 
+class CCommandFiles;
 class CConsoleSession;
 class CConsoleSettings;
 class CConsoleStore;
 
 class CWxInformationWindows {
  public:
-  CWxInformationWindows(CConsoleSession& session, CConsoleStore& store, CConsoleSettings& settings, bool debugMode)
-      : m_link(session), m_store(store), m_settings(settings), m_debug(debugMode) {}
+  static constexpr int kCommandFilesTimer = 10002, kCommandFilesTimerMs = 1000;
 
-  static bool Has(int buttonId);
+  CWxInformationWindows(CConsoleSession& session, CConsoleStore& store, CConsoleSettings& settings, bool debugMode,
+                        CCommandFiles* commandFiles = nullptr);
+  ~CWxInformationWindows();
+
+  bool Has(int buttonId) const;
   // closed(buttonId) runs when the window goes.
   void Open(int buttonId, wxWindow* parent, std::function<void(int)> closed);
 
@@ -31,6 +39,15 @@ class CWxInformationWindows {
   CConsoleStore& m_store;
   CConsoleSettings& m_settings;
   bool m_debug;
+  CCommandFiles* m_commandFiles;
+  class CCommandFilesTimer final : public wxTimer {
+   public:
+    explicit CCommandFilesTimer(CWxInformationWindows& owner) : m_owner(owner) {}
+    void Notify() override;
+
+   private:
+    CWxInformationWindows& m_owner;
+  } m_commandFilesTimer{*this};
 };
 
 }  // namespace orun
