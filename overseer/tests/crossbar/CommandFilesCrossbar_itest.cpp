@@ -1,7 +1,8 @@
 // Command files against a real Crossbar: a file due two seconds after it is
 // found sets a blocked-listen bit and adds a Portlink device to a party
 // line through the console's real session; a second console sees the bit
-// and the member; the file is gone from the folder.
+// and the member; the file is gone from the folder; Crossbar's saved
+// configuration holds the blocked listen.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "overseer/tests/crossbar/HeadlessConsole.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "platform/Text.h"
 #include "tests/support/TempFolder.h"
 
 namespace orun {
@@ -79,6 +81,16 @@ TEST(CommandFilesAgainstCrossbar, ADueFileChangesTheServerAndIsDeleted) {
   EXPECT_EQ(members, 1);
   EXPECT_EQ(member, 1);
   EXPECT_EQ(mode, 3);
+
+  // Crossbar, stopped, has saved the change in its configuration file.
+  crossbar.process.Stop();
+  const std::string saved = ReadWholeFile(crossbar.DataFolder() + "/SystemConfiguration.txt").value_or("");
+  const std::string text = saved.rfind("\xFF\xFE", 0) == 0 ? Utf16ToUtf8(LeBytesToUtf16(saved.substr(2))) : saved;
+  const std::size_t desk = text.find("[desk1]");
+  ASSERT_NE(desk, std::string::npos) << text;
+  const std::size_t set = text.find("BLOCKED_LISTEN", desk);
+  ASSERT_NE(set, std::string::npos) << text.substr(desk, 800);
+  EXPECT_LT(set, text.find("[wire]", desk)) << text.substr(desk, 800);
   CLink::ShutdownLinks();
 }
 
