@@ -158,11 +158,12 @@ TEST(LiveViewsWindows, EachViewOpensFromTheMainWindowShowsTheServerAndClosesBack
   commandView->Close();
 
   statistics->Close();
-  sip->Close();
-  ASSERT_TRUE(test::PumpUntil([&] {
-    return main->FindWindow(L::kClientStatistics)->IsEnabled() && main->FindWindow(L::kSipRegistrations)->IsEnabled();
-  }));
+  ASSERT_TRUE(test::PumpUntil([&] { return main->FindWindow(L::kClientStatistics)->IsEnabled(); }));
+  // The main window goes (a logout) with a view still open: the view goes with it.
   main->Destroy();
+  test::PumpFor(100);
+  EXPECT_EQ(FindTopLevel<CWxSipRegistrationsDialog>(), nullptr);
+  (void)sip;
   test::PumpFor(100);
   console.session.Logout();
   CLink::ShutdownLinks();

@@ -103,6 +103,8 @@ CWxConsoleMainDialog::CWxConsoleMainDialog(IConsoleMainSession& session, const C
 }
 
 CWxConsoleMainDialog::~CWxConsoleMainDialog() {
+  // The open views are children that go after this window's members.
+  if (m_informationWindows != nullptr) m_informationWindows->Detach();
   m_connectionTimer.Stop();
   m_statusTimer.Stop();
 }

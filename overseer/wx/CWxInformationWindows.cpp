@@ -39,7 +39,10 @@ void CWxInformationWindows::Open(int buttonId, wxWindow* parent, std::function<v
     reports.ShowModal();
     return;
   }
-  auto done = [closed = std::move(closed), buttonId] { closed(buttonId); };
+  m_attached = true;
+  auto done = [this, closed = std::move(closed), buttonId] {
+    if (m_attached) closed(buttonId);
+  };
   wxDialog* window = nullptr;
   switch (buttonId) {
     case L::kActivityLog:

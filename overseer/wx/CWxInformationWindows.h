@@ -31,8 +31,10 @@ class CWxInformationWindows {
   ~CWxInformationWindows();
 
   bool Has(int buttonId) const;
-  // closed(buttonId) runs when the window goes.
+  // closed(buttonId) runs when the window goes, unless Detach came first.
   void Open(int buttonId, wxWindow* parent, std::function<void(int)> closed);
+  // The main window is going: its children's closing no longer reaches it.
+  void Detach() { m_attached = false; }
 
  private:
   CConsoleViewLink m_link;
@@ -40,6 +42,7 @@ class CWxInformationWindows {
   CConsoleSettings& m_settings;
   bool m_debug;
   CCommandFiles* m_commandFiles;
+  bool m_attached = true;
   class CCommandFilesTimer final : public wxTimer {
    public:
     explicit CCommandFilesTimer(CWxInformationWindows& owner) : m_owner(owner) {}
