@@ -43,12 +43,17 @@ CCommandFile* CCommandFiles::Find(const std::string& name) {
   return nullptr;
 }
 
-void CCommandFiles::Load(CCommandFile& file) {
+bool CCommandFiles::Load(CCommandFile& file) {
   std::string error;
   const std::optional<std::string> bytes = ReadWholeFile(m_folder + file.Name(), &error, kMaxReadBytes);
-  if (!bytes) TraceWarning(kCode, "CCommandFile::GetNextLine: ERROR: Unable to read command file: %s", error.c_str());
-  file.SetText(bytes.value_or(std::string()));
+  if (!bytes) {
+    TraceWarning(kCode, "CCommandFile::CreateFile: ERROR: Unable to open command file for reading: %s",
+                 error.c_str());
+    return false;
+  }
+  file.SetText(*bytes);
   file.Check(m_store, m_now());
+  return true;
 }
 
 void CCommandFiles::Insert(std::unique_ptr<CCommandFile> file) {
@@ -81,13 +86,13 @@ void CCommandFiles::CheckFileUpdates() {
     }
     CCommandFile* known = Find(entry.name);
     if (known == nullptr) {
+      // One that cannot be read is tried again at the next scan.
       auto file = std::make_unique<CCommandFile>(entry.name, entry.stamp);
-      Load(*file);
-      Insert(std::move(file));
+      if (Load(*file)) Insert(std::move(file));
       continue;
     }
     if (known->Stamp() == entry.stamp) continue;
-    if (!known->IsWaiting()) Load(*known);
+    if (!known->IsWaiting() && !Load(*known)) continue;
     known->SetStamp(entry.stamp);
     m_changed = true;
   }

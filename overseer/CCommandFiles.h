@@ -46,7 +46,8 @@ class CCommandFiles {
  private:
   CCommandFile* Find(const std::string& name);
   void Insert(std::unique_ptr<CCommandFile> file);
-  void Load(CCommandFile& file);
+  // Reads and checks the file; false (traced) when it cannot be read.
+  bool Load(CCommandFile& file);
   void Finish(std::list<std::unique_ptr<CCommandFile>>::iterator it);
 
   const std::string m_folder;

@@ -233,6 +233,7 @@ TEST_F(CommandFiles, TheSchedulerRunsDueFilesInOrderAndDeletesThem) {
   ASSERT_TRUE(WriteFileAtomic(folder + "bad.txt", "FILE_VERSION: 2\r\n", nullptr, 0600));
   ASSERT_TRUE(WriteFileAtomic(folder + "other.dat", "BLOCKED_LISTEN: SET wire x phone\r\n", nullptr, 0600));
   ASSERT_TRUE(WriteFileAtomic(folder + "shared.txt", "BLOCKED_LISTEN: SET wire x phone\r\n", nullptr, 0620));
+  ASSERT_TRUE(CreateFolders(folder + "folder.txt"));
   files.CheckFileUpdates();
   ASSERT_EQ(files.Files().size(), 3u);
   EXPECT_EQ(files.Files().front()->Name(), "bad.txt");  // due at once, never run
@@ -276,12 +277,27 @@ TEST_F(CommandFiles, TheSchedulerRunsDueFilesInOrderAndDeletesThem) {
   EXPECT_TRUE(FileExists(folder + order[2]));
 }
 
-TEST_F(CommandFiles, AFileThatCannotBeDeletedDoesNotRunAgainUntilItChanges) {
+TEST_F(CommandFiles, AFileThatCannotBeDeletedDoesNotRunAgainUntilItChangesAndOneThatCannotBeReadWaits) {
   test::CTempFolder temp;
   const std::string folder = temp / "Command Files";
+  const std::string other = temp / "Other";
   ASSERT_TRUE(CreateFolders(folder));
+  ASSERT_TRUE(CreateFolders(other));
   ASSERT_TRUE(WriteFileAtomic(folder + "/once.txt", "BLOCKED_LISTEN: SET wire x phone\r\n", nullptr, 0600));
-  EXPECT_TRUE(test::RunWithoutPrivileges(temp.Path(), {folder}, [&] {
+  ASSERT_TRUE(WriteFileAtomic(other + "/locked.txt", "BLOCKED_LISTEN: SET wire x phone\r\n", nullptr, 0600));
+  EXPECT_TRUE(test::RunWithoutPrivileges(temp.Path(), {folder, other}, [&] {
+    // A file its owner cannot read is not taken (nor deleted) until it can be.
+    ASSERT_EQ(chmod((other + "/locked.txt").c_str(), 0200), 0);
+    test::CFakeViewLink unread;
+    CCommandFiles locked(other + "/", unread, *store, [] { return kNow; });
+    locked.CheckFileUpdates();
+    EXPECT_TRUE(locked.Files().empty());
+    EXPECT_FALSE(locked.CheckFileProcessing());
+    EXPECT_TRUE(FileExists(other + "/locked.txt"));
+    ASSERT_EQ(chmod((other + "/locked.txt").c_str(), 0600), 0);
+    locked.CheckFileUpdates();
+    EXPECT_EQ(locked.Files().size(), 1u);
+
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);  // the folder's entries cannot go
     test::CFakeViewLink own;
     CCommandFiles files(folder + "/", own, *store, [] { return kNow; });
