@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/base/CSoftwareVersion.h"
 #include "common/link/CLink.h"
 #include "overseer/CConsoleViewLink.h"
+#include "overseer/ConsoleClientTexts.h"
+#include "overseer/ReportOutput.h"
 #include "overseer/tests/crossbar/CrossbarUnderTest.h"
 #include "overseer/tests/crossbar/HeadlessConsole.h"
 #include "overseer/wx/CWxReportDialog.h"
@@ -56,12 +59,22 @@ TEST(ReportWindows, TheThreeReportsFromCrossbarAndTheSavedFile) {
     ASSERT_TRUE(test::PumpUntil([&] { return report->Logic().IsDone(); }));
     const std::string text = report->Pane().GetValue().utf8_string();
     EXPECT_EQ(text, report->Logic().Text());
-    const char* expected = kind == ReportKind::PartyLineMembership   ? "'Line One' ... 1 members"
-                           : kind == ReportKind::SelectorAssignments ? "'Desk One' / Orun Deskset"
-                                                                     : "Orun   Desk One";
-    EXPECT_NE(text.find(expected), std::string::npos) << text;
-    if (kind == ReportKind::ConnectionStatus) {
-      EXPECT_NE(text.find(" On-Line  "), std::string::npos) << text;
+    // The fixture's reports as golden texts below their dated first line.
+    const std::string body = text.substr(text.find('\n') + 1);
+    const std::string blank50(50, ' ');
+    if (kind == ReportKind::PartyLineMembership) {
+      EXPECT_EQ(body, "\n'Line One' ... 1 members\n\n      Desk One             / " + blank50 +
+                          " / Orun Deskset: Windows Desktop\n");
+    } else if (kind == ReportKind::SelectorAssignments) {
+      EXPECT_EQ(body, "\n'Desk One' / Orun Deskset: Windows Desktop ... 1 selectors\n\n      Line One             " +
+                          std::string(13, ' ') + " / " + blank50 + " / Party Line\n");
+    } else {
+      const std::size_t row = body.find("Orun   Desk One");
+      ASSERT_NE(row, std::string::npos) << body;
+      const std::string line = body.substr(row, body.find('\n', row) - row);
+      // Type, client, description, state; then the duration (13 wide); then address and version.
+      EXPECT_EQ(line.substr(0, 91), "Orun   Desk One              " + blank50 + "   On-Line  ") << line;
+      EXPECT_EQ(line.substr(104), "  127.0.0.1        " + FitText(CSoftwareVersion(true).Format(), 30, 30, true));
     }
     test::PhotographWindow(*report, picture);
     if (kind == ReportKind::ConnectionStatus) {
