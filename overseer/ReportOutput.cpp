@@ -34,9 +34,9 @@ bool SaveReportFile(const std::string& path, std::string_view text, std::string&
 
 int ReportLinesPerPage(const ReportPageMetrics& m) {
   const int lineHeight = std::max(1, m.lineHeight);
-  // A line starts at top + k x height while that is not below height - top.
+  // Whole lines between the margins: the last one ends above the bottom margin.
   const int room = m.pageHeight - 2 * m.topMargin;
-  return room < 0 ? 1 : room / lineHeight + 1;
+  return std::max(1, room / lineHeight);
 }
 
 int ReportPageCount(std::size_t lines, const ReportPageMetrics& metrics) {

@@ -1,9 +1,8 @@
 #pragma once
 // A report leaves the console as a file or on paper. The file: the bytes
 // FF FE, then each line of the text followed by CR LF, in UTF-16LE. The
-// paper: lines laid on pages the way a line printer does it, a new page
-// when the next line would start below the page height less the top
-// margin (margins are half an inch).
+// paper: lines laid on pages the way a line printer does it, as many whole
+// lines as fit between the top and bottom margins (half an inch each).
 #include <cstddef>
 #include <string>
 #include <string_view>

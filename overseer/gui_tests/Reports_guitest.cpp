@@ -2,9 +2,15 @@
 // real Crossbar (a station on line): the three reports collected and
 // photographed, the connection status saved as a file, and a two-page
 // report's printout drawn on bitmaps: the title and page numbers, the red
-// rule, nothing outside the half-inch margins.
+// rule, nothing outside the half-inch margins; the same printout drawn into
+// a PDF and read back with pdftotext and pdftoppm.
 #include <gtest/gtest.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <wx/defs.h>
+#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/textctrl.h>
 
 #include <cstdlib>
@@ -141,6 +147,77 @@ TEST(ReportWindows, ATwoPageReportPrintsHeadersRulesAndStaysInsideTheMargins) {
   // The page number sits right of the title on each page's header: the
   // headers differ only there.
   EXPECT_GT(DarkPixels(pages[0], kWidth / 2, 0, kWidth - margin, margin), 0);
+}
+
+// The printout as a printer gets it: drawn through wxGCDC on a cairo PDF
+// surface (letter, 72 points an inch), then read back as a person would:
+// pdftotext for the words, pdftoppm for the pages' pictures.
+TEST(ReportWindows, APrintedReportReadsBackFromItsPdf) {
+  constexpr int kPoints = 72, kWidth = 612, kHeight = 792;
+  test::CTempFolder folder;
+  const std::string pdf = folder / "report.pdf";
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 100; ++i) lines.push_back("Line " + std::to_string(i) + " of the report");
+  CWxReportPrintout printout("Orun Overseer", lines);
+  cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), kWidth, kHeight);
+  cairo_t* cairo = cairo_create(surface);
+  {
+    wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
+    printout.SetDC(&dc);
+    printout.SetPPIPrinter(kPoints, kPoints);
+    printout.SetPPIScreen(kPoints, kPoints);
+    printout.SetPageSizePixels(kWidth, kHeight);
+    printout.OnPreparePrinting();
+    ASSERT_EQ(printout.PageCount(), 2);
+    for (int page = 1; page <= printout.PageCount(); ++page) {
+      ASSERT_TRUE(printout.OnPrintPage(page));
+      dc.GetGraphicsContext()->Flush();
+      cairo_show_page(cairo);
+    }
+  }
+  cairo_destroy(cairo);
+  cairo_surface_destroy(surface);
+
+  ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + pdf + ".txt'").c_str()), 0);
+  const std::string text = ReadWholeFile(pdf + ".txt").value_or("");
+  // Each page: the title with its number on the header line, then its lines in order, each once.
+  const std::size_t second = text.find('\f');
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_NE(text.substr(0, second).find("Orun Overseer"), std::string::npos);
+  std::size_t at = 0;
+  for (int page = 1; page <= 2; ++page) {
+    const std::size_t header = text.find("Orun Overseer", at);
+    ASSERT_NE(header, std::string::npos) << text;
+    const std::string headerLine = text.substr(header, text.find('\n', header) - header);
+    EXPECT_EQ(headerLine.substr(headerLine.find_last_not_of(' ') == std::string::npos ? 0 : headerLine.find_last_of(' ') + 1),
+              std::to_string(page))
+        << headerLine;
+    at = header + 1;
+  }
+  std::size_t from = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = text.find(line + "\n", from);
+    ASSERT_NE(found, std::string::npos) << line;
+    EXPECT_EQ(text.find(line + "\n", found + 1), std::string::npos) << line << " twice";
+    from = found + line.size();
+  }
+
+  // The pages as pictures (kept): the red rule, and nothing outside the half-inch margins.
+  const std::string prefix = test::GuiOutputFolder() + "/overseer-report-pdf";
+  ASSERT_TRUE(CreateFolders(test::GuiOutputFolder()));
+  ASSERT_EQ(std::system(("pdftoppm -r 72 -png '" + pdf + "' '" + prefix + "'").c_str()), 0);
+  for (int page = 1; page <= 2; ++page) {
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(prefix + "-" + std::to_string(page) + ".png", wxBITMAP_TYPE_PNG)) << page;
+    const int margin = kPoints / 2;
+    int red = 0;
+    for (int y = 0; y < margin; ++y)
+      for (int x = margin; x < image.GetWidth() - margin; ++x) red += image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 80;
+    EXPECT_GE(red, image.GetWidth() - 2 * margin - 4) << page;
+    EXPECT_EQ(DarkPixels(image, 0, 0, margin - 1, image.GetHeight()), 0) << page;
+    EXPECT_EQ(DarkPixels(image, image.GetWidth() - margin + 2, 0, image.GetWidth(), image.GetHeight()), 0) << page;
+    EXPECT_EQ(DarkPixels(image, 0, image.GetHeight() - margin + 2, image.GetWidth(), image.GetHeight()), 0) << page;
+  }
 }
 
 }  // namespace

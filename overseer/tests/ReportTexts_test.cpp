@@ -148,12 +148,12 @@ TEST(ReportOutput, FileBytesAndPages) {
   EXPECT_EQ(ReportFileBytes("A\nb\n"), std::string("\xFF\xFE" "A\0\r\0\n\0b\0\r\0\n\0", 14));
   EXPECT_EQ(ReportFileBytes("x"), std::string("\xFF\xFE" "x\0\r\0\n\0", 8));
   EXPECT_EQ(ReportLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
-  // 11 in. at 300 dpi, half-inch margins, 40-dot lines: (3300 - 300) / 40 + 1 = 76 lines a page.
+  // 11 in. at 300 dpi, half-inch margins, 40-dot lines: (3300 - 300) / 40 = 75 whole lines a page.
   const ReportPageMetrics letter{3300, 150, 40};
-  EXPECT_EQ(ReportLinesPerPage(letter), 76);
+  EXPECT_EQ(ReportLinesPerPage(letter), 75);
   EXPECT_EQ(ReportPageCount(0, letter), 1);
-  EXPECT_EQ(ReportPageCount(76, letter), 1);
-  EXPECT_EQ(ReportPageCount(77, letter), 2);
+  EXPECT_EQ(ReportPageCount(75, letter), 1);
+  EXPECT_EQ(ReportPageCount(76, letter), 2);
   EXPECT_EQ(ReportLinesPerPage({100, 80, 10}), 1);
 }
 

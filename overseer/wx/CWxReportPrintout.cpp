@@ -22,8 +22,10 @@ void CWxReportPrintout::OnPreparePrinting() {
   int ppiX = 0, ppiY = 0;
   GetPPIPrinter(&ppiX, &ppiY);
   if (ppiX <= 0 || ppiY <= 0) GetPPIScreen(&ppiX, &ppiY);
+  // The page as the printing system gives it; a device of its own size else.
   int width = 0, height = 0;
-  dc->GetSize(&width, &height);
+  GetPageSizePixels(&width, &height);
+  if (width <= 0 || height <= 0) dc->GetSize(&width, &height);
   // The font at 10 points of this device.
   m_font = wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE));
   m_font.SetPixelSize(wxSize(0, std::max(1, kFontPoints * ppiY / 72)));
