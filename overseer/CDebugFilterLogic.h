@@ -39,6 +39,7 @@ class CDebugFilterLogic {
   bool StoreFilters(const ConsoleMessage& reply);
   const std::vector<std::uint32_t>& Words() const { return m_words; }
   int Selected() const { return m_selected; }
+  bool IsAnswered() const { return m_answered; }
 
  private:
   void Show();

@@ -117,7 +117,22 @@ TEST(LiveViewsWindows, EachViewOpensFromTheMainWindowShowsTheServerAndClosesBack
   wxTheApp->CallAfter([&] {
     auto* filter = FindTopLevel<CWxDebugFilterDialog>();
     ASSERT_NE(filter, nullptr);
-    filterShown = test::PumpUntil([&] { return console.session.PendingRequests() == 0; });
+    filterShown = test::PumpUntil([&] { return filter->Logic().IsAnswered(); });
+    // "Add": the edit window starts from "all" and its OK appends the row.
+    const int rows = filter->List().GetItemCount();
+    wxTheApp->CallAfter([&] {
+      wxDialog* edit = nullptr;
+      for (wxWindow* window : wxTopLevelWindows)
+        if (window->GetLabel().Contains("Debug Filter Configuraton Add/Edit")) edit = dynamic_cast<wxDialog*>(window);
+      ASSERT_NE(edit, nullptr);
+      test::PhotographWindow(*edit, "overseer-debug-filter-edit.png");
+      edit->EndModal(wxID_OK);
+    });
+    Click(*filter, CDebugFilterLogic::kAdd);
+    EXPECT_EQ(filter->List().GetItemCount(), rows + 1);
+    EXPECT_EQ(filter->List().GetItemText(rows, 0) + "|" + filter->List().GetItemText(rows, 1) + "|" +
+                  filter->List().GetItemText(rows, 3) + "|" + filter->List().GetItemText(rows, 4),
+              "DETAIL|All|ALL|ALL");
     test::PhotographWindow(*filter, "overseer-debug-filter.png");
     filter->EndModal(wxID_CANCEL);
   });
