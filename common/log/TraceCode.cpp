@@ -8,8 +8,8 @@ const char* TraceTypeName(std::uint32_t type) {
 }
 
 const char* TraceTargetName(std::uint32_t target) {
-  static const char* const kNames[] = {"OXB", "DSK4Windows", "PTX", "OVR"};
-  return target < 4 ? kNames[target] : "";
+  static const char* const kNames[] = {"OXB", "DSK4Windows", "PTX", "OVR", "Application Update"};
+  return target < 5 ? kNames[target] : "";
 }
 
 const char* TraceCategoryName(std::uint32_t category) {

@@ -21,9 +21,12 @@
 #include "common/net/MessageCatalogue.h"
 #include "common/records/SystemRecords.h"
 #include "overseer/CConsoleSession.h"
+#include "overseer/CConsoleViewLink.h"
+#include "overseer/CSipRegistrationsLogic.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/CConsoleStore.h"
 #include "overseer/ConsoleIdentity.h"
+#include "overseer/tests/ConsoleViewFakes.h"
 #include "platform/Ipv4Text.h"
 #include "platform/Text.h"
 #include "tests/support/TempFolder.h"
@@ -321,6 +324,46 @@ TEST_F(ConsoleLink, MalformedMessagesAreRefusedAndTheSessionGoesOn) {
   ASSERT_TRUE(Pump([&] { return m_session.TakeNewStatus() && m_session.GetStatus().activeConnections == 77; }));
   EXPECT_TRUE(m_session.CheckConnection());
   EXPECT_EQ(m_session.GetState(), ConsoleSessionState::LoggedIn);
+}
+
+// The SIP registrations view over the session against a scripted server:
+// the server's own registrations hidden at the primary's address, then at
+// the secondary's once the status says it is active.
+TEST_F(ConsoleLink, TheSipRegistrationsViewHidesTheServersOwnAtTheActiveAddress) {
+  tagSystemOptions options{};
+  options.primaryServerAddress = Ipv4FromText("10.0.0.1");
+  options.secondaryServerAddress = Ipv4FromText("10.0.0.2");
+  options.primaryServerDataPort = static_cast<std::uint16_t>(m_settings.GetDataIpPort());
+  LogIn(options);
+  CConsoleViewLink link(m_session);
+  test::CFakeSipView view;
+  CSipRegistrationsLogic logic(link, view, m_store.SystemOptions());
+  Bytes answer(4 + 3 * 188, 0);
+  PutLe16(answer.data(), 3);
+  const char* contacts[] = {"sip:own@10.0.0.1:5060", "sip:near@110.0.0.1:5060", "sip:two@10.0.0.2:5070"};
+  for (int i = 0; i < 3; ++i) {
+    std::memcpy(&answer[4 + i * 188], contacts[i] + 4, 3);
+    std::memcpy(&answer[4 + i * 188 + 72], contacts[i], std::strlen(contacts[i]));
+  }
+  const auto refresh = [&](const char* expected) {
+    const int shown = view.shown;
+    logic.OnTimer(CPollCycle::kRestTimer);
+    logic.OnTimer(CPollCycle::kAskTimer);
+    for (test::ScriptedMessage message = Next(); message.id != Id(MessageId::ADMIN_SIP_REGISTRATIONS_REQUEST);
+         message = Next())
+      ASSERT_NE(message.id, 0xFFFF) << "no request";
+    Send(MessageId::ADMIN_SIP_REGISTRATIONS_RESPONSE, 0, answer);
+    ASSERT_TRUE(Pump([&] { return view.shown > shown; }));
+    std::string users;
+    for (const SipRegistrationRow& row : view.rows) users += row.contact.substr(4, 4);
+    EXPECT_EQ(users, expected);
+  };
+  refresh("neartwo@");
+  AdminSystemStatusPayload status{};
+  status.failoverStatus = 4;
+  Send(MessageId::ADMIN_SYSTEM_STATUS_RESPONSE, 0, AsBytes(status));
+  ASSERT_TRUE(Pump([&] { return m_session.GetStatus().failoverState == 4; }));
+  refresh("own@near");
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 
 #include "client/UpdateInstallerArguments.h"
 #include "common/log/DebugLog.h"
+#include "overseer/CCommandFiles.h"
 #include "overseer/CConsoleSession.h"
+#include "overseer/CConsoleViewLink.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/CConsoleStore.h"
 #include "overseer/ConsoleIdentity.h"
 #include "overseer/wx/CWxConsoleLoginDialog.h"
 #include "overseer/wx/CWxConsoleMainDialog.h"
+#include "overseer/wx/CWxInformationWindows.h"
 #include "overseer/wx/ConsoleWindowOpeners.h"
 #include "platform/File.h"
 
@@ -44,6 +47,8 @@ bool COverseerApp::OnInit() {
   m_session = std::make_unique<CConsoleSession>(*m_store, *m_settings,
                                                 ConsoleProgramIdentity(RelaunchCommandLine(m_commandLine)));
   m_session->SetWake([this] { CallAfter([this] { m_session->ProcessMessages(); }); });
+  m_commandLink = std::make_unique<CConsoleViewLink>(*m_session);
+  m_commandFiles = std::make_unique<CCommandFiles>(CCommandFiles::DefaultFolder(), *m_commandLink, *m_store);
   return true;
 }
 
@@ -56,15 +61,19 @@ int COverseerApp::OnRun() {
       loggedIn = login.Run(firstWindow);
     }
     if (!loggedIn) break;
+    CWxInformationWindows informationWindows(*m_session, *m_store, *m_settings, m_commandLine.debug,
+                                             m_commandFiles.get());
     CWxConsoleMainDialog main(*m_session, *m_store, *m_settings,
-                              MakeConsoleWindowOpeners(*m_session, *m_store, *m_settings, m_commandLine.debug), m_session->HasTrunking(),
-                              m_commandLine.debug);
+                              MakeConsoleWindowOpeners(*m_session, *m_store, *m_settings, m_commandLine.debug),
+                              m_session->HasTrunking(), m_commandLine.debug, &informationWindows);
     if (!main.Run()) break;
   }
   return 0;
 }
 
 int COverseerApp::OnExit() {
+  m_commandFiles.reset();
+  m_commandLink.reset();
   m_session.reset();  // logs out and waits for the link's thread
   m_store.reset();
   m_settings.reset();

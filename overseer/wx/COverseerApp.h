@@ -15,9 +15,11 @@
 
 namespace orun {
 
+class CCommandFiles;
 class CConsoleSession;
 class CConsoleSettings;
 class CConsoleStore;
+class CConsoleViewLink;
 
 class COverseerApp final : public wxApp {
  public:
@@ -32,6 +34,9 @@ class COverseerApp final : public wxApp {
   std::unique_ptr<CConsoleSettings> m_settings;
   std::unique_ptr<CConsoleStore> m_store;
   std::unique_ptr<CConsoleSession> m_session;
+  // The command files' scheduler lives for the run, logged in or not.
+  std::unique_ptr<CConsoleViewLink> m_commandLink;
+  std::unique_ptr<CCommandFiles> m_commandFiles;
 };
 
 }  // namespace orun

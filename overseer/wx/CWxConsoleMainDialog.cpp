@@ -11,6 +11,7 @@
 #include "common/base/CSoftwareVersion.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/ConsoleStatusPanel.h"
+#include "overseer/wx/CWxInformationWindows.h"
 
 namespace orun {
 namespace {
@@ -30,11 +31,12 @@ constexpr int kUpTime = 1000, kProcessor = 1008, kFailover = 1009, kConnections 
 
 CWxConsoleMainDialog::CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store,
                                            CConsoleSettings& settings, ConsoleWindowOpeners openers, bool withTrunking,
-                                           bool debugMode)
+                                           bool debugMode, CWxInformationWindows* informationWindows)
     : wxDialog(nullptr, wxID_ANY,
                wxString::FromUTF8(WindowTitle(kProductShortName, "Overseer", CConsoleSettings::GetProfileName()))),
       m_settings(settings),
       m_openers(std::move(openers)),
+      m_informationWindows(informationWindows),
       m_logic(*this, session, store),
       m_connectionTimer(this, CConsoleMainLogic::kConnectionTimer),
       m_statusTimer(this, CConsoleMainLogic::kStatusTimer) {
@@ -102,6 +104,8 @@ CWxConsoleMainDialog::CWxConsoleMainDialog(IConsoleMainSession& session, const C
 }
 
 CWxConsoleMainDialog::~CWxConsoleMainDialog() {
+  // The open views are children that go after this window's members.
+  if (m_informationWindows != nullptr) m_informationWindows->Detach();
   m_connectionTimer.Stop();
   m_statusTimer.Stop();
 }
@@ -175,9 +179,18 @@ bool CWxConsoleMainDialog::Confirm(std::string_view text, std::string_view capti
   return wxMessageBox(Wx(text), Wx(caption), wxYES_NO | wxICON_QUESTION, this) == wxYES;
 }
 
+bool CWxConsoleMainDialog::HasWindow(int buttonId) const {
+  return m_openers.count(buttonId) > 0 || (m_informationWindows != nullptr && m_informationWindows->Has(buttonId));
+}
+
 void CWxConsoleMainDialog::OpenWindow(int buttonId) {
-  ++m_modalWindows;
-  m_openers.at(buttonId)(this);
+  if (!HasWindow(buttonId)) return;
+  ++m_modalWindows;  // a modeless view returns at once
+  if (m_openers.count(buttonId) > 0) {
+    m_openers.at(buttonId)(this);
+  } else {
+    m_informationWindows->Open(buttonId, this, [this](int id) { m_logic.OnWindowClosed(id); });
+  }
   --m_modalWindows;
   if (m_modalWindows == 0 && m_endCode != 0) EndModal(m_endCode);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Overseer's main window: the status panel and one button per
 // administration function, with timers 10000 and 10001. Everything it
-// decides is CConsoleMainLogic's; a button whose window has no opener
-// stays disabled.
+// decides is CConsoleMainLogic's; the configuration windows open through
+// their openers, the "System Information" windows through
+// CWxInformationWindows; a button with neither stays disabled.
 //
 // Threads: the user-interface thread.
 #include <wx/dialog.h>
@@ -19,11 +20,13 @@ class wxStaticText;
 namespace orun {
 
 class CConsoleSettings;
+class CWxInformationWindows;
 
 class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
  public:
   CWxConsoleMainDialog(IConsoleMainSession& session, const CConsoleStore& store, CConsoleSettings& settings,
-                       ConsoleWindowOpeners openers, bool withTrunking, bool debugMode);
+                       ConsoleWindowOpeners openers, bool withTrunking, bool debugMode,
+                       CWxInformationWindows* informationWindows = nullptr);
   ~CWxConsoleMainDialog() override;
 
   // Runs modally: true for "Logout" (or a lost link), false for "Exit".
@@ -35,7 +38,7 @@ class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
   void SetButtonText(int id, std::string_view text) override;
   void ShowStatus(const ConsoleStatusPanel& panel) override;
   bool Confirm(std::string_view text, std::string_view caption) override;
-  bool HasWindow(int buttonId) const override { return m_openers.count(buttonId) > 0; }
+  bool HasWindow(int buttonId) const override;
   void OpenWindow(int buttonId) override;
   void EndDialog(bool logout) override;
 
@@ -44,6 +47,7 @@ class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
 
   CConsoleSettings& m_settings;
   ConsoleWindowOpeners m_openers;
+  CWxInformationWindows* m_informationWindows;  // before the logic, which asks for the windows
   // A modal window runs inside OpenWindow; an end meanwhile waits for it to
   // close, since ending this window's loop from inside would end its loop.
   int m_modalWindows = 0;

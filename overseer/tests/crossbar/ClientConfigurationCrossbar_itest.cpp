@@ -55,7 +55,7 @@ class ClientConfigurationAgainstCrossbar : public ::testing::Test {
         console->session.ProcessMessages();
       }
       return done();
-    }, test::kConsoleWaitMs);
+    }, test::kWaitMs);
   }
   std::string SavedFile() const {
     const auto bytes = ReadWholeFile(m_crossbar.DataFolder() + "/SystemConfiguration.txt");
@@ -100,7 +100,7 @@ TEST_F(ClientConfigurationAgainstCrossbar, ChangesFromTheListReachTheServerAnoth
   ASSERT_TRUE(test::WaitFor([&] {
     const auto text = ReadWholeFile(adminLog);
     return text && text->find("configuration: ") != std::string::npos;
-  }, test::kConsoleWaitMs)) << admin.LogTail();
+  }, test::kWaitMs)) << admin.LogTail();
   CConsoleConfigurationLink link(m_admin.session);
   test::CFakeListView view;
   test::CFakeDialogOpener dialogs;
@@ -178,7 +178,7 @@ TEST_F(ClientConfigurationAgainstCrossbar, ChangesFromTheListReachTheServerAnoth
   }
 
   // orun-admin saw the credentials, then the label record, of each new client.
-  ASSERT_TRUE(test::WaitFor([&] { return !admin.IsAlive(); }, test::kConsoleWaitMs)) << admin.LogTail();
+  ASSERT_TRUE(test::WaitFor([&] { return !admin.IsAlive(); }, test::kWaitMs)) << admin.LogTail();
   const std::string adminText = ReadWholeFile(adminLog).value_or("");
   for (const auto& [client, login] : {std::pair{added, "new_one"}, {copy, "wire2"}}) {
     const std::string label = std::to_string(m_admin.store.GetLabelId(kKindClient, client));

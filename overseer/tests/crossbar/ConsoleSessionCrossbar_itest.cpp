@@ -62,8 +62,8 @@ class ConsoleSessionAgainstCrossbar : public ::testing::Test {
 };
 
 TEST_F(ConsoleSessionAgainstCrossbar, TwoConsolesKeepStatusAndStoreCurrentAndRepliesReachTheirRequests) {
-  CConsole a("A", m_crossbar.port);
-  CConsole b("B", m_crossbar.port);
+  test::CConsole a("A", m_crossbar.port);
+  test::CConsole b("B", m_crossbar.port);
   ASSERT_EQ(a.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << m_crossbar.process.LogTail();
   ASSERT_EQ(b.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn);
   EXPECT_TRUE(a.session.HasFullPrivileges());
@@ -148,7 +148,7 @@ TEST_F(ConsoleSessionAgainstCrossbar, RejectionsADomainLoginTheSecondaryAndALogi
       {"none", "No administative priveleges assigned!"},
       {"admin", "Provided user name and/or password is invalid!"},
   };
-  CConsole first("First", m_crossbar.port);
+  test::CConsole first("First", m_crossbar.port);
   for (const auto& [name, text] : refused) {
     SCOPED_TRACE(name);
     const std::string password = std::string(name) == "admin" ? "wrong" : std::string(name) + "pw";
@@ -158,7 +158,7 @@ TEST_F(ConsoleSessionAgainstCrossbar, RejectionsADomainLoginTheSecondaryAndALogi
   }
 
   // A domain login: the name, enciphered for this link's port, where the password goes.
-  CConsole domain("Domain", m_crossbar.port);
+  test::CConsole domain("Domain", m_crossbar.port);
   (void)domain.settings.SetUseDomainAuthentication(true);
   ASSERT_EQ(domain.LogIn("Dom.User", "Dom.User"), ConsoleLoginProgress::LoggedIn) << domain.session.GetErrorText();
   EXPECT_EQ(domain.session.GetAdministratorIndex(), 5);
@@ -167,7 +167,7 @@ TEST_F(ConsoleSessionAgainstCrossbar, RejectionsADomainLoginTheSecondaryAndALogi
 
   // No primary: the secondary takes the console. The server's options then
   // name no secondary, and the console keeps that.
-  CConsole second("Second", test::FreeTcpPort(), "127.0.0.1", m_crossbar.port);
+  test::CConsole second("Second", test::FreeTcpPort(), "127.0.0.1", m_crossbar.port);
   ASSERT_EQ(second.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn);
   EXPECT_FALSE(second.session.IsConnectedToPrimary());
   EXPECT_EQ(second.settings.GetSecondaryServerIpAddress(), "");
@@ -186,7 +186,7 @@ TEST_F(ConsoleSessionAgainstCrossbar, RejectionsADomainLoginTheSecondaryAndALogi
 }
 
 TEST_F(ConsoleSessionAgainstCrossbar, RestartSystemAfterYesRestartsCrossbarAndTheLoginWindowLogsInAgain) {
-  CConsole console("Restart", m_crossbar.port);
+  test::CConsole console("Restart", m_crossbar.port);
   ASSERT_EQ(console.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << m_crossbar.process.LogTail();
   test::CFakeMainView mainView;
   CConsoleMainLogic main(mainView, console.session, console.store);
@@ -266,7 +266,7 @@ TEST(ConsoleUpdateAgainstCrossbar, AnOfferDeclinedOnceIsNotAskedAgainAndAnAccept
                             "FILE = \"data.bin\" 0\r\nFILE = \"setup.sh\" 2\r\n[EOF]\r\n";
   test::CCrossbar crossbar(folder, "crossbar", kSystem,
                            {{"pkg/data.bin", package}, {"pkg/setup.sh", installer}, {"ApplicationUpdate.txt", table}});
-  CConsole console("Update", crossbar.port);
+  test::CConsole console("Update", crossbar.port);
   CUpdateDialogLogic::ForgetDeclinedForTests();
 
   // Declined: the login goes on.

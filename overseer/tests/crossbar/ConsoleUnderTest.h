@@ -14,7 +14,7 @@
 
 namespace orun::test {
 
-inline constexpr int kConsoleWaitMs = 30000;
+inline constexpr int kWaitMs = 30000;
 
 inline std::string Client(int id, int index, const char* name, const char* login, const char* password,
                           const std::string& extra = {}, const char* type = "DSK_DESKTOP_PANEL") {
@@ -37,7 +37,7 @@ struct CConsole {
     (void)settings.SetSecondaryServerIpPort(secondaryPort);
   }
   template <class Done>
-  bool Pump(Done done, int waitMs = kConsoleWaitMs) {
+  bool Pump(Done done, int waitMs = kWaitMs) {
     return test::WaitFor([&] {
       (void)session.WaitForWake(50);
       session.ProcessMessages();
@@ -55,7 +55,7 @@ struct CConsole {
                progress != ConsoleLoginProgress::WaitingForLoginResult;
       });
       return progress == ConsoleLoginProgress::LoggedIn || session.GetErrorText() != "Unable to connect to Crossbar!";
-    }, kConsoleWaitMs);
+    }, kWaitMs);
     return progress;
   }
   std::string Name(int label) const { return store.GetLabelText(label, 0, false); }

@@ -23,10 +23,10 @@ struct CCrossbar {
   using Files = std::vector<std::pair<std::string, std::string>>;  // path in the data folder, contents
 
   CCrossbar(const CTempFolder& folder, const std::string& name, const std::string& labels, const Files& files = {})
-      : port(FreeTcpPort()), m_data(folder / name) {
+      : port(FreeTcpPort()), audioPort(FreeUdpPort()), m_data(folder / name) {
     const std::string config = "[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\n"
                                "IP_PORT_FOR_PRIMARY_SERVER_DATA = " + std::to_string(port) + "\n"
-                               "IP_PORT_FOR_PRIMARY_SERVER_AUDIO = " + std::to_string(FreeUdpPort()) + "\n"
+                               "IP_PORT_FOR_PRIMARY_SERVER_AUDIO = " + std::to_string(audioPort) + "\n"
                                "SYSTEM_ADMINISTRATOR_LOGIN_NAME = \"admin\"\n"
                                "SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = \"masterpw\"\n" + labels + "[EOF]\n";
     if (!CreateFolders(m_data) || !WriteFileAtomic(m_data + "/SystemConfiguration.txt", config))
@@ -50,6 +50,7 @@ struct CCrossbar {
   const std::string& DataFolder() const { return m_data; }
 
   const std::uint16_t port;
+  const std::uint16_t audioPort;
   CDaemonProcess process;
 
  private:

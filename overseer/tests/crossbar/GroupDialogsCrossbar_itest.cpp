@@ -29,7 +29,7 @@ namespace orun {
 namespace {
 
 using test::CConsole;
-constexpr int kWaitMs = test::kConsoleWaitMs;
+using test::kWaitMs;
 using M = CGroupConfigurationMembershipLogic;
 
 std::string Client(int id, int index, const char* section, const char* name, const char* type,

@@ -37,7 +37,7 @@ struct CAdminWatcher {
   }
   std::string Output() const { return ReadWholeFile(log).value_or(""); }
   bool Shows(const std::string& text) {
-    return test::WaitFor([&] { return Output().find(text) != std::string::npos; }, test::kConsoleWaitMs);
+    return test::WaitFor([&] { return Output().find(text) != std::string::npos; }, test::kWaitMs);
   }
   const std::string log;
   test::CDaemonProcess process;
