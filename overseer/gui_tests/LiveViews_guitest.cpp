@@ -89,7 +89,8 @@ TEST(LiveViewsWindows, EachViewOpensFromTheMainWindowShowsTheServerAndClosesBack
   CConsoleViewLink commandLink(console.session);
   CCommandFiles commandFiles(commands, commandLink, console.store);
   CWxInformationWindows views(console.session, console.store, console.settings, true, &commandFiles);
-  auto* main = new CWxConsoleMainDialog(console.session, console.store, console.settings, false, true, &views);
+  auto* main = new CWxConsoleMainDialog(console.session, console.store, console.settings, ConsoleWindowOpeners{}, false,
+                                        true, &views);
   main->Show();
 
   // The activity log: the file's text, read-only.

@@ -27,8 +27,8 @@
 #include "overseer/wx/CWxReportPrintout.h"
 #include "platform/File.h"
 #include "tests/support/DaemonProcess.h"
-#include "tests/support/WxScreenshot.h"
 #include "tests/support/WxGuiTestMain.h"
+#include "tests/support/WxScreenshot.h"
 
 namespace orun {
 namespace {
