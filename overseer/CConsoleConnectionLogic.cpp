@@ -1,9 +1,8 @@
 #include "overseer/CConsoleConnectionLogic.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <vector>
 
+#include "client/PortText.h"
 #include "common/net/HostName.h"
 #include "common/net/NetworkCards.h"
 #include "overseer/CConsoleSettings.h"
@@ -12,18 +11,7 @@ namespace orun {
 namespace {
 
 constexpr const char* kCaption = "Overseer Configuration";
-constexpr std::size_t kMaxPortChars = 10;
 constexpr std::size_t kMaxServerChars = 51;
-
-// Decimal, octal (leading 0) or hexadecimal (0x); 0 for anything unusable.
-std::uint32_t ParsePort(const std::string& text) {
-  if (text.empty() || text.size() > kMaxPortChars || text[0] == '-' || text[0] == '+') return 0;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text.c_str(), &end, 0);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || value > 65535) return 0;
-  return static_cast<std::uint32_t>(value);
-}
 
 }  // namespace
 
@@ -61,7 +49,7 @@ void CConsoleConnectionLogic::OnServerEdited(const std::string& text) {
 
 void CConsoleConnectionLogic::OnPortEdited(const std::string& text) {
   if (m_serverGiven) return;
-  const std::uint32_t port = ParsePort(text);
+  const std::uint32_t port = ParsePortText(text);
   if (port == 0) {
     m_view.ShowWarning(kPortRefusedText, kCaption);
     return;
