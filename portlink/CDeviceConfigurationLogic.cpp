@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "audio/CAsioHost.h"
 #include "audio/DeviceChoices.h"
@@ -276,6 +277,7 @@ void CDeviceConfigurationLogic::OnInputLevelMoved(int level) {
 }
 
 void CDeviceConfigurationLogic::OnDestroy() {
+  if (std::exchange(m_destroyed, true)) return;
   (void)m_key.SetAudioInputLevel(static_cast<std::uint32_t>(m_controls.inputLevel));
 }
 

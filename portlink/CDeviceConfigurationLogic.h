@@ -58,7 +58,7 @@ class CDeviceConfigurationLogic {
   // Either login edit changed: both are written.
   void OnLoginEdited(const std::string& name, const std::string& password);
   void OnInputLevelMoved(int level);
-  // The window goes: the input level is written.
+  // The window goes: the input level is written (once).
   void OnDestroy();
 
   const DeviceConfigurationControls& Controls() const { return m_controls; }
@@ -75,6 +75,7 @@ class CDeviceConfigurationLogic {
   CDeviceRegistry m_key;
   DeviceConfigurationSources m_sources;
   DeviceConfigurationControls m_controls;
+  bool m_destroyed = false;
 };
 
 // "%d%" of a level.
