@@ -145,6 +145,8 @@ TEST_F(DeviceWindows, ADeviceAddedThroughItsConfigurationWindowIsWrittenToTheReg
   EXPECT_EQ(key.GetAudioInputChannel(), 2u);
   EXPECT_EQ(key.GetAudioInputLevel(1), 15u);
   ASSERT_TRUE(test::PumpUntil([&] { return window->List().GetItemText(0, 0) == "Gate Radio"; }));
+  EXPECT_TRUE(window->FindWindow(1051)->IsEnabled()) << "the configured device's login";
+  test::PumpFor(300);
   test::PhotographWindow(*window, "portlink-added-device.png");
   window->Destroy();
   test::PumpFor(50);
