@@ -63,8 +63,11 @@ int CAudioRxFilter::SetPacketResequencerDepth(int depth) {
 int CAudioRxFilter::SetNativeAudioFormat(int channelFormat, int channels, int bytesPerSample, int sampleRateHz) {
   TracePrint("CAudioRxFilter::SetNativeAudioFormat: ChannelFormat: %d, NumChannels: %d, BytesPerSample: %d, SampleRateInHz: %d",
              channelFormat, channels, bytesPerSample, sampleRateHz);
-  if (channelFormat < 0 || channelFormat > 3) return -EINVAL;
+  if (channelFormat < 0 || channelFormat > 3 || bytesPerSample < 0 || sampleRateHz < 0) return -EINVAL;
   m_channelFormat.store(channelFormat, std::memory_order_relaxed);
+  std::lock_guard lock(m_settingsLock);
+  m_settings.nativeBytesPerSample = bytesPerSample;
+  m_settings.nativeRateHz = sampleRateHz;
   return 0;
 }
 
@@ -249,17 +252,21 @@ void CAudioRxFilter::Thread() {
   const int codecNumber = m_codecNumber.load(std::memory_order_acquire);
   CAudioCodec codec(codecNumber);
   const auto rate = static_cast<std::uint32_t>(s.encodedRateHz);
-  // The streams take network-rate samples (the sound server resamples), so
-  // the codec's device side is the network format.
+  // The streams and the JACK host take network-rate samples (the sound
+  // server and the host resample), so the codec's device side is the
+  // network format; a telephone line reads the ring as it is, in its own
+  // format (8-bit samples at its rate).
+  const std::uint16_t deviceBytes = s.LineFormat() ? 1 : 2;
+  const std::uint32_t deviceRate = s.LineFormat() ? static_cast<std::uint32_t>(s.nativeRateHz) : rate;
   if (!codec.IsUsable() ||
       !codec.SetCodecAudioFormat(static_cast<std::uint16_t>(s.encodedChannels),
                                  static_cast<std::uint16_t>(s.encodedBytesPerSample), rate) ||
-      !codec.SetNativeAudioFormat(1, 2, rate) || !codec.InitializeDecoder()) {
+      !codec.SetNativeAudioFormat(1, deviceBytes, deviceRate) || !codec.InitializeDecoder()) {
     TracePrint("CAudioRxFilter::Thread: codec %d cannot decode", codecNumber);
     return;
   }
   TracePrint("CAudioRxFilter::Thread: call AudioReceiveCodec.SetNativeAudioFormat: channels: %d, bytes/samples: %d, rate: %d, device rate: %d",
-             1, 2, s.encodedRateHz, s.encodedRateHz);
+             1, deviceBytes, s.encodedRateHz, static_cast<int>(deviceRate));
   if (s.echoCancellation && s.echoReference) {
     codec.EnableEchoCancellation(true, 0);
     codec.SetEchoReference(s.echoReference);
@@ -308,7 +315,7 @@ void CAudioRxFilter::Thread() {
   sequencing.frameMs = codec.GetFrameDuration();
   sequencing.adaptive = s.adaptive;
   sequencing.jitterMs = s.jitterMs;
-  m_path.Start(codec, sequencing, rate, MonotonicMs());
+  m_path.Start(codec, sequencing, deviceRate * deviceBytes, MonotonicMs());
 
   CIpSocket2& socket = *m_socket.load(std::memory_order_acquire);
   while (!IsStopRequested()) {

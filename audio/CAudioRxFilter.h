@@ -97,6 +97,11 @@ class CAudioRxFilter final : public CThread {
     int encodedChannels = 1;
     int encodedBytesPerSample = 2;
     int encodedRateHz = 8000;
+    // The graph's format. A telephone line's (1 byte a sample) is written to
+    // the ring as the line reads it.
+    int nativeBytesPerSample = 2;
+    int nativeRateHz = 0;
+    bool LineFormat() const { return nativeBytesPerSample == 1 && nativeRateHz > 0; }
     int resequencerDepth = 6;
     int framesPerPacket = 2;
     bool adaptive = false;

@@ -13,12 +13,12 @@ constexpr std::uint32_t kCode = TraceCode(kTraceAudioReceiveProcessing);
 
 CAudioRxPath::CAudioRxPath(CPacketRingBuffer& ring) : m_ring(ring) {}
 
-void CAudioRxPath::Start(CAudioCodec& codec, const RxSequencerSettings& settings, std::uint32_t ringRateHz,
+void CAudioRxPath::Start(CAudioCodec& codec, const RxSequencerSettings& settings, std::uint32_t ringBytesPerSecond,
                          std::uint64_t nowMs) {
   m_codec = &codec;
   m_sequencer.Start(settings);
   m_rate.Start(nowMs);
-  m_bytesPerMs = std::max<std::uint32_t>(1, ringRateHz * 2 / 1000);
+  m_bytesPerMs = std::max<std::uint32_t>(1, ringBytesPerSecond / 1000);
   m_frameMs = settings.frameMs;
   m_frameBytes = std::clamp<std::size_t>(codec.GetNativeFrameBytes(), 2, kDecodeBufferBytes);
 }

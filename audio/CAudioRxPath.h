@@ -32,8 +32,11 @@ class CAudioRxPath final : private IRxFrameDecoder {
   explicit CAudioRxPath(CPacketRingBuffer& ring);
 
   // A new stream through codec (configured for decoding; it outlives every
-  // Receive until the next Start). ringRateHz: the rate of the ring's samples.
-  void Start(CAudioCodec& codec, const RxSequencerSettings& settings, std::uint32_t ringRateHz, std::uint64_t nowMs);
+  // Receive until the next Start). ringBytesPerSecond: what the ring's
+  // reader takes a second (16-bit samples at the network rate, or a
+  // telephone line's 8-bit ones).
+  void Start(CAudioCodec& codec, const RxSequencerSettings& settings, std::uint32_t ringBytesPerSecond,
+             std::uint64_t nowMs);
   // One received datagram; its bytes may be changed and restored.
   RxDatagramResult Receive(std::uint8_t* datagram, std::uint32_t length, std::uint64_t nowMs);
 

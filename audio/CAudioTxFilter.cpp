@@ -86,9 +86,11 @@ bool CAudioTxFilter::IsPushSource() const {
   return m_settings.pushSource;
 }
 
-int CAudioTxFilter::SetNativeAudioFormat(int channelFormat, int channels, int, int) {
-  if (channels < 0) return -EINVAL;
+int CAudioTxFilter::SetNativeAudioFormat(int channelFormat, int channels, int bytesPerSample, int sampleRateHz) {
+  if (channels < 0 || bytesPerSample < 0 || sampleRateHz < 0) return -EINVAL;
   std::lock_guard lock(m_settingsLock);
+  m_settings.nativeBytesPerSample = bytesPerSample;
+  m_settings.nativeRateHz = sampleRateHz;
   m_settings.pushSource = channels == 0;
   if (m_settings.pushSource) TracePrint("Configuring Source Filter as Push Source");
   m_settings.channelFormat = channelFormat;
@@ -176,8 +178,12 @@ int CAudioTxFilter::SetAudioCodec(int codecNumber, CAudioCodec*& channel) {
                                   static_cast<std::uint16_t>(s.encodedBytesPerSample), rate)) {
     return -ENOTSUP;
   }
-  // The source stream delivers network-rate samples (the sound server resamples).
-  if (!codec->SetNativeAudioFormat(1, 2, rate)) return -ENOTSUP;
+  // The source stream and the JACK host deliver network-rate samples (the
+  // sound server and the host resample); a telephone line writes the ring in
+  // its own format (8-bit samples at its rate).
+  const bool line = s.LineFormat();
+  if (!codec->SetNativeAudioFormat(1, line ? 1 : 2, line ? static_cast<std::uint32_t>(s.nativeRateHz) : rate))
+    return -ENOTSUP;
   if (s.gainControl) codec->EnableAutomaticGainControl(true, s.gainLevel);
   if (s.vbr) codec->EnableVbr(true);
   if (s.echoCancellation) {
@@ -295,7 +301,7 @@ void CAudioTxFilter::Thread() {
   const int channelTaken = s.channelFormat == 2 ? 1 : 0;
 
   std::unique_ptr<IAudioStream> stream;
-  if (!s.pushSource) {
+  if (!s.pushSource && !s.LineFormat()) {
     const DeviceSelection found = SelectDevice(m_devices, AudioDirection::Capture, s.inputName, m_asio, "CAudioTxFilter::Thread");
     if (found.match == DeviceMatch::NotFound) return;
     if (found.match == DeviceMatch::Endpoint) {

@@ -99,6 +99,11 @@ class CAudioTxFilter final : public CThread {
     int encodedChannels = 1;
     int encodedBytesPerSample = 2;
     int encodedRateHz = 8000;
+    // The graph's format. A telephone line's (1 byte a sample) is read from
+    // the ring as the line writes it, and no device is opened.
+    int nativeBytesPerSample = 2;
+    int nativeRateHz = 0;
+    bool LineFormat() const { return nativeBytesPerSample == 1 && nativeRateHz > 0; }
     bool gainControl = false;
     int gainLevel = 0;
     std::uint16_t silenceSuppressionMs = 0;

@@ -19,7 +19,8 @@ void CAudioTxPath::Start(IAudioFrameEncoder& encoder, const TxPathSettings& sett
   m_encoder = &encoder;
   m_settings = settings;
   m_settings.framesPerDatagram = std::max(1, m_settings.framesPerDatagram);
-  m_frameBytes = std::min(encoder.FrameBytes(), kWorkBytes) & ~1u;
+  m_frameBytes = std::min(encoder.FrameBytes(), kWorkBytes);
+  m_frameSamples = encoder.FrameSamples();
   m_writer.Begin(m_settings.clientIndex);
   m_packetId = 1;
   m_inSpurt = false;
@@ -60,7 +61,7 @@ void CAudioTxPath::EncodeFrame(std::uint64_t nowMs) {
   if (!m_streaming.load(std::memory_order_acquire)) return;  // dropped
   const std::uint64_t startNs = MonotonicNs();
   std::size_t encoded = m_encoded.size();
-  const int voice = m_encoder->Encode(m_frame.data(), m_frameBytes / 2, m_encoded.data(), encoded);
+  const int voice = m_encoder->Encode(m_frame.data(), m_frameSamples, m_encoded.data(), encoded);
   UpdateSpurt(voice == 1, encoded, nowMs);
   m_bytesConverted.store(m_encoder->ConvertedBytes(), std::memory_order_relaxed);
   if (!m_suppressed) Append(m_encoded.data(), static_cast<std::uint16_t>(encoded));

@@ -85,6 +85,7 @@ class CAudioTxPath {
   IAudioFrameEncoder* m_encoder = nullptr;
   TxPathSettings m_settings;
   std::uint32_t m_frameBytes = 0;
+  std::uint32_t m_frameSamples = 0;  // in m_frameBytes
   CAudioDatagramWriter m_writer{0};
   std::uint16_t m_packetId = 1;
   bool m_inSpurt = false;

@@ -12,6 +12,7 @@ class CCodecFrameEncoder final : public IAudioFrameEncoder {
     return m_codec.Encode(samples, count, output, length);
   }
   std::uint32_t FrameBytes() const override { return m_codec.GetNativeFrameBytes(); }
+  std::uint32_t FrameSamples() const override { return m_codec.GetNativeFrameSamples(); }
   std::uint32_t ConvertedBytes() const override { return m_codec.BytesEncoded(); }
 
  private:

@@ -69,7 +69,7 @@ void BM_ReceiveDatagramAndPlay(benchmark::State& state) {
   }
   orun::CPacketRingBuffer ring(50000, "Receive");
   orun::CAudioRxPath path(ring);
-  path.Start(codec, {}, kRateHz, 0);
+  path.Start(codec, {}, kRateHz * 2, 0);
   CNullStream device;
   orun::CRxPlayback playback;
   playback.Attach(&device, nullptr, 0);

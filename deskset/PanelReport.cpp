@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "deskset/CPanelKeyView.h"
-#include "deskset/CStatisticsLogic.h"
+#include "client/CStatisticsLogic.h"
 #include "platform/File.h"
 
 namespace orun {

@@ -2,19 +2,16 @@
 
 #include <vector>
 
+#include "client/PortText.h"
 #include "common/net/HostName.h"
 #include "common/net/NetworkCards.h"
 #include "overseer/CConsoleSettings.h"
-#include "overseer/ConsoleNumberText.h"
 
 namespace orun {
 namespace {
 
 constexpr const char* kCaption = "Overseer Configuration";
 constexpr std::size_t kMaxServerChars = 51;
-
-// The C notations; 0 for anything unusable.
-std::uint32_t ParsePort(const std::string& text) { return ParseCNumber16(text).value_or(0); }
 
 }  // namespace
 
@@ -52,7 +49,7 @@ void CConsoleConnectionLogic::OnServerEdited(const std::string& text) {
 
 void CConsoleConnectionLogic::OnPortEdited(const std::string& text) {
   if (m_serverGiven) return;
-  const std::uint32_t port = ParsePort(text);
+  const std::uint32_t port = ParsePortText(text);
   if (port == 0) {
     m_view.ShowWarning(kPortRefusedText, kCaption);
     return;

@@ -9,6 +9,7 @@
 // Threads: the user-interface thread.
 #include <string>
 
+#include "client/PortText.h"
 #include "overseer/IConsoleConnectionView.h"
 
 namespace orun {
@@ -18,7 +19,6 @@ class CConsoleSettings;
 inline constexpr const char* kNoInterfacesText = "No Network Interfaces were detected!";
 inline constexpr const char* kHostNotResolvedText = "Host Name could not be resolved!";
 inline constexpr const char* kAddressNotAssignedText = "IP address not assigned!";
-inline constexpr const char* kPortRefusedText = "The Crossbar port must be a number from 1 to 65535!";
 
 class CConsoleConnectionLogic {
  public:

@@ -166,11 +166,17 @@ bool CConsoleSettings::SetUseDomainAuthentication(bool on) {
 }
 bool CConsoleSettings::GetAlwaysOnTop() { return DwordOr("AlwaysOnTop", 0) != 0; }
 
-WindowRect CConsoleSettings::GetWindowPosition(std::string_view window) {
+StoredWindowPosition CConsoleSettings::GetWindowPosition(std::string_view window) {
   std::int32_t fields[4] = {};
   for (int i = 0; i < 4; ++i)
     fields[i] = static_cast<std::int32_t>(DwordOr(std::string(window) + kPositionNames[i], 0));
-  return {fields[0], fields[1], fields[2], fields[3]};
+  StoredWindowPosition stored;
+  if (fields[0] == 0 && fields[1] == 0) return stored;
+  stored.left = fields[0];
+  stored.top = fields[1];
+  if (fields[2] != 0) stored.right = fields[2];
+  if (fields[3] != 0) stored.bottom = fields[3];
+  return stored;
 }
 
 bool CConsoleSettings::SetWindowPosition(std::string_view window, const WindowRect& rect, bool withSize) {

@@ -22,6 +22,7 @@
 
 #include "client/ServerConnectStep.h"
 #include "client/CProfileSettings.h"
+#include "client/WindowPlacement.h"
 #include "platform/registry/CRegistryKey.h"
 
 namespace orun {
@@ -78,8 +79,9 @@ class CConsoleSettings final : public IServerAddressSettings {
   // Read only: the console never writes it.
   bool GetAlwaysOnTop();
   // <window>WindowPositionLeft/Top, and Right/Bottom when withSize (written
-  // only when not 0); 0 when missing.
-  WindowRect GetWindowPosition(std::string_view window);
+  // only when not 0). Left and top both 0 (or missing) is no position: the
+  // window is not moved; a missing right or bottom is no size.
+  StoredWindowPosition GetWindowPosition(std::string_view window);
   bool SetWindowPosition(std::string_view window, const WindowRect& rect, bool withSize);
 
   // The profile's key settings (AudioPayloadKey, DomainLoginKeyTable; per-user

@@ -9,7 +9,7 @@
 #include "overseer/CConsoleSession.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/CConsoleStore.h"
-#include "overseer/ConsoleNumberText.h"
+#include "client/NumberText.h"
 #include "overseer/IConsoleRequests.h"
 #include "platform/Ipv4Text.h"
 #include "platform/Text.h"

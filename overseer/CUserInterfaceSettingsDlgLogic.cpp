@@ -8,7 +8,7 @@
 #include "common/records/RecordFields.h"
 #include "overseer/AdminFileList.h"
 #include "overseer/CConsoleStore.h"
-#include "overseer/ConsoleNumberText.h"
+#include "client/NumberText.h"
 #include "overseer/IConsoleRequests.h"
 #include "platform/Text.h"
 

@@ -34,6 +34,11 @@ class CPortlinkDevices final : public IPortlinkDevices {
   std::unique_ptr<IPortlinkDevice> MakeDevice(int device) override;
   // The window, made after this object, takes the sessions' commands.
   void SetNotifications(ISessionNotifications* notifications) { m_parts.notifications = notifications; }
+  // The devices' windows, made with the window too; before the first device.
+  void SetWindows(IStatisticsDialogs* statistics, IDeviceConfigurationDialogs* configuration) {
+    m_parts.statistics = statistics;
+    m_parts.configuration = configuration;
+  }
 
  private:
   PortlinkDeviceParts m_parts;

@@ -79,6 +79,13 @@ const char* CTelephoneBoard::GetChannelName(int n) const {
   return m_channels[n].GetDeviceName();
 }
 
+std::vector<std::string> CTelephoneBoard::ChannelNames() const {
+  std::vector<std::string> names;
+  if (!IsPresent()) return names;
+  for (int n = 0; const char* name = GetChannelName(n); ++n) names.emplace_back(name);
+  return names;
+}
+
 CTelephoneChannel* CTelephoneBoard::FindChannel(const char* connectorName) {
   if (!connectorName) return nullptr;
   for (CTelephoneChannel& channel : m_channels) {

@@ -4,6 +4,8 @@
 // library and runs the event thread. Set up once, never shut down.
 #include <atomic>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "portlink/CTelephoneChannel.h"
 
@@ -28,6 +30,8 @@ class CTelephoneBoard {
   bool IsPresent() const { return m_voiceBoardCount > 0 && m_channelCount > 0; }
   int GetChannelCount() const { return m_channelCount; }
   const char* GetChannelName(int n) const;
+  // The channels' names from 0 while they exist; none without boards.
+  std::vector<std::string> ChannelNames() const;
   CTelephoneChannel* FindChannel(const char* connectorName);
   CTelephoneChannel* GetChannel(int n) { return n >= 0 && n < m_channelCount ? &m_channels[n] : nullptr; }
   int GetDigitalBoardCount() const { return m_digitalBoardCount; }

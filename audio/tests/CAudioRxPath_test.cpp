@@ -22,7 +22,7 @@ struct RxPath {
     EXPECT_TRUE(codec.SetNativeAudioFormat(1, 2, test::kPcmRateHz));
     EXPECT_TRUE(codec.InitializeDecoder());
     ring.StopOutput();
-    path.Start(codec, settings, test::kPcmRateHz, nowMs);
+    path.Start(codec, settings, test::kPcmRateHz * 2, nowMs);
   }
   RxDatagramResult Send(const std::vector<std::uint16_t>& ids, std::uint64_t advanceMs = 40) {
     std::vector<std::uint8_t> bytes = PcmDatagram(ids);

@@ -26,7 +26,7 @@
 #include "common/net/MessageCatalogue.h"
 #include "deskset/tests/SelectorAssignmentFixture.h"
 #include "deskset/wx/CSelectorAssignmentDlg.h"
-#include "deskset/wx/CStatisticsDlg.h"
+#include "client/wx/CStatisticsDlg.h"
 #include "deskset/wx/CWxPanelDialogs.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/UdpTestPeer.h"
@@ -90,7 +90,7 @@ PanelStatistics Figures(std::uint32_t bytes, std::uint32_t received, std::uint32
 class StatisticsWindow : public test::SelectorAssignmentFixture {};
 
 TEST_F(StatisticsWindow, ShowsTheSecondsRatesAndLossesAndHidesOnCloseAndEscape) {
-  auto* dialog = new CStatisticsDlg(kStatisticsTemplateDesktop, nullptr);
+  auto* dialog = new CStatisticsDlg(kStatisticsTemplateDesktop, nullptr, DesksetStatisticsLook());
   dialog->SetClientName("Alice");
   dialog->ShowFigures(Figures(1000, 100, 10));
   dialog->Show();
@@ -133,7 +133,7 @@ TEST_F(StatisticsWindow, TheSessionMakesRefreshesAndDestroysItOnceHidden) {
 class StatisticsPanelWindow : public ::testing::Test {};
 
 TEST_F(StatisticsPanelWindow, ThePanelTemplateIsMaximisedWithItsLargerFont) {
-  auto* dialog = new CStatisticsDlg(kStatisticsTemplatePanel, nullptr);
+  auto* dialog = new CStatisticsDlg(kStatisticsTemplatePanel, nullptr, DesksetStatisticsLook());
   dialog->SetClientName("Panel 1");
   dialog->Show();
   test::PumpFor(300);

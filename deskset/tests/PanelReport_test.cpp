@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "deskset/CStatisticsLogic.h"
+#include "client/CStatisticsLogic.h"
 #include "deskset/tests/DesksetDlgRig.h"
 #include "platform/File.h"
 

@@ -1,46 +1,18 @@
 #include "deskset/wx/CWxPanelDialogs.h"
 
+#include "client/CProfileSettings.h"
+#include "client/wx/CWxStatisticsHandle.h"
 #include "deskset/PanelModel.h"
+#include "deskset/PanelReport.h"
 #include "deskset/wx/CSelectorAssignmentDlg.h"
-#include "deskset/wx/CStatisticsDlg.h"
+#include "deskset/wx/DesksetIcons.h"
 
 namespace orun {
 namespace {
 
-// The session's handle of a window: destroys it (unless the toolkit did
-// with its parent) when the session lets it go.
-template <class TDialog>
-class CWindowHandle {
+class CAssignmentHandle final : public ISelectorAssignmentDialog, private CWxWindowHandle<CSelectorAssignmentDlg> {
  public:
-  explicit CWindowHandle(TDialog* dialog) : m_dialog(dialog) {}
-  ~CWindowHandle() {
-    if (m_dialog) m_dialog->Destroy();
-  }
-  CWindowHandle(const CWindowHandle&) = delete;
-  CWindowHandle& operator=(const CWindowHandle&) = delete;
-
- protected:
-  wxWeakRef<TDialog> m_dialog;
-};
-
-class CStatisticsHandle final : public IStatisticsDialog, private CWindowHandle<CStatisticsDlg> {
- public:
-  using CWindowHandle::CWindowHandle;
-  void SetClientName(const std::string& text) override {
-    if (m_dialog) m_dialog->SetClientName(text);
-  }
-  void Show() override {
-    if (m_dialog) m_dialog->Show();
-  }
-  bool IsShown() const override { return m_dialog && m_dialog->IsShown(); }
-  void Refresh(const PanelStatistics& statistics) override {
-    if (m_dialog) m_dialog->ShowFigures(statistics);
-  }
-};
-
-class CAssignmentHandle final : public ISelectorAssignmentDialog, private CWindowHandle<CSelectorAssignmentDlg> {
- public:
-  using CWindowHandle::CWindowHandle;
+  using CWxWindowHandle::CWxWindowHandle;
   void Show() override {
     if (m_dialog) m_dialog->Show();
   }
@@ -58,14 +30,23 @@ class CAssignmentHandle final : public ISelectorAssignmentDialog, private CWindo
 
 }  // namespace
 
+StatisticsDlgLook DesksetStatisticsLook() {
+  return StatisticsDlgLook{.caption = "Deskset Statistics",
+                           .profileName = CProfileSettings::GetProfileName(),
+                           .nameLabel = "Client Name:",
+                           .icons = DesksetIcons(),
+                           .changed = [](const CStatisticsLogic& logic) { (void)WriteStatisticsReport(logic); }};
+}
+
 CWxPanelDialogs::CWxPanelDialogs(wxWindow* parent, CClientConfigurationData& tables, CPanelSession& session,
                                  CProfileSettings& profile, ISelectorAssignmentPanel& panel)
     : m_parent(parent), m_tables(tables), m_session(session), m_profile(profile), m_panel(panel) {}
 
 std::unique_ptr<IStatisticsDialog> CWxPanelDialogs::MakeStatisticsDialog() {
-  auto* dialog = new CStatisticsDlg(IsPanelModel() ? kStatisticsTemplatePanel : kStatisticsTemplateDesktop, m_parent);
+  auto* dialog = new CStatisticsDlg(IsPanelModel() ? kStatisticsTemplatePanel : kStatisticsTemplateDesktop, m_parent,
+                                    DesksetStatisticsLook());
   m_statistics = dialog;
-  return std::make_unique<CStatisticsHandle>(dialog);
+  return std::make_unique<CWxStatisticsHandle>(dialog);
 }
 
 std::unique_ptr<ISelectorAssignmentDialog> CWxPanelDialogs::MakeSelectorAssignmentDialog() {

@@ -11,6 +11,7 @@
 #include <wx/weakref.h>
 
 #include "client/IPanelDialogs.h"
+#include "client/wx/CStatisticsDlg.h"
 
 class wxWindow;
 
@@ -20,8 +21,10 @@ class CClientConfigurationData;
 class CPanelSession;
 class CProfileSettings;
 class CSelectorAssignmentDlg;
-class CStatisticsDlg;
 class ISelectorAssignmentPanel;
+
+// Deskset's statistics window: its caption, labels, icons and test report.
+StatisticsDlgLook DesksetStatisticsLook();
 
 class CWxPanelDialogs final : public IPanelDialogs {
  public:

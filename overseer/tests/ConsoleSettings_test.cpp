@@ -55,7 +55,12 @@ TEST(ConsoleSettings, DefaultsWriteBacksAndTypes) {
   ASSERT_TRUE(settings.SetWindowPosition("Main", {10, 20, 0, 0}, true));
   EXPECT_EQ(test::StoredValue(RegistryRoot::Machine, key, "MainWindowPositionTop"), RegistryValue::Dword(20));
   EXPECT_EQ(test::StoredValue(RegistryRoot::Machine, key, "MainWindowPositionRight"), std::nullopt);
-  EXPECT_EQ(settings.GetWindowPosition("Main"), (WindowRect{10, 20, 0, 0}));
+  const StoredWindowPosition main = settings.GetWindowPosition("Main");
+  EXPECT_EQ(main.left, 10);
+  EXPECT_EQ(main.top, 20);
+  EXPECT_EQ(main.right, std::nullopt);
+  ASSERT_TRUE(settings.SetWindowPosition("Login", {0, 0, 0, 0}, false));
+  EXPECT_EQ(settings.GetWindowPosition("Login").left, std::nullopt) << "left and top 0: no position";
 }
 
 TEST(ConsoleSettings, AGivenProfileIsKeptForTheNextStart) {

@@ -17,7 +17,7 @@
 #include "overseer/CConsoleSession.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/CSystemSettingsDlgLogic.h"
-#include "overseer/ConsoleNumberText.h"
+#include "client/NumberText.h"
 #include "overseer/tests/ConsoleStoreSupport.h"
 #include "overseer/tests/SettingsDlgFakes.h"
 #include "platform/Ipv4Text.h"

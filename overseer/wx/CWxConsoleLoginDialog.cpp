@@ -67,12 +67,14 @@ CWxConsoleLoginDialog::CWxConsoleLoginDialog(IConsoleLoginSession& session, CCon
 CWxConsoleLoginDialog::~CWxConsoleLoginDialog() {
   m_loginTimer.Stop();
   m_automaticTimer.Stop();
+  (void)m_settings.SetWindowPosition("Login", m_position.RectToSave(), false);
 }
 
 bool CWxConsoleLoginDialog::Run(bool& firstWindow) {
   m_loginTimer.Start(CConsoleLoginLogic::kLoginTimerMs);
   m_automaticTimer.Start(CConsoleLoginLogic::kAutomaticTimerMs);
-  CentreOnScreen();
+  CentreOnScreen();  // where a window without a stored position opens
+  m_position.Restore(m_settings.GetWindowPosition("Login"));
   m_logic.Open(firstWindow);
   if (m_endedEarly) return m_earlyLogin;  // ended during the opening: never shown
   return ShowModal() == wxID_OK;

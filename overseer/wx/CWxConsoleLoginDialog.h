@@ -8,6 +8,7 @@
 #include <wx/timer.h>
 
 #include "client/wx/CWxDomainLogin.h"
+#include "client/wx/CWxWindowPosition.h"
 #include "overseer/CConsoleLoginLogic.h"
 
 class wxButton;
@@ -51,6 +52,7 @@ class CWxConsoleLoginDialog final : public wxDialog, private IConsoleLoginView {
   wxStaticText* m_message = nullptr;
   wxTimer m_loginTimer;
   wxTimer m_automaticTimer;
+  CWxWindowPosition m_position{*this, "Login", false};  // saved when the window goes
   bool m_endedEarly = false;  // EndDialog came before the modal run
   bool m_earlyLogin = false;
 };

@@ -8,6 +8,7 @@
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
 #include "client/wx/CAboutDlg.h"
+#include "client/wx/CWxWindowPosition.h"
 #include "common/base/CSoftwareVersion.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/ConsoleStatusPanel.h"
@@ -132,16 +133,15 @@ wxStaticText* CWxConsoleMainDialog::AddField(wxSizer& sizer, int id, const char*
 }
 
 bool CWxConsoleMainDialog::Run() {
-  const WindowRect saved = m_settings.GetWindowPosition("Main");
-  if (saved.left != 0 || saved.top != 0) Move(saved.left, saved.top);
-  else CentreOnScreen();
+  CentreOnScreen();  // where a window without a stored position opens
+  CWxWindowPosition position(*this, "Main", false);
+  position.Restore(m_settings.GetWindowPosition("Main"));
   m_connectionTimer.Start(CConsoleMainLogic::kConnectionTimerMs);
   m_statusTimer.Start(CConsoleMainLogic::kStatusTimerMs);
   const bool logout = ShowModal() == wxID_OK;
   m_connectionTimer.Stop();
   m_statusTimer.Stop();
-  const wxPoint at = GetPosition();
-  (void)m_settings.SetWindowPosition("Main", {at.x, at.y, 0, 0}, false);
+  (void)m_settings.SetWindowPosition("Main", position.RectToSave(), false);
   m_logic.OnDestroy();
   return logout;
 }

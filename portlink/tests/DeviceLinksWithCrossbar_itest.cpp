@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "client/CClientConfigurationData.h"
+#include "client/CUpdateDialogLogic.h"
 #include "common/link/CLink.h"
 #include "audio/CAsioHost.h"
 #include "audio/CAudioGraph.h"
@@ -19,6 +20,8 @@
 #include "portlink/PortlinkRegistryProfile.h"
 #include "portlink/tests/ScriptedLine.h"
 #include "portlink/tests/TestDevice.h"
+#include "platform/File.h"
+#include "server/app/CApplicationUpdateService.h"
 #include "server/audio/CAudioReceiveBufferingThread.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
@@ -313,6 +316,57 @@ TEST_F(DeviceLinksWithCrossbar, ATelephoneDeviceWhoseConnectorNamesNoLineEndsLog
   EXPECT_FALSE(audio.IsStarted());
   EXPECT_EQ(audio.Graph(), nullptr) << "the failed start undid its graph";
   EXPECT_FALSE(phone.IsTelephone());
+}
+
+// The operator at a device's update dialog: answers No and counts the questions.
+struct CDecliningOperator final : IUpdateDialogView {
+  bool AskDownload() override { return ++asked, false; }
+  bool AskLaunch() override { return ++asked, false; }
+  void StartProgress(std::uint32_t) override {}
+  void StepProgress() override {}
+  void ShowCurrentFile(const std::string&) override {}
+  void End(UpdateDialogResult) override {}
+  int asked = 0;
+};
+
+TEST_F(DeviceLinksWithCrossbar, AnUpdateDeclinedForOneDeviceIsNotAskedForAnyOtherInTheRun) {
+  const std::string folder = m_temp / "updates";
+  ASSERT_TRUE(CreateFolders(folder + "/pkg"));
+  ASSERT_TRUE(WriteFileAtomic(folder + "/pkg/data.bin", std::string(5000, 'u')));
+  ASSERT_TRUE(WriteFileAtomic(folder + "/ApplicationUpdate.txt",
+                             "[PORTLINK]\r\nENABLE = YES\r\nPROMPT = YES\r\nDESCRIPTION = \"Portlink 4.4\"\r\n"
+                             "DIRECTORY = \"pkg\"\r\nVERSION = 0x40000000-0x4FFFFF00\r\nBUILD_VERSION = 0x44000100\r\n"
+                             "FILE = \"data.bin\" 0\r\n[EOF]\r\n"));
+  CApplicationUpdateService updates;
+  updates.SetUpdateFile(folder, folder + "/ApplicationUpdate.txt");
+  ASSERT_EQ(updates.ReadApplicationUpdateFile(), 0);
+  SetApplicationUpdateService(&updates);
+  CUpdateDialogLogic::ForgetDeclinedForTests();
+  ConfigureDevice(0, "radio5", "device5");
+  ConfigureDevice(1, "phone6", "device6");
+  CFakeAudioPath radioAudio(nullptr);
+  CFakeAudioPath phoneAudio(nullptr);
+  CClient radio(tables, radioAudio, 0, {"portlink"});
+  CClient phone(tables, phoneAudio, 1, {"portlink"});
+  CDecliningOperator person;
+  for (CClient* device : {&radio, &phone}) {
+    LoginProgress progress = device->ConnectAndLogin();
+    ASSERT_TRUE(WaitFor([&] { return (progress = device->ContinueLogin()) == LoginProgress::UpdateOffered; }));
+    // The device list runs the update dialog on the offer, as its window would.
+    CUpdateDialogLogic dialog(person);
+    dialog.SetHandler(&device->UpdateDownload());
+    dialog.Start();
+    ASSERT_TRUE(WaitFor([&] {
+      if (!dialog.HasEnded()) dialog.Tick();
+      return dialog.HasEnded();
+    }));
+    EXPECT_EQ(dialog.Result(), UpdateDialogResult::Cancel);
+    progress = device->UpdateDialogEnded(UpdateDialogResult::Cancel);
+    ASSERT_TRUE(WaitFor([&] { return (progress = device->ContinueLogin()) == LoginProgress::LoggedIn; }))
+        << device->GetErrorText();
+  }
+  EXPECT_EQ(person.asked, 1) << "the second device's offer was asked about again";
+  SetApplicationUpdateService(nullptr);
 }
 
 // A JACK server started before Crossbar's threads (its daemon is forked).

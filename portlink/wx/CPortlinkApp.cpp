@@ -17,6 +17,7 @@
 #include "portlink/PortlinkCommandLine.h"
 #include "portlink/PortlinkRegistryProfile.h"
 #include "portlink/wx/CPortlinkDlg.h"
+#include "portlink/wx/CWxDeviceWindows.h"
 
 namespace orun {
 namespace {
@@ -67,7 +68,11 @@ int CPortlinkApp::OnRun() {
   PortlinkDeviceParts parts{.tables = *m_tables, .audio = *m_audio, .asio = m_asio.get(), .commandLine = m_commandLine};
   CPortlinkDevices devices(parts);
   m_window = new CPortlinkDlg(devices, [this] { m_asio->ProcessResetRequest(); });
+  CWxDeviceWindows windows(m_window, DeviceConfigurationSources{*m_audio, m_asio.get(), [] {
+                             return CTelephoneBoard::Instance().ChannelNames();
+                           }});
   devices.SetNotifications(m_window);  // the sessions post their commands to it
+  devices.SetWindows(&windows, &windows);
   m_window->Begin();
   m_window->ShowModal();
   CPortlinkDlg* window = m_window;

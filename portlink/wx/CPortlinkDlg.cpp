@@ -8,10 +8,14 @@
 #include <wx/statbox.h>
 
 #include "client/CSessionCore.h"
+#include "client/ClientTexts.h"
+#include "client/wx/CAboutDlg.h"
 #include "client/wx/CWxUpdateDialog.h"
 #include "client/wx/CWxWindowPosition.h"
 #include "client/wx/WindowFunctions.h"
+#include "common/base/CSoftwareVersion.h"
 #include "portlink/PortlinkRegistryProfile.h"
+#include "portlink/wx/CSystemConfigDlg.h"
 
 namespace orun {
 namespace {
@@ -75,6 +79,7 @@ void CPortlinkDlg::BuildControls() {
   m_loginAll = new wxButton(all->GetStaticBox(), 1052, "LOGIN / LOGOUT");
   all->Add(m_loginAll, 0, wxEXPAND | wxALL, 2);
   m_configure = new wxButton(this, 1045, "Configure...");
+  m_about = new wxButton(this, wxID_ABOUT, "About...");
 
   auto* buttons = new wxBoxSizer(wxVERTICAL);
   for (wxWindow* button : {static_cast<wxWindow*>(m_add), static_cast<wxWindow*>(m_edit), static_cast<wxWindow*>(m_delete)}) {
@@ -83,7 +88,8 @@ void CPortlinkDlg::BuildControls() {
   buttons->Add(selected, 0, wxEXPAND | wxBOTTOM, 4);
   buttons->Add(all, 0, wxEXPAND | wxBOTTOM, 4);
   buttons->AddStretchSpacer();
-  buttons->Add(m_configure, 0, wxEXPAND);
+  buttons->Add(m_configure, 0, wxEXPAND | wxBOTTOM, 4);
+  buttons->Add(m_about, 0, wxEXPAND);
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   sizer->Add(m_list, 1, wxEXPAND | wxALL, 6);
   sizer->Add(buttons, 0, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 6);
@@ -99,6 +105,7 @@ void CPortlinkDlg::BuildControls() {
   on(m_statistics, &CPortlinkDlgLogic::OnStatistics);
   on(m_loginAll, &CPortlinkDlgLogic::OnLoginAll);
   m_configure->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunNetworkSettings(); });
+  m_about->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunAbout(); });
   m_automatic->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { m_logic.OnAutomaticLogin(event.IsChecked()); });
 }
 
@@ -138,6 +145,16 @@ void CPortlinkDlg::ShowButtons(const PortlinkButtons& buttons) {
 bool CPortlinkDlg::Ask(const std::string& question) {
   return wxMessageBox(wxString::FromUTF8(question), CPortlinkDlgLogic::kQuestionTitle, wxYES_NO | wxICON_QUESTION, this) ==
          wxYES;
+}
+
+void CPortlinkDlg::RunNetworkSettings() {
+  CSystemConfigDlg dialog(this);
+  (void)dialog.ShowModal();
+}
+
+void CPortlinkDlg::RunAbout() {
+  CAboutDlg about(this, MakeAboutBoxTexts("Portlink", CSoftwareVersion(true).Format()), wxNullBitmap);
+  (void)about.ShowModal();
 }
 
 UpdateDialogResult CPortlinkDlg::RunUpdateDialog(IUpdateDownload& download) {

@@ -45,10 +45,12 @@ class CPortlinkDlg final : public wxDialog, public IPortlinkDlgView, public ISes
   void SelectRow(int index) override;
   void ShowButtons(const PortlinkButtons& buttons) override;
   bool Ask(const std::string& question) override;
-  // The network settings dialog is not built yet: nothing opens.
-  void RunNetworkSettings() override {}
+  // CSystemConfigDlg, modal.
+  void RunNetworkSettings() override;
   UpdateDialogResult RunUpdateDialog(IUpdateDownload& download) override;
   void Quit() override { Stop(); }
+  // The About box, modal (GTK has no window menu to carry it).
+  void RunAbout();
 
   // ISessionNotifications: command 33007 reaches the logic on this thread.
   void PostCommand(int id, std::int32_t value) override;
@@ -71,6 +73,7 @@ class CPortlinkDlg final : public wxDialog, public IPortlinkDlgView, public ISes
   wxButton* m_statistics = nullptr;
   wxButton* m_loginAll = nullptr;
   wxButton* m_configure = nullptr;
+  wxButton* m_about = nullptr;
   std::array<wxTimer, CPortlinkDlgLogic::kTimers.size()> m_timers;
   std::unique_ptr<CWxWindowPosition> m_position;
   bool m_ended = false;

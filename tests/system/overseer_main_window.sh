@@ -7,7 +7,9 @@
 # ends overseer with 0; "/DebugLog" left its debug log file. The profile then holds the login, the password only
 # in the per-user root. Then domain login against the test's own slapd
 # (EXTERNAL over its ldapi:// socket): the running user's account logs in to
-# its client label, which has USE_DOMAIN_AUTHENTICATION and privileges.
+# its client label, which has USE_DOMAIN_AUTHENTICATION and privileges; the
+# login window reopens where it was stored and the main window, stored off
+# every screen, opens centred.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -95,12 +97,23 @@ grep -rq 'masterpw' "$ORUN_USER_DIR" || fail "the password is not in the per-use
 start_slapd
 registry="$(grep -rlF '"ServerIPAddress"="127.0.0.1"' "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR" | head -1)"
 [ -n "$registry" ] || fail "no registry file holds the server's address"
-sed -i 's/^"ServerIPAddress"="127.0.0.1"$/&\n"UseDomainAuthentication"=dword:00000001/' "$registry"
+# Stored positions too: the login window's where it was left (40, 60), the
+# main window's beyond every screen, so it opens centred.
+sed -i '/WindowPosition/d' "$registry"
+sed -i 's/^"ServerIPAddress"="127.0.0.1"$/&\n"UseDomainAuthentication"=dword:00000001\n"LoginWindowPositionLeft"=dword:00000028\n"LoginWindowPositionTop"=dword:0000003c\n"MainWindowPositionLeft"=dword:00002710\n"MainWindowPositionTop"=dword:00000064/' "$registry"
+near() { [ $(($1 - $2)) -le 40 ] && [ $(($2 - $1)) -le 40 ]; }
 "$overseer" 2>"$data/stderr.txt" &
 desk_pid=$!
+login="$(window "^Orun Overseer Login\$")" || fail "no login window for the domain login"
+geometry "$login"
+near "$X" 40 && near "$Y" 60 || fail "the login window is at $X,$Y, not where it was stored (40,60)"
 press_login "Orun Overseer Login"
 await_crossbar "[$account]: Administrator login" 1 || fail "crossbar did not log the domain login of $account"
 main="$(window "^Orun Overseer\$")" || fail "no main window after the domain login"
+geometry "$main"
+read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+near "$X" $(((screen_width - WIDTH) / 2)) && near "$Y" $(((screen_height - HEIGHT) / 2)) ||
+  fail "the main window stored off the screen is at $X,$Y, not centred on the ${screen_width}x$screen_height screen"
 focus "$main"
 xdotool key Escape
 await_crossbar "[$account]: Administrator logout" 1 || fail "crossbar did not log the domain logout"

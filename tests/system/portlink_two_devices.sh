@@ -7,7 +7,8 @@
 #   the ports of a private `jackd -d dummy`;
 # - bob, an orun-station, talks to 000: speech fed into his microphone
 #   reaches 000's speaker (delay and similarity are printed) and none of it
-#   001's;
+#   001's; then to 002: a second JACK client (jack_rec) records his speech
+#   from the port of ours that feeds the server's playback port;
 # - SIGTERM ends portlink with both devices logged out (crossbar's log).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -29,7 +30,7 @@ max_other_similarity=0.3
 
 fail() {
   echo "FAIL: $*"
-  for f in stdout.txt crossbar-err.txt portlink-err.txt bob.txt bob-err.txt jackd.txt; do
+  for f in stdout.txt crossbar-err.txt portlink-err.txt bob.txt bob-err.txt jackd.txt jack_rec.txt; do
     echo "--- $f"; tail -n 60 "$data/$f" 2>/dev/null || true
   done
   echo "--- pulseaudio"; tail -20 "$data/pulse/daemon.log" 2>/dev/null || true
@@ -135,6 +136,32 @@ others="$("$speech_check" absent "$rate" "$data/radio1-heard.raw" "$data/speech.
   fail "device 001 heard bob's speech too ($others)"
 echo "device 001's speaker: $others"
 echo "talk off 10010" >&6
+expect_bob '^talk off 10010: sent$'
+
+# 002 plays on the JACK server: a second JACK client records the port of
+# ours that feeds its playback port while bob talks to it.
+echo "talk on 10012" >&6
+expect_bob '^talk on 10012: sent$'
+ours="$(jack_lsp -c system:playback_1 | sed -n '2s/^[[:space:]]*//p')"
+[ -n "$ours" ] || fail "no port of portlink feeds system:playback_1"
+jack_rec -f "$data/radio2.wav" -d 7 -b 16 "$ours" >"$data/jack_rec.txt" 2>&1 &
+rec_pid=$!
+# The feed starts once the recorder is connected, so the recording holds the lead's silence.
+for _ in $(seq 1 100); do
+  [ -n "$(jack_lsp -c "$ours" | sed -n '2p')" ] && break
+  sleep 0.05
+done
+[ -n "$(jack_lsp -c "$ours" | sed -n '2p')" ] || fail "jack_rec did not connect to $ours: $(cat "$data/jack_rec.txt")"
+timeout 20 "$speech_check" run "$rate" 5000 "$lead_ms" "$data/speech.raw" "$data/pulse/bob_mic.fifo" ||
+  fail "the speech could not be fed"
+wait "$rec_pid" || fail "jack_rec failed: $(cat "$data/jack_rec.txt")"
+sox "$data/radio2.wav" -t raw -e signed-integer -b 16 -c 1 -r "$rate" "$data/radio2-heard.raw" ||
+  fail "the JACK recording could not be converted"
+# The recording starts a little before the feed: a wider delay bound.
+figures="$("$speech_check" compare "$rate" "$data/radio2-heard.raw" "$data/speech.raw" "$lead_ms" \
+  "$min_similarity" 1000)" || fail "device 002 did not play bob's speech on its JACK port ($figures)"
+echo "device 002 played bob on its JACK port with $figures"
+echo "talk off 10012" >&6
 echo quit >&6 || true
 exec 6>&-
 wait "$bob_pid" || true

@@ -36,8 +36,11 @@ std::vector<SimBoardSpec> BoardsFromEnvironment() {
 }  // namespace
 
 SimBoard& SimBoard::Instance() {
-  static SimBoard board;
-  return board;
+  // Never destroyed: a program's event thread may still wait in sr_waitevt
+  // when it exits, and destroying a condition variable with a waiter blocks
+  // the exit for ever.
+  static SimBoard* const board = new SimBoard;
+  return *board;
 }
 
 SimBoard::SimBoard() : boards(BoardsFromEnvironment()) {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "client/IPanelDialogs.h"
-#include "deskset/CPacketLossWindow.h"
+#include "client/CPacketLossWindow.h"
 
 namespace orun {
 

@@ -6,7 +6,7 @@
 
 #include <clocale>
 
-#include "deskset/CStatisticsLogic.h"
+#include "client/CStatisticsLogic.h"
 
 namespace orun {
 namespace {

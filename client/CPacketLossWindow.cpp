@@ -1,6 +1,6 @@
-#include "deskset/CPacketLossWindow.h"
+#include "client/CPacketLossWindow.h"
 
-#include "deskset/CounterDelta.h"
+#include "client/CounterDelta.h"
 
 namespace orun {
 

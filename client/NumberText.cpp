@@ -1,4 +1,4 @@
-#include "overseer/ConsoleNumberText.h"
+#include "client/NumberText.h"
 
 #include <cerrno>
 #include <cstdlib>

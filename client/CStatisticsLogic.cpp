@@ -1,8 +1,8 @@
-#include "deskset/CStatisticsLogic.h"
+#include "client/CStatisticsLogic.h"
 
 #include <charconv>
 
-#include "deskset/CounterDelta.h"
+#include "client/CounterDelta.h"
 
 namespace orun {
 namespace {

@@ -1,4 +1,4 @@
-#include "deskset/wx/CStatisticsDlg.h"
+#include "client/wx/CStatisticsDlg.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -7,8 +7,6 @@
 #include <wx/textctrl.h>
 
 #include "client/wx/WindowFunctions.h"
-#include "deskset/PanelReport.h"
-#include "deskset/wx/DesksetIcons.h"
 
 namespace orun {
 namespace {
@@ -21,15 +19,16 @@ constexpr int kFieldChars = 10;
 
 }  // namespace
 
-CStatisticsDlg::CStatisticsDlg(int templateId, wxWindow* parent) : wxDialog(parent, wxID_ANY, "Deskset Statistics") {
+CStatisticsDlg::CStatisticsDlg(int templateId, wxWindow* parent, StatisticsDlgLook look)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(look.caption)), m_changed(std::move(look.changed)) {
   const bool panel = templateId == kStatisticsTemplatePanel;
-  SetWindowTitle(*this);
-  SetIcons(DesksetIcons());
+  SetWindowTitle(*this, look.profileName);
+  SetIcons(look.icons);
   if (panel) SetFont(GetFont().Scaled(static_cast<float>(kPanelFontScale)));
   auto* top = new wxBoxSizer(wxVERTICAL);
 
   auto* system = new wxStaticBoxSizer(wxHORIZONTAL, this, "System");
-  system->Add(new wxStaticText(system->GetStaticBox(), wxID_ANY, "Client Name:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
+  system->Add(new wxStaticText(system->GetStaticBox(), wxID_ANY, wxString::FromUTF8(look.nameLabel)), 0, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
   system->Add(AddField(system->GetStaticBox(), Id::kClientName), 1, wxEXPAND | wxALL, kGap);
   top->Add(system, 0, wxEXPAND | wxALL, kGap);
 
@@ -112,7 +111,7 @@ void CStatisticsDlg::ShowTexts() {
     const wxString text = wxString::FromUTF8(m_logic.Text(m_fields[i]->GetId()));
     if (m_fields[i]->GetValue() != text) m_fields[i]->ChangeValue(text);
   }
-  (void)WriteStatisticsReport(m_logic);
+  if (m_changed) m_changed(m_logic);
 }
 
 }  // namespace orun

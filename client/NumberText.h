@@ -1,5 +1,5 @@
 #pragma once
-// Numbers typed into the console's edits, read whole: a value that does not
+// Numbers typed into a settings window, read whole: a value that does not
 // fit is refused, never cut to its low bits.
 #include <cstdint>
 #include <optional>

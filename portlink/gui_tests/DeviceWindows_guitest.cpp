@@ -1,0 +1,276 @@
+// Portlink's other windows under a virtual display, each photographed: a
+// device added through the device list's "Add" and its configuration
+// window (real sessions over fake sound cards and a JACK host on a fake
+// client), with the registry values the window wrote; the network
+// settings; a device's statistics window; the About box.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+
+#include "audio/CAsioHost.h"
+#include "client/CClientConfigurationData.h"
+#include "client/CStatisticsLogic.h"
+#include "client/ClientTexts.h"
+#include "client/wx/CAboutDlg.h"
+#include "client/wx/CStatisticsDlg.h"
+#include "common/net/NetworkCards.h"
+#include "platform/audio/CPulseAudio.h"
+#include "platform/audio/FakeJackClient.h"
+#include "portlink/CDeviceRegistry.h"
+#include "portlink/CPortlinkDevices.h"
+#include "portlink/PortlinkRegistryProfile.h"
+#include "portlink/wx/CConfigurationDlg.h"
+#include "portlink/wx/CPortlinkDlg.h"
+#include "portlink/wx/CSystemConfigDlg.h"
+#include "portlink/wx/CWxDeviceWindows.h"
+#include "tests/support/FakeAudioDevices.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WxScreenshot.h"
+
+namespace orun {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+void Press(wxWindow& button) {
+  wxCommandEvent event(wxEVT_BUTTON, button.GetId());
+  event.SetEventObject(&button);
+  button.ProcessWindowEvent(event);
+}
+
+// The operator picks the item with this text.
+void Choose(wxChoice& box, const std::string& text) {
+  const int index = box.FindString(wxString::FromUTF8(text), true);
+  ASSERT_NE(index, wxNOT_FOUND) << text;
+  box.SetSelection(index);
+  wxCommandEvent event(wxEVT_CHOICE, box.GetId());
+  event.SetEventObject(&box);
+  event.SetInt(index);
+  box.ProcessWindowEvent(event);
+}
+
+// The edit loses the focus, as when the operator moves on.
+void Leave(wxWindow& edit) {
+  wxFocusEvent event(wxEVT_KILL_FOCUS, edit.GetId());
+  event.SetEventObject(&edit);
+  edit.ProcessWindowEvent(event);
+}
+
+template <typename T>
+T& Control(wxWindow& window, int id) {
+  auto* control = dynamic_cast<T*>(window.FindWindow(id));
+  if (control == nullptr) throw std::runtime_error("control " + std::to_string(id) + " missing");
+  return *control;
+}
+
+CConfigurationDlg* FindConfigurationWindow() {
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (auto* dialog = dynamic_cast<CConfigurationDlg*>(window); dialog && !dialog->IsBeingDeleted()) return dialog;
+  }
+  return nullptr;
+}
+
+class DeviceWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SetupRegistryProfile("Studio"));
+    ASSERT_TRUE(CDeviceRegistry(CDeviceRegistry::kProfileKey).SetServerIPAddress("127.0.0.1"));
+    m_audio.capture = {{"usb_in", std::string("USB Headset Microphone")}, {"pci_in", std::string("Built-in Audio")}};
+    m_audio.render = {{"usb_out", std::string("USB Headset Speaker")}, {"default", std::string("Default Output")}};
+    ASSERT_TRUE(m_asio.CreateDriverList());
+  }
+  DeviceConfigurationSources Sources() {
+    return {m_audio, &m_asio, [] { return Strings{"dxxxB1C1", "dxxxB1C2"}; }};
+  }
+
+  test::CTempFolder m_temp;
+  test::CFakeAudioDevices m_audio;
+  test::CFakeJackClient m_jack;
+  CAsioHost m_asio{m_jack};
+};
+
+TEST_F(DeviceWindows, ADeviceAddedThroughItsConfigurationWindowIsWrittenToTheRegistry) {
+  CClientConfigurationData tables;
+  CPortlinkDevices devices(PortlinkDeviceParts{.tables = tables, .audio = m_audio, .asio = &m_asio, .commandLine = {"portlink"}});
+  auto* window = new CPortlinkDlg(devices);
+  CWxDeviceWindows windows(window, Sources());
+  devices.SetNotifications(window);
+  devices.SetWindows(&windows, &windows);
+  window->Begin();
+  window->Show();
+  Press(*window->FindWindow(1049));  // "Add"
+  CConfigurationDlg* dialog = FindConfigurationWindow();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_EQ(dialog->GetTitle(), "Orun Device Configuration");
+  const int device = dialog->Logic().Device();
+  EXPECT_EQ(device, 0);
+
+  wxChoice& input = Control<wxChoice>(*dialog, 1021);
+  wxChoice& output = Control<wxChoice>(*dialog, 1019);
+  EXPECT_EQ(input.GetString(0), "(None)");
+  EXPECT_NE(input.FindString("Dialogic Telephone Interface"), wxNOT_FOUND);
+  EXPECT_EQ(output.FindString("Default Output"), wxNOT_FOUND);
+  EXPECT_FALSE(Control<wxWindow>(*dialog, 1063).IsEnabled()) << "the output level";
+  Control<wxTextCtrl>(*dialog, 1038).SetValue("Gate Radio");  // typed: each change is written
+  Control<wxTextCtrl>(*dialog, 1039).SetValue("secret");
+  EXPECT_TRUE(Control<wxTextCtrl>(*dialog, 1039).HasFlag(wxTE_PASSWORD));
+  Choose(input, "JACK (ASIO)");
+  EXPECT_EQ(output.GetStringSelection(), "JACK (ASIO)");
+  EXPECT_FALSE(output.IsEnabled());
+  EXPECT_FALSE(Control<wxWindow>(*dialog, 1061).IsEnabled()) << "no level for a JACK driver";
+  Choose(input, "USB Headset Microphone");
+  Choose(output, "USB Headset Speaker");
+  Choose(Control<wxChoice>(*dialog, 1023), "Stereo - Right");
+  EXPECT_TRUE(Control<wxWindow>(*dialog, 1061).IsEnabled());
+  EXPECT_EQ(Control<wxStaticText>(*dialog, 1062).GetLabel(), "15%");
+  test::PumpFor(300);
+  test::PhotographWindow(*dialog, "portlink-configuration.png");
+
+  Press(Control<wxButton>(*dialog, 1040));  // "Apply" hides it; the 250 ms timer then ends it
+  EXPECT_FALSE(dialog->IsShown());
+  ASSERT_TRUE(test::PumpUntil([&] { return !window->Logic().Device(device)->IsConfigurationOpen(); }));
+  CDeviceRegistry key(device);
+  EXPECT_EQ(key.GetUserName(), "Gate Radio");
+  EXPECT_EQ(key.GetPassword(), "secret");
+  EXPECT_EQ(key.GetAudioInputDevice(1), "USB Headset Microphone");
+  EXPECT_EQ(key.GetAudioOutputDevice(1), "USB Headset Speaker");
+  EXPECT_EQ(key.GetAudioInputConnector(1), "");
+  EXPECT_EQ(key.GetAudioInputChannel(), 2u);
+  EXPECT_EQ(key.GetAudioInputLevel(1), 15u);
+  ASSERT_TRUE(test::PumpUntil([&] { return window->List().GetItemText(0, 0) == "Gate Radio"; }));
+  EXPECT_TRUE(window->FindWindow(1051)->IsEnabled()) << "the configured device's login";
+  test::PumpFor(300);
+  test::PhotographWindow(*window, "portlink-added-device.png");
+  window->Destroy();
+  test::PumpFor(50);
+}
+
+bool NoCards(std::vector<InterfaceAddress>* addresses, int*) {
+  addresses->clear();
+  return true;
+}
+
+TEST_F(DeviceWindows, TheNetworkSettingsWriteAsTheyAreLeftAndSayWhatIsMissing) {
+  Strings warnings;
+  const auto warn = [&](const std::string& text, const std::string& title) { warnings.push_back(title + ": " + text); };
+  {
+    auto* dialog = new CSystemConfigDlg(nullptr, warn);
+    dialog->Show();
+    EXPECT_EQ(dialog->GetTitle(), "Orun Portlink Configuration");
+    wxChoice& local = Control<wxChoice>(*dialog, 1034);
+    EXPECT_TRUE(local.IsEnabled());
+    EXPECT_EQ(local.GetStringSelection().utf8_string(), CDeviceRegistry(CDeviceRegistry::kProfileKey).GetClientIPAddress());
+    wxTextCtrl& port = Control<wxTextCtrl>(*dialog, 1044);
+    EXPECT_EQ(port.GetValue(), "1000");
+    port.ChangeValue("0x4B0");
+    Leave(port);
+    EXPECT_EQ(CDeviceRegistry(CDeviceRegistry::kProfileKey).GetDataIpPort(), 1200u);
+    wxTextCtrl& server = Control<wxTextCtrl>(*dialog, 1008);
+    EXPECT_EQ(server.GetValue(), "127.0.0.1");
+    server.ChangeValue("");
+    Leave(server);
+    test::PumpFor(300);
+    test::PhotographWindow(*dialog, "portlink-network-settings.png");
+    dialog->Destroy();
+    test::PumpFor(50);
+  }
+  EXPECT_EQ(warnings, Strings{"Portlink ERROR: Crossbar IP address not assigned!"});
+
+  SetInterfaceAddressSource(NoCards);
+  auto* dialog = new CSystemConfigDlg(nullptr, warn);
+  EXPECT_FALSE(Control<wxChoice>(*dialog, 1034).IsEnabled());
+  dialog->Destroy();
+  test::PumpFor(50);
+  SetInterfaceAddressSource(nullptr);
+  QueryNetworkCardIpAddresses();
+}
+
+TEST_F(DeviceWindows, TheStatisticsWindowNamesTheDeviceAndTheAboutBoxThePortlink) {
+  CWxDeviceWindows windows(nullptr, Sources());
+  std::unique_ptr<IStatisticsDialog> statistics = windows.MakeStatisticsDialog();
+  statistics->SetClientName("Gate Radio");
+  statistics->Show();
+  PanelStatistics figures;
+  figures.packetsReceived = 100;
+  figures.packetsLost = 1;
+  statistics->Refresh(figures);
+  figures.packetsReceived = 195;
+  figures.packetsLost = 6;
+  statistics->Refresh(figures);
+  auto* window = dynamic_cast<CStatisticsDlg*>(wxTopLevelWindows.GetLast()->GetData());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetTitle(), "Orun Portlink Statistics - Studio");
+  EXPECT_EQ(window->Field(StatisticsControlId::kClientName)->GetValue(), "Gate Radio");
+  EXPECT_EQ(window->Field(StatisticsControlId::kReceiveLossSecond)->GetValue(), "5.0");
+  test::PumpFor(300);
+  test::PhotographWindow(*window, "portlink-statistics.png");
+  Press(Control<wxButton>(*window, wxID_OK));  // "Close" hides it
+  EXPECT_FALSE(statistics->IsShown());
+  statistics.reset();
+
+  auto* about = new CAboutDlg(nullptr, MakeAboutBoxTexts("Portlink", "4.3.3-1"), wxNullBitmap);
+  about->Show();
+  EXPECT_EQ(about->GetTitle(), "About Orun Portlink");
+  EXPECT_EQ(about->ProductLine(), "Orun Portlink 4.3.3-1");
+  test::PumpFor(300);
+  test::PhotographWindow(*about, "portlink-about.png");
+  about->Destroy();
+  test::PumpFor(50);
+}
+
+// Run by the system test portlink_added_device, not on its own: adds a
+// device through "Add" and its configuration window on the real sound server
+// ($PULSE_SERVER) into the registry roots of the environment, with automatic
+// login ticked, from ORUN_TEST_ADD_DEVICE="name|password|input|output".
+TEST(PortlinkAddDevice, DISABLED_ThroughTheConfigurationWindow) {
+  const char* given = std::getenv("ORUN_TEST_ADD_DEVICE");
+  ASSERT_NE(given, nullptr);
+  Strings fields;
+  std::string rest = given;
+  for (std::size_t bar; (bar = rest.find('|')) != std::string::npos; rest.erase(0, bar + 1)) fields.push_back(rest.substr(0, bar));
+  fields.push_back(rest);
+  ASSERT_EQ(fields.size(), 4u) << given;
+  ASSERT_TRUE(SetupRegistryProfile(""));
+  CPulseAudio audio("Orun Portlink");
+  CClientConfigurationData tables;
+  CPortlinkDevices devices(PortlinkDeviceParts{.tables = tables, .audio = audio, .commandLine = {"portlink"}});
+  auto* window = new CPortlinkDlg(devices);
+  CWxDeviceWindows windows(window, DeviceConfigurationSources{audio});
+  devices.SetNotifications(window);
+  devices.SetWindows(&windows, &windows);
+  window->Begin();
+  window->Show();
+  Press(*window->FindWindow(1049));  // "Add"
+  CConfigurationDlg* dialog = FindConfigurationWindow();
+  ASSERT_NE(dialog, nullptr);
+  const int device = dialog->Logic().Device();
+  // As an operator, once it is on the screen: a window hidden before the
+  // display has mapped it is shown again when the map arrives.
+  (void)test::ScreenImageOf(*dialog);
+  Control<wxTextCtrl>(*dialog, 1038).SetValue(wxString::FromUTF8(fields[0]));
+  Control<wxTextCtrl>(*dialog, 1039).SetValue(wxString::FromUTF8(fields[1]));
+  Choose(Control<wxChoice>(*dialog, 1021), fields[2]);
+  Choose(Control<wxChoice>(*dialog, 1019), fields[3]);
+  Press(Control<wxButton>(*dialog, 1040));
+  ASSERT_TRUE(test::PumpUntil([&] { return !window->Logic().Device(device)->IsConfigurationOpen(); }));
+  auto& automatic = Control<wxCheckBox>(*window, 1046);  // the added device is the selected one
+  ASSERT_TRUE(automatic.IsEnabled());
+  automatic.SetValue(true);
+  wxCommandEvent event(wxEVT_CHECKBOX, automatic.GetId());
+  event.SetEventObject(&automatic);
+  event.SetInt(1);
+  automatic.ProcessWindowEvent(event);
+  EXPECT_TRUE(CDeviceRegistry(device).GetAutomaticLogin());
+  window->Destroy();
+  test::PumpFor(50);
+}
+
+}  // namespace
+}  // namespace orun
