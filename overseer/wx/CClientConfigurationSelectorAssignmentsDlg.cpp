@@ -63,14 +63,6 @@ constexpr ButtonText kButtons[] = {
     {L::kAlwaysOn, "Always On -->"},
 };
 
-// The place as the console's settings keep it (0 is "not stored").
-StoredWindowPosition Stored(const WindowRect& rect) {
-  StoredWindowPosition stored;
-  if (rect.left != 0 || rect.top != 0) stored.left = rect.left, stored.top = rect.top;
-  if (rect.right != 0) stored.right = rect.right;
-  if (rect.bottom != 0) stored.bottom = rect.bottom;
-  return stored;
-}
 
 }  // namespace
 
@@ -175,7 +167,7 @@ wxSizer* CClientConfigurationSelectorAssignmentsDlg::MakeHeader() {
 }
 
 void CClientConfigurationSelectorAssignmentsDlg::Begin() {
-  m_position->Restore(Stored(m_settings.GetWindowPosition(kSelectorAssignmentsWindowName)));
+  m_position->Restore(m_settings.GetWindowPosition(kSelectorAssignmentsWindowName));
   m_logic.Open();
   m_linkTimer.Start(L::kLinkTimerMs);
 }

@@ -8,6 +8,7 @@
 
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
+#include "client/wx/CWxWindowPosition.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/wx/CWxClientConfigurationEditDlg.h"
 
@@ -144,17 +145,14 @@ void CWxClientConfigurationDlg::AddButton(wxSizer& sizer, int id, const char* te
 }
 
 void CWxClientConfigurationDlg::Run() {
-  const WindowRect saved = m_settings.GetWindowPosition(C::kWindowPositionName);
-  if (saved.right > saved.left && saved.bottom > saved.top)
-    SetSize(saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top);
-  else
-    CentreOnParent();
+  CWxWindowPosition position(*this, C::kWindowPositionName, true);
+  const StoredWindowPosition stored = m_settings.GetWindowPosition(C::kWindowPositionName);
+  if (stored.left) position.Restore(stored);
+  else CentreOnParent();
   m_timer.Start(C::kConnectionTimerMs);
   ShowModal();
   m_timer.Stop();
-  const wxRect at = GetRect();
-  (void)m_settings.SetWindowPosition(C::kWindowPositionName, {at.x, at.y, at.GetRight() + 1, at.GetBottom() + 1},
-                                     true);
+  (void)m_settings.SetWindowPosition(C::kWindowPositionName, position.RectToSave(), true);
 }
 
 void CWxClientConfigurationDlg::SetColumn(int column, std::string_view header, int width) {

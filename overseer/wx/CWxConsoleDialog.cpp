@@ -6,21 +6,6 @@
 #include "overseer/IConsoleDialogSession.h"
 
 namespace orun {
-namespace {
-
-// The profile keeps 0 for a value never written; left and top both 0 mean none.
-StoredWindowPosition Stored(const WindowRect& saved) {
-  StoredWindowPosition stored;
-  if (saved.left == 0 && saved.top == 0) return stored;
-  stored.left = saved.left;
-  stored.top = saved.top;
-  if (saved.right != 0) stored.right = saved.right;
-  if (saved.bottom != 0) stored.bottom = saved.bottom;
-  return stored;
-}
-
-}  // namespace
-
 CWxConsoleDialog::CWxConsoleDialog(wxWindow* parent, const char* caption, IConsoleDialogSession& session,
                                    CConsoleSettings& settings, std::string placeName)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(caption), wxDefaultPosition, wxDefaultSize,
@@ -40,7 +25,7 @@ CWxConsoleDialog::~CWxConsoleDialog() { m_loggedOutTimer.Stop(); }
 bool CWxConsoleDialog::Run() {
   if (!m_placeName.empty()) {
     m_place = std::make_unique<CWxWindowPosition>(*this, m_placeName, true);
-    m_place->Restore(Stored(m_settings.GetWindowPosition(m_placeName)));
+    m_place->Restore(m_settings.GetWindowPosition(m_placeName));
   } else {
     CentreOnParent();
   }
