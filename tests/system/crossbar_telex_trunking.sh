@@ -128,6 +128,8 @@ CONFIG
 ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &
 pid=$!
 wait_crossbar_ready
+# Crossbar's reliable-UDP task binds UDP port 27415: another crossbar with a
+# Trunk Master link on this machine keeps it from connecting.
 wait_line "$tm" '^link up'
 start_up 1
 
@@ -231,6 +233,10 @@ echo "send 0E" >&5
 tm_expect "02 00 01 05 00 00 00 00 05 01 00 00 06"
 tm_expect "02 00 00 05 00 00 00 00 05 01 00 00 08"
 matrix_held
+# Trunk 1 undefined: nothing left to sample, so crossbar sleeps until the
+# matrix's delay ends.
+echo "send 04 00 08" >&5
+wait_line "$out" '\[Trunk\]: Talk deactivated for Panel'
 
 # The deleted label is gone from V's list.
 for _ in $(seq 1 100); do
