@@ -14,7 +14,9 @@
 # - the Trunk Master falling silent makes every request busy; answering again
 #   within 10 s keeps the requests (they are sent again when asked); silent
 #   for 10 s, every request gets a release request with reason 3.
-# The 10 s waits overlap: the other steps run inside the disconnect delay.
+# The 10 s waits overlap: the other steps run inside the disconnect delay,
+# and the trunk is undefined before it ends, so crossbar, with nothing left
+# to sample, reaches that deadline asleep.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -252,6 +254,7 @@ delete_ms="$(since "$deleted_at")"
 matrix_held
 wait_count "$p" '^systems connected: none$' $((cleared_before + 1))
 cleared_ms="$(since "$silent_matrix_at")"
+[ "$cleared_ms" -ge 9500 ] || fail "the matrix's connection cleared after $cleared_ms ms, not 10 s"
 
 # Silent for good: busy at once, released with reason 3 10 s later.
 echo silent >&5
