@@ -1,6 +1,7 @@
 #include "server/config/CConfigurationChangeTracker.h"
 
 #include "common/log/Trace.h"
+#include "platform/CWakeSignal.h"
 
 namespace orun {
 
@@ -30,8 +31,14 @@ void CConfigurationChangeTracker::MarkChanged(ChangeItem item, int index) {
     return;
   }
   for (int slot = 0; slot < kObserverSlotCount; ++slot) {
-    if (m_active[slot].load(std::memory_order_acquire)) m_slots[slot].Set(item, index);
+    if (!m_active[slot].load(std::memory_order_acquire)) continue;
+    m_slots[slot].Set(item, index);
+    if (CWakeSignal* wake = m_wakes[slot].load(std::memory_order_acquire)) wake->Signal();
   }
+}
+
+void CConfigurationChangeTracker::SetObserverWake(int slot, CWakeSignal* wake) {
+  if (IsSlot(slot)) m_wakes[slot].store(wake, std::memory_order_release);
 }
 
 bool CConfigurationChangeTracker::Test(int slot, ChangeItem item, int index) const {

@@ -1,8 +1,9 @@
 #pragma once
 // Change tracking of the configuration: one set of change marks per observer
 // (twelve slots) and the save schedule. Changes leave marks instead of
-// calling anyone: every active observer polls its own slot and clears what
-// it has handled.
+// calling anyone: every active observer looks at its own slot and clears
+// what it has handled; an observer that sleeps until something happens
+// gives its wake signal, which every mark in its slot signals.
 //
 //   slot 0     data-processing thread        slot 9   geo-mapping thread
 //   slot 1     failover link                 slot 10  Telex telephone interface
@@ -27,6 +28,8 @@
 #include "server/config/IConfigurationChangeSink.h"
 
 namespace orun {
+
+class CWakeSignal;
 
 enum ObserverSlot : int {
   kObserverDataProcessing = 0,
@@ -60,6 +63,9 @@ class CConfigurationChangeTracker final : public IConfigurationChangeSink {
   bool StartObserver(int slot);
   bool StopObserver(int slot);
   bool IsObserverActive(int slot) const;
+  // The observer's wake signal (nullptr: none); it must stay valid until
+  // replaced. Ignored for a slot outside 0..11.
+  void SetObserverWake(int slot, CWakeSignal* wake);
 
   // Marks (item, index) in every active slot. Index -1 selects the default
   // mark of items 9, 11 and 13; an index that names no mark is traced and
@@ -80,6 +86,7 @@ class CConfigurationChangeTracker final : public IConfigurationChangeSink {
 
   CChangeMarks m_slots[kObserverSlotCount];
   std::atomic<bool> m_active[kObserverSlotCount] = {};
+  std::atomic<CWakeSignal*> m_wakes[kObserverSlotCount] = {};
   CSaveSchedule m_saveSchedule;
 };
 

@@ -47,6 +47,12 @@ bool CTelexAlphasImport::ImportAlphas(CConfigurationData& config) {
   return true;
 }
 
+std::uint64_t CTelexAlphasImport::MsUntilDue() const {
+  if (!m_delayRunning) return UINT64_MAX;
+  const std::uint64_t elapsed = m_clock.NowMs() - m_delayStartMs;
+  return elapsed >= kImportDelayMs ? 0 : kImportDelayMs - elapsed;
+}
+
 void CTelexAlphasImport::ImportNames(CConfigurationData& config) {
   for (int matrix = 0; matrix < kTelexMatrices; ++matrix) {
     const std::u16string name(m_store.Matrix(matrix).name, std::char_traits<char16_t>::length(m_store.Matrix(matrix).name));

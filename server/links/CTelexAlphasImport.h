@@ -23,6 +23,8 @@ class CTelexAlphasImport {
 
   // Each on-line pass; true when it imported.
   bool ImportAlphas(CConfigurationData& config);
+  // Milliseconds until a waiting import is due (0: due); none waiting: UINT64_MAX.
+  std::uint64_t MsUntilDue() const;
 
  private:
   void ImportNames(CConfigurationData& config);

@@ -5,6 +5,7 @@
 
 #include "common/log/Trace.h"
 #include "common/rudp/RudpExecutive.h"
+#include "platform/CWakeSignal.h"
 #include "server/links/CTelexAlphas.h"
 #include "server/links/TelexDialCodes.h"
 
@@ -41,6 +42,7 @@ void CTelexConnectionHandler::Link_Down_Event() {
   m_outgoing.DisableAndFlush();
   m_startupStep.store(kStepLinkDown, std::memory_order_release);
   m_remoteLinkState = 0;
+  WakeTrunking();
 }
 
 void CTelexConnectionHandler::Link_Up_Event() {
@@ -48,6 +50,7 @@ void CTelexConnectionHandler::Link_Up_Event() {
   TraceInfo(kEventCode, "[Link #%u]: Link Up Event", m_linkNumber);
   m_outgoing.Enable();
   m_startupStep.store(kStepSendLinkState, std::memory_order_release);
+  WakeTrunking();
 }
 
 void CTelexConnectionHandler::Receive_Ready_Event() {
@@ -56,9 +59,14 @@ void CTelexConnectionHandler::Receive_Ready_Event() {
     m_processingTimeout.Start(m_processingDelayMs);
     Dispatch(m_pReceivedMessage);
     // A handler may have ended the link, which released the message.
-    if (m_pReceivedMessage == nullptr) return;
+    if (m_pReceivedMessage == nullptr) break;
     Free_Receive_Buffer(m_pReceivedMessage);
   }
+  WakeTrunking();  // what the messages changed is the trunking thread's to act on
+}
+
+void CTelexConnectionHandler::WakeTrunking() {
+  if (m_services.wake != nullptr) m_services.wake->Signal();
 }
 
 void CTelexConnectionHandler::Dispatch(const RUDP_Buffer* buffer) {

@@ -21,6 +21,7 @@
 
 namespace orun {
 
+class CWakeSignal;
 class ITelexTrunking;
 struct SessionEnvironment;
 
@@ -29,6 +30,7 @@ struct TelexLinkServices {
   ITelexTrunking* trunking = nullptr;
   const SessionEnvironment* sessions = nullptr;  // dial requests for SIP clients; none: ignored
   std::string challengeText;                     // empty: challenges stay unanswered
+  CWakeSignal* wake = nullptr;                   // the trunking thread's: link events and received messages
 };
 
 enum TelexRole : std::uint32_t { kTelexPrimary = 1, kTelexSecondary = 2 };
@@ -91,6 +93,7 @@ class CTelexConnectionHandler : public RUDP<3> {
 
  private:
   void Dispatch(const RUDP_Buffer* buffer);
+  void WakeTrunking();
 
   const std::uint32_t m_processingDelayMs = 0;  // dispatch at once
   RUDP_Buffer* m_pReceivedMessage = nullptr;    // taken and not yet released

@@ -25,6 +25,8 @@ class CTelexFunctionActivity {
   void UpdateFunctionActivity();
   // The link was lost: nothing monitored, nothing told.
   void Clear();
+  // Some function's activity is to be sampled.
+  bool IsAnyMonitored() const { return m_monitored.any(); }
 
  private:
   static constexpr int kLabels = kMaxLabels;

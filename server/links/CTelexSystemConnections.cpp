@@ -1,5 +1,7 @@
 #include "server/links/CTelexSystemConnections.h"
 
+#include <algorithm>
+
 #include "common/base/CBitSet.h"
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
@@ -49,6 +51,18 @@ void CTelexSystemConnections::CheckSystemDisconnectDelays() {
     TraceInfo(kTraceCodeTrunking, "[Telex Trunking]: Completing system disconnect delay timer ... Matrix Index: %d ", matrix);
   }
   m_delayPending = running;
+}
+
+std::uint64_t CTelexSystemConnections::MsUntilNextDelayEnds() const {
+  if (!m_delayPending) return UINT64_MAX;
+  const std::uint64_t now = m_clock.NowMs();
+  std::uint64_t next = UINT64_MAX;
+  for (std::size_t m = 0; m < kMatrices; ++m) {
+    if (!m_delayRunning[m]) continue;
+    const std::uint64_t elapsed = now - m_delayStartMs[m];
+    next = std::min(next, elapsed >= kDisconnectDelayMs ? 0 : kDisconnectDelayMs - elapsed);
+  }
+  return next;
 }
 
 void CTelexSystemConnections::ClearAll() {

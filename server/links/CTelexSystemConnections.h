@@ -30,6 +30,8 @@ class CTelexSystemConnections {
   void CheckSystemDisconnectDelays();
   // Every matrix unmarked and every delay stopped (a definitive loss, the thread's end).
   void ClearAll();
+  // Milliseconds until the first running delay ends (0: ended); none running: UINT64_MAX.
+  std::uint64_t MsUntilNextDelayEnds() const;
 
  private:
   void Mark(int matrix, bool on);

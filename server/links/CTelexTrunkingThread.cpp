@@ -1,5 +1,7 @@
 #include "server/links/CTelexTrunkingThread.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "common/log/ActivityLog.h"
@@ -82,14 +84,20 @@ CTelexTrunkingThread::MasterSettings CTelexTrunkingThread::ReadSettings() {
 void CTelexTrunkingThread::Thread() {
   m_parts.sessions.SetEnvironment(&m_environment);
   m_parts.trunking.SetConfiguration(m_environment.configuration);
+  if (CConfigurationData* configuration = m_environment.configuration)
+    configuration->ChangeTracker().SetObserverWake(kObserverTelexTrunking, &m_wake);
   SetState(0);
   m_lossDelay.Stop();
   while (!IsStopRequested()) {
     const std::uint32_t waitMs = Pass();
-    if (waitMs > 0 && !IsStopRequested()) (void)m_wake.WaitFor(static_cast<int>(waitMs));
+    if (waitMs == 0 || IsStopRequested()) continue;
+    if (waitMs == kTelexUntilWoken) m_wake.Wait();
+    else (void)m_wake.WaitFor(static_cast<int>(std::min<std::uint32_t>(waitMs, INT32_MAX)));
   }
   if (State() != 0) StopTelexConnections();
   ReleaseEverything();
+  if (CConfigurationData* configuration = m_environment.configuration)
+    configuration->ChangeTracker().SetObserverWake(kObserverTelexTrunking, nullptr);
   SetState(0);
 }
 
@@ -111,6 +119,7 @@ std::uint32_t CTelexTrunkingThread::Connect() {
   links.backupAddress = settings.backupAddress;
   links.backupPort = PortOrDefault(settings.backupPort);
   links.localPort = m_localPort;
+  links.wake = &m_wake;
   if (StartTelexConnections(links, &m_parts.trunking, &m_environment) != 0) {
     StopTelexConnections();
     return kTelexRetryMs;
@@ -171,8 +180,15 @@ std::uint32_t CTelexTrunkingThread::OnLine() {
     m_parts.trunking.Trunks().UpdateTrunkVoiceActivity();
     m_parts.trunking.Activity().UpdateFunctionActivity();
     m_parts.trunking.Systems().CheckSystemDisconnectDelays();
+    return OnLineWait();
   }
-  return kTelexPassMs;
+}
+
+std::uint32_t CTelexTrunkingThread::OnLineWait() const {
+  CTelexTrunking& trunking = m_parts.trunking;
+  if (trunking.Trunks().TrunksDefined() > 0 || trunking.Activity().IsAnyMonitored()) return kTelexPassMs;
+  const std::uint64_t next = std::min(m_import.MsUntilDue(), trunking.Systems().MsUntilNextDelayEnds());
+  return next >= kTelexUntilWoken ? kTelexUntilWoken : static_cast<std::uint32_t>(next);
 }
 
 void CTelexTrunkingThread::ReleaseEverything() {

@@ -4,6 +4,10 @@
 // arbitrates the links, sends changed local alphas, imports remote alphas,
 // re-applies trunk ports that came back, follows their voice activity,
 // the monitored functions' activity and the matrices' disconnect delays.
+// On-line it sleeps until a link event, a message from the Trunk Master, a
+// change of the configuration's labels or the next import or disconnect
+// delay, except that it samples every 10 ms while a trunk is defined (its
+// port's voice activity and session) or a function is monitored.
 // A lost link marks every request busy at once; only 10 s later are the
 // remote selectors released and the trunks dropped. While not connected it
 // retries every 5 s and restarts the links when their addresses change.
@@ -29,6 +33,7 @@ class IClock;
 inline constexpr std::uint32_t kTelexRetryMs = 5000;
 inline constexpr std::uint32_t kTelexLossDelayMs = 10000;
 inline constexpr std::uint32_t kTelexPassMs = 10;
+inline constexpr std::uint32_t kTelexUntilWoken = UINT32_MAX;  // a pass's wait: until signalled
 
 class CTelexTrunkingThread final : public CThread {
  public:
@@ -57,11 +62,14 @@ class CTelexTrunkingThread final : public CThread {
     bool SameMasters(const MasterSettings& other) const;
   };
   MasterSettings ReadSettings();
-  // Milliseconds until the next pass is due.
+  // Milliseconds until the next pass is due (kTelexUntilWoken: until signalled).
   std::uint32_t Pass();
   std::uint32_t Connect();
   std::uint32_t ConnectingOrLost();
   std::uint32_t OnLine();
+  // Under the entry lock, after an on-line pass: the sampling period while
+  // something is sampled, else the time to the next deadline.
+  std::uint32_t OnLineWait() const;
   void ReleaseEverything();
   void SetState(int state);
 

@@ -61,6 +61,7 @@ int StartTelexConnections(const TelexLinkSettings& settings, ITelexTrunking* tru
   auto set = std::make_unique<LinkSet>();
   set->services.trunking = trunking;
   set->services.sessions = sessions;
+  set->services.wake = settings.wake;
   set->services.challengeText = ReadTelexChallengeText();
   int result = 0;
   if (!Start_Task(settings.localPort)) {

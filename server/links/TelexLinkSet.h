@@ -25,6 +25,7 @@ struct TelexLinkSettings {
   std::uint32_t backupAddress = 0;  // 0: no backup link
   std::uint16_t backupPort = kRudpDefaultPort;
   std::uint16_t localPort = kRudpDefaultPort;  // the task's own port (0 any, for tests)
+  CWakeSignal* wake = nullptr;                 // signalled on link events and received messages
 };
 
 // The registry secret holding the challenge text.

@@ -146,7 +146,7 @@ run_admin panel --app panel --name desk1 --password first --send 1008=14270100
 for job in $(jobs -p); do [ "$job" = "$pid" ] || wait "$job" || fail "a console ended with an error"; done
 for n in 1 2 3 4 5; do
   got="$(grep '^received' "$data/admin-console$n.txt")"
-  [ "$got" = 'received 2010 CONFIGURATION_DATA_LABEL_LIST_UPDATE param 10004 bytes 300 label "Nobody"' ] ||
+  [ "$got" = 'received 2010 CONFIGURATION_DATA_LABEL_LIST_UPDATE param 10004 bytes 300 label "Nobody" category 0 index 0 kind 0 number 3' ] ||
     fail "console $n received: $got"
 done
 

@@ -48,7 +48,13 @@ std::string Contents(std::uint16_t id, std::uint16_t parameter, const std::uint8
       return text;
     case MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE:
       if (bytes == 0) return parameter == kListStart ? "list start" : "deleted";
-      return "label " + Quoted(Read<tagLabelInfo>(payload).selectorName);
+    {
+      const auto label = Read<tagLabelInfo>(payload);
+      std::snprintf(text, sizeof text, " category %u index %u kind %u number %d", static_cast<unsigned>(label.systemType),
+                    static_cast<unsigned>(label.systemIndex), static_cast<unsigned>(label.labelCategory),
+                    static_cast<int>(label.labelIndex));
+      return "label " + Quoted(label.selectorName) + text;
+    }
     case MessageId::CONFIGURATION_DATA_CLIENT_CREDENTIALS: {
       const auto record = Read<tagClientCredentials>(payload);
       return "name " + Quoted(record.loginName) + (record.loginPassword[0] != 0 ? " password set" : " password empty");

@@ -1,6 +1,7 @@
 #include "tools/station/CStationMessages.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <chrono>
 #include <cstring>
 #include <iterator>
@@ -66,8 +67,10 @@ namespace {
 constexpr std::uint16_t kFirstConfigurationRecordId = 2000, kLastConfigurationRecordId = 2099;
 
 // What a few panel messages carry, on a line of its own before the message's:
-// "call notification on|off LABEL", "selectors: LABEL/TYPE ..." and
-// "label LABEL: NAME" (the long external name).
+// "call notification on|off LABEL", "selectors: LABEL/TYPE ...", "label
+// LABEL: NAME" (the long external name), "selector status LABEL: status S
+// state X", "release remote talk LABEL: reason R" and "systems connected:
+// BIT ..." (or "none").
 void EchoContent(CStationOutput& out, const StationMessage& message) {
   const std::uint16_t id = message.id;
   const std::uint8_t* p = message.payload.data();
@@ -84,6 +87,18 @@ void EchoContent(CStationOutput& out, const StationMessage& message) {
       entries += " " + std::to_string(static_cast<std::int16_t>(GetLe16(entry))) + "/" + std::to_string(entry[2]);
     }
     out.Line("selectors:%s", entries.c_str());
+  } else if (id == Id(MessageId::SELECTOR_STATUS_INDICATION) && length == sizeof(SelectorStatusPayload)) {
+    out.Line("selector status %u: status %u state %u", static_cast<unsigned>(GetLe16(p)),
+             static_cast<unsigned>(GetLe32(p + offsetof(SelectorStatusPayload, status))),
+             static_cast<unsigned>(p[offsetof(SelectorStatusPayload, state)]));
+  } else if (id == Id(MessageId::RELEASE_REMOTE_TALK_REQUEST) && length == sizeof(ReleaseRemoteTalkPayload)) {
+    out.Line("release remote talk %u: reason %u", static_cast<unsigned>(GetLe16(p + 2)),
+             static_cast<unsigned>(p[offsetof(ReleaseRemoteTalkPayload, reason)]));
+  } else if (id == Id(MessageId::SYSTEM_CONNECTION_STATE_CHANGE)) {
+    std::string systems;
+    for (std::size_t bit = 0; bit < 8 * length; ++bit)
+      if (p[bit / 8] & (1u << (bit % 8))) systems += " " + std::to_string(bit);
+    out.Line("systems connected:%s", systems.empty() ? " none" : systems.c_str());
   } else if (id == Id(MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE) && length == sizeof(tagLabelInfo)) {
     tagLabelInfo record;
     std::memcpy(&record, p, sizeof record);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/CWakeSignal.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/tests/EditingFixture.h"
 
@@ -80,6 +81,27 @@ TEST_F(ChangeTrackerTest, OnlyActiveObserversReceiveMarksAndStartingForgetsEarli
   EXPECT_EQ(AdministrationObserverSlot(0), 4);
   EXPECT_EQ(AdministrationObserverSlot(4), 8);
   EXPECT_EQ(AdministrationObserverSlot(5), -1);
+}
+
+// An observer that sleeps is woken by every mark of its slot while it
+// observes, and by nothing once it has taken its signal back.
+TEST_F(ChangeTrackerTest, AnObserversWakeIsSignalledByMarksInItsActiveSlot) {
+  CConfigurationChangeTracker& tracker = Tracker();
+  CWakeSignal wake;
+  tracker.SetObserverWake(kObserverTelexTrunking, &wake);
+  tracker.MarkChanged(ChangeItem::Label, 5);
+  EXPECT_FALSE(wake.WaitFor(0)) << "the slot is not observed";
+  ASSERT_TRUE(tracker.StartObserver(kObserverTelexTrunking));
+  std::thread writer([&] { tracker.MarkChanged(ChangeItem::SomeLabel, -1); });
+  EXPECT_TRUE(wake.WaitFor(10000));
+  writer.join();
+  EXPECT_TRUE(tracker.TestAndClear(kObserverTelexTrunking, ChangeItem::SomeLabel, -1)) << "marked before the signal";
+  tracker.SetObserverWake(kObserverTelexTrunking, nullptr);
+  tracker.MarkChanged(ChangeItem::Label, 6);
+  EXPECT_FALSE(wake.WaitFor(0));
+  tracker.SetObserverWake(kObserverSlotCount, &wake);  // no such slot: ignored
+  tracker.MarkChanged(ChangeItem::Label, 7);
+  EXPECT_FALSE(wake.WaitFor(0));
 }
 
 TEST_F(ChangeTrackerTest, LabelChangeMarksItsElementAndTheSummaryAndAsksForASave) {

@@ -39,12 +39,13 @@ class TelexAlphasImport : public ::testing::Test {
     Receive(m);
   }
   int Label(int index) { return config.GetLabelId(kSystemRts, 1, 1, index); }
+  // The thread sleeps until MsUntilDue says, so it must name the import's second.
   bool ImportAfterOneSecond() {
-    if (import.ImportAlphas(config)) return false;  // never at once
+    if (import.ImportAlphas(config) || import.MsUntilDue() != 1000) return false;  // never at once
     clock.AdvanceMs(999);
-    if (import.ImportAlphas(config)) return false;
+    if (import.ImportAlphas(config) || import.MsUntilDue() != 1) return false;
     clock.AdvanceMs(1);
-    return import.ImportAlphas(config);
+    return import.MsUntilDue() == 0 && import.ImportAlphas(config) && import.MsUntilDue() == UINT64_MAX;
   }
 
   CConfigurationData config{std::string()};

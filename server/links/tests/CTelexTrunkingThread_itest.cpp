@@ -15,6 +15,8 @@
 #include "platform/Clock.h"
 #include "platform/Ipv4Text.h"
 #include "platform/registry/CRegistryKey.h"
+#include "common/records/RecordFields.h"
+#include "server/config/CLabelEditor.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/ServerRegistry.h"
 #include "server/links/CTelexAlphas.h"
@@ -159,6 +161,46 @@ TEST_F(TelexTrunkingThread, ReleasesAtLogoutRaceTheTrunkMastersAnswers) {
   ASSERT_TRUE(master.WaitFor({0x02, 0x00, 0x00, 0x06}, 0, kWaitMs)) << "listen requests reached the Trunk Master";
   TrunkRequestItem item;
   EXPECT_FALSE(parts.link.FindTrunkRequest(kPanel, remote, item)) << "every release removed its request";
+}
+
+// On-line with nothing to sample the thread sleeps; what it must act on
+// wakes it: an administrator's rename of a local label reaches the Trunk
+// Master as that function's alphas, and remote alphas become a label when
+// the import's second is over.
+TEST_F(TelexTrunkingThread, OnLineAndIdleItWakesForALabelChangeAndTheImport) {
+  ConfigureMaster();
+  ASSERT_TRUE(thread.Start());
+  AnswerStartUp();
+  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 2; }, kWaitMs));
+  std::size_t from = master.Received().size();
+
+  {
+    CConfigurationEditLock lock(*world.configuration);
+    const std::int16_t label = world.configuration->GetLabelId(kSystemLocal, 0, kKindClient, kPanel);
+    tagLabelInfo record = *world.configuration->GetLabelRecord(label);
+    SetWideField(record.externalNameLong, "DESK");
+    ASSERT_TRUE(CLabelEditor(*world.configuration).SetLabelRecord(label, &record, sizeof record));
+  }
+  const auto alphas = master.WaitFor({0x18, 0x00, 0x01, 0x00, 0x04}, from, kWaitMs);
+  ASSERT_TRUE(alphas) << "client 4's alphas";
+  ASSERT_EQ(alphas->size(), 1u + 2u + 38u);
+  std::string unicode;  // the record's 8 UTF-16 characters, big-endian
+  for (std::size_t i = 25; i < 41; i += 2) unicode += static_cast<char>((*alphas)[i + 1]);
+  EXPECT_EQ(unicode, "DESK    ");
+
+  from = master.Received().size();
+  ASSERT_TRUE(master.Send({0x14, 0x01, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x06, 0x12, 0x34}));  // 6 functions of type 0
+  ASSERT_TRUE(master.WaitFor({0x11, 0x01, 0x00}, from, kWaitMs));
+  trunkmaster::Bytes record{0x1D, 0x02, 0x00, 0x01, 0x00, 0x05, 0x00, 'M', 'X', '1', '5'};  // matrix 1, function 5
+  record.insert(record.end(), 6 + 8, ' ');
+  for (const char c : std::string("MATRIX15")) record.insert(record.end(), {0, static_cast<std::uint8_t>(c)});
+  ASSERT_TRUE(master.Send(record));
+  EXPECT_TRUE(test::WaitFor(
+      [&] {
+        CConfigurationReadLock lock(*world.configuration);
+        return world.configuration->GetLabelId(kSystemRts, 1, 0, 5) >= 0;
+      },
+      kWaitMs));
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ TEST(AdminMessageText, DecodesTheLayoutsItKnows) {
   accepted.privilegeLevel = 1;
   tagLabelInfo label{};
   SetWideField(label.selectorName, "Desk\x01 One");
+  label.systemType = 1;
+  label.systemIndex = 2;
+  label.labelIndex = 5;
   tagClientCredentials credentials{};
   SetWideField(credentials.loginName, "std");
   std::vector<std::uint8_t> list = Bytes(credentials);
@@ -56,7 +59,7 @@ TEST(AdminMessageText, DecodesTheLayoutsItKnows) {
       {6002, 0, {}, "6002 ADMIN_LOGIN_COMPLETE param 0 bytes 0"},
       {2010, 0xFFFF, {}, "2010 CONFIGURATION_DATA_LABEL_LIST_UPDATE param 65535 bytes 0 list start"},
       {2010, 10003, {}, "2010 CONFIGURATION_DATA_LABEL_LIST_UPDATE param 10003 bytes 0 deleted"},
-      {2010, 10001, Bytes(label), "2010 CONFIGURATION_DATA_LABEL_LIST_UPDATE param 10001 bytes 300 label \"Desk One\""},
+      {2010, 10001, Bytes(label), "2010 CONFIGURATION_DATA_LABEL_LIST_UPDATE param 10001 bytes 300 label \"Desk One\" category 1 index 2 kind 0 number 5"},
       {2009, 2, withPassword, "2009 CONFIGURATION_DATA_CLIENT_CREDENTIALS param 2 bytes 86 name \"std\" password set"},
       {2008, 2, list, "2008 CONFIGURATION_DATA_CLIENT_CREDENTIALS_LIST param 2 bytes 172 entries 2 passwords 1"},
       {2008, 3, list, "2008 CONFIGURATION_DATA_CLIENT_CREDENTIALS_LIST param 3 bytes 172 malformed: "},

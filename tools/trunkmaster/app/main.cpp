@@ -9,6 +9,8 @@
 //   talking HEX4 / name TEXT4   what the check assumes of the matrix
 //   crc N                print the checksum of N blank alpha records
 //   pause MS             wait
+//   silent / answer      stop answering the link (as if the Trunk Master
+//                        died) / answer it again
 // Every message from the matrix is printed with its name as it arrives;
 // lines starting with '#' are comments. Exit status 1 when an expectation fails.
 #include <array>
@@ -57,6 +59,11 @@ struct Script {
     if (command.empty() || command[0] == '#') return true;
     if (command == "pause") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
+      return true;
+    }
+    if (command == "silent" || command == "answer") {
+      tm.SetAnswering(command == "answer");
+      std::printf("%s\n", command == "answer" ? "answering" : "silent");
       return true;
     }
     if (command == "crc") {
