@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tests/support/DaemonProcess.h"
-#include "tests/support/FreePort.h"
 
 namespace orun::test {
 
@@ -20,9 +19,8 @@ class CBaresipPeer {
              const std::vector<std::string>& commands = {}) {
     m_folder = folder + "baresip/";
     mkdir(m_folder.c_str(), 0700);
-    const std::uint16_t localPort = FreeUdpPort();
     std::ofstream(m_folder + "config") << "poll_method epoll\n"
-                                          "sip_listen 127.0.0.1:" << localPort << "\n"
+                                          "sip_listen 127.0.0.1:0\n"  // a port of its own: none to race for
                                           "audio_source ausine,440\n"
                                           "ausrc_srate 48000\n"
                                           "ausrc_channels 2\n"
