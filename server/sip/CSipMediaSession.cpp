@@ -240,6 +240,7 @@ void CSipMediaSession::Send(std::uint64_t nowMs) {
     if (ring->GetFillLevel() < m_frameBytes) return;
     std::uint32_t got = m_frameBytes;
     ring->Read(m_frame, got);
+    if (got < m_frameBytes) return;  // the ring's output stopped meanwhile
     std::size_t encoded = sizeof m_encoded;
     m_codec->Encode(m_frame, got / 2, m_encoded, encoded);
     const bool marker = m_inSilence;

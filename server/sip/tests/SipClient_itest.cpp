@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/net/RtpPacket.h"
+#include "common/records/RecordFields.h"
 #include "server/config/CCredentialsEditor.h"
 #include "server/session/CClientStatistics.h"
 #include "server/session/tests/SessionTestSupport.h"
@@ -114,6 +115,87 @@ TEST_F(SipClient, AnswersACallAtOnceAndDecodesItsAudioIntoTheReceiveRing) {
   EXPECT_EQ(trace.Count("[TRUNK]: Setting RTP Destination from first RTP Packet"), 1);
   EXPECT_EQ(BindingsOf("trunk@127.0.0.1").size(), 1u) << "still registered, waiting for the next call";
 }
+
+// The source port our side of the call gave in its activation line.
+int ActivatedRtpPort(const test::CTraceCapture& trace) {
+  for (const std::string& line : trace.Lines()) {
+    const auto at = line.find("RTP Source Port: ");
+    if (at != std::string::npos) return std::stoi(line.substr(at + 17));
+  }
+  return 0;
+}
+
+// The next RTP packet at peer within timeoutMs; false when none came.
+bool NextPacket(const test::CRtpTestPeer& peer, std::vector<std::uint8_t>& datagram, RtpPacketView& packet,
+                int timeoutMs = 5000) {
+  datagram = peer.Receive(timeoutMs);
+  return !datagram.empty() && ReadRtpPacket(datagram.data(), static_cast<int>(datagram.size()), &packet);
+}
+
+// The label calls a SIPp callee on registration; the callee's answer names
+// the test's RTP peer. With the description's destination the call keeps
+// the line alive with empty packets until the mix has audio, which goes
+// out as A-law with the marker on its first packet; without it nothing at
+// all is sent until the far end's first packet shows where to send.
+class SipClientCalling : public SipClient, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SipClientCalling, SendsKeepAlivesThenTheMixToWhereTheCallLeads) {
+  const bool sdpDestination = GetParam();
+  test::CRtpTestPeer peer;
+  const std::uint16_t calleePort = test::FreeUdpPort();
+  Sip().outboundActivation = 1;  // on registration
+  Sip().flags = static_cast<std::uint8_t>(kSipSendSdpWithInviteRequest | (sdpDestination ? kSipUseSdpForRtpDestination : 0));
+  Sip().rtpKeepAliveMethod = 1;
+  Sip().rtpKeepAlivePayloadType = 121;
+  Sip().rtpTimeoutSeconds = 0;
+  SetNarrowField(Sip().targetUserName, "callee");
+  SetNarrowField(Sip().targetPrimaryHost, "127.0.0.1:" + std::to_string(calleePort));
+  std::string answer = test::Response("200 OK", "", true);
+  answer.replace(answer.find("m=audio [media_port] RTP/AVP 0"), 30, "m=audio " + std::to_string(peer.Port()) + " RTP/AVP 8");
+  test::CSippPeer callee(folder.Path(), "callee");
+  callee.Start("<recv request=\"INVITE\"/>\n" + answer + "<recv request=\"ACK\"/>\n<recv request=\"BYE\"/>\n" +
+                   test::Response("200 OK", "", false),
+               port, calleePort, {"-mp", std::to_string(test::FreeUdpPort())});
+  test::CTraceCapture trace;
+  LaunchAndAwaitRegistration();
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
+      << callee.Log();
+  EXPECT_EQ(trace.Count("[TRUNK]: SIP Invite Session initiated ... SIP Target URI: sip:callee@127.0.0.1:" +
+                        std::to_string(calleePort)), 1);
+
+  std::vector<std::uint8_t> datagram;
+  RtpPacketView packet;
+  if (!sdpDestination) {
+    EXPECT_TRUE(peer.Receive(500).empty()) << "nothing before the far end's first packet";
+    const std::uint8_t first[12 + kFrameBytes] = {0x80, 8, 0, 1, 0, 0, 0, 160, 0x12, 0x34, 0x56, 0x78};
+    peer.Send(static_cast<std::uint16_t>(ActivatedRtpPort(trace)), std::vector<std::uint8_t>(first, first + sizeof first));
+  }
+  ASSERT_TRUE(NextPacket(peer, datagram, packet));
+  EXPECT_EQ(packet.payloadType, 121) << "a keep-alive";
+  EXPECT_EQ(packet.payloadBytes, 0);
+
+  // The mixer's part: a quarter of a second of a tone into the send ring.
+  CPacketRingBuffer& ring = *world.Session(kClient).Audio().SendRing();
+  std::vector<std::int16_t> tone(2000);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<std::int16_t>((i % 20 < 10) ? 8000 : -8000);
+  ASSERT_TRUE(ring.Write(tone.data(), static_cast<std::uint32_t>(tone.size() * 2)));
+  ring.StartOutput();
+  for (int keepAlives = 0; packet.payloadType == 121 && keepAlives < 10; ++keepAlives)
+    ASSERT_TRUE(NextPacket(peer, datagram, packet));
+  EXPECT_EQ(packet.payloadType, 8);
+  EXPECT_TRUE(packet.marker) << "the first packet after silence";
+  EXPECT_EQ(packet.payloadBytes, kFrameBytes);
+  const std::uint32_t timestamp = packet.timestamp;
+  ASSERT_TRUE(NextPacket(peer, datagram, packet));
+  EXPECT_FALSE(packet.marker);
+  EXPECT_EQ(packet.timestamp, timestamp + kFrameBytes);
+
+  world.Session(kClient).SipClient().RequestStop();
+  EXPECT_EQ(callee.Wait(), 0) << "the stop ends the call with a BYE\n" << callee.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Destination, SipClientCalling, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "FromTheAnswer" : "FromTheFirstPacket"; });
 
 }  // namespace
 }  // namespace orun
