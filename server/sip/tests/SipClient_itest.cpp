@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/net/RtpPacket.h"
+#include "common/net/TelephoneEvent.h"
 #include "common/records/RecordFields.h"
 #include "server/config/CCredentialsEditor.h"
 #include "server/session/CClientStatistics.h"
@@ -192,6 +193,121 @@ TEST_P(SipClientCalling, SendsKeepAlivesThenTheMixToWhereTheCallLeads) {
 
   world.Session(kClient).SipClient().RequestStop();
   EXPECT_EQ(callee.Wait(), 0) << "the stop ends the call with a BYE\n" << callee.Log();
+}
+
+// An RTP packet of the test peer: payload type, marker, sequence, timestamp.
+std::vector<std::uint8_t> PeerPacket(std::uint8_t payloadType, bool marker, std::uint16_t sequence,
+                                     std::uint32_t timestamp, const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> packet = {0x80,
+                                      static_cast<std::uint8_t>(payloadType | (marker ? 0x80 : 0)),
+                                      static_cast<std::uint8_t>(sequence >> 8),
+                                      static_cast<std::uint8_t>(sequence),
+                                      static_cast<std::uint8_t>(timestamp >> 24),
+                                      static_cast<std::uint8_t>(timestamp >> 16),
+                                      static_cast<std::uint8_t>(timestamp >> 8),
+                                      static_cast<std::uint8_t>(timestamp),
+                                      0x12, 0x34, 0x56, 0x78};
+  packet.insert(packet.end(), payload.begin(), payload.end());
+  return packet;
+}
+
+// A key press as a telephone does it: a start, an update and three ends.
+void PressKey(const test::CRtpTestPeer& peer, std::uint16_t toPort, std::uint8_t key, std::uint16_t& sequence,
+              std::uint32_t& timestamp) {
+  for (int i = 0; i < 5; ++i) {
+    TelephoneEvent event;
+    event.event = key;
+    event.end = i >= 2;
+    event.volume = 10;
+    event.duration = static_cast<std::uint16_t>(160 * (i + 1));
+    std::vector<std::uint8_t> payload(4);
+    WriteTelephoneEvent(event, payload.data());
+    peer.Send(toPort, PeerPacket(101, i == 0, sequence++, timestamp, payload));
+  }
+  timestamp += 1600;
+}
+
+// A call whose offer names the test peer, with telephone events under 101.
+std::string InviteToPeer(std::uint16_t serverPort, std::uint16_t peerPort) {
+  std::string invite = test::Invite("trunk", serverPort, "carol@example.invalid", 1, false);
+  invite.replace(invite.find("m=audio [media_port] RTP/AVP 0"), 30,
+                 "m=audio " + std::to_string(peerPort) + " RTP/AVP 8 101\na=rtpmap:101 telephone-event/8000");
+  return invite;
+}
+
+TEST_F(SipClient, TakesTheFarEndsDigitsAsSelectorsAndSendsTheDialStringAsEvents) {
+  Sip().inboundActivation = 1;
+  Sip().autoAnswerDelayMs = 0;
+  Sip().rtpKeepAliveMethod = 0;
+  Sip().rtpTimeoutSeconds = 0;
+  const std::int16_t alpha = world.AddClient(1, 10, "ALPHA");
+  const std::int16_t bravo = world.AddClient(2, 10, "BRAVO");
+  const std::int16_t charlie = world.AddClient(3, 10, "CHARLIE");
+  tagSelectorAssignments& selectors = *world.configuration->SelectorAssignments().Get(kClient);
+  selectors.selectorCount = 3;
+  selectors.entries[0] = {alpha, kSelectorTalk, 0, 0, 0, {}};
+  selectors.entries[1] = {bravo, kSelectorListen, 0, 0, 0, {}};
+  selectors.entries[2] = {charlie, kSelectorTalkListen, 0, 0, 0, {}};
+  test::CRtpTestPeer peer;
+  test::CTraceCapture trace;
+  test::CAllTracesOn allTraces;
+  LaunchAndAwaitRegistration();
+  test::CSippPeer caller(folder.Path(), "caller");
+  caller.Start(InviteToPeer(port, peer.Port()) +
+                   "<recv response=\"100\" optional=\"true\"/>\n"
+                   "<recv response=\"180\" optional=\"true\"/>\n"
+                   "<recv response=\"200\" rrs=\"true\"/>\n" +
+                   test::InDialogRequest("ACK", 1) + "<recv request=\"BYE\"/>\n" +
+                   test::Response("200 OK", "", false),
+               port, test::FreeUdpPort(), {});
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
+      << caller.Log();
+  const auto ourPort = static_cast<std::uint16_t>(ActivatedRtpPort(trace));
+  CClientSession& session = world.Session(kClient);
+  const auto bit = [](std::int16_t label) { return static_cast<std::uint16_t>(label - kFirstLabelId); };
+
+  std::uint16_t sequence = 1;
+  std::uint32_t timestamp = 1000;
+  PressKey(peer, ourPort, 3, sequence, timestamp);
+  EXPECT_TRUE(test::WaitFor([&] {
+    return session.Requests().TalkRequests().TestBit(bit(charlie)) &&
+           session.Requests().ListenRequests().TestBit(bit(charlie));
+  })) << "3: the talk and listen of selector 3";
+  EXPECT_TRUE(test::WaitFor([&] { return trace.Count("Detected DTMF Event: ") == 1; }))
+      << "one press for three end packets";
+  PressKey(peer, ourPort, 1, sequence, timestamp);
+  EXPECT_TRUE(test::WaitFor([&] {
+    return session.Requests().TalkRequests().TestBit(bit(alpha)) &&
+           !session.Requests().TalkRequests().TestBit(bit(charlie)) &&
+           !session.Requests().ListenRequests().TestBit(bit(charlie));
+  })) << "1: selector 3 released, selector 1 talks";
+  PressKey(peer, ourPort, 0, sequence, timestamp);
+  EXPECT_TRUE(test::WaitFor([&] { return !session.Requests().TalkRequests().TestBit(bit(alpha)); }))
+      << "0 only releases";
+
+  // The operator's dial string goes out as the event of each digit.
+  session.SetDialString("7");
+  std::vector<std::uint8_t> datagram;
+  RtpPacketView packet;
+  int packets = 0;
+  int ends = 0;
+  std::uint32_t eventTimestamp = 0;
+  while (ends < 3 && NextPacket(peer, datagram, packet)) {
+    ASSERT_EQ(packet.payloadType, 101);
+    TelephoneEvent event;
+    ASSERT_TRUE(ReadTelephoneEvent(packet.payload, packet.payloadBytes, &event));
+    EXPECT_EQ(event.event, 7);
+    if (packets++ == 0) eventTimestamp = packet.timestamp;
+    EXPECT_EQ(packet.timestamp, eventTimestamp) << "one timestamp for the whole digit";
+    EXPECT_EQ(packet.marker, packets <= 3);
+    ends += event.end;
+  }
+  EXPECT_EQ(packets, 10);
+  EXPECT_EQ(ends, 3);
+  EXPECT_TRUE(session.DialString().empty());
+  EXPECT_EQ(trace.Count("Detected DTMF Event: "), 3) << "repeated end packets are no new presses";
+  session.SipClient().RequestStop();
+  EXPECT_EQ(caller.Wait(), 0) << caller.Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Destination, SipClientCalling, ::testing::Bool(),
