@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -309,6 +310,71 @@ TEST_F(SipClient, TakesTheFarEndsDigitsAsSelectorsAndSendsTheDialStringAsEvents)
   session.SipClient().RequestStop();
   EXPECT_EQ(caller.Wait(), 0) << caller.Log();
 }
+
+// How a label takes an incoming call, by its inbound activation.
+struct InboundCase {
+  const char* name;
+  std::uint8_t activation;  // 0 disabled, 1 on call received, 2 on talk selector
+  std::uint16_t autoAnswerDelayMs;
+  enum class Operator { None, Talks, Disconnects } action;
+  int finalCode;
+  bool rings;
+};
+
+class SipClientInbound : public SipClient, public ::testing::WithParamInterface<InboundCase> {};
+
+TEST_P(SipClientInbound, TakesAnIncomingCallAsItsActivationSays) {
+  const InboundCase& c = GetParam();
+  Sip().inboundActivation = c.activation;
+  Sip().autoAnswerDelayMs = c.autoAnswerDelayMs;
+  const std::int16_t panel = world.AddClient(1, 10, "DESK");
+  test::CTraceCapture trace;
+  test::CAllTracesOn allTraces;
+  LaunchAndAwaitRegistration();
+  const std::string code = std::to_string(c.finalCode);
+  std::string scenario = test::Invite("trunk", port, "carol@example.invalid", 1, false) +
+                         "<recv response=\"100\" optional=\"true\"/>\n" +
+                         (c.rings ? "<recv response=\"180\"/>\n" : "<recv response=\"180\" optional=\"true\"/>\n");
+  if (c.finalCode == 200) {
+    scenario += "<recv response=\"200\" rrs=\"true\"/>\n" + test::InDialogRequest("ACK", 1) +
+                test::InDialogRequest("BYE", 2) + "<recv response=\"200\"/>\n";
+  } else {
+    scenario += "<recv response=\"" + code + "\"/>\n"
+                "<send><![CDATA[\nACK sip:trunk@127.0.0.1:" + std::to_string(port) + " SIP/2.0\n"
+                "[last_Via:]\n"
+                "From: <sip:carol@example.invalid>;tag=[pid]caller[call_number]\n"
+                "[last_To:]\n"
+                "Call-ID: [call_id]\n"
+                "CSeq: 1 ACK\n"
+                "Max-Forwards: 70\n"
+                "Content-Length: 0\n\n]]></send>\n";
+  }
+  test::CSippPeer caller(folder.Path(), "caller");
+  const auto start = std::chrono::steady_clock::now();
+  caller.Start(scenario, port, test::FreeUdpPort(), {"-mp", std::to_string(test::FreeUdpPort())});
+  if (c.action != InboundCase::Operator::None) {
+    ASSERT_TRUE(test::WaitFor([&] { return trace.Count("trunk : Sending 180 response.") == 1; }, 10000));
+    // The client waits while it rings; the operator's act ends the wait.
+    EXPECT_FALSE(test::WaitFor([&] { return trace.Count("SIP Client Session Activation") > 0; }, 300));
+    if (c.action == InboundCase::Operator::Talks) world.Session(kClient).SetInterfaceActivationRequest(panel, true);
+    else world.Session(kClient).RequestDisconnect();
+  }
+  EXPECT_EQ(caller.Wait(), 0) << caller.Log();
+  EXPECT_EQ(trace.Count("SIP Client Session Activation"), c.finalCode == 200 ? 1 : 0);
+  if (c.autoAnswerDelayMs != 0) {
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.autoAnswerDelayMs));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SipClientInbound,
+    ::testing::Values(InboundCase{"AnsweredInTheFirstAnswer", 1, 0, InboundCase::Operator::None, 200, false},
+                      InboundCase{"AnsweredAfterItsDelay", 1, 700, InboundCase::Operator::None, 200, true},
+                      InboundCase{"AnsweredByTheTalkSelector", 2, 0, InboundCase::Operator::Talks, 200, true},
+                      InboundCase{"RefusedByADisconnectWhileRinging", 2, 0, InboundCase::Operator::Disconnects, 486,
+                                  true},
+                      InboundCase{"RefusedWhenDisabled", 0, 0, InboundCase::Operator::None, 403, false}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Destination, SipClientCalling, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "FromTheAnswer" : "FromTheFirstPacket"; });
