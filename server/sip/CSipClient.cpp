@@ -161,7 +161,7 @@ bool CSipClient::Register() {
   if (!m_state.agent.Initialize(settings)) {
     // Tried again as a refused registration is.
     m_registered = true;
-    m_retryDueMs = MonotonicMs() + kRegistrationRetryMs;
+    m_retryDueMs = MonotonicMs() + m_state.services.registrationRetryMs;
     return true;
   }
   m_registered = true;
@@ -177,7 +177,7 @@ bool CSipClient::AwaitRegistration() {
   if (m_retryDueMs == 0 && handler != nullptr && handler->RegistrationFailed(&code)) {
     LogActivity("[%s]: SIP Registration failed ... Response code: %d, Reason: %s", m_state.label.labelName.c_str(),
                 code, handler->RegistrationReason().c_str());
-    m_retryDueMs = now + kRegistrationRetryMs;
+    m_retryDueMs = now + m_state.services.registrationRetryMs;
     if (m_state.label.clientType == kRegisteredTrunk) {
       const bool secondary = m_state.label.sip.targetSecondaryHost[0] != '\0';
       m_state.hostIndex = m_state.hostIndex == 1 ? 0 : (secondary ? 1 : 0);

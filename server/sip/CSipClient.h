@@ -22,7 +22,6 @@ namespace orun {
 
 class CSipClient final : public CThread, public ISipClientControl {
  public:
-  static constexpr std::uint64_t kRegistrationRetryMs = 10000;
   static constexpr std::uint64_t kIdleWaitMs = 1000;
 
   // Starts a client for the label at client; nullptr (nothing left counted

@@ -24,6 +24,7 @@ struct SipClientServices {
   std::atomic<bool>* stopFlag = nullptr;   // every client ends while it is set
   std::uint32_t ownAddressHost = 0;
   std::uint16_t sipPort = 5060;            // the embedded registrar's
+  std::uint32_t registrationRetryMs = 10000;  // after a refused registration
 };
 
 }  // namespace orun

@@ -376,6 +376,32 @@ INSTANTIATE_TEST_SUITE_P(
                       InboundCase{"RefusedWhenDisabled", 0, 0, InboundCase::Operator::None, 403, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(SipClient, RegisteredTrunkMovesToItsSecondaryHostAfterARefusal) {
+  // The registrar serves the domain 127.0.0.1 only: the primary host's
+  // REGISTER is refused (403), the secondary's taken.
+  world.configuration->SetClientType(world.configuration->GetLabelId(kSystemLocal, 0, kKindClient, kClient), 105);
+  SetNarrowField(Sip().targetPrimaryHost, "elsewhere.invalid");
+  SetNarrowField(Sip().targetSecondaryHost, "127.0.0.1");
+  Sip().sipServerAddress = 0x0100007F;  // 127.0.0.1, first byte lowest
+  Sip().sipServerPort = port;
+  Sip().stunServerAddress = 0;
+  Sip().registrationExpirationSeconds = 60;
+  services.registrationRetryMs = 300;
+  test::CTraceCapture trace;
+  ASSERT_NE(CSipClient::Launch(services, kClient), nullptr);
+  EXPECT_TRUE(test::WaitFor([&] {
+    return trace.Count("[TRUNK]: SIP Registered Trunk ready for session activation ... Address of Record: "
+                       "trunk@127.0.0.1") == 1;
+  }, 10000));
+  EXPECT_EQ(BindingsOf("trunk@127.0.0.1").size(), 1u);
+  EXPECT_EQ(trace.Count("[TRUNK]: SIP Registration failed ... Response code: 403"), 1);
+  EXPECT_EQ(trace.Count("SIP Host Name: elsewhere.invalid, Proxy IP Address: 127.0.0.1"), 1);
+  EXPECT_EQ(trace.Count("SIP Host Name: 127.0.0.1, Proxy IP Address: 127.0.0.1"), 1);
+  ClientStatisticsRecord record{};
+  ASSERT_TRUE(statistics.Copy(kClient, record));
+  EXPECT_EQ(record.addressNet, 0x0100007Fu) << "the registrar's address as the client's";
+}
+
 INSTANTIATE_TEST_SUITE_P(Destination, SipClientCalling, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "FromTheAnswer" : "FromTheFirstPacket"; });
 
