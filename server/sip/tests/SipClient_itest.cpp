@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,22 @@ class SipClient : public test::CRegistrarFixture {
     test::CRegistrarFixture::TearDown();
   }
   tagSipClientOptions& Sip() { return *world.configuration->ClientOptions().Sip(kClient); }
+  // The label calls "callee" at a SIPp callee on registration; the callee's
+  // answer names peer for the audio and it takes the BYE. Its port.
+  std::uint16_t StartCallee(const test::CRtpTestPeer& peer) {
+    const std::uint16_t calleePort = test::FreeUdpPort();
+    Sip().outboundActivation = 1;  // on registration
+    SetNarrowField(Sip().targetUserName, "callee");
+    SetNarrowField(Sip().targetPrimaryHost, "127.0.0.1:" + std::to_string(calleePort));
+    std::string answer = test::Response("200 OK", "", true);
+    answer.replace(answer.find("m=audio [media_port] RTP/AVP 0"), 30,
+                   "m=audio " + std::to_string(peer.Port()) + " RTP/AVP 8");
+    m_callee = std::make_unique<test::CSippPeer>(folder.Path(), "callee");
+    m_callee->Start("<recv request=\"INVITE\"/>\n" + answer + "<recv request=\"ACK\"/>\n<recv request=\"BYE\"/>\n" +
+                        test::Response("200 OK", "", false),
+                    port, calleePort, {"-mp", std::to_string(test::FreeUdpPort())});
+    return calleePort;
+  }
   void LaunchAndAwaitRegistration() {
     ASSERT_NE(CSipClient::Launch(services, kClient), nullptr);
     ASSERT_TRUE(test::WaitFor([&] { return !BindingsOf("trunk@127.0.0.1").empty(); }, 10000));
@@ -75,6 +92,7 @@ class SipClient : public test::CRegistrarFixture {
   std::atomic<int> liveCount{0};
   std::atomic<bool> stopFlag{false};
   SipClientServices services;
+  std::unique_ptr<test::CSippPeer> m_callee;
 };
 
 TEST_F(SipClient, AnswersACallAtOnceAndDecodesItsAudioIntoTheReceiveRing) {
@@ -144,20 +162,12 @@ class SipClientCalling : public SipClient, public ::testing::WithParamInterface<
 TEST_P(SipClientCalling, SendsKeepAlivesThenTheMixToWhereTheCallLeads) {
   const bool sdpDestination = GetParam();
   test::CRtpTestPeer peer;
-  const std::uint16_t calleePort = test::FreeUdpPort();
-  Sip().outboundActivation = 1;  // on registration
   Sip().flags = static_cast<std::uint8_t>(kSipSendSdpWithInviteRequest | (sdpDestination ? kSipUseSdpForRtpDestination : 0));
   Sip().rtpKeepAliveMethod = 1;
   Sip().rtpKeepAlivePayloadType = 121;
   Sip().rtpTimeoutSeconds = 0;
-  SetNarrowField(Sip().targetUserName, "callee");
-  SetNarrowField(Sip().targetPrimaryHost, "127.0.0.1:" + std::to_string(calleePort));
-  std::string answer = test::Response("200 OK", "", true);
-  answer.replace(answer.find("m=audio [media_port] RTP/AVP 0"), 30, "m=audio " + std::to_string(peer.Port()) + " RTP/AVP 8");
-  test::CSippPeer callee(folder.Path(), "callee");
-  callee.Start("<recv request=\"INVITE\"/>\n" + answer + "<recv request=\"ACK\"/>\n<recv request=\"BYE\"/>\n" +
-                   test::Response("200 OK", "", false),
-               port, calleePort, {"-mp", std::to_string(test::FreeUdpPort())});
+  const std::uint16_t calleePort = StartCallee(peer);
+  test::CSippPeer& callee = *m_callee;
   test::CTraceCapture trace;
   LaunchAndAwaitRegistration();
   ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
@@ -400,6 +410,30 @@ TEST_F(SipClient, RegisteredTrunkMovesToItsSecondaryHostAfterARefusal) {
   ClientStatisticsRecord record{};
   ASSERT_TRUE(statistics.Copy(kClient, record));
   EXPECT_EQ(record.addressNet, 0x0100007Fu) << "the registrar's address as the client's";
+}
+
+TEST_F(SipClient, EndsTheCallWhenRtpStopsButNotWhileDamagedDatagramsCome) {
+  test::CRtpTestPeer peer;
+  Sip().flags = kSipSendSdpWithInviteRequest | kSipUseSdpForRtpDestination;
+  Sip().rtpKeepAliveMethod = 0;
+  Sip().rtpTimeoutSeconds = 1;
+  StartCallee(peer);
+  test::CTraceCapture trace;
+  LaunchAndAwaitRegistration();
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
+      << m_callee->Log();
+  const auto ourPort = static_cast<std::uint16_t>(ActivatedRtpPort(trace));
+  // Two time-outs of damaged datagrams (no RTP version 2) keep the call.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+  while (std::chrono::steady_clock::now() < end) {
+    peer.Send(ourPort, {0x00, 0x01, 0x02});
+    (void)peer.Receive(200);
+  }
+  EXPECT_EQ(trace.Count("SIP session terminated due to no RTP packets"), 0);
+  EXPECT_EQ(m_callee->Wait(), 0) << "a second without them ends the call with a BYE\n" << m_callee->Log();
+  EXPECT_TRUE(test::WaitFor([&] {
+    return trace.Count("[TRUNK]: SIP session terminated due to no RTP packets ... RTP Timeout: 1") == 1;
+  }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Destination, SipClientCalling, ::testing::Bool(),
