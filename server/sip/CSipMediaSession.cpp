@@ -123,10 +123,8 @@ bool CSipMediaSession::Open(int activation, std::uint64_t nowMs) {
   m_dial.Configure(m_choice.telephoneEventPayloadType, static_cast<std::uint16_t>(clockKhz));
 
   if (CPacketRingBuffer* ring = m_session.Audio().ReceiveRing()) {
-    const std::uint32_t resume =
-        (label.audio.flags & kJitterBufferSizeAutomatic) ? m_frameMs : label.audio.jitterBufferSizeMs;
-    ring->SetResumeFill(resume);
-    ring->SetMaximumFill(resume + m_frameMs);
+    ring->SetResumeFill(ResumeFillMs());
+    ring->SetMaximumFill(ResumeFillMs() + m_frameMs);
   }
   if (CPacketRingBuffer* ring = m_session.Audio().SendRing()) ring->SetMinimumFill(m_frameBytes);
 
@@ -343,12 +341,16 @@ void CSipMediaSession::Tick(std::uint64_t nowMs) {
   statistics->SetPayloadBytes(m_state.client, m_state.bytesReceived, m_state.bytesSent);
   if (receive) {
     statistics->SetDroppedFrames(m_state.client, static_cast<std::uint16_t>(receive->GetDroppedCount()));
-    const std::uint32_t resume = (m_state.label.audio.flags & kJitterBufferSizeAutomatic)
-                                     ? m_frameMs
-                                     : m_state.label.audio.jitterBufferSizeMs;
     statistics->SetReceiveFigures(m_state.client, static_cast<std::uint16_t>(receive->GetUnderrunCount()), 0,
-                                  static_cast<std::uint16_t>(resume));
+                                  static_cast<std::uint16_t>(ResumeFillMs()));
   }
+}
+
+std::uint32_t CSipMediaSession::ResumeFillMs() const {
+  // At least a frame: a ring that waits for 0 ms never starts its output.
+  const tagAudioSettings& audio = m_state.label.audio;
+  if (audio.flags & kJitterBufferSizeAutomatic) return m_frameMs;
+  return std::max<std::uint32_t>(audio.jitterBufferSizeMs, m_frameMs);
 }
 
 void CSipMediaSession::EndCall() { m_state.endSessionRequest.store(true, std::memory_order_release); }

@@ -53,6 +53,7 @@ class CSipMediaSession {
   void FollowInterfaceActivation(std::uint64_t nowMs);
   void Tick(std::uint64_t nowMs);
   void EndCall();
+  std::uint32_t ResumeFillMs() const;
   void Teardown();
   std::uint64_t NextDueMs(std::uint64_t nowMs) const;
 

@@ -2,9 +2,12 @@
 // the label with the embedded registrar, SIPp calls it or is called by it,
 // and the call's RTP runs against the label's session rings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <thread>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -20,6 +23,7 @@
 #include "server/sip/ISipPortStatus.h"
 #include "server/sip/tests/RegistrarFixture.h"
 #include "server/sip/tests/SipScenarios.h"
+#include "tests/support/DaemonProcess.h"
 #include "tests/support/RtpTestPeer.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/WaitFor.h"
@@ -434,6 +438,79 @@ TEST_F(SipClient, EndsTheCallWhenRtpStopsButNotWhileDamagedDatagramsCome) {
   EXPECT_TRUE(test::WaitFor([&] {
     return trace.Count("[TRUNK]: SIP session terminated due to no RTP packets ... RTP Timeout: 1") == 1;
   }));
+}
+
+// Zero crossings of 16-bit samples: twice the frequency of a tone per second.
+int ZeroCrossings(const std::int16_t* samples, std::size_t count) {
+  int crossings = 0;
+  for (std::size_t i = 1; i < count; ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+  return crossings;
+}
+
+// baresip calls the label through the registrar with its 440 Hz sine; it
+// records what it hears, which is a 1 kHz tone the test puts where the
+// mixer would.
+TEST_F(SipClient, CarriesAudioBothWaysWithBaresip) {
+  Sip().inboundActivation = 1;
+  Sip().autoAnswerDelayMs = 0;
+  test::CTraceCapture trace;
+  LaunchAndAwaitRegistration();
+  const std::string home = folder / "baresip";
+  const std::uint16_t mediaPort = test::FreeUdpPort();
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  std::ofstream(home + "/config") << "poll_method epoll\n"
+                                    "sip_listen 127.0.0.1:" << test::FreeUdpPort() << "\n"
+                                    "module_path /usr/lib/baresip/modules\n"
+                                    "module menu.so\nmodule g711.so\nmodule ausine.so\nmodule alsa.so\n"
+                                    "module sndfile.so\nmodule account.so\n"
+                                    "audio_player alsa,null\naudio_alert alsa,null\naudio_source ausine,440\n"
+                                    "snd_path " << home << "\n"
+                                    "net_interface 127.0.0.1\nausrc_srate 48000\nauplay_srate 48000\nausrc_channels 2\n"
+                                    "rtp_ports " << mediaPort << "-" << mediaPort + 100 << "\n";
+  std::ofstream(home + "/accounts") << "<sip:carol@127.0.0.1>;regint=0;audio_codecs=PCMA\n";
+  test::CDaemonProcess baresip;
+  baresip.Start({"baresip", "-f", home, "-e", "/dial sip:trunk@127.0.0.1:" + std::to_string(port)}, {},
+                folder / "baresip.log");
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
+      << baresip.LogTail();
+  CClientSession& session = world.Session(kClient);
+  session.Audio().SetReceiveEnabled(true);  // data processing's part when someone listens
+
+  // A second of what baresip says, while a 1 kHz tone goes its way.
+  CPacketRingBuffer& receive = *session.Audio().ReceiveRing();
+  CPacketRingBuffer& send = *session.Audio().SendRing();
+  std::vector<std::int16_t> tone(160);  // 20 ms at 8 kHz
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<std::int16_t>((i % 8 < 4) ? 8000 : -8000);
+  std::vector<std::int16_t> heard;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (heard.size() < 8000 && std::chrono::steady_clock::now() < end) {
+    if (send.GetFillLevel() < 1600) {
+      (void)send.Write(tone.data(), static_cast<std::uint32_t>(tone.size() * 2));
+      send.StartOutput();
+    }
+    std::int16_t block[160];
+    std::uint32_t got = sizeof block;
+    receive.Read(block, got);
+    heard.insert(heard.end(), block, block + got / 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(heard.size(), 8000u) << session.Audio().DecodedBytes() << " bytes decoded\n" << baresip.LogTail();
+  EXPECT_NEAR(ZeroCrossings(heard.data() + 4000, 4000), 440, 30) << "half a second of 440 Hz";
+
+  session.RequestDisconnect();  // the call ends with a BYE; baresip closes its recording
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Deactivation") == 1; }));
+  baresip.Stop();
+  std::string recording;
+  for (const auto& entry : std::filesystem::directory_iterator(home))
+    if (entry.path().string().find("dec.wav") != std::string::npos) recording = entry.path();
+  ASSERT_FALSE(recording.empty()) << baresip.LogTail();
+  std::ifstream in(recording, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 44u + 8000u);
+  const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data() + 44);
+  const std::size_t count = (bytes.size() - 44) / 2;
+  // Half a second from the middle of the recording: the 1 kHz tone.
+  EXPECT_NEAR(ZeroCrossings(samples + count / 2 - 2000, 4000), 1000, 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Destination, SipClientCalling, ::testing::Bool(),
