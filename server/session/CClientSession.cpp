@@ -554,6 +554,11 @@ void CClientSession::SetDialString(std::string_view text) {
   m_sipClient.Wake();
 }
 
+bool CClientSession::HasDialString() const {
+  std::lock_guard lock(m_dialMutex);
+  return m_dialString[0] != '\0';
+}
+
 std::string CClientSession::DialString() const {
   std::lock_guard lock(m_dialMutex);
   return m_dialString;

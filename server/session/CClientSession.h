@@ -116,6 +116,7 @@ class CClientSession {
   void ClearCallerId();
   void SetDialString(std::string_view text);
   std::string DialString() const;
+  bool HasDialString() const;
 
   // Anonymous login shows the login name on the label until logout.
   bool ShowAnonymousLoginName(std::string_view loginName);

@@ -24,6 +24,7 @@ class CSipKeyPresses {
   void Start(std::uint64_t nowMs);
   void OnPayload(const std::uint8_t* payload, int length, std::uint64_t nowMs);
   CAccessCode& AccessCode() { return m_access; }
+  const CAccessCode& AccessCode() const { return m_access; }
   bool HasAccessCode() const { return !m_code.empty(); }
 
  private:

@@ -151,12 +151,9 @@ void CSipMediaSession::Pass(std::uint64_t nowMs) {
   CAccessCode& access = m_keys.AccessCode();
   if (!access.IsAwaited()) m_session.UpdateSelectorActivation();
   Receive(nowMs);
-  if (!m_dial.IsDialling()) {
-    const std::string dial = m_session.DialString();
-    if (!dial.empty()) {
-      m_dial.Start(dial, nowMs);
-      m_session.SetDialString("");
-    }
+  if (!m_dial.IsDialling() && m_session.HasDialString()) {
+    m_dial.Start(m_session.DialString(), nowMs);
+    m_session.SetDialString("");
   }
   if (m_dial.IsDialling()) m_dial.Step(nowMs, m_rtp);
   Send(nowMs);
@@ -363,7 +360,7 @@ std::uint64_t CSipMediaSession::NextDueMs(std::uint64_t nowMs) const {
   if (m_voiceOffDueMs != 0) due = std::min(due, m_voiceOffDueMs);
   if (m_voice) due = std::min(due, m_lastAudioMs + kVoiceHoldMs + 1);
   if (m_rtpTimeoutMs != 0) due = std::min(due, m_rtpDeadlineMs);
-  const CAccessCode& access = const_cast<CSipKeyPresses&>(m_keys).AccessCode();
+  const CAccessCode& access = m_keys.AccessCode();
   if (access.IsAwaited()) due = std::min(due, access.DeadlineMs());
   return std::max(due, nowMs);
 }

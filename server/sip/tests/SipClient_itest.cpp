@@ -513,6 +513,44 @@ TEST_F(SipClient, CarriesAudioBothWaysWithBaresip) {
   EXPECT_NEAR(ZeroCrossings(samples + count / 2 - 2000, 4000), 1000, 60);
 }
 
+// The label's talk selector places a call to a SIPp callee that rings; the
+// talk released before the answer abandons it (CANCEL).
+TEST_F(SipClient, AbandonsACallPlacedByTheTalkSelectorWhenTheTalkIsReleasedFirst) {
+  const std::uint16_t calleePort = test::FreeUdpPort();
+  Sip().outboundActivation = 2;  // on talk selector activation
+  SetNarrowField(Sip().targetUserName, "callee");
+  SetNarrowField(Sip().targetPrimaryHost, "127.0.0.1:" + std::to_string(calleePort));
+  const std::int16_t panel = world.AddClient(1, 10, "DESK");
+  test::CSippPeer callee(folder.Path(), "callee");
+  callee.Start(test::CancelledCallee(), port, calleePort, {});
+  test::CTraceCapture trace;
+  test::CAllTracesOn allTraces;
+  LaunchAndAwaitRegistration();
+  CClientSession& session = world.Session(kClient);
+  session.SetInterfaceActivationRequest(panel, true);
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("ClientInviteSession-onNewSession") == 1; }, 10000));
+  session.SetInterfaceActivationRequest(panel, false);
+  EXPECT_EQ(callee.Wait(), 0) << callee.Log();
+  EXPECT_EQ(trace.Count("SIP Client Session Activation"), 0);
+}
+
+TEST_F(SipClient, ReportsACallTheFarEndRefuses) {
+  const std::uint16_t calleePort = test::FreeUdpPort();
+  Sip().outboundActivation = 1;  // on registration
+  SetNarrowField(Sip().targetUserName, "callee");
+  SetNarrowField(Sip().targetPrimaryHost, "127.0.0.1:" + std::to_string(calleePort));
+  test::CSippPeer callee(folder.Path(), "callee");
+  callee.Start("<recv request=\"INVITE\"/>\n" + test::Response("486 Busy Here", "", false) +
+                   "<recv request=\"ACK\"/>\n",
+               port, calleePort, {});
+  test::CTraceCapture trace;
+  LaunchAndAwaitRegistration();
+  EXPECT_EQ(callee.Wait(), 0) << callee.Log();
+  EXPECT_TRUE(test::WaitFor([&] {
+    return trace.Count("[TRUNK]: SIP Invite Session failed ... Response code: 486, Reason: Busy Here") == 1;
+  }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Destination, SipClientCalling, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "FromTheAnswer" : "FromTheFirstPacket"; });
 
