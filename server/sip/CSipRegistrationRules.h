@@ -40,6 +40,7 @@ class ISipClients {
  public:
   virtual ~ISipClients() = default;
   virtual void StartDeviceClient(int client, const SipDeviceAddress& device) = 0;
+  virtual void StartTrunkClient(int client) = 0;
   // False when the label has no client.
   virtual bool EndSession(int client) = 0;
   virtual void StopSipClient(int client) = 0;

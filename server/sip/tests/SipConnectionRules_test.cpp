@@ -1,10 +1,12 @@
-// The registration rules of the SIP connection thread on doubles: a label
-// directory of four labels and a record of what was done to clients.
+// The rules of the SIP connection thread on doubles: a label directory of
+// three labels, and a record of what was done to clients and to the
+// registrar's users.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "server/sip/CSipLabelRules.h"
 #include "server/sip/CSipRegistrationRules.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/WaitFor.h"
@@ -30,12 +32,25 @@ class CFakeLabels final : public ISipLabelDirectory {
   }
 };
 
-class CRecordingClients final : public ISipClients {
+class CRecordingClients final : public ISipClients, public ISipRegistrarUsers {
  public:
+  bool Add(const std::string& user, const std::string& password, const std::string& name) override {
+    actions.push_back("add " + user + " " + password + " " + name);
+    return true;
+  }
+  bool Update(const std::string& user, const std::string& password, const std::string& name) override {
+    actions.push_back("update " + user + " " + password + " " + name);
+    return true;
+  }
+  bool Erase(const std::string& user) override {
+    actions.push_back("erase " + user);
+    return !user.empty();
+  }
   void StartDeviceClient(int client, const SipDeviceAddress& device) override {
     actions.push_back("start " + std::to_string(client) + " " + device.uri);
     running = true;
   }
+  void StartTrunkClient(int client) override { actions.push_back("trunk " + std::to_string(client)); }
   bool EndSession(int client) override {
     actions.push_back("end-session " + std::to_string(client));
     return running;
@@ -106,6 +121,67 @@ TEST(SipRegistrationRules, ASecondContactWithoutAClientIsReported) {
   EXPECT_EQ(rules.RegistrationCount(3), 0);
   rules.Process({"alice", "alice@h", "sip:alice@10.0.0.5", 60});
   EXPECT_EQ(clients.actions.back(), "start 3 sip:alice@h") << "a cleared count starts a client again";
+}
+
+struct LabelStep {
+  const char* what;
+  int client;
+  SipLabelNow label;
+  std::vector<std::string> actions;
+};
+
+TEST(SipLabelRules, FollowLabelChangesAsATable) {
+  CFakeLabels labels;
+  CRecordingClients clients;
+  CSipRegistrationRules registrations(labels, clients);
+  CSipLabelRules rules(clients, clients, registrations);
+  ASSERT_TRUE(rules.AddUser(3, {true, 100, 100, "alice", "pw", "ALICE"}));
+  rules.StartTrunk(3, {true, 100, 100, "alice", "pw", "ALICE"});
+  ASSERT_TRUE(rules.AddUser(5, {true, 105, 105, "reg", "pw", "REG"}));
+  rules.StartTrunk(5, {true, 105, 105, "reg", "pw", "REG"});
+  EXPECT_EQ(clients.actions, (std::vector<std::string>{"add alice pw ALICE", "add reg pw REG", "trunk 5"}));
+  registrations.Process({"alice", "alice@h", "sip:alice@10.0.0.5", 60});
+  ASSERT_EQ(registrations.RegistrationCount(3), 1);
+
+  const LabelStep kSteps[] = {
+      {"nothing changed", 3, {true, 100, 100, "alice", "pw", "ALICE"}, {}},
+      {"the name only", 3, {true, 100, 100, "alice", "pw", "ALICE 2"}, {"update alice pw ALICE 2"}},
+      {"the password", 3, {true, 100, 100, "alice", "pw2", "ALICE 2"}, {"stop 3", "erase alice", "add alice pw2 ALICE 2"}},
+      {"105 becomes 104", 5, {true, 104, 105, "reg", "pw", "REG"}, {"stop 5", "trunk 5"}},
+      {"a trunk becomes a panel", 5, {false, 10, 104, "", "", ""}, {"stop 5", "erase reg"}},
+      {"deleted", 3, {false, 0, 100, "", "", ""}, {"stop 3", "erase alice"}},
+      {"the index taken by a new label", 3, {true, 100, 0, "carol", "pc", "CAROL"}, {"stop 3", "add carol pc CAROL"}},
+      {"a label that never was SIP", 7, {false, 10, 10, "", "", ""}, {}},
+  };
+  for (const LabelStep& step : kSteps) {
+    SCOPED_TRACE(step.what);
+    clients.actions.clear();
+    rules.OnLabelChanged(step.client, step.label);
+    EXPECT_EQ(clients.actions, step.actions);
+  }
+  EXPECT_FALSE(rules.IsTrunkStarted(5));
+  EXPECT_EQ(rules.User(3), "carol");
+  EXPECT_EQ(registrations.RegistrationCount(3), 0) << "a removed label leaves no count to the next one";
+}
+
+TEST(SipLabelRules, RemoveStopsErasesAndForgetsAndStopTrunksStopsOnlyTrunks) {
+  CFakeLabels labels;
+  CRecordingClients clients;
+  CSipRegistrationRules registrations(labels, clients);
+  CSipLabelRules rules(clients, clients, registrations);
+  ASSERT_TRUE(rules.AddUser(3, {true, 100, 100, "alice", "pw", "ALICE"}));
+  rules.StartTrunk(4, {true, 104, 104, "direct", "pw", "DIRECT"});
+  rules.StartTrunk(5, {true, 105, 105, "reg", "pw", "REG"});
+  registrations.Process({"alice", "alice@h", "sip:alice@10.0.0.5", 60});
+  clients.actions.clear();
+  EXPECT_TRUE(rules.Remove(3));
+  EXPECT_EQ(registrations.RegistrationCount(3), 0);
+  EXPECT_TRUE(rules.User(3).empty());
+  EXPECT_FALSE(rules.Remove(3)) << "nothing left to erase";
+  clients.actions.clear();
+  rules.StopTrunks();
+  EXPECT_EQ(clients.actions, (std::vector<std::string>{"stop 4", "stop 5"}));
+  EXPECT_FALSE(rules.IsTrunkStarted(4));
 }
 
 }  // namespace
