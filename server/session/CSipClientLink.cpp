@@ -1,5 +1,7 @@
 #include "server/session/CSipClientLink.h"
 
+#include <chrono>
+
 namespace orun {
 
 bool CSipClientLink::Attach(ISipClientControl* client) {
@@ -12,6 +14,12 @@ bool CSipClientLink::Attach(ISipClientControl* client) {
 void CSipClientLink::Detach(ISipClientControl* client) {
   std::lock_guard lock(m_mutex);
   if (m_client == client) m_client = nullptr;
+  m_detached.notify_all();
+}
+
+bool CSipClientLink::WaitDetached(int timeoutMs) const {
+  std::unique_lock lock(m_mutex);
+  return m_detached.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_client == nullptr; });
 }
 
 bool CSipClientLink::IsAttached() const {

@@ -7,6 +7,7 @@
 //
 // Threads: any thread; one small mutex covers the pointer and every call
 // through it (the client's methods only raise flags and signal).
+#include <condition_variable>
 #include <mutex>
 
 namespace orun {
@@ -29,9 +30,12 @@ class CSipClientLink {
   bool RequestStop();
   bool RequestEndSession();
   void Wake();
+  // Waits until no client is attached, at most timeoutMs; true when none is.
+  bool WaitDetached(int timeoutMs) const;
 
  private:
   mutable std::mutex m_mutex;
+  mutable std::condition_variable m_detached;
   ISipClientControl* m_client = nullptr;
 };
 

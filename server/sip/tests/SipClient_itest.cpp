@@ -20,6 +20,7 @@
 #include "server/session/CClientStatistics.h"
 #include "server/session/tests/SessionTestSupport.h"
 #include "server/sip/CSipClient.h"
+#include "server/sip/CSipClients.h"
 #include "server/sip/ISipPortStatus.h"
 #include "server/sip/tests/RegistrarFixture.h"
 #include "server/sip/tests/SipScenarios.h"
@@ -549,6 +550,25 @@ TEST_F(SipClient, ReportsACallTheFarEndRefuses) {
   EXPECT_TRUE(test::WaitFor([&] {
     return trace.Count("[TRUNK]: SIP Invite Session failed ... Response code: 486, Reason: Busy Here") == 1;
   }));
+}
+
+TEST_F(SipClient, StartsAndStopsThroughTheConnectionThreadsTable) {
+  CSipClients clients(services);
+  CClientSession& session = world.Session(kClient);
+  EXPECT_FALSE(clients.EndSession(kClient)) << "no client yet";
+  clients.StartTrunkClient(kClient);
+  ASSERT_TRUE(test::WaitFor([&] { return !BindingsOf("trunk@127.0.0.1").empty(); }, 10000));
+  EXPECT_TRUE(clients.EndSession(kClient));
+  clients.StopSipClient(kClient);
+  EXPECT_FALSE(session.SipClient().IsAttached()) << "the stop returns once the client has left";
+  EXPECT_TRUE(test::WaitFor([&] { return liveCount.load() == 0 && BindingsOf("trunk@127.0.0.1").empty(); }))
+      << "its registration removed";
+
+  clients.StartTrunkClient(kClient);
+  ASSERT_TRUE(test::WaitFor([&] { return !BindingsOf("trunk@127.0.0.1").empty(); }, 10000));
+  EXPECT_TRUE(clients.StopAllSipClients());
+  EXPECT_EQ(liveCount.load(), 0);
+  EXPECT_FALSE(stopFlag.load()) << "clients may start again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Destination, SipClientCalling, ::testing::Bool(),
