@@ -173,6 +173,9 @@ bool CSipCallWait::FollowRinging(std::uint64_t nowMs) {
       } else if (m_session->IsDisconnectRequested()) {
         m_session->ClearDisconnectRequest();
         StopRinging();
+        // The refused call leaves the line idle, as a caller hanging up does.
+        ISipPortStatus* status = m_state.services.portStatus;
+        if (status && status->IsTelephoneInterfaceUp()) status->SetSIPPortStatus(m_state.client, SipPortStatus::Idle);
         m_state.endSessionRequest.store(true, std::memory_order_release);
         return false;
       }

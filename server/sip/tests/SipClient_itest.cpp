@@ -10,6 +10,7 @@
 #include <thread>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,24 @@ constexpr std::uint8_t kDirectIpTrunk = 104;
 constexpr int kPcma = 5;
 constexpr int kFrameBytes = 160;  // 20 ms of A-law at 8 kHz
 
+// The telephone interface's side: always up, it keeps what it was told.
+class CRecordingPortStatus final : public ISipPortStatus {
+ public:
+  bool IsTelephoneInterfaceUp() const override { return true; }
+  void SetSIPPortStatus(int client, SipPortStatus status) override {
+    std::lock_guard lock(m_mutex);
+    if (client == kClient) m_statuses.push_back(status);
+  }
+  std::vector<SipPortStatus> Statuses() const {
+    std::lock_guard lock(m_mutex);
+    return m_statuses;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<SipPortStatus> m_statuses;
+};
+
 class SipClient : public test::CRegistrarFixture {
  protected:
   void SetUp() override {
@@ -58,7 +77,7 @@ class SipClient : public test::CRegistrarFixture {
     services.sessions = &world.sessions;
     services.tables = world.tables.get();
     services.statistics = &statistics;
-    services.portStatus = &noTelephoneInterface;
+    services.portStatus = &portStatus;
     services.liveCount = &liveCount;
     services.stopFlag = &stopFlag;
     services.ownAddressHost = kLoopback;
@@ -93,7 +112,7 @@ class SipClient : public test::CRegistrarFixture {
 
   test::CSessionWorld world;
   CClientStatistics statistics;
-  CNoTelephoneInterface noTelephoneInterface;
+  CRecordingPortStatus portStatus;
   std::atomic<int> liveCount{0};
   std::atomic<bool> stopFlag{false};
   SipClientServices services;
@@ -376,6 +395,14 @@ TEST_P(SipClientInbound, TakesAnIncomingCallAsItsActivationSays) {
   }
   EXPECT_EQ(caller.Wait(), 0) << caller.Log();
   EXPECT_EQ(trace.Count("SIP Client Session Activation"), c.finalCode == 200 ? 1 : 0);
+  if (c.rings) {
+    // The telephone interface hears of the ringing line and, at the end, of its idle line.
+    ASSERT_TRUE(test::WaitFor([&] {
+      const std::vector<SipPortStatus> told = portStatus.Statuses();
+      return told.size() >= 2 && told.back() == SipPortStatus::Idle;
+    }));
+    EXPECT_EQ(portStatus.Statuses().front(), SipPortStatus::Ringing);
+  }
   if (c.autoAnswerDelayMs != 0) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.autoAnswerDelayMs));
   }
