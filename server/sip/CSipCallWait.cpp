@@ -55,6 +55,8 @@ int CSipCallWait::Run() {
       handler.SetInboundMode(kRejectUnavailable);
       return kSipNoActivation;
     }
+    // A refresh the registrar refused: the client registers anew.
+    if (handler.RegistrationFailed() && !m_ringing && !m_outgoingStarted) return kSipNoActivation;
     int mode = kDefer;
     if (inbound == kInboundDisabled) mode = kRejectForbidden;
     else if (inbound == kInboundOnCallReceived && sip.autoAnswerDelayMs == 0) mode = kAcceptAtOnce;

@@ -2,7 +2,8 @@
 // A SIP client between calls: it answers, rings or refuses incoming calls
 // by the label's inbound activation, places calls by its outbound
 // activation (to the registered device, the target user or the session's
-// dial string), and returns when a call is connected, abandoned or failed.
+// dial string), and returns when a call is connected, abandoned or failed,
+// or the registration was lost.
 //
 // Every pass waits on the client's wake descriptor (the agent's events, the
 // session's changes and the requests signal it) until the next deadline,
