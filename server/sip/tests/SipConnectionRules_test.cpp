@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "server/sip/CSipConnectionStates.h"
 #include "server/sip/CSipLabelRules.h"
 #include "server/sip/CSipRegistrationRules.h"
 #include "tests/support/TraceCapture.h"
@@ -182,6 +183,83 @@ TEST(SipLabelRules, RemoveStopsErasesAndForgetsAndStopTrunksStopsOnlyTrunks) {
   rules.StopTrunks();
   EXPECT_EQ(clients.actions, (std::vector<std::string>{"stop 4", "stop 5"}));
   EXPECT_FALSE(rules.IsTrunkStarted(4));
+}
+
+class CRecordingSteps final : public ISipConnectionSteps {
+ public:
+  std::uint16_t SipPort() const override { return port; }
+  bool StartSip() override {
+    calls.push_back("start");
+    return startWorks;
+  }
+  void ProcessChanges() override { calls.push_back("pass"); }
+  void StopSip() override { calls.push_back("stop"); }
+  std::uint16_t port = 0;
+  bool startWorks = true;
+  std::vector<std::string> calls;
+};
+
+struct StateStep {
+  const char* what;
+  std::uint64_t nowMs;
+  std::uint16_t port;
+  bool stop;
+  bool restart;        // asked before the step
+  bool startWorks;
+  int state;           // after the step
+  const char* call;    // what the step did, "" nothing
+  bool goesOn = true;
+};
+
+TEST(SipConnectionStates, StepThroughStartPassesRestartAndStopAsATable) {
+  using S = CSipConnectionStates;
+  const StateStep kSteps[] = {
+      {"port 0: idle", 0, 0, false, false, true, S::kIdle, ""},
+      {"a port set later", 10, 5060, false, false, true, S::kStart, ""},
+      {"start", 20, 5060, false, false, true, S::kRunning, "start"},
+      {"the first pass at once", 30, 5060, false, false, true, S::kRunning, "pass"},
+      {"no pass before 1,000 ms", 500, 5060, false, false, true, S::kRunning, ""},
+      {"the next pass", 1030, 5060, false, false, true, S::kRunning, "pass"},
+      {"a restart request", 1040, 5060, false, true, true, S::kStop, ""},
+      {"stop", 1050, 5060, false, false, true, S::kIdle, "stop"},
+      {"the request cleared while idle", 1060, 5060, false, false, true, S::kIdle, ""},
+      {"started again", 1070, 5060, false, false, true, S::kStart, ""},
+      {"a start that fails", 1080, 5060, false, false, false, S::kStop, "start"},
+      {"goes through stop", 1090, 5060, false, false, false, S::kIdle, "stop"},
+      {"and tries again", 1100, 5060, false, false, true, S::kStart, ""},
+      {"start", 1110, 5060, false, false, true, S::kRunning, "start"},
+      {"a stop request", 1120, 5060, true, false, true, S::kStop, ""},
+      {"stop", 1130, 5060, true, false, true, S::kIdle, "stop"},
+      {"the thread ends", 1140, 5060, true, false, true, S::kIdle, "", false},
+  };
+  CRecordingSteps steps;
+  CSipConnectionStates states(steps);
+  for (const StateStep& step : kSteps) {
+    SCOPED_TRACE(step.what);
+    steps.port = step.port;
+    steps.startWorks = step.startWorks;
+    steps.calls.clear();
+    if (step.restart) states.RequestRestart();
+    EXPECT_EQ(states.Step(step.nowMs, step.stop), step.goesOn);
+    EXPECT_EQ(states.State(), step.state);
+    EXPECT_EQ(steps.calls, *step.call ? std::vector<std::string>{step.call} : std::vector<std::string>{});
+  }
+  EXPECT_FALSE(states.IsRestartRequested());
+}
+
+TEST(SipConnectionStates, WaitsForTheNextPassWhileRunningAndAtMostASecondWhileIdle) {
+  CRecordingSteps steps;
+  CSipConnectionStates states(steps);
+  EXPECT_EQ(states.NextDueMs(100), 100 + CSipConnectionStates::kIdleCheckMs);
+  states.RequestRestart();
+  EXPECT_EQ(states.NextDueMs(100), 100u) << "a request is acted on at once";
+  (void)states.Step(100, false);  // clears it
+  steps.port = 5060;
+  (void)states.Step(110, false);
+  EXPECT_EQ(states.NextDueMs(110), 110u) << "start comes at once";
+  (void)states.Step(120, false);
+  (void)states.Step(130, false);  // the first pass
+  EXPECT_EQ(states.NextDueMs(140), 1130u);
 }
 
 }  // namespace
