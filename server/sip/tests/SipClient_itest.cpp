@@ -598,6 +598,54 @@ TEST_F(SipClient, StartsAndStopsThroughTheConnectionThreadsTable) {
   EXPECT_FALSE(stopFlag.load()) << "clients may start again";
 }
 
+// An automatically answered call with an access code lets the caller's
+// audio in only once the code is keyed in; "*" counts as a key.
+TEST_F(SipClient, LetsAudioInOnlyAfterTheAccessCode) {
+  Sip().inboundActivation = 1;
+  Sip().autoAnswerDelayMs = 0;
+  Sip().rtpTimeoutSeconds = 0;
+  SetNarrowField(Sip().autoAnswerAccessCode, "4*2");
+  test::CRtpTestPeer peer;
+  test::CTraceCapture trace;
+  test::CAllTracesOn allTraces;
+  LaunchAndAwaitRegistration();
+  test::CSippPeer caller(folder.Path(), "caller");
+  caller.Start(InviteToPeer(port, peer.Port()) +
+                   "<recv response=\"100\" optional=\"true\"/>\n"
+                   "<recv response=\"180\" optional=\"true\"/>\n"
+                   "<recv response=\"200\" rrs=\"true\"/>\n" +
+                   test::InDialogRequest("ACK", 1) + "<recv request=\"BYE\"/>\n" +
+                   test::Response("200 OK", "", false),
+               port, test::FreeUdpPort(), {});
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
+      << caller.Log();
+  const auto ourPort = static_cast<std::uint16_t>(ActivatedRtpPort(trace));
+  CClientSession& session = world.Session(kClient);
+  session.Audio().SetReceiveEnabled(true);  // as when someone listens
+  std::uint16_t sequence = 1;
+  std::uint32_t timestamp = 1000;
+  const std::vector<std::uint8_t> frame(kFrameBytes, 0xD5);
+  const auto speak = [&] {
+    for (int i = 0; i < 5; ++i) {
+      peer.Send(ourPort, PeerPacket(8, false, sequence++, timestamp, frame));
+      timestamp += kFrameBytes;
+    }
+  };
+  speak();
+  PressKey(peer, ourPort, 4, sequence, timestamp);
+  PressKey(peer, ourPort, 10, sequence, timestamp);  // "*"
+  // Packets are read in order: once the "*" is seen, the audio before it was read, and dropped.
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("Detected DTMF Event: 10") == 1; }));
+  EXPECT_EQ(session.Audio().DecodedBytes(), 0u) << "nothing before the code is complete";
+  PressKey(peer, ourPort, 2, sequence, timestamp);
+  EXPECT_TRUE(test::WaitFor([&] {
+    speak();
+    return session.Audio().DecodedBytes() > 0;
+  })) << "the caller is heard once the code is in";
+  session.SipClient().RequestStop();
+  EXPECT_EQ(caller.Wait(), 0) << caller.Log();
+}
+
 INSTANTIATE_TEST_SUITE_P(Destination, SipClientCalling, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "FromTheAnswer" : "FromTheFirstPacket"; });
 
