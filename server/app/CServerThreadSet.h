@@ -51,7 +51,7 @@ class CServerThreadSet final : public IServerThreadSteps {
   CAudioActivityReport m_audioReport;  // runs with the mixer
   CDataProcessingThread m_dataProcessing;
   CGeoMappingThread m_geoMapping;
-  CSipConnectionThread m_sip;
+  CSipServerStandIn m_sip;
   CRTSPThread m_rtsp;
   CWebServerThread m_webServer;
   std::unique_ptr<CListeningThread> m_listener;

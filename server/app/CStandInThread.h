@@ -31,7 +31,8 @@ class CStandInThread : public CThread {
   }
 
 ORUN_STAND_IN_THREAD(CTelexTelephoneInterfaceThread, "Telex Telephone Interface");
-ORUN_STAND_IN_THREAD(CSipConnectionThread, "SIP Server");
+// Until the SIP connection thread (server/sip/CSipConnectionThread) takes its place.
+ORUN_STAND_IN_THREAD(CSipServerStandIn, "SIP Server");
 
 #undef ORUN_STAND_IN_THREAD
 

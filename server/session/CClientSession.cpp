@@ -476,6 +476,7 @@ void CClientSession::SetInterfaceActivationRequest(int labelId, bool on) {
   CBitSet& requesters = m_resolution.interfaceActivationRequesters;
   requesters.SetBitValue(static_cast<std::uint16_t>(labelId - kFirstLabelId), on);
   m_interfaceActivationRequested.store(!requesters.IsEmpty(), std::memory_order_release);
+  m_sipClient.Wake();
   CConfigurationData* configuration = Configuration();
   const std::string requester = configuration ? configuration->GetLabelText(labelId, 0, true) : std::string("?");
   TraceInfo(TraceId(m_clientIndex), "[%s]: Set Interface Activation Request %s ... Requestor: %s", LabelText().c_str(),
@@ -550,6 +551,12 @@ void CClientSession::SetDialString(std::string_view text) {
   const std::size_t n = std::min(text.size(), kDialStringChars);
   std::memcpy(m_dialString, text.data(), n);
   std::memset(m_dialString + n, 0, sizeof m_dialString - n);
+  m_sipClient.Wake();
+}
+
+bool CClientSession::HasDialString() const {
+  std::lock_guard lock(m_dialMutex);
+  return m_dialString[0] != '\0';
 }
 
 std::string CClientSession::DialString() const {

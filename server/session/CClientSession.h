@@ -39,6 +39,7 @@
 #include "server/session/CSessionAudio.h"
 #include "server/session/CSessionPrompts.h"
 #include "server/session/CSessionResolutionSets.h"
+#include "server/session/CSipClientLink.h"
 #include "server/session/CTalkListenRequests.h"
 #include "server/session/SessionEnvironment.h"
 
@@ -115,6 +116,7 @@ class CClientSession {
   void ClearCallerId();
   void SetDialString(std::string_view text);
   std::string DialString() const;
+  bool HasDialString() const;
 
   // Anonymous login shows the login name on the label until logout.
   bool ShowAnonymousLoginName(std::string_view loginName);
@@ -162,7 +164,13 @@ class CClientSession {
   // activity flags and ring pointers its cycle reads.
   void PrefetchMixerState() const { __builtin_prefetch(&m_active); }
   bool IsDisconnectRequested() const { return m_disconnectRequested.load(std::memory_order_acquire); }
-  void RequestDisconnect() { m_disconnectRequested.store(true, std::memory_order_release); }
+  void RequestDisconnect() {
+    m_disconnectRequested.store(true, std::memory_order_release);
+    m_sipClient.Wake();
+  }
+  void ClearDisconnectRequest() { m_disconnectRequested.store(false, std::memory_order_release); }
+  // The SIP client running this label, while one runs.
+  CSipClientLink& SipClient() { return m_sipClient; }
   bool IsInterfaceActivationRequested() const { return m_interfaceActivationRequested.load(std::memory_order_acquire); }
   bool IsCallerIdShown() const { return m_callerId.IsShown(); }
 
@@ -252,6 +260,7 @@ class CClientSession {
   CTimeout m_reconnectTimer;
   CBitSet m_labelRecordsSent;
   std::atomic<bool> m_talksToItself{false};
+  CSipClientLink m_sipClient;
 };
 
 }  // namespace orun

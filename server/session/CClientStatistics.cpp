@@ -144,6 +144,13 @@ void CClientStatistics::SetReceiveFigures(int index, std::uint16_t underruns, st
   s->jitterBufferMs.store(jitterBufferMs, kRelaxed);
 }
 
+void CClientStatistics::SetPayloadBytes(int index, std::uint32_t received, std::uint32_t sent) {
+  Slot* s = At(index);
+  if (!s) return;
+  s->clientBytesReceived.store(received, kRelaxed);
+  s->clientBytesSent.store(sent, kRelaxed);
+}
+
 void CClientStatistics::SetReceiveFill(int index, int blocks) {
   if (Slot* s = At(index)) s->receiveFillBlocks.store(Saturated8(blocks), kRelaxed);
 }

@@ -48,6 +48,8 @@ class CClientStatistics {
   void SetStatusReport(int index, const StatusReportPayload& report);
   void SetClientReportedPackets(int index, std::uint32_t received, std::uint32_t lost);
   void SetServerPacketCounts(int index, std::uint32_t received, std::uint32_t lost);
+  // A SIP client's RTP payload bytes of its registration (it has no status reports).
+  void SetPayloadBytes(int index, std::uint32_t received, std::uint32_t sent);
 
   // Receive processor.
   void SetReceiveFigures(int index, std::uint16_t underruns, std::uint16_t peakDeviationMs,

@@ -182,16 +182,17 @@ void CSessionAudio::ResetAfterLogout() {
   m_codecReady = false;
 }
 
-void CSessionAudio::DecodeFrame(const std::uint8_t* data, std::size_t length) {
-  if (!IsReceiveEnabled() || !m_codec) return;
+int CSessionAudio::DecodeFrame(const std::uint8_t* data, std::size_t length) {
+  if (!IsReceiveEnabled() || !m_codec) return 0;
   std::size_t samples = 0;
-  m_codec->Decode(data, data ? length : 0, m_decodeBuffer.get(), kDecodeBufferBytes, samples);
-  if (!data || !m_receiveRing) return;
+  const int voice = m_codec->Decode(data, data ? length : 0, m_decodeBuffer.get(), kDecodeBufferBytes, samples);
+  if (!data || !m_receiveRing) return voice;
   std::size_t bytes = samples * 2;
   if (bytes > kDecodeBufferBytes) bytes = kDecodeBufferBytes;
-  if (bytes == 0) return;
+  if (bytes == 0) return voice;
   m_receiveRing->Write(m_decodeBuffer.get(), static_cast<std::uint32_t>(bytes));
   m_decodedBytes.fetch_add(static_cast<std::uint32_t>(bytes), std::memory_order_relaxed);
+  return voice;
 }
 
 void CSessionAudio::DecodeSubPacket(const AudioSubPacket* subPacket) {

@@ -134,7 +134,8 @@ class CSessionAudio {
 
   // Receive processor. Only while the receive flag is set: decodes the frame
   // (nullptr: a lost frame, decoded without output) into the receive ring.
-  void DecodeFrame(const std::uint8_t* data, std::size_t length);
+  // The decoder's voice-activity result: 1 voice, 0 none (also when nothing was decoded).
+  int DecodeFrame(const std::uint8_t* data, std::size_t length);
   void DecodeSubPacket(const AudioSubPacket* subPacket);
   void SetReceiveEnabled(bool on) { m_receive.store(on ? 1 : 0, std::memory_order_release); }
   bool IsReceiveEnabled() const { return m_receive.load(std::memory_order_acquire) != 0; }

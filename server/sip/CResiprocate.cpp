@@ -400,7 +400,7 @@ bool CResiprocate::Initialize(const SipAgentSettings& settings) {
   }
   SdpParty party;
   party.ownAddress = ownText;
-  m_handler = std::make_unique<CResiprocateHandler>(m_logName, party);
+  m_handler = std::make_unique<CResiprocateHandler>(m_logName, party, m_wake);
   const std::uint16_t expiryS = m_registrationExpiryS;
   const bool probed = settings.stunAddress != 0;
   ran = SipLoop().RunAndWait([&] {

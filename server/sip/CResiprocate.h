@@ -49,6 +49,8 @@ class CResiprocate {
   void Shutdown();
 
   CResiprocateHandler* Handler() { return m_handler.get(); }
+  // Signalled at every event of the handler Initialize makes; it outlives the agent.
+  void SetWake(CWakeFd* wake) { m_wake = wake; }
   void SetSendSdpWithInvite(bool send) { m_sendSdp = send; }
   void SetRegistrationExpiry(std::uint16_t seconds) { m_registrationExpiryS = seconds; }
   // Seconds of the session timer, 0 none; read by Initialize.
@@ -61,6 +63,7 @@ class CResiprocate {
  private:
   std::unique_ptr<CResiprocateHandler> m_handler;
   Agent* m_agent = nullptr;  // lives on the loop
+  CWakeFd* m_wake = nullptr;
   std::string m_internalUser;
   std::string m_logName;
   std::string m_userAgent;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "common/log/Trace.h"
+#include "platform/CWakeFd.h"
 #include "platform/Clock.h"
 
 namespace orun {
@@ -18,14 +19,22 @@ void TrimTrailingBlanks(std::string& text) {
 
 }  // namespace
 
-CResiprocateHandler::CResiprocateHandler(std::string logName, SdpParty party)
-    : m_logName(std::move(logName)), m_party(std::move(party)) {
+CResiprocateHandler::CResiprocateHandler(std::string logName, SdpParty party, CWakeFd* wake)
+    : m_logName(std::move(logName)), m_wake(wake), m_party(std::move(party)) {
   m_party.logName = m_logName;
+}
+
+void CResiprocateHandler::SetCallPreferences(int codec, int rateHz, std::uint16_t rtpPort) {
+  std::lock_guard lock(m_mutex);
+  m_party.preferredCodec = codec;
+  m_party.preferredRate = rateHz;
+  m_party.configuredRtpPort = rtpPort;
 }
 
 void CResiprocateHandler::Changed() {
   ++m_events;
   m_changed.notify_all();
+  if (m_wake != nullptr) m_wake->Signal();
 }
 
 void CResiprocateHandler::SetInboundMode(int mode) {
@@ -40,8 +49,10 @@ bool CResiprocateHandler::WaitForEvent(int timeoutMs) {
 }
 
 std::string CResiprocateHandler::BuildSdp(int payloadType, int telephoneEventType) {
-  m_localSdp = MakeSdp(m_party, m_choice, payloadType, telephoneEventType, MonotonicMs(),
-                       static_cast<std::uint16_t>(MonotonicNs() >> 10)).text;
+  SdpText sdp = MakeSdp(m_party, m_choice, payloadType, telephoneEventType, MonotonicMs(),
+                        static_cast<std::uint16_t>(MonotonicNs() >> 10));
+  m_localSdp = std::move(sdp.text);
+  m_localRtpPort = sdp.rtpPort;
   return m_localSdp;
 }
 
@@ -224,6 +235,16 @@ bool CResiprocateHandler::InviteFailed(int* code) const {
   return m_inviteFailed;
 }
 
+std::string CResiprocateHandler::RegistrationReason() const {
+  std::lock_guard lock(m_mutex);
+  return m_registrationReason;
+}
+
+std::string CResiprocateHandler::InviteReason() const {
+  std::lock_guard lock(m_mutex);
+  return m_inviteReason;
+}
+
 bool CResiprocateHandler::TakeTerminated() {
   std::lock_guard lock(m_mutex);
   const bool terminated = m_terminated;
@@ -234,6 +255,11 @@ bool CResiprocateHandler::TakeTerminated() {
 SdpChoice CResiprocateHandler::Choice() const {
   std::lock_guard lock(m_mutex);
   return m_choice;
+}
+
+std::uint16_t CResiprocateHandler::LocalRtpPort() const {
+  std::lock_guard lock(m_mutex);
+  return m_localRtpPort;
 }
 
 std::string CResiprocateHandler::LocalSdp() const {

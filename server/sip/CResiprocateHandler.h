@@ -15,6 +15,8 @@
 
 namespace orun {
 
+class CWakeFd;
+
 // What to do with an incoming call after its offer was read.
 struct InboundDecision {
   std::uint16_t code = 0;  // 200 accept with answerSdp; 0 wait for AcceptPendingCall; else reject
@@ -24,7 +26,12 @@ struct InboundDecision {
 
 class CResiprocateHandler {
  public:
-  CResiprocateHandler(std::string logName, SdpParty party);
+  // wake, when given, is signalled at every event, so the CSipClient can
+  // wait on it beside its RTP socket; it outlives the handler.
+  CResiprocateHandler(std::string logName, SdpParty party, CWakeFd* wake = nullptr);
+
+  // The next call's codec wishes and RTP port (0: a random one).
+  void SetCallPreferences(int codec, int rateHz, std::uint16_t rtpPort);
 
   // Set by the CSipClient before every pass: 0 reject 480, 1 reject 403,
   // 2 accept at once, 3 defer.
@@ -61,9 +68,13 @@ class CResiprocateHandler {
   bool Connected() const;
   bool PendingAccept() const;
   bool InviteFailed(int* code = nullptr) const;
+  std::string RegistrationReason() const;
+  std::string InviteReason() const;
   // Read and cleared.
   bool TakeTerminated();
   SdpChoice Choice() const;
+  // The RTP port our last description gave.
+  std::uint16_t LocalRtpPort() const;
   // The description we gave last (a session refresh offers it again).
   std::string LocalSdp() const;
   void GetRemoteParty(std::string& displayName, std::string& user) const;
@@ -74,12 +85,14 @@ class CResiprocateHandler {
   void Changed();  // under m_mutex
 
   const std::string m_logName;
+  CWakeFd* const m_wake;
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   std::uint64_t m_events = 0;
   SdpParty m_party;
   SdpChoice m_choice;
   std::string m_localSdp;
+  std::uint16_t m_localRtpPort = 0;
   int m_inboundMode = 0;
   bool m_registered = false;
   bool m_registrationFailed = false;

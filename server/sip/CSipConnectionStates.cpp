@@ -1,0 +1,39 @@
+#include "server/sip/CSipConnectionStates.h"
+
+namespace orun {
+
+bool CSipConnectionStates::Step(std::uint64_t nowMs, bool stopRequested) {
+  switch (m_state) {
+    case kStart:
+      m_state = m_steps.StartSip() ? kRunning : kStop;
+      m_passDueMs = nowMs;  // the first pass at once
+      return true;
+    case kRunning:
+      if (stopRequested || IsRestartRequested()) {
+        m_state = kStop;
+      } else if (nowMs >= m_passDueMs) {
+        m_passDueMs = nowMs + kPassMs;
+        m_steps.ProcessChanges();
+      }
+      return true;
+    case kStop:
+      m_steps.StopSip();
+      m_state = kIdle;
+      return true;
+    default:
+      if (stopRequested) return false;
+      if (IsRestartRequested()) m_restart.store(false, std::memory_order_release);
+      else if (m_steps.SipPort() != 0) m_state = kStart;
+      return true;
+  }
+}
+
+std::uint64_t CSipConnectionStates::NextDueMs(std::uint64_t nowMs) const {
+  switch (m_state) {
+    case kRunning: return m_passDueMs > nowMs ? m_passDueMs : nowMs;
+    case kIdle: return IsRestartRequested() ? nowMs : nowMs + kIdleCheckMs;
+    default: return nowMs;
+  }
+}
+
+}  // namespace orun

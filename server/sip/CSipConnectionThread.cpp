@@ -1,0 +1,18 @@
+#include "server/sip/CSipConnectionThread.h"
+
+#include "platform/Clock.h"
+
+namespace orun {
+
+void CSipConnectionThread::Thread() {
+  for (;;) {
+    m_wake.Clear();
+    const std::uint64_t now = MonotonicMs();
+    if (!m_states.Step(now, IsStopRequested())) return;
+    const std::uint64_t due = m_states.NextDueMs(MonotonicMs());
+    const std::uint64_t after = MonotonicMs();
+    if (due > after && !IsStopRequested()) (void)m_wake.WaitUs(static_cast<std::uint32_t>((due - after) * 1000));
+  }
+}
+
+}  // namespace orun
