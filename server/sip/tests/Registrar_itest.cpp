@@ -109,12 +109,14 @@ TEST_F(Registrar, RegistersBaresipWithDigestAndRoutesItsCallWithRecordRoute) {
   bob.Start(test::AnsweringCallee(port, "", "127\\.0\\.0\\.1"), port, bobPort, {});
 
   test::CBaresipPeer alice;
-  alice.Start(folder.Path(), port, "<sip:alice@127.0.0.1>;auth_pass=secret-a", {"/dial sip:bob@127.0.0.1"});
-  ASSERT_TRUE(test::WaitFor([&] { return !BindingsOf("alice@127.0.0.1").empty(); })) << alice.Log();
+  alice.Start(folder.Path(), {"<sip:alice@127.0.0.1>;auth_pass=secret-a;outbound=\"sip:127.0.0.1:" + std::to_string(port) +
+                                  "\";regint=600;audio_codecs=PCMU",
+                              {"/dial sip:bob@127.0.0.1"}});
+  ASSERT_TRUE(test::WaitFor([&] { return !BindingsOf("alice@127.0.0.1").empty(); })) << alice.LogTail();
   // bob answers; alice hangs up when she stops, through the server.
-  ASSERT_TRUE(test::WaitFor([&] { return alice.Log().find("Call established") != std::string::npos; })) << alice.Log();
+  ASSERT_TRUE(test::WaitFor([&] { return alice.LogTail().find("Call established") != std::string::npos; })) << alice.LogTail();
   alice.Stop();
-  EXPECT_EQ(bob.Wait(), 0) << bob.Log() << alice.Log();
+  EXPECT_EQ(bob.Wait(), 0) << bob.Log() << alice.LogTail();
 }
 
 TEST_F(Registrar, AnswersWhatItCannotRouteAndHopAndLoopLimits) {

@@ -23,6 +23,7 @@
 #include "server/sip/CSipClient.h"
 #include "server/sip/CSipClients.h"
 #include "server/sip/ISipPortStatus.h"
+#include "server/sip/tests/BaresipPeer.h"
 #include "server/sip/tests/RegistrarFixture.h"
 #include "server/sip/tests/SipScenarios.h"
 #include "tests/support/DaemonProcess.h"
@@ -483,22 +484,13 @@ TEST_F(SipClient, CarriesAudioBothWaysWithBaresip) {
   Sip().autoAnswerDelayMs = 0;
   test::CTraceCapture trace;
   LaunchAndAwaitRegistration();
-  const std::string home = folder / "baresip";
   const std::uint16_t mediaPort = test::FreeUdpPort();
-  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-  std::ofstream(home + "/config") << "poll_method epoll\n"
-                                    "sip_listen 127.0.0.1:" << test::FreeUdpPort() << "\n"
-                                    "module_path /usr/lib/baresip/modules\n"
-                                    "module menu.so\nmodule g711.so\nmodule ausine.so\nmodule alsa.so\n"
-                                    "module sndfile.so\nmodule account.so\n"
-                                    "audio_player alsa,null\naudio_alert alsa,null\naudio_source ausine,440\n"
-                                    "snd_path " << home << "\n"
-                                    "net_interface 127.0.0.1\nausrc_srate 48000\nauplay_srate 48000\nausrc_channels 2\n"
-                                    "rtp_ports " << mediaPort << "-" << mediaPort + 100 << "\n";
-  std::ofstream(home + "/accounts") << "<sip:carol@127.0.0.1>;regint=0;audio_codecs=PCMA\n";
-  test::CDaemonProcess baresip;
-  baresip.Start({"baresip", "-f", home, "-e", "/dial sip:trunk@127.0.0.1:" + std::to_string(port)}, {},
-                folder / "baresip.log");
+  test::CBaresipPeer baresip;
+  baresip.Start(folder.Path(), {"<sip:carol@127.0.0.1>;regint=0;audio_codecs=PCMA",
+                                          {"/dial sip:trunk@127.0.0.1:" + std::to_string(port)},
+                                          "module sndfile.so\nsnd_path " + folder.Path() + "baresip" +
+                                              "\nnet_interface 127.0.0.1\nrtp_ports " + std::to_string(mediaPort) +
+                                              "-" + std::to_string(mediaPort + 100) + "\n"});
   ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
       << baresip.LogTail();
   CClientSession& session = world.Session(kClient);
@@ -529,7 +521,7 @@ TEST_F(SipClient, CarriesAudioBothWaysWithBaresip) {
   ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Deactivation") == 1; }));
   baresip.Stop();
   std::string recording;
-  for (const auto& entry : std::filesystem::directory_iterator(home))
+  for (const auto& entry : std::filesystem::directory_iterator(baresip.Home()))
     if (entry.path().string().find("dec.wav") != std::string::npos) recording = entry.path();
   ASSERT_FALSE(recording.empty()) << baresip.LogTail();
   std::ifstream in(recording, std::ios::binary);
