@@ -14,9 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/base/CTimeout.h"
-#include "common/net/CMessageFifo.h"
-#include "common/rudp/RudpLink.h"
+#include "server/links/CDualLinkHandler.h"
 #include "server/links/CTelexReceiver.h"
 
 namespace orun {
@@ -33,7 +31,7 @@ struct TelexLinkServices {
 
 enum TelexRole : std::uint32_t { kTelexPrimary = 1, kTelexSecondary = 2 };
 
-class CTelexConnectionHandler : public RUDP<3> {
+class CTelexConnectionHandler : public CDualLinkHandler {
  public:
   // Start-up steps.
   enum : std::uint32_t {
@@ -48,14 +46,8 @@ class CTelexConnectionHandler : public RUDP<3> {
   CTelexConnectionHandler(std::uint32_t linkNumber, const TelexLinkServices& services);
   ~CTelexConnectionHandler() override;
 
-  void Link_Down_Event() override;
-  void Link_Up_Event() override;
-  void Receive_Ready_Event() override;
-  bool Receive_Window_None_Event() override;
-  void Transmit_Ready_Event() override;
-  bool Transmit_Window_None_Event() override;
   void ProcessState() override;
-  void ProcessStateless() override;
+  bool IsPrimary() const override { return Role() == kTelexPrimary; }
 
   // Senders: any thread. Indexes are 0-based (-1 none); the wire offsets are added here.
   void SendTrunkAllocationRequest(int trunkNumber, int localType, int localIndex, int matrix, int remoteType,
@@ -76,7 +68,6 @@ class CTelexConnectionHandler : public RUDP<3> {
   // The arbitration of this link given the other link's remote link state.
   void UpdateRole(std::uint32_t otherRemoteLinkState);
 
-  std::uint32_t LinkNumber() const { return m_linkNumber; }
   std::uint32_t StartupStep() const { return m_startupStep.load(std::memory_order_acquire); }
   std::uint32_t Role() const { return m_role.load(std::memory_order_acquire); }
   // Task lock held.
@@ -90,13 +81,10 @@ class CTelexConnectionHandler : public RUDP<3> {
   const TelexLinkServices& Services() const { return m_services; }
 
  private:
-  void Dispatch(const RUDP_Buffer* buffer);
+  void OnLinkDown() override;
+  void OnLinkUp() override;
+  void Dispatch(const std::uint8_t* payload, std::uint32_t length) override;
 
-  const std::uint32_t m_processingDelayMs = 0;  // dispatch at once
-  RUDP_Buffer* m_pReceivedMessage = nullptr;    // taken and not yet released
-  CTimeout m_processingTimeout;
-  const std::uint32_t m_linkNumber;
-  CMessageFifo m_outgoing{kTrunkQueueCapacity};
   std::uint8_t m_ownMatrixName[4] = {' ', ' ', ' ', ' '};
   std::uint8_t m_talkingBitmap[4] = {};
   std::atomic<std::uint32_t> m_startupStep{kStepLinkDown};
