@@ -30,7 +30,6 @@ class CStandInThread : public CThread {
     ClassName() : CStandInThread(description) {}    \
   }
 
-ORUN_STAND_IN_THREAD(CTelexTelephoneInterfaceThread, "Telex Telephone Interface");
 ORUN_STAND_IN_THREAD(CSipConnectionThread, "SIP Server");
 
 #undef ORUN_STAND_IN_THREAD

@@ -34,6 +34,12 @@ class CDualLinkHandler : public RUDP<3> {
   std::uint32_t LinkNumber() const { return m_linkNumber; }
   // The link the set reaches first when several are up.
   virtual bool IsPrimary() const = 0;
+  // Step 0 is link down.
+  virtual std::uint32_t StartupStep() const = 0;
+  // What the controller reported of this link (1: it takes it as primary); task lock held.
+  virtual std::uint32_t RemoteStatus() const = 0;
+  // The arbitration of this link given the other link's remote status; takes the task lock.
+  virtual void UpdateRole(std::uint32_t otherRemoteStatus) = 0;
 
  protected:
   // Under the task lock, after the base's own work.

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "common/log/Trace.h"
+#include "common/net/NetworkCards.h"
+#include "common/rudp/RudpExecutive.h"
+#include "platform/Ipv4Text.h"
 
 namespace orun {
 namespace {
@@ -16,6 +19,13 @@ std::uint16_t NetworkPort(std::uint16_t port) {
 }
 
 }  // namespace
+
+std::uint32_t ChooseLinkInterface(std::uint32_t interfaceAddress, std::uint32_t primaryAddress) {
+  std::string text = Ipv4ToText(interfaceAddress != 0 ? interfaceAddress : primaryAddress);
+  if (!IsLocalIpAddress(text) && !GetLocalIpAddress(&text)) return 0;
+  const std::uint32_t address = Ipv4FromText(text);
+  return address == kInvalidIpv4 ? 0 : address;
+}
 
 int CDualLinkSet::Start(const DualLinkSettings& settings, const Factory& make, std::uint32_t connectService,
                         std::uint32_t acceptService, std::uint32_t traceCode) {
@@ -60,6 +70,24 @@ CDualLinkHandler* CDualLinkSet::Active() const {
   for (int i = 0; i < m_count; ++i)
     if (m_links[i]->IsPrimary()) return m_links[i].get();
   return m_count > 0 ? m_links[0].get() : nullptr;
+}
+
+bool CDualLinkSet::IsAnyLinkUp() const {
+  for (int i = 0; i < m_count; ++i)
+    if (m_links[i]->StartupStep() != 0) return true;
+  return false;
+}
+
+void CDualLinkSet::Arbitrate() {
+  if (m_count == 0) return;
+  std::uint32_t mainStatus, backupStatus;
+  {
+    CTaskLock lock;
+    mainStatus = m_links[0]->RemoteStatus();
+    backupStatus = m_count > 1 ? m_links[1]->RemoteStatus() : 0;
+  }
+  m_links[0]->UpdateRole(backupStatus);
+  if (m_count > 1) m_links[1]->UpdateRole(mainStatus);
 }
 
 }  // namespace orun

@@ -21,6 +21,13 @@ struct DualLinkSettings {
   std::uint16_t localPort = kRudpDefaultPort;  // the task's own port (0 any, for tests)
 };
 
+// The local address a link set binds for: the configured interface, else
+// the primary server address; the first local address when that is not one
+// of this computer's. 0: none.
+std::uint32_t ChooseLinkInterface(std::uint32_t interfaceAddress, std::uint32_t primaryAddress);
+// A configured port, or the reliable-UDP default for 0.
+inline std::uint16_t LinkPortOrDefault(std::uint16_t port) { return port != 0 ? port : kRudpDefaultPort; }
+
 class CDualLinkSet {
  public:
   using Factory = std::function<std::unique_ptr<CDualLinkHandler>(std::uint32_t linkNumber)>;
@@ -36,6 +43,9 @@ class CDualLinkSet {
   CDualLinkHandler* Link(int i) const { return i < m_count ? m_links[i].get() : nullptr; }
   // The primary link, the main one first, else the main link; null when none.
   CDualLinkHandler* Active() const;
+  bool IsAnyLinkUp() const;
+  // Each link's role from both links' remote statuses (outside the task lock).
+  void Arbitrate();
 
  private:
   std::unique_ptr<CDualLinkHandler> m_links[2];

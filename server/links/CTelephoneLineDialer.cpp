@@ -25,6 +25,8 @@ void SetSIPPortStatus(ITelephoneLines& lines, CTelephoneLineStatus& status, int 
     const int fourWire = lines.FourWireClient(line);
     if (fourWire >= 0) lines.SetTalkToLine(fourWire, line, false);
   }
+  if (value == CTelephoneLineStatus::kIdle || value == CTelephoneLineStatus::kInUse)
+    status.SetInCall(line, value == CTelephoneLineStatus::kInUse);
   status.Set(line, value);
 }
 

@@ -21,6 +21,11 @@ class CTelephoneLineStatus {
   // Sent in full: current and last sent both take it.
   void SetSent(int line, std::uint8_t status);
   std::uint8_t Current(int line) const { return m_current[line].load(std::memory_order_acquire); }
+  // Whether the line's SIP client reported a call up (status 2) and not yet its end (0).
+  void SetInCall(int line, bool on) {
+    if (line >= 0 && line < kTifLines) m_inCall[line].store(on, std::memory_order_release);
+  }
+  bool InCall(int line) const { return line >= 0 && line < kTifLines && m_inCall[line].load(std::memory_order_acquire); }
   // When the flag was up: fn(line, status) for every line whose status
   // differs from the one last sent, which takes it.
   template <typename Fn>
@@ -37,6 +42,7 @@ class CTelephoneLineStatus {
  private:
   std::atomic<std::uint8_t> m_current[kTifLines] = {};
   std::atomic<std::uint8_t> m_lastSent[kTifLines] = {};
+  std::atomic<bool> m_inCall[kTifLines] = {};
   std::atomic<bool> m_changed{false};
 };
 

@@ -66,12 +66,13 @@ class CTelexConnectionHandler : public CDualLinkHandler {
   void Queue(std::uint8_t id, const std::uint8_t* body, std::uint32_t size);
 
   // The arbitration of this link given the other link's remote link state.
-  void UpdateRole(std::uint32_t otherRemoteLinkState);
+  void UpdateRole(std::uint32_t otherRemoteLinkState) override;
 
-  std::uint32_t StartupStep() const { return m_startupStep.load(std::memory_order_acquire); }
+  std::uint32_t StartupStep() const override { return m_startupStep.load(std::memory_order_acquire); }
   std::uint32_t Role() const { return m_role.load(std::memory_order_acquire); }
   // Task lock held.
   std::uint32_t RemoteLinkState() const { return m_remoteLinkState; }
+  std::uint32_t RemoteStatus() const override { return m_remoteLinkState; }
 
   // The receiver's effects on the link (task thread).
   void OnLinkStateAnswer(std::uint8_t computerState, std::uint8_t linkState);

@@ -6,8 +6,10 @@
 //
 // Threads: called from the reliable-UDP task thread, and SetTalkToLine from
 // the SIP clients' threads too; implementations take the locks they need.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orun {
 
@@ -30,6 +32,20 @@ class ITelephoneLines {
   virtual void SetDialString(int line, std::string_view text) = 0;
   // For traces.
   virtual std::string ClientName(int client) const = 0;
+
+  // The labels' side (task thread). SIP clients whose labels are not
+  // login-suspended, in label order; only SIP lines when linesOnly.
+  virtual std::vector<int> SipClients(bool linesOnly) const = 0;
+  // The label's description, else the client's login name.
+  virtual std::u16string LineName(int client) const = 0;
+  virtual bool RtsAlphaFunction(int client, std::uint8_t& type, std::uint16_t& index) const = 0;
+  // The SIP line whose label has this RTS alpha function; -1 when none.
+  virtual int LineOfAlphaFunction(std::uint8_t type, std::uint16_t index) const = 0;
+  // The label's EXTERNAL_NAME_LONG, when it differs.
+  virtual void SetSipLineAlpha(int client, std::u16string_view alpha) = 0;
+  // The SIP lines (not disabled) whose labels changed since the last call.
+  virtual std::vector<int> TakeChangedLines() = 0;
+  virtual bool IgnoreUnicodeAlphas() const = 0;
 };
 
 }  // namespace orun

@@ -27,9 +27,6 @@ std::mutex g_setMutex;
 // lock (it is the only writer) and by other threads under the lock.
 LinkSet* g_set = nullptr;
 
-CTelexConnectionHandler* Link(const LinkSet& set, int i) {
-  return static_cast<CTelexConnectionHandler*>(set.links.Link(i));
-}
 CTelexConnectionHandler* Active(const LinkSet& set) { return static_cast<CTelexConnectionHandler*>(set.links.Active()); }
 
 }  // namespace
@@ -77,25 +74,10 @@ void StopTelexConnections() {
 
 CTelexConnectionHandler* GetActiveTelexConnectionHandler() { return g_set ? Active(*g_set) : nullptr; }
 
-bool IsTelexLinkUp() {
-  if (g_set == nullptr) return false;
-  for (int i = 0; i < g_set->links.Count(); ++i)
-    if (Link(*g_set, i)->StartupStep() != CTelexConnectionHandler::kStepLinkDown) return true;
-  return false;
-}
+bool IsTelexLinkUp() { return g_set != nullptr && g_set->links.IsAnyLinkUp(); }
 
 void ArbitrateTelexLinks() {
-  if (g_set == nullptr || g_set->links.Count() == 0) return;
-  CTelexConnectionHandler& main = *Link(*g_set, 0);
-  CTelexConnectionHandler* backup = Link(*g_set, 1);
-  std::uint32_t mainState, backupState;
-  {
-    CTaskLock lock;
-    mainState = main.RemoteLinkState();
-    backupState = backup ? backup->RemoteLinkState() : 0;
-  }
-  main.UpdateRole(backupState);
-  if (backup) backup->UpdateRole(mainState);
+  if (g_set != nullptr) g_set->links.Arbitrate();
 }
 
 bool WithActiveTelexHandler(const std::function<void(CTelexConnectionHandler&)>& fn) {

@@ -1,8 +1,11 @@
 #pragma once
-// SIP lines 5 (four-wire client 7, label 10005) and 6 (no four-wire client),
-// recording every effect as one line of text.
+// SIP line 5 (four-wire client 7, label 10005) and SIP client 6 (no
+// four-wire client: not a line), recording every effect as one line of
+// text; names, alpha functions and changed labels as a test sets them.
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/links/ITelephoneLines.h"
@@ -35,6 +38,35 @@ class CRecordingTelephoneLines : public ITelephoneLines {
     calls.push_back("dial " + std::to_string(line) + " " + std::string(text));
   }
   std::string ClientName(int client) const override { return "line" + std::to_string(client); }
+
+  std::map<int, std::u16string> names{{5, u"ABC"}, {6, u"Six"}};
+  std::map<int, std::pair<std::uint8_t, std::uint16_t>> alphaFunctions;
+  std::map<int, std::u16string> alphas;
+  std::vector<int> changed;
+  bool ignoreUnicode = false;
+
+  std::vector<int> SipClients(bool linesOnly) const override {
+    return linesOnly ? std::vector<int>{5} : std::vector<int>{5, 6};
+  }
+  std::u16string LineName(int client) const override {
+    const auto it = names.find(client);
+    return it == names.end() ? u"" : it->second;
+  }
+  bool RtsAlphaFunction(int client, std::uint8_t& type, std::uint16_t& index) const override {
+    const auto it = alphaFunctions.find(client);
+    if (it == alphaFunctions.end()) return false;
+    type = it->second.first;
+    index = it->second.second;
+    return true;
+  }
+  int LineOfAlphaFunction(std::uint8_t type, std::uint16_t index) const override {
+    for (const auto& [client, function] : alphaFunctions)
+      if (function == std::make_pair(type, index) && IsSipLine(client)) return client;
+    return -1;
+  }
+  void SetSipLineAlpha(int client, std::u16string_view alpha) override { alphas[client] = std::u16string(alpha); }
+  std::vector<int> TakeChangedLines() override { return std::exchange(changed, {}); }
+  bool IgnoreUnicodeAlphas() const override { return ignoreUnicode; }
 };
 
 }  // namespace orun::test
