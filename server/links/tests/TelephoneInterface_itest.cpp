@@ -144,5 +144,48 @@ TEST_F(TelephoneInterface, ANameChangeIsSentAlone) {
   EXPECT_TRUE(mc.WaitFor({0x02, 0x01, 0x00, kLine, 0x00, 'X', 0x00, 'Y', 0x00, ' '}, next, kWaitMs));
 }
 
+// Main and backup links: the one the controller reports with status 1 is
+// primary and gets the start-up; the other stays silent. When the backup
+// reports 0 and the main 1, the roles change over.
+TEST_F(TelephoneInterface, TheLinkTheControllerReportsBecomesPrimary) {
+  CMasterController backup;
+  ASSERT_TRUE(backup.Open(0));
+  {
+    CConfigurationEditLock lock(*world.configuration);
+    tagSystemOptions& options = world.configuration->System().Options();
+    options.telexTifMasterBackupAddress = Ipv4FromText("127.0.0.1");
+    options.telexTifMasterBackupPort = backup.Port();
+  }
+  ASSERT_TRUE(thread.Start());
+  ASSERT_TRUE(test::WaitFor([&] { return mc.IsUp() && backup.IsUp() && thread.State() == 2; }, kWaitMs));
+  ASSERT_TRUE(mc.Send({0x00, 0x00}));
+  ASSERT_TRUE(backup.Send({0x00, 0x01}));
+  ASSERT_TRUE(backup.WaitFor({0x01, 0x01, 0x00, kLine, 0x00}, 0, kWaitMs));
+  EXPECT_TRUE(mc.Received().empty());
+
+  // Statuses go to the primary only.
+  thread.SetSIPPortStatus(kLine, SipPortStatus::Ringing);
+  ASSERT_TRUE(backup.WaitFor({0x01, 0x01, 0x00, kLine, 0x01}, 0, kWaitMs));
+
+  ASSERT_TRUE(backup.Send({0x00, 0x00}));
+  ASSERT_TRUE(mc.Send({0x00, 0x01}));
+  ASSERT_TRUE(mc.WaitFor({0x00, 0x00, 0x01, 0x00, kLine}, 0, kWaitMs));
+  // Sent in full again, each line idle unless its call is up.
+  EXPECT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x00}, 0, kWaitMs));
+}
+
+// A link that goes silent: off-line at once (the SIP clients stop
+// reporting), the change tracking stopped after the loss delay, and on-line
+// again when the controller comes back.
+TEST_F(TelephoneInterface, ALostLinkTakesTheInterfaceOffLine) {
+  StartPrimary();
+  EXPECT_TRUE(thread.IsTelephoneInterfaceUp());
+  mc.Close();
+  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 1; }, 60000));
+  EXPECT_FALSE(thread.IsTelephoneInterfaceUp());
+  EXPECT_TRUE(test::WaitFor(
+      [&] { return !world.configuration->ChangeTracker().IsObserverActive(kObserverTelexTelephoneInterface); }, kWaitMs));
+}
+
 }  // namespace
 }  // namespace orun
