@@ -102,6 +102,8 @@ expect "01 01 00 05 02"
 echo "dial 5 ?" >&5
 expect "01 01 00 05 00"
 grep -q "NOT SEEN\|: NO$\|link not up" "$mc" && fail "an expectation failed"
+grep -q "\[RTS Telephone Interface\]: Connection established with RTS Master Controller" "$out" ||
+  fail "no activity line for the connection"
 
 exec 5>&- 6>&-
 stop_crossbar

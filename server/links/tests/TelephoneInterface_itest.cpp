@@ -134,6 +134,13 @@ TEST_F(TelephoneInterface, WithAlphasTheLineAsksForItsAlphaAndPollsTheCounters) 
   EXPECT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x02}, next, kWaitMs));
 }
 
+TEST_F(TelephoneInterface, IgnoringUnicodeAlphasAsksForFourCharacterOnes) {
+  world.configuration->System().Options().flags |= kIgnore8CharacterUnicodeAlphas;
+  const std::size_t next = StartPrimary({0x02, 0x03, 0x00});
+  EXPECT_TRUE(mc.WaitFor({0x04, 0x01, 0x00, 0x00, 0x07, 0x00, 0x01, 0x01}, 0, kWaitMs));
+  EXPECT_TRUE(mc.WaitFor({0x03, 0x01, 0x07, 0x00}, next, kWaitMs));
+}
+
 TEST_F(TelephoneInterface, ANameChangeIsSentAlone) {
   const std::size_t next = StartPrimary();
   {
@@ -185,6 +192,20 @@ TEST_F(TelephoneInterface, ALostLinkTakesTheInterfaceOffLine) {
   EXPECT_FALSE(thread.IsTelephoneInterfaceUp());
   EXPECT_TRUE(test::WaitFor(
       [&] { return !world.configuration->ChangeTracker().IsObserverActive(kObserverTelexTelephoneInterface); }, kWaitMs));
+}
+
+TEST_F(TelephoneInterface, NewControllerSettingsRestartTheLinks) {
+  StartPrimary();
+  CMasterController moved;
+  ASSERT_TRUE(moved.Open(0));
+  {
+    CConfigurationEditLock lock(*world.configuration);
+    world.configuration->System().Options().telexTifMasterPort = moved.Port();
+    world.configuration->NotifyChange(ChangeItem::SystemOptions, -1);  // as a settings edit reports
+  }
+  ASSERT_TRUE(test::WaitFor([&] { return moved.IsUp() && thread.State() == 2; }, kWaitMs));
+  ASSERT_TRUE(moved.Send({0x00, 0x01}));
+  EXPECT_TRUE(moved.WaitFor({0x00, 0x00, 0x01, 0x00, kLine}, 0, kWaitMs));
 }
 
 }  // namespace
