@@ -16,6 +16,7 @@
 #include "server/link/CListeningThread.h"
 #include "server/app/CStandInThread.h"
 #include "server/links/CDelecTrunkingThread.h"
+#include "server/links/CTelexTelephoneInterfaceThread.h"
 #include "server/links/CTelexTrunkingThread.h"
 #include "server/app/ServerThreads.h"
 #include "server/links/CGeoMappingThread.h"

@@ -30,7 +30,6 @@ class CStandInThread : public CThread {
     ClassName() : CStandInThread(description) {}    \
   }
 
-ORUN_STAND_IN_THREAD(CTelexTelephoneInterfaceThread, "Telex Telephone Interface");
 // Until the SIP connection thread (server/sip/CSipConnectionThread) takes its place.
 ORUN_STAND_IN_THREAD(CSipServerStandIn, "SIP Server");
 

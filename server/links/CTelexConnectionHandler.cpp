@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/log/Trace.h"
-#include "common/rudp/RudpExecutive.h"
 #include "platform/CWakeSignal.h"
+#include "common/rudp/RudpExecutive.h"
 #include "server/links/CTelexAlphas.h"
 #include "server/links/TelexDialCodes.h"
 
@@ -25,69 +25,31 @@ int LocalRange(std::uint8_t type) { return type == 0 ? 1000 : type == 1 ? 50 : 0
 }  // namespace
 
 CTelexConnectionHandler::CTelexConnectionHandler(std::uint32_t linkNumber, const TelexLinkServices& services)
-    : m_linkNumber(linkNumber),
+    : CDualLinkHandler(linkNumber, TelexTraceCode(kTelexAnySubcategory)),
       m_role(linkNumber == 0 ? kTelexPrimary : kTelexSecondary),
       m_services(services),
       m_receiver(*this) {}
 
 CTelexConnectionHandler::~CTelexConnectionHandler() { Destroy_Link(); }
 
-void CTelexConnectionHandler::Link_Down_Event() {
-  RUDP_Base::Link_Down_Event();
-  if (m_pReceivedMessage != nullptr) {
-    Free_Receive_Buffer(m_pReceivedMessage);
-    m_pReceivedMessage = nullptr;
-  }
-  TraceInfo(kEventCode, "[Link #%u]: Link Down Event", m_linkNumber);
-  m_outgoing.DisableAndFlush();
+void CTelexConnectionHandler::OnLinkDown() {
   m_startupStep.store(kStepLinkDown, std::memory_order_release);
   m_remoteLinkState = 0;
   WakeTrunking();
 }
 
-void CTelexConnectionHandler::Link_Up_Event() {
-  RUDP_Base::Link_Up_Event();
-  TraceInfo(kEventCode, "[Link #%u]: Link Up Event", m_linkNumber);
-  m_outgoing.Enable();
+void CTelexConnectionHandler::OnLinkUp() {
   m_startupStep.store(kStepSendLinkState, std::memory_order_release);
   WakeTrunking();
 }
 
-void CTelexConnectionHandler::Receive_Ready_Event() {
-  RUDP_Base::Receive_Ready_Event();
-  while ((m_pReceivedMessage = Receive()) != nullptr) {
-    m_processingTimeout.Start(m_processingDelayMs);
-    Dispatch(m_pReceivedMessage);
-    // A handler may have ended the link, which released the message.
-    if (m_pReceivedMessage == nullptr) break;
-    Free_Receive_Buffer(m_pReceivedMessage);
-  }
-  WakeTrunking();  // what the messages changed is the trunking thread's to act on
+void CTelexConnectionHandler::Dispatch(const std::uint8_t* payload, std::uint32_t length) {
+  m_receiver.Dispatch(payload, length);
+  WakeTrunking();  // what the message changed is the trunking thread's to act on
 }
 
 void CTelexConnectionHandler::WakeTrunking() {
   if (m_services.wake != nullptr) m_services.wake->Signal();
-}
-
-void CTelexConnectionHandler::Dispatch(const RUDP_Buffer* buffer) {
-  m_receiver.Dispatch(buffer->m_message + OFST_PAYLOAD, buffer->Get_Payload_Length());
-}
-
-bool CTelexConnectionHandler::Receive_Window_None_Event() {
-  RUDP_Base::Receive_Window_None_Event();
-  TraceInfo(kEventCode, "[Link #%u]: Receive Timeout Event", m_linkNumber);
-  return false;
-}
-
-void CTelexConnectionHandler::Transmit_Ready_Event() {
-  RUDP_Base::Transmit_Ready_Event();
-  TraceInfo(kEventCode, "[Link #%u]: Transmit Ready Event", m_linkNumber);
-}
-
-bool CTelexConnectionHandler::Transmit_Window_None_Event() {
-  RUDP_Base::Transmit_Window_None_Event();
-  TraceInfo(kEventCode, "[Link #%u]: transmit timeout", m_linkNumber);
-  return false;
 }
 
 void CTelexConnectionHandler::ProcessState() {
@@ -116,30 +78,9 @@ void CTelexConnectionHandler::ProcessState() {
   }
 }
 
-// One message per pass. A full transmit window is flow control: the message
-// waits for the acknowledgement that frees a buffer.
-void CTelexConnectionHandler::ProcessStateless() {
-  if (m_link_state != LINK_UP || !m_outgoing.HasMessages() || !transmit_ready()) return;
-  RUDP_Buffer* buffer = Get_Transmit_Buffer();
-  if (buffer == nullptr) {
-    TraceError(kEventCode, "[Link #%u]: ****ERROR****: Unable to Allocate Transmit Buffer", m_linkNumber);
-    return;
-  }
-  const MessageFifoEntry& entry = *m_outgoing.Front();
-  const std::uint8_t id = static_cast<std::uint8_t>(entry.idWord);
-  Put_Payload(buffer->m_message, buffer->m_length, buffer->Append_Payload(1), &id, 1);
-  if (entry.length > 0)
-    Put_Payload(buffer->m_message, buffer->m_length, buffer->Append_Payload(entry.length), entry.payload, entry.length);
-  m_outgoing.DropFront();
-  Transmit(buffer);
-}
-
 void CTelexConnectionHandler::Queue(std::uint8_t id, const std::uint8_t* body, std::uint32_t size) {
-  if (m_outgoing.PushCombined(id, body, size)) {
-    Signal_Event();  // the task's next pass sends it
-    return;
-  }
-  if (m_outgoing.IsEnabled())
+  if (Push(id, body, size)) return;
+  if (IsQueueEnabled())
     TraceError(TelexTraceCode(Mc2tmSubcategory(id)), "[Link #%u]: ***ERROR*** Outgoing queue full: %s dropped",
                m_linkNumber, Mc2tmName(id));
 }

@@ -14,9 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/base/CTimeout.h"
-#include "common/net/CMessageFifo.h"
-#include "common/rudp/RudpLink.h"
+#include "server/links/CDualLinkHandler.h"
 #include "server/links/CTelexReceiver.h"
 
 namespace orun {
@@ -35,7 +33,7 @@ struct TelexLinkServices {
 
 enum TelexRole : std::uint32_t { kTelexPrimary = 1, kTelexSecondary = 2 };
 
-class CTelexConnectionHandler : public RUDP<3> {
+class CTelexConnectionHandler : public CDualLinkHandler {
  public:
   // Start-up steps.
   enum : std::uint32_t {
@@ -50,14 +48,8 @@ class CTelexConnectionHandler : public RUDP<3> {
   CTelexConnectionHandler(std::uint32_t linkNumber, const TelexLinkServices& services);
   ~CTelexConnectionHandler() override;
 
-  void Link_Down_Event() override;
-  void Link_Up_Event() override;
-  void Receive_Ready_Event() override;
-  bool Receive_Window_None_Event() override;
-  void Transmit_Ready_Event() override;
-  bool Transmit_Window_None_Event() override;
   void ProcessState() override;
-  void ProcessStateless() override;
+  bool IsPrimary() const override { return Role() == kTelexPrimary; }
 
   // Senders: any thread. Indexes are 0-based (-1 none); the wire offsets are added here.
   void SendTrunkAllocationRequest(int trunkNumber, int localType, int localIndex, int matrix, int remoteType,
@@ -76,13 +68,13 @@ class CTelexConnectionHandler : public RUDP<3> {
   void Queue(std::uint8_t id, const std::uint8_t* body, std::uint32_t size);
 
   // The arbitration of this link given the other link's remote link state.
-  void UpdateRole(std::uint32_t otherRemoteLinkState);
+  void UpdateRole(std::uint32_t otherRemoteLinkState) override;
 
-  std::uint32_t LinkNumber() const { return m_linkNumber; }
-  std::uint32_t StartupStep() const { return m_startupStep.load(std::memory_order_acquire); }
+  std::uint32_t StartupStep() const override { return m_startupStep.load(std::memory_order_acquire); }
   std::uint32_t Role() const { return m_role.load(std::memory_order_acquire); }
   // Task lock held.
   std::uint32_t RemoteLinkState() const { return m_remoteLinkState; }
+  std::uint32_t RemoteStatus() const override { return m_remoteLinkState; }
 
   // The receiver's effects on the link (task thread).
   void OnLinkStateAnswer(std::uint8_t computerState, std::uint8_t linkState);
@@ -92,14 +84,11 @@ class CTelexConnectionHandler : public RUDP<3> {
   const TelexLinkServices& Services() const { return m_services; }
 
  private:
-  void Dispatch(const RUDP_Buffer* buffer);
+  void OnLinkDown() override;
+  void OnLinkUp() override;
+  void Dispatch(const std::uint8_t* payload, std::uint32_t length) override;
   void WakeTrunking();
 
-  const std::uint32_t m_processingDelayMs = 0;  // dispatch at once
-  RUDP_Buffer* m_pReceivedMessage = nullptr;    // taken and not yet released
-  CTimeout m_processingTimeout;
-  const std::uint32_t m_linkNumber;
-  CMessageFifo m_outgoing{kTrunkQueueCapacity};
   std::uint8_t m_ownMatrixName[4] = {' ', ' ', ' ', ' '};
   std::uint8_t m_talkingBitmap[4] = {};
   std::atomic<std::uint32_t> m_startupStep{kStepLinkDown};

@@ -1,6 +1,5 @@
 #include "server/links/TelexLinkSet.h"
 
-#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -20,9 +19,7 @@ constexpr std::uint32_t kAcceptService = 239;
 
 struct LinkSet {
   TelexLinkServices services;
-  std::unique_ptr<CTelexConnectionHandler> links[2];
-  int count = 0;
-  bool taskStarted = false;
+  CDualLinkSet links;  // after services: the handlers refer to them
 };
 
 std::mutex g_setMutex;
@@ -30,19 +27,7 @@ std::mutex g_setMutex;
 // lock (it is the only writer) and by other threads under the lock.
 LinkSet* g_set = nullptr;
 
-// A port as netaddr keeps it: network byte order in memory.
-std::uint16_t NetworkPort(std::uint16_t port) {
-  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(port >> 8), static_cast<std::uint8_t>(port)};
-  std::uint16_t value;
-  std::memcpy(&value, bytes, 2);
-  return value;
-}
-
-CTelexConnectionHandler* Active(const LinkSet& set) {
-  for (int i = 0; i < set.count; ++i)
-    if (set.links[i]->Role() == kTelexPrimary) return set.links[i].get();
-  return set.count > 0 ? set.links[0].get() : nullptr;
-}
+CTelexConnectionHandler* Active(const LinkSet& set) { return static_cast<CTelexConnectionHandler*>(set.links.Active()); }
 
 }  // namespace
 
@@ -63,28 +48,11 @@ int StartTelexConnections(const TelexLinkSettings& settings, ITelexTrunking* tru
   set->services.sessions = sessions;
   set->services.wake = settings.wake;
   set->services.challengeText = ReadTelexChallengeText();
-  int result = 0;
-  if (!Start_Task(settings.localPort)) {
-    TraceError(TelexTraceCode(kTelexAnySubcategory), "***ERROR*** Unable to start the reliable-UDP task");
-    result = 1;
-  } else {
-    set->taskStarted = true;
-    const struct {
-      std::uint32_t address;
-      std::uint16_t port;
-    } targets[2] = {{settings.mainAddress, settings.mainPort}, {settings.backupAddress, settings.backupPort}};
-    const int wanted = settings.backupAddress != 0 ? 2 : 1;
-    for (int i = 0; i < wanted; ++i) {
-      auto handler = std::make_unique<CTelexConnectionHandler>(static_cast<std::uint32_t>(i), set->services);
-      const netaddr address{targets[i].address, NetworkPort(targets[i].port)};
-      if (!handler->Create_Link(address, kConnectService, kAcceptService)) {
-        TraceError(TelexTraceCode(kTelexAnySubcategory), "ERROR: failed to create link %d\n", i);
-        result = 1;
-        break;
-      }
-      set->links[set->count++] = std::move(handler);
-    }
-  }
+  TelexLinkServices& services = set->services;
+  const int result = set->links.Start(
+      settings,
+      [&services](std::uint32_t link) { return std::make_unique<CTelexConnectionHandler>(link, services); },
+      kConnectService, kAcceptService, TelexTraceCode(kTelexAnySubcategory));
   {
     std::lock_guard lock(g_setMutex);
     g_set = set.release();
@@ -102,39 +70,15 @@ void StopTelexConnections() {
     set.reset(g_set);
     g_set = nullptr;
   }
-  if (!set) return;
-  if (set->taskStarted) {
-    Print_Link_Statistics(0, kRudpMaxLinks);
-    Print_Task_Statistics();
-  }
-  for (int i = set->count - 1; i >= 0; --i) {
-    set->links[i]->Destroy_Link();
-    set->links[i].reset();
-  }
-  if (set->taskStarted) Stop_Task();
+  if (set) set->links.Stop();
 }
 
 CTelexConnectionHandler* GetActiveTelexConnectionHandler() { return g_set ? Active(*g_set) : nullptr; }
 
-bool IsTelexLinkUp() {
-  if (g_set == nullptr) return false;
-  for (int i = 0; i < g_set->count; ++i)
-    if (g_set->links[i]->StartupStep() != CTelexConnectionHandler::kStepLinkDown) return true;
-  return false;
-}
+bool IsTelexLinkUp() { return g_set != nullptr && g_set->links.IsAnyLinkUp(); }
 
 void ArbitrateTelexLinks() {
-  if (g_set == nullptr || g_set->count == 0) return;
-  CTelexConnectionHandler& main = *g_set->links[0];
-  CTelexConnectionHandler* backup = g_set->count > 1 ? g_set->links[1].get() : nullptr;
-  std::uint32_t mainState, backupState;
-  {
-    CTaskLock lock;
-    mainState = main.RemoteLinkState();
-    backupState = backup ? backup->RemoteLinkState() : 0;
-  }
-  main.UpdateRole(backupState);
-  if (backup) backup->UpdateRole(mainState);
+  if (g_set != nullptr) g_set->links.Arbitrate();
 }
 
 bool WithActiveTelexHandler(const std::function<void(CTelexConnectionHandler&)>& fn) {

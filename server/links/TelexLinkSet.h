@@ -14,18 +14,13 @@
 #include <functional>
 #include <string>
 
-#include "common/rudp/RudpTask.h"
+#include "server/links/CDualLinkSet.h"
 #include "server/links/CTelexConnectionHandler.h"
 
 namespace orun {
 
-struct TelexLinkSettings {
-  std::uint32_t mainAddress = 0;    // network byte order
-  std::uint16_t mainPort = kRudpDefaultPort;
-  std::uint32_t backupAddress = 0;  // 0: no backup link
-  std::uint16_t backupPort = kRudpDefaultPort;
-  std::uint16_t localPort = kRudpDefaultPort;  // the task's own port (0 any, for tests)
-  CWakeSignal* wake = nullptr;                 // signalled on link events and received messages
+struct TelexLinkSettings : DualLinkSettings {
+  CWakeSignal* wake = nullptr;  // signalled on link events and received messages
 };
 
 // The registry secret holding the challenge text.

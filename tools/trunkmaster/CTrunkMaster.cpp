@@ -2,9 +2,7 @@
 
 #include <openssl/sha.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace orun::trunkmaster {
 
@@ -14,25 +12,10 @@ bool CTrunkMaster::Send(const Bytes& message) {
   return m_peer.SendData(std::string(message.begin(), message.end()));
 }
 
-std::vector<Bytes> CTrunkMaster::Received() const {
-  std::vector<Bytes> out;
-  for (const std::string& s : m_peer.Received()) out.emplace_back(s.begin(), s.end());
-  return out;
-}
+std::vector<Bytes> CTrunkMaster::Received() const { return rudppeer::ReceivedMessages(m_peer); }
 
 std::optional<Bytes> CTrunkMaster::WaitFor(const Bytes& prefix, std::size_t from, int timeoutMs, std::size_t* at) const {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    const std::vector<Bytes> all = Received();
-    for (std::size_t i = from; i < all.size(); ++i) {
-      if (all[i].size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), all[i].begin())) {
-        if (at) *at = i;
-        return all[i];
-      }
-    }
-    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  return rudppeer::WaitForMessage(m_peer, prefix, from, timeoutMs, at);
 }
 
 const char* CTrunkMaster::MessageName(std::uint8_t id) {
@@ -96,37 +79,6 @@ bool CTrunkMaster::VerifyChallengeAnswer(const Bytes& answer, const Bytes& chall
   std::uint8_t digest[SHA_DIGEST_LENGTH];
   SHA1(hashed.data(), hashed.size(), digest);
   return std::equal(digest, digest + SHA_DIGEST_LENGTH, answer.begin() + 7 + static_cast<long>(n));
-}
-
-std::optional<Bytes> ParseHex(std::string_view text) {
-  Bytes out;
-  int high = -1;
-  for (const char c : text) {
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else if (c == ' ' || c == '\t') continue;
-    else return std::nullopt;
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<std::uint8_t>(high << 4 | v));
-      high = -1;
-    }
-  }
-  if (high >= 0) return std::nullopt;
-  return out;
-}
-
-std::string ToHex(const Bytes& bytes) {
-  std::string s;
-  char b[4];
-  for (const std::uint8_t v : bytes) {
-    std::snprintf(b, sizeof b, s.empty() ? "%02X" : " %02X", v);
-    s += b;
-  }
-  return s;
 }
 
 }  // namespace orun::trunkmaster

@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "tools/rudppeer/CRudpPeer.h"
+#include "tools/rudppeer/PeerMessages.h"
 
 namespace orun::trunkmaster {
 
-using Bytes = std::vector<std::uint8_t>;
+using rudppeer::Bytes;
+using rudppeer::ParseHex;
+using rudppeer::ToHex;
 
 class CTrunkMaster {
  public:
@@ -59,9 +62,5 @@ class CTrunkMaster {
  private:
   rudppeer::CRudpPeer m_peer;
 };
-
-// Hex text ("1A 01 06" or "1a0106") to bytes; nullopt on a bad digit.
-std::optional<Bytes> ParseHex(std::string_view text);
-std::string ToHex(const Bytes& bytes);
 
 }  // namespace orun::trunkmaster
