@@ -38,8 +38,7 @@ CWxClientStatisticsDialog::CWxClientStatisticsDialog(wxWindow* parent, IConsoleV
       m_settings(settings), m_closed(std::move(closed)),
       m_columns(debugMode ? kStatisticsDebugColumns : kStatisticsColumns),
       m_position(*this, kPositionName, true), m_logic(link, *this, store, debugMode),
-      m_askTimer(this, CPollCycle::kAskTimer), m_restTimer(this, CPollCycle::kRestTimer),
-      m_linkTimer(this, CPollCycle::kLinkTimer) {
+      m_timers(this) {
   m_list = new wxListCtrl(this, kList, wxDefaultPosition, wxDefaultSize,
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   for (int column = 0; column < m_columns; ++column) {
@@ -79,22 +78,16 @@ CWxClientStatisticsDialog::CWxClientStatisticsDialog(wxWindow* parent, IConsoleV
   Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { m_logic.OnTimer(event.GetId()); });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
     // No tick may reach the logic between here and the window's deletion.
-    m_askTimer.Stop();
-    m_restTimer.Stop();
-    m_linkTimer.Stop();
+    m_timers.Stop();
     Destroy();
   });
   RestoreConsoleWindow(m_position, m_settings, kPositionName);
-  m_askTimer.Start(CPollCycle::kAskTimerMs);
-  m_restTimer.Start(CPollCycle::kRestTimerMs);
-  m_linkTimer.Start(CPollCycle::kLinkTimerMs);
+  m_timers.Start();
 }
 
 CWxClientStatisticsDialog::~CWxClientStatisticsDialog() {
   SaveConsoleWindow(m_position, m_settings, kPositionName);
-  m_askTimer.Stop();
-  m_restTimer.Stop();
-  m_linkTimer.Stop();
+  m_timers.Stop();
   if (m_closed) m_closed();
 }
 

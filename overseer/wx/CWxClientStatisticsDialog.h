@@ -11,6 +11,7 @@
 
 #include "client/wx/CWxWindowPosition.h"
 #include "overseer/CClientStatisticsLogic.h"
+#include "overseer/wx/CWxPollTimers.h"
 
 class wxCheckBox;
 class wxListCtrl;
@@ -43,7 +44,7 @@ class CWxClientStatisticsDialog final : public wxDialog, private IClientStatisti
   int m_columns = 0;
   CWxWindowPosition m_position;
   CClientStatisticsLogic m_logic;
-  wxTimer m_askTimer, m_restTimer, m_linkTimer;
+  CWxPollTimers m_timers;
 };
 
 }  // namespace orun

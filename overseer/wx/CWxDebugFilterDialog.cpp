@@ -84,8 +84,7 @@ CWxDebugFilterDialog::CWxDebugFilterDialog(wxWindow* parent, IConsoleViewLink& l
     : wxDialog(parent, wxID_ANY, Title("Debug Filter Configuration"), wxDefaultPosition, wxSize(560, 360),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_store(store), m_settings(settings), m_position(*this, kPositionName, true), m_logic(link, *this, store),
-      m_askTimer(this, CPollCycle::kAskTimer), m_restTimer(this, CPollCycle::kRestTimer),
-      m_linkTimer(this, CPollCycle::kLinkTimer) {
+      m_timers(this) {
   using L = CDebugFilterLogic;
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Filter List");
   m_list = new wxListCtrl(group->GetStaticBox(), 1115, wxDefaultPosition, wxDefaultSize,
@@ -115,15 +114,11 @@ CWxDebugFilterDialog::CWxDebugFilterDialog(wxWindow* parent, IConsoleViewLink& l
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { m_logic.OnButton(CDebugFilterLogic::kCancel); });
   RestoreConsoleWindow(m_position, m_settings, kPositionName);
   m_logic.Open();
-  m_askTimer.Start(CPollCycle::kAskTimerMs);
-  m_restTimer.Start(CPollCycle::kRestTimerMs);
-  m_linkTimer.Start(CPollCycle::kLinkTimerMs);
+  m_timers.Start();
 }
 
 CWxDebugFilterDialog::~CWxDebugFilterDialog() {
-  m_askTimer.Stop();
-  m_restTimer.Stop();
-  m_linkTimer.Stop();
+  m_timers.Stop();
   SaveConsoleWindow(m_position, m_settings, kPositionName);
 }
 

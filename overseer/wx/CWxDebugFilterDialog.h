@@ -11,6 +11,7 @@
 
 #include "client/wx/CWxWindowPosition.h"
 #include "overseer/CDebugFilterLogic.h"
+#include "overseer/wx/CWxPollTimers.h"
 
 class wxButton;
 class wxListCtrl;
@@ -42,7 +43,7 @@ class CWxDebugFilterDialog final : public wxDialog, private IDebugFilterView {
   std::map<int, wxButton*> m_buttons;
   CWxWindowPosition m_position;
   CDebugFilterLogic m_logic;
-  wxTimer m_askTimer, m_restTimer, m_linkTimer;
+  CWxPollTimers m_timers;
 };
 
 }  // namespace orun

@@ -30,8 +30,7 @@ CWxLogViewDialog::CWxLogViewDialog(wxWindow* parent, LogViewKind kind, IConsoleV
       m_kind(kind), m_link(link), m_store(store), m_settings(settings), m_closed(std::move(closed)),
       m_position(*this, CLogViewLogic::WindowName(kind), true),
       m_logic(link, *this, kind),
-      m_askTimer(this, CPollCycle::kAskTimer), m_restTimer(this, CPollCycle::kRestTimer),
-      m_linkTimer(this, CPollCycle::kLinkTimer) {
+      m_timers(this) {
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Log");
   m_pane = new wxStyledTextCtrl(group->GetStaticBox(), wxID_ANY);
   m_pane->SetReadOnly(true);
@@ -58,22 +57,16 @@ CWxLogViewDialog::CWxLogViewDialog(wxWindow* parent, LogViewKind kind, IConsoleV
   Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { m_logic.OnTimer(event.GetId()); });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
     // No tick may reach the logic between here and the window's deletion.
-    m_askTimer.Stop();
-    m_restTimer.Stop();
-    m_linkTimer.Stop();
+    m_timers.Stop();
     Destroy();
   });
   RestoreConsoleWindow(m_position, m_settings, CLogViewLogic::WindowName(kind));
-  m_askTimer.Start(CPollCycle::kAskTimerMs);
-  m_restTimer.Start(CPollCycle::kRestTimerMs);
-  m_linkTimer.Start(CPollCycle::kLinkTimerMs);
+  m_timers.Start();
 }
 
 CWxLogViewDialog::~CWxLogViewDialog() {
   SaveConsoleWindow(m_position, m_settings, CLogViewLogic::WindowName(m_kind));
-  m_askTimer.Stop();
-  m_restTimer.Stop();
-  m_linkTimer.Stop();
+  m_timers.Stop();
   m_logic.OnClose();
   if (m_closed) m_closed();
 }

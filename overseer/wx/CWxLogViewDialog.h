@@ -14,6 +14,7 @@
 
 #include "client/wx/CWxWindowPosition.h"
 #include "overseer/CLogViewLogic.h"
+#include "overseer/wx/CWxPollTimers.h"
 
 class wxStyledTextCtrl;
 
@@ -44,7 +45,7 @@ class CWxLogViewDialog final : public wxDialog, private ILogView {
   wxStyledTextCtrl* m_pane = nullptr;
   CWxWindowPosition m_position;
   CLogViewLogic m_logic;
-  wxTimer m_askTimer, m_restTimer, m_linkTimer;
+  CWxPollTimers m_timers;
 };
 
 }  // namespace orun

@@ -24,8 +24,7 @@ CWxSipRegistrationsDialog::CWxSipRegistrationsDialog(wxWindow* parent, IConsoleV
                Wx(WindowTitle(kProductShortName, "SIP Registrations", CConsoleSettings::GetProfileName())),
                wxDefaultPosition, wxSize(780, 360), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_settings(settings), m_closed(std::move(closed)), m_position(*this, kPositionName, true),
-      m_logic(link, *this, options), m_askTimer(this, CPollCycle::kAskTimer),
-      m_restTimer(this, CPollCycle::kRestTimer), m_linkTimer(this, CPollCycle::kLinkTimer) {
+      m_logic(link, *this, options), m_timers(this) {
   m_list = new wxListCtrl(this, 1086, wxDefaultPosition, wxDefaultSize,
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   const std::pair<const char*, int> columns[] = {
@@ -47,22 +46,16 @@ CWxSipRegistrationsDialog::CWxSipRegistrationsDialog(wxWindow* parent, IConsoleV
   Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { m_logic.OnTimer(event.GetId()); });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
     // No tick may reach the logic between here and the window's deletion.
-    m_askTimer.Stop();
-    m_restTimer.Stop();
-    m_linkTimer.Stop();
+    m_timers.Stop();
     Destroy();
   });
   RestoreConsoleWindow(m_position, m_settings, kPositionName);
-  m_askTimer.Start(CPollCycle::kAskTimerMs);
-  m_restTimer.Start(CPollCycle::kRestTimerMs);
-  m_linkTimer.Start(CPollCycle::kLinkTimerMs);
+  m_timers.Start();
 }
 
 CWxSipRegistrationsDialog::~CWxSipRegistrationsDialog() {
   SaveConsoleWindow(m_position, m_settings, kPositionName);
-  m_askTimer.Stop();
-  m_restTimer.Stop();
-  m_linkTimer.Stop();
+  m_timers.Stop();
   if (m_closed) m_closed();
 }
 

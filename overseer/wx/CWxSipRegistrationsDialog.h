@@ -11,6 +11,7 @@
 
 #include "client/wx/CWxWindowPosition.h"
 #include "overseer/CSipRegistrationsLogic.h"
+#include "overseer/wx/CWxPollTimers.h"
 
 class wxListCtrl;
 
@@ -35,7 +36,7 @@ class CWxSipRegistrationsDialog final : public wxDialog, private ISipRegistratio
   wxListCtrl* m_list = nullptr;
   CWxWindowPosition m_position;
   CSipRegistrationsLogic m_logic;
-  wxTimer m_askTimer, m_restTimer, m_linkTimer;
+  CWxPollTimers m_timers;
 };
 
 }  // namespace orun

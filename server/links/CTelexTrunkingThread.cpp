@@ -7,9 +7,7 @@
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
 #include "common/log/TraceCode.h"
-#include "common/net/NetworkCards.h"
 #include "platform/Clock.h"
-#include "platform/Ipv4Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/links/CTelexAlphas.h"
@@ -23,17 +21,6 @@ namespace orun {
 namespace {
 
 std::uint32_t Code() { return TraceCode(kTraceTelexTrunking); }
-
-std::uint16_t PortOrDefault(std::uint16_t port) { return port != 0 ? port : kRudpDefaultPort; }
-
-// The configured interface, else the primary server address; the first
-// local address when that is not one of this computer's. 0: none.
-std::uint32_t ChooseInterface(std::uint32_t interfaceAddress, std::uint32_t primaryAddress) {
-  std::string text = Ipv4ToText(interfaceAddress != 0 ? interfaceAddress : primaryAddress);
-  if (!IsLocalIpAddress(text) && !GetLocalIpAddress(&text)) return 0;
-  const std::uint32_t address = Ipv4FromText(text);
-  return address == kInvalidIpv4 ? 0 : address;
-}
 
 }  // namespace
 
@@ -76,7 +63,7 @@ CTelexTrunkingThread::MasterSettings CTelexTrunkingThread::ReadSettings() {
     settings.backupPort = options.telexTrunkMasterBackupPort;
     primary = options.primaryServerAddress;
   }
-  settings.interfaceAddress = ChooseInterface(settings.interfaceAddress, primary);
+  settings.interfaceAddress = ChooseLinkInterface(settings.interfaceAddress, primary);
   m_parts.mainAddressSet.store(settings.mainAddress != 0, std::memory_order_release);
   return settings;
 }
@@ -115,9 +102,9 @@ std::uint32_t CTelexTrunkingThread::Connect() {
   m_snapshot = settings;
   TelexLinkSettings links;
   links.mainAddress = settings.mainAddress;
-  links.mainPort = PortOrDefault(settings.mainPort);
+  links.mainPort = LinkPortOrDefault(settings.mainPort);
   links.backupAddress = settings.backupAddress;
-  links.backupPort = PortOrDefault(settings.backupPort);
+  links.backupPort = LinkPortOrDefault(settings.backupPort);
   links.localPort = m_localPort;
   links.wake = &m_wake;
   if (StartTelexConnections(links, &m_parts.trunking, &m_environment) != 0) {
