@@ -11,7 +11,7 @@
 #include "server/session/CClientStatistics.h"
 #include "server/session/tests/SessionTestSupport.h"
 #include "server/sip/CSipConnectionThread.h"
-#include "server/sip/ISipPortStatus.h"
+#include "server/links/CTelexTelephoneInterfaceThread.h"
 #include "server/sip/tests/SipScenarios.h"
 #include "server/sip/tests/SippPeer.h"
 #include "tests/support/FreePort.h"
@@ -38,7 +38,6 @@ TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactG
   ASSERT_TRUE(credentials.SetClientLoginPassword(kAlice, "secret-a"));
   ASSERT_TRUE(world.Session(kAlice).AllocateAudioBuffers());
   CClientStatistics statistics;
-  CNoTelephoneInterface noTelephoneInterface;
   std::atomic<int> liveCount{0};
   std::atomic<bool> stopFlag{false};
   SipClientServices services;
@@ -46,7 +45,7 @@ TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactG
   services.sessions = &world.sessions;
   services.tables = world.tables.get();
   services.statistics = &statistics;
-  services.portStatus = &noTelephoneInterface;
+  services.portStatus = &TelephoneInterfacePortStatus();  // its link is down: nothing reported
   services.liveCount = &liveCount;
   services.stopFlag = &stopFlag;
   services.ownAddressHost = 0x7F000001;
