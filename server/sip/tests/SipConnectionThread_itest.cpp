@@ -1,7 +1,8 @@
 // The SIP connection thread on the real registrar: it starts SIP on the
 // store's port with the SIP labels as registrar users, gives a device that
 // registers under a label's user that label's client and stops the client
-// when the device's contact goes.
+// when the device's contact goes; a removal (a deleted label) stops the
+// client of a registered device and erases its user.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kAlice = 0;
 
-TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactGoes) {
+TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactGoesOrItsLabelIsRemoved) {
   test::CTempFolder folder;
   test::CSessionWorld world;
   CConfigurationData& config = *world.configuration;
@@ -79,6 +80,22 @@ TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactG
   }
   EXPECT_TRUE(test::WaitFor([&] { return liveCount.load() == 0; }, 10000)) << "the last contact gone stops the client";
   EXPECT_FALSE(world.Session(kAlice).SipClient().IsAttached());
+
+  steps.expires = 60;
+  {
+    test::CSippPeer device(folder.Path(), "again");
+    device.Start(test::RegisterScenario(steps), sipPort, contactPort, alice);
+    ASSERT_EQ(device.Wait(), 0) << device.Log();
+  }
+  ASSERT_TRUE(test::WaitFor([&] { return world.Session(kAlice).SipClient().IsAttached(); }, 5000));
+  EXPECT_TRUE(thread.RemoveSipClient(kAlice)) << "its registrar user erased";
+  EXPECT_FALSE(world.Session(kAlice).SipClient().IsAttached()) << "the removal waits for the client";
+  steps.finalCode = 401;  // the answer to the digest: no such user now
+  {
+    test::CSippPeer device(folder.Path(), "refused");
+    device.Start(test::RegisterScenario(steps), sipPort, contactPort, alice);
+    ASSERT_EQ(device.Wait(), 0) << device.Log();
+  }
   thread.Stop();
   EXPECT_EQ(liveCount.load(), 0);
 }
