@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real crossbar's SIP connection thread: with no SIP port nothing
 # listens for SIP; with one, the ready line, an unknown user's registration
-# logged as such, a label's user registering gets that label its client, and
-# SIGINT stops crossbar with that client up.
+# logged as such, a label's user registering gets that label its client, a
+# deletion of that label over the web API stops the client and erases its
+# user, and SIGINT stops crossbar with a client up.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -21,6 +22,7 @@ fail() {
 # $1: the SIP port (0: none).
 run_crossbar() {
   port="$(free_port)"
+  http="$(free_port)"
   mkdir -p "$data/crossbar"
   cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
 [FILE_INFORMATION]
@@ -29,6 +31,9 @@ FILE_VERSION = 5
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
 IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $(free_port)
 IP_PORT_FOR_PRIMARY_SERVER_SIP = $1
+IP_PORT_FOR_WEB_SERVER_HTTP = $http
+SYSTEM_ADMINISTRATOR_LOGIN_NAME = "admin"
+SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "masterpw"
 SIP_DOMAIN_AUTHENTICATION = OFF
 [phone]
 LABEL_ID = 10001
@@ -37,6 +42,14 @@ LABEL_INDEX = 3
 LABEL_TYPE = SIP_SOFTPHONE
 SELECTOR_NAME = "Phone"
 LOGIN_NAME = "phone"
+LOGIN_PASSWORD = "secret"
+[other]
+LABEL_ID = 10002
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = 4
+LABEL_TYPE = SIP_SOFTPHONE
+SELECTOR_NAME = "Other"
+LOGIN_NAME = "other"
 LOGIN_PASSWORD = "secret"
 [EOF]
 CONFIG
@@ -93,6 +106,22 @@ register stranger unknown
 wait_line "$out" "\[stranger\]: Unknown SIP Client Registration \.\.\. AOR: stranger@$sip_host, Contact Detail: "
 register phone phone
 wait_line "$out" "\[Phone\]: SIP Client ready for session activation \.\.\. Address of Record: phone@$sip_host"
+register other other
+wait_line "$out" "\[Other\]: SIP Client ready for session activation \.\.\. Address of Record: other@$sip_host"
+
+# The label's deletion waits for its client (never under the store's lock,
+# which the client and the SIP thread read meanwhile).
+api="http://127.0.0.1:$http/api/v1"
+code="$(curl -sS --max-time 20 -o "$data/login.json" -w '%{http_code}' -X POST \
+  --data-binary '{"LOGIN_NAME":"admin","LOGIN_PASSWORD":"masterpw"}' "$api/authentication")"
+[ "$code" = 200 ] || fail "master login: $code"
+token="$(sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p' "$data/login.json")"
+code="$(curl -sS --max-time 20 -o /dev/null -w '%{http_code}' -X DELETE -H "Authorization: Bearer $token" \
+  "$api/config/clients/10001")"
+[ "$code" = 204 ] || fail "the SIP label's deletion: $code"
+wait_line "$out" "\[n/a\]: System Configuration changed \.\.\. 'Phone' deleted"
+register phone gone
+wait_line "$out" "\[phone\]: Unknown SIP Client Registration \.\.\. AOR: phone@$sip_host"
 stop_crossbar
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code with a SIP client up"
 echo PASS
