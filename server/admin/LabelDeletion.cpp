@@ -29,6 +29,7 @@ bool DeleteLabelAndClient(const LabelDeletionContext& context, int labelId) {
   std::string name;
   int client = -1;
   CClientSession* session = nullptr;
+  bool sip = false;
   {
     const CConfigurationEditLock store(config);
     LabelIdentity identity;
@@ -36,16 +37,25 @@ bool DeleteLabelAndClient(const LabelDeletionContext& context, int labelId) {
     if (identity.category == kSystemLocal && identity.systemIndex == 0 && identity.kind == kKindClient)
       client = identity.number;
     session = context.sessions != nullptr ? context.sessions->Find(client) : nullptr;
-    if (session == nullptr || IsSipType(config.ClientTypeOf(client)) || !IsConnected(*session)) {
-      if (session != nullptr && IsSipType(config.ClientTypeOf(client))) context.sip.RemoveSipClient(client);
-      return DeleteNow(config, session, labelId);
+    sip = session != nullptr && IsSipType(config.ClientTypeOf(client));
+    if (!sip && (session == nullptr || !IsConnected(*session))) return DeleteNow(config, session, labelId);
+    if (!sip) {
+      // The change wakes the client's link, which closes on its disabled
+      // label; its logout (which sees the count drop and then takes this
+      // lock) deletes the label.
+      (void)config.SetLabelDisabled(labelId, true);
+      session->LabelDeletionAtLogout() = labelId;
+      name = config.GetLabelText(labelId, 0, true);
     }
-    // The change wakes the client's link, which closes on its disabled
-    // label; its logout (which sees the count drop and then takes this lock)
-    // deletes the label.
-    (void)config.SetLabelDisabled(labelId, true);
-    session->LabelDeletionAtLogout() = labelId;
-    name = config.GetLabelText(labelId, 0, true);
+  }
+  if (sip) {
+    // The SIP server waits for the client to end, and the client and the
+    // SIP server read the store meanwhile: never under the store's lock.
+    context.sip.RemoveSipClient(client);
+    const CConfigurationEditLock store(config);
+    LabelIdentity identity;
+    return config.GetLabelIdentity(labelId, identity) && identity.kind == kKindClient && identity.number == client &&
+           DeleteNow(config, session, labelId);
   }
   if (!context.awaitEnd) return true;
   CTimeout limit;

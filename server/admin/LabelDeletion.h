@@ -14,7 +14,8 @@
 //
 // Threads: the caller's (a link's connection thread or a REST thread),
 // holding no lock of the store: the routine takes the edit lock for its
-// changes and holds none while it waits.
+// changes and holds none while it waits (nor while the SIP server removes
+// a SIP client, which waits for the client to end).
 #include <cstdint>
 
 namespace orun {

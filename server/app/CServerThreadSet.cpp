@@ -1,7 +1,8 @@
 #include "server/app/CServerThreadSet.h"
 
 #include "common/log/Trace.h"
-#include "platform/Clock.h"
+#include "platform/File.h"
+#include "server/session/CClientStatistics.h"
 #include "server/app/AdministrationServices.h"
 #include "server/audio/CAudioReceiveBufferingThread.h"
 #include "server/audio/CClientLevelMeters.h"
@@ -33,10 +34,20 @@ std::atomic<CDelecTrunkingThread*>& DelecTrunkingThread() {
   return thread;
 }
 
+CServerThreadSet::CServerThreadSet()
+    : m_sipServices{.sessions = &ClientSessionTable(),
+                    .statistics = &ProcessClientStatistics(),
+                    .portStatus = &TelephoneInterfacePortStatus(),
+                    .liveCount = &SipClientThreadCount(),
+                    .stopFlag = &SipClientStopFlag()},
+      m_sip(m_sipServices, CrossbarDataFolder()),
+      m_sipService(m_sip) {}
+
 CServerThreadSet::~CServerThreadSet() {
   // The application stops everything before the program ends; this only
   // keeps a forgotten stop from leaving a thread running into freed memory.
   if (RunningCount() > 0) StopServerThreads(*this, {});
+  SetSipService(nullptr);
 }
 
 template <typename T>
@@ -98,7 +109,13 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
         m_listener.reset();
       }
       break;
-    case ServerThreadStep::StartSip: m_sip.Start(); break;
+    case ServerThreadStep::StartSip:
+      m_sipServices.configuration = ProcessSessionEnvironment().configuration;
+      m_sipServices.tables = ProcessSessionEnvironment().tables;
+      m_sipServices.ownAddressHost = context.serverAddress;
+      SetSipService(&m_sipService);
+      m_sip.Start();
+      break;
     case ServerThreadStep::StartRtsp: {
       const SessionEnvironment& environment = ProcessSessionEnvironment();
       const CConfigurationData* configuration = environment.configuration;
@@ -133,12 +150,8 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
     case ServerThreadStep::ShutdownClientHandlers: ShutdownClientConnectionHandlers(); break;
     case ServerThreadStep::ShutdownAdministrationHandlers: ShutdownOverseerConnectionHandlers(); break;
     case ServerThreadStep::StopRtsp: StopTraced(m_rtsp, "RTSP Server"); break;
-    case ServerThreadStep::StopSip: StopTraced(m_sip, "SIP Server"); break;
-    case ServerThreadStep::StopSipClients:
-      SipClientStopFlag().store(true, std::memory_order_release);
-      while (SipClientThreadCount().load(std::memory_order_acquire) > 0) SleepMs(1);
-      SipClientStopFlag().store(false, std::memory_order_release);
-      break;
+    case ServerThreadStep::StopSip: StopTraced(m_sip, "SIP Connection Thread"); break;
+    case ServerThreadStep::StopAllSipClients: (void)m_sip.StopAllSipClients(); break;
     case ServerThreadStep::StopDelecTrunking:
       StopAndDelete(DelecTrunkingThread());
       TraceInfo(TraceCode(kTraceDelecTrunking), "[Delec] Trunking Thread Stopped");

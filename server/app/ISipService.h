@@ -1,10 +1,11 @@
 #pragma once
 // What the administration interface asks of the SIP connection thread: the
 // removal of a SIP client whose label goes, a restart of the SIP server after
-// its port or domain changed, and a copy of the registrar's table. Until the
-// SIP thread is built the stand-in removes nothing and restarts nothing; it
-// counts what it is asked, so tests see the calls. Its copy of the
-// registrations is the registrar's own snapshot (server/sip/CRepro).
+// its port or domain changed, and a copy of the registrar's table. The
+// server's thread set installs the SIP connection thread's service
+// (CServerSipService) as it first starts; before that, and in tests without
+// a server, the stand-in removes nothing and restarts nothing and counts
+// what it is asked. Both copy the registrar's own snapshot (server/sip/CRepro).
 //
 // Threads: any thread; the stand-in's figures are atomics.
 #include <atomic>
@@ -43,7 +44,7 @@ class CStandInSipService final : public ISipService {
   std::atomic<int> m_restarts{0};
 };
 
-// The process's SIP service: the stand-in until the SIP thread installs itself.
+// The process's SIP service: the stand-in until the server's thread set installs its own.
 ISipService& SipService();
 CStandInSipService& StandInSipService();
 // Null returns to the stand-in; the caller keeps the object alive.

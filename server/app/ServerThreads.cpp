@@ -25,7 +25,7 @@ const char* ServerThreadStepName(ServerThreadStep step) {
     case ServerThreadStep::ShutdownAdministrationHandlers: return "ShutdownAdministrationHandlers";
     case ServerThreadStep::StopRtsp: return "StopRtsp";
     case ServerThreadStep::StopSip: return "StopSip";
-    case ServerThreadStep::StopSipClients: return "StopSipClients";
+    case ServerThreadStep::StopAllSipClients: return "StopAllSipClients";
     case ServerThreadStep::StopDelecTrunking: return "StopDelecTrunking";
     case ServerThreadStep::StopTelexTelephoneInterface: return "StopTelexTelephoneInterface";
     case ServerThreadStep::StopTelexTrunking: return "StopTelexTrunking";

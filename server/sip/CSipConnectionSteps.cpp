@@ -33,6 +33,7 @@ CSipConnectionSteps::CSipConnectionSteps(SipClientServices& services, std::strin
       m_labels(*this, m_clients, m_registrations) {}
 
 std::uint16_t CSipConnectionSteps::SipPort() const {
+  if (m_services.configuration == nullptr) return 0;  // no store loaded: nothing to serve
   const CConfigurationReadLock lock(*m_services.configuration);
   return m_services.configuration->System().Options().primaryServerSipPort;
 }

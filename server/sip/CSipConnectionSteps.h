@@ -4,7 +4,8 @@
 // clients, the registrations turned into device clients, the label changes
 // of change slot 3, and everything stopped again.
 //
-// Threads: the SIP connection thread only.
+// Threads: the SIP connection thread, or another thread holding its step
+// mutex (CSipConnectionThread).
 #include <string>
 
 #include "server/sip/CSipClients.h"
@@ -24,6 +25,8 @@ class CSipConnectionSteps final : public ISipConnectionSteps, public ISipLabelDi
   bool StartSip() override;
   void ProcessChanges() override;
   void StopSip() override;
+  bool RemoveSipClient(int client) { return m_labels.Remove(client); }
+  bool StopAllSipClients() { return m_clients.StopAllSipClients(); }
 
   bool FindSipLabel(std::string_view user, SipLabelIdentity& label, bool& internal) const override;
   bool Add(const std::string& user, const std::string& password, const std::string& fullName) override;

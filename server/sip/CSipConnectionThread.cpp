@@ -7,12 +7,24 @@ namespace orun {
 void CSipConnectionThread::Thread() {
   for (;;) {
     m_wake.Clear();
-    const std::uint64_t now = MonotonicMs();
-    if (!m_states.Step(now, IsStopRequested())) return;
+    {
+      const std::lock_guard lock(m_stepMutex);
+      if (!m_states.Step(MonotonicMs(), IsStopRequested())) return;
+    }
     const std::uint64_t due = m_states.NextDueMs(MonotonicMs());
     const std::uint64_t after = MonotonicMs();
     if (due > after && !IsStopRequested()) (void)m_wake.WaitUs(static_cast<std::uint32_t>((due - after) * 1000));
   }
+}
+
+bool CSipConnectionThread::RemoveSipClient(int client) {
+  const std::lock_guard lock(m_stepMutex);
+  return m_steps.RemoveSipClient(client);
+}
+
+bool CSipConnectionThread::StopAllSipClients() {
+  const std::lock_guard lock(m_stepMutex);
+  return m_steps.StopAllSipClients();
 }
 
 }  // namespace orun

@@ -8,7 +8,7 @@
 // a deletion; a trunk label whose type changed gets a new client.
 //
 // Threads: the SIP connection thread only; removals asked by other threads
-// are handed to it.
+// are made under its step mutex.
 #include <array>
 #include <cstdint>
 #include <string>

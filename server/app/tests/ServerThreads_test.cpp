@@ -35,7 +35,7 @@ TEST(ServerThreads, StartAndStopRunInTheirFixedOrder) {
   StopServerThreads(recorder, {});
   EXPECT_EQ(recorder.steps, (std::vector<std::string>{
                                 "StopWebServer", "StopListener", "ShutdownTallyHandlers", "ShutdownClientHandlers",
-                                "ShutdownAdministrationHandlers", "StopRtsp", "StopSip", "StopSipClients",
+                                "ShutdownAdministrationHandlers", "StopRtsp", "StopSip", "StopAllSipClients",
                                 "StopDelecTrunking", "StopTelexTelephoneInterface", "StopTelexTrunking",
                                 "StopGeoMapping", "StopDataProcessing", "StopReceiveBuffering", "StopAudioMixer"}));
 }

@@ -1,7 +1,8 @@
 // The SIP connection thread on the real registrar: it starts SIP on the
 // store's port with the SIP labels as registrar users, gives a device that
 // registers under a label's user that label's client and stops the client
-// when the device's contact goes.
+// when the device's contact goes; a removal (a deleted label) stops the
+// client of a registered device and erases its user.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +12,7 @@
 #include "server/session/CClientStatistics.h"
 #include "server/session/tests/SessionTestSupport.h"
 #include "server/sip/CSipConnectionThread.h"
-#include "server/sip/ISipPortStatus.h"
+#include "server/links/CTelexTelephoneInterfaceThread.h"
 #include "server/sip/tests/SipScenarios.h"
 #include "server/sip/tests/SippPeer.h"
 #include "tests/support/FreePort.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kAlice = 0;
 
-TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactGoes) {
+TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactGoesOrItsLabelIsRemoved) {
   test::CTempFolder folder;
   test::CSessionWorld world;
   CConfigurationData& config = *world.configuration;
@@ -38,7 +39,6 @@ TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactG
   ASSERT_TRUE(credentials.SetClientLoginPassword(kAlice, "secret-a"));
   ASSERT_TRUE(world.Session(kAlice).AllocateAudioBuffers());
   CClientStatistics statistics;
-  CNoTelephoneInterface noTelephoneInterface;
   std::atomic<int> liveCount{0};
   std::atomic<bool> stopFlag{false};
   SipClientServices services;
@@ -46,7 +46,7 @@ TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactG
   services.sessions = &world.sessions;
   services.tables = world.tables.get();
   services.statistics = &statistics;
-  services.portStatus = &noTelephoneInterface;
+  services.portStatus = &TelephoneInterfacePortStatus();  // its link is down: nothing reported
   services.liveCount = &liveCount;
   services.stopFlag = &stopFlag;
   services.ownAddressHost = 0x7F000001;
@@ -80,6 +80,22 @@ TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactG
   }
   EXPECT_TRUE(test::WaitFor([&] { return liveCount.load() == 0; }, 10000)) << "the last contact gone stops the client";
   EXPECT_FALSE(world.Session(kAlice).SipClient().IsAttached());
+
+  steps.expires = 60;
+  {
+    test::CSippPeer device(folder.Path(), "again");
+    device.Start(test::RegisterScenario(steps), sipPort, contactPort, alice);
+    ASSERT_EQ(device.Wait(), 0) << device.Log();
+  }
+  ASSERT_TRUE(test::WaitFor([&] { return world.Session(kAlice).SipClient().IsAttached(); }, 5000));
+  EXPECT_TRUE(thread.RemoveSipClient(kAlice)) << "its registrar user erased";
+  EXPECT_FALSE(world.Session(kAlice).SipClient().IsAttached()) << "the removal waits for the client";
+  steps.finalCode = 401;  // the answer to the digest: no such user now
+  {
+    test::CSippPeer device(folder.Path(), "refused");
+    device.Start(test::RegisterScenario(steps), sipPort, contactPort, alice);
+    ASSERT_EQ(device.Wait(), 0) << device.Log();
+  }
   thread.Stop();
   EXPECT_EQ(liveCount.load(), 0);
 }

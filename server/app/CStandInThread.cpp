@@ -1,9 +1,0 @@
-#include "server/app/CStandInThread.h"
-
-namespace orun {
-
-void CStandInThread::Thread() {
-  while (!IsStopRequested()) m_stop.Wait();
-}
-
-}  // namespace orun
