@@ -164,8 +164,9 @@ TEST(CGeoMappingThread, ACommandTheServiceMissedIsSentWhenItIsBack) {
   ASSERT_TRUE(link.WaitConnected());
   link.Positions().SetClientPresent(1, Address("10.0.0.1"));
   link.Positions().SetClientPresent(2, Address("10.0.0.2"));
-  EXPECT_EQ(service->Next(), "GET /geomapping/AddDevice?name=A&description=\r\n");
-  service.reset();  // the service goes away mid-walk
+  // The service goes away mid-walk, before A's next command.
+  EXPECT_EQ(service->LastBeforeGoing(), "GET /geomapping/AddDevice?name=A&description=\r\n");
+  service.reset();
   ASSERT_TRUE(test::WaitFor([&] { return link.Positions().GetLinkState() == CGeoMappingPositions::kConnecting; }));
   service = std::make_unique<test::CGeoServicePeer>(port);
   ASSERT_EQ(service->Port(), port);

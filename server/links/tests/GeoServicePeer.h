@@ -30,10 +30,14 @@ class CGeoServicePeer {
   std::uint16_t Port() const { return m_port; }
   // The next request line, "" when none came within timeoutMs.
   std::string Next(const std::string& reply = "OK\r\n", int timeoutMs = 20000);
+  // The same, but the service stops listening before it answers: the
+  // sender's next command finds it gone, however fast it comes.
+  std::string LastBeforeGoing();
 
  private:
   int m_listen = -1;
   std::uint16_t m_port = 0;
+  bool m_closeBeforeReply = false;
   std::map<int, std::string> m_open;  // connection -> bytes so far
 };
 
@@ -83,12 +87,21 @@ inline std::string CGeoServicePeer::Next(const std::string& reply, int timeoutMs
       const std::size_t lineEnd = bytes.find("\r\n");
       if (lineEnd == std::string::npos) continue;
       const std::string line = bytes.substr(0, lineEnd + 2);
+      if (m_closeBeforeReply && m_listen >= 0) {
+        close(m_listen);
+        m_listen = -1;
+      }
       if (!reply.empty()) send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
       close(fd);
       m_open.erase(fd);
       return line;
     }
   }
+}
+
+inline std::string CGeoServicePeer::LastBeforeGoing() {
+  m_closeBeforeReply = true;
+  return Next();
 }
 
 }  // namespace orun::test
