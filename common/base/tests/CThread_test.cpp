@@ -48,10 +48,12 @@ TEST(CThread, RunsOnTheStackSizeItAskedForAndTheDefaultOtherwise) {
   small.SetStackSize(256 * 1024);
   ASSERT_TRUE(small.Start());
   small.Stop();
-  EXPECT_EQ(small.stackBytes, 256u * 1024);
   CStackReader plain;
   ASSERT_TRUE(plain.Start());
   plain.Stop();
+  // A sanitizer may add room of its own to what was asked.
+  EXPECT_GE(small.stackBytes, 256u * 1024);
+  EXPECT_LT(small.stackBytes, plain.stackBytes);
   EXPECT_GT(plain.stackBytes, 1024u * 1024);
 }
 
