@@ -129,7 +129,13 @@ StatisticsRow CClientStatisticsLogic::BuildRow(std::int16_t label, int client, i
   }
   if (onLine) history.clearedOffLine = false;
   if (r.lastChangeSeconds != 0) {
-    row.secondsSinceChange = std::max<std::int64_t>(0, serverTime - r.lastChangeSeconds);
+    // Times from the wire: no overflow however far apart they are.
+    const std::int64_t last = r.lastChangeSeconds;
+    row.secondsSinceChange =
+        serverTime > last
+            ? std::max<std::int64_t>(0, static_cast<std::int64_t>(static_cast<std::uint64_t>(serverTime) -
+                                                                  static_cast<std::uint64_t>(last)))
+            : 0;
     row.texts[3] = FormatStatisticsDuration(row.secondsSinceChange, false);
   }
   if (r.disconnectCount >= 1) {

@@ -206,8 +206,8 @@ TEST_F(ClientOptionsDialog, AddressFormsAreStoredAndShownAtTheNextOpening) {
     ASSERT_EQ(sent.size(), 550u);
     tagSipClientOptions record;
     std::memcpy(&record, sent.data(), sizeof record);
-    EXPECT_EQ(record.sipServerAddress, c.address);
-    EXPECT_EQ(record.sipServerPort, c.port);
+    EXPECT_EQ(+record.sipServerAddress, c.address);  // packed fields: compared by value
+    EXPECT_EQ(+record.sipServerPort, c.port);
     Open(kTrunk);
     EXPECT_EQ(m_view.GetText(1034), c.shown);
     EXPECT_EQ(m_view.GetText(1035), std::string(c.typed).empty() ? "" : "10.0.0.2");

@@ -179,8 +179,8 @@ TEST_F(SystemSettingsDlg, OkStoresSendsAndAsksAsTheEdgeCasesNeed) {
     ASSERT_EQ(session.sent[1].payload.size(), sizeof(tagSystemOptions));
     EXPECT_EQ(std::memcmp(session.sent[1].payload.data(), &options(), sizeof(tagSystemOptions)), 0);
     c.check(options());
-    EXPECT_EQ(options().sparePort, 1002);  // fields no layout shows are kept
-    EXPECT_EQ(options().configurationArchiveIntervalHours, 24);
+    EXPECT_EQ(+options().sparePort, 1002);  // fields no layout shows are kept
+    EXPECT_EQ(+options().configurationArchiveIntervalHours, 24);
   }
   EXPECT_TRUE(view.messages.empty());
 }
@@ -264,7 +264,7 @@ TEST_F(SystemSettingsDlg, RestartQuestionNoKeepsEverythingYesMovesTheProfile) {
   EXPECT_EQ(settings.GetServerIPAddress(), "127.0.0.2");
   // A server on every interface leaves the console's address alone.
   EXPECT_TRUE(Save(TrunkingKind::None, [](auto& f) { f.texts[L::kPrimaryAddress] = ""; }));
-  EXPECT_EQ(options().primaryServerAddress, 0u);
+  EXPECT_EQ(+options().primaryServerAddress, 0u);
   EXPECT_EQ(settings.GetServerIPAddress(), "127.0.0.2");
 }
 
