@@ -1,6 +1,7 @@
 #include "overseer/CClientStatisticsLogic.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -142,7 +143,9 @@ StatisticsRow CClientStatisticsLogic::BuildRow(std::int16_t label, int client, i
     row.texts[4] = std::to_string(r.disconnectCount);
     std::int64_t off = static_cast<std::int64_t>(r.disconnectedSeconds);
     if (!onLine) {
-      off += row.secondsSinceChange > 0 ? row.secondsSinceChange : 0;
+      const std::int64_t since = row.secondsSinceChange > 0 ? row.secondsSinceChange : 0;
+      off = off > std::numeric_limits<std::int64_t>::max() - since ? std::numeric_limits<std::int64_t>::max()
+                                                                   : off + since;
       state = 3;
     }
     row.texts[5] = FormatStatisticsDuration(off, true);

@@ -104,37 +104,37 @@ TEST_F(SystemSettingsDlg, OkStoresSendsAndAsksAsTheEdgeCasesNeed) {
   const std::uint32_t primary = Ipv4FromText("10.0.0.5");
   const Case cases[] = {
       {"only the failover delay", TrunkingKind::None, [](auto& f) { f.texts[L::kFailoverDelay] = "30"; }, false,
-       [](const auto& o) { EXPECT_EQ(o.failoverActivationDelay, 30); }},
+       [](const auto& o) { EXPECT_EQ(+o.failoverActivationDelay, 30); }},
       {"a domain with spaces", TrunkingKind::None, [](auto& f) { f.texts[L::kSipDomain] = "my \"sip\" domain"; },
        true, [](const auto& o) { EXPECT_STREQ(o.sipDomainName, "my_'sip'_domain"); }},
       {"interface equal to the primary on RTS", TrunkingKind::Rts,
        [](auto& f) { f.texts[L::kTrunkInterface] = "10.0.0.5"; f.texts[L::kPhoneInterface] = "10.0.0.5"; }, false,
-       [](const auto& o) { EXPECT_EQ(o.telexTrunkMasterInterface, 0u); EXPECT_EQ(o.telexTifMasterInterface, 0u); }},
+       [](const auto& o) { EXPECT_EQ(+o.telexTrunkMasterInterface, 0u); EXPECT_EQ(+o.telexTifMasterInterface, 0u); }},
       {"interface equal to the primary on Delec", TrunkingKind::Delec,
        [](auto& f) { f.texts[L::kTrunkInterface] = "10.0.0.5"; }, false,
-       [primary](const auto& o) { EXPECT_EQ(o.delecOratisInterface, primary); }},
+       [primary](const auto& o) { EXPECT_EQ(+o.delecOratisInterface, primary); }},
       {"trunk ports left 0", TrunkingKind::Rts,
        [](auto& f) { f.texts[L::kTrunkMainPort] = "0"; f.texts[L::kTrunkBackupPort] = ""; f.texts[L::kPhoneMainPort] = "0"; },
        false,
        [](const auto& o) {
-         EXPECT_EQ(o.telexTrunkMasterPort, 27415);
-         EXPECT_EQ(o.telexTrunkMasterBackupPort, 27415);
-         EXPECT_EQ(o.telexTifMasterPort, 27415);
+         EXPECT_EQ(+o.telexTrunkMasterPort, 27415);
+         EXPECT_EQ(+o.telexTrunkMasterBackupPort, 27415);
+         EXPECT_EQ(+o.telexTifMasterPort, 27415);
        }},
       {"card ports left 0 or empty", TrunkingKind::Delec,
        [](auto& f) { f.texts[L::kCardAddress + 1] = "0"; f.texts[L::kCardAddress + 3] = ""; f.texts[L::kCardAddress + 2] = "10.1.1.2"; },
        false,
        [](const auto& o) {
-         EXPECT_EQ(o.delecOratisPort[0], 6551);
-         EXPECT_EQ(o.delecOratisPort[1], 6551);
-         EXPECT_EQ(o.delecOratisAddress[1], Ipv4FromText("10.1.1.2"));
+         EXPECT_EQ(+o.delecOratisPort[0], 6551);
+         EXPECT_EQ(+o.delecOratisPort[1], 6551);
+         EXPECT_EQ(+o.delecOratisAddress[1], Ipv4FromText("10.1.1.2"));
        }},
       {"geo port left 0, hexadecimal port", TrunkingKind::None,
        [](auto& f) { f.texts[L::kGeoPort] = "0"; f.texts[L::kSecondaryDataPort] = "0x3e8"; }, false,
-       [](const auto& o) { EXPECT_EQ(o.geoMappingServerPort, 8090); EXPECT_EQ(o.secondaryServerDataPort, 1000); }},
+       [](const auto& o) { EXPECT_EQ(+o.geoMappingServerPort, 8090); EXPECT_EQ(+o.secondaryServerDataPort, 1000); }},
       {"Delec keeps battery and self-assignment", TrunkingKind::Delec, [](auto&) {}, false,
        [](const auto& o) {
-         EXPECT_EQ(o.batteryMessages, 0x25);
+         EXPECT_EQ(+o.batteryMessages, 0x25);
          EXPECT_TRUE(TestFlag(o.flags, kAllowAssignmentOfSelectorForSelf));
          EXPECT_TRUE(TestFlag(o.flags, kIgnore8CharacterUnicodeAlphas));
        }},
@@ -151,18 +151,18 @@ TEST_F(SystemSettingsDlg, OkStoresSendsAndAsksAsTheEdgeCasesNeed) {
        },
        false,
        [](const auto& o) {
-         EXPECT_EQ(o.batteryMessages, 0x26);
+         EXPECT_EQ(+o.batteryMessages, 0x26);
          EXPECT_FALSE(TestFlag(o.flags, kAllowAssignmentOfSelectorForSelf));
          EXPECT_FALSE(TestFlag(o.flags, kSipDomainAuthentication));
          EXPECT_TRUE(TestFlag(o.flags, kSystemOptionBit3));
-         EXPECT_EQ(o.audioOutputLevelGainStep, 1);
-         EXPECT_EQ(o.voiceActivityTextColor, 0x0000FFu);
-         EXPECT_EQ(o.failoverAutomaticFailbackType, 1);
-         EXPECT_EQ(o.failoverAutomaticFailbackHours, 23);
-         EXPECT_EQ(o.failoverAutomaticFailbackMinutes, 59);
+         EXPECT_EQ(+o.audioOutputLevelGainStep, 1);
+         EXPECT_EQ(+o.voiceActivityTextColor, 0x0000FFu);
+         EXPECT_EQ(+o.failoverAutomaticFailbackType, 1);
+         EXPECT_EQ(+o.failoverAutomaticFailbackHours, 23);
+         EXPECT_EQ(+o.failoverAutomaticFailbackMinutes, 59);
        }},
       {"the mix rate", TrunkingKind::None, [](auto& f) { f.mixRate = 1; }, true,
-       [](const auto& o) { EXPECT_EQ(o.audioMixSampleRateHz, 16000); }},
+       [](const auto& o) { EXPECT_EQ(+o.audioMixSampleRateHz, 16000); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,7 +253,7 @@ TEST_F(SystemSettingsDlg, RestartQuestionNoKeepsEverythingYesMovesTheProfile) {
   view.yes = false;
   EXPECT_FALSE(Save(TrunkingKind::None, [](auto& f) { f.texts[L::kDataPort] = "2000"; }));
   EXPECT_TRUE(session.sent.empty());
-  EXPECT_EQ(options().primaryServerDataPort, 1000);
+  EXPECT_EQ(+options().primaryServerDataPort, 1000);
   view.yes = true;
   EXPECT_TRUE(Save(TrunkingKind::None, [](auto& f) {
     f.texts[L::kDataPort] = "2000";
