@@ -28,6 +28,29 @@ std::uint32_t ChooseLinkInterface(std::uint32_t interfaceAddress, std::uint32_t 
 // A configured port, or the reliable-UDP default for 0.
 inline std::uint16_t LinkPortOrDefault(std::uint16_t port) { return port != 0 ? port : kRudpDefaultPort; }
 
+// A link set's masters as the system options give them (ports 0: the
+// default), with the local interface chosen by ChooseLinkInterface.
+struct LinkMasters {
+  std::uint32_t interfaceAddress = 0;
+  std::uint32_t mainAddress = 0;
+  std::uint16_t mainPort = 0;
+  std::uint32_t backupAddress = 0;
+  std::uint16_t backupPort = 0;
+  // The same masters: a change of the interface alone restarts nothing.
+  bool SameMasters(const LinkMasters& other) const {
+    return mainAddress == other.mainAddress && mainPort == other.mainPort && backupAddress == other.backupAddress &&
+           backupPort == other.backupPort;
+  }
+  // Into the settings of a link set bound to localPort.
+  void FillLinkSettings(DualLinkSettings& links, std::uint16_t localPort) const {
+    links.mainAddress = mainAddress;
+    links.mainPort = LinkPortOrDefault(mainPort);
+    links.backupAddress = backupAddress;
+    links.backupPort = LinkPortOrDefault(backupPort);
+    links.localPort = localPort;
+  }
+};
+
 class CDualLinkSet {
  public:
   using Factory = std::function<std::unique_ptr<CDualLinkHandler>(std::uint32_t linkNumber)>;

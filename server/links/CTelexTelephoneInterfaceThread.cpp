@@ -60,11 +60,6 @@ void CTelexTelephoneInterfaceThread::SetState(int state) {
   if (m_isProcessThread) g_processOnline.store(state == 2, std::memory_order_release);
 }
 
-bool CTelexTelephoneInterfaceThread::MasterSettings::SameMasters(const MasterSettings& other) const {
-  return mainAddress == other.mainAddress && mainPort == other.mainPort && backupAddress == other.backupAddress &&
-         backupPort == other.backupPort;
-}
-
 CTelexTelephoneInterfaceThread::MasterSettings CTelexTelephoneInterfaceThread::ReadSettings() const {
   MasterSettings settings;
   std::uint32_t primary = 0;
@@ -114,11 +109,7 @@ std::uint32_t CTelexTelephoneInterfaceThread::Connect() {
   if (settings.interfaceAddress == 0 || settings.mainAddress == 0) return kRetryMs;
   m_snapshot = settings;
   DualLinkSettings links;
-  links.mainAddress = settings.mainAddress;
-  links.mainPort = LinkPortOrDefault(settings.mainPort);
-  links.backupAddress = settings.backupAddress;
-  links.backupPort = LinkPortOrDefault(settings.backupPort);
-  links.localPort = m_localPort;
+  settings.FillLinkSettings(links, m_localPort);
   if (StartTelephoneInterfaceConnections(links, m_lines) != 0) {
     StopTelephoneInterfaceConnections();
     return kRetryMs;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "common/base/CThread.h"
+#include "server/links/CDualLinkSet.h"
 #include "common/base/CTimeout.h"
 #include "platform/CWakeSignal.h"
 #include "server/sip/ISipPortStatus.h"
@@ -47,14 +48,7 @@ class CTelexTelephoneInterfaceThread final : public CThread, public ISipPortStat
   void OnStopRequested() override { m_wake.Signal(); }
 
  private:
-  struct MasterSettings {
-    std::uint32_t interfaceAddress = 0;
-    std::uint32_t mainAddress = 0;
-    std::uint16_t mainPort = 0;
-    std::uint32_t backupAddress = 0;
-    std::uint16_t backupPort = 0;
-    bool SameMasters(const MasterSettings& other) const;
-  };
+  using MasterSettings = LinkMasters;
   MasterSettings ReadSettings() const;
   std::uint32_t Connect();
   std::uint32_t ConnectingOrLost();

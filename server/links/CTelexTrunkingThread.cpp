@@ -45,11 +45,6 @@ void CTelexTrunkingThread::SetState(int state) {
   m_parts.online.store(state == 2, std::memory_order_release);
 }
 
-bool CTelexTrunkingThread::MasterSettings::SameMasters(const MasterSettings& other) const {
-  return mainAddress == other.mainAddress && mainPort == other.mainPort && backupAddress == other.backupAddress &&
-         backupPort == other.backupPort;
-}
-
 CTelexTrunkingThread::MasterSettings CTelexTrunkingThread::ReadSettings() {
   MasterSettings settings;
   std::uint32_t primary = 0;
@@ -101,11 +96,7 @@ std::uint32_t CTelexTrunkingThread::Connect() {
   if (settings.interfaceAddress == 0 || settings.mainAddress == 0) return kTelexRetryMs;
   m_snapshot = settings;
   TelexLinkSettings links;
-  links.mainAddress = settings.mainAddress;
-  links.mainPort = LinkPortOrDefault(settings.mainPort);
-  links.backupAddress = settings.backupAddress;
-  links.backupPort = LinkPortOrDefault(settings.backupPort);
-  links.localPort = m_localPort;
+  settings.FillLinkSettings(links, m_localPort);
   links.wake = &m_wake;
   if (StartTelexConnections(links, &m_parts.trunking, &m_environment) != 0) {
     StopTelexConnections();

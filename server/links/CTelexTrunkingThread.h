@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "common/base/CThread.h"
+#include "server/links/CDualLinkSet.h"
 #include "common/base/CTimeout.h"
 #include "platform/CWakeSignal.h"
 #include "server/links/CTelexAlphasImport.h"
@@ -53,14 +54,7 @@ class CTelexTrunkingThread final : public CThread {
   void OnStopRequested() override { m_wake.Signal(); }
 
  private:
-  struct MasterSettings {
-    std::uint32_t interfaceAddress = 0;  // stored (network order); the chosen local one
-    std::uint32_t mainAddress = 0;
-    std::uint16_t mainPort = 0;
-    std::uint32_t backupAddress = 0;
-    std::uint16_t backupPort = 0;
-    bool SameMasters(const MasterSettings& other) const;
-  };
+  using MasterSettings = LinkMasters;
   MasterSettings ReadSettings();
   // Milliseconds until the next pass is due (kTelexUntilWoken: until signalled).
   std::uint32_t Pass();
