@@ -40,7 +40,10 @@ struct CQueueFeeder::FeedSource {
   // frames taken in a burst must not share a timestamp. NONE before the
   // viewer plays: such a frame is not sent (it would go out late, in a burst).
   static GstClockTime ViewerTime(State& s, const CStreamQueueSource::Frame& frame) {
-    if (GST_STATE(s.appsrc) != GST_STATE_PLAYING) return GST_CLOCK_TIME_NONE;
+    GST_OBJECT_LOCK(s.appsrc);  // the state changes on GStreamer's threads
+    const bool playing = GST_STATE(s.appsrc) == GST_STATE_PLAYING;
+    GST_OBJECT_UNLOCK(s.appsrc);
+    if (!playing) return GST_CLOCK_TIME_NONE;
     GstClock* clock = gst_element_get_clock(s.appsrc);
     if (clock == nullptr) return GST_CLOCK_TIME_NONE;
     const GstClockTime now = gst_clock_get_time(clock);
