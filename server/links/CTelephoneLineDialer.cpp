@@ -54,6 +54,9 @@ void CTelephoneLineDialer::Release(int line, int fourWire) {
   m_lines.ReleaseCall(line);
   Clear(m_dial[line]);
   StopDialTone(line, fourWire);
+  // A call released while it rings never reaches the SIP client's own
+  // ringback stop (it leaves at the end-session request first).
+  if (fourWire >= 0) m_lines.PlayRingbackTone(fourWire, false);
 }
 
 void CTelephoneLineDialer::ProcessDialDrop(std::uint16_t wireLine, const std::uint8_t* codes, std::size_t count) {

@@ -169,14 +169,16 @@ bool CSipProxy::Authorised(const sip_msg* msg, std::uint64_t nowMs) {
   if (!m_context.users->IsDomain(domain)) return true;
   std::string user;
   const DigestCheck check = m_context.digest->Check(msg, true, domain, nowMs, user);
+  // Through a server transaction: it takes the ACK of the refusal, which
+  // would otherwise be forwarded to a Request-URI not ours.
   if (check == DigestCheck::Accepted) {
     if (pl_strcmp(&msg->from.uri.user, user.c_str()) == 0) return true;
-    (void)sip_reply(m_context.stack, msg, 403, "Forbidden");
+    (void)sip_treply(nullptr, m_context.stack, msg, 403, "Forbidden");
     return false;
   }
   const std::string challenge = m_context.digest->Challenge(domain, check == DigestCheck::Stale, nowMs);
-  (void)sip_replyf(m_context.stack, msg, 407, "Proxy Authentication Required",
-                   "Proxy-Authenticate: %s\r\nContent-Length: 0\r\n\r\n", challenge.c_str());
+  (void)sip_treplyf(nullptr, nullptr, m_context.stack, msg, false, 407, "Proxy Authentication Required",
+                    "Proxy-Authenticate: %s\r\nContent-Length: 0\r\n\r\n", challenge.c_str());
   return false;
 }
 

@@ -133,7 +133,10 @@ SdpText MakeSdp(const SdpParty& party, const SdpChoice& choice, int payloadType,
   if (payloadType < 0) {
     const tagSdpCodec* preferred = nullptr;
     for (const tagSdpCodec& row : kSdpCodecs) {
-      if (row.codecNumber == party.preferredCodec && row.clockRate == party.preferredRate && IsUsableSdpCodec(row)) {
+      // Codec number 0 is no audio codec of a call (telephone events; the
+      // stations' own PCM as a client's setting).
+      if (row.codecNumber != 0 && row.codecNumber == party.preferredCodec && row.clockRate == party.preferredRate &&
+          IsUsableSdpCodec(row)) {
         preferred = &row;
         add(row.payloadType, row.encodingName, row.clockRate);
         break;

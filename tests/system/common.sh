@@ -23,6 +23,9 @@ free_port() {
   return 1
 }
 
+# The monotonic enough wall clock of timing checks, in milliseconds.
+now_ms() { date +%s%3N; }
+
 # Waits up to 10 s for crossbar to end by itself and sets exit_code; clears
 # pid so the EXIT trap does not kill a reused number. what names the
 # situation in the failure message.

@@ -54,7 +54,6 @@ make_pair_folders
 
 debug_text() { cat "$work/$1/crossbar/Debug Logs/"*.txt 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null || true; }
 debug_lines() { debug_text "$1" | grep -c -F "$2" || true; }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 count() { grep -c -E "$2" "$work/$1.txt" 2>/dev/null || true; }
 expect() {  # who pattern [count]
   local who="$1" pattern="$2" n="${3:-1}"

@@ -53,7 +53,6 @@ for side in primary secondary; do
 done
 
 debug_has() { cat "$work/$1/crossbar/Debug Logs/"*.txt 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null | grep -q -F "$2"; }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Exactly one server serves: $1 (primary or secondary), the other not.
 one_serving() {
   if [ "$1" = primary ]; then

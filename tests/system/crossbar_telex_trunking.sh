@@ -48,7 +48,6 @@ wait_count() {
   done
   fail "fewer than $3 lines \"$2\" in $1 within 20 s"
 }
-now_ms() { date +%s%3N; }
 # Milliseconds since the time $1 (from now_ms).
 since() { echo $(($(now_ms) - $1)); }
 

@@ -76,7 +76,7 @@ TEST_F(TelephoneLineDialer, ASeizeLeftAloneIsReleasedAfterFifteenSeconds) {
   Pass(14999);
   EXPECT_EQ(Taken(), Effects{});
   Pass(1);
-  EXPECT_EQ(Taken(), (Effects{"talk 7 5 0", "release 5", "dialtone 7 0"}));
+  EXPECT_EQ(Taken(), (Effects{"talk 7 5 0", "release 5", "dialtone 7 0", "ringback 7 0"}));
   EXPECT_EQ(status.Current(5), 0);
   Pass(20000);
   EXPECT_EQ(Taken(), Effects{});
@@ -132,6 +132,17 @@ TEST_F(TelephoneLineDialer, TheDialPlanDecidesWhenTheNumberReachesTheLine) {
     Send("?");
     Taken();
   }
+}
+
+TEST_F(TelephoneLineDialer, AReleaseWhileTheNumberRingsStopsTheRingback) {
+  Send(">");
+  Send("2125551212");
+  Pass(1);
+  EXPECT_EQ(Taken(), (Effects{"dialtone 7 1", "talk 7 5 1", "dialtone 7 0", "talk 7 5 1", "ringback 7 1",
+                               "dial 5 2125551212"}));
+  Send("?");
+  EXPECT_EQ(Taken(), (Effects{"talk 7 5 0", "release 5", "dialtone 7 0", "ringback 7 0"}));
+  EXPECT_EQ(status.Current(5), 0);
 }
 
 TEST_F(TelephoneLineDialer, OnlyASingleDigitMessagePlaysItsTone) {

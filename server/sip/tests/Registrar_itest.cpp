@@ -98,6 +98,16 @@ TEST_F(Registrar, ProxiesACallWithRecordRouteSoAckAndByePassTheServer) {
                 {"-au", "alice", "-ap", "secret-a"}),
             0);
   EXPECT_EQ(again.Wait(), 0) << again.Log();
+
+  // Her call to a number at another host: the callee gets the INVITE, and
+  // never the ACK of the challenge, which the server keeps.
+  const std::uint16_t otherPort = test::FreeUdpPort();
+  CSippPeer other(folder.Path(), "other-host");
+  other.Start(test::AnsweringCallee(port), port, otherPort, {});
+  EXPECT_EQ(Run("alice-calls-out", test::CallerScenario("2125551212", otherPort, "alice@127.0.0.1", true),
+                {"-au", "alice", "-ap", "secret-a"}),
+            0);
+  EXPECT_EQ(other.Wait(), 0) << other.Log();
 }
 
 TEST_F(Registrar, RegistersBaresipWithDigestAndRoutesItsCallWithRecordRoute) {

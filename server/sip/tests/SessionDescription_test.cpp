@@ -34,6 +34,8 @@ TEST(SessionDescription, OffersEveryUsableCodecInTableOrderWithTheConfiguredOneF
   SdpText plain = MakeSdp(Party(), SdpChoice{}, -1, 101, 4242, 0x1235);
   EXPECT_EQ(plain.rtpPort, 10000 + 0x1234);
   EXPECT_EQ(plain.text, head + "m=audio 14660 RTP/AVP 102 100 9 103 99 8 0 3 101\r\n" + tail + g722 + rest);
+  // A client set to the stations' own PCM (codec 0) prefers nothing: telephone events come once, last.
+  EXPECT_EQ(MakeSdp(Party(0, 8000), SdpChoice{}, -1, 101, 4242, 0x1235).text, plain.text);
 
   SdpParty configured = Party(2, 8000);
   configured.configuredRtpPort = 5004;

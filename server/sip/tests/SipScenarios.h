@@ -132,10 +132,14 @@ inline std::string CallerScenario(const std::string& callee, std::uint16_t serve
   std::string scenario;
   int cseq = 1;
   if (challenged) {
-    scenario += Invite(callee, serverPort, from, cseq, false) +
+    // The ACK of the 407 belongs to the INVITE's transaction: its branch.
+    const std::string branch = "branch=z9hG4bKchallenged[call_number]";
+    std::string first = Invite(callee, serverPort, from, cseq, false);
+    first.replace(first.find("branch=[branch]"), 15, branch);
+    scenario += first +
                 "<recv response=\"407\" auth=\"true\"/>\n"
                 "<send><![CDATA[\nACK sip:" + callee + "@127.0.0.1:" + std::to_string(serverPort) + " SIP/2.0\n"
-                "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+                "Via: SIP/2.0/[transport] [local_ip]:[local_port];" + branch + "\n"
                 "From: <sip:" + from + ">;tag=[pid]caller[call_number]\n"
                 "[last_To:]\n"
                 "Call-ID: [call_id]\n"
