@@ -439,7 +439,8 @@ int CResiprocate::Invite(const std::string& target, const std::string& callerNam
   int err = ENOENT;
   (void)SipLoop().RunAndWait([&] {
     if (!Alive(agent) || agent->session != nullptr) return;
-    std::string headers = "User-Agent: " + agent->userAgent + "\r\n";
+    // The stack writes the User-Agent of every request itself.
+    std::string headers;
     if (agent->sessionExpiryS != 0) {
       headers += "Supported: timer\r\nSession-Expires: " + std::to_string(agent->sessionExpiryS) + ";refresher=uac\r\n";
     }

@@ -312,6 +312,9 @@ TEST_F(UserAgent, CallsThroughTheProxyWithItsIdentityRefreshesTheSessionAndEndsT
                               "<recv request=\"ACK\"/>\n";
   bob.Start(test::AnsweringCallee(port,
                                   test::HeaderCheck("User-Agent:", "Pelliton OXB v", "agent") +
+                                      // Once: the stack already writes it into every request.
+                                      "<ereg regexp=\"User-Agent:.*User-Agent:\" search_in=\"msg\" "
+                                      "check_it_inverse=\"true\" assign_to=\"twice\"/><log message=\"[$twice]\"/>" +
                                       // The quotes of the name escaped: \"Desk \\\"7\\\"\" <sip:
                                       test::HeaderCheck("P-Asserted-Identity:", "Desk ..7... .sip:alice@127", "pai") +
                                       test::HeaderCheck("Remote-Party-ID:", "party=calling;screen=yes", "rpid") +
