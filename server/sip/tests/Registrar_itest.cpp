@@ -91,23 +91,20 @@ TEST_F(Registrar, ProxiesACallWithRecordRouteSoAckAndByePassTheServer) {
   EXPECT_EQ(Run("caller", test::CallerScenario("bob", port), {}), 0);
   EXPECT_EQ(bob.Wait(), 0) << bob.Log();
 
-  // A caller of our own domain proves who it is first.
-  CSippPeer again(folder.Path(), "bob-again");
-  again.Start(test::AnsweringCallee(port), port, bobPort, {});
-  EXPECT_EQ(Run("alice-calls", test::CallerScenario("bob", port, "alice@127.0.0.1", true),
-                {"-au", "alice", "-ap", "secret-a"}),
-            0);
-  EXPECT_EQ(again.Wait(), 0) << again.Log();
-
-  // Her call to a number at another host: the callee gets the INVITE, and
-  // never the ACK of the challenge, which the server keeps.
+  // Alice, of our own domain, proves who she is first. callee@127.0.0.1:uriPort
+  // is what she calls; the callee answers at calleePort.
+  const auto aliceCalls = [&](const char* name, const char* callee, std::uint16_t uriPort, std::uint16_t calleePort) {
+    CSippPeer answering(folder.Path(), std::string(name) + "-callee");
+    answering.Start(test::AnsweringCallee(port), port, calleePort, {});
+    EXPECT_EQ(Run(name, test::CallerScenario(callee, uriPort, "alice@127.0.0.1", true), {"-au", "alice", "-ap", "secret-a"}),
+              0);
+    EXPECT_EQ(answering.Wait(), 0) << answering.Log();
+  };
+  aliceCalls("alice-calls", "bob", port, bobPort);
+  // A number at another host: the callee gets the INVITE, and never the
+  // ACK of the challenge, which the server keeps.
   const std::uint16_t otherPort = test::FreeUdpPort();
-  CSippPeer other(folder.Path(), "other-host");
-  other.Start(test::AnsweringCallee(port), port, otherPort, {});
-  EXPECT_EQ(Run("alice-calls-out", test::CallerScenario("2125551212", otherPort, "alice@127.0.0.1", true),
-                {"-au", "alice", "-ap", "secret-a"}),
-            0);
-  EXPECT_EQ(other.Wait(), 0) << other.Log();
+  aliceCalls("alice-calls-out", "2125551212", otherPort, otherPort);
 }
 
 TEST_F(Registrar, RegistersBaresipWithDigestAndRoutesItsCallWithRecordRoute) {
