@@ -57,8 +57,8 @@ class CHugePageRegion {
   bool Reserve() {
     if (m_base) return true;
     if (m_failed) return false;
-    void* r = mmap(nullptr, kRegionBytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
+    void* r = mmap(nullptr, kRegionBytes + kHugePage, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (r == MAP_FAILED) {
       m_failed = true;
       return false;
