@@ -25,8 +25,7 @@ class CHugePageRegion {
     const std::size_t size = Rounded(bytes);
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (!Reserve()) return nullptr;
-    int slot = 0;
-    while (slot < m_sizeCount && m_sizes[slot] != size) ++slot;
+    const int slot = SlotOf(size);
     if (slot < m_sizeCount && m_free[slot]) {
       FreeBlock* block = m_free[slot];
       m_free[slot] = block->next;
@@ -44,14 +43,19 @@ class CHugePageRegion {
     const auto* at = static_cast<std::uint8_t*>(p);
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_base || at < m_base || at >= m_base + kRegionBytes) return false;
-    const std::size_t size = Rounded(bytes);
-    int slot = 0;
-    while (m_sizes[slot] != size) ++slot;  // a block of the region has its size listed
-    m_free[slot] = new (p) FreeBlock{m_free[slot]};
+    const int slot = SlotOf(Rounded(bytes));
+    if (slot < m_sizeCount) m_free[slot] = new (p) FreeBlock{m_free[slot]};  // else not its size: kept unused
     return true;
   }
 
  private:
+  // The size's free list, or m_sizeCount where it has none.
+  int SlotOf(std::size_t size) const {
+    int slot = 0;
+    while (slot < m_sizeCount && m_sizes[slot] != size) ++slot;
+    return slot;
+  }
+
   static std::size_t Rounded(std::size_t bytes) { return (bytes ? bytes + kLine - 1 : kLine) / kLine * kLine; }
 
   bool Reserve() {
