@@ -10,6 +10,8 @@ constexpr std::size_t kMaxName = 59;
 // Writes at or above the maximum fill are still taken this many times in a
 // row before they are dropped, so a short burst does not lose audio.
 constexpr std::uint16_t kOverMaximumTolerance = 25;
+// Even an empty ring has a buffer (so its pointer is never null while usable).
+std::size_t BufferBytes(std::uint32_t bytes) { return bytes ? bytes : 1; }
 }  // namespace
 
 CPacketRingBuffer::CPacketRingBuffer(std::uint32_t blocks, std::uint16_t blockSize, const char* name)
@@ -23,13 +25,16 @@ CPacketRingBuffer::CPacketRingBuffer(std::uint32_t bytes, const char* name) {
   Allocate(bytes);
 }
 
+CPacketRingBuffer::~CPacketRingBuffer() { HugePageFree(m_buffer, BufferBytes(m_allocatedSize)); }
+
 void CPacketRingBuffer::Allocate(std::uint32_t bytes) {
   // Zeroed, so every page is touched here, by whoever makes the ring: its
   // writer and reader are often real-time threads, and a ring's first pass
   // through pages never touched faults once a page (a server's 1,000
   // clients' rings took some 15,000 faults a second in its reception and
   // mixer during the first seconds of audio).
-  m_buffer = MakeLineAlignedArray<std::uint8_t>(bytes ? bytes : 1, true);
+  m_buffer = static_cast<std::uint8_t*>(HugePageAllocate(BufferBytes(bytes), std::nothrow));
+  if (m_buffer) std::memset(m_buffer, 0, BufferBytes(bytes));
   if (!m_buffer) {
     TracePrint("%s: ERROR: Unable to allocate memory for ring buffer!", m_name.c_str());
     m_allocatedSize = m_usableSize = 0;
@@ -102,8 +107,8 @@ bool CPacketRingBuffer::Put(const void* bytes, std::uint32_t length) {
   if (bytes) {
     const auto* src = static_cast<const std::uint8_t*>(bytes);
     const std::uint32_t first = length < m_usableSize - write ? length : m_usableSize - write;
-    std::memcpy(m_buffer.get() + write, src, first);
-    std::memcpy(m_buffer.get(), src + first, length - first);
+    std::memcpy(m_buffer + write, src, first);
+    std::memcpy(m_buffer, src + first, length - first);
   }
   const std::uint32_t next = (write + length) % m_usableSize;
   m_writeIndex.store(next, std::memory_order_release);  // publishes the copied bytes
@@ -129,8 +134,8 @@ void CPacketRingBuffer::Read(void* buffer, std::uint32_t& length) {
   }
   auto* dst = static_cast<std::uint8_t*>(buffer);
   const std::uint32_t first = length < m_usableSize - read ? length : m_usableSize - read;
-  std::memcpy(dst, m_buffer.get() + read, first);
-  std::memcpy(dst + first, m_buffer.get(), length - first);
+  std::memcpy(dst, m_buffer + read, first);
+  std::memcpy(dst + first, m_buffer, length - first);
   m_readIndex.store((read + length) % m_usableSize, std::memory_order_release);  // frees the bytes
   if (length == 0 && m_stopWhenDrained.load(std::memory_order_acquire)) {
     m_outputStopped.store(true, std::memory_order_release);
@@ -154,7 +159,7 @@ void* CPacketRingBuffer::WriteSpace(std::uint32_t length) {
   const std::uint32_t read = m_readIndex.load(std::memory_order_acquire);    // bytes before it are free
   // The reader only frees more, so room found free stays free until the commit.
   if (length >= m_usableSize - Fill(write, read) || m_usableSize - write < length) return nullptr;
-  return m_buffer.get() + write;
+  return m_buffer + write;
 }
 
 bool CPacketRingBuffer::HasMinimumFill() {

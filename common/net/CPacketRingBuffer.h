@@ -13,18 +13,24 @@
 #include <memory>
 #include <string>
 
-#include "common/base/LineAlignedArray.h"
+#include "platform/HugePageMemory.h"
 
 namespace orun {
 
 // Line-aligned, so that the state a reader or writer touches (kStateBytes)
-// is one cache line, not two.
+// is one cache line, not two. The ring and its buffer live in huge pages
+// (platform/HugePageMemory.h): the server's mixer and send workers walk a
+// thousand of them every cycle.
 class alignas(64) CPacketRingBuffer {
  public:
+  ORUN_HUGE_PAGE_OBJECTS
   // Block ring of blocks x blockSize bytes.
   CPacketRingBuffer(std::uint32_t blocks, std::uint16_t blockSize, const char* name);
   // Byte ring.
   CPacketRingBuffer(std::uint32_t bytes, const char* name);
+  ~CPacketRingBuffer();
+  CPacketRingBuffer(const CPacketRingBuffer&) = delete;
+  CPacketRingBuffer& operator=(const CPacketRingBuffer&) = delete;
 
   // Always true: full rings and disabled input drop and count.
   bool Write(const void* bytes, std::uint32_t length);
@@ -99,7 +105,7 @@ class alignas(64) CPacketRingBuffer {
   static constexpr std::size_t kStateBytes = 64;
   void PrefetchBytes(std::uint32_t position, std::uint32_t length, bool forWrite) const {
     if (position >= m_usableSize) return;  // no buffer, or the size is changing
-    const std::uint8_t* first = m_buffer.get() + position;
+    const std::uint8_t* first = m_buffer + position;
     const std::uint8_t* end = first + (length < m_usableSize - position ? length : m_usableSize - position);
     for (const std::uint8_t* p = first; p < end; p += kLineBytes) {
       if (forWrite) __builtin_prefetch(p, 1);
@@ -113,8 +119,9 @@ class alignas(64) CPacketRingBuffer {
   // What Read, Write, WriteSpace and the start/stop calls touch comes
   // first, in kStateBytes (see Prefetch); the name, read only when
   // tracing, last. The buffer starts on a cache line, so blocks of whole
-  // lines lie on lines (a writer may stream them past the caches).
-  LineAlignedArray<std::uint8_t> m_buffer;
+  // lines lie on lines (a writer may stream them past the caches); it holds
+  // m_allocatedSize bytes, at least one.
+  std::uint8_t* m_buffer = nullptr;
   std::atomic<std::uint32_t> m_writeIndex{0};
   std::atomic<std::uint32_t> m_readIndex{0};
   std::uint32_t m_usableSize = 0;

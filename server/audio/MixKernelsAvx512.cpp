@@ -20,14 +20,17 @@ namespace {
 
 constexpr int kMaxPieceChunks = 15;  // 240 samples: 7 pairs of 512-bit sums and a 256-bit pair
 
+// Shifts by a vector of counts: one operation each, where a shift by a
+// count in a 128-bit register is two on many processors; the same bits
+// (beyond 31 both forms give the sign, or zero, alike).
 struct Finishing {
-  __m128i left, right;
+  __m512i left, right;
   __m512i high, low, max, min;
 };
 
 // Sixteen 32-bit sums -> shifted and saturated; clipped counts the lanes that clipped.
 inline __m512i Finish16(__m512i v, const Finishing& f, std::uint32_t& clipped) {
-  const __m512i t = _mm512_sra_epi32(_mm512_sll_epi32(v, f.left), f.right);
+  const __m512i t = _mm512_srav_epi32(_mm512_sllv_epi32(v, f.left), f.right);
   const __mmask16 over = _mm512_cmpgt_epi32_mask(v, f.high);
   const __mmask16 under = _mm512_cmpgt_epi32_mask(f.low, v);
   clipped += static_cast<std::uint32_t>(__builtin_popcount((static_cast<unsigned>(over) << 16) | under));
@@ -35,7 +38,8 @@ inline __m512i Finish16(__m512i v, const Finishing& f, std::uint32_t& clipped) {
 }
 
 inline __m256i Finish8(__m256i v, const Finishing& f, std::uint32_t& clipped) {
-  const __m256i t = _mm256_sra_epi32(_mm256_sll_epi32(v, f.left), f.right);
+  const __m256i t =
+      _mm256_srav_epi32(_mm256_sllv_epi32(v, _mm512_castsi512_si256(f.left)), _mm512_castsi512_si256(f.right));
   const __mmask8 over = _mm256_cmpgt_epi32_mask(v, _mm512_castsi512_si256(f.high));
   const __mmask8 under = _mm256_cmpgt_epi32_mask(_mm512_castsi512_si256(f.low), v);
   clipped += static_cast<std::uint32_t>(__builtin_popcount((static_cast<unsigned>(over) << 8) | under));
@@ -71,17 +75,19 @@ std::uint32_t MixPiece(const MixInput* inputs, int count, int offset, const Fini
   for (int j = 0; j < kPairs; ++j) even[j] = odd[j] = zero;
   for (int k = 0; k < count; ++k) {
     const std::int16_t* s = inputs[k].samples + offset;
-    const __m128i shift = _mm_cvtsi32_si128(inputs[k].shiftRight);
+    const __m512i shift = _mm512_set1_epi32(inputs[k].shiftRight);
 #pragma GCC unroll 8
     for (int j = 0; j < kPairs; ++j) {
       const __m512i x = _mm512_loadu_si512(s + 32 * j);
-      even[j] = _mm512_add_epi32(even[j], _mm512_sra_epi32(_mm512_slli_epi32(x, 16), shift));
-      odd[j] = _mm512_add_epi32(odd[j], _mm512_sra_epi32(_mm512_and_si512(x, highHalves), shift));
+      even[j] = _mm512_add_epi32(even[j], _mm512_srav_epi32(_mm512_slli_epi32(x, 16), shift));
+      odd[j] = _mm512_add_epi32(odd[j], _mm512_srav_epi32(_mm512_and_si512(x, highHalves), shift));
     }
     if constexpr (kHalf) {
       const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * kPairs));
-      halfEven = _mm256_add_epi32(halfEven, _mm256_sra_epi32(_mm256_slli_epi32(x, 16), shift));
-      halfOdd = _mm256_add_epi32(halfOdd, _mm256_sra_epi32(_mm256_and_si256(x, _mm512_castsi512_si256(highHalves)), shift));
+      const __m256i s8 = _mm512_castsi512_si256(shift);
+      halfEven = _mm256_add_epi32(halfEven, _mm256_srav_epi32(_mm256_slli_epi32(x, 16), s8));
+      const __m256i oddHalf = _mm256_and_si256(x, _mm512_castsi512_si256(highHalves));
+      halfOdd = _mm256_add_epi32(halfOdd, _mm256_srav_epi32(oddHalf, s8));
     }
   }
   std::uint32_t clipped = 0;
@@ -108,7 +114,7 @@ constexpr Piece kPieces[kMaxPieceChunks + 1] = {
     MixPiece<12>,  MixPiece<13>, MixPiece<14>, MixPiece<15>};
 
 std::uint32_t MixNarrowAvx512(const MixInput* inputs, int count, int samples, const MixFinish& finish, std::int16_t* out) {
-  const Finishing f{_mm_cvtsi32_si128(finish.left),  _mm_cvtsi32_si128(finish.right),
+  const Finishing f{_mm512_set1_epi32(finish.left),  _mm512_set1_epi32(finish.right),
                     _mm512_set1_epi32(finish.high), _mm512_set1_epi32(finish.low),
                     _mm512_set1_epi32(32767),       _mm512_set1_epi32(-32768)};
   std::uint32_t clipped = 0;

@@ -20,6 +20,8 @@
 // threads use CSessionAudio. Nothing here takes a lock except the outgoing
 // queue; flags are atomics raised with release after the data they announce.
 // Logout runs under both control mutexes (held by the caller).
+// Sessions live in huge pages (platform/HugePageMemory.h): the mixer reads
+// a line of each of them every cycle.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -33,6 +35,7 @@
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/CTimeout.h"
 #include "common/records/ConfigurationLimits.h"
+#include "platform/HugePageMemory.h"
 #include "server/session/CCallerId.h"
 #include "server/session/CSavedSelectorName.h"
 #include "server/session/CSelectorActivation.h"
@@ -51,6 +54,7 @@ class CIpSocket2;
 
 class CClientSession {
  public:
+  ORUN_HUGE_PAGE_OBJECTS
   static constexpr int kSelectorGainSlots = 1050;  // 0..999 clients, 1000..1049 party lines
   static constexpr std::size_t kDialStringChars = 25;
 
