@@ -149,15 +149,6 @@ when_baresip() {
   done
   fail "baresip $2: no line \"$3\" within 20 s"
 }
-count() { grep -c -E "$2" "$1" || true; }
-# Waits up to 20 s until file $1 holds $3 lines matching $2.
-wait_count() {
-  for _ in $(seq 1 200); do
-    [ "$(count "$1" "$2")" -ge "$3" ] && return 0
-    sleep 0.1
-  done
-  fail "no $3 lines \"$2\" in $1 within 20 s"
-}
 
 # Alice, a panel with UDP audio speaking a 1,000 Hz tone.
 mkfifo "$data/alice.in"
@@ -206,7 +197,7 @@ recording="$(ls "$data/phone1/"*dec.wav 2>/dev/null | head -n 1)"
 stop_baresip phone2
 wait_line "$out" '\[Phone\]: SIP Client De-registration'
 grep -q '\[1\]: Starting wait for thread termination' "$err" && fail "the client stopped with a contact left"
-[ "$(count "$out" '\[Phone\]: SIP Client Session Deactivation')" -eq 1 ] || fail "the call ended with a contact left"
+[ "$(count_lines "$out" '\[Phone\]: SIP Client Session Deactivation')" -eq 1 ] || fail "the call ended with a contact left"
 stop_baresip phone1
 wait_count "$out" '\[Phone\]: SIP Client De-registration' 2
 wait_line "$err" '\[1\]: Starting wait for thread termination'
@@ -225,7 +216,7 @@ run_admin sip --name admin --password masterpw --send "2005@$data/options-new.bi
 wait_line "$out" '\[admin\]: SIP Server Restart requested'
 wait_line "$out" "Server ready for SIP connections \.\.\.  IP Address: $sip_host:$new_sip_port"
 # Both users are known again: each registers (with its password) at the new port.
-ready_before="$(count "$out" 'SIP Client ready for session activation')"
+ready_before="$(count_lines "$out" 'SIP Client ready for session activation')"
 start_baresip both "<sip:phone@$sip_host:$new_sip_port>;auth_pass=secret;regint=60
 <sip:other@$sip_host:$new_sip_port>;auth_pass=secret2;regint=60"
 wait_count "$out" 'SIP Client ready for session activation' $((ready_before + 2))
