@@ -7,9 +7,9 @@
 #   baresip's 440 Hz sine, and baresip records the station's 1,000 Hz tone;
 # - a second contact of the same user ends the active call (the client calls
 #   again); the label's client stops only once both contacts are gone;
-# - a SIP restart asked for by new system options (another SIP port, sent
-#   by orun-admin) adds every label's user again: both register at the new
-#   port;
+# - with both labels' clients up, a SIP restart asked for by new system
+#   options (another SIP port, sent by orun-admin) stops them and adds every
+#   label's user again: both register at the new port;
 # - SIGINT then ends crossbar with SIP clients up.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -203,7 +203,19 @@ wait_count "$out" '\[Phone\]: SIP Client De-registration' 2
 wait_line "$err" '\[1\]: Starting wait for thread termination'
 wait_line "$err" '\[Phone\]: Client Shutdown Complete'
 
-# New system options with another SIP port: the SIP side restarts there.
+# Both labels' devices register (the phone's rings: the client calls it).
+# $1: the baresip's name; $2: the SIP port.
+register_both() {
+  start_baresip "$1" "<sip:phone@$sip_host:$2>;auth_pass=secret;regint=60
+<sip:other@$sip_host:$2>;auth_pass=secret2;regint=60"
+}
+register_both before "$sip_port"
+wait_count "$out" '\[Phone\]: SIP Client ready for session activation' 3
+wait_line "$out" '\[Other\]: SIP Client ready for session activation'
+wait_line "$data/before/log.txt" 'Incoming call'
+
+# New system options with another SIP port: the SIP side restarts there,
+# its clients stopped first.
 run_admin() {  # output-name arguments...
   local name="$1"
   shift
@@ -215,13 +227,12 @@ patch_u16 "$data/options.bin" "$data/options-new.bin" 27 "$new_sip_port"
 run_admin sip --name admin --password masterpw --send "2005@$data/options-new.bin"
 wait_line "$out" '\[admin\]: SIP Server Restart requested'
 wait_line "$out" "Server ready for SIP connections \.\.\.  IP Address: $sip_host:$new_sip_port"
+[ "$(count_lines "$err" '\[(Phone|Other)\]: Client Shutdown Complete')" -eq 3 ] ||
+  fail "the restart did not stop both clients first"
 # Both users are known again: each registers (with its password) at the new port.
-ready_before="$(count_lines "$out" 'SIP Client ready for session activation')"
-start_baresip both "<sip:phone@$sip_host:$new_sip_port>;auth_pass=secret;regint=60
-<sip:other@$sip_host:$new_sip_port>;auth_pass=secret2;regint=60"
-wait_count "$out" 'SIP Client ready for session activation' $((ready_before + 2))
-wait_count "$out" '\[Phone\]: SIP Client ready for session activation' 3
-wait_line "$out" '\[Other\]: SIP Client ready for session activation'
+register_both after "$new_sip_port"
+wait_count "$out" '\[Phone\]: SIP Client ready for session activation' 4
+wait_count "$out" '\[Other\]: SIP Client ready for session activation' 2
 
 stop_crossbar
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code with SIP clients up"
