@@ -1,10 +1,11 @@
 #pragma once
 // The SIP connection thread's states: 3 idle (SIP off: no port, or
 // stopped), 0 start, 1 running (the registrations and label changes looked
-// at every 1,000 ms, and at most 100 ms after the registrar's bindings
-// changed, so a device that registers gets its client at once), 2 stop. A restart request or a failed start goes
-// through stop and idle, so everything is built afresh; idle starts SIP
-// again while a port is set. The steps themselves are ISipConnectionSteps.
+// at every 1,000 ms, and early, at most 100 ms after the last pass, when the
+// registrar's bindings changed: a device that registers gets its client at
+// once), 2 stop. A restart request or a failed start goes through stop and
+// idle, so everything is built afresh; idle starts SIP again while a port is
+// set. The steps themselves are ISipConnectionSteps.
 //
 // The thread waits on its wake descriptor until NextDueMs between steps;
 // a stop or restart request signals it, so either acts at once.
