@@ -55,9 +55,10 @@ class alignas(64) CPacketRingBuffer {
     // release: whoever takes the mark (acquire) sees the output started.
     if (m_startMark) m_startMark->fetch_or(m_startBit, std::memory_order_release);
   }
-  // Before use: a bit that every StartOutput also sets, so a reader of many
-  // rings finds those that may play without looking at each. Whoever clears
-  // it looks at IsOutputStopped again afterwards.
+  // Before use: a bit that every start of the output (StartOutput, or a
+  // write past the resume fill) also sets, so a reader of many rings finds
+  // those that may play without looking at each. Whoever clears it looks at
+  // IsOutputStopped again afterwards.
   void SetStartMark(std::atomic<std::uint64_t>* word, std::uint64_t bit) {
     m_startMark = word;
     m_startBit = bit;

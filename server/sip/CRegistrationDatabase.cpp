@@ -4,20 +4,24 @@ namespace orun {
 
 void CRegistrationDatabase::Update(const SipBinding& binding) {
   std::lock_guard lock(m_mutex);
-  m_bindings[Key{binding.user, binding.contact, binding.addressOfRecord}] = binding;
+  if (m_bindings.insert_or_assign(Key{binding.user, binding.contact, binding.addressOfRecord}, binding).second)
+    Changed();
 }
 
 void CRegistrationDatabase::Remove(const std::string& addressOfRecord, const std::string& contact) {
   std::lock_guard lock(m_mutex);
+  const std::size_t before = m_bindings.size();
   for (auto it = m_bindings.begin(); it != m_bindings.end();) {
     const SipBinding& b = it->second;
     it = b.addressOfRecord == addressOfRecord && b.contact == contact ? m_bindings.erase(it) : std::next(it);
   }
+  if (m_bindings.size() != before) Changed();
 }
 
 void CRegistrationDatabase::RemoveAll(const std::string& addressOfRecord) {
   std::lock_guard lock(m_mutex);
-  std::erase_if(m_bindings, [&](const auto& entry) { return entry.second.addressOfRecord == addressOfRecord; });
+  if (std::erase_if(m_bindings, [&](const auto& entry) { return entry.second.addressOfRecord == addressOfRecord; }) > 0)
+    Changed();
 }
 
 std::vector<SipBinding> CRegistrationDatabase::Bindings(const std::string& addressOfRecord) const {
@@ -41,6 +45,15 @@ void CRegistrationDatabase::Sweep(const std::function<bool(const SipBinding&)>& 
   for (auto it = m_bindings.begin(); it != m_bindings.end();) {
     it = visit(it->second) ? m_bindings.erase(it) : std::next(it);
   }
+}
+
+void CRegistrationDatabase::SetChangeHook(std::function<void()> hook) {
+  std::lock_guard lock(m_mutex);
+  m_changeHook = std::move(hook);
+}
+
+void CRegistrationDatabase::Changed() {
+  if (m_changeHook) m_changeHook();
 }
 
 std::size_t CRegistrationDatabase::Size() const {

@@ -5,7 +5,8 @@
 // but stays until the snapshot removes it after the expiration delay.
 //
 // Threads: the SIP loop adds, refreshes and routes; the SIP connection
-// thread sweeps. Every method takes m_mutex.
+// thread sweeps. Every method takes m_mutex. The change hook runs under it,
+// on the thread that added or removed the binding, so it takes no lock.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,12 +39,18 @@ class CRegistrationDatabase {
   // removes that binding.
   void Sweep(const std::function<bool(const SipBinding&)>& visit);
   std::size_t Size() const;
+  // Called when Update adds a binding or Remove and RemoveAll take one away
+  // (not for a refresh, nor for what Sweep removes); empty: none.
+  void SetChangeHook(std::function<void()> hook);
 
  private:
+  void Changed();
+
   // (user, contact, address of record): byte order of user, then contact.
   using Key = std::tuple<std::string, std::string, std::string>;
   mutable std::mutex m_mutex;
   std::map<Key, SipBinding> m_bindings;
+  std::function<void()> m_changeHook;
 };
 
 }  // namespace orun

@@ -1,5 +1,7 @@
 #include "server/sip/CSipConnectionStates.h"
 
+#include <algorithm>
+
 namespace orun {
 
 bool CSipConnectionStates::Step(std::uint64_t nowMs, bool stopRequested) {
@@ -11,7 +13,10 @@ bool CSipConnectionStates::Step(std::uint64_t nowMs, bool stopRequested) {
     case kRunning:
       if (stopRequested || IsRestartRequested()) {
         m_state = kStop;
-      } else if (nowMs >= m_passDueMs) {
+      } else if (nowMs >= m_passDueMs || (nowMs >= m_lastPassMs + kEarlyPassSpacingMs && IsPassRequested())) {
+        // Cleared before the snapshot: a binding changing during the pass asks for the next.
+        m_passRequested.store(false, std::memory_order_release);
+        m_lastPassMs = nowMs;
         m_passDueMs = nowMs + kPassMs;
         m_steps.ProcessChanges();
       }
@@ -30,7 +35,11 @@ bool CSipConnectionStates::Step(std::uint64_t nowMs, bool stopRequested) {
 
 std::uint64_t CSipConnectionStates::NextDueMs(std::uint64_t nowMs) const {
   switch (m_state) {
-    case kRunning: return m_passDueMs > nowMs ? m_passDueMs : nowMs;
+    case kRunning: {
+      const std::uint64_t due =
+          IsPassRequested() ? std::min(m_passDueMs, m_lastPassMs + kEarlyPassSpacingMs) : m_passDueMs;
+      return due > nowMs ? due : nowMs;
+    }
     case kIdle: return IsRestartRequested() ? nowMs : nowMs + kIdleCheckMs;
     default: return nowMs;
   }

@@ -53,6 +53,11 @@ bool CSipConnectionSteps::StartSip() {
     settings.expirationDelayS = options.sipRegistrationExpirationDelaySeconds;
   }
   m_services.sipPort = settings.sipPort;
+  // The last registrar's contacts went with it: they are counted down (their
+  // clients were stopped) before the new one takes a registration, or a
+  // device back with its old contact before the first pass would look
+  // unchanged and its label would never get a client again.
+  ProcessRegistrationChanges();
   if (PrepareRegistrarDatabase() != 0 || !StartRegistrar()) {
     if (!m_startFailureLogged) LogActivity("SIP registrar cannot start on port %d", settings.sipPort);
     m_startFailureLogged = true;
@@ -75,7 +80,12 @@ bool CSipConnectionSteps::StartSip() {
 }
 
 void CSipConnectionSteps::ProcessChanges() {
-  TakeRegistrationSnapshot();
+  ProcessRegistrationChanges();
+  ProcessLabelChanges();
+}
+
+void CSipConnectionSteps::ProcessRegistrationChanges() {
+  TakeRegistrationSnapshot();  // empty while the registrar is down
   if (const SipRegistrationBlock* changes = GetRegistrationChanges()) {
     for (int i = 0; i < changes->count && i < kMaxSipRegistrations; ++i) {
       const tagSipRegistration& record = changes->records[i];
@@ -83,7 +93,6 @@ void CSipConnectionSteps::ProcessChanges() {
                                NarrowFieldToString(record.contact), record.secondsLeft});
     }
   }
-  ProcessLabelChanges();
 }
 
 void CSipConnectionSteps::ProcessLabelChanges() {

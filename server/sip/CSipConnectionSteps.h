@@ -35,6 +35,7 @@ class CSipConnectionSteps final : public ISipConnectionSteps, public ISipLabelDi
 
  private:
   SipLabelNow LabelNow(int client) const;
+  void ProcessRegistrationChanges();
   void ProcessLabelChanges();
 
   SipClientServices& m_services;

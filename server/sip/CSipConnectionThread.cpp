@@ -1,8 +1,23 @@
 #include "server/sip/CSipConnectionThread.h"
 
 #include "platform/Clock.h"
+#include "server/sip/Repro.h"
 
 namespace orun {
+
+CSipConnectionThread::CSipConnectionThread(SipClientServices& services, std::string dataFolder)
+    : CThread("SIP Connection Thread"), m_steps(services, std::move(dataFolder)), m_states(m_steps) {
+  SetRegistrationChangeHook([this] {
+    m_states.RequestPass();
+    m_wake.Signal();
+  });
+}
+
+CSipConnectionThread::~CSipConnectionThread() {
+  // Once this returns the hook runs no more (it is set and called under the bindings' lock).
+  SetRegistrationChangeHook({});
+  Stop();
+}
 
 void CSipConnectionThread::Thread() {
   for (;;) {

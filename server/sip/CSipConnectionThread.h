@@ -10,6 +10,8 @@
 // mutex covers every step and every RemoveSipClient, so a removal and the
 // thread never touch a label's entry, flags, count or client at once; a
 // removal waits for the step under way (at most one client stop, 20 s).
+// A binding that comes or goes at the registrar wakes it for an early pass
+// (the registrar is one per process: the thread made last gets the wake).
 #include <mutex>
 #include <string>
 
@@ -21,9 +23,8 @@ namespace orun {
 
 class CSipConnectionThread final : public CThread {
  public:
-  CSipConnectionThread(SipClientServices& services, std::string dataFolder)
-      : CThread("SIP Connection Thread"), m_steps(services, std::move(dataFolder)), m_states(m_steps) {}
-  ~CSipConnectionThread() override { Stop(); }
+  CSipConnectionThread(SipClientServices& services, std::string dataFolder);
+  ~CSipConnectionThread() override;
 
   void RequestRestart() {
     m_states.RequestRestart();

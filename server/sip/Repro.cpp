@@ -36,6 +36,8 @@ CRegistrationDatabase* GetInMemoryRegistrationDatabasePtr() {
   return SipLoop().IsRunning() ? &Bindings() : nullptr;
 }
 
+void SetRegistrationChangeHook(std::function<void()> hook) { Bindings().SetChangeHook(std::move(hook)); }
+
 CSipUserStore* GetDataStorePtr() { return SipLoop().IsRunning() ? &RegistrarUserStore() : nullptr; }
 
 void CleanUpRepro() {

@@ -1,5 +1,7 @@
 #pragma once
 // The registrar's five entry points, a thin layer over the SIP loop.
+#include <functional>
+
 #include "server/app/LinkServices.h"
 
 namespace orun {
@@ -13,6 +15,9 @@ int StartRepro(int argc, const char* const* argv);
 void StopRepro();
 // The bindings, null while the registrar does not run.
 CRegistrationDatabase* GetInMemoryRegistrationDatabasePtr();
+// Runs on the SIP loop whenever a device's binding comes or goes (see
+// CRegistrationDatabase::SetChangeHook); it must take no lock. Empty: none.
+void SetRegistrationChangeHook(std::function<void()> hook);
 // The users and domains, null while the registrar does not run.
 CSipUserStore* GetDataStorePtr();
 // CleanUpRepro (once, at the final shut-down) is declared in LinkServices.h.

@@ -53,6 +53,24 @@ wait_line() {
   fail "no line \"$2\" in $1 within 20 s"
 }
 
+# Copies the record in file $1 to file $2 with its 16-bit little-endian field
+# at byte offset $3 set to $4 (a port in the system options, say).
+patch_u16() {
+  cp "$1" "$2"
+  printf "$(printf '\\x%02x\\x%02x' $(($4 & 255)) $(($4 >> 8)))" | dd of="$2" bs=1 seek="$3" conv=notrunc status=none
+}
+
+# The number of lines of file $1 matching the extended regular expression $2.
+count_lines() { grep -c -E "$2" "$1" || true; }
+# Waits up to 20 s for $3 lines matching $2 in file $1.
+wait_count() {
+  for _ in $(seq 1 200); do
+    [ "$(count_lines "$1" "$2")" -ge "$3" ] && return 0
+    sleep 0.1
+  done
+  fail "fewer than $3 lines \"$2\" in $1 within 20 s"
+}
+
 # Sends SIGINT to crossbar and waits for it to end (sets exit_code).
 stop_crossbar() {
   kill -INT "$pid"

@@ -113,9 +113,7 @@ run_admin options --name admin --password masterpw --save-burst "2005@$data/opti
 [ "$code" = 0 ] || fail "reading the system options: exit code $code"
 [ "$(stat -c %s "$data/options.bin")" = 400 ] || fail "the system options are not 400 bytes"
 patch_port() {  # offset, port: the record with a 16-bit port changed
-  cp "$data/options.bin" "$data/options-new.bin"
-  printf "$(printf '\\x%02x\\x%02x' $(($2 & 255)) $(($2 >> 8)))" |
-    dd of="$data/options-new.bin" bs=1 seek="$1" conv=notrunc status=none
+  patch_u16 "$data/options.bin" "$data/options-new.bin" "$1" "$2"
 }
 patch_port 27 5071
 run_admin sip --name admin --password masterpw --send "2005@$data/options-new.bin"

@@ -39,15 +39,6 @@ fail() {
   echo "--- crossbar stdout"; cat "$out" 2>/dev/null || true
   exit 1
 }
-count_lines() { grep -c -E "$2" "$1" || true; }
-# Waits up to 20 s for $3 lines matching $2 in file $1.
-wait_count() {
-  for _ in $(seq 1 200); do
-    [ "$(count_lines "$1" "$2")" -ge "$3" ] && return 0
-    sleep 0.1
-  done
-  fail "fewer than $3 lines \"$2\" in $1 within 20 s"
-}
 # Milliseconds since the time $1 (from now_ms).
 since() { echo $(($(now_ms) - $1)); }
 

@@ -6,6 +6,10 @@
 //       for sample and in order (a block lost on a loaded machine starts a
 //       new stretch), each at least kMinStretch samples, MIN samples in all
 //   wav_check silent FILE              no sample other than 0
+//   wav_check tone FILE HZ MIN_MS
+//       FILE holds a tone of HZ (within 10 %) for at least MIN_MS in all,
+//       counted in 100 ms blocks by their zero crossings, so silence, gaps
+//       and the ends of a call around the tone do not count against it
 // Exit code 0 when the check holds, 1 when not, 2 for a usage error.
 #include <algorithm>
 #include <cstdio>
@@ -81,6 +85,25 @@ int Silent(const char* path) {
   return loud == 0 ? 0 : 1;
 }
 
+constexpr std::uint32_t kToneBlockMs = 100;
+
+int Tone(const char* path, int hz, int minimumMs) {
+  orun::WavSound sound;
+  if (!Read(path, sound)) return 1;
+  const std::size_t block = sound.sampleRateHz * kToneBlockMs / 1000;
+  // Two crossings a period: 2 * hz * 100 ms / 1000 ms per block.
+  const int expected = 2 * hz * static_cast<int>(kToneBlockMs) / 1000;
+  int toneMs = 0;
+  for (std::size_t at = 0; block > 0 && at + block <= sound.samples.size(); at += block) {
+    int crossings = 0;
+    for (std::size_t i = at + 1; i < at + block; ++i) crossings += (sound.samples[i - 1] < 0) != (sound.samples[i] < 0);
+    if (std::abs(crossings - expected) * 10 <= expected) toneMs += static_cast<int>(kToneBlockMs);
+  }
+  const std::size_t totalMs = sound.sampleRateHz ? sound.samples.size() * 1000 / sound.sampleRateHz : 0;
+  std::printf("%s: %d ms of %d Hz in %zu ms\n", path, toneMs, hz, totalMs);
+  return toneMs >= minimumMs ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +113,8 @@ int main(int argc, char** argv) {
                  static_cast<std::uint32_t>(std::atoi(argv[4])), argv[5]);
   if (verb == "contains" && argc == 5) return Contains(argv[2], argv[3], static_cast<std::size_t>(std::atoll(argv[4])));
   if (verb == "silent" && argc == 3) return Silent(argv[2]);
-  std::fprintf(stderr, "usage: wav_check noise RATE MS SEED OUT | contains HEARD SPOKEN MIN | silent FILE\n");
+  if (verb == "tone" && argc == 5) return Tone(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  std::fprintf(stderr, "usage: wav_check noise RATE MS SEED OUT | contains HEARD SPOKEN MIN | silent FILE | "
+                       "tone FILE HZ MIN_MS\n");
   return 2;
 }

@@ -42,18 +42,24 @@ class RegistrationSnapshots : public ::testing::Test {
 };
 
 TEST_F(RegistrationSnapshots, ReportEachComingAndGoingOnceInUserAndContactOrder) {
+  // The hook hears of bindings coming and going, never of refreshes.
+  int hooked = 0;
+  bindings.SetChangeHook([&] { ++hooked; });
   // Added out of order: the registrar's own order must not matter.
   Bind("bob", "sip:bob@10.0.0.9:5062", 60'000);
   Bind("alice", "sip:alice@10.0.0.8:5062", 60'000);
+  EXPECT_EQ(hooked, 2);
   EXPECT_EQ(ChangesAt(0), (std::vector<Change>{{"alice", "sip:alice@10.0.0.8:5062", 60},
                                                {"bob", "sip:bob@10.0.0.9:5062", 60}}));
   // A refresh of both: nothing changed.
   Bind("bob", "sip:bob@10.0.0.9:5062", 300'000);
   Bind("alice", "sip:alice@10.0.0.8:5062", 120'000);
+  EXPECT_EQ(hooked, 2);
   EXPECT_TRUE(ChangesAt(30'000).empty());
 
   // Alice moves: the new contact at once, the old one gone once it is removed.
   Bind("alice", "sip:alice@10.0.0.7:5062", 150'000);
+  EXPECT_EQ(hooked, 3);
   EXPECT_EQ(ChangesAt(31'000), (std::vector<Change>{{"alice", "sip:alice@10.0.0.7:5062", 119}}));
   // The old contact expired: shown with 0 s until the delay has passed...
   snapshots.Take(&bindings, 121'000, kDelayS);
@@ -67,6 +73,19 @@ TEST_F(RegistrationSnapshots, ReportEachComingAndGoingOnceInUserAndContactOrder)
   EXPECT_EQ(ChangesAt(125'000), (std::vector<Change>{{"alice", "sip:alice@10.0.0.8:5062", 0}}));
   EXPECT_EQ(bindings.Size(), 2u);
   EXPECT_TRUE(ChangesAt(126'000).empty());
+  EXPECT_EQ(hooked, 3) << "what the snapshot sweeps, its own pass reports";
+  // Removals that find nothing are no change.
+  bindings.Remove("alice@10.0.0.1", "sip:alice@10.0.0.6:5062");
+  bindings.RemoveAll("carol@10.0.0.1");
+  EXPECT_EQ(hooked, 3);
+  bindings.Remove("bob@10.0.0.1", "sip:bob@10.0.0.9:5062");
+  bindings.RemoveAll("alice@10.0.0.1");
+  EXPECT_EQ(hooked, 5);
+  bindings.SetChangeHook({});
+  Bind("bob", "sip:bob@10.0.0.9:5062", 300'000);
+  Bind("alice", "sip:alice@10.0.0.7:5062", 150'000);
+  EXPECT_EQ(hooked, 5);
+  EXPECT_TRUE(ChangesAt(126'500).empty()) << "gone and back between two passes";
 
   // The registrar stops: every contact it had is reported gone.
   EXPECT_EQ(ChangesAt(127'000, false), (std::vector<Change>{{"alice", "sip:alice@10.0.0.7:5062", 0},

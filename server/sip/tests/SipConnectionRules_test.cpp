@@ -209,6 +209,7 @@ struct StateStep {
   int state;           // after the step
   const char* call;    // what the step did, "" nothing
   bool goesOn = true;
+  bool bindingChanged = false;  // asked before the step
 };
 
 TEST(SipConnectionStates, StepThroughStartPassesRestartAndStopAsATable) {
@@ -220,17 +221,21 @@ TEST(SipConnectionStates, StepThroughStartPassesRestartAndStopAsATable) {
       {"the first pass at once", 30, 5060, false, false, true, S::kRunning, "pass"},
       {"no pass before 1,000 ms", 500, 5060, false, false, true, S::kRunning, ""},
       {"the next pass", 1030, 5060, false, false, true, S::kRunning, "pass"},
-      {"a restart request", 1040, 5060, false, true, true, S::kStop, ""},
-      {"stop", 1050, 5060, false, false, true, S::kIdle, "stop"},
-      {"the request cleared while idle", 1060, 5060, false, false, true, S::kIdle, ""},
-      {"started again", 1070, 5060, false, false, true, S::kStart, ""},
-      {"a start that fails", 1080, 5060, false, false, false, S::kStop, "start"},
-      {"goes through stop", 1090, 5060, false, false, false, S::kIdle, "stop"},
-      {"and tries again", 1100, 5060, false, false, true, S::kStart, ""},
-      {"start", 1110, 5060, false, false, true, S::kRunning, "start"},
-      {"a stop request", 1120, 5060, true, false, true, S::kStop, ""},
-      {"stop", 1130, 5060, true, false, true, S::kIdle, "stop"},
-      {"the thread ends", 1140, 5060, true, false, true, S::kIdle, "", false},
+      {"a binding came 50 ms after it: not yet", 1080, 5060, false, false, true, S::kRunning, "", true, true},
+      {"its pass 100 ms after the last", 1130, 5060, false, false, true, S::kRunning, "pass"},
+      {"asked once, passed once", 1240, 5060, false, false, true, S::kRunning, ""},
+      {"a binding went long after a pass: at once", 1500, 5060, false, false, true, S::kRunning, "pass", true, true},
+      {"a restart request", 1510, 5060, false, true, true, S::kStop, ""},
+      {"stop", 1520, 5060, false, false, true, S::kIdle, "stop"},
+      {"the request cleared while idle", 1530, 5060, false, false, true, S::kIdle, ""},
+      {"started again", 1540, 5060, false, false, true, S::kStart, ""},
+      {"a start that fails", 1550, 5060, false, false, false, S::kStop, "start"},
+      {"goes through stop", 1560, 5060, false, false, false, S::kIdle, "stop"},
+      {"and tries again", 1570, 5060, false, false, true, S::kStart, ""},
+      {"start", 1580, 5060, false, false, true, S::kRunning, "start"},
+      {"a stop request", 1590, 5060, true, false, true, S::kStop, ""},
+      {"stop", 1600, 5060, true, false, true, S::kIdle, "stop"},
+      {"the thread ends", 1610, 5060, true, false, true, S::kIdle, "", false},
   };
   CRecordingSteps steps;
   CSipConnectionStates states(steps);
@@ -240,6 +245,7 @@ TEST(SipConnectionStates, StepThroughStartPassesRestartAndStopAsATable) {
     steps.startWorks = step.startWorks;
     steps.calls.clear();
     if (step.restart) states.RequestRestart();
+    if (step.bindingChanged) states.RequestPass();
     EXPECT_EQ(states.Step(step.nowMs, step.stop), step.goesOn);
     EXPECT_EQ(states.State(), step.state);
     EXPECT_EQ(steps.calls, *step.call ? std::vector<std::string>{step.call} : std::vector<std::string>{});
@@ -247,7 +253,7 @@ TEST(SipConnectionStates, StepThroughStartPassesRestartAndStopAsATable) {
   EXPECT_FALSE(states.IsRestartRequested());
 }
 
-TEST(SipConnectionStates, WaitsForTheNextPassWhileRunningAndAtMostASecondWhileIdle) {
+TEST(SipConnectionStates, WaitsForTheNextPassOrAnEarlyOneWhileRunningAndAtMostASecondWhileIdle) {
   CRecordingSteps steps;
   CSipConnectionStates states(steps);
   EXPECT_EQ(states.NextDueMs(100), 100 + CSipConnectionStates::kIdleCheckMs);
@@ -260,6 +266,9 @@ TEST(SipConnectionStates, WaitsForTheNextPassWhileRunningAndAtMostASecondWhileId
   (void)states.Step(120, false);
   (void)states.Step(130, false);  // the first pass
   EXPECT_EQ(states.NextDueMs(140), 1130u);
+  states.RequestPass();
+  EXPECT_EQ(states.NextDueMs(140), 230u) << "an early pass, 100 ms after the last";
+  EXPECT_EQ(states.NextDueMs(400), 400u);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The SIP connection thread on the real registrar: it starts SIP on the
 // store's port with the SIP labels as registrar users, gives a device that
 // registers under a label's user that label's client and stops the client
-// when the device's contact goes; a removal (a deleted label) stops the
+// when the device's contact goes; a SIP restart counts the old contacts
+// down before the new registrar starts; a removal (a deleted label) stops the
 // client of a registered device and erases its user.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "server/config/CCredentialsEditor.h"
 #include "server/session/CClientStatistics.h"
@@ -25,7 +27,7 @@ namespace {
 
 constexpr int kAlice = 0;
 
-TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactGoesOrItsLabelIsRemoved) {
+TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactGoesThroughARestartOrItsLabelIsRemoved) {
   test::CTempFolder folder;
   test::CSessionWorld world;
   CConfigurationData& config = *world.configuration;
@@ -88,6 +90,28 @@ TEST(SipConnectionThread, GivesARegisteringDeviceItsLabelsClientUntilItsContactG
     ASSERT_EQ(device.Wait(), 0) << device.Log();
   }
   ASSERT_TRUE(test::WaitFor([&] { return world.Session(kAlice).SipClient().IsAttached(); }, 5000));
+
+  // A SIP restart stops the client. The old registrar's contacts are counted
+  // down before the new one starts, so a device back with its old contact
+  // at once (before any pass) still gets its client.
+  const std::string ready = "Server ready for SIP connections ...  IP Address: 127.0.0.1:" + std::to_string(sipPort);
+  thread.RequestRestart();
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count(ready) == 2; }));
+  const std::vector<std::string> lines = trace.Lines();
+  const auto line = [&](const std::string& part, int nth) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(part) != std::string::npos && --nth == 0) return i;
+    return lines.size();
+  };
+  EXPECT_LT(line("[ALICE]: SIP Client De-registration", 2), line(ready, 2)) << trace.All();
+  {
+    test::CSippPeer device(folder.Path(), "back");
+    device.Start(test::RegisterScenario(steps), sipPort, contactPort, alice);
+    ASSERT_EQ(device.Wait(), 0) << device.Log();
+  }
+  ASSERT_TRUE(test::WaitFor([&] { return world.Session(kAlice).SipClient().IsAttached(); }, 5000));
+  EXPECT_EQ(trace.Count("[ALICE]: SIP Client ready for session activation"), 3);
+
   EXPECT_TRUE(thread.RemoveSipClient(kAlice)) << "its registrar user erased";
   EXPECT_FALSE(world.Session(kAlice).SipClient().IsAttached()) << "the removal waits for the client";
   steps.finalCode = 401;  // the answer to the digest: no such user now
