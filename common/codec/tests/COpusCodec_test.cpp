@@ -143,7 +143,6 @@ TEST(COpusCodec, AThirtyTwoKilohertzStationAndItsSessionHearEachOther) {
   }
 }
 
-
 // The layer a packet was coded in, from its first byte's configuration.
 enum class Layer { Speech, Hybrid, Transform };
 Layer LayerOf(std::uint8_t toc) {
