@@ -32,6 +32,15 @@ class ClientSessionTest : public ::testing::Test {
  protected:
   void SetUp() override { SetProcessClock(&m_clock); }
   void TearDown() override { SetProcessClock(nullptr); }
+  // Client 0 connected with its audio buffers and codec, the mixer at rateHz.
+  CClientSession& AudioSession(std::uint8_t type, const char* label, int codec, std::uint32_t rateHz) {
+    m_world.configuration->System().Options().audioMixSampleRateHz = rateHz;
+    m_world.AddClient(0, type, label);
+    CClientSession& session = m_world.Connected(0);
+    EXPECT_TRUE(session.AllocateAudioBuffers());
+    EXPECT_TRUE(session.CreateAudioCodec(codec, rateHz));
+    return session;
+  }
   CManualClock m_clock{100000};
   CSessionWorld m_world;
 };
@@ -383,11 +392,7 @@ TEST_F(ClientSessionTest, CallStartKeepsTheRunningAudioThreadsCodecAndAddress) {
 }
 
 TEST_F(ClientSessionTest, ReceivedFramesReachTheRingOnlyWhileReceiving) {
-  m_world.configuration->System().Options().audioMixSampleRateHz = 8000;
-  m_world.AddClient(0, kPortlinkType, "RADIO");
-  CClientSession& session = m_world.Connected(0);
-  ASSERT_TRUE(session.AllocateAudioBuffers());
-  ASSERT_TRUE(session.CreateAudioCodec(0, 8000));
+  CClientSession& session = AudioSession(kPortlinkType, "RADIO", 0, 8000);
   std::vector<std::uint8_t> frame(320, 0x11);  // 20 ms of PCM at 8 kHz
   session.Audio().DecodeFrame(frame.data(), frame.size());
   EXPECT_EQ(session.Audio().DecodedBytes(), 0u);
@@ -402,11 +407,8 @@ TEST_F(ClientSessionTest, ReceivedFramesReachTheRingOnlyWhileReceiving) {
 // Opus's transform layer (its first byte's configuration 16-31), from the
 // first, where the voice application alone starts in the hybrid layer.
 TEST_F(ClientSessionTest, ASessionsOpusEncoderCodesItsListenersMixInTheTransformLayer) {
-  m_world.configuration->System().Options().audioMixSampleRateHz = 48000;
-  m_world.AddClient(0, kPanelType, "PANEL");
-  CClientSession& session = m_world.Connected(0);
-  ASSERT_TRUE(session.AllocateAudioBuffers());
-  ASSERT_TRUE(session.CreateAudioCodec(10, 48000));
+  CClientSession& session = AudioSession(kPanelType, "PANEL", 10, 48000);
+  ASSERT_NE(session.Audio().Codec(), nullptr);
   CAudioCodec& codec = *session.Audio().Codec();
   test::CToneGenerator low(440, 48000, 6000), high(3100, 48000, 3000);
   std::vector<std::int16_t> frame(960), part(960);
