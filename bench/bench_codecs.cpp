@@ -82,8 +82,9 @@ BENCHMARK(BM_EncodeDecodeFrame)
     ->Args({11, 48000});
 
 // A session's channel: codec format at the station's rate, device format at
-// the bus's. False (skipped) when the codec refuses either.
+// the bus's, its encoder coding mixes. False (skipped) when the codec refuses either.
 bool SetUpSessionChannel(benchmark::State& state, orun::CAudioCodec& channel, std::uint32_t stationRate, std::uint32_t busRate) {
+  channel.SetEncodesMixes(true);
   if (!channel.SetCodecAudioFormat(1, 2, stationRate) || !channel.SetNativeAudioFormat(1, 2, busRate) || !channel.InitializeEncoder() ||
       !channel.InitializeDecoder()) {
     state.SkipWithError("codec refused");
@@ -163,7 +164,7 @@ void BM_SessionsEncodeInTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionsEncodeInTurn)->ArgName("sessions")->Arg(1)->Arg(200);
 
-BENCHMARK(BM_SessionEncode)->ArgNames({"codec", "station", "bus"})->ArgsProduct({{11}, {48000, 32000, 16000}, {48000}});
+BENCHMARK(BM_SessionEncode)->ArgNames({"codec", "station", "bus"})->ArgsProduct({{11}, {48000, 32000, 16000}, {48000}})->Args({10, 48000, 48000});
 BENCHMARK(BM_SessionDecode)->ArgNames({"codec", "station", "bus"})->ArgsProduct({{11}, {48000, 32000, 16000}, {48000}});
 
 // dB of the tone against the rest of a converted signal (noise, images, aliases).

@@ -108,6 +108,9 @@ bool CAudioCodec::InitializeDecoder() { return m_codec && m_codec->InitializeDec
 void CAudioCodec::EnableVbr(bool enable) {
   if (m_codec) m_codec->EnableVbr(enable);
 }
+void CAudioCodec::SetEncodesMixes(bool enable) {
+  if (m_codec) m_codec->SetEncodesMixes(enable);
+}
 void CAudioCodec::SetComplexity(std::int8_t offset) {
   if (m_codec) m_codec->SetComplexity(offset);
 }

@@ -52,6 +52,7 @@ class CAudioCodec {
   [[nodiscard]] bool InitializeEncoder();
   [[nodiscard]] bool InitializeDecoder();
   void EnableVbr(bool enable);
+  void SetEncodesMixes(bool enable);
   void SetComplexity(std::int8_t offset);
   void SetQuality(std::int8_t offset);
   void SetSilenceSuppressionTime(std::uint16_t ms);

@@ -28,6 +28,7 @@ CAudioCodecBase::~CAudioCodecBase() = default;
 void CAudioCodecBase::StoreEchoReference(const std::int16_t*, std::size_t) {}
 void CAudioCodecBase::ResetEchoCanceller() {}
 void CAudioCodecBase::EnableVbr(bool) {}
+void CAudioCodecBase::SetEncodesMixes(bool) {}
 void CAudioCodecBase::SetComplexity(std::int8_t) {}
 void CAudioCodecBase::SetQuality(std::int8_t) {}
 

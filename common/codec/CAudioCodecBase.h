@@ -68,6 +68,9 @@ class CAudioCodecBase {
   [[nodiscard]] virtual bool InitializeEncoder() = 0;
   [[nodiscard]] virtual bool InitializeDecoder() = 0;
   virtual void EnableVbr(bool enable);
+  // The encoder codes mixes of several sources (a server's listeners' mixes)
+  // rather than one speaker; for the next InitializeEncoder. Only Opus uses it.
+  virtual void SetEncodesMixes(bool enable);
   void SetSilenceSuppressionTime(std::uint16_t ms) { m_silenceSuppressionMs = ms; }
   virtual void SetComplexity(std::int8_t offset);
   virtual void SetQuality(std::int8_t offset);

@@ -69,6 +69,7 @@ bool COpusCodec::InitializeEncoder() {
   }
   m_encoder = state;
   ApplyEncoderSettings(m_encoder, m_vbr);
+  if (m_encodesMixes) opus_encoder_ctl(m_encoder, OPUS_SET_SIGNAL(OPUS_SIGNAL_MUSIC));
   opus_int32 lookahead = 0;
   opus_encoder_ctl(m_encoder, OPUS_GET_LOOKAHEAD(&lookahead));
   m_lookahead = lookahead;

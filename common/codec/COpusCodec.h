@@ -29,6 +29,12 @@ class COpusCodec : public CAudioCodecBase {
   [[nodiscard]] bool InitializeEncoder() override;
   [[nodiscard]] bool InitializeDecoder() override;
   void EnableVbr(bool enable) override { m_vbr = enable; }
+  // Mixes are coded with the music hint: Opus then keeps to its transform
+  // layer, which codes a mixture of voices and tones as well as one voice,
+  // where its speech layer (chosen by the voice application's prior and by
+  // gappy mixes) took about five times the processor time for a 20 ms frame.
+  // 5 ms frames have the transform layer only, and their bytes are the same.
+  void SetEncodesMixes(bool enable) override { m_encodesMixes = enable; }
   void SetComplexity(std::int8_t offset) override { m_complexityOffset = offset; }
   void SetQuality(std::int8_t offset) override { m_qualityOffset = offset; }
 
@@ -60,6 +66,7 @@ class COpusCodec : public CAudioCodecBase {
   OpusEncoder* m_encoder = nullptr;
   OpusDecoder* m_decoder = nullptr;
   bool m_vbr = false;
+  bool m_encodesMixes = false;
   std::int8_t m_complexityOffset = 0;  // stored only: the complexity is always 10
   std::int8_t m_qualityOffset = 0;     // stored only
   int m_lookahead = 0;

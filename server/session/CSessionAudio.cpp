@@ -62,6 +62,7 @@ bool CSessionAudio::CreateCodec(const SessionCodecSetup& setup) {
   if (ok) {
     codec->SetQuality(setup.quality);
     codec->SetComplexity(setup.complexity);
+    codec->SetEncodesMixes(true);  // the session's encoder codes its listener's mix
     ok = codec->SetEncryption(setup.encryption, nullptr, 0);
   }
   if (ok && setup.sip) {

@@ -55,7 +55,11 @@ LoadReport MakeLoadReport(const std::vector<std::unique_ptr<CLoadShard>>& shards
 
 CLoadHarness::CLoadHarness(const LoadRunOptions& options) : m_options(options) {
   const int threads = options.threads > 0 ? options.threads : UsableCores();
-  const std::vector<StationRange> ranges = SplitIntoShards(options.stations, options.group, threads);
+  std::vector<StationRange> ranges = SplitIntoShards(options.stations, options.group, threads);
+  for (StationRange& range : ranges) {
+    range.first += options.first;
+    range.end += options.first;
+  }
   const int count = static_cast<int>(ranges.size());
   for (int i = 0; i < count; ++i) {
     m_shards.push_back(std::make_unique<CLoadShard>(ranges[static_cast<std::size_t>(i)],

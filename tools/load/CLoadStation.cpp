@@ -311,7 +311,7 @@ void CLoadStation::SendPathTest() {
 
 void CLoadStation::StartTalking() {
   const int first = m_index / m_options.group * m_options.group;
-  const int end = std::min(first + m_options.group, m_options.stations);
+  const int end = std::min(first + m_options.group, m_options.End());
   for (int other = first; other < end; ++other) {
     if (other == m_index) continue;
     const TalkListenPayload talk{kFirstLabelId + 1 + other};
@@ -442,7 +442,7 @@ void CLoadStation::SendFrame(CLoadMeasure& measure) {
   const int first = m_index / m_options.group * m_options.group;
   // The send time is read here, not taken from the tick: a loop sending for
   // many stations would otherwise date the last of them too early.
-  if (marked) measure.Sent(m_index, m_marker, MonotonicNs(), std::min(m_options.group, m_options.stations - first) - 1);
+  if (marked) measure.Sent(m_index, m_marker, MonotonicNs(), std::min(m_options.group, m_options.End() - first) - 1);
   (void)send(m_udp, writer.Data(), bytes, 0);
 }
 

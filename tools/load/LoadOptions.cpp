@@ -104,6 +104,7 @@ bool ParseLoadRunOptions(const std::vector<std::string>& arguments, LoadRunOptio
     if (key == "--connecting") return Field(key, value, 1, kMaxClients, options.connecting, error);
     if (key == "--threads") return Field(key, value, 1, kMaxLoadThreads, options.threads, error);
     if (key == "--clock-ppm") return Field(key, value, 0, kMaxClockPpm, options.clockPpm, error);
+    if (key == "--first") return Field(key, value, 0, kMaxClients - 1, options.first, error);
     if (key == "--host") {
       in_addr address{};
       if (inet_pton(AF_INET, value.c_str(), &address) == 1) {
@@ -127,6 +128,10 @@ bool ParseLoadRunOptions(const std::vector<std::string>& arguments, LoadRunOptio
   if (!ok) return false;
   if (options.stations == 0 || options.port == 0) {
     error = "--stations and --port are required";
+    return false;
+  }
+  if (options.first % options.group != 0 || options.End() > kMaxClients) {
+    error = "--first needs the first station of a group, and room for --stations after it";
     return false;
   }
   return true;

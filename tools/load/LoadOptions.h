@@ -10,8 +10,10 @@
 //
 //   orun-load run --port P --stations N --seconds S [--mode audio|control]
 //                 [--host A.B.C.D] [--group G] [--crossbar-pid PID]
-//                 [--connecting N] [--threads N] [--clock-ppm P]
-//     logs N stations in (at most --connecting at a time, default 50); in
+//                 [--connecting N] [--threads N] [--clock-ppm P] [--first F]
+//     logs N stations in, from station F on (default 0; whole groups, so two
+//     harnesses can share one configuration and one can stop before the
+//     other: a load that falls), at most --connecting at a time (default 50); in
 //     audio mode each proves its path and talks to the others of its group
 //     with marker frames; in idle mode each proves its path and then only
 //     keeps its link alive; in every mode each sends a status report a
@@ -53,6 +55,10 @@ struct LoadRunOptions {
   int connecting = 50;
   int threads = 0;  // 0: one per core of the harness's affinity mask
   int clockPpm = 100;  // the most a station's clock is off
+  int first = 0;  // the first station's number: a group's first
+
+  // One past the last station.
+  int End() const { return first + stations; }
 };
 
 [[nodiscard]] bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfigOptions& options,

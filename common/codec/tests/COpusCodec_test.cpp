@@ -1,6 +1,7 @@
 // Opus through the channel's frame paths: the coder sees the frames the
 // device side gives it, converted once at most, and a station at a rate Opus
-// has no mode for still hears and is heard.
+// has no mode for still hears and is heard. An encoder of mixes keeps to the
+// transform layer.
 #include "common/codec/COpusCodec.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,12 @@ std::unique_ptr<OpusEncoder, Deleter> ReferenceEncoder(std::uint32_t rateHz) {
   return encoder;
 }
 
-std::unique_ptr<CAudioCodec> OpusChannel(std::uint32_t codecRate, std::uint32_t deviceRate) {
-  auto channel = std::make_unique<CAudioCodec>(kAudioCodecOpus5Ms);
+std::unique_ptr<CAudioCodec> OpusChannel(std::uint32_t codecRate, std::uint32_t deviceRate, int codec = kAudioCodecOpus5Ms,
+                                        bool mixes = false) {
+  auto channel = std::make_unique<CAudioCodec>(codec);
   EXPECT_TRUE(channel->SetCodecAudioFormat(1, 2, codecRate));
   EXPECT_TRUE(channel->SetNativeAudioFormat(1, 2, deviceRate));
+  channel->SetEncodesMixes(mixes);
   EXPECT_TRUE(channel->InitializeEncoder());
   EXPECT_TRUE(channel->InitializeDecoder());
   return channel;
@@ -138,6 +141,51 @@ TEST(COpusCodec, AThirtyTwoKilohertzStationAndItsSessionHearEachOther) {
     EXPECT_GT(test::ToneEnergyFraction(heard, 1000, leg.toRate), 0.9);
     EXPECT_GT(test::Rms(heard), 8000 / std::sqrt(2.0) / 2);
   }
+}
+
+// The layer a packet was coded in, from its first byte's configuration.
+enum class Layer { Speech, Hybrid, Transform };
+Layer LayerOf(std::uint8_t toc) {
+  const int config = toc >> 3;
+  return config < 12 ? Layer::Speech : config < 16 ? Layer::Hybrid : Layer::Transform;
+}
+
+// Each channel's packets for the same frames (at 48 kHz, codec and device).
+std::vector<std::vector<std::uint8_t>> Packets(CAudioCodec& channel) {
+  const std::size_t samples = channel.GetNativeFrameSamples();
+  std::vector<std::vector<std::uint8_t>> packets;
+  for (const auto& frame : Frames(48000, samples)) {
+    std::vector<std::uint8_t> packet(kMaxPacket);
+    std::size_t length = packet.size();
+    channel.Encode(frame.data(), samples, packet.data(), length);
+    packet.resize(length);
+    packets.push_back(std::move(packet));
+  }
+  return packets;
+}
+
+// A session's encoder codes its listener's mix: 20 ms frames stay in the
+// transform layer (the voice application alone starts in the hybrid one,
+// about five times the processor time), again after a stream's stop
+// re-initialised the encoder; 5 ms frames have no other layer, and their
+// bytes are what any encoder of the system makes.
+TEST(COpusCodec, AnEncoderOfMixesKeepsToTheTransformLayer) {
+  auto mixes = OpusChannel(48000, 48000, kAudioCodecOpus20Ms, true);
+  auto voice = OpusChannel(48000, 48000, kAudioCodecOpus20Ms, false);
+  for (int stream = 0; stream < 2; ++stream) {
+    for (const auto& packet : Packets(*mixes)) {
+      ASSERT_FALSE(packet.empty());
+      EXPECT_EQ(LayerOf(packet[0]), Layer::Transform);
+    }
+    ASSERT_TRUE(mixes->InitializeEncoder());
+  }
+  const auto spoken = Packets(*voice);
+  ASSERT_FALSE(spoken.front().empty());
+  EXPECT_NE(LayerOf(spoken.front()[0]), Layer::Transform);
+
+  auto mixesFiveMs = OpusChannel(48000, 48000, kAudioCodecOpus5Ms, true);
+  auto voiceFiveMs = OpusChannel(48000, 48000, kAudioCodecOpus5Ms, false);
+  EXPECT_EQ(Packets(*mixesFiveMs), Packets(*voiceFiveMs));
 }
 
 }  // namespace

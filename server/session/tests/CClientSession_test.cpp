@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/codec/CAudioCodec.h"
+#include "common/codec/tests/ToneAnalysis.h"
 #include "common/net/CIpSocket.h"
 
 #include <ctime>
@@ -30,6 +32,15 @@ class ClientSessionTest : public ::testing::Test {
  protected:
   void SetUp() override { SetProcessClock(&m_clock); }
   void TearDown() override { SetProcessClock(nullptr); }
+  // Client 0 connected with its audio buffers and codec, the mixer at rateHz.
+  CClientSession& AudioSession(std::uint8_t type, const char* label, int codec, std::uint32_t rateHz) {
+    m_world.configuration->System().Options().audioMixSampleRateHz = rateHz;
+    m_world.AddClient(0, type, label);
+    CClientSession& session = m_world.Connected(0);
+    EXPECT_TRUE(session.AllocateAudioBuffers());
+    EXPECT_TRUE(session.CreateAudioCodec(codec, rateHz));
+    return session;
+  }
   CManualClock m_clock{100000};
   CSessionWorld m_world;
 };
@@ -381,11 +392,7 @@ TEST_F(ClientSessionTest, CallStartKeepsTheRunningAudioThreadsCodecAndAddress) {
 }
 
 TEST_F(ClientSessionTest, ReceivedFramesReachTheRingOnlyWhileReceiving) {
-  m_world.configuration->System().Options().audioMixSampleRateHz = 8000;
-  m_world.AddClient(0, kPortlinkType, "RADIO");
-  CClientSession& session = m_world.Connected(0);
-  ASSERT_TRUE(session.AllocateAudioBuffers());
-  ASSERT_TRUE(session.CreateAudioCodec(0, 8000));
+  CClientSession& session = AudioSession(kPortlinkType, "RADIO", 0, 8000);
   std::vector<std::uint8_t> frame(320, 0x11);  // 20 ms of PCM at 8 kHz
   session.Audio().DecodeFrame(frame.data(), frame.size());
   EXPECT_EQ(session.Audio().DecodedBytes(), 0u);
@@ -394,6 +401,27 @@ TEST_F(ClientSessionTest, ReceivedFramesReachTheRingOnlyWhileReceiving) {
   session.Audio().DecodeSubPacket(nullptr);  // a lost frame writes nothing
   EXPECT_EQ(session.Audio().DecodedBytes(), 320u);
   EXPECT_EQ(session.Audio().ReceiveRing()->GetFillLevel(), 320u);
+}
+
+// A session's Opus encoder codes its listener's mix: every 20 ms frame in
+// Opus's transform layer (its first byte's configuration 16-31), from the
+// first, where the voice application alone starts in the hybrid layer.
+TEST_F(ClientSessionTest, ASessionsOpusEncoderCodesItsListenersMixInTheTransformLayer) {
+  CClientSession& session = AudioSession(kPanelType, "PANEL", 10, 48000);
+  ASSERT_NE(session.Audio().Codec(), nullptr);
+  CAudioCodec& codec = *session.Audio().Codec();
+  test::CToneGenerator low(440, 48000, 6000), high(3100, 48000, 3000);
+  std::vector<std::int16_t> frame(960), part(960);
+  std::vector<std::uint8_t> packet(CAudioCodec::kMaxPayloadBytes);
+  for (int i = 0; i < 10; ++i) {
+    low.Fill(frame.data(), frame.size());
+    high.Fill(part.data(), part.size());
+    for (std::size_t k = 0; k < frame.size(); ++k) frame[k] = static_cast<std::int16_t>(frame[k] + part[k]);
+    std::size_t length = packet.size();
+    codec.Encode(frame.data(), frame.size(), packet.data(), length);
+    ASSERT_GT(length, 0u);
+    EXPECT_GE(packet[0] >> 3, 16) << "frame " << i;
+  }
 }
 
 TEST_F(ClientSessionTest, NoRingsForAClientWithoutALabel) {

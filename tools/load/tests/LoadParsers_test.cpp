@@ -38,6 +38,10 @@ TEST(LoadOptions, ReadsBothCommandLines) {
   EXPECT_EQ(run.group, 10);
   EXPECT_EQ(run.threads, 3);
   EXPECT_EQ(run.clockPpm, 0);
+  EXPECT_EQ(run.first, 0);
+  ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "200", "--first", "200"}, run, error)) << error;
+  EXPECT_EQ(run.first, 200);
+  EXPECT_EQ(run.End(), 400);
 }
 
 TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
@@ -68,6 +72,9 @@ TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
       {"--port", "1", "--stations", "5", "--seconds", "1x"},
       {"--port", "1", "--stations", "5", "--threads", "0"},
       {"--port", "1", "--stations", "5", "--clock-ppm", "-1"},
+      {"--port", "1", "--stations", "10", "--first", "5"},
+      {"--port", "1", "--stations", "10", "--first", "1000"},
+      {"--port", "1", "--stations", "20", "--first", "990"},
   };
   for (const auto& arguments : runs) {
     LoadRunOptions options;
