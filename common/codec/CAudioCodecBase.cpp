@@ -138,11 +138,16 @@ int CAudioCodecBase::Encode(const void* deviceFrame, std::size_t deviceSamples, 
   m_encoderStarted.store(true, std::memory_order_release);
   const std::size_t frameSamples = m_encodeFrameSamples;
   std::size_t convertedBytes = 0;
+  std::int16_t* frame = m_convertBuffer.data();
   if (m_encodeConverter) {
     convertedBytes = m_encodeConverter->Convert(deviceFrame, deviceSamples, m_convertBuffer.data(), m_convertBuffer.size() * 2);
   } else if (deviceSamples == frameSamples) {
     convertedBytes = 2 * deviceSamples;
-    std::memcpy(m_convertBuffer.data(), deviceFrame, convertedBytes);
+    // The step cannot change it: the frame is read where it lies (a
+    // server's send ring), not copied into a buffer of each channel's own.
+    if (!EncodeSideProcesses() && EncodeFrameOnlyReads() && reinterpret_cast<std::uintptr_t>(deviceFrame) % alignof(std::int16_t) == 0)
+      frame = const_cast<std::int16_t*>(static_cast<const std::int16_t*>(deviceFrame));
+    else std::memcpy(m_convertBuffer.data(), deviceFrame, convertedBytes);
   } else {
     convertedBytes = 2 * deviceSamples;  // not one codec frame: refused below, nothing read
   }
@@ -153,7 +158,7 @@ int CAudioCodecBase::Encode(const void* deviceFrame, std::size_t deviceSamples, 
     return 0;
   }
   outputLength = capacity;
-  const int voice = EncodeFrame(m_convertBuffer.data(), output, outputLength);
+  const int voice = EncodeFrame(frame, output, outputLength);
   if (outputLength > capacity) outputLength = 0;  // a coding step never claims more than it was given
   return voice;
 }

@@ -114,6 +114,10 @@ class CAudioCodecBase {
                                   std::size_t capacity) = 0;
   // Whether the decoded frame goes to StoreEchoReference (all but Opus).
   virtual bool KeepsEchoReference() const { return true; }
+  // Whether EncodeFrame leaves its frame as it found it when no processing
+  // takes the encode side's frames: Encode then hands it the caller's
+  // frame where it would only copy it.
+  virtual bool EncodeFrameOnlyReads() const { return false; }
   // The refusal of a frame by the voice-activity detector, traced once.
   virtual void ReportVadFailure(int sampleRateHz, int samples);
 

@@ -15,6 +15,8 @@ class CNoAudioCodec : public CSpeexAudioCodec {
  protected:
   int EncodeFrame(std::int16_t* frame, std::uint8_t* output, std::size_t& outputLength) override;
   std::size_t DecodeFrame(const std::uint8_t* payload, std::size_t length, std::int16_t* frame, std::size_t capacity) override;
+  // Its step copies the frame out; only gain control would change it.
+  bool EncodeFrameOnlyReads() const override { return true; }
 };
 
 }  // namespace orun

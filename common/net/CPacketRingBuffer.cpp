@@ -162,6 +162,15 @@ void* CPacketRingBuffer::WriteSpace(std::uint32_t length) {
   return m_buffer + write;
 }
 
+const void* CPacketRingBuffer::ReadSpace(std::uint32_t length) const {
+  if (m_outputStopped.load(std::memory_order_acquire) || m_usableSize == 0 || length == 0) return nullptr;
+  const std::uint32_t read = m_readIndex.load(std::memory_order_relaxed);    // ours
+  const std::uint32_t write = m_writeIndex.load(std::memory_order_acquire);  // bytes before it are complete
+  // The writer only adds more, so bytes found held stay as they are until the commit.
+  if (Fill(write, read) < length || m_usableSize - read < length) return nullptr;
+  return m_buffer.get() + read;
+}
+
 bool CPacketRingBuffer::HasMinimumFill() {
   if (GetFillLevel() >= m_minimumFill) return true;
   if (m_stopWhenDrained.load(std::memory_order_acquire)) {

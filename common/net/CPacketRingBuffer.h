@@ -47,6 +47,14 @@ class alignas(64) CPacketRingBuffer {
   // bytes made there exactly as Write would have taken them.
   void* WriteSpace(std::uint32_t length);
   bool CommitWrite(std::uint32_t length) { return Put(nullptr, length); }
+  // The same for a reader that would only copy a block out to read it: the
+  // oldest length bytes in one piece (null where they wrap, fewer are held
+  // or the output is stopped: Read them, which counts and stops as always).
+  // CommitRead frees them exactly as Read would have taken them.
+  const void* ReadSpace(std::uint32_t length) const;
+  void CommitRead(std::uint32_t length) {
+    m_readIndex.store((m_readIndex.load(std::memory_order_relaxed) + length) % m_usableSize, std::memory_order_release);
+  }
   bool HasMinimumFill();
 
   void StopOutput();

@@ -7,7 +7,9 @@
 
 namespace orun {
 
-inline constexpr int kMaxDatagramsPerReceive = 32;
+// What gathers between two receives of a busy socket (1,000 talkers' 5 ms
+// datagrams over a few hundred microseconds) fits one call.
+inline constexpr int kMaxDatagramsPerReceive = 128;
 
 struct ReceivedDatagram {
   std::uint8_t* data = nullptr;  // in: where to receive (the caller's buffer)

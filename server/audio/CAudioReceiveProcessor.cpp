@@ -31,7 +31,7 @@ void CAudioReceiveProcessor::Configure(const AudioReceiveSettings& settings, con
   m_codec.store(codec, std::memory_order_relaxed);
   m_codecState.store(codec ? codec->Codec() : nullptr, std::memory_order_relaxed);
   m_ring.store(m_audio.ReceiveRing(), std::memory_order_relaxed);
-  m_decodeBuffer.store(m_audio.DecodeBuffer(), std::memory_order_relaxed);
+  m_frameBytes.store(codec ? codec->GetNativeFrameBytes() : 0, std::memory_order_relaxed);
   m_queue.Enable();
 }
 
@@ -70,14 +70,19 @@ void CAudioReceiveProcessor::PrefetchTargets() const {
   const auto* codec = reinterpret_cast<const char*>(m_codec.load(std::memory_order_relaxed));
   const auto* state = static_cast<const char*>(m_codecState.load(std::memory_order_relaxed));
   const CPacketRingBuffer* ring = m_ring.load(std::memory_order_relaxed);
-  const std::uint8_t* decoded = m_decodeBuffer.load(std::memory_order_relaxed);
-  if (!codec || !state || !ring || !decoded) return;
+  if (!codec || !state || !ring) return;
   // The codec's decoding state (without a rate conversion) spans about
-  // four lines; a 5 ms block at 32 kHz fills five of the decode buffer.
+  // four lines.
   __builtin_prefetch(codec);
   for (int line = 0; line < 4; ++line) __builtin_prefetch(state + line * kLineBytes);
   ring->Prefetch();
-  for (int line = 0; line < 5; ++line) __builtin_prefetch(decoded + line * kLineBytes, 1);
+}
+
+void CAudioReceiveProcessor::PrefetchBlock() const {
+  // A frame is decoded into the ring where it fits in one piece (a 5 ms
+  // block at 32 kHz is five lines).
+  if (const CPacketRingBuffer* ring = m_ring.load(std::memory_order_relaxed))
+    ring->PrefetchWrite(m_frameBytes.load(std::memory_order_relaxed));
 }
 
 bool CAudioReceiveProcessor::ProcessNext(std::uint64_t nowMs) {

@@ -79,9 +79,11 @@ class CAudioReceiveProcessor {
   // clients ahead so that their misses overlap: PrefetchState fetches this
   // object's own lines a drain reads first, then (once those are in)
   // PrefetchTargets what the decode of a datagram touches (the codec, the
-  // receive ring's state, the decode buffer).
+  // receive ring's state), then (once the ring's state is in) PrefetchBlock
+  // the ring's bytes the next frame is decoded into.
   void PrefetchState() const;
   void PrefetchTargets() const;
+  void PrefetchBlock() const;
 
  private:
   void StabiliseRate(std::uint64_t nowMs);
@@ -107,7 +109,7 @@ class CAudioReceiveProcessor {
   std::atomic<const CAudioCodec*> m_codec{nullptr};
   std::atomic<const void*> m_codecState{nullptr};
   std::atomic<const CPacketRingBuffer*> m_ring{nullptr};
-  std::atomic<const std::uint8_t*> m_decodeBuffer{nullptr};
+  std::atomic<std::uint32_t> m_frameBytes{0};
 };
 
 }  // namespace orun

@@ -16,6 +16,7 @@ namespace {
 constexpr int kFarAhead = 12;
 constexpr int kMidAhead = 8;
 constexpr int kNearAhead = 4;
+constexpr int kNearestAhead = 2;
 
 }  // namespace
 
@@ -121,10 +122,10 @@ bool CAudioReceiveWorkers::DrainReady(Worker& worker, bool keepHeld) {
 }
 
 void CAudioReceiveWorkers::PrefetchAhead(const std::uint16_t* order, int i, int count) const {
-  // Each ready client's session, processor, codec, ring and decode buffer
-  // are cold (a thousand clients share the caches), and each step needs a
-  // pointer the step before fetched: the three steps run at three distances
-  // ahead of the drain, as the mixer's walk does.
+  // Each ready client's session, processor, codec, ring and the ring's
+  // next block are cold (a thousand clients share the caches), and each
+  // step needs a pointer the step before fetched: the four steps run at
+  // four distances ahead of the drain, as the mixer's walk does.
   const auto client = [&](int ahead) { return m_sessions.Find(order[i + ahead]); };
   if (i + kFarAhead < count)
     if (CClientSession* session = client(kFarAhead)) session->Audio().PrefetchReceiver();
@@ -132,6 +133,8 @@ void CAudioReceiveWorkers::PrefetchAhead(const std::uint16_t* order, int i, int 
     if (CClientSession* session = client(kMidAhead)) session->Audio().Receiver().PrefetchState();
   if (i + kNearAhead < count)
     if (CClientSession* session = client(kNearAhead)) session->Audio().Receiver().PrefetchTargets();
+  if (i + kNearestAhead < count)
+    if (CClientSession* session = client(kNearestAhead)) session->Audio().Receiver().PrefetchBlock();
 }
 
 }  // namespace orun

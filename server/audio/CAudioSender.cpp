@@ -92,11 +92,17 @@ int CAudioSender::Collect(CDatagramSendBatch& batch, Scratch& scratch) {
 bool CAudioSender::AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch, Scratch& scratch) {
   CAudioDatagramBuilder datagram(batch.Slot(m_socketFd), static_cast<std::uint16_t>(m_client));
   for (int i = 0; i < m_framesPerPacket && ring.GetFillLevel() >= m_frameBytes; ++i) {
-    std::uint32_t got = m_frameBytes;
-    ring.Read(scratch.frame, got);
-    if (got < m_frameBytes) break;
+    // Encoded where the mixer left it (the codec only reads its input); a
+    // frame that wraps round the ring's end is read out first.
+    const void* frame = ring.ReadSpace(m_frameBytes);
+    if (!frame) {
+      std::uint32_t got = m_frameBytes;
+      ring.Read(scratch.frame, got);
+      if (got < m_frameBytes) break;
+    }
     std::size_t encoded = sizeof scratch.encoded;
-    codec.Encode(scratch.frame, m_frameBytes / 2, scratch.encoded, encoded);
+    codec.Encode(frame ? frame : scratch.frame, m_frameBytes / 2, scratch.encoded, encoded);
+    if (frame) ring.CommitRead(m_frameBytes);
     if (encoded > 0xFFFF || !datagram.AddFrame(m_packetId, scratch.encoded, static_cast<std::uint16_t>(encoded))) break;
     ++m_packetId;
   }

@@ -26,10 +26,12 @@
 // frame size, the socket and the client's address: each changes only with
 // the audio stopped and configured again) is copied here by Configure, so
 // a tick reads this object and the send ring and visits neither the
-// session nor the codec object until it encodes. The frame on its way from the ring to
-// the datagram passes through the worker's Scratch, not through buffers of
-// each client's own, and the datagram is built in the batch's slot: a tick
-// over a thousand clients keeps its buffers in cache.
+// session nor the codec object until it encodes. The codec reads each
+// frame where it lies in the send ring (only a frame that wraps round the
+// ring's end is read out, into the worker's Scratch), its output goes
+// through the Scratch, not through buffers of each client's own, and the
+// datagram is built in the batch's slot: a tick over a thousand clients
+// keeps its buffers in cache.
 #include <atomic>
 #include <cstdint>
 

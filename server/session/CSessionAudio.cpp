@@ -186,12 +186,21 @@ void CSessionAudio::ResetAfterLogout() {
 int CSessionAudio::DecodeFrame(const std::uint8_t* data, std::size_t length) {
   if (!IsReceiveEnabled() || !m_codec) return 0;
   std::size_t samples = 0;
-  const int voice = m_codec->Decode(data, data ? length : 0, m_decodeBuffer.get(), kDecodeBufferBytes, samples);
+  // Decoded straight into the receive ring where two device frames' room
+  // (what a decode may write) lies there in one piece; else into the decode
+  // buffer and written, which drops and counts as always.
+  const std::uint32_t room = 2 * m_codec->GetNativeFrameBytes();
+  void* space = data && m_receiveRing && room ? m_receiveRing->WriteSpace(room) : nullptr;
+  if (space && reinterpret_cast<std::uintptr_t>(space) % alignof(std::int16_t) != 0) space = nullptr;
+  const int voice = space ? m_codec->Decode(data, length, space, room, samples)
+                          : m_codec->Decode(data, data ? length : 0, m_decodeBuffer.get(), kDecodeBufferBytes, samples);
   if (!data || !m_receiveRing) return voice;
+  const std::uint32_t capacity = space ? room : kDecodeBufferBytes;
   std::size_t bytes = samples * 2;
-  if (bytes > kDecodeBufferBytes) bytes = kDecodeBufferBytes;
+  if (bytes > capacity) bytes = capacity;
   if (bytes == 0) return voice;
-  m_receiveRing->Write(m_decodeBuffer.get(), static_cast<std::uint32_t>(bytes));
+  if (space) m_receiveRing->CommitWrite(static_cast<std::uint32_t>(bytes));
+  else m_receiveRing->Write(m_decodeBuffer.get(), static_cast<std::uint32_t>(bytes));
   m_decodedBytes.fetch_add(static_cast<std::uint32_t>(bytes), std::memory_order_relaxed);
   return voice;
 }

@@ -84,7 +84,6 @@ class CSessionAudio {
   void FreeBuffers();
   bool BuffersAllocated() const { return m_receiveRing != nullptr; }
   CPacketRingBuffer* ReceiveRing() { return m_receiveRing.get(); }
-  const std::uint8_t* DecodeBuffer() const { return m_decodeBuffer.get(); }
   // The line of the receive processor's pointer, for a receive worker a few
   // clients ahead of its drain; it changes nothing.
   void PrefetchReceiver() const { __builtin_prefetch(&m_receiver); }

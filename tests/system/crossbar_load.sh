@@ -12,6 +12,8 @@
 # 10) runs the harness in the real-time class at that priority, so builds
 # sharing its cores do not make it late (a niceness of -10 was not enough:
 # its threads still waited hundreds of milliseconds behind compilers).
+# ORUN_LOAD_CLOCK_PPM sets how far the stations' clocks may run off
+# (the harness's --clock-ppm; 0: every station on the server's clock).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -50,6 +52,7 @@ wait_crossbar_ready
 
 set +e
 $(realtime "${ORUN_LOAD_RTPRIO:-}") $(pin "${ORUN_LOAD_CPUS:-}") "$load" run --port "$port" --stations "$stations" --seconds "$seconds" --mode "$mode" --crossbar-pid "$pid" \
+  ${ORUN_LOAD_CLOCK_PPM:+--clock-ppm "$ORUN_LOAD_CLOCK_PPM"} \
   >"$data/report.txt" 2>"$data/load-err.txt"
 code=$?
 set -e

@@ -4,6 +4,7 @@
 
 #include <speex/speex.h>
 
+#include <cstring>
 #include <vector>
 
 #include "common/codec/AudioCodecTable.h"
@@ -325,6 +326,33 @@ TEST(CAudioCodec, GainControlIsCreatedOnTheSideThatProcesses) {
     if (i >= 100) all.insert(all.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count));
   }
   EXPECT_GT(test::Rms(all), inputRms * 2);
+}
+
+TEST(CAudioCodec, PcmEncodesTheCallersFrameAndNeverChangesIt) {
+  // Without processing the frame is encoded where it lies (a server's send
+  // ring); with gain control, which changes it, from a copy.
+  for (const bool gain : {false, true}) {
+    SCOPED_TRACE(gain ? "gain control" : "no processing");
+    CAudioCodec sender(kAudioCodecPcm5Ms);
+    ASSERT_TRUE(sender.SetCodecAudioFormat(1, 2, 32000));
+    ASSERT_TRUE(sender.SetNativeAudioFormat(1, 2, 32000));
+    sender.EnableAutomaticGainControl(gain, 5);
+    ASSERT_TRUE(sender.InitializeEncoder());
+    test::CToneGenerator tone(440, 32000, 300);
+    std::vector<std::int16_t> frame(160);
+    std::vector<std::uint8_t> packet(kMaxPacket);
+    bool changed = false;
+    for (int i = 0; i < 200; ++i) {
+      tone.Fill(frame.data(), 160);
+      const std::vector<std::int16_t> before = frame;
+      std::size_t length = packet.size();
+      sender.Encode(frame.data(), frame.size(), packet.data(), length);
+      ASSERT_EQ(length, 320u);
+      ASSERT_EQ(frame, before) << "frame " << i;
+      changed = changed || std::memcmp(packet.data(), before.data(), length) != 0;
+    }
+    EXPECT_EQ(changed, gain) << "gain control raises the quiet tone on its way out";
+  }
 }
 
 TEST(CSpeexAudioCodec, RunsOfZeroFramesBecomeTheSilenceFrameFromTheSecondOn) {

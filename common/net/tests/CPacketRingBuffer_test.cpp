@@ -138,8 +138,9 @@ TEST(CPacketRingBuffer, ResumeFillRestartsStoppedOutputAndSetsItsStartMark) {
 }
 
 // inPlace: the writer makes its bytes in the ring where they fit in one
-// piece, and writes them from its own buffer where they would wrap.
-void PassBytesBetweenTwoThreads(bool inPlace) {
+// piece, and writes them from its own buffer where they would wrap;
+// readInPlace: the reader likewise reads them where they lie.
+void PassBytesBetweenTwoThreads(bool inPlace, bool readInPlace = false) {
   CPacketRingBuffer ring(257u, "spsc");
   constexpr int kBytes = 200000;
   std::thread writer([&] {
@@ -164,16 +165,50 @@ void PassBytesBetweenTwoThreads(bool inPlace) {
     std::uint8_t out[5];
     const std::uint32_t fill = ring.GetFillLevel();
     std::uint32_t n = fill < 5 ? fill : 5;
-    ring.Read(out, n);
+    const void* held = readInPlace && n > 0 ? ring.ReadSpace(n) : nullptr;
+    if (held) std::memcpy(out, held, n);
+    else ring.Read(out, n);
     for (std::uint32_t i = 0; i < n; ++i) ASSERT_EQ(out[i], expect++) << "at byte " << got + static_cast<int>(i);
+    if (held) ring.CommitRead(n);
     got += static_cast<int>(n);
   }
   writer.join();
   EXPECT_EQ(ring.GetDroppedCount(), 0u);
+  EXPECT_EQ(ring.GetUnderrunCount(), 0u);
 }
 
 TEST(CPacketRingBuffer, OneWriterOneReaderKeepEveryByteInOrder) { PassBytesBetweenTwoThreads(false); }
 TEST(CPacketRingBuffer, AWriterInPlaceAndAReaderKeepEveryByteInOrder) { PassBytesBetweenTwoThreads(true); }
+TEST(CPacketRingBuffer, BothInPlaceKeepEveryByteInOrder) { PassBytesBetweenTwoThreads(true, true); }
+
+TEST(CPacketRingBuffer, ReadSpaceOnlyWhereTheHeldBytesLieInOnePiece) {
+  CPacketRingBuffer ring(10u, "R: ");
+  const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(ring.ReadSpace(1), nullptr);  // nothing held
+  ring.Write(data, 8);
+  EXPECT_EQ(ring.ReadSpace(9), nullptr);  // fewer held
+  const auto* held = static_cast<const std::uint8_t*>(ring.ReadSpace(6));
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(std::vector<std::uint8_t>(held, held + 6), std::vector<std::uint8_t>(data, data + 6));
+  ring.CommitRead(6);
+  EXPECT_EQ(ring.GetFillLevel(), 2u);
+  ring.Write(data, 6);  // wraps: bytes 8, 9, then 0-3
+  EXPECT_NE(ring.ReadSpace(4), nullptr);
+  EXPECT_EQ(ring.ReadSpace(5), nullptr);  // would wrap: Read it
+  std::uint8_t out[5];
+  std::uint32_t n = 5;
+  ring.Read(out, n);
+  EXPECT_EQ(std::vector<std::uint8_t>(out, out + 5), (std::vector<std::uint8_t>{7, 8, 1, 2, 3}));
+  EXPECT_EQ(ring.GetUnderrunCount(), 0u);
+  ring.StopOutput();  // drains first
+  EXPECT_NE(ring.ReadSpace(3), nullptr);
+  ring.CommitRead(3);
+  n = 1;
+  ring.Read(out, n);  // drained: the output stops
+  ASSERT_TRUE(ring.IsOutputStopped());
+  ring.Write(data, 2);
+  EXPECT_EQ(ring.ReadSpace(2), nullptr);  // stopped output is never read
+}
 
 TEST(CPacketRingBuffer, WriteSpaceOnlyWhereTheBlockFitsInOnePiece) {
   CPacketRingBuffer ring(10u, "R: ");

@@ -76,6 +76,26 @@ TEST_F(ReceiveProcessorTest, StartsTheRingOnceItHoldsMoreThanTheJitterTarget) {
   EXPECT_EQ(test::FramesIn(Ring()), (std::vector<int>{2, 3}));
 }
 
+TEST_F(ReceiveProcessorTest, FramesDecodedIntoTheRingKeepEveryByteRoundItsEnd) {
+  // A frame is decoded where the ring has room for it in one piece, else
+  // through the decode buffer; the ring (1,400 ms) holds 70 frames, so
+  // 200 frames go round it almost three times, at every offset the
+  // in-place room misses near the end.
+  std::vector<std::uint8_t> frame(320);
+  for (std::uint16_t id = 1; id <= 200; ++id) {
+    Deliver(test::Datagram(3, {id}));
+    if (Ring().IsOutputStopped()) continue;  // the jitter buffer fills first
+    while (Ring().GetFillLevel() > 40 * kBytesPerMs) {  // leave it its target
+      std::uint32_t bytes = 320;
+      Ring().Read(frame.data(), bytes);
+      ASSERT_EQ(bytes, 320u);
+      EXPECT_EQ(frame, test::FrameOf(static_cast<std::int16_t>(id - 2))) << "after frame " << id;
+    }
+  }
+  EXPECT_EQ(Ring().GetDroppedCount(), 0u);
+  EXPECT_EQ(Ring().GetUnderrunCount(), 0u);
+}
+
 TEST_F(ReceiveProcessorTest, DropsFramesOnlyAfterFiveChecksInARowOverTarget) {
   m_session.Audio().SetReceiveEnabled(false);  // the ring's fill stays where the test puts it
   const std::vector<std::uint8_t> tick = {3, 0};  // a stop before audio: only the check runs
