@@ -168,7 +168,7 @@ const void* CPacketRingBuffer::ReadSpace(std::uint32_t length) const {
   const std::uint32_t write = m_writeIndex.load(std::memory_order_acquire);  // bytes before it are complete
   // The writer only adds more, so bytes found held stay as they are until the commit.
   if (Fill(write, read) < length || m_usableSize - read < length) return nullptr;
-  return m_buffer.get() + read;
+  return m_buffer + read;
 }
 
 bool CPacketRingBuffer::HasMinimumFill() {
