@@ -154,7 +154,10 @@ void CLoadShard::Handle(std::uint64_t key, std::uint32_t events) {
   const std::uint64_t now = m_measure.Now();
   if (kind == kBlockTimer) {
     (void)Expirations(m_blockTimer);
-    for (auto& station : m_stations) station->OnTick(now, m_measure);
+    for (std::size_t i = 0; i < m_stations.size(); ++i) {
+      m_stations[i]->OnTick(now, m_measure);
+      UpdateInterest(i);
+    }
     if (now >= m_nextReadNs) {
       m_nextReadNs = now + kReadEveryNs;
       ReadDatagrams();

@@ -2,9 +2,9 @@
 // One thread of the load harness: a range of stations on an epoll set of its
 // own. Stations connect a few at a time, log in, prove their path and talk
 // (audio mode), report their status (control mode) or only stay logged in
-// (idle mode); a 1 ms timer looks at the stations' own clocks for marker
-// frames due and reads the mixed datagrams every 5 ms, a 1 s timer paces the
-// keep-alives, path retries and status reports. The shard says once when all
+// (idle mode); a 1 ms timer looks at the stations' own clocks for status
+// reports and marker frames due and reads the mixed datagrams every 5 ms, a
+// 1 s timer paces the keep-alives and path retries. The shard says once when all
 // its stations run (or have dropped); the harness then hands it the measured
 // stretch, and the shard ends a second after it, when the last markers have
 // had time to arrive.

@@ -11,11 +11,13 @@
 //   orun-load run --port P --stations N --seconds S [--mode audio|control]
 //                 [--host A.B.C.D] [--group G] [--crossbar-pid PID]
 //                 [--connecting N] [--threads N] [--clock-ppm P]
+//                 [--status-per-second R]
 //     logs N stations in (at most --connecting at a time, default 50); in
 //     audio mode each proves its path and talks to the others of its group
 //     with marker frames; in idle mode each proves its path and then only
-//     keeps its link alive; in every mode each sends a status report a
-//     second, as a panel does (control mode: nothing else). Each station
+//     keeps its link alive; in every mode each sends R status reports a
+//     second (default 1, as a panel does; control mode: nothing else), at a
+//     phase of its own, and every report is timed to its answer. Each station
 //     speaks at a phase of its own and by a clock of its own, off by up to
 //     --clock-ppm parts per million (default 100, as sound cards are; 0:
 //     every clock exact). After S seconds of steady load it prints the report.
@@ -53,6 +55,7 @@ struct LoadRunOptions {
   int connecting = 50;
   int threads = 0;  // 0: one per core of the harness's affinity mask
   int clockPpm = 100;  // the most a station's clock is off
+  int statusPerSecond = 1;  // status reports a second per station
 };
 
 [[nodiscard]] bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfigOptions& options,
