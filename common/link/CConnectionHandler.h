@@ -58,6 +58,10 @@ class CConnectionHandler {
   // runs only when the link is woken (WakeLink, bytes, a push) or a timer
   // is due, so whoever gives the handler idle work must call WakeLink.
   virtual int IdlePaceMs() const { return kLinkPassWaitMs; }
+  // Connection thread, after a pass that sent: true when the handler holds
+  // messages back until its queue has room (a paced front), so the next
+  // pass comes at once to feed them. The default assumes it may.
+  virtual bool HoldsOutput() const { return true; }
   // Connection thread, when the link has ended: clears the close request,
   // flushes the active queue, makes the own queue active again, marks the
   // handler disconnected and wakes a waiting Disconnect.

@@ -123,7 +123,9 @@ bool CLink::Open() {
   return true;
 }
 
-bool CLink::RunPass(bool receive) {
+bool CLink::RunPass(bool receive) { return GatherPass(receive) && FinishPass(); }
+
+bool CLink::GatherPass(bool receive) {
   if (m_closeLink) return false;
   // Pushes made during the pass (the handler's answers, above all) need no
   // wake-up: PrepareWait looks at the queue after watching it again.
@@ -133,7 +135,14 @@ bool CLink::RunPass(bool receive) {
   if (m_receiveTimeout.IsExpired() || (!m_handlerEverAttached && m_identifyTimeout.IsExpired())) receive = true;
   if (receive && !ReceiveAndParse()) return false;
   RunHandler();
-  const bool framed = DrainAndSend();
+  m_framedThisPass = Drain();
+  return true;
+}
+
+bool CLink::FinishPass() {
+  const bool framed = m_framedThisPass;
+  m_framedThisPass = false;
+  if (framed) SendPending();
   m_sentThisPass = framed && !HasPendingOutput();
   if (!framed && !m_closeLink && (m_keepAliveNow || (m_keepAlive.IsActive() && m_keepAlive.IsExpired())))
     SendKeepAlive();
@@ -263,18 +272,15 @@ void CLink::RunHandler() {
   }
 }
 
-bool CLink::DrainAndSend() {
-  if (HasPendingOutput()) {
-    SendPending();
-    return true;  // a frame was (or still is) on its way: no keep-alive in between
-  }
+bool CLink::Drain() {
+  // A frame still on its way goes first: no keep-alive in between.
+  if (HasPendingOutput()) return true;
   CMessageFifo* queue = m_handler != nullptr ? m_handler->GetOutgoingQueue() : nullptr;
   if (queue == nullptr || !queue->HasMessages()) return false;
   const int used = queue->DrainFrames(m_form, m_sendBuffer.get(), m_bufferBytes, 0);
   if (used <= 0) return false;
   m_pendingOffset = 0;
   m_pendingBytes = used;
-  SendPending();
   return true;
 }
 
@@ -372,9 +378,10 @@ int CLink::PrepareWait() {
   CMessageFifo* queue = m_handler != nullptr ? m_handler->GetOutgoingQueue() : nullptr;
   WatchQueue(queue);
   if (HasPendingOutput()) return NextPassWithinMs();  // the socket's room wakes the driver
-  // A pass that sent goes again at once: the handler may hold more to feed
+  // A pass that sent goes again at once when the handler holds more to feed
   // into the queue now that it has room.
-  return m_sentThisPass || (queue != nullptr && queue->HasMessages()) ? 0 : NextPassWithinMs();
+  const bool feed = m_sentThisPass && m_handler != nullptr && m_handler->HoldsOutput();
+  return feed || (queue != nullptr && queue->HasMessages()) ? 0 : NextPassWithinMs();
 }
 
 void CLink::ConsumeWakes() {

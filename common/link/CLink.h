@@ -8,8 +8,8 @@
 // HasPendingOutput say. One pass:
 //
 //   receive -> parse frames -> Deliver() each -> ProcessState, OnIdle
-//     -> send what waits, else drain the active queue and send (or a keep-alive)
-//     -> check receive time-out and close request
+//     -> frame the active queue into the send buffer unless bytes wait there
+//     -> send them (or a keep-alive) -> check receive time-out and close request
 //
 // The client's link and Crossbar's (CServerLink) differ only in the hooks:
 // how the first bytes choose a frame form, what a received message goes
@@ -85,8 +85,17 @@ class CLink {
   bool Open();
   // Driver: one pass. receive false skips the socket read when the driver
   // knows nothing arrived (the pass still reads before a time-out closes the
-  // link). False when the link must end.
+  // link). False when the link must end. The same as GatherPass, then
+  // FinishPass.
   bool RunPass(bool receive);
+  // A pass in two halves, so a driver serving many links can send each
+  // link's answers of one round together at its end: GatherPass receives,
+  // runs the handler and frames what the queue holds; FinishPass sends it
+  // (or a keep-alive when due), then checks the time-outs and a close
+  // request. False (from either): the link must end; the driver calls
+  // FinishPass only after a GatherPass that returned true.
+  bool GatherPass(bool receive);
+  bool FinishPass();
   // Driver, after a pass: lets pushes onto the active queue wake the link
   // again and gives the milliseconds until the next pass is due (0: at once).
   int PrepareWait();
@@ -152,8 +161,9 @@ class CLink {
   void ParseFrames();
   void DiscardAll(FrameReadStatus status, std::uint32_t length, std::uint16_t id);
   void RunHandler();
-  // True when the send buffer held or took bytes this pass.
-  bool DrainAndSend();
+  // Frames the active queue into the send buffer unless a frame still waits
+  // there. True when the send buffer holds bytes to send.
+  bool Drain();
   // Sends what waits in the send buffer as far as the socket takes it.
   void SendPending();
   void SendKeepAlive();
@@ -189,6 +199,7 @@ class CLink {
   int m_resizeBytes = 0;
   CWakeFd m_wake;  // signalled by a driver's stop and by pushes onto the watched queue
   CMessageFifo* m_watchedQueue = nullptr;  // the active queue that signals m_wake
+  bool m_framedThisPass = false;  // GatherPass left bytes for FinishPass
   bool m_sentThisPass = false;
 };
 

@@ -73,7 +73,11 @@ void CLinkLoop::Thread() {
       m_deadlines.Remove(slot);
       MarkReady(slot);
     }
-    for (const std::uint32_t slot : m_ready) Serve(slot);
+    // Every ready link takes in and answers first; the answers go out
+    // together after: a peer woken by the first finds the others waiting,
+    // instead of being woken again for each.
+    for (const std::uint32_t slot : m_ready) Gather(slot);
+    for (const std::uint32_t slot : m_ready) Finish(slot);
     m_ready.clear();
     m_freeSlots.insert(m_freeSlots.end(), m_releasedSlots.begin(), m_releasedSlots.end());
     m_releasedSlots.clear();
@@ -129,7 +133,7 @@ void CLinkLoop::MarkReady(std::uint32_t slot) {
   m_ready.push_back(slot);
 }
 
-void CLinkLoop::Serve(std::uint32_t slot) {
+void CLinkLoop::Gather(std::uint32_t slot) {
   Slot& entry = m_slots[slot];
   entry.ready = false;
   if (entry.link == nullptr) return;
@@ -140,7 +144,14 @@ void CLinkLoop::Serve(std::uint32_t slot) {
     entry.woken = false;
     link.ConsumeWakes();
   }
-  if (CLink::IsForcedShutdown() || !link.RunPass(receive)) {
+  if (CLink::IsForcedShutdown() || !link.GatherPass(receive)) Drop(slot);
+}
+
+void CLinkLoop::Finish(std::uint32_t slot) {
+  Slot& entry = m_slots[slot];
+  if (entry.link == nullptr) return;  // ended in its gathering half
+  CLink& link = *entry.link;
+  if (!link.FinishPass()) {
     Drop(slot);
     return;
   }

@@ -12,7 +12,8 @@
 // earliest of the links' next passes (keep-alive, receive time-out,
 // identify deadline, idle pace, the handler's timed work), kept in a heap.
 // A link runs a pass when one of its descriptors is ready or its time is
-// due, exactly as it would on a thread of its own; a link that ends is taken
+// due, as it would on a thread of its own, except that the links of one
+// round send their answers together at the round's end; a link that ends is taken
 // out of the set before it closes, and its slot is reused only after the
 // batch of events that may still name it.
 //
@@ -64,7 +65,10 @@ class CLinkLoop final : public CThread {
   void TakeAdopted();
   void Open(std::unique_ptr<CLink> link);
   void MarkReady(std::uint32_t slot);
-  void Serve(std::uint32_t slot);
+  // A ready link's pass, in two halves: every ready link gathers, then every
+  // one that is still open finishes (sends) and is scheduled again.
+  void Gather(std::uint32_t slot);
+  void Finish(std::uint32_t slot);
   void WatchHandlerWake(std::uint32_t slot);
   void Drop(std::uint32_t slot);
   void DropAll();

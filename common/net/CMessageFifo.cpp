@@ -15,6 +15,7 @@ constexpr std::uint16_t kMinimumCapacity = 2;
 
 CMessageFifo::CMessageFifo(std::uint16_t capacity)
     : m_entries(new MessageFifoEntry[capacity < kMinimumCapacity ? kMinimumCapacity : capacity]),
+      m_owned(new std::uint8_t[capacity < kMinimumCapacity ? kMinimumCapacity : capacity]()),
       m_capacity(capacity < kMinimumCapacity ? kMinimumCapacity : capacity) {
   assert(capacity >= kMinimumCapacity);
 }
@@ -106,16 +107,16 @@ bool CMessageFifo::Push(std::uint32_t idWord, const void* payload, std::uint32_t
     case Copy::Inline:
       if (length != 0) std::memcpy(entry.inlineBytes, payload, length);
       entry.payload = length != 0 ? entry.inlineBytes : nullptr;
-      entry.owned = 0;
+      m_owned[write] = 0;
       break;
     case Copy::Heap:
     case Copy::Owned:
       entry.payload = heap.release();
-      entry.owned = entry.payload != nullptr ? 1 : 0;
+      m_owned[write] = entry.payload != nullptr ? 1 : 0;
       break;
     case Copy::Reference:
       entry.payload = static_cast<const std::uint8_t*>(payload);
-      entry.owned = 0;
+      m_owned[write] = 0;
       break;
   }
   // Release: publishes the filled entry to the consumer's acquire load.
@@ -166,9 +167,9 @@ void CMessageFifo::DropFront() {
   if (!HasMessages()) return;
   const std::uint16_t read = m_read.load(std::memory_order_relaxed);
   MessageFifoEntry& entry = m_entries[read];
-  if (entry.owned) delete[] entry.payload;
+  if (m_owned[read] != 0) delete[] entry.payload;
   entry.payload = nullptr;
-  entry.owned = 0;
+  m_owned[read] = 0;
   entry.length = 0;
   entry.idWord = 0xFFFFFFFF;
   // Release: the producers may reuse the slot only after the clearing above.

@@ -33,13 +33,15 @@ inline constexpr std::uint16_t kFailoverSyncQueueCapacity = 23100;  // configura
 
 // One queued message.
 struct MessageFifoEntry {
-  static constexpr std::uint32_t kInlineBytes = 10;  // talk/listen requests, label ids, flags
+  static constexpr std::uint32_t kInlineBytes = 16;  // status answers, talk/listen requests, label ids, flags
   std::uint32_t idWord = 0xFFFFFFFF;                 // id low half, parameter high half; removed: all ones
   std::uint32_t length = 0;                          // payload bytes
-  const std::uint8_t* payload = nullptr;             // m_inline, an owned heap block or the caller's table
-  std::uint8_t owned = 0;                            // 1: heap block freed when the entry is removed
+  const std::uint8_t* payload = nullptr;             // inlineBytes, an owned heap block or the caller's table
   std::uint8_t inlineBytes[kInlineBytes] = {};
 };
+// 32 bytes, a thousand queues of 1,150: whether an entry owns its block is
+// kept beside the entries (CMessageFifo::m_owned), not in them.
+static_assert(sizeof(MessageFifoEntry) == 32);
 
 class CMessageFifo {
  public:
@@ -64,7 +66,7 @@ class CMessageFifo {
   // Producers. Each returns false, and queues nothing, when the queue is
   // disabled, full (traced and counted: the queue keeps what it had), the
   // payload is null with a non-zero length, or the length is above
-  // kMaxPayloadBytes. Copies of at most 10 bytes are kept inline.
+  // kMaxPayloadBytes. Copies of at most kInlineBytes (16) are kept inline.
   [[nodiscard]] bool PushMessage(std::uint16_t id, std::uint16_t parameter, const void* payload,
                                  std::uint32_t length);
   [[nodiscard]] bool PushCombined(std::uint32_t idWord, const void* payload, std::uint32_t length);
@@ -112,6 +114,7 @@ class CMessageFifo {
   std::atomic<std::uint16_t> m_read{0};  // written by the consumer only
   std::atomic<bool> m_enabled{false};    // written under m_mutex, read by pushers and the consumer
   std::unique_ptr<MessageFifoEntry[]> m_entries;
+  std::unique_ptr<std::uint8_t[]> m_owned;  // per entry, 1: its heap block is freed when it is removed
   const std::uint16_t m_capacity;
   std::atomic<std::uint16_t> m_write{0};  // written by producers under m_mutex
   std::mutex m_mutex;

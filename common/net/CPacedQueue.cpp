@@ -36,18 +36,27 @@ bool CPacedQueue::PushNow(const Message& message) {
   return m_target->PushReference(message.id, message.parameter, message.reference, message.length);
 }
 
+template <typename PushFn>
+CPacedQueue::Direct CPacedQueue::TryDirect(PushFn&& push) {
+  if (!m_waiting.empty() || !HasRoom()) return Direct::Wait;
+  if (push()) return Direct::Pushed;
+  // Refused: disabled (nothing to wait for) or other producers took the reserve.
+  return m_target->IsEnabled() ? Direct::Wait : Direct::Refused;
+}
+
 bool CPacedQueue::Add(Message message) {
-  if (m_waiting.empty() && HasRoom()) {
-    if (PushNow(message)) return true;
-    // Refused: disabled (nothing to wait for) or other producers took the reserve.
-    if (!m_target->IsEnabled()) return false;
-  }
+  const Direct direct = TryDirect([&] { return PushNow(message); });
+  if (direct != Direct::Wait) return direct == Direct::Pushed;
   m_waiting.push_back(std::move(message));
   return true;
 }
 
 bool CPacedQueue::Copy(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {
   if (!Accept(id, parameter, payload, length)) return false;
+  // Straight into the queue, which keeps a small payload inline: an answer
+  // to a status report allocates nothing. A copy is made only to wait.
+  const Direct direct = TryDirect([&] { return m_target->PushMessage(Id(id), parameter, payload, length); });
+  if (direct != Direct::Wait) return direct == Direct::Pushed;
   Message message;
   message.id = Id(id);
   message.parameter = parameter;
@@ -56,7 +65,8 @@ bool CPacedQueue::Copy(MessageId id, std::uint16_t parameter, const void* payloa
     message.owned.reset(new std::uint8_t[length]);
     std::memcpy(message.owned.get(), payload, length);
   }
-  return Add(std::move(message));
+  m_waiting.push_back(std::move(message));
+  return true;
 }
 
 bool CPacedQueue::Reference(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) {

@@ -69,7 +69,11 @@ class CPacedQueue {
     std::uint32_t length = 0;
   };
 
+  enum class Direct : std::uint8_t { Pushed, Wait, Refused };
   bool Accept(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length);
+  // Runs push when nothing waits and the queue has room beyond the reserve.
+  template <typename PushFn>
+  Direct TryDirect(PushFn&& push);
   bool HasRoom() const;
   // Pushes one message; false when the queue refused it.
   bool PushNow(const Message& message);

@@ -55,6 +55,8 @@ class CClientConnectionHandler final : public CConnectionHandler {
   void OnIdle() override;
   int TimedWorkDueWithinMs() const override { return m_login.HeldRefusal().DueWithinMs(); }
   int IdlePaceMs() const override;
+  // Only what waits in the paced front needs a pass as soon as the queue drains.
+  bool HoldsOutput() const override { return m_context.out.WaitingCount() > 0; }
   void OnDisconnected() override;
 
   // Dispatch targets, one per message of the catalogue (DispatchMessage).

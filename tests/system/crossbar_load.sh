@@ -2,7 +2,7 @@
 # The load harness against a real Crossbar: a generated configuration of N
 # panels in groups of ten, N stations of orun-load logged in; in audio mode
 # each proves its path and talks to and hears the nine others of its group,
-# in control mode each sends a status report a second; for S seconds.
+# in control mode each only sends its status reports; for S seconds.
 # Passes when every station ran to the end (and, in audio mode, markers were
 # heard); the report goes to the test output.
 #   crossbar_load.sh CROSSBAR ORUN_LOAD [N [S [audio|control|idle [CODEC [RATE [MIX_RATE]]]]]]
@@ -14,6 +14,8 @@
 # its threads still waited hundreds of milliseconds behind compilers).
 # ORUN_LOAD_CLOCK_PPM sets how far the stations' clocks may run off
 # (the harness's --clock-ppm; 0: every station on the server's clock).
+# ORUN_LOAD_STATUS_PER_SECOND (default 1) is each station's status reports a
+# second (--status-per-second): 200 over 1,000 stations is 200 k a second.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -53,6 +55,7 @@ wait_crossbar_ready
 set +e
 $(realtime "${ORUN_LOAD_RTPRIO:-}") $(pin "${ORUN_LOAD_CPUS:-}") "$load" run --port "$port" --stations "$stations" --seconds "$seconds" --mode "$mode" --crossbar-pid "$pid" \
   ${ORUN_LOAD_CLOCK_PPM:+--clock-ppm "$ORUN_LOAD_CLOCK_PPM"} \
+  --status-per-second "${ORUN_LOAD_STATUS_PER_SECOND:-1}" \
   >"$data/report.txt" 2>"$data/load-err.txt"
 code=$?
 set -e

@@ -46,6 +46,7 @@ LoadReport MakeLoadReport(const std::vector<std::unique_ptr<CLoadShard>>& shards
   report.impossible = merged.Impossible();
   report.toneStations = merged.ToneStationCount();
   report.statusAnswers = merged.Status().Count();
+  report.statusSent = merged.StatusSentCount();
   report.statusMedianMs = merged.Status().PercentileMs(0.5);
   report.statusP99Ms = merged.Status().PercentileMs(0.99);
   return report;
@@ -163,8 +164,11 @@ void PrintLoadReport(const LoadReport& report, const LoadRunOptions& options, st
   } else if (options.mode == LoadMode::Idle) {
     std::fprintf(out, "paths proven: %d\n", report.proven);
   }
-  std::fprintf(out, "status answers: %llu, median %.1f ms, p99 %.1f ms\n",
-               static_cast<unsigned long long>(report.statusAnswers), report.statusMedianMs, report.statusP99Ms);
+  // Every report is timed to its own answer; one still unanswered a second
+  // after the stretch counts as not answered.
+  std::fprintf(out, "status answers: %llu of %llu reports (%d a second per station), median %.1f ms, p99 %.1f ms\n",
+               static_cast<unsigned long long>(report.statusAnswers), static_cast<unsigned long long>(report.statusSent),
+               options.statusPerSecond, report.statusMedianMs, report.statusP99Ms);
   std::fflush(out);
 }
 

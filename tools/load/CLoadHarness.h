@@ -42,7 +42,8 @@ struct LoadReport {
   int toneStations = 0;         // stations that used tone markers
   double statusMedianMs = 0;
   double statusP99Ms = 0;
-  std::uint64_t statusAnswers = 0;
+  std::uint64_t statusAnswers = 0;  // of the reports sent in the stretch
+  std::uint64_t statusSent = 0;
 };
 
 class CLoadHarness {

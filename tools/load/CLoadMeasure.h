@@ -1,8 +1,9 @@
 #pragma once
 // What the load harness measures while the load is steady: marker
 // latencies (datagram in to mixed datagram out), markers lost (sent in the
-// stretch, times their listeners, less those heard), status answer times,
-// and the stations' fates. The send time of each marker is
+// stretch, times their listeners, less those heard), the status reports
+// sent in the stretch and the time each took to its answer, and the
+// stations' fates. The send time of each marker is
 // kept per talker in a ring of kSendWindow frames. A listener hears a
 // marker in every 5 ms block of its frame, and a mixed frame may hold the
 // same marker twice: each listener counts each talker's marker once, the
@@ -44,6 +45,7 @@ class CLoadMeasure {
     m_until = UINT64_MAX;
     m_latency = {};
     m_status = {};
+    m_statusSent = 0;
     m_expected = 0;
     m_garbled = 0;
     m_repeated = 0;
@@ -85,7 +87,13 @@ class CLoadMeasure {
     Time(talker, marker, nowNs);
   }
   void Garbled(std::uint32_t count) { if (m_active) m_garbled += count; }
-  void StatusAnswered(std::uint64_t latencyNs) { if (m_active) m_status.Add(latencyNs); }
+  // A status report went out; its answer is timed only when it was sent in the stretch.
+  void StatusSent(std::uint64_t sentNs) {
+    if (m_active && InStretch(sentNs)) ++m_statusSent;
+  }
+  void StatusAnswered(std::uint64_t sentNs, std::uint64_t answeredNs) {
+    if (m_active && InStretch(sentNs) && answeredNs >= sentNs) m_status.Add(answeredNs - sentNs);
+  }
   void Dropped() { ++m_dropped; }
   // The loop was so late that a station left these frames out.
   void SkippedFrames(std::uint64_t count) {
@@ -99,6 +107,7 @@ class CLoadMeasure {
   void Merge(const CLoadMeasure& other) {
     m_latency.Merge(other.m_latency);
     m_status.Merge(other.m_status);
+    m_statusSent += other.m_statusSent;
     m_expected += other.m_expected;
     m_garbled += other.m_garbled;
     m_repeated += other.m_repeated;
@@ -109,7 +118,9 @@ class CLoadMeasure {
   }
 
   const CLatencyHistogram& Latency() const { return m_latency; }
+  // Answer times of the status reports sent in the stretch.
   const CLatencyHistogram& Status() const { return m_status; }
+  std::uint64_t StatusSentCount() const { return m_statusSent; }
   // Markers sent in the stretch, once per listener that should hear them.
   std::uint64_t ExpectedCount() const { return m_expected; }
   std::uint64_t HeardCount() const { return m_latency.Count(); }
@@ -157,6 +168,7 @@ class CLoadMeasure {
   bool InStretch(std::uint64_t ns) const { return ns >= m_from && ns < m_until; }
 
   std::uint64_t m_expected = 0;
+  std::uint64_t m_statusSent = 0;
   std::uint64_t m_from = 0;
   std::uint64_t m_until = 0;
   std::uint64_t m_garbled = 0;

@@ -55,7 +55,8 @@ CLoadShard::CLoadShard(StationRange range, int connecting, const LoadRunOptions&
       m_connecting(connecting),
       m_options(options),
       m_settled(std::move(settled)),
-      m_wantsOutput(static_cast<std::size_t>(range.end - range.first)),
+      m_interest(static_cast<std::size_t>(range.end - range.first)),
+      m_quiet(static_cast<std::size_t>(range.end - range.first)),
       m_measure(range.first, range.end - range.first) {
   for (int i = range.first; i < range.end; ++i) m_stations.push_back(std::make_unique<CLoadStation>(i, options));
 }
@@ -63,15 +64,16 @@ CLoadShard::CLoadShard(StationRange range, int connecting, const LoadRunOptions&
 CLoadShard::~CLoadShard() {
   Join();
   m_stations.clear();
-  for (const int fd : {m_epoll, m_blockTimer, m_secondTimer})
+  for (const int fd : {m_epoll, m_answers, m_blockTimer, m_secondTimer})
     if (fd >= 0) close(fd);
 }
 
 bool CLoadShard::Open() {
   m_epoll = epoll_create1(EPOLL_CLOEXEC);
+  m_answers = epoll_create1(EPOLL_CLOEXEC);
   m_blockTimer = PeriodicTimer(kTickNs);
   m_secondTimer = PeriodicTimer(1000000000);
-  return m_epoll >= 0 && m_blockTimer >= 0 && m_secondTimer >= 0 &&
+  return m_epoll >= 0 && m_answers >= 0 && m_blockTimer >= 0 && m_secondTimer >= 0 &&
          Watch(m_blockTimer, kBlockTimer, EPOLLIN, EPOLL_CTL_ADD) &&
          Watch(m_secondTimer, kSecondTimer, EPOLLIN, EPOLL_CTL_ADD);
 }
@@ -98,11 +100,23 @@ void CLoadShard::ListDropped(std::FILE* out) const {
     if (station->State() == LoadStationState::Dropped) std::fprintf(out, "dropped: %s\n", station->Failure());
 }
 
-bool CLoadShard::Watch(int fd, std::uint64_t key, std::uint32_t events, int op) {
+bool CLoadShard::Watch(int fd, std::uint64_t key, std::uint32_t events, int op, int set) {
   epoll_event event{};
   event.events = events;
   event.data.u64 = key;
-  return epoll_ctl(m_epoll, op, fd, &event) == 0;
+  return epoll_ctl(set < 0 ? m_epoll : set, op, fd, &event) == 0;
+}
+
+void CLoadShard::ReadAnswers() {
+  epoll_event events[kEventsPerWait];
+  for (;;) {
+    const int n = epoll_wait(m_answers, events, kEventsPerWait, 0);
+    for (int i = 0; i < n; ++i) {
+      m_measure.SetNow(MonotonicNs());
+      Handle(events[i].data.u64, EPOLLIN);
+    }
+    if (n < kEventsPerWait) return;
+  }
 }
 
 void CLoadShard::ReadDatagrams() {
@@ -116,10 +130,15 @@ void CLoadShard::ReadDatagrams() {
 void CLoadShard::UpdateInterest(std::size_t index) {
   CLoadStation& station = *m_stations[index];
   if (station.TcpFd() < 0) return;
-  const bool wants = station.WantsTcpOutput();
-  if (wants == m_wantsOutput[index]) return;
-  m_wantsOutput[index] = wants;
-  (void)Watch(station.TcpFd(), Key(index, kTcp), EPOLLIN | (wants ? EPOLLOUT : 0u), EPOLL_CTL_MOD);
+  // A running station's input moves to the set read at the ticks (a hang-up
+  // still wakes the loop: epoll always reports it).
+  const bool running = station.State() == LoadStationState::Running;
+  if (running && !m_quiet[index]) m_quiet[index] = Watch(station.TcpFd(), Key(index, kTcp), EPOLLIN, EPOLL_CTL_ADD, m_answers);
+  const std::uint32_t interest =
+      (running && m_quiet[index] ? 0u : static_cast<std::uint32_t>(EPOLLIN)) | (station.WantsTcpOutput() ? EPOLLOUT : 0u);
+  if (interest == m_interest[index]) return;
+  m_interest[index] = interest;
+  (void)Watch(station.TcpFd(), Key(index, kTcp), interest, EPOLL_CTL_MOD);
 }
 
 void CLoadShard::ConnectMore() {
@@ -135,8 +154,8 @@ void CLoadShard::ConnectMore() {
       m_measure.Dropped();
       continue;
     }
-    m_wantsOutput[index] = true;
-    (void)Watch(station.TcpFd(), Key(index, kTcp), EPOLLIN | EPOLLOUT, EPOLL_CTL_ADD);
+    m_interest[index] = EPOLLIN | EPOLLOUT;
+    (void)Watch(station.TcpFd(), Key(index, kTcp), m_interest[index], EPOLL_CTL_ADD);
     ++settling;
   }
 }
@@ -154,7 +173,11 @@ void CLoadShard::Handle(std::uint64_t key, std::uint32_t events) {
   const std::uint64_t now = m_measure.Now();
   if (kind == kBlockTimer) {
     (void)Expirations(m_blockTimer);
-    for (auto& station : m_stations) station->OnTick(now, m_measure);
+    for (std::size_t i = 0; i < m_stations.size(); ++i) {
+      m_stations[i]->OnTick(now, m_measure);
+      UpdateInterest(i);
+    }
+    ReadAnswers();
     if (now >= m_nextReadNs) {
       m_nextReadNs = now + kReadEveryNs;
       ReadDatagrams();

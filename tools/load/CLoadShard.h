@@ -2,15 +2,16 @@
 // One thread of the load harness: a range of stations on an epoll set of its
 // own. Stations connect a few at a time, log in, prove their path and talk
 // (audio mode), report their status (control mode) or only stay logged in
-// (idle mode); a 1 ms timer looks at the stations' own clocks for marker
-// frames due and reads the mixed datagrams every 5 ms, a 1 s timer paces the
-// keep-alives, path retries and status reports. The shard says once when all
+// (idle mode); a 1 ms timer looks at the stations' own clocks for status
+// reports and marker frames due and reads the mixed datagrams every 5 ms, a
+// 1 s timer paces the keep-alives and path retries. The shard says once when all
 // its stations run (or have dropped); the harness then hands it the measured
 // stretch, and the shard ends a second after it, when the last markers have
 // had time to arrive.
 //
-// The stations' UDP sockets are not in the set the loop sleeps on: they sit
-// in a second set that each 5 ms tick reads without waiting. Over loopback
+// The stations' UDP sockets are not in the set the loop sleeps on: each
+// 5 ms tick reads them without waiting; nor are a running station's
+// control links (for input), which a second set holds for each 1 ms tick. Over loopback
 // a datagram's delivery, and the wake-up of a thread sleeping on its
 // socket, run inside the sender's call, so a loop woken by every mixed
 // datagram made Crossbar's send workers pay for our wake-ups (a tenth of
@@ -59,7 +60,15 @@ class CLoadShard {
 
  private:
   void Loop();
-  bool Watch(int fd, std::uint64_t key, std::uint32_t events, int op);
+  // set: the loop's own (-1) or another.
+  bool Watch(int fd, std::uint64_t key, std::uint32_t events, int op, int set = -1);
+  // Every running station's answers waiting on its control link, taken at
+  // the 1 ms tick from a set the loop does not sleep on (as the datagrams
+  // are, and for the same reason: over loopback the wake-up of a loop
+  // sleeping on the link runs inside Crossbar's send, a quarter of its
+  // time at 200 k answers a second). The answers are dated by the kernel's
+  // receive stamp, so reading them at the tick changes no figure.
+  void ReadAnswers();
   // Every datagram waiting on the stations' UDP sockets, each socket read in
   // turn: they are in no epoll set, since over loopback a datagram into a
   // socket of a set runs the set's callback, under the set's lock, inside
@@ -76,9 +85,11 @@ class CLoadShard {
   const LoadRunOptions& m_options;
   const std::function<void()> m_settled;
   std::vector<std::unique_ptr<CLoadStation>> m_stations;
-  std::vector<bool> m_wantsOutput;
+  std::vector<std::uint32_t> m_interest;  // each station's events in the loop's set
+  std::vector<bool> m_quiet;              // its control link is in m_answers
   CLoadMeasure m_measure;
   int m_epoll = -1;
+  int m_answers = -1;  // running stations' control links, read at the ticks
   int m_blockTimer = -1;
   int m_secondTimer = -1;
   std::size_t m_nextToConnect = 0;

@@ -103,7 +103,8 @@ void CLoadStation::Drop(const char* why) {
 bool CLoadStation::Connect(std::uint32_t serverHost, std::uint16_t port) {
   m_serverHost = serverHost;
   m_tcp = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (m_tcp < 0) {
+  // Answers are dated by their arrival, not by when this loop reads them.
+  if (m_tcp < 0 || !EnableReceiveStamps(m_tcp)) {
     Drop("no socket");
     return false;
   }
@@ -173,7 +174,10 @@ bool CLoadStation::ReadControl(CLoadMeasure& measure) {
       }
       m_in.resize(std::min(m_in.size() * 2, kMaxReceiveBytes));
     }
-    const ssize_t n = recv(m_tcp, m_in.data() + m_inUsed, m_in.size() - m_inUsed, 0);
+    // A read that takes several answers carries the stamp of its last
+    // segment: the earlier answers are dated late, never early.
+    const ssize_t n = ReceiveStamped(m_tcp, m_in.data() + m_inUsed, m_in.size() - m_inUsed, WallClockLeadNs(),
+                                     MonotonicNs(), m_readNs);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n <= 0) {
@@ -234,9 +238,9 @@ void CLoadStation::OnMessage(std::uint16_t id, const std::uint8_t* payload, std:
       }
       return;
     default:
-      if (id == Id(MessageId::CLIENT_STATUS_RESPONSE) && m_statusSentNs != 0) {
-        measure.StatusAnswered(measure.Now() - m_statusSentNs);
-        m_statusSentNs = 0;
+      if (id == Id(MessageId::CLIENT_STATUS_RESPONSE) && !m_reportsSentNs.empty()) {
+        measure.StatusAnswered(m_reportsSentNs.front(), m_readNs);
+        m_reportsSentNs.pop_front();
       }
       return;
   }
@@ -374,13 +378,6 @@ void CLoadStation::OnSecond(std::uint64_t nowNs, CLoadMeasure& measure) {
     }
     SendPathTest();
   }
-  if (m_state == LoadStationState::Running) {
-    StatusReportPayload report{};
-    report.batteryLevel = 255;
-    report.batteryState = 255;
-    Queue(Id(MessageId::CLIENT_STATUS_REPORT), 0, &report, sizeof report);
-    m_statusSentNs = nowNs;
-  }
   if (m_out.empty() && nowNs - m_lastSentNs >= kKeepAliveNs) {
     std::uint8_t frame[kFrameOverheadBytes];
     const std::size_t bytes = WriteKeepAliveFrame(kKeepAliveTimeoutMs, frame, sizeof frame);
@@ -392,7 +389,32 @@ void CLoadStation::OnSecond(std::uint64_t nowNs, CLoadMeasure& measure) {
   }
 }
 
+void CLoadStation::SendDueReports(std::uint64_t nowNs, CLoadMeasure& measure) {
+  if (!m_reportClock.Started()) {
+    // Each station at a phase of its own, as panels are: not all in one burst.
+    const std::uint64_t periodNs = 1000000000ull / static_cast<std::uint64_t>(m_options.statusPerSecond);
+    m_reportClock.Start(nowNs, StationPhaseNs(m_index, periodNs), periodNs, 0);
+  }
+  const std::uint64_t due = m_reportClock.TakeDue(nowNs);
+  if (due == 0) return;
+  StatusReportPayload report{};
+  report.batteryLevel = 255;
+  report.batteryState = 255;
+  // The send time is read here: a loop sending for many stations would
+  // otherwise date the last of them too early.
+  const std::uint64_t sentNs = MonotonicNs();
+  for (std::uint64_t n = 0; n < due; ++n) {
+    Queue(Id(MessageId::CLIENT_STATUS_REPORT), 0, &report, sizeof report);
+    m_reportsSentNs.push_back(sentNs);
+    measure.StatusSent(sentNs);
+  }
+  m_lastSentNs = nowNs;
+  if (!Flush()) measure.Dropped();
+}
+
 void CLoadStation::OnTick(std::uint64_t nowNs, CLoadMeasure& measure) {
+  if (m_state != LoadStationState::Running) return;
+  SendDueReports(nowNs, measure);
   if (m_state != LoadStationState::Running || m_options.mode != LoadMode::Audio || !m_codec || nowNs < m_speakFromNs)
     return;
   if (!m_clock.Started()) {

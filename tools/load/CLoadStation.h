@@ -1,12 +1,14 @@
 #pragma once
 // One station of the load harness: its control link (handshake, login,
-// configuration, keep-alives, talk requests, status reports) and its UDP
+// configuration, keep-alives, talk requests, status reports, each timed to
+// its answer: Crossbar answers every report, in order) and its UDP
 // audio socket (path test, marker frames out, mixed frames in), driven by
 // the harness's epoll loop. Nothing here blocks: sockets are non-blocking
 // and every step is a reaction to readable data or a tick.
 //
 // Threads: the harness's one thread.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -49,10 +51,10 @@ class CLoadStation {
   bool OnTcpEvent(bool readable, bool writable, CLoadMeasure& measure);
   bool WantsTcpOutput() const { return !m_out.empty() || m_state == LoadStationState::Connecting; }
   void OnUdpReadable(CLoadMeasure& measure);
-  // Once a second: keep-alives, path test retries, status reports.
+  // Once a second: keep-alives, path test retries.
   void OnSecond(std::uint64_t nowNs, CLoadMeasure& measure);
-  // Often (every millisecond or so) while running in audio mode: the
-  // marker frames that came due on the station's own clock.
+  // Often (every millisecond or so) while running: the status reports and,
+  // in audio mode, the marker frames that came due on the station's own clocks.
   void OnTick(std::uint64_t nowNs, CLoadMeasure& measure);
 
  private:
@@ -65,6 +67,7 @@ class CLoadStation {
   void SendPathTest();
   void StartTalking();
   void SendFrame(CLoadMeasure& measure);
+  void SendDueReports(std::uint64_t nowNs, CLoadMeasure& measure);
   void EncodeTonePeriod();
   int FrameMs() const { return m_blocksPerFrame * 5; }
   // arrivedNs: when the kernel queued the datagram (monotonic).
@@ -93,7 +96,9 @@ class CLoadStation {
   std::uint16_t m_packetId = 1;
   std::uint16_t m_marker = 0;
   std::uint32_t m_framesSent = 0;  // counted only while the stream is young
-  std::uint64_t m_statusSentNs = 0;
+  CStationClock m_reportClock;               // the status reports' own pace and phase
+  std::deque<std::uint64_t> m_reportsSentNs;  // reports not answered yet, oldest first
+  std::uint64_t m_readNs = 0;                 // when the bytes being parsed arrived
   std::uint64_t m_speakFromNs = 0;  // no audio before this time
   CStationClock m_clock;
   bool m_tones = false;           // the codec garbles sample markers: tone markers instead

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kMaxLoadThreads = 256;
 constexpr int kMaxClockPpm = 1000;
+constexpr int kMaxStatusPerSecond = 1000;
 
 bool Number(const std::string& text, long long low, long long high, long long& out) {
   long long value = 0;
@@ -105,6 +106,8 @@ bool ParseLoadRunOptions(const std::vector<std::string>& arguments, LoadRunOptio
     if (key == "--threads") return Field(key, value, 1, kMaxLoadThreads, options.threads, error);
     if (key == "--clock-ppm") return Field(key, value, 0, kMaxClockPpm, options.clockPpm, error);
     if (key == "--first") return Field(key, value, 0, kMaxClients - 1, options.first, error);
+    if (key == "--status-per-second")
+      return Field(key, value, 1, kMaxStatusPerSecond, options.statusPerSecond, error);
     if (key == "--host") {
       in_addr address{};
       if (inet_pton(AF_INET, value.c_str(), &address) == 1) {

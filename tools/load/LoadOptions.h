@@ -11,13 +11,15 @@
 //   orun-load run --port P --stations N --seconds S [--mode audio|control]
 //                 [--host A.B.C.D] [--group G] [--crossbar-pid PID]
 //                 [--connecting N] [--threads N] [--clock-ppm P] [--first F]
+//                 [--status-per-second R]
 //     logs N stations in, from station F on (default 0; whole groups, so two
 //     harnesses can share one configuration and one can stop before the
 //     other: a load that falls), at most --connecting at a time (default 50); in
 //     audio mode each proves its path and talks to the others of its group
 //     with marker frames; in idle mode each proves its path and then only
-//     keeps its link alive; in every mode each sends a status report a
-//     second, as a panel does (control mode: nothing else). Each station
+//     keeps its link alive; in every mode each sends R status reports a
+//     second (default 1, as a panel does; control mode: nothing else), at a
+//     phase of its own, and every report is timed to its answer. Each station
 //     speaks at a phase of its own and by a clock of its own, off by up to
 //     --clock-ppm parts per million (default 100, as sound cards are; 0:
 //     every clock exact). After S seconds of steady load it prints the report.
@@ -59,6 +61,7 @@ struct LoadRunOptions {
 
   // One past the last station.
   int End() const { return first + stations; }
+  int statusPerSecond = 1;  // status reports a second per station
 };
 
 [[nodiscard]] bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfigOptions& options,

@@ -1,6 +1,7 @@
 // The link loop over loopback: many links served by one thread, each
 // handler's calls on that thread and in order, handlers deleted with their
-// links, and a link whose peer stops reading holding up no other link.
+// links, the answers of a round sent before a link it closes ends, and a
+// link whose peer stops reading holding up no other link.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -33,6 +34,8 @@ constexpr std::uint16_t kResponse = Id(MessageId::CLIENT_STATUS_RESPONSE);
 // Asks the handler to send kFloodMessages large messages, numbered by their parameter.
 constexpr std::uint16_t kFloodRequest = Id(MessageId::ADMIN_GRAPHICS_FILE_LIST_REQUEST);
 constexpr std::uint16_t kFloodMessages = 1024;  // 16 MB
+// Answered like a report, then the handler asks for the link's close.
+constexpr std::uint16_t kGoodbye = Id(MessageId::DISCONNECT_REQUEST);
 constexpr std::uint32_t kFloodBytes = 16384;
 
 // Threads the handlers of a test were called on, and handlers gone.
@@ -56,10 +59,11 @@ class CAnsweringHandler final : public CConnectionHandler {
   void OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t*, int) override {
     Note();
     if (id == kFloodRequest) m_flooding = true;
-    if (id != kReport) return;
+    if (id != kReport && id != kGoodbye) return;
     const std::uint8_t response[16] = {};
     EXPECT_TRUE(QueueChecked(*GetOutgoingQueue(), MessageId::CLIENT_STATUS_RESPONSE, parameter, response,
                              sizeof response));
+    if (id == kGoodbye) RequestClose();
   }
   void OnIdle() override {
     Note();
@@ -173,6 +177,33 @@ TEST_F(LinkLoop, OneThreadAnswersEveryLinkInOrderAndDeletesItsHandlersWithTheLin
   EXPECT_TRUE(WaitFor([&] { return m_calls.destroyed.load() == kLinks; }, kWaitMs));
   // The count drops just after each link's handler is deleted.
   EXPECT_TRUE(WaitFor([&] { return m_loop.LinkCount() == 0; }, kWaitMs));
+}
+
+TEST_F(LinkLoop, ALinkThatAsksToCloseSendsItsLastAnswersFirst) {
+  // Every link's last answers of a round go out at the round's end: a link
+  // whose handler asks to close in that round still sends them, then ends,
+  // while the other links of the round go on.
+  constexpr int kLinks = 20;
+  for (int i = 0; i < kLinks; ++i) Link();
+  for (std::size_t i = 0; i < m_peers.size(); ++i) {
+    Bytes frames = test::Frame(kReport, 1, Bytes(16));
+    const Bytes last = test::Frame(i % 2 == 0 ? kGoodbye : kReport, 2);
+    frames.insert(frames.end(), last.begin(), last.end());
+    ASSERT_TRUE(m_peers[i]->Send(frames.data(), frames.size()));
+  }
+  for (std::size_t i = 0; i < m_peers.size(); ++i) {
+    const std::vector<Heard> frames = ReadFrames(*m_peers[i], 2);
+    ASSERT_EQ(frames.size(), 2u) << "link " << i;
+    EXPECT_EQ(frames[1].parameter, 2);
+    if (i % 2 == 0) {
+      EXPECT_TRUE(m_peers[i]->WaitClosed(kWaitMs)) << "link " << i;
+    }
+  }
+  EXPECT_TRUE(WaitFor([&] { return m_loop.LinkCount() == kLinks / 2; }, kWaitMs));
+  ASSERT_TRUE(m_peers[1]->Send(test::Frame(kReport, 3, Bytes(16))));
+  const std::vector<Heard> more = ReadFrames(*m_peers[1], 1);
+  ASSERT_EQ(more.size(), 1u);
+  EXPECT_EQ(more[0].parameter, 3);
 }
 
 TEST_F(LinkLoop, APeerThatStopsReadingHoldsUpNoOtherLinkAndGetsItsFramesWholeLater) {

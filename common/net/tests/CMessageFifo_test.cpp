@@ -45,25 +45,27 @@ TEST(CMessageFifo, IsDisabledUntilEnabledAndRefusesPushesWhileDisabled) {
 TEST(CMessageFifo, CopiesPayloadsOfAnySizeButReferencesStayLive) {
   CMessageFifo fifo(50);
   fifo.Enable();
-  std::uint8_t ten[10], eleven[11], table[4] = {1, 2, 3, 4};
-  std::memset(ten, 0x10, sizeof ten);
-  std::memset(eleven, 0x11, sizeof eleven);
-  ASSERT_TRUE(fifo.PushMessage(5000, 1, ten, sizeof ten));
-  ASSERT_TRUE(fifo.PushCombined(MakeIdWord(5001, 2), eleven, sizeof eleven));
+  // Both sides of the inline limit.
+  constexpr std::size_t kInline = MessageFifoEntry::kInlineBytes;
+  std::uint8_t inlined[kInline], heaped[kInline + 1], table[4] = {1, 2, 3, 4};
+  std::memset(inlined, 0x10, sizeof inlined);
+  std::memset(heaped, 0x11, sizeof heaped);
+  ASSERT_TRUE(fifo.PushMessage(5000, 1, inlined, sizeof inlined));
+  ASSERT_TRUE(fifo.PushCombined(MakeIdWord(5001, 2), heaped, sizeof heaped));
   ASSERT_TRUE(fifo.PushReference(2005, 3, table, sizeof table));
   auto owned = std::make_unique<std::uint8_t[]>(3);
   owned[0] = 9;
   ASSERT_TRUE(fifo.PushOwned(2006, std::move(owned), 3));
-  std::memset(ten, 0, sizeof ten);  // the copies must not see this
-  std::memset(eleven, 0, sizeof eleven);
+  std::memset(inlined, 0, sizeof inlined);  // the copies must not see this
+  std::memset(heaped, 0, sizeof heaped);
   table[0] = 42;  // the reference must
 
   Popped p = PopOne(fifo);
   EXPECT_EQ(p.id, 5000);
-  EXPECT_EQ(p.payload, Bytes(10, 0x10));
+  EXPECT_EQ(p.payload, Bytes(kInline, 0x10));
   p = PopOne(fifo);
   EXPECT_EQ(p.parameter, 2);
-  EXPECT_EQ(p.payload, Bytes(11, 0x11));
+  EXPECT_EQ(p.payload, Bytes(kInline + 1, 0x11));
   p = PopOne(fifo);
   EXPECT_EQ(p.payload, (Bytes{42, 2, 3, 4}));
   p = PopOne(fifo);
@@ -182,11 +184,12 @@ TEST(CMessageFifo, ManyProducersOneConsumerLoseNothingAccepted) {
   for (int p = 0; p < kProducers; ++p) {
     producers.emplace_back([&, p] {
       for (std::uint32_t seq = 0; seq < kPerProducer; ++seq) {
-        std::uint8_t payload[12];
+        std::uint8_t payload[MessageFifoEntry::kInlineBytes + 4];
         std::memcpy(payload, &seq, 4);
-        std::memset(payload + 4, p, 8);
+        std::memset(payload + 4, p, sizeof payload - 4);
         // Sizes on both sides of the inline limit.
-        if (fifo.PushMessage(static_cast<std::uint16_t>(p), 0, payload, seq % 2 ? 12 : 4)) accepted.fetch_add(1);
+        if (fifo.PushMessage(static_cast<std::uint16_t>(p), 0, payload, seq % 2 ? sizeof payload : 4))
+          accepted.fetch_add(1);
         if (seq % 64 == 0) std::this_thread::yield();
       }
       producersDone.fetch_add(1);
@@ -205,8 +208,8 @@ TEST(CMessageFifo, ManyProducersOneConsumerLoseNothingAccepted) {
       std::memcpy(&seq, f.payload, 4);
       ASSERT_LT(f.id, kProducers);
       ASSERT_GT(static_cast<std::int64_t>(seq), lastSeq[f.id]);
-      if (f.payloadBytes == 12) {
-        ASSERT_EQ(f.payload[11], f.id);
+      if (f.payloadBytes > 4) {
+        ASSERT_EQ(f.payload[f.payloadBytes - 1], f.id);
       }
       lastSeq[f.id] = seq;
       ++received;

@@ -13,6 +13,7 @@
 #include "common/net/CPacedQueue.h"
 #include "server/session/ControlMutexes.h"
 #include "server/link/tests/HandlerOnThisThread.h"
+#include "tests/support/AllocationCount.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {
@@ -141,6 +142,27 @@ TEST_F(ClientConnectionHandler, StatusReportsAreAnsweredWithZeroedReservedBytes)
     EXPECT_EQ(answer.packetsReceived, 77u);
     EXPECT_EQ(answer.reserved12[0] | answer.reserved12[1] | answer.reserved12[2] | answer.reserved12[3], 0);
   }
+}
+
+TEST_F(ClientConnectionHandler, AStatusReportIsAnsweredAndFramedWithoutAllocating) {
+  // A busy panel reports a hundred times a second, a thousand of them at once.
+  if (!test::kAllocationsCounted) GTEST_SKIP() << "the sanitizer owns the allocator";
+  ASSERT_TRUE(test::AllocationCountingWorks());
+  LogIn();
+  const std::vector<std::uint8_t> report(sizeof(StatusReportPayload), 0x11);
+  std::uint8_t frames[1024];
+  int framed = 0;
+  int allocations = 0;
+  for (int round = 0; round < 3; ++round) {  // the first reports make the client online
+    const test::CAllocationCount count;
+    handler->OnMessage(Id(MessageId::CLIENT_STATUS_REPORT), 0, report.data(), static_cast<int>(report.size()));
+    handler->ProcessState();
+    handler->OnIdle();
+    framed = handler->GetOutgoingQueue()->DrainFrames(FrameForm::Framed, frames, sizeof frames, 0);
+    allocations = count.Count();
+  }
+  EXPECT_EQ(framed, static_cast<int>(FrameBytes(FrameForm::Framed, sizeof(StatusResponsePayload))));
+  EXPECT_EQ(allocations, 0);
 }
 
 TEST_F(ClientConnectionHandler, SelectorVolumeStepsStopAtTheLimitsOfTheSum) {

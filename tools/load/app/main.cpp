@@ -15,7 +15,8 @@ int Usage(const std::string& error) {
   std::fprintf(stderr,
                "usage: orun-load config --stations N --port P --audio-port A [--codec C] [--rate HZ] [--group G]\n"
                "       orun-load run --port P --stations N [--seconds S] [--mode audio|control|idle] [--host A.B.C.D]\n"
-               "                     [--group G] [--crossbar-pid PID] [--connecting N] [--threads N] [--clock-ppm P]\n");
+               "                     [--group G] [--crossbar-pid PID] [--connecting N] [--threads N] [--clock-ppm P]\n"
+               "                     [--status-per-second R]\n");
   return 1;
 }
 

@@ -103,6 +103,9 @@ TEST(LoadMeasure, TimesAndCountsOnlyMarkersSentInTheStretch) {
   CLoadMeasure measure(0, 3);
   measure.Sent(1, 4, 500, 9);  // before the stretch
   measure.Begin(1000);
+  measure.StatusSent(500);
+  measure.StatusAnswered(500, 2000);  // its report went before the stretch
+  measure.StatusSent(1000);
   measure.Heard(0, 1, 4, 2000);
   EXPECT_EQ(measure.Latency().Count(), 0u) << "sent before the stretch";
   measure.Sent(1, 5, 1000, 9);
@@ -112,12 +115,18 @@ TEST(LoadMeasure, TimesAndCountsOnlyMarkersSentInTheStretch) {
   measure.EndSending(4000000);
   measure.Sent(0, 1, 4000000, 9);                                // after the stretch: not expected
   measure.Heard(2, 1, 5, 4500000);                               // a second listener, while draining
+  measure.StatusAnswered(1000, 4501000);                         // answered while draining: timed
+  measure.StatusSent(4000000);                                   // after the stretch
+  measure.StatusAnswered(4000000, 4100000);
   measure.Finish();
   measure.Heard(0, 1, 5, 5000000);
   EXPECT_EQ(measure.Latency().Count(), 2u);
   EXPECT_EQ(measure.ExpectedCount(), 9u);
   EXPECT_EQ(measure.LostCount(), 7u);
   EXPECT_FALSE(measure.Impossible());
+  EXPECT_EQ(measure.StatusSentCount(), 1u);
+  EXPECT_EQ(measure.Status().Count(), 1u);
+  EXPECT_DOUBLE_EQ(measure.Status().PercentileMs(0.5), 4.6);
 }
 
 TEST(LoadMeasure, EachListenerCountsEachMarkerOnce) {
@@ -214,7 +223,9 @@ TEST(LoadMeasure, ShardsMergeIntoTheFiguresOfAllTheirMarkers) {
   b.SkippedFrames(1);
   b.Proven();
   b.Proven();
-  b.StatusAnswered(7 * kMs);
+  b.StatusSent(3 * kMs);
+  b.StatusAnswered(3 * kMs, 10 * kMs);
+  b.StatusSent(4 * kMs);  // not answered
 
   CLoadMeasure merged(0, 0);
   merged.Merge(a);
@@ -228,6 +239,8 @@ TEST(LoadMeasure, ShardsMergeIntoTheFiguresOfAllTheirMarkers) {
   EXPECT_EQ(merged.ProvenCount(), 2);
   EXPECT_EQ(merged.SkippedFrameCount(), 4u);
   EXPECT_EQ(merged.Status().Count(), 1u);
+  EXPECT_DOUBLE_EQ(merged.Status().PercentileMs(0.5), 7.1);
+  EXPECT_EQ(merged.StatusSentCount(), 2u);
 }
 
 TEST(StationClock, EachStationKeepsItsOwnPhaseAndRate) {

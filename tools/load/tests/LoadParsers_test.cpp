@@ -28,7 +28,8 @@ TEST(LoadOptions, ReadsBothCommandLines) {
 
   LoadRunOptions run;
   ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "50", "--seconds", "10", "--mode", "control",
-                                   "--crossbar-pid", "1234", "--connecting", "20", "--host", "127.0.0.1", "--threads", "3", "--clock-ppm", "0"},
+                                   "--crossbar-pid", "1234", "--connecting", "20", "--host", "127.0.0.1", "--threads", "3", "--clock-ppm", "0",
+                                   "--status-per-second", "200"},
                                   run, error))
       << error;
   EXPECT_EQ(run.stations, 50);
@@ -39,9 +40,12 @@ TEST(LoadOptions, ReadsBothCommandLines) {
   EXPECT_EQ(run.threads, 3);
   EXPECT_EQ(run.clockPpm, 0);
   EXPECT_EQ(run.first, 0);
+  EXPECT_EQ(run.statusPerSecond, 200);
   ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "200", "--first", "200"}, run, error)) << error;
   EXPECT_EQ(run.first, 200);
   EXPECT_EQ(run.End(), 400);
+  ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "5"}, run, error)) << error;
+  EXPECT_EQ(run.statusPerSecond, 1);  // as a panel reports
 }
 
 TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
@@ -75,6 +79,8 @@ TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
       {"--port", "1", "--stations", "10", "--first", "5"},
       {"--port", "1", "--stations", "10", "--first", "1000"},
       {"--port", "1", "--stations", "20", "--first", "990"},
+      {"--port", "1", "--stations", "5", "--status-per-second", "0"},
+      {"--port", "1", "--stations", "5", "--status-per-second", "1001"},
   };
   for (const auto& arguments : runs) {
     LoadRunOptions options;
