@@ -39,29 +39,63 @@ function(orun_library name)
   orun_tests(${name} DEPS ${name} ${ARG_TEST_DEPS})
 endfunction()
 
-# orun_library_tree(<name> SUBDIRS a b ... DEPS ...): one library made of
-# several subsystem folders of one layer; each folder keeps its own tests
-# (<name>_<folder>_tests and _itests).
+# orun_library_tree(<name> SUBDIRS a b ... [EXCLUDE files...] DEPS ...): one
+# library made of several subsystem folders of one layer; each folder keeps
+# its own tests (<name>_<folder>_tests and _itests). EXCLUDE leaves out
+# sources and tests (paths relative to the current folder) that a part of
+# the tree builds instead (orun_library_part).
 function(orun_library_tree name)
-  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;EXCLUDE;DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  list(TRANSFORM ARG_EXCLUDE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   set(srcs "")
   foreach(sub ${ARG_SUBDIRS})
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.c)
     list(APPEND srcs ${s})
   endforeach()
+  if(ARG_EXCLUDE)
+    list(REMOVE_ITEM srcs ${ARG_EXCLUDE})
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ORUN_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
   foreach(sub ${ARG_SUBDIRS})
-    orun_tests(${name}_${sub} DIR ${CMAKE_CURRENT_SOURCE_DIR}/${sub} DEPS ${name} ${ARG_TEST_DEPS})
+    orun_tests(${name}_${sub} DIR ${CMAKE_CURRENT_SOURCE_DIR}/${sub} EXCLUDE ${ARG_EXCLUDE} DEPS ${name} ${ARG_TEST_DEPS})
   endforeach()
 endfunction()
 
-# orun_tests(<name> [DIR <folder>] DEPS ...): the test executables of a folder
-# (the current one by default).
+# orun_library_part(<name> SOURCES files... TESTS files... DEPS ...): some
+# files of a library tree as a library of their own, below the rest of it,
+# with one unit-test executable of the listed tests (<name>_tests). The
+# executable links only the part and its DEPS, so a part that reaches into
+# the rest of its tree fails to link.
+function(orun_library_part name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;TESTS;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${ORUN_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  orun_test_executable(${name}_tests unit SOURCES ${ARG_TESTS} DEPS ${name})
+endfunction()
+
+# orun_test_executable(<exe> <label> SOURCES ... DEPS ...): one test
+# executable, unless ORUN_TEST_EXECUTABLES leaves it out.
+function(orun_test_executable exe label)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES OR (ORUN_TEST_EXECUTABLES AND NOT exe IN_LIST ORUN_TEST_EXECUTABLES))
+    return()
+  endif()
+  add_executable(${exe} ${ARG_SOURCES})
+  target_compile_options(${exe} PRIVATE ${ORUN_TEST_OPTIONS})
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} orun_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${exe} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# orun_tests(<name> [DIR <folder>] [EXCLUDE files...] DEPS ...): the test
+# executables of a folder (the current one by default), but for the
+# excluded files (absolute paths).
 function(orun_tests name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;EXCLUDE" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -74,15 +108,10 @@ function(orun_tests name)
       set(exe ${name}_itests)
     endif()
     file(GLOB tsrcs CONFIGURE_DEPENDS ${ARG_DIR}/tests/${pattern})
-    if(ORUN_TEST_EXECUTABLES AND NOT exe IN_LIST ORUN_TEST_EXECUTABLES)
-      continue()
+    if(tsrcs AND ARG_EXCLUDE)
+      list(REMOVE_ITEM tsrcs ${ARG_EXCLUDE})
     endif()
-    if(tsrcs)
-      add_executable(${exe} ${tsrcs})
-      target_compile_options(${exe} PRIVATE ${ORUN_TEST_OPTIONS})
-      target_link_libraries(${exe} PRIVATE ${ARG_DEPS} orun_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-      gtest_discover_tests(${exe} PROPERTIES LABELS ${kind} DISCOVERY_TIMEOUT 60)
-    endif()
+    orun_test_executable(${exe} ${kind} SOURCES ${tsrcs} DEPS ${ARG_DEPS})
   endforeach()
 endfunction()
 

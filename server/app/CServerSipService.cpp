@@ -1,6 +1,6 @@
 #include "server/app/CServerSipService.h"
 
-#include "server/sip/CRepro.h"
+#include "server/sip/CRegistrationSnapshots.h"
 #include "server/sip/CSipConnectionThread.h"
 
 namespace orun {
@@ -9,6 +9,6 @@ void CServerSipService::RemoveSipClient(int client) { (void)m_thread.RemoveSipCl
 
 void CServerSipService::RequestSipRestart() { m_thread.RequestRestart(); }
 
-BuiltPayload CServerSipService::CopyRegistrations() { return Repro().Snapshots().CopySnapshot(); }
+BuiltPayload CServerSipService::CopyRegistrations() { return RegistrationSnapshots().CopySnapshot(); }
 
 }  // namespace orun

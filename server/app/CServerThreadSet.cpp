@@ -29,11 +29,6 @@ std::atomic<CTelexTelephoneInterfaceThread*>& TelexTelephoneInterfaceThread() {
   return thread;
 }
 
-std::atomic<CDelecTrunkingThread*>& DelecTrunkingThread() {
-  static std::atomic<CDelecTrunkingThread*> thread{nullptr};
-  return thread;
-}
-
 CServerThreadSet::CServerThreadSet()
     : m_sipServices{.sessions = &ClientSessionTable(),
                     .statistics = &ProcessClientStatistics(),

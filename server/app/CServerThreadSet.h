@@ -27,10 +27,10 @@
 
 namespace orun {
 
-// Process-wide pointers to the running trunk threads; null while stopped.
+// Process-wide pointers to the running trunk threads; null while stopped
+// (the Delec trunking thread's is DelecTrunkingThread(), with its class).
 std::atomic<CTelexTrunkingThread*>& TelexTrunkingThread();
 std::atomic<CTelexTelephoneInterfaceThread*>& TelexTelephoneInterfaceThread();
-std::atomic<CDelecTrunkingThread*>& DelecTrunkingThread();
 
 class CServerThreadSet final : public IServerThreadSteps {
  public:

@@ -1,7 +1,7 @@
 #include "server/app/ISipService.h"
 
 #include "common/log/Trace.h"
-#include "server/sip/CRepro.h"
+#include "server/sip/CRegistrationSnapshots.h"
 
 namespace orun {
 namespace {
@@ -21,7 +21,7 @@ void CStandInSipService::RequestSipRestart() {
   m_restarts.fetch_add(1, std::memory_order_acq_rel);
 }
 
-BuiltPayload CStandInSipService::CopyRegistrations() { return Repro().Snapshots().CopySnapshot(); }
+BuiltPayload CStandInSipService::CopyRegistrations() { return RegistrationSnapshots().CopySnapshot(); }
 
 CStandInSipService& StandInSipService() {
   static CStandInSipService standIn;

@@ -5,7 +5,8 @@
 // server's thread set installs the SIP connection thread's service
 // (CServerSipService) as it first starts; before that, and in tests without
 // a server, the stand-in removes nothing and restarts nothing and counts
-// what it is asked. Both copy the registrar's own snapshot (server/sip/CRepro).
+// what it is asked. Both copy the registrar's snapshot (RegistrationSnapshots(),
+// server/sip), which needs no registrar.
 //
 // Threads: any thread; the stand-in's figures are atomics.
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "server/app/TrunkingStatus.h"
 
-#include "server/app/CServerThreadSet.h"
+#include "server/links/CDelecTrunkingThread.h"
 #include "server/links/TelexTrunkingParts.h"
 
 namespace orun {

@@ -44,6 +44,11 @@ std::uint32_t ChooseLocalAddress(std::uint32_t interfaceAddress, std::uint32_t p
 
 }  // namespace
 
+std::atomic<CDelecTrunkingThread*>& DelecTrunkingThread() {
+  static std::atomic<CDelecTrunkingThread*> thread{nullptr};
+  return thread;
+}
+
 CDelecTrunkingThread::CDelecTrunkingThread()
     : CDelecTrunkingThread(ProcessSessionEnvironment(), CDelecChannelTable::Process()) {}
 

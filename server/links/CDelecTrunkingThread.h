@@ -70,4 +70,8 @@ class CDelecTrunkingThread final : public CThread {
   std::uint32_t m_receiveTimeoutMs = 0;  // 0: the handlers' own
 };
 
+// The process's running Delec trunking thread, null while stopped: the
+// server's thread set publishes it, the status reports read its figures.
+std::atomic<CDelecTrunkingThread*>& DelecTrunkingThread();
+
 }  // namespace orun

@@ -45,6 +45,11 @@ void CRegistrationSnapshots::Table::Append(const tagSipRegistration& record, con
 
 CRegistrationSnapshots::CRegistrationSnapshots() = default;
 
+CRegistrationSnapshots& RegistrationSnapshots() {
+  static CRegistrationSnapshots snapshots;
+  return snapshots;
+}
+
 void CRegistrationSnapshots::Take(CRegistrationDatabase* database, std::uint64_t nowMs, int delaySeconds) {
   std::lock_guard lock(m_mutex);
   m_snapshot.Clear();

@@ -52,4 +52,8 @@ class CRegistrationSnapshots {
   bool m_capLogged = false;
 };
 
+// The process's snapshots: the registrar thread takes them, the SIP service
+// copies them for the consoles, with no need of the registrar itself.
+CRegistrationSnapshots& RegistrationSnapshots();
+
 }  // namespace orun

@@ -137,9 +137,9 @@ bool EraseRegistrarUser(const std::string& user) {
 }
 
 void TakeRegistrationSnapshot() {
-  Repro().Snapshots().Take(GetInMemoryRegistrationDatabasePtr(), MonotonicMs(), Repro().Settings().expirationDelayS);
+  RegistrationSnapshots().Take(GetInMemoryRegistrationDatabasePtr(), MonotonicMs(), Repro().Settings().expirationDelayS);
 }
 
-const SipRegistrationBlock* GetRegistrationChanges() { return &Repro().Snapshots().Changes(); }
+const SipRegistrationBlock* GetRegistrationChanges() { return &RegistrationSnapshots().Changes(); }
 
 }  // namespace orun

@@ -5,8 +5,8 @@
 //
 // Threads: settings are written by the SIP connection thread before each
 // start and read by the registrar thread after it (Start orders the two).
-// The user operations take the user lock; the snapshot operations take the
-// snapshots' own lock.
+// The user operations take the user lock; the snapshots it takes
+// (RegistrationSnapshots()) guard themselves.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -40,7 +40,6 @@ class CRepro final : public CThread {
   CRepro() : CThread(nullptr) {}
 
   ReproSettings& Settings() { return m_settings; }
-  CRegistrationSnapshots& Snapshots() { return m_snapshots; }
   std::mutex& UserLock() { return m_userLock; }
 
  protected:
@@ -48,7 +47,6 @@ class CRepro final : public CThread {
 
  private:
   ReproSettings m_settings;
-  CRegistrationSnapshots m_snapshots;
   std::mutex m_userLock;
 };
 

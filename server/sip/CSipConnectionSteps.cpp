@@ -89,7 +89,7 @@ void CSipConnectionSteps::ProcessRegistrationChanges() {
   if (const SipRegistrationBlock* changes = GetRegistrationChanges()) {
     for (int i = 0; i < changes->count && i < kMaxSipRegistrations; ++i) {
       const tagSipRegistration& record = changes->records[i];
-      m_registrations.Process({Repro().Snapshots().ChangedUser(i), NarrowFieldToString(record.addressOfRecord),
+      m_registrations.Process({RegistrationSnapshots().ChangedUser(i), NarrowFieldToString(record.addressOfRecord),
                                NarrowFieldToString(record.contact), record.secondsLeft});
     }
   }

@@ -35,6 +35,7 @@ TEST(AdministrationRequests, RequestsAreAnsweredWithTheirRecords) {
   CAdministeredWorld world;
   test::CDrivenConsole console(*world.configuration);
   console.LogIn("admin", "masterpw");
+  const test::CAllTracesOn restoresTheFilter;  // the process's filter, which the later steps change
   const std::uint32_t filter[3] = {1, 2, 3};
   DebugFilter().SetFilters(3, filter, false);
   const int selectors = world.Selectors(kDesk).selectorCount;
@@ -73,7 +74,6 @@ TEST(AdministrationRequests, RequestsAreAnsweredWithTheirRecords) {
   EXPECT_EQ(trace.Count("Message ID 6030 not recognized (Size of message: 0 bytes)"), 1);
   EXPECT_EQ(trace.Count("Message ID 6005 not recognized"), 1);
   EXPECT_FALSE(console.handler->IsCloseRequested());
-  DebugFilter().SetFilters(0, nullptr, false);
 }
 
 // Each change request sent at levels 1, 2 and 3; whether it acted is read

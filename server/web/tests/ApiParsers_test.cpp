@@ -10,7 +10,6 @@
 #include "server/config/CConfigurationData.h"
 #include "server/web/ApiPaths.h"
 #include "server/web/CAuthenticationApiResource.h"
-#include "server/web/CLabelsApiResource.h"
 #include "tests/support/Sanitizers.h"
 
 namespace orun {
@@ -23,6 +22,13 @@ std::string RandomText(std::mt19937& random, std::size_t maxLength, std::string_
   return text;
 }
 
+// Every resource reads label references the same way, through its base.
+class CAnyResource final : public CBaseApiResource {
+ public:
+  using CBaseApiResource::CBaseApiResource;
+  std::int8_t GetRequiredAccessLevel(int) const override { return kAccessNone; }
+};
+
 class LabelReference : public ::testing::Test {
  protected:
   LabelReference() {
@@ -31,7 +37,7 @@ class LabelReference : public ::testing::Test {
   }
   CConfigurationData config{std::string()};
   CAccessTokenTable tokens;
-  CLabelsApiResource resource{ApiContext{&config, &tokens}};
+  CAnyResource resource{ApiContext{&config, &tokens}};
   std::int16_t first = 0;
   std::int16_t second = 0;
 };
