@@ -109,7 +109,7 @@ bool CPacketRingBuffer::Put(const void* bytes, std::uint32_t length) {
   m_writeIndex.store(next, std::memory_order_release);  // publishes the copied bytes
   if (m_resumeFill != 0 && m_outputStopped.load(std::memory_order_acquire) && fill + length > m_resumeFill) {
     m_stopWhenDrained.store(false, std::memory_order_relaxed);
-    m_outputStopped.store(false, std::memory_order_release);
+    StartOutput();  // sets the start mark too: a reader of many rings looks only at marked ones
   }
   return true;
 }

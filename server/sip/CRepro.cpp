@@ -140,6 +140,6 @@ void TakeRegistrationSnapshot() {
   Repro().Snapshots().Take(GetInMemoryRegistrationDatabasePtr(), MonotonicMs(), Repro().Settings().expirationDelayS);
 }
 
-const SipRegistrationBlock* GetRegistrationChanges() { return &Repro().Snapshots().Changes(); }
+const SipRegistrationList* GetRegistrationChanges() { return &Repro().Snapshots().Changes(); }
 
 }  // namespace orun

@@ -40,7 +40,8 @@ class CSipCallWait {
   void PrepareCall();
   // False when the pass should end the wait (a failed or abandoned call).
   bool PlaceCall(std::uint64_t nowMs);
-  void StartInvite(const std::string& target, const std::string& callerName);
+  // Sends the INVITE of a call placed for activation mode.
+  void StartInvite(const std::string& target, const std::string& callerName, int mode);
   bool FollowOutgoing();
   bool FollowRinging(std::uint64_t nowMs);
   void StartRinging(std::uint64_t nowMs);

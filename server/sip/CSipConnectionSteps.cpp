@@ -76,10 +76,10 @@ bool CSipConnectionSteps::StartSip() {
 
 void CSipConnectionSteps::ProcessChanges() {
   TakeRegistrationSnapshot();
-  if (const SipRegistrationBlock* changes = GetRegistrationChanges()) {
-    for (int i = 0; i < changes->count && i < kMaxSipRegistrations; ++i) {
+  if (const SipRegistrationList* changes = GetRegistrationChanges()) {
+    for (int i = 0; i < changes->Count(); ++i) {
       const tagSipRegistration& record = changes->records[i];
-      m_registrations.Process({Repro().Snapshots().ChangedUser(i), NarrowFieldToString(record.addressOfRecord),
+      m_registrations.Process({changes->users[i], NarrowFieldToString(record.addressOfRecord),
                                NarrowFieldToString(record.contact), record.secondsLeft});
     }
   }

@@ -121,15 +121,21 @@ TEST(CPacketRingBuffer, MaximumFillToleratesTwentyFourWritesThenDrops) {
   EXPECT_EQ(ring.GetDroppedCount(), 1u);
 }
 
-TEST(CPacketRingBuffer, ResumeFillRestartsStoppedOutput) {
+// The restart also sets the ring's start mark: the mixer reads only the
+// talkers whose mark is set (a SIP call's ring restarts this way).
+TEST(CPacketRingBuffer, ResumeFillRestartsStoppedOutputAndMarksIt) {
   CPacketRingBuffer ring(10u, 2, "j");
+  std::atomic<std::uint64_t> marks{0};
+  ring.SetStartMark(&marks, std::uint64_t{1} << 5);
   ring.SetResumeFill(3);
   ring.StopOutput();
   const std::uint8_t block[2] = {};
   for (int i = 0; i < 3; ++i) ring.Write(block, 2);
   EXPECT_TRUE(ring.IsOutputStopped());
+  EXPECT_EQ(marks.load(), 0u);
   ring.Write(block, 2);
   EXPECT_FALSE(ring.IsOutputStopped());
+  EXPECT_EQ(marks.load(), std::uint64_t{1} << 5);
 }
 
 // inPlace: the writer makes its bytes in the ring where they fit in one

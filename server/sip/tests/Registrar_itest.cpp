@@ -36,8 +36,8 @@ TEST_F(Registrar, RegistersWithDigestRefusesWrongPasswordsAndForgetsOnExpiresZer
   EXPECT_EQ(bound[0].contact, contact);
   EXPECT_EQ(bound[0].registrationId, 1u);
   TakeRegistrationSnapshot();
-  const SipRegistrationBlock* changes = GetRegistrationChanges();
-  ASSERT_EQ(changes->count, 1);
+  const SipRegistrationList* changes = GetRegistrationChanges();
+  ASSERT_EQ(changes->Count(), 1);
   EXPECT_STREQ(changes->records[0].addressOfRecord, "alice@127.0.0.1");
   EXPECT_GT(changes->records[0].secondsLeft, 55u);
   EXPECT_EQ(SipService().CopyRegistrations().length, kSipRegistrationsHeadBytes + kSipRegistrationEntryBytes);
@@ -50,7 +50,7 @@ TEST_F(Registrar, RegistersWithDigestRefusesWrongPasswordsAndForgetsOnExpiresZer
   EXPECT_EQ(Run("refresh", test::RegisterScenario(refresh), alice, contactPort), 0);
   EXPECT_EQ(BindingsOf("alice@127.0.0.1").size(), 1u);
   TakeRegistrationSnapshot();
-  EXPECT_EQ(GetRegistrationChanges()->count, 0);
+  EXPECT_EQ(GetRegistrationChanges()->Count(), 0);
   RegisterSteps domain;
   domain.domain = "sip.test";
   EXPECT_EQ(Run("domain", test::RegisterScenario(domain), alice, contactPort), 0);
