@@ -38,12 +38,12 @@ void AddLabel(std::string& text, const std::string& name, int client, const char
   AddLine(text, "LOGIN_PASSWORD = \"%s\"", kLoadStationPassword);
 }
 
-// Member i of count, in groups of group, talks to the others of its group.
-void AddGroupTalks(std::string& text, int i, int count, int group, std::string (*name)(int)) {
+// Member i of count, in groups of group, names each other of its group under key.
+void AddGroupKeys(std::string& text, const char* key, int i, int count, int group, std::string (*name)(int)) {
   const int first = i / group * group;
   const int end = std::min(first + group, count);
   for (int other = first; other < end; ++other)
-    if (other != i) AddLine(text, "SELECTOR_TALK = %s", name(other).c_str());
+    if (other != i) AddLine(text, "%s = %s", key, name(other).c_str());
 }
 
 }  // namespace
@@ -64,6 +64,8 @@ std::string BuildLoadConfiguration(const LoadConfigOptions& options) {
   if (options.sipPort != 0) {
     AddLine(text, "IP_PORT_FOR_PRIMARY_SERVER_SIP = %u", static_cast<unsigned>(options.sipPort));
     AddLine(text, "SIP_DOMAIN_AUTHENTICATION = OFF");  // devices register without a challenge
+    if (options.rtpPortBase != 0)
+      AddLine(text, "IP_PORT_FOR_RTP_AUDIO_BASE = %u", static_cast<unsigned>(options.rtpPortBase));
   }
   if (options.webPort != 0) {
     AddLine(text, "IP_PORT_FOR_WEB_SERVER_HTTP = %u", static_cast<unsigned>(options.webPort));
@@ -77,14 +79,15 @@ std::string BuildLoadConfiguration(const LoadConfigOptions& options) {
   int client = 0;
   for (int i = 0; i < options.stations; ++i, ++client) {
     AddLabel(text, LoadStationName(i), client, "DSK_DESKTOP_PANEL");
-    AddGroupTalks(text, i, options.stations, options.group, LoadStationName);
+    AddGroupKeys(text, "SELECTOR_TALK", i, options.stations, options.group, LoadStationName);
   }
   for (int i = 0; i < options.sipDevices; ++i, ++client) AddLabel(text, LoadSipDeviceName(i), client, "SIP_SOFTPHONE");
   for (int i = 0; i < options.sipTrunks; ++i, ++client) {
     AddLabel(text, LoadSipTrunkName(i), client, "SIP_DIRECT_IP_TRUNK");
     AddLine(text, "AUDIO_CODEC = 4");  // G.711 u-law: PCMU
     AddLine(text, "AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 8000");
-    AddGroupTalks(text, i, options.sipTrunks, 2, LoadSipTrunkName);
+    // Heard whatever the partner's state: a talk would reach a trunk only once both calls are up.
+    AddGroupKeys(text, "FORCED_LISTEN", i, options.sipTrunks, 2, LoadSipTrunkName);
   }
   AddLine(text, "[EOF]");
   return text;

@@ -3,7 +3,7 @@
 // talking to the others of its group, at one codec and rate (the mixer's
 // rate too, so markers pass unchanged); and SIP labels after them: softphones
 // for outside devices to register as, and direct IP trunks at PCMU in pairs
-// that talk to each other.
+// that hear each other.
 #include <string>
 
 #include "tools/load/LoadOptions.h"

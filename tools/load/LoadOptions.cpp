@@ -63,6 +63,7 @@ bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfi
     if (key == "--sip-port") return Field(key, value, 1, 65535, options.sipPort, error);
     if (key == "--sip-devices") return Field(key, value, 0, kMaxClients, options.sipDevices, error);
     if (key == "--sip-trunks") return Field(key, value, 0, kMaxClients, options.sipTrunks, error);
+    if (key == "--rtp-port-base") return Field(key, value, 1024, 65000, options.rtpPortBase, error);
     if (key == "--web-port") return Field(key, value, 1, 65535, options.webPort, error);
     if (key == "--audio-port") return Field(key, value, 1, 65535, options.audioPort, error);
     if (key == "--group") return Field(key, value, 2, kMarkerSlots, options.group, error);

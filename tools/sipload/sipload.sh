@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Crossbar's processor time for SIP labels, idle and in calls, with SIPp as
 # the devices and callers. A configuration from `orun-load config` of LABELS
-# SIP labels: CALLS direct IP trunks (PCMU, in pairs that talk to each
-# other) and LABELS - CALLS softphones. Once every trunk's client has
+# SIP labels: CALLS direct IP trunks (PCMU, in pairs that hear each other
+# by forced listens) and LABELS - CALLS softphones. Once every trunk's client has
 # registered, SIPp registers a device for every softphone (one hour), and
 # once every label is logged in Crossbar's processor time is counted over
 # SECONDS; then SIPp calls every trunk at once, streaming PCMU (a 440 Hz
@@ -61,9 +61,13 @@ bound=$((20 + labels / 20))
 port="$(free_port)"
 http="$(free_port)"
 sip_port="$(free_port)"
+# The calls' RTP ports count up from here, below the ports the system tests
+# pick at random (20000 and up) and the ephemeral range: a port picked at
+# random for each call may be taken by the time its session binds it.
+rtp_base=12000
 mkdir -p "$data/crossbar"
 "$load" config --stations 0 --port "$port" --audio-port "$(free_port)" --sip-port "$sip_port" \
-  --sip-devices "$devices" --sip-trunks "$calls" --web-port "$http" >"$data/crossbar/SystemConfiguration.txt" ||
+  --sip-devices "$devices" --sip-trunks "$calls" --rtp-port-base "$rtp_base" --web-port "$http" >"$data/crossbar/SystemConfiguration.txt" ||
   fail "no configuration"
 { echo SEQUENTIAL; for i in $(seq 1 "$devices"); do printf 'sp%04d;\n' "$i"; done; } >"$data/devices.csv"
 { echo SEQUENTIAL; for i in $(seq 1 "$calls"); do printf 'tr%04d;\n' "$i"; done; } >"$data/trunks.csv"
@@ -91,7 +95,7 @@ start_sipp() {
 wait_sipp() {
   local deadline=$((SECONDS + $1)) code=0
   while kill -0 "$sipp_pid" 2>/dev/null; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "SIPp still running after $1 s"
+    [ "$SECONDS" -lt "$deadline" ] || fail "SIPp still running after $1 s ($(count "$out" "SIP Client Session Deactivation") calls ended by crossbar)"
     sleep 0.2
   done
   wait "$sipp_pid" || code=$?
@@ -156,6 +160,18 @@ ended="$(count "$out" "SIP Client Session Deactivation")"
 [ "$ended" -eq 0 ] || fail "$ended calls ended before the window did"
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
+# The figures first: the stop below is checked after them.
+awk -v labels="$labels" -v devices="$devices" -v calls="$calls" -v s="$seconds" -v idle="$idle_share" \
+  -v busy="$call_share" -v before="$load_before" -v after="$load_after" 'BEGIN {
+  per_core = (busy > 0) ? 100 * calls / busy : 0
+  printf "%d SIP labels (%d softphones registered by SIPp, %d direct IP trunks), %d PCMU calls, %d s windows\n",
+         labels, devices, calls, calls, s
+  printf "idle, every label registered: %.2f %% of one core (%.4f %% a label)\n", idle, idle / labels
+  printf "%d calls, RTP both ways: %.2f %% of one core (%.3f %% a call, %.3f %% above idle; %.0f calls a core)\n",
+         calls, busy, busy / calls, (busy - idle) / calls, per_core
+  printf "load average before and after: %s / %s\n", before, after
+}'
+
 # Crossbar stops in order with every client in a call: each call ends with a BYE.
 kill -INT "$pid"
 deadline=$((SECONDS + bound))
@@ -169,14 +185,4 @@ pid=""
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"
 wait_sipp "$bound"
 
-awk -v labels="$labels" -v devices="$devices" -v calls="$calls" -v s="$seconds" -v idle="$idle_share" \
-  -v busy="$call_share" -v before="$load_before" -v after="$load_after" 'BEGIN {
-  per_core = (busy > 0) ? 100 * calls / busy : 0
-  printf "%d SIP labels (%d softphones registered by SIPp, %d direct IP trunks), %d PCMU calls, %d s windows\n",
-         labels, devices, calls, calls, s
-  printf "idle, every label registered: %.2f %% of one core (%.4f %% a label)\n", idle, idle / labels
-  printf "%d calls, RTP both ways: %.2f %% of one core (%.3f %% a call, %.3f %% above idle; %.0f calls a core)\n",
-         calls, busy, busy / calls, (busy - idle) / calls, per_core
-  printf "load average before and after: %s / %s\n", before, after
-}'
 echo PASS
