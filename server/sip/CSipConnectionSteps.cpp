@@ -98,7 +98,11 @@ void CSipConnectionSteps::ProcessLabelChanges() {
       local = m_services.configuration->GetLabelIdentity(kFirstLabelId + index, identity) &&
               identity.category == kSystemLocal && identity.kind == kKindClient;
     }
-    if (local) m_labels.OnLabelChanged(identity.number, LabelNow(identity.number));
+    if (!local) continue;
+    m_labels.OnLabelChanged(identity.number, LabelNow(identity.number));
+    // A waiting client reads its label (disabled, activation modes) only when woken.
+    if (CClientSession* session = m_services.sessions ? m_services.sessions->Find(identity.number) : nullptr)
+      session->SipClient().Wake();
   }
 }
 
