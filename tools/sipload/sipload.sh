@@ -55,8 +55,9 @@ wait_count() {
     sleep 0.2
   done
 }
-# Bounds that grow with the run: a label or call takes well under 50 ms.
-bound=$((20 + labels / 20))
+# Bounds that grow with the run (a label or call takes well under 50 ms),
+# generous for a busy 2-core machine: every wait ends as soon as it can.
+bound=$((30 + labels / 20))
 
 port="$(free_port)"
 http="$(free_port)"
