@@ -369,6 +369,7 @@ void CClientRequests::Disable(const std::uint8_t* payload) {
   (void)config.SetLabelDisabled(label, state != 0);
   CClientSession* session = m_context.environment.sessions->Find(target);
   if (session && session->IsActive() && IsSipType(config.ClientTypeOf(target))) session->RequestDisconnect();
+  if (session) session->SipClient().Wake();  // a waiting SIP client reads its label when woken
 }
 
 void CClientRequests::Disconnect(std::uint16_t labelWord) {

@@ -1,5 +1,6 @@
 #include "server/sip/CRegistrationSnapshots.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/base/StringHelpers.h"
@@ -27,18 +28,15 @@ tagSipRegistration MakeRecord(const SipBinding& binding, std::uint32_t secondsLe
 
 }  // namespace
 
-CRegistrationSnapshots::Table::Table() : block(std::make_unique<SipRegistrationBlock>()) { Clear(); }
-
-void CRegistrationSnapshots::Table::Clear() {
-  block->count = 0;
-  block->unused = 0;
+void SipRegistrationList::Clear() {
+  records.clear();
   users.clear();
   contacts.clear();
 }
 
-void CRegistrationSnapshots::Table::Append(const tagSipRegistration& record, const std::string& user,
-                                           const std::string& contact) {
-  block->records[block->count++] = record;
+void SipRegistrationList::Append(const tagSipRegistration& record, const std::string& user,
+                                 const std::string& contact) {
+  records.push_back(record);
   users.push_back(user);
   contacts.push_back(contact);
 }
@@ -54,12 +52,7 @@ void CRegistrationSnapshots::Take(CRegistrationDatabase* database, std::uint64_t
   std::lock_guard lock(m_mutex);
   m_snapshot.Clear();
   if (database == nullptr) return;
-  bool capped = false;
   database->Sweep([&](const SipBinding& binding) {
-    if (m_snapshot.block->count >= kMaxSipRegistrations) {
-      capped = true;
-      return false;
-    }
     const std::int64_t remainingMs = static_cast<std::int64_t>(binding.expiresAtMs) - static_cast<std::int64_t>(nowMs);
     const std::int64_t remaining = remainingMs / 1000;
     if (remaining <= -static_cast<std::int64_t>(delaySeconds)) return true;
@@ -67,28 +60,23 @@ void CRegistrationSnapshots::Take(CRegistrationDatabase* database, std::uint64_t
     m_snapshot.Append(MakeRecord(binding, seconds), binding.user, binding.contact);
     return false;
   });
-  if (capped && !m_capLogged) {
-    m_capLogged = true;
-    TraceWarning(TraceCode(kTraceSipStack), "[SIP]: more than %d registrations: the rest are not listed",
-                 kMaxSipRegistrations);
-  }
 }
 
-const SipRegistrationBlock& CRegistrationSnapshots::Changes() {
+const SipRegistrationList& CRegistrationSnapshots::Changes() {
   std::lock_guard lock(m_mutex);
   m_changes.Clear();
-  const int previousCount = m_previous.block->count;
-  const int newCount = m_snapshot.block->count;
+  const int previousCount = m_previous.Count();
+  const int newCount = m_snapshot.Count();
   int i = 0;
   int j = 0;
   auto gone = [&](int k) {
-    tagSipRegistration record = m_previous.block->records[k];
+    tagSipRegistration record = m_previous.records[k];
     record.secondsLeft = 0;
     m_changes.Append(record, m_previous.users[k], m_previous.contacts[k]);
   };
-  auto added = [&](int k) { m_changes.Append(m_snapshot.block->records[k], m_snapshot.users[k], m_snapshot.contacts[k]); };
-  // Both tables are in (user, contact) byte order.
-  while (i < previousCount && j < newCount && m_changes.block->count < kMaxSipRegistrations) {
+  auto added = [&](int k) { m_changes.Append(m_snapshot.records[k], m_snapshot.users[k], m_snapshot.contacts[k]); };
+  // Both lists are in (user, contact) byte order.
+  while (i < previousCount && j < newCount) {
     int order = m_previous.users[i].compare(m_snapshot.users[j]);
     if (order == 0) order = m_previous.contacts[i].compare(m_snapshot.contacts[j]);
     if (order == 0) {
@@ -100,22 +88,28 @@ const SipRegistrationBlock& CRegistrationSnapshots::Changes() {
       added(j++);
     }
   }
-  for (; i < previousCount && m_changes.block->count < kMaxSipRegistrations; ++i) gone(i);
-  for (; j < newCount && m_changes.block->count < kMaxSipRegistrations; ++j) added(j);
-
-  m_previous.Clear();
-  for (int k = 0; k < newCount; ++k) {
-    m_previous.Append(m_snapshot.block->records[k], m_snapshot.users[k], m_snapshot.contacts[k]);
-  }
-  return *m_changes.block;
+  for (; i < previousCount; ++i) gone(i);
+  for (; j < newCount; ++j) added(j);
+  m_previous = m_snapshot;
+  return m_changes;
 }
 
 BuiltPayload CRegistrationSnapshots::CopySnapshot() const {
   std::lock_guard lock(m_mutex);
+  const int count = std::min(m_snapshot.Count(), kMaxSipRegistrations);
+  if (count < m_snapshot.Count() && !m_capLogged) {
+    m_capLogged = true;
+    TraceWarning(TraceCode(kTraceSipStack), "[SIP]: more than %d registrations: the rest are not listed",
+                 kMaxSipRegistrations);
+  }
   BuiltPayload copy;
-  copy.length = kSipRegistrationsHeadBytes + m_snapshot.block->count * kSipRegistrationEntryBytes;
+  copy.length = static_cast<std::uint32_t>(kSipRegistrationsHeadBytes + count * kSipRegistrationEntryBytes);
   copy.bytes.reset(new std::uint8_t[copy.length]);
-  std::memcpy(copy.bytes.get(), m_snapshot.block.get(), copy.length);
+  const std::uint16_t head[2] = {static_cast<std::uint16_t>(count), 0};
+  std::memcpy(copy.bytes.get(), head, sizeof head);
+  if (count > 0)
+    std::memcpy(copy.bytes.get() + kSipRegistrationsHeadBytes, m_snapshot.records.data(),
+                static_cast<std::size_t>(count) * kSipRegistrationEntryBytes);
   return copy;
 }
 

@@ -2,13 +2,14 @@
 // The registrar's snapshot, the previous one and the change list between
 // them. The snapshot is taken once a second by the SIP connection thread;
 // the change list tells it which devices came, moved or went. The full user
-// parts and contacts are kept beside each block, so matching never depends
-// on the 21-byte and 101-byte wire fields.
+// parts and contacts are kept beside the wire records, so matching never
+// depends on the 21-byte and 101-byte wire fields. Every binding is listed
+// (1,000 SIP labels registered by devices are 2,000 bindings with their
+// clients' own); only the console's copy stops at 1,000 records.
 //
 // Threads: every method takes m_mutex (the registration lock); the
 // administration handler copies the snapshot block under it.
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,37 +20,39 @@ namespace orun {
 
 class CRegistrationDatabase;
 
+// Registrations in (user, contact) order: wire records, full user parts and contacts.
+struct SipRegistrationList {
+  std::vector<tagSipRegistration> records;
+  std::vector<std::string> users;
+  std::vector<std::string> contacts;
+
+  int Count() const { return static_cast<int>(records.size()); }
+  void Clear();
+  void Append(const tagSipRegistration& record, const std::string& user, const std::string& contact);
+};
+
 class CRegistrationSnapshots {
  public:
   CRegistrationSnapshots();
 
-  // Records every binding in (user, contact) order, at most 1,000. A
-  // binding expired for at least delaySeconds is removed from the database
-  // instead; a null database empties the snapshot.
+  // Records every binding in (user, contact) order. A binding expired for
+  // at least delaySeconds is removed from the database instead; a null
+  // database empties the snapshot.
   void Take(CRegistrationDatabase* database, std::uint64_t nowMs, int delaySeconds);
   // Changes since the last call: entries gone (seconds 0) and entries new,
-  // each once; the snapshot then becomes the previous one.
-  const SipRegistrationBlock& Changes();
-  // The full user part of change entry i (valid until the next Changes).
-  const std::string& ChangedUser(int i) const { return m_changes.users[static_cast<std::size_t>(i)]; }
-  // A copy of the snapshot's head and records, as the console receives it.
+  // each once; the snapshot then becomes the previous one. Valid until the
+  // next call.
+  const SipRegistrationList& Changes();
+  // A copy of the snapshot's head and first 1,000 records, as the console
+  // receives it (a trace says once that more were left out).
   BuiltPayload CopySnapshot() const;
 
  private:
-  struct Table {
-    std::unique_ptr<SipRegistrationBlock> block;
-    std::vector<std::string> users;
-    std::vector<std::string> contacts;
-    Table();
-    void Clear();
-    void Append(const tagSipRegistration& record, const std::string& user, const std::string& contact);
-  };
-
   mutable std::mutex m_mutex;
-  Table m_snapshot;
-  Table m_previous;
-  Table m_changes;
-  bool m_capLogged = false;
+  SipRegistrationList m_snapshot;
+  SipRegistrationList m_previous;
+  SipRegistrationList m_changes;
+  mutable bool m_capLogged = false;
 };
 
 // The process's snapshots: the registrar thread takes them, the SIP service

@@ -140,6 +140,6 @@ void TakeRegistrationSnapshot() {
   RegistrationSnapshots().Take(GetInMemoryRegistrationDatabasePtr(), MonotonicMs(), Repro().Settings().expirationDelayS);
 }
 
-const SipRegistrationBlock* GetRegistrationChanges() { return &RegistrationSnapshots().Changes(); }
+const SipRegistrationList* GetRegistrationChanges() { return &RegistrationSnapshots().Changes(); }
 
 }  // namespace orun

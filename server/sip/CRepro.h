@@ -64,6 +64,6 @@ bool AddRegistrarUser(const std::string& user, const std::string& password, cons
 bool UpdateRegistrarUser(const std::string& user, const std::string& password, const std::string& fullName);
 bool EraseRegistrarUser(const std::string& user);
 void TakeRegistrationSnapshot();
-const SipRegistrationBlock* GetRegistrationChanges();
+const SipRegistrationList* GetRegistrationChanges();
 
 }  // namespace orun

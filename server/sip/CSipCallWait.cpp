@@ -96,18 +96,18 @@ void CSipCallWait::PrepareCall() {
 bool CSipCallWait::PlaceCall(std::uint64_t nowMs) {
   const SipLabelSettings& label = m_state.label;
   const int outbound = label.sip.outboundActivation & 0x0F;
-  if (outbound == kOutboundOnRegistration) {
-    m_mode = kSipCalledOnRegistration;
-  } else if (outbound == kOutboundOnTalkSelector && m_session->IsInterfaceActivationRequested()) {
-    m_mode = kSipCalledByTalkSelector;
-  } else {
+  // The reason of a call placed; until one is, a call that comes in keeps its own.
+  int mode = kSipCalledOnRegistration;
+  if (outbound == kOutboundOnTalkSelector && m_session->IsInterfaceActivationRequested()) {
+    mode = kSipCalledByTalkSelector;
+  } else if (outbound != kOutboundOnRegistration) {
     if (m_session->IsDisconnectRequested()) m_session->ClearDisconnectRequest();
     return true;
   }
   if (nowMs < m_holdoffEndMs) return true;
   const char* name = label.labelName.c_str();
   if (m_state.IsDevice()) {
-    StartInvite(m_state.device.uri, "");
+    StartInvite(m_state.device.uri, "", mode);
     return true;
   }
   const std::string host = NarrowFieldToString(m_state.hostIndex == 1 ? label.sip.targetSecondaryHost
@@ -116,7 +116,7 @@ bool CSipCallWait::PlaceCall(std::uint64_t nowMs) {
   const std::string user = NarrowFieldToString(label.sip.targetUserName);
   if (!user.empty()) {
     const std::string target = "sip:" + user + "@" + host;
-    StartInvite(target, "");
+    StartInvite(target, "", mode);
     LogActivity("[%s]: SIP Invite Session initiated ... SIP Target URI: %s", name, target.c_str());
     return true;
   }
@@ -128,13 +128,14 @@ bool CSipCallWait::PlaceCall(std::uint64_t nowMs) {
   LogActivity("[%s]: Dialing %s", label.loginName.c_str(), digits.c_str());
   const std::string target = "sip:" + digits + "@" + host;
   m_session->SetDialString("");
-  StartInvite(target, label.description);
+  StartInvite(target, label.description, mode);
   TraceInfo(TraceCode(kTraceSipClient, static_cast<std::uint32_t>(m_state.client)),
             "[%s]: Sending Invite Request ... SIP Target URI: %s", name, target.c_str());
   return true;
 }
 
-void CSipCallWait::StartInvite(const std::string& target, const std::string& callerName) {
+void CSipCallWait::StartInvite(const std::string& target, const std::string& callerName, int mode) {
+  m_mode = mode;
   m_outgoingStarted = true;
   m_inviteNotSent = m_state.agent.Invite(target, callerName) != 0;
 }

@@ -30,7 +30,10 @@ enum SipActivation : int {
 class CSipCallWait {
  public:
   static constexpr std::uint64_t kOutgoingHoldoffMs = 1000;
-  static constexpr std::uint64_t kIdleCheckMs = 1000;
+  // Everything a waiting client follows wakes it: the agent's events, the
+  // session's requests, and a change of its label (the SIP connection
+  // thread, the disable request). This bound only backs up a missed wake.
+  static constexpr std::uint64_t kIdleCheckMs = 60'000;
 
   explicit CSipCallWait(SipClientState& state) : m_state(state) {}
   // The activation of the call that came up, or kSipNoActivation.
@@ -40,7 +43,8 @@ class CSipCallWait {
   void PrepareCall();
   // False when the pass should end the wait (a failed or abandoned call).
   bool PlaceCall(std::uint64_t nowMs);
-  void StartInvite(const std::string& target, const std::string& callerName);
+  // Sends the INVITE of a call placed for activation mode.
+  void StartInvite(const std::string& target, const std::string& callerName, int mode);
   bool FollowOutgoing();
   bool FollowRinging(std::uint64_t nowMs);
   void StartRinging(std::uint64_t nowMs);

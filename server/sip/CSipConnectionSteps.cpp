@@ -86,10 +86,10 @@ void CSipConnectionSteps::ProcessChanges() {
 
 void CSipConnectionSteps::ProcessRegistrationChanges() {
   TakeRegistrationSnapshot();  // empty while the registrar is down
-  if (const SipRegistrationBlock* changes = GetRegistrationChanges()) {
-    for (int i = 0; i < changes->count && i < kMaxSipRegistrations; ++i) {
+  if (const SipRegistrationList* changes = GetRegistrationChanges()) {
+    for (int i = 0; i < changes->Count(); ++i) {
       const tagSipRegistration& record = changes->records[i];
-      m_registrations.Process({RegistrationSnapshots().ChangedUser(i), NarrowFieldToString(record.addressOfRecord),
+      m_registrations.Process({changes->users[i], NarrowFieldToString(record.addressOfRecord),
                                NarrowFieldToString(record.contact), record.secondsLeft});
     }
   }
@@ -107,7 +107,11 @@ void CSipConnectionSteps::ProcessLabelChanges() {
       local = m_services.configuration->GetLabelIdentity(kFirstLabelId + index, identity) &&
               identity.category == kSystemLocal && identity.kind == kKindClient;
     }
-    if (local) m_labels.OnLabelChanged(identity.number, LabelNow(identity.number));
+    if (!local) continue;
+    m_labels.OnLabelChanged(identity.number, LabelNow(identity.number));
+    // A waiting client reads its label (disabled, activation modes) only when woken.
+    if (CClientSession* session = m_services.sessions ? m_services.sessions->Find(identity.number) : nullptr)
+      session->SipClient().Wake();
   }
 }
 

@@ -123,8 +123,10 @@ int CSipLoop::Run(const ReproOptions& options, CSipUserStore& users, CRegistrati
   // libre warns on standard error about every datagram it cannot parse:
   // nothing per packet is printed, only its errors.
   dbg_init(DBG_ERR, DBG_NONE);
-  (void)poll_method_set(METHOD_EPOLL);
+  // The size first: choosing the method sizes the table at libre's default,
+  // and a size once set is kept.
   (void)fd_setsize(static_cast<int>(std::min<std::uint64_t>(RaiseOpenFileLimit().current, kMaxLoopDescriptors)));
+  (void)poll_method_set(METHOD_EPOLL);
   g_loopThread.store(std::this_thread::get_id(), std::memory_order_release);
 
   Served served;

@@ -20,13 +20,37 @@ namespace {
   text += '\n';
 }
 
-}  // namespace
-
-std::string LoadStationName(int index) {
+std::string NumberedName(const char* prefix, int index) {
   char name[16];
-  std::snprintf(name, sizeof name, "st%04d", index + 1);
+  std::snprintf(name, sizeof name, "%s%04d", prefix, index + 1);
   return name;
 }
+
+// The head of a label section; client is its index among all labels.
+void AddLabel(std::string& text, const std::string& name, int client, const char* type) {
+  AddLine(text, "[%s]", name.c_str());
+  AddLine(text, "LABEL_ID = %d", kFirstLabelId + 1 + client);
+  AddLine(text, "LABEL_CATEGORY = ORUN_CLIENT");
+  AddLine(text, "LABEL_INDEX = %d", client);
+  AddLine(text, "LABEL_TYPE = %s", type);
+  AddLine(text, "SELECTOR_NAME = \"%s\"", name.c_str());
+  AddLine(text, "LOGIN_NAME = \"%s\"", name.c_str());
+  AddLine(text, "LOGIN_PASSWORD = \"%s\"", kLoadStationPassword);
+}
+
+// Member i of count, in groups of group, names each other of its group under key.
+void AddGroupKeys(std::string& text, const char* key, int i, int count, int group, std::string (*name)(int)) {
+  const int first = i / group * group;
+  const int end = std::min(first + group, count);
+  for (int other = first; other < end; ++other)
+    if (other != i) AddLine(text, "%s = %s", key, name(other).c_str());
+}
+
+}  // namespace
+
+std::string LoadStationName(int index) { return NumberedName("st", index); }
+std::string LoadSipDeviceName(int index) { return NumberedName("sp", index); }
+std::string LoadSipTrunkName(int index) { return NumberedName("tr", index); }
 
 std::string BuildLoadConfiguration(const LoadConfigOptions& options) {
   std::string text;
@@ -37,24 +61,33 @@ std::string BuildLoadConfiguration(const LoadConfigOptions& options) {
   AddLine(text, "IP_PORT_FOR_PRIMARY_SERVER_AUDIO = %u", static_cast<unsigned>(options.audioPort));
   AddLine(text, "AUDIO_MIX_SAMPLE_RATE_IN_HZ = %d", options.mixRateHz != 0 ? options.mixRateHz : options.rateHz);
   AddLine(text, "AUDIO_OUTPUT_LEVEL_GAIN_STEP = 0");  // markers pass the mixer unchanged
+  if (options.sipPort != 0) {
+    AddLine(text, "IP_PORT_FOR_PRIMARY_SERVER_SIP = %u", static_cast<unsigned>(options.sipPort));
+    AddLine(text, "SIP_DOMAIN_AUTHENTICATION = OFF");  // devices register without a challenge
+    if (options.rtpPortBase != 0)
+      AddLine(text, "IP_PORT_FOR_RTP_AUDIO_BASE = %u", static_cast<unsigned>(options.rtpPortBase));
+  }
+  if (options.webPort != 0) {
+    AddLine(text, "IP_PORT_FOR_WEB_SERVER_HTTP = %u", static_cast<unsigned>(options.webPort));
+    AddLine(text, "SYSTEM_ADMINISTRATOR_LOGIN_NAME = \"%s\"", kLoadAdministrator);
+    AddLine(text, "SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = \"%s\"", kLoadStationPassword);
+  }
   AddLine(text, "[ORUN_CLIENT_DEFAULTS]");
   AddLine(text, "AUDIO_CODEC = %d", options.codec);
   AddLine(text, "AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = %d", options.rateHz);
   AddLine(text, "AUDIO_FRAMES_PER_PACKET = 1");
-  for (int i = 0; i < options.stations; ++i) {
-    const std::string name = LoadStationName(i);
-    AddLine(text, "[%s]", name.c_str());
-    AddLine(text, "LABEL_ID = %d", kFirstLabelId + 1 + i);
-    AddLine(text, "LABEL_CATEGORY = ORUN_CLIENT");
-    AddLine(text, "LABEL_INDEX = %d", i);
-    AddLine(text, "LABEL_TYPE = DSK_DESKTOP_PANEL");
-    AddLine(text, "SELECTOR_NAME = \"%s\"", name.c_str());
-    AddLine(text, "LOGIN_NAME = \"%s\"", name.c_str());
-    AddLine(text, "LOGIN_PASSWORD = \"%s\"", kLoadStationPassword);
-    const int first = i / options.group * options.group;
-    const int end = std::min(first + options.group, options.stations);
-    for (int other = first; other < end; ++other)
-      if (other != i) AddLine(text, "SELECTOR_TALK = %s", LoadStationName(other).c_str());
+  int client = 0;
+  for (int i = 0; i < options.stations; ++i, ++client) {
+    AddLabel(text, LoadStationName(i), client, "DSK_DESKTOP_PANEL");
+    AddGroupKeys(text, "SELECTOR_TALK", i, options.stations, options.group, LoadStationName);
+  }
+  for (int i = 0; i < options.sipDevices; ++i, ++client) AddLabel(text, LoadSipDeviceName(i), client, "SIP_SOFTPHONE");
+  for (int i = 0; i < options.sipTrunks; ++i, ++client) {
+    AddLabel(text, LoadSipTrunkName(i), client, "SIP_DIRECT_IP_TRUNK");
+    AddLine(text, "AUDIO_CODEC = 4");  // G.711 u-law: PCMU
+    AddLine(text, "AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 8000");
+    // Heard whatever the partner's state: a talk would reach a trunk only once both calls are up.
+    AddGroupKeys(text, "FORCED_LISTEN", i, options.sipTrunks, 2, LoadSipTrunkName);
   }
   AddLine(text, "[EOF]");
   return text;

@@ -59,8 +59,13 @@ bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfi
   options = LoadConfigOptions{};
   error.clear();
   const bool ok = Walk(arguments, error, [&](const std::string& key, const std::string& value) {
-    if (key == "--stations") return Field(key, value, 1, kMaxClients, options.stations, error);
+    if (key == "--stations") return Field(key, value, 0, kMaxClients, options.stations, error);
     if (key == "--port") return Field(key, value, 1, 65535, options.port, error);
+    if (key == "--sip-port") return Field(key, value, 1, 65535, options.sipPort, error);
+    if (key == "--sip-devices") return Field(key, value, 0, kMaxClients, options.sipDevices, error);
+    if (key == "--sip-trunks") return Field(key, value, 0, kMaxClients, options.sipTrunks, error);
+    if (key == "--rtp-port-base") return Field(key, value, 1024, 65000, options.rtpPortBase, error);
+    if (key == "--web-port") return Field(key, value, 1, 65535, options.webPort, error);
     if (key == "--audio-port") return Field(key, value, 1, 65535, options.audioPort, error);
     if (key == "--group") return Field(key, value, 2, kMarkerSlots, options.group, error);
     if (key == "--rate") {
@@ -86,8 +91,18 @@ bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfi
     return false;
   });
   if (!ok) return false;
-  if (options.stations == 0 || options.port == 0 || options.audioPort == 0) {
-    error = "--stations, --port and --audio-port are required";
+  if (options.port == 0 || options.audioPort == 0) {
+    error = "--port and --audio-port are required";
+    return false;
+  }
+  const int sipLabels = options.sipDevices + options.sipTrunks;
+  if (sipLabels != 0 && options.sipPort == 0) {
+    error = "--sip-devices and --sip-trunks need --sip-port";
+    return false;
+  }
+  const int labels = options.stations + sipLabels;
+  if (labels == 0 || labels > kMaxClients) {
+    error = "--stations, --sip-devices and --sip-trunks need from 1 to " + std::to_string(kMaxClients) + " labels";
     return false;
   }
   return true;

@@ -3,10 +3,18 @@
 //
 //   orun-load config --stations N --port P --audio-port A [--codec C]
 //                    [--rate HZ] [--mix-rate HZ] [--group G]
+//                    [--sip-port S --sip-devices D --sip-trunks T [--rtp-port-base R]]
+//                    [--web-port H]
 //     prints a configuration file of N desktop panels "st0001".. (password
 //     "pw"), in groups of G (default 10): each talks to the others of its
 //     group. The stations code at --rate; the mixer runs at --mix-rate (by
-//     default the same, which markers need to pass unchanged).
+//     default the same, which markers need to pass unchanged). With a SIP
+//     port, D softphone labels "sp0001".. (password "pw") for devices to
+//     register as, and T direct IP trunk labels "tr0001".. at PCMU in pairs
+//     that hear each other (forced listens: a call into each trunk of a pair carries
+//     audio both ways; the calls' RTP ports count up from R, else each is
+//     picked at random); --stations may then be 0. A web port opens the REST
+//     API to the administrator "admin" (password "pw").
 //
 //   orun-load run --port P --stations N --seconds S [--mode audio|control]
 //                 [--host A.B.C.D] [--group G] [--crossbar-pid PID]
@@ -44,6 +52,11 @@ struct LoadConfigOptions {
   int rateHz = 32000;
   int mixRateHz = 0;  // 0: rateHz
   int group = 10;
+  std::uint16_t sipPort = 0;
+  int sipDevices = 0;
+  int sipTrunks = 0;
+  std::uint16_t rtpPortBase = 0;
+  std::uint16_t webPort = 0;
 };
 
 struct LoadRunOptions {

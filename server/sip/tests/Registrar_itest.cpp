@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/FileLimits.h"
 #include "server/app/ISipService.h"
 #include "server/sip/CRegistrationDatabase.h"
 #include "server/sip/CRepro.h"
@@ -36,8 +39,8 @@ TEST_F(Registrar, RegistersWithDigestRefusesWrongPasswordsAndForgetsOnExpiresZer
   EXPECT_EQ(bound[0].contact, contact);
   EXPECT_EQ(bound[0].registrationId, 1u);
   TakeRegistrationSnapshot();
-  const SipRegistrationBlock* changes = GetRegistrationChanges();
-  ASSERT_EQ(changes->count, 1);
+  const SipRegistrationList* changes = GetRegistrationChanges();
+  ASSERT_EQ(changes->Count(), 1);
   EXPECT_STREQ(changes->records[0].addressOfRecord, "alice@127.0.0.1");
   EXPECT_GT(changes->records[0].secondsLeft, 55u);
   EXPECT_EQ(SipService().CopyRegistrations().length, kSipRegistrationsHeadBytes + kSipRegistrationEntryBytes);
@@ -50,7 +53,7 @@ TEST_F(Registrar, RegistersWithDigestRefusesWrongPasswordsAndForgetsOnExpiresZer
   EXPECT_EQ(Run("refresh", test::RegisterScenario(refresh), alice, contactPort), 0);
   EXPECT_EQ(BindingsOf("alice@127.0.0.1").size(), 1u);
   TakeRegistrationSnapshot();
-  EXPECT_EQ(GetRegistrationChanges()->count, 0);
+  EXPECT_EQ(GetRegistrationChanges()->Count(), 0);
   RegisterSteps domain;
   domain.domain = "sip.test";
   EXPECT_EQ(Run("domain", test::RegisterScenario(domain), alice, contactPort), 0);
@@ -79,6 +82,21 @@ TEST_F(Registrar, TakesAnyRegistrationOfItsDomainsWithAuthenticationOff) {
   foreign.domain = "elsewhere.test";
   foreign.finalCode = 403;
   EXPECT_EQ(Run("foreign", test::RegisterScenario(foreign), {"-s", "anyone"}), 0);
+}
+
+// A thousand SIP labels hold more than libre's default of 1,024 descriptors
+// on the loop: the registrar's own, opened after 1,100 others, still serve.
+TEST_F(Registrar, ServesOnDescriptorsAboveLibresDefaultTable) {
+  if (RaiseOpenFileLimit().current < 1200) GTEST_SKIP() << "the open-file limit is below 1,200";
+  std::vector<int> held;
+  for (int i = 0; i < 1100; ++i) held.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  ASSERT_GT(held.back(), 1024);
+  Start(false);
+  RegisterSteps open;
+  open.challenged = false;
+  EXPECT_EQ(Run("open", test::RegisterScenario(open), {"-s", "anyone"}), 0);
+  EXPECT_EQ(BindingsOf("anyone@127.0.0.1").size(), 1u);
+  for (const int fd : held) close(fd);
 }
 
 TEST_F(Registrar, ProxiesACallWithRecordRouteSoAckAndByePassTheServer) {

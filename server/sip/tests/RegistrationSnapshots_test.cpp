@@ -29,10 +29,10 @@ class RegistrationSnapshots : public ::testing::Test {
   // A snapshot at nowMs, then the change list.
   std::vector<Change> ChangesAt(std::uint64_t nowMs, bool running = true) {
     snapshots.Take(running ? &bindings : nullptr, nowMs, kDelayS);
-    const SipRegistrationBlock& block = snapshots.Changes();
+    const SipRegistrationList& list = snapshots.Changes();
     std::vector<Change> changes;
-    for (int i = 0; i < block.count; ++i) {
-      changes.push_back({snapshots.ChangedUser(i), block.records[i].contact, block.records[i].secondsLeft});
+    for (int i = 0; i < list.Count(); ++i) {
+      changes.push_back({list.users[i], list.records[i].contact, list.records[i].secondsLeft});
     }
     return changes;
   }
@@ -68,7 +68,7 @@ TEST_F(RegistrationSnapshots, ReportEachComingAndGoingOnceInUserAndContactOrder)
   const auto* block = reinterpret_cast<const SipRegistrationBlock*>(copy.bytes.get());
   EXPECT_STREQ(block->records[1].contact, "sip:alice@10.0.0.8:5062");
   EXPECT_EQ(block->records[1].secondsLeft, 0u);
-  EXPECT_TRUE(snapshots.Changes().count == 0);
+  EXPECT_EQ(snapshots.Changes().Count(), 0);
   // ...then removed and reported gone, once.
   EXPECT_EQ(ChangesAt(125'000), (std::vector<Change>{{"alice", "sip:alice@10.0.0.8:5062", 0}}));
   EXPECT_EQ(bindings.Size(), 2u);
@@ -98,21 +98,34 @@ TEST_F(RegistrationSnapshots, KeepTheFullUserBesideTheCutWireField) {
   Bind(user, "sip:a@10.0.0.8", 60'000);
   Bind(accented, "sip:b@10.0.0.8", 60'000);
   snapshots.Take(&bindings, 0, kDelayS);
-  const SipRegistrationBlock& block = snapshots.Changes();
-  ASSERT_EQ(block.count, 2);
-  EXPECT_EQ(snapshots.ChangedUser(0), user);
-  EXPECT_STREQ(block.records[0].user, user.substr(0, 20).c_str());
-  EXPECT_EQ(snapshots.ChangedUser(1), accented);
-  EXPECT_STREQ(block.records[1].user, accented.substr(0, 19).c_str());
+  const SipRegistrationList& list = snapshots.Changes();
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.users[0], user);
+  EXPECT_STREQ(list.records[0].user, user.substr(0, 20).c_str());
+  EXPECT_EQ(list.users[1], accented);
+  EXPECT_STREQ(list.records[1].user, accented.substr(0, 19).c_str());
 }
 
-TEST_F(RegistrationSnapshots, ListAThousandAndSayOnceThatMoreWereLeftOut) {
+// A thousand labels with devices are two thousand bindings (each device's
+// and the label's own client's): all of them count; the console's copy
+// lists a thousand and says once that more were left out.
+TEST_F(RegistrationSnapshots, FollowEveryBindingAndShowTheConsoleAThousand) {
   test::CTraceCapture trace;
-  for (int i = 0; i < kMaxSipRegistrations + 1; ++i) Bind("u" + std::to_string(10000 + i), "sip:x@10.0.0.8", 60'000);
-  EXPECT_EQ(ChangesAt(0).size(), static_cast<std::size_t>(kMaxSipRegistrations));
+  const int bound = 2 * kMaxSipRegistrations;
+  for (int i = 0; i < bound; ++i) Bind("u" + std::to_string(10000 + i), "sip:x@10.0.0.8", 60'000);
+  EXPECT_EQ(ChangesAt(0).size(), static_cast<std::size_t>(bound));
   EXPECT_TRUE(ChangesAt(1'000).empty());
-  EXPECT_EQ(bindings.Size(), static_cast<std::size_t>(kMaxSipRegistrations + 1));
+  for (int round = 0; round < 2; ++round) {
+    BuiltPayload copy = snapshots.CopySnapshot();
+    ASSERT_EQ(copy.length, kSipRegistrationsHeadBytes + kMaxSipRegistrations * kSipRegistrationEntryBytes);
+    const auto* block = reinterpret_cast<const SipRegistrationBlock*>(copy.bytes.get());
+    EXPECT_EQ(block->count, kMaxSipRegistrations);
+    EXPECT_STREQ(block->records[kMaxSipRegistrations - 1].user, "u10999");
+  }
   EXPECT_EQ(trace.Count("registrations: the rest are not listed"), 1);
+  // The last one of them goes: reported, as one past the console's thousand.
+  bindings.Update(SipBinding{"u11999", "u11999@10.0.0.1", "sip:x@10.0.0.8", 0, 0});
+  EXPECT_EQ(ChangesAt(60'000), (std::vector<Change>{{"u11999", "sip:x@10.0.0.8", 0}}));
 }
 
 }  // namespace

@@ -351,7 +351,9 @@ struct InboundCase {
   const char* name;
   std::uint8_t activation;  // 0 disabled, 1 on call received, 2 on talk selector
   std::uint16_t autoAnswerDelayMs;
-  enum class Operator { None, Talks, Disconnects } action;
+  // TalksFirst: an operator's talk asks the label for a call it has nowhere
+  // to place (no target) before the call comes in.
+  enum class Operator { None, Talks, Disconnects, TalksFirst } action;
   int finalCode;
   bool rings;
 };
@@ -362,17 +364,24 @@ TEST_P(SipClientInbound, TakesAnIncomingCallAsItsActivationSays) {
   const InboundCase& c = GetParam();
   Sip().inboundActivation = c.activation;
   Sip().autoAnswerDelayMs = c.autoAnswerDelayMs;
+  Sip().outboundActivation = 0x22;  // on the talk selector
   const std::int16_t panel = world.AddClient(1, 10, "DESK");
   test::CTraceCapture trace;
   test::CAllTracesOn allTraces;
   LaunchAndAwaitRegistration();
+  if (c.action == InboundCase::Operator::TalksFirst) {
+    world.Session(kClient).SetInterfaceActivationRequest(panel, true);
+    // The client wakes and looks for a target: there is none, so no call goes out.
+    EXPECT_FALSE(test::WaitFor([&] { return trace.Count("SIP Invite Session") > 0; }, 300));
+  }
   const std::string code = std::to_string(c.finalCode);
   std::string scenario = test::Invite("trunk", port, "carol@example.invalid", 1, false) +
                          "<recv response=\"100\" optional=\"true\"/>\n" +
                          (c.rings ? "<recv response=\"180\"/>\n" : "<recv response=\"180\" optional=\"true\"/>\n");
   if (c.finalCode == 200) {
+    // A call the label ended at once would bring an unexpected BYE within the pause.
     scenario += "<recv response=\"200\" rrs=\"true\"/>\n" + test::InDialogRequest("ACK", 1) +
-                test::InDialogRequest("BYE", 2) + "<recv response=\"200\"/>\n";
+                "<pause milliseconds=\"300\"/>\n" + test::InDialogRequest("BYE", 2) + "<recv response=\"200\"/>\n";
   } else {
     scenario += "<recv response=\"" + code + "\"/>\n"
                 "<send><![CDATA[\nACK sip:trunk@127.0.0.1:" + std::to_string(port) + " SIP/2.0\n"
@@ -387,7 +396,7 @@ TEST_P(SipClientInbound, TakesAnIncomingCallAsItsActivationSays) {
   test::CSippPeer caller(folder.Path(), "caller");
   const auto start = std::chrono::steady_clock::now();
   caller.Start(scenario, port, test::FreeUdpPort(), {"-mp", std::to_string(test::FreeUdpPort())});
-  if (c.action != InboundCase::Operator::None) {
+  if (c.action == InboundCase::Operator::Talks || c.action == InboundCase::Operator::Disconnects) {
     ASSERT_TRUE(test::WaitFor([&] { return trace.Count("trunk : Sending 180 response.") == 1; }, 10000));
     // The client waits while it rings; the operator's act ends the wait.
     EXPECT_FALSE(test::WaitFor([&] { return trace.Count("SIP Client Session Activation") > 0; }, 300));
@@ -414,6 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InboundCase{"AnsweredInTheFirstAnswer", 1, 0, InboundCase::Operator::None, 200, false},
                       InboundCase{"AnsweredAfterItsDelay", 1, 700, InboundCase::Operator::None, 200, true},
                       InboundCase{"AnsweredByTheTalkSelector", 2, 0, InboundCase::Operator::Talks, 200, true},
+                      InboundCase{"AnsweredAtOnceWhileATalkAsksForACall", 1, 0, InboundCase::Operator::TalksFirst, 200,
+                                  false},
                       InboundCase{"RefusedByADisconnectWhileRinging", 2, 0, InboundCase::Operator::Disconnects, 486,
                                   true},
                       InboundCase{"RefusedWhenDisabled", 0, 0, InboundCase::Operator::None, 403, false}),

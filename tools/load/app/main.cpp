@@ -13,7 +13,8 @@ namespace {
 int Usage(const std::string& error) {
   if (!error.empty()) std::fprintf(stderr, "error: %s\n", error.c_str());
   std::fprintf(stderr,
-               "usage: orun-load config --stations N --port P --audio-port A [--codec C] [--rate HZ] [--group G]\n"
+               "usage: orun-load config --stations N --port P --audio-port A [--codec C] [--rate HZ] [--mix-rate HZ] [--group G]\n"
+               "                        [--sip-port S --sip-devices D --sip-trunks T [--rtp-port-base R]] [--web-port H]\n"
                "       orun-load run --port P --stations N [--seconds S] [--mode audio|control|idle] [--host A.B.C.D]\n"
                "                     [--group G] [--crossbar-pid PID] [--connecting N] [--threads N] [--clock-ppm P]\n"
                "                     [--status-per-second R]\n");

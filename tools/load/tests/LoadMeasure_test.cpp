@@ -340,5 +340,38 @@ TEST(LoadConfiguration, GroupsTalkToEachOther) {
   EXPECT_EQ(LoadStationName(999), "st1000");
 }
 
+// SIP labels follow the stations: softphones, then PCMU trunks in pairs.
+TEST(LoadConfiguration, SipLabelsFollowTheStations) {
+  LoadConfigOptions options;
+  options.stations = 2;
+  options.port = 4000;
+  options.audioPort = 4001;
+  options.sipPort = 5070;
+  options.sipDevices = 3;
+  options.sipTrunks = 3;
+  options.webPort = 8080;
+  options.rtpPortBase = 12000;
+  const std::string text = BuildLoadConfiguration(options);
+  for (const char* line : {"IP_PORT_FOR_PRIMARY_SERVER_SIP = 5070\n", "SIP_DOMAIN_AUTHENTICATION = OFF\n",
+                           "IP_PORT_FOR_WEB_SERVER_HTTP = 8080\n", "IP_PORT_FOR_RTP_AUDIO_BASE = 12000\n", "SYSTEM_ADMINISTRATOR_LOGIN_NAME = \"admin\"\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_NE(text.find("[sp0001]\nLABEL_ID = 10003\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 2\n"
+                      "LABEL_TYPE = SIP_SOFTPHONE\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("[tr0001]\nLABEL_ID = 10006\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 5\n"
+                      "LABEL_TYPE = SIP_DIRECT_IP_TRUNK\n"),
+            std::string::npos);
+  const auto section = [&](const char* name) {
+    const std::size_t from = text.find(std::string("[") + name + "]");
+    return text.substr(from, text.find("\n[", from + 1) - from);
+  };
+  EXPECT_EQ(section("sp0003").find("SELECTOR_TALK"), std::string::npos) << "a softphone only registers";
+  EXPECT_NE(section("tr0001").find("AUDIO_CODEC = 4\nAUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 8000\nFORCED_LISTEN = tr0002"),
+            std::string::npos);
+  EXPECT_NE(section("tr0002").find("FORCED_LISTEN = tr0001"), std::string::npos);
+  EXPECT_EQ(section("tr0003").find("FORCED_LISTEN"), std::string::npos) << "an odd trunk has no partner";
+  EXPECT_EQ(LoadSipTrunkName(199), "tr0200");
+}
+
 }  // namespace
 }  // namespace orun

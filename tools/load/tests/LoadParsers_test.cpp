@@ -25,6 +25,15 @@ TEST(LoadOptions, ReadsBothCommandLines) {
   EXPECT_EQ(config.rateHz, 8000);
   EXPECT_EQ(config.group, 5);
   EXPECT_EQ(config.mixRateHz, 48000);
+  ASSERT_TRUE(ParseLoadConfigOptions({"--stations", "0", "--port", "4000", "--audio-port", "4001", "--sip-port", "5070",
+                                      "--sip-devices", "800", "--sip-trunks", "200", "--web-port", "8080", "--rtp-port-base", "12000"},
+                                     config, error))
+      << error;
+  EXPECT_EQ(config.sipPort, 5070);
+  EXPECT_EQ(config.sipDevices, 800);
+  EXPECT_EQ(config.sipTrunks, 200);
+  EXPECT_EQ(config.webPort, 8080);
+  EXPECT_EQ(config.rtpPortBase, 12000);
 
   LoadRunOptions run;
   ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "50", "--seconds", "10", "--mode", "control",
@@ -53,6 +62,9 @@ TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
       {},
       {"--stations", "10", "--port", "1"},
       {"--stations", "1001", "--port", "1", "--audio-port", "2"},
+      {"--stations", "0", "--port", "1", "--audio-port", "2"},
+      {"--stations", "0", "--port", "1", "--audio-port", "2", "--sip-devices", "5"},
+      {"--stations", "500", "--port", "1", "--audio-port", "2", "--sip-port", "3", "--sip-trunks", "501"},
       {"--stations", "10", "--port", "1", "--audio-port", "2", "--rate", "44100"},
       {"--stations", "10", "--port", "1", "--audio-port", "2", "--codec", "12"},
       {"--stations", "10", "--port", "1", "--audio-port", "2", "--mix-rate", "44100"},
