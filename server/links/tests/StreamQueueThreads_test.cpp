@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "server/links/CStreamQueue.h"
@@ -14,6 +15,7 @@
 #include "server/links/CStreamQueueSource.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/WaitFor.h"
 
 namespace orun {
 namespace {
@@ -76,6 +78,7 @@ TEST(StreamQueueThreads, PushesTakesAndRemovalsInAnyOrderNeverDrainThePool) {
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> taken{0};
   std::atomic<int> outOfOrder{0};
+  std::atomic<int> readersStarted{0};
   const unsigned seed = std::random_device{}();
 
   std::vector<std::thread> threads;
@@ -84,9 +87,11 @@ TEST(StreamQueueThreads, PushesTakesAndRemovalsInAnyOrderNeverDrainThePool) {
       std::mt19937 random(seed + static_cast<unsigned>(r));
       Waker waker;
       std::uint8_t bytes[32];
+      bool started = false;
       while (!stop.load()) {
         CStreamQueueSource source(*queues[static_cast<std::size_t>(r % kQueues)], "audio");
         source.SetWake(&Waker::Wake, &waker);
+        if (!std::exchange(started, true)) readersStarted.fetch_add(1);
         std::uint32_t last = 0;
         const int takes = static_cast<int>(random() % 200);
         for (int i = 0; i < takes && !stop.load(); ++i) {
@@ -107,6 +112,9 @@ TEST(StreamQueueThreads, PushesTakesAndRemovalsInAnyOrderNeverDrainThePool) {
   }
   for (int q = 0; q < kQueues; ++q) {
     threads.emplace_back([&, q] {
+      // A busy machine may run the writers to the end before any reader has
+      // a source: the frames would then reach nobody.
+      test::WaitFor([&] { return readersStarted.load() == kReaderThreads; });
       for (std::uint32_t sequence = 1; sequence <= kFrames; ++sequence) {
         std::uint8_t frame[8] = {};
         std::memcpy(frame, &sequence, sizeof sequence);
@@ -116,6 +124,7 @@ TEST(StreamQueueThreads, PushesTakesAndRemovalsInAnyOrderNeverDrainThePool) {
     });
   }
   for (std::size_t i = kReaderThreads; i < threads.size(); ++i) threads[i].join();
+  test::WaitFor([&] { return taken.load() > 0; });
   stop.store(true);
   for (int i = 0; i < kReaderThreads; ++i) threads[static_cast<std::size_t>(i)].join();
 
