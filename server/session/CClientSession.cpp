@@ -57,6 +57,11 @@ CClientSession::CClientSession(int clientIndex, const SessionEnvironment& enviro
   if (environment.sessions && IsClientIndex(clientIndex)) {
     m_audio.SetPlayingMark(&environment.sessions->PlayingTalkers()[static_cast<std::size_t>(clientIndex / 64)],
                            std::uint64_t{1} << (clientIndex % 64));
+    std::atomic<std::uint64_t>* word = &environment.sessions->SessionsToResolve()[static_cast<std::size_t>(clientIndex / 64)];
+    const std::uint64_t bit = std::uint64_t{1} << (clientIndex % 64);
+    m_requests.TalkChanged().SetMark(word, bit);
+    m_requests.ListenChanged().SetMark(word, bit);
+    m_resolveAudio.SetMark(word, bit);
   }
   m_reconnectTimer.Stop();
   for (auto& gain : m_selectorGains) gain.store(0, std::memory_order_relaxed);
@@ -165,18 +170,23 @@ bool CClientSession::IsOnTalkSelectorActivation() const {
 
 void CClientSession::SetOnline(bool online) { Tables().SetOnline(m_clientIndex, online); }
 
+void CClientSession::SetActive(bool active) {
+  m_active.store(active, std::memory_order_release);
+  if (active) m_resolveAudio.Mark();
+}
+
 void CClientSession::OnLogin() {
   if (!IsSipType(ClientType())) {
-    m_active.store(true, std::memory_order_release);
+    SetActive(true);
   } else if (IsOnTalkSelectorActivation()) {
-    m_active.store(true, std::memory_order_release);
+    SetActive(true);
     SetOnline(true);
   }
 }
 
 void CClientSession::OnLogout() {
   if (!IsSipType(ClientType()) || IsOnTalkSelectorActivation()) {
-    m_active.store(false, std::memory_order_release);
+    SetActive(false);
     SetOnline(false);
   }
   m_disconnectRequested.store(false, std::memory_order_release);
@@ -190,7 +200,7 @@ void CClientSession::OnActivated() {
     if (IsOnTalkSelectorActivation()) {
       BroadcastSelectorStatus(kSelectorStatusSip, 1);
     } else {
-      m_active.store(true, std::memory_order_release);
+      SetActive(true);
       SetOnline(true);
     }
   } else if (IsPortlinkType(type) || IsPanelType(type)) {
@@ -206,7 +216,7 @@ void CClientSession::OnDeactivated() {
   const std::uint8_t type = ClientType();
   if (IsSipType(type)) {
     if (!IsOnTalkSelectorActivation()) {
-      m_active.store(false, std::memory_order_release);
+      SetActive(false);
       SetOnline(false);
     }
     if (m_callerId.IsShown()) ClearCallerId();

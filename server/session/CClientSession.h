@@ -188,9 +188,15 @@ class CClientSession {
   CBitSet& TalkersAtLogout() { return m_talkersAtLogout; }
   CBitSet& ListenersAtLogout() { return m_listenersAtLogout; }
   std::atomic<std::uint32_t>& MixSetChanged() { return m_mixSetChanged; }
-  std::atomic<std::uint32_t>& ResolveAudio() { return m_resolveAudio; }
-  std::atomic<std::uint32_t>& TalkChanged() { return m_requests.TalkChanged(); }
-  std::atomic<std::uint32_t>& ListenChanged() { return m_requests.ListenChanged(); }
+  // The flags that ask data processing to resolve this session; raising
+  // one marks the session in its table's SessionsToResolve().
+  CResolveFlag& ResolveAudio() { return m_resolveAudio; }
+  CResolveFlag& TalkChanged() { return m_requests.TalkChanged(); }
+  CResolveFlag& ListenChanged() { return m_requests.ListenChanged(); }
+  bool IsResolveFlagUp() {
+    return TalkChanged().load(std::memory_order_acquire) != 0 || ListenChanged().load(std::memory_order_acquire) != 0 ||
+           m_resolveAudio.load(std::memory_order_acquire) != 0;
+  }
   std::int8_t SelectorGain(int slot) const;
   std::int8_t WorkingGain(int client) const;
   // Data processing: every working gain back to kNoSelectorGain; raising
@@ -221,6 +227,9 @@ class CClientSession {
   void ForEachOnlinePanel(Fn fn) const;
   bool IsOnTalkSelectorActivation() const;
   bool IsRestoreAllowed(bool talk) const;
+  // Flags raised while the session was inactive wait for it: becoming
+  // active marks it for data processing.
+  void SetActive(bool active);
 
   CMessageFifo m_queue;
   const int m_clientIndex;
@@ -248,7 +257,7 @@ class CClientSession {
   CBitSet m_listenersAtLogout;
   CTalkListenRequests m_requests;
   CSessionResolutionSets m_resolution;
-  std::atomic<std::uint32_t> m_resolveAudio{0};
+  CResolveFlag m_resolveAudio;
   std::atomic<std::int8_t> m_inputShift{0};
   std::atomic<std::int8_t> m_outputShift{0};
   std::array<std::atomic<std::int8_t>, kSelectorGainSlots> m_selectorGains{};

@@ -23,6 +23,7 @@ constexpr int kMaxCreateWorkers = 8;
 void CClientSessionTable::Create(const SessionEnvironment& environment) {
   if (environment.tables) environment.tables->Reset();
   m_mixPlan->Forget();
+  for (auto& word : m_sessionsToResolve) word.store(0, std::memory_order_relaxed);
   // A configured client's rings are some 120 KB whose pages are all touched
   // as they are made: with 1,000 clients that took well over a second on one
   // core, and the data port (a failover take-over's with it) opens only

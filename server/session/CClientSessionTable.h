@@ -48,12 +48,17 @@ class CClientSessionTable {
   // stopped by the mixer: the mixer reads only these talkers' rings.
   static constexpr int kPlayingWords = (kMaxClients + 63) / 64;
   std::array<std::atomic<std::uint64_t>, kPlayingWords>& PlayingTalkers() { return m_playingTalkers; }
+  // A bit per client whose session raised a resolve flag (or became
+  // active) since data processing last took its bit: the pass visits only
+  // these sessions (see CResolveFlag).
+  std::array<std::atomic<std::uint64_t>, kPlayingWords>& SessionsToResolve() { return m_sessionsToResolve; }
 
  private:
   std::array<std::atomic<CClientSession*>, kMaxClients> m_slots{};
   std::unique_ptr<CMixPlan> m_mixPlan = std::make_unique<CMixPlan>();
   std::unique_ptr<CMixPlan> m_spareMixPlan = std::make_unique<CMixPlan>();
   std::array<std::atomic<std::uint64_t>, kPlayingWords> m_playingTalkers{};
+  std::array<std::atomic<std::uint64_t>, kPlayingWords> m_sessionsToResolve{};
 };
 
 // The process's sessions.

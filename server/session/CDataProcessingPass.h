@@ -5,6 +5,9 @@
 //     take the online / remote-system changed flags
 //     each local client label, session active: ResolveTalk, ResolveListen,
 //       ResolveMix; connection states to panels when they changed
+//       (when neither changed, only the sessions marked in the table's
+//       SessionsToResolve: those that raised a resolve flag or became
+//       active; an idle pass visits no session)
 //     party-line and fixed-group voice activity, its broadcast
 //     mixer hand-over (under the mixer mutex too; deferred when it is busy)
 //   without it:
@@ -25,6 +28,7 @@
 
 namespace orun {
 
+class CClientSession;
 class CControlMutex;
 struct SessionEnvironment;
 
@@ -47,10 +51,16 @@ class CDataProcessingPass {
 
   // What the last Run handed to the mixer (tests, statistics).
   MixHandoverResult LastHandover() const { return m_lastHandover; }
+  // How many sessions the last Run resolved (tests).
+  int LastVisits() const { return m_visits; }
 
  private:
   CThreadAffinity m_passThread;
   void Resolve();
+  void VisitEverySession(bool onlineChanged, bool systemsChanged);
+  void VisitMarkedSessions();
+  void VisitMarkedSession(int client, std::atomic<std::uint64_t>& word, std::uint64_t self);
+  void ResolveSession(CClientSession& session);
   void DistributeConfigurationChanges();
 
   const SessionEnvironment& m_environment;
@@ -59,6 +69,7 @@ class CDataProcessingPass {
   std::atomic<bool>& m_filterChanged;
   CGroupVoiceActivity m_voiceActivity;
   MixHandoverResult m_lastHandover = MixHandoverResult::NothingToHandOver;
+  int m_visits = 0;
 };
 
 }  // namespace orun

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "common/base/CBitSet.h"
+#include "server/session/CResolveFlag.h"
 #include "server/session/SessionEnvironment.h"
 #include "server/session/TalkListenAction.h"
 
@@ -50,8 +51,8 @@ class CTalkListenRequests {
   CBitSet& ListenChanges() { return m_listenChanges; }
   CBitSet& RemoteTalks() { return m_remoteTalks; }
   CBitSet& RemoteListens() { return m_remoteListens; }
-  std::atomic<std::uint32_t>& TalkChanged() { return m_talkChanged; }
-  std::atomic<std::uint32_t>& ListenChanged() { return m_listenChanged; }
+  CResolveFlag& TalkChanged() { return m_talkChanged; }
+  CResolveFlag& ListenChanged() { return m_listenChanged; }
 
  private:
   void SetLocal(TalkListenAction action, int labelIndex);
@@ -74,8 +75,8 @@ class CTalkListenRequests {
   CBitSet m_listenChanges;
   CBitSet m_remoteTalks;
   CBitSet m_remoteListens;
-  std::atomic<std::uint32_t> m_talkChanged{0};
-  std::atomic<std::uint32_t> m_listenChanged{0};
+  CResolveFlag m_talkChanged;
+  CResolveFlag m_listenChanged;
 };
 
 }  // namespace orun

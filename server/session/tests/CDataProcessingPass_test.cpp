@@ -87,6 +87,20 @@ TEST_F(DataProcessingPassTest, AHeldMixerMutexDefersTheHandOverAndLosesNoChange)
   EXPECT_EQ(m_world.MixerSources(B), std::vector<int>{A});
 }
 
+TEST_F(DataProcessingPassTest, AnIdlePassVisitsNoSessionAndARequestIsResolvedInOnePass) {
+  m_world.Listen(B, m_world.pl[0]);
+  m_world.Settle();
+  EXPECT_EQ(m_world.pass.Run(), PassResult::Done);
+  EXPECT_EQ(m_world.pass.LastVisits(), 0);
+  m_world.Talk(A, m_world.Id(C));
+  EXPECT_EQ(m_world.pass.Run(), PassResult::Done);
+  EXPECT_EQ(m_world.pass.LastVisits(), 2) << "the talker, then the listener it reached later in the walk";
+  EXPECT_EQ(m_world.MixerSources(C), std::vector<int>{A});
+  EXPECT_FALSE(m_world.AnyFlagUp());
+  EXPECT_EQ(m_world.pass.Run(), PassResult::Done);
+  EXPECT_EQ(m_world.pass.LastVisits(), 0);
+}
+
 TEST_F(DataProcessingPassTest, AHeldControlMutexSkipsThePassAndTheNextOneCatchesUp) {
   m_world.Talk(A, m_world.Id(B));
   test::CTraceCapture traces;
