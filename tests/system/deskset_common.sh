@@ -84,6 +84,18 @@ await_report_keys() {
 }
 # Sets X Y WIDTH HEIGHT of window $1.
 geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+# Photographs window $1 into $output/$2 with the test's $screen_shot program.
+photograph() {
+  geometry "$1"
+  "$screen_shot" "$output/$2" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot $2"
+}
+# Focuses the window titled $1 (a regular expression) and photographs it as $2.
+photograph_titled() {
+  local id
+  id="$(window "$1")" || fail "no window \"$1\""
+  focus "$id"
+  photograph "$id" "$2"
+}
 
 # Starts the test's crossbar headless on $data/crossbar with a registry of its
 # own, its output appended to $out and $data/crossbar-err.txt; $pid is its

@@ -64,8 +64,7 @@ await_crossbar "[Alice]: Orun Client login ..." 1 || fail "crossbar did not log 
 # A desktop shows minimise, maximise, close, microphone, configuration, statistics, logout and volume.
 await_report_keys 0 1 2 3 5 7 9 10 || fail "the panel report lacks a desktop's function keys"
 sleep 0.5
-geometry "$panel"
-"$screen_shot" "$output/deskset-panel.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot"
+photograph "$panel" deskset-panel.png
 for k in 2 9 10; do
   read -r _ left top right bottom _ <<<"$(report_line "$k")"
   colours="$("$screen_shot" "$data/key-$k.png" $((X + left)) $((Y + top)) $((right - left)) $((bottom - top)))"
@@ -80,7 +79,7 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 [ "$HEIGHT" -eq $((height_before + 16)) ] || fail "the key S made the panel $HEIGHT high, not $((height_before + 16))"
-"$screen_shot" "$output/deskset-panel-status-line.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot"
+photograph "$panel" deskset-panel-status-line.png
 read -r _ left top right bottom _ <<<"$(report_line 2)"
 xdotool mousemove --sync $((X + (left + right) / 2)) $((Y + (top + bottom) / 2)) click 1
 for _ in $(seq 1 100); do

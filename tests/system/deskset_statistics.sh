@@ -106,8 +106,7 @@ sleep 1.2
 steady="$(figure 1027)"
 awk -v a="$first" -v b="$steady" 'BEGIN { m = a > b ? a : b; exit !(a > 0 && b > 0 && (m - (a < b ? a : b)) <= 0.25 * m) }' ||
   fail "alice's receive rate read $first, then $steady kbit/s"
-geometry "$dialog"
-"$screen_shot" "$output/deskset-statistics.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot"
+photograph "$dialog" deskset-statistics.png
 echo "talk off 10001" >&6 || fail "bob is gone"
 after="$(await_figure 1027 'v == 0')" || fail "alice still receives $after kbit/s after bob stopped"
 

@@ -40,11 +40,6 @@ appears() {
   done
   return 1
 }
-# Photographs window $1 into $output/$2.
-photograph() {
-  geometry "$1"
-  "$screen_shot" "$output/$2" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot $2"
-}
 
 port="$(free_port)"
 audio_port="$(free_port)"

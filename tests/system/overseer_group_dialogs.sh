@@ -37,8 +37,7 @@ shoot() {  # title file
   local id
   id="$(window "^Orun $1\$")" || fail "no window \"Orun $1\""
   sleep 0.5  # drawn
-  geometry "$id"
-  "$screen_shot" "$output/$2" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot of $1"
+  photograph "$id" "$2"
   focus "$id"
 }
 

@@ -77,8 +77,7 @@ press_login "Orun Overseer Login"
 await_crossbar "[admin]: Administrator login" 1 || fail "crossbar did not log the administrator's login"
 main="$(window "^Orun Overseer\$")" || fail "no main window titled \"Orun Overseer\""
 sleep 2.5  # two status polls: the panel shows live figures
-geometry "$main"
-"$screen_shot" "$output/overseer-main.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot"
+photograph "$main" overseer-main.png
 
 focus "$main"
 xdotool key Escape

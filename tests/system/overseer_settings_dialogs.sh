@@ -55,14 +55,6 @@ open_from_main() {
   open_from_main_window "$main" "$1" "${2:-Tab}"
 }
 
-# Photographs the window titled $1 into $2.
-photograph() {
-  local id
-  id="$(window "$1")" || fail "no window \"$1\""
-  focus "$id"
-  geometry "$id"
-  "$screen_shot" "$output/$2" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot $2"
-}
 
 # Logs overseer in (pressing LOGIN unless $3 says the profile logs in
 # automatically), photographs the system settings window as $1 and leaves
@@ -73,7 +65,7 @@ layout_shot() {
   [ -n "${3:-}" ] || press_login "Orun Overseer Login"
   await_crossbar "[admin]: Administrator login" "$2" || fail "no login for $1"
   open_from_main "^Orun System Settings\$"
-  photograph "^Orun System Settings\$" "$1"
+  photograph_titled "^Orun System Settings\$" "$1"
   xdotool key Escape
   gone "^Orun System Settings\$" || fail "the system settings window stayed"
 }
@@ -101,7 +93,7 @@ write_config ""
 start_crossbar
 layout_shot overseer-system-settings.png 1 automatic
 open_from_main "^Orun User Interface Settings\$"
-photograph "^Orun User Interface Settings\$" overseer-user-interface-settings.png
+photograph_titled "^Orun User Interface Settings\$" overseer-user-interface-settings.png
 xdotool key Escape
 gone "^Orun User Interface Settings\$" || fail "the user interface settings window stayed"
 
