@@ -5,30 +5,48 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <random>
+#include <set>
 #include <stdexcept>
 
 namespace orun::test {
 namespace {
 
-std::uint16_t FreePort(int type) {
+constexpr int kLowest = 20000;
+constexpr int kHighest = 32767;
+
+bool CanBind(int type, std::uint16_t port) {
   const int fd = socket(AF_INET, type, 0);
-  if (fd < 0) throw std::runtime_error("socket failed");
+  if (fd < 0) return false;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    close(fd);
-    throw std::runtime_error("bind failed");
-  }
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = htons(port);
+  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   close(fd);
-  return ntohs(addr.sin_port);
+  return ok;
+}
+
+std::uint16_t PickPort() {
+  static std::mutex mutex;
+  static std::set<std::uint16_t> given;
+  static std::mt19937 random{std::random_device{}()};
+  std::lock_guard lock(mutex);
+  std::uniform_int_distribution<int> range(kLowest, kHighest);
+  for (int tries = 0; tries < 10000; ++tries) {
+    const auto port = static_cast<std::uint16_t>(range(random));
+    if (given.count(port) != 0) continue;
+    if (!CanBind(SOCK_STREAM, port) || !CanBind(SOCK_DGRAM, port)) continue;
+    given.insert(port);
+    return port;
+  }
+  throw std::runtime_error("no free port in 20000-32767");
 }
 
 }  // namespace
 
-std::uint16_t FreeTcpPort() { return FreePort(SOCK_STREAM); }
-std::uint16_t FreeUdpPort() { return FreePort(SOCK_DGRAM); }
+std::uint16_t FreeTcpPort() { return PickPort(); }
+std::uint16_t FreeUdpPort() { return PickPort(); }
 
 }  // namespace orun::test

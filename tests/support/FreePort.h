@@ -1,10 +1,13 @@
 #pragma once
-// Ports for tests on 127.0.0.1: the kernel picks a free one.
+// Ports for tests on 127.0.0.1.
 #include <cstdint>
 
 namespace orun::test {
 
-// A TCP port that was free a moment ago (bind to port 0, read it, close).
+// A port that was free for both TCP and UDP a moment ago. It is drawn from
+// 20000-32767, below the kernel's ephemeral range, so an outgoing connection
+// of another test cannot take it between the pick and the server's bind; one
+// process never gets the same port twice.
 std::uint16_t FreeTcpPort();
 std::uint16_t FreeUdpPort();
 

@@ -458,7 +458,8 @@ TEST_F(FailoverLink, PrimaryLinksAgainAfterEveryLoss) {
     ASSERT_TRUE(WaitUntil([&] { return State().Remote() == FailoverState::Standby; }));
     secondary.Raw().Close();
     ASSERT_TRUE(WaitUntil([&] { return State().Remote() == FailoverState::Unknown; })) << trace.All();
-    EXPECT_EQ(Local(), FailoverState::Active);
+    // The loss marks the partner unknown first and takes over a moment later.
+    EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; }));
     Advance(5000);
   }
   AcceptAsSecondary(secondary);
