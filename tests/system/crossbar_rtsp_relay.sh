@@ -111,15 +111,20 @@ for line in 's=Session streamed by "Orun Lumicast"' 'i=Pelliton' 'a=x-qt-text-na
 done
 wait_line "$out" "\[Panel\] Requesting Media Stream from 'Camera'"
 
+# ffprobe's messages go to a file of their own: over UDP it logs a client
+# port another program holds and goes on with the next one.
 probe() {  # $1: transport, $2: URL; the codec names found
-  timeout 30 ffprobe -v error -analyzeduration 500000 -rtsp_transport "$1" -show_entries stream=codec_name -of csv=p=0 "$2" 2>&1 | sort | tr '\n' ' '
+  timeout 30 ffprobe -v error -analyzeduration 500000 -rtsp_transport "$1" -show_entries stream=codec_name -of csv=p=0 "$2" 2>"$data/ffprobe.txt" | sort | tr '\n' ' '
+}
+probe_failed() {  # $1: what was probed, $2: what it found
+  fail "ffprobe $1 found: $2 ($(tr '\n' ' ' <"$data/ffprobe.txt"))"
 }
 for transport in udp tcp; do
   found="$(probe "$transport" "$url")"
-  [ "$found" = "h264 pcm_mulaw " ] || fail "ffprobe over $transport found: $found"
+  [ "$found" = "h264 pcm_mulaw " ] || probe_failed "over $transport" "$found"
 done
 found="$(probe http "rtsp://127.0.0.1:$http_port/$name")"
-[ "$found" = "h264 pcm_mulaw " ] || fail "ffprobe over http found: $found"
+[ "$found" = "h264 pcm_mulaw " ] || probe_failed "over http" "$found"
 
 # Three viewers at once through the tunnel, each receiving video frames.
 viewers=()
@@ -139,7 +144,7 @@ for _ in $(seq 1 400); do grep -q "\[Camera\] Media Stream stopped" "$out" && br
 grep -q "\[Camera\] Media Stream stopped" "$out" || fail "the pull went on 40 s without viewers"
 [ $(( $(date +%s) - idle_at )) -ge 8 ] || fail "the pull stopped too soon after its viewers left"
 found="$(probe udp "$url")"
-[ "$found" = "h264 pcm_mulaw " ] || fail "ffprobe after the pull stopped found: $found"
+[ "$found" = "h264 pcm_mulaw " ] || probe_failed "after the pull stopped" "$found"
 [ "$(grep -c "\[Camera\] Media Stream started" "$out")" -eq 2 ] || fail "the pull did not come back for a viewer"
 
 grep -q "_client.4_" "$data/source.txt" && fail "the disabled source was pulled"
