@@ -151,7 +151,7 @@ int CAudioCodecBase::Encode(const void* deviceFrame, std::size_t deviceSamples, 
   } else {
     convertedBytes = 2 * deviceSamples;  // not one codec frame: refused below, nothing read
   }
-  m_bytesEncoded.fetch_add(CodecRateBytes(convertedBytes, EncodeRateHz()), std::memory_order_relaxed);
+  AddToOwnCount(m_bytesEncoded, CodecRateBytes(convertedBytes, EncodeRateHz()));
   if (convertedBytes / 2 != frameSamples) {
     TracePrint("ERROR: Sample Rate encode converted %d bytes to %d bytes.",
                static_cast<int>(deviceSamples * m_device.bytesPerSample), static_cast<int>(convertedBytes));
@@ -175,7 +175,7 @@ int CAudioCodecBase::Decode(const std::uint8_t* payload, std::size_t length, voi
   std::int16_t* frame = inPlace ? static_cast<std::int16_t*>(output) : m_decodeBuffer.data();
   const std::size_t samples = std::min(DecodeFrame(payload, length, frame, capacity), capacity);
   if (samples == 0) return 0;
-  m_bytesDecoded.fetch_add(CodecRateBytes(2 * samples, DecodeRateHz()), std::memory_order_relaxed);
+  AddToOwnCount(m_bytesDecoded, CodecRateBytes(2 * samples, DecodeRateHz()));
   if (KeepsEchoReference()) StoreEchoReference(frame, samples);
   int voice = 1;
   if (m_decodeSideProcessing) voice = samples == m_codec.frameSamples ? Preprocess(frame) : 1;

@@ -159,6 +159,11 @@ class CAudioCodecBase {
   // bytes of samples at rateHz, counted as the codec-rate samples they stand for.
   std::uint32_t CodecRateBytes(std::size_t bytes, std::uint32_t rateHz) const;
 
+  // Each written by one side only (Decode's thread, Encode's thread), with
+  // every frame: a plain load and store, not a locked add; any thread reads.
+  static void AddToOwnCount(std::atomic<std::uint32_t>& count, std::uint32_t n) {
+    count.store(count.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  }
   std::atomic<std::uint32_t> m_bytesDecoded{0};
   std::atomic<std::uint32_t> m_bytesEncoded{0};
   CAudioCodec* m_echoReference = nullptr;

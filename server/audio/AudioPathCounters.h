@@ -5,7 +5,10 @@
 // totals in one line per interval while they change.
 //
 // Threads: any audio thread increments (relaxed: these are statistics);
-// any thread reads.
+// any thread reads. Each stage's counters start a cache line of their own:
+// the intake, the receive drains and the send workers run on different
+// cores, and an increment on a line another core wrote last waits for it.
+// The hot ones are added once per burst or batch, not per datagram.
 #include <atomic>
 #include <cstdint>
 
@@ -13,7 +16,7 @@ namespace orun {
 
 struct AudioPathCounters {
   // Receive-buffering threads.
-  std::atomic<std::uint64_t> datagramsIn{0};
+  alignas(64) std::atomic<std::uint64_t> datagramsIn{0};
   std::atomic<std::uint64_t> badLength{0};      // 3-7 bytes or longer than any audio datagram
   std::atomic<std::uint64_t> unknownClient{0};  // index above 999 or no session
   std::atomic<std::uint64_t> notConnected{0};   // the client is not logged in
@@ -21,10 +24,10 @@ struct AudioPathCounters {
   std::atomic<std::uint64_t> queueFull{0};      // the client's receive queue refused it
   std::atomic<std::uint64_t> poolEmpty{0};      // receptions delayed: every buffer was in use
   // Receive processing.
-  std::atomic<std::uint64_t> crcErrors{0};
+  alignas(64) std::atomic<std::uint64_t> crcErrors{0};
   std::atomic<std::uint64_t> beforeFirstPacket{0};  // a stream's datagrams before an id of 4 or less began it
   // Send workers.
-  std::atomic<std::uint64_t> datagramsOut{0};
+  alignas(64) std::atomic<std::uint64_t> datagramsOut{0};
   std::atomic<std::uint64_t> sendWouldBlock{0};  // dropped: the socket had no room
   std::atomic<std::uint64_t> sendFailed{0};
   std::atomic<std::uint64_t> sendBacklogFrames{0};  // dropped, oldest first: a pass found them too late to send

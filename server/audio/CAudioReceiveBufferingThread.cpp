@@ -77,6 +77,10 @@ void CAudioReceiveBufferingThread::Thread() {
 }
 
 bool CAudioReceiveBufferingThread::FillSpares() {
+  // The buffers the last bursts used and their drains freed first: their
+  // lines are still in this core's cache, where the kernel's copy and the
+  // drain find them.
+  m_pool.Rewind();
   while (m_spareCount < kMaxDatagramsPerReceive) {
     PoolBuffer* buffer = m_pool.GetNextAvailable();
     if (!buffer) break;
@@ -107,6 +111,11 @@ bool CAudioReceiveBufferingThread::ReceiveBurst() {
   for (int i = 0; i < m_spareCount; ++i) slots[i] = {m_spares[i]->data, m_spares[i]->capacity, 0, false, {}};
   const int n = ReceiveDatagrams(m_socket.GetHandle(), slots, m_spareCount);
   RecordPerformance(n > 0 ? n : 0, slots);
+  if (n <= 0) {
+    // What a full burst before this one handed is drained before any wait.
+    m_workers.DrainHanded();
+    m_lastBurstFull = false;
+  }
   if (n == -kSocketErrorWouldBlock) {
     WaitForSocket(m_socket.GetHandle(), SocketInterest::Input, &m_stopWake, nullptr, kIdleWaitMs);
     return true;
@@ -125,26 +134,53 @@ bool CAudioReceiveBufferingThread::ReceiveBurst() {
   }
   const std::uint32_t arrivalMs = TickCount32();
   int kept = 0;
+  std::uint64_t counted = 0;
   for (int i = 0; i < n; ++i) {
+    PrefetchAhead(i, n);
     PoolBuffer* buffer = m_spares[i];
     buffer->length = slots[i].truncated ? 0 : slots[i].length;
     buffer->arrivalMs = arrivalMs;
-    if (!Dispatch(*buffer, slots[i])) m_spares[kept++] = buffer;  // not handed on: reused
+    if (!Dispatch(*buffer, slots[i], counted)) m_spares[kept++] = buffer;  // not handed on: reused
+  }
+  // Counted once a burst: this thread is the only writer of its own count.
+  if (counted) {
+    m_packets.store(m_packets.load(std::memory_order_relaxed) + counted, std::memory_order_relaxed);
+    AudioPathCounters::Add(AudioPathStatistics().datagramsIn, counted);
   }
   // The slots after the burst were not touched; keep them after the reused ones.
   for (int i = n; i < m_spareCount; ++i) m_spares[kept++] = m_spares[i];
   m_spareCount = kept;
-  // A burst that filled every slot offered left more waiting: the workers
-  // share the work while this thread receives. A smaller one is cheaper to
-  // handle here than to hand on: at a few datagrams a burst (200 Opus
-  // talkers) the workers' wake-ups cost more than the work they saved.
-  if (n == offered) {
+  // Two bursts in a row that filled every slot offered left more waiting:
+  // the workers share the work while this thread receives. One full burst
+  // is drained here with the next (received at once): woken for it, a
+  // worker mostly found its clients drained already. A smaller burst is
+  // cheaper to handle here than to hand on: at a few datagrams a burst
+  // (200 Opus talkers) the workers' wake-ups cost more than the work they
+  // saved.
+  const bool full = n == offered;
+  if (full && m_lastBurstFull) {
     m_workers.WakeHanded();
-  } else {
+  } else if (!full) {
     m_workers.DrainHanded();
     if (n > 0) (void)m_stopWake.WaitUs(kGatherUs);
   }
+  m_lastBurstFull = full;
   return true;
+}
+
+void CAudioReceiveBufferingThread::PrefetchAhead(int i, int count) const {
+  // The clients of the datagrams a few places ahead: their session's path
+  // (the line of its address, the processor's and the socket's), then the
+  // queue's write index, then the slot the push fills. Each step needs a
+  // pointer or an index the step before fetched. The datagram's own bytes
+  // are in cache: the kernel has just written them.
+  const auto session = [&](int ahead) { return m_sessions.Find(AudioClientIndexOf(m_spares[i + ahead]->data)); };
+  if (i + kFarAhead < count)
+    if (CClientSession* s = session(kFarAhead)) s->Audio().PrefetchPath();
+  if (i + kMidAhead < count)
+    if (CClientSession* s = session(kMidAhead)) s->Audio().Receiver().Queue().PrefetchWriteIndex();
+  if (i + kNearAhead < count)
+    if (CClientSession* s = session(kNearAhead)) s->Audio().Receiver().Queue().PrefetchWriteSlot();
 }
 
 void CAudioReceiveBufferingThread::ReleaseClientBuffers() {
@@ -165,7 +201,7 @@ void CAudioReceiveBufferingThread::CountDrop(std::atomic<std::uint64_t>& reason)
   AudioPathCounters::Add(reason);
 }
 
-bool CAudioReceiveBufferingThread::Dispatch(PoolBuffer& buffer, const ReceivedDatagram& datagram) {
+bool CAudioReceiveBufferingThread::Dispatch(PoolBuffer& buffer, const ReceivedDatagram& datagram, std::uint64_t& counted) {
   AudioPathCounters& counters = AudioPathStatistics();
   const std::uint32_t length = datagram.truncated ? kMaxAudioDatagramBytes + 1 : datagram.length;
   switch (ClassifyAudioDatagram(length)) {
@@ -175,8 +211,7 @@ bool CAudioReceiveBufferingThread::Dispatch(PoolBuffer& buffer, const ReceivedDa
     case AudioDatagramKind::StopOrPathTest:
     case AudioDatagramKind::Audio: break;
   }
-  m_packets.fetch_add(1, std::memory_order_relaxed);
-  AudioPathCounters::Add(counters.datagramsIn);
+  ++counted;
   const std::uint16_t index = AudioClientIndexOf(buffer.data);
   CClientSession* session = m_sessions.Find(index);
   if (!session) {

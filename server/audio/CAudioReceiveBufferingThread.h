@@ -87,6 +87,10 @@ class CAudioReceiveBufferingThread final : public CThread {
   // cycle: the mixer takes a talker's audio only at its cycles, from that
   // buffer. A stop ends it.
   static constexpr std::uint32_t kGatherUs = 200;
+  // Distances of PrefetchAhead's three steps, in datagrams.
+  static constexpr int kFarAhead = 6;
+  static constexpr int kMidAhead = 4;
+  static constexpr int kNearAhead = 2;
 
   // Takes free pool buffers until every receive slot has one; false when none is held.
   bool FillSpares();
@@ -95,8 +99,11 @@ class CAudioReceiveBufferingThread final : public CThread {
   // The performance report's figures of one burst (when asked for).
   void RecordPerformance(int datagrams, const ReceivedDatagram* slots);
   // Handles one received datagram in `buffer`; true when the buffer was queued
-  // (it is the client's now: a new one is needed).
-  bool Dispatch(PoolBuffer& buffer, const ReceivedDatagram& datagram);
+  // (it is the client's now: a new one is needed). counted: one more when
+  // the datagram counts as received (not a keep-alive, a bad length).
+  bool Dispatch(PoolBuffer& buffer, const ReceivedDatagram& datagram, std::uint64_t& counted);
+  // Issued while dispatching the i-th of the burst's count datagrams.
+  void PrefetchAhead(int i, int count) const;
   void AnswerPathTest(class CClientSession& session, const IpAddressRecord& from);
   void CountDrop(std::atomic<std::uint64_t>& reason);
   void ReleaseClientBuffers();
@@ -110,6 +117,7 @@ class CAudioReceiveBufferingThread final : public CThread {
   CAudioReceiveWorkers m_workers;
   PoolBuffer* m_spares[kMaxDatagramsPerReceive] = {};  // buffers the next recvmmsg fills
   int m_spareCount = 0;
+  bool m_lastBurstFull = false;  // the last burst filled every slot offered
   CWakeFd m_stopWake;
   std::atomic<bool> m_ready{false};
   std::atomic<bool> m_failed{false};

@@ -41,13 +41,21 @@ class CAudioReceiveQueue {
   // The line of the read index, for a consumer about to drain (see
   // CAudioReceiveProcessor::PrefetchState); it changes nothing.
   void PrefetchRead() const { __builtin_prefetch(&m_read); }
+  // The producer's hints, a few datagrams ahead of their pushes:
+  // PrefetchWriteIndex fetches the line of the write index, then (once that
+  // is in) PrefetchWriteSlot the slot the next push fills. Producer only.
+  void PrefetchWriteIndex() const { __builtin_prefetch(&m_write, 1); }
+  void PrefetchWriteSlot() const { __builtin_prefetch(&m_slots[m_write.load(std::memory_order_relaxed)], 1); }
 
  private:
   void ReleaseAll();
 
   std::array<std::atomic<PoolBuffer*>, kSlots> m_slots{};
-  std::uint32_t m_read = 0;               // consumer only
-  std::atomic<std::uint32_t> m_write{0};  // written by the producer; the consumer aligns to it when (re)enabling
+  // The consumer's index and the producer's on lines of their own: the
+  // producer (the intake) and the consumer (often a worker on another
+  // core) each write theirs with every datagram.
+  alignas(64) std::uint32_t m_read = 0;   // consumer only
+  alignas(64) std::atomic<std::uint32_t> m_write{0};  // written by the producer; the consumer aligns to it when (re)enabling
   std::atomic<bool> m_enabled{false};
 };
 

@@ -51,14 +51,26 @@ void CAudioReceiveWorkers::Stop() {
 bool CAudioReceiveWorkers::Hand(int client, CAudioReceiveProcessor& processor, PoolBuffer& buffer) {
   if (m_workers.empty() || !processor.Queue().Push(&buffer)) return false;
   const int index = client % m_workerCount;
-  // release: a worker that takes the bit (acquire) finds the queued buffer.
-  m_workers[static_cast<std::size_t>(index)]->ready[static_cast<std::size_t>(client / 64)].fetch_or(
-      std::uint64_t{1} << (client % 64), std::memory_order_release);
+  m_workers[static_cast<std::size_t>(index)]->handed[static_cast<std::size_t>(client / 64)] |= std::uint64_t{1}
+                                                                                               << (client % 64);
   m_handed |= 1u << index;
   return true;
 }
 
+void CAudioReceiveWorkers::PublishHanded() {
+  for (std::uint32_t workers = m_handed; workers; workers &= workers - 1) {
+    Worker& worker = *m_workers[static_cast<std::size_t>(std::countr_zero(workers))];
+    for (int word = 0; word < kWords; ++word) {
+      std::uint64_t& bits = worker.handed[static_cast<std::size_t>(word)];
+      if (!bits) continue;
+      worker.ready[static_cast<std::size_t>(word)].fetch_or(bits, std::memory_order_release);
+      bits = 0;
+    }
+  }
+}
+
 void CAudioReceiveWorkers::WakeHanded() {
+  PublishHanded();
   while (m_handed) {
     const int index = std::countr_zero(m_handed);
     m_handed &= m_handed - 1;
@@ -67,6 +79,7 @@ void CAudioReceiveWorkers::WakeHanded() {
 }
 
 void CAudioReceiveWorkers::DrainHanded() {
+  PublishHanded();
   std::uint32_t held = 0;
   while (m_handed) {
     const int index = std::countr_zero(m_handed);

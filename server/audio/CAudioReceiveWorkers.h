@@ -2,9 +2,10 @@
 // The receive processing of one interface's clients, shared by a few
 // workers instead of a thread per client woken for every datagram:
 //
-//   recvmmsg burst -> Hand(client, buffer): the client's queue, its bit in
-//                     its worker's ready set
-//   end of burst   -> WakeHanded(): one wake per worker that got work, or
+//   recvmmsg burst -> Hand(client, buffer): the client's queue, its bit
+//                     among its worker's handed clients (the producer's own)
+//   end of burst   -> WakeHanded(): the handed bits into each worker's ready
+//                     set, one wake per worker that got work, or
 //                     DrainHanded(): the producer drains them itself
 //   worker         -> for every ready client: CAudioReceiveProcessor::Drain
 //
@@ -72,9 +73,15 @@ class CAudioReceiveWorkers {
   struct Worker {
     CWakeSignal wake;
     std::array<std::atomic<std::uint64_t>, kWords> ready{};  // clients with queued datagrams
+    // The producer's: clients handed since the last wake or drain, put into
+    // ready with one locked operation per word instead of one per datagram.
+    alignas(64) std::array<std::uint64_t, kWords> handed{};
     std::thread thread;
   };
 
+  // The handed clients into their workers' ready sets (release: a worker
+  // that takes a bit, acquire, finds the queued buffers).
+  void PublishHanded();
   void Run(Worker& worker);
   // Drains worker's ready clients. keepHeld: a client another thread holds
   // is marked again (true returned when one was), else it is left to the

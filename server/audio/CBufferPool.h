@@ -52,6 +52,14 @@ class CBufferPool {
   // nullptr when every buffer is taken (traced at most once per interval:
   // the taker retries as buffers come back).
   PoolBuffer* GetNextAvailable();
+  // The next take looks from the first buffer again. A taker that rewinds
+  // before each round of takes reuses the few buffers that went round last
+  // (freed a moment ago, still in cache) instead of walking the whole pool
+  // (48 MB for the intake: every datagram landed in memory no cache held).
+  // The round's walk passes over the buffers still held, so it costs one
+  // look per buffer in use: a few hundred at full load, the whole pool only
+  // when every buffer is held (as the walk without a rewind did then).
+  void Rewind() { m_cursor = -1; }
   // Buffers in use (flag or reference) and buffers allocated.
   void GetUsage(std::uint32_t& inUse, std::uint32_t& allocated) const;
 

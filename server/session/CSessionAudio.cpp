@@ -161,10 +161,10 @@ void CSessionAudio::PrepareForConnection() {
       ForgetPathLocked();
     }
   }
-  m_state.store(kPreparedState, std::memory_order_release);
-  m_decodedBytes.store(0, std::memory_order_relaxed);
-  m_packetsReceived.store(0, std::memory_order_relaxed);
-  m_packetsLost.store(0, std::memory_order_relaxed);
+  m_drain.state.store(kPreparedState, std::memory_order_release);
+  m_drain.decodedBytes.store(0, std::memory_order_relaxed);
+  m_drain.packetsReceived.store(0, std::memory_order_relaxed);
+  m_drain.packetsLost.store(0, std::memory_order_relaxed);
 }
 
 void CSessionAudio::ResetAfterLogout() {
@@ -201,7 +201,7 @@ int CSessionAudio::DecodeFrame(const std::uint8_t* data, std::size_t length) {
   if (bytes == 0) return voice;
   if (space) m_receiveRing->CommitWrite(static_cast<std::uint32_t>(bytes));
   else m_receiveRing->Write(m_decodeBuffer.get(), static_cast<std::uint32_t>(bytes));
-  m_decodedBytes.fetch_add(static_cast<std::uint32_t>(bytes), std::memory_order_relaxed);
+  m_drain.decodedBytes.fetch_add(static_cast<std::uint32_t>(bytes), std::memory_order_relaxed);
   return voice;
 }
 

@@ -87,6 +87,14 @@ class CSessionAudio {
   // The line of the receive processor's pointer, for a receive worker a few
   // clients ahead of its drain; it changes nothing.
   void PrefetchReceiver() const { __builtin_prefetch(&m_receiver); }
+  // The lines the intake reads to queue a datagram (the learnt address, the
+  // processor and the path's socket), for an intake a few datagrams ahead;
+  // it changes nothing.
+  void PrefetchPath() const {
+    __builtin_prefetch(&m_address);
+    __builtin_prefetch(&m_receiver);
+    __builtin_prefetch(&m_socket);
+  }
   CPacketRingBuffer* SendRing() { return m_sendRing.get(); }
 
   // Replaces the codec channel (the audio is stopped first: its threads use
@@ -139,11 +147,11 @@ class CSessionAudio {
   void SetReceiveEnabled(bool on) { m_receive.store(on ? 1 : 0, std::memory_order_release); }
   bool IsReceiveEnabled() const { return m_receive.load(std::memory_order_acquire) != 0; }
 
-  std::uint32_t StateWord() const { return m_state.load(std::memory_order_acquire); }
-  void SetStateWord(std::uint32_t state) { m_state.store(state, std::memory_order_release); }
-  std::uint32_t DecodedBytes() const { return m_decodedBytes.load(std::memory_order_relaxed); }
-  std::atomic<std::uint32_t>& PacketsReceived() { return m_packetsReceived; }
-  std::atomic<std::uint32_t>& PacketsLost() { return m_packetsLost; }
+  std::uint32_t StateWord() const { return m_drain.state.load(std::memory_order_acquire); }
+  void SetStateWord(std::uint32_t state) { m_drain.state.store(state, std::memory_order_release); }
+  std::uint32_t DecodedBytes() const { return m_drain.decodedBytes.load(std::memory_order_relaxed); }
+  std::atomic<std::uint32_t>& PacketsReceived() { return m_drain.packetsReceived; }
+  std::atomic<std::uint32_t>& PacketsLost() { return m_drain.packetsLost; }
 
  private:
   // The ring pointers first: the session puts them on one cache line with
@@ -159,18 +167,25 @@ class CSessionAudio {
   std::atomic<bool> m_threadsRunning{false};
   std::atomic<std::uint8_t> m_receive{0};
   std::unique_ptr<std::uint8_t[]> m_decodeBuffer;
+  // Read per datagram by the intake (the processor and the path's socket)
+  // and per tick by the send workers (the sender).
   std::unique_ptr<CAudioReceiveProcessor> m_receiver;
   std::unique_ptr<CAudioSender> m_sender;
-  // Written per datagram by the receive workers: kept off the line of the
-  // ring pointers above, which the mixer reads every cycle.
-  std::atomic<std::uint32_t> m_state{kPreparedState};
-  std::atomic<std::uint32_t> m_decodedBytes{0};
-  std::atomic<std::uint32_t> m_packetsReceived{0};
-  std::atomic<std::uint32_t> m_packetsLost{0};
-  std::mutex m_controlMutex;       // the control steps; never taken per datagram
   // The path test's; changed under m_controlMutex while the audio is stopped, before the port is published.
   std::atomic<CIpSocket2*> m_socket{nullptr};
+  std::mutex m_controlMutex;       // the control steps; never taken per datagram
   bool m_codecReady = false;       // under m_controlMutex: CreateCodec ran since the last delete or reset
+  // Written per datagram by the receive drain, on a line of their own: on
+  // the line of the pointers above, each write took the line from the
+  // intake's core and the send workers' (which read it for every datagram
+  // and every tick) and their next read took it back.
+  struct alignas(64) DrainCounters {
+    std::atomic<std::uint32_t> state{kPreparedState};
+    std::atomic<std::uint32_t> decodedBytes{0};
+    std::atomic<std::uint32_t> packetsReceived{0};
+    std::atomic<std::uint32_t> packetsLost{0};
+  };
+  DrainCounters m_drain;
 
   bool RestartThreadsLocked(const AudioReceiveSettings& settings, int framesPerPacket, const char* labelText);
   void StopThreadsLocked();

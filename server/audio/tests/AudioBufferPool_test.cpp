@@ -29,6 +29,22 @@ TEST(CBufferPool, HandsOutEveryFreeBufferOnceThenNoneUntilOneIsReleased) {
   EXPECT_EQ(b->capacity, 16u);
 }
 
+TEST(CBufferPool, AfterARewindTheFirstFreeBufferGoesOutAgainBeforeTheUntouchedOnes) {
+  CBufferPool pool;
+  ASSERT_TRUE(pool.Create(8, 16));
+  PoolBuffer* first = pool.GetNextAvailable();
+  PoolBuffer* second = pool.GetNextAvailable();
+  PoolBuffer* third = pool.GetNextAvailable();
+  for (PoolBuffer* b : {first, third}) {
+    b->AddReference();  // queued and drained, as the intake's buffers are
+    b->Release();
+  }
+  pool.Rewind();
+  EXPECT_EQ(pool.GetNextAvailable(), first) << "the lowest free buffer, not the fourth";
+  EXPECT_EQ(pool.GetNextAvailable(), third) << "the one still held is passed over";
+  EXPECT_NE(pool.GetNextAvailable(), second);
+}
+
 TEST(CBufferPool, AReleaseOfAnUnreferencedBufferLeavesItAlone) {
   CBufferPool pool;
   ASSERT_TRUE(pool.Create(1, 8));
