@@ -138,6 +138,12 @@ void CAudioCodec::SetDecodeSideProcessing(bool enable) {
 std::uint16_t CAudioCodec::GetFrameDuration() const { return m_codec ? m_codec->FrameDurationMs() : 0; }
 std::uint32_t CAudioCodec::GetNativeFrameSamples() const { return m_codec ? m_codec->NativeFormat().frameSamples : 0; }
 std::uint32_t CAudioCodec::BytesDecoded() const { return m_codec ? m_codec->BytesDecoded() : 0; }
+std::uint64_t CAudioCodec::EncoderSetupKey() const {
+  if (!m_codec || m_encipher.IsOn()) return 0;
+  const std::uint64_t key = m_codec->EncoderSetupKey();
+  return key ? (key ^ static_cast<std::uint64_t>(m_number)) * 0x100000001b3ull | 1 : 0;
+}
+
 std::uint32_t CAudioCodec::BytesEncoded() const { return m_codec ? m_codec->BytesEncoded() : 0; }
 
 }  // namespace orun

@@ -45,6 +45,9 @@ class CAudioCodec {
   // longer than 32 bytes, or shorter than the mode needs.
   [[nodiscard]] bool SetEncryption(std::uint8_t mode, const std::uint8_t* key, std::size_t keyLength);
   std::uint8_t EncryptionMode() const { return m_cipherMode; }
+  // See CAudioCodecBase::EncoderSetupKey, with the codec number; 0 (never
+  // shared) while the cipher is on: each session has its own key.
+  std::uint64_t EncoderSetupKey() const;
 
   // Forwarders to the codec; see CAudioCodecBase.
   [[nodiscard]] bool SetNativeAudioFormat(std::uint16_t channels, std::uint16_t bytesPerSample, std::uint32_t sampleRateHz);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "common/log/Trace.h"
 
@@ -229,6 +230,16 @@ void CAudioCodecBase::SetUpGainControl() {
   if (!m_gainEnabled) return;
   if (!m_gain.Create(m_codec.frameSamples, static_cast<int>(m_codec.sampleRateHz), m_gainLevel))
     TracePrint("ERROR: CAudioCodecBase: gain control could not be set up");
+}
+
+std::uint64_t CAudioCodecBase::EncoderKeyWith(std::uint64_t settings) const {
+  if (EncodeSideProcesses()) return 0;
+  std::uint64_t key = 0xcbf29ce484222325ull;
+  for (std::uint64_t part : {std::uint64_t{m_frameMs}, std::uint64_t{m_device.channels}, std::uint64_t{m_device.bytesPerSample},
+                             std::uint64_t{m_device.sampleRateHz}, std::uint64_t{m_codec.channels}, std::uint64_t{m_codec.sampleRateHz},
+                             settings})
+    key = (key ^ part) * 0x100000001b3ull;
+  return key ? key : 1;
 }
 
 }  // namespace orun

@@ -76,6 +76,12 @@ class CAudioCodecBase {
   virtual void SetQuality(std::int8_t offset);
   // Gain control and voice-activity detection on one codec-rate frame, in place.
   virtual int Preprocess(std::int16_t* frame);
+  // Two encoders with the same key other than 0, fed the same frames since
+  // the same InitializeEncoder, give the same bytes, so one encoding can
+  // serve both streams (a server's listeners of one mix). 0: never shared,
+  // for a codec whose coding step costs about what comparing its input
+  // does, or an encode side whose processing keeps state of its own.
+  virtual std::uint64_t EncoderSetupKey() const { return 0; }
 
   // Formats. False (traced) for a format the codec layer cannot carry.
   [[nodiscard]] bool SetNativeAudioFormat(std::uint16_t channels, std::uint16_t bytesPerSample, std::uint32_t sampleRateHz);
@@ -121,6 +127,10 @@ class CAudioCodecBase {
   // The refusal of a frame by the voice-activity detector, traced once.
   virtual void ReportVadFailure(int sampleRateHz, int samples);
 
+  // The part of EncoderSetupKey every codec shares: formats and frame
+  // length, mixed with the codec's own settings; 0 while the encode side
+  // runs gain control or voice activity.
+  std::uint64_t EncoderKeyWith(std::uint64_t settings) const;
   // Preprocess on the encode side: 1 when decode-side processing is set.
   int PreprocessForEncode(std::int16_t* frame);
   // Creates the gain control when it is enabled.

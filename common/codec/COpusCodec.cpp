@@ -77,6 +77,13 @@ bool COpusCodec::InitializeEncoder() {
   return true;
 }
 
+std::uint64_t COpusCodec::EncoderSetupKey() const {
+  const auto complexity = static_cast<std::uint8_t>(m_complexityOffset);
+  const auto quality = static_cast<std::uint8_t>(m_qualityOffset);
+  return EncoderKeyWith(std::uint64_t{m_vbr} | std::uint64_t{m_encodesMixes} << 1 | std::uint64_t{complexity} << 8 |
+                        std::uint64_t{quality} << 16);
+}
+
 bool COpusCodec::InitializeDecoder() {
   m_decoder = nullptr;
   // Any Opus rate decodes the stream: the device's saves its conversion.

@@ -37,6 +37,7 @@ class COpusCodec : public CAudioCodecBase {
   void SetEncodesMixes(bool enable) override { m_encodesMixes = enable; }
   void SetComplexity(std::int8_t offset) override { m_complexityOffset = offset; }
   void SetQuality(std::int8_t offset) override { m_qualityOffset = offset; }
+  std::uint64_t EncoderSetupKey() const override;
 
   // The rate libopus runs at for this codec rate (48000 for 32000).
   static std::uint32_t OpusRateFor(std::uint32_t codecRateHz);

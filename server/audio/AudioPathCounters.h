@@ -31,6 +31,8 @@ struct AudioPathCounters {
   std::atomic<std::uint64_t> sendWouldBlock{0};  // dropped: the socket had no room
   std::atomic<std::uint64_t> sendFailed{0};
   std::atomic<std::uint64_t> sendBacklogFrames{0};  // dropped, oldest first: a pass found them too late to send
+  std::atomic<std::uint64_t> encodedFrames{0};  // frames a listener's own encoder coded
+  std::atomic<std::uint64_t> sharedFrames{0};   // frames a listener took from its mix group's encoder instead
 
   static void Add(std::atomic<std::uint64_t>& counter, std::uint64_t n = 1) {
     counter.fetch_add(n, std::memory_order_relaxed);

@@ -16,7 +16,7 @@ std::uint64_t Load(const std::atomic<std::uint64_t>& counter) { return counter.l
 
 auto ActivityFields(const AudioActivitySnapshot& s) {
   return std::tie(s.datagramsIn, s.datagramsOut, s.badLength, s.unknownClient, s.notConnected, s.otherSender,
-                  s.queueFull, s.poolEmpty, s.crcErrors, s.sendWouldBlock, s.sendFailed, s.sendBacklogFrames, s.receiveRingDrops,
+                  s.queueFull, s.poolEmpty, s.crcErrors, s.sendWouldBlock, s.sendFailed, s.sendBacklogFrames, s.encodedFrames, s.sharedFrames, s.receiveRingDrops,
                   s.sendRingDrops, s.underruns, s.packetsLost, s.beforeFirstPacket, s.lateCycles, s.skippedCycles, s.clippedSamples,
                   s.largestLatenessMs, s.sendTicks, s.skippedSendTicks);
 }
@@ -53,6 +53,8 @@ AudioActivitySnapshot CAudioActivityReport::Snapshot() const {
   s.sendWouldBlock = Load(c.sendWouldBlock);
   s.sendFailed = Load(c.sendFailed);
   s.sendBacklogFrames = Load(c.sendBacklogFrames);
+  s.encodedFrames = Load(c.encodedFrames);
+  s.sharedFrames = Load(c.sharedFrames);
   if (m_sessions) {
     for (auto& slot : *m_sessions) {
       CClientSession* session = slot.load(std::memory_order_acquire);
@@ -96,8 +98,10 @@ std::array<std::string, 4> CAudioActivityReport::FormatLines(const AudioActivity
   std::snprintf(mixer, sizeof mixer,
                 "Audio mixer: %llu cycles, %llu late (largest %u ms), %llu skipped, %llu samples clipped",
                 ull{s.cycles}, ull{s.lateCycles}, s.largestLatenessMs, ull{s.skippedCycles}, ull{s.clippedSamples});
-  std::snprintf(send, sizeof send, "Audio send: %llu ticks, %llu skipped; %llu frames dropped from a late backlog",
-                ull{s.sendTicks}, ull{s.skippedSendTicks}, ull{s.sendBacklogFrames});
+  std::snprintf(send, sizeof send,
+                "Audio send: %llu ticks, %llu skipped; %llu frames dropped from a late backlog; %llu frames encoded, %llu "
+                "shared",
+                ull{s.sendTicks}, ull{s.skippedSendTicks}, ull{s.sendBacklogFrames}, ull{s.encodedFrames}, ull{s.sharedFrames});
   return {path, buffers, mixer, send};
 }
 

@@ -26,6 +26,8 @@ struct AudioActivitySnapshot {
   std::uint64_t datagramsIn = 0, datagramsOut = 0;
   std::uint64_t badLength = 0, unknownClient = 0, notConnected = 0, otherSender = 0, queueFull = 0, poolEmpty = 0;
   std::uint64_t crcErrors = 0, sendWouldBlock = 0, sendFailed = 0, sendBacklogFrames = 0;
+  std::uint64_t encodedFrames = 0;
+  std::uint64_t sharedFrames = 0;
   std::uint64_t receiveRingDrops = 0, sendRingDrops = 0, underruns = 0, packetsLost = 0, beforeFirstPacket = 0;
   std::uint64_t cycles = 0, lateCycles = 0, skippedCycles = 0, clippedSamples = 0;
   std::uint32_t largestLatenessMs = 0;

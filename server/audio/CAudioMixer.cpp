@@ -6,6 +6,7 @@
 
 #include "common/net/CPacketRingBuffer.h"
 #include "server/audio/CClientLevelMeters.h"
+#include "server/audio/CSendGroups.h"
 #include "server/audio/IMixerPrompts.h"
 #include "server/audio/MixKernels.h"
 #include "server/session/CClientStatistics.h"
@@ -69,6 +70,7 @@ MixCycleResult CAudioMixer::RunCycle(CClientSessionTable& sessions, CClientLevel
     m_sourceCycles.fill(0);
     m_cycle = 1;
   }
+  if (m_sendGroups) m_sendGroups->BeginCycle();
   InputPass(sessions, meters, result);
   // A prompt may play to anyone; a listener whose stream goes on must be
   // told when it ends.
@@ -85,6 +87,7 @@ MixCycleResult CAudioMixer::RunCycle(CClientSessionTable& sessions, CClientLevel
     CClientSession* listener = sessions.Find(client);
     if (listener && listener->IsAudioActive()) MixFor(*listener, client, result);
   }
+  if (m_sendGroups) m_sendGroups->EndCycle();
   CountClips();
   if (m_prompts) m_prompts->Advance(m_blockSamples);
   return result;
@@ -244,11 +247,14 @@ void CAudioMixer::MixFor(CClientSession& listener, int client, MixCycleResult& r
   Mix mix;
   const std::int16_t* out = m_ownOutput.data();
   if (prompt || !plan.shared) {
+    if (m_sendGroups) m_sendGroups->Alone(client);
     mix = Compute(client, plan, prompt, m_ownOutput.data(), result, &listener);
   } else {
     const auto group = static_cast<std::size_t>(plan.group);
     std::int16_t* groupOutput = &m_groupOutputs[group * m_blockStride];
-    if (m_groupCycles[group] != m_cycle) {
+    const bool first = m_groupCycles[group] != m_cycle;
+    if (m_sendGroups) m_sendGroups->Shared(client, plan.group, first);
+    if (first) {
       m_groupCycles[group] = m_cycle;
       m_groupMixes[group] = Compute(client, plan, false, groupOutput, result);
     }

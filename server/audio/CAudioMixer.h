@@ -49,6 +49,7 @@ class CClientSession;
 class CPacketRingBuffer;
 class CClientLevelMeters;
 class CMixPlan;
+class CSendGroups;
 class IMixerPrompts;
 struct ListenerPlan;
 
@@ -74,6 +75,9 @@ class CAudioMixer {
   bool IsUsable() const { return m_blockSamples > 0; }
   int BlockSamples() const { return m_blockSamples; }
   void SetPrompts(IMixerPrompts* prompts) { m_prompts = prompts; }
+  // Before the first cycle (may be null): where each cycle notes which
+  // listeners got one shared mix, for the send workers to encode it once.
+  void SetSendGroups(CSendGroups* groups) { m_sendGroups = groups; }
   const char* KernelName() const;
 
   // One cycle; meters may be null. The caller holds the mixer's control mutex.
@@ -141,6 +145,7 @@ class CAudioMixer {
   const std::size_t m_blockStride;
   const MixKernels& m_kernels;
   IMixerPrompts* m_prompts = nullptr;
+  CSendGroups* m_sendGroups = nullptr;
   const CMixPlan* m_plan = nullptr;
   LineAlignedArray<std::int16_t> m_sources;  // kMaxClients blocks, m_blockStride apart
   std::array<std::uint16_t, kMaxClients> m_sourceBytes{};

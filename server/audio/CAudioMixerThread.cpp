@@ -37,6 +37,7 @@ void CAudioMixerThread::Thread() {
     return;
   }
   m_mixer->SetPrompts(m_prompts);
+  m_mixer->SetSendGroups(&m_sendWorkers.Groups());
   m_running.store(m_mixer.get(), std::memory_order_release);
   (void)SetPriority(ThreadPriority::Highest);
   TraceInfo(kCode, "[-]: Audio Mix Thread started, %d samples per block.", blockSamples);

@@ -8,6 +8,7 @@
 #include "server/audio/AudioPathCounters.h"
 #include "server/audio/AudioWorkerThread.h"
 #include "server/audio/CAudioSender.h"
+#include "server/audio/CSharedFrames.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 
@@ -17,6 +18,7 @@ struct CAudioSendWorkers::Worker {
   CWakeSignal wake;
   CDatagramSendBatch batch;
   CAudioSender::Scratch scratch;
+  CSharedFrames shared;  // the frames of the group being served
   std::array<CAudioSender*, CDatagramSendBatch::kSlots> held{};  // senders with datagrams in the batch
   int heldCount = 0;
   std::thread thread;
@@ -32,6 +34,9 @@ struct CAudioSendWorkers::Worker {
     if (counts.failed) AudioPathCounters::Add(totals.sendFailed, counts.failed);
     if (counts.calls) workerCounters.sendCalls.fetch_add(counts.calls, std::memory_order_relaxed);
     batch.ResetCounts();
+    if (scratch.encodedFrames) AudioPathCounters::Add(totals.encodedFrames, scratch.encodedFrames);
+    if (scratch.sharedFrames) AudioPathCounters::Add(totals.sharedFrames, scratch.sharedFrames);
+    scratch.encodedFrames = scratch.sharedFrames = 0;
   }
 };
 
@@ -119,26 +124,51 @@ void CAudioSendWorkers::RunShare(Worker& worker) {
     // The chunk's senders first, then their state on its way into the
     // cache, then the work: the misses of 32 clients overlap.
     std::array<CAudioSender*, kChunkClients> senders;
+    std::array<int, kChunkClients> clients;
     int count = 0;
     for (int client = first; client < end; ++client) {
-      if (CClientSession* session = m_sessions->Find(client)) senders[static_cast<std::size_t>(count++)] = &session->Audio().Sender();
+      if (CClientSession* session = m_sessions->Find(client)) {
+        clients[static_cast<std::size_t>(count)] = client;
+        senders[static_cast<std::size_t>(count++)] = &session->Audio().Sender();
+      }
     }
     for (int i = 0; i < count; ++i) senders[static_cast<std::size_t>(i)]->Prefetch();
     for (int i = 0; i < count; ++i) {
-      CAudioSender& sender = *senders[static_cast<std::size_t>(i)];
-      if (!sender.TryHold()) continue;
-      if (sender.Collect(worker.batch, worker.scratch) == 0) {
-        if (sender.IsStreaming()) ++streaming;
-        sender.ReleaseHold();
-        continue;
-      }
-      if (sender.IsStreaming()) ++streaming;
-      worker.held[static_cast<std::size_t>(worker.heldCount++)] = &sender;
-      if (worker.heldCount == static_cast<int>(worker.held.size())) worker.SendAndRelease(m_counters);
+      const int client = clients[static_cast<std::size_t>(i)];
+      const int groupFirst = m_groups.First(client);
+      if (groupFirst >= 0 && groupFirst < client) continue;  // its group's first listener's worker serves it
+      if (groupFirst == client && m_groups.Next(client) > client) ServeGroup(worker, client, *senders[static_cast<std::size_t>(i)], streaming);
+      else Serve(worker, *senders[static_cast<std::size_t>(i)], nullptr, streaming);
     }
   }
   worker.SendAndRelease(m_counters);
   if (streaming) m_streaming.fetch_add(streaming, std::memory_order_relaxed);
+}
+
+void CAudioSendWorkers::ServeGroup(Worker& worker, int first, CAudioSender& leader, int& streaming) {
+  worker.shared.Clear();
+  Serve(worker, leader, &worker.shared, streaming);
+  // The chain ascends; one the mixer is rewriting may end early (the rest
+  // wait for the next pass) but never loops.
+  for (int member = m_groups.Next(first), previous = first; member > previous && member < kMaxClients;
+       previous = member, member = m_groups.Next(member)) {
+    if (CClientSession* session = m_sessions->Find(member)) Serve(worker, session->Audio().Sender(), &worker.shared, streaming);
+  }
+  worker.shared.Clear();
+}
+
+void CAudioSendWorkers::Serve(Worker& worker, CAudioSender& sender, CSharedFrames* group, int& streaming) {
+  if (!sender.TryHold()) return;
+  // The group's codec setup is that of the first listener held that has one.
+  if (group && group->Key() == 0) group->Begin(sender.SetupKey());
+  const int added = sender.Collect(worker.batch, worker.scratch, group);
+  if (sender.IsStreaming()) ++streaming;
+  if (added == 0) {
+    sender.ReleaseHold();
+    return;
+  }
+  worker.held[static_cast<std::size_t>(worker.heldCount++)] = &sender;
+  if (worker.heldCount == static_cast<int>(worker.held.size())) worker.SendAndRelease(m_counters);
 }
 
 }  // namespace orun

@@ -5,6 +5,14 @@
 //   mixer cycle -> Tick() -> workers wake -> each takes clients in chunks,
 //     CAudioSender::Collect into its batch -> sendmmsg -> holds released
 //
+// Listeners the last cycle gave one shared mix (Groups(), which the mixer
+// writes) are served together, in turn, by the worker that takes the first
+// of them: each frame of the mix is encoded once, by the first listener
+// whose frames are cut at those blocks, and the others take the same bytes
+// where their streams allow it (see CAudioSender). The workers
+// of the other listeners' chunks leave them alone, so no worker waits for
+// another's encoding.
+//
 // A worker's batch takes the datagrams of as many clients as it holds
 // (up to CDatagramSendBatch::kSlots), so a tick of a thousand listeners is
 // a few system calls per worker, not one per client.
@@ -32,11 +40,14 @@
 
 #include "platform/CWakeSignal.h"
 #include "server/audio/AudioWorkerCount.h"
+#include "server/audio/CSendGroups.h"
 
 namespace orun {
 
+class CAudioSender;
 class CClientSessionTable;
 class CDatagramSendBatch;
+class CSharedFrames;
 
 struct SendWorkerCounters {
   std::atomic<std::uint64_t> ticks{0};          // ticks that woke the workers
@@ -57,6 +68,8 @@ class CAudioSendWorkers {
   // After a mix cycle; blocksWritten: the cycle wrote to some send ring.
   void Tick(bool blocksWritten);
   const SendWorkerCounters& Counters() const { return m_counters; }
+  // For the mixer (CAudioMixer::SetSendGroups).
+  CSendGroups& Groups() { return m_groups; }
   int WorkerCount() const { return m_workerCount; }
   // No worker is in a tick (tests wait for it between ticks).
   bool IsIdle() const { return m_busy.load(std::memory_order_acquire) == 0; }
@@ -67,6 +80,11 @@ class CAudioSendWorkers {
 
   void Run(Worker& worker);
   void RunShare(Worker& worker);
+  // The listener's group, from its first listener: each in turn.
+  void ServeGroup(Worker& worker, int first, CAudioSender& leader, int& streaming);
+  // One sender into the worker's batch (see CAudioSender::Collect); group:
+  // the frames its mix group has kept this pass, or null.
+  void Serve(Worker& worker, CAudioSender& sender, CSharedFrames* group, int& streaming);
   // Starts a pass over every sender unless one is running.
   bool TryStartPass();
 
@@ -79,6 +97,7 @@ class CAudioSendWorkers {
   std::atomic<int> m_streaming{0};       // senders left streaming by the last tick
   std::atomic<bool> m_pending{false};    // a tick found the workers busy: run again when they finish
   SendWorkerCounters m_counters;
+  CSendGroups m_groups;
 };
 
 }  // namespace orun

@@ -6,6 +6,7 @@
 #include "common/net/CDatagramSendBatch.h"
 #include "common/net/CIpSocket2.h"
 #include "server/audio/AudioPathCounters.h"
+#include "server/audio/CSharedFrames.h"
 #include "server/session/CClientStatistics.h"
 #include "server/session/CSessionAudio.h"
 
@@ -37,6 +38,10 @@ void CAudioSender::Configure(CIpSocket2& socket, int framesPerPacket, const char
   m_to = IpAddressRecord::FromHost(m_audio.Address(), m_audio.Port());
   std::snprintf(m_label, sizeof m_label, "%s", labelText ? labelText : "");
   m_packetId = 1;
+  m_setupKey = codec ? codec->EncoderSetupKey() : 0;
+  m_encoderFrames = 0;
+  m_encoderBehind = false;
+  m_sharedEncoder = -1;
   m_streaming.store(false, std::memory_order_relaxed);  // nothing to end before the first audio has gone out
 }
 
@@ -70,7 +75,7 @@ void CAudioSender::Prefetch() const {
   for (int line = 0; line < 4; ++line) __builtin_prefetch(state + line * kLineBytes);
 }
 
-int CAudioSender::Collect(CDatagramSendBatch& batch, Scratch& scratch) {
+int CAudioSender::Collect(CDatagramSendBatch& batch, Scratch& scratch, CSharedFrames* group) {
   // The administration may make the buffers of a client whose audio runs
   // without them; they are never replaced or freed while it runs.
   CPacketRingBuffer* ring = m_ring.load(std::memory_order_relaxed);
@@ -83,13 +88,15 @@ int CAudioSender::Collect(CDatagramSendBatch& batch, Scratch& scratch) {
   ring->SetMinimumFill(m_packetBytes);  // each tick: a reset of the ring clears it
   ProcessClientStatistics().SetSendFill(m_client, static_cast<int>(ring->GetFillLevel() / m_frameBytes));
   DropBacklog(*ring);
+  if (group && (m_setupKey == 0 || group->Key() != m_setupKey)) group = nullptr;
   int added = 0;
-  while (ring->HasMinimumFill() && AddDatagram(*ring, *codec, batch, scratch)) ++added;
+  while (ring->HasMinimumFill() && AddDatagram(*ring, *codec, batch, scratch, group)) ++added;
   if (AddStopWhenDrained(*ring, *codec, batch)) ++added;
   return added;
 }
 
-bool CAudioSender::AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch, Scratch& scratch) {
+bool CAudioSender::AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch, Scratch& scratch,
+                               CSharedFrames* group) {
   CAudioDatagramBuilder datagram(batch.Slot(m_socketFd), static_cast<std::uint16_t>(m_client));
   for (int i = 0; i < m_framesPerPacket && ring.GetFillLevel() >= m_frameBytes; ++i) {
     // Encoded where the mixer left it (the codec only reads its input); a
@@ -100,10 +107,10 @@ bool CAudioSender::AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDat
       ring.Read(scratch.frame, got);
       if (got < m_frameBytes) break;
     }
-    std::size_t encoded = sizeof scratch.encoded;
-    codec.Encode(frame ? frame : scratch.frame, m_frameBytes / 2, scratch.encoded, encoded);
+    std::size_t encoded = 0;
+    const std::uint8_t* bytes = EncodeFrame(codec, frame ? frame : scratch.frame, scratch, group, encoded);
     if (frame) ring.CommitRead(m_frameBytes);
-    if (encoded > 0xFFFF || !datagram.AddFrame(m_packetId, scratch.encoded, static_cast<std::uint16_t>(encoded))) break;
+    if (encoded > 0xFFFF || !datagram.AddFrame(m_packetId, bytes, static_cast<std::uint16_t>(encoded))) break;
     ++m_packetId;
   }
   const std::uint32_t length = datagram.Finish();
@@ -111,6 +118,60 @@ bool CAudioSender::AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDat
   batch.Commit(length, m_to);
   m_streaming.store(true, std::memory_order_release);
   return true;
+}
+
+const std::uint8_t* CAudioSender::EncodeFrame(CAudioCodec& codec, const void* frame, Scratch& scratch, CSharedFrames* group,
+                                              std::size_t& encoded) {
+  if (group) {
+    const int i = SharedFrameFor(*group, frame);
+    if (i >= 0) {
+      const CSharedFrames::Frame& taken = group->At(i);
+      m_sharedEncoder = taken.encoder;
+      m_sharedReset = taken.reset;
+      m_sharedNumber = taken.number;
+      m_encoderBehind = true;
+      ++scratch.sharedFrames;
+      encoded = taken.encodedBytes;
+      return group->Encoded(i);
+    }
+  }
+  // Its own encoder codes the frame: from a clean start where it has
+  // missed frames of this stream.
+  if (m_encoderBehind) ResetEncoder(codec);
+  m_sharedEncoder = -1;
+  encoded = sizeof scratch.encoded;
+  codec.Encode(frame, m_frameBytes / 2, scratch.encoded, encoded);
+  ++scratch.encodedFrames;
+  if (group) {
+    const CSharedFrames::Frame kept{m_client, m_encoderResets, m_encoderFrames, m_frameBytes, static_cast<std::uint32_t>(encoded)};
+    group->Add(kept, frame, scratch.encoded);
+  }
+  ++m_encoderFrames;
+  return scratch.encoded;
+}
+
+int CAudioSender::SharedFrameFor(const CSharedFrames& group, const void* frame) const {
+  // In step: the frame that follows the last one taken from that encoder.
+  if (m_sharedEncoder >= 0) {
+    const int next = group.Following(m_sharedEncoder, m_sharedReset, m_sharedNumber);
+    if (next >= 0 && group.SameInput(next, frame, m_frameBytes)) return next;
+  }
+  // Joining a stream: never this sender's own, nor one it has gone past.
+  for (int i = 0; i < group.Count(); ++i) {
+    const CSharedFrames::Frame& f = group.At(i);
+    if (f.encoder == m_client) continue;
+    if (f.encoder == m_sharedEncoder && f.reset == m_sharedReset && f.number <= m_sharedNumber) continue;
+    if (group.SameInput(i, frame, m_frameBytes)) return i;
+  }
+  return -1;
+}
+
+void CAudioSender::ResetEncoder(CAudioCodec& codec) {
+  (void)codec.InitializeEncoder();
+  ++m_encoderResets;
+  m_encoderFrames = 0;
+  m_encoderBehind = false;
+  m_sharedEncoder = -1;
 }
 
 void CAudioSender::DropBacklog(CPacketRingBuffer& ring) {
@@ -126,7 +187,7 @@ bool CAudioSender::AddStopWhenDrained(CPacketRingBuffer& ring, CAudioCodec& code
   if (!m_streaming.load(std::memory_order_relaxed) || !ring.IsOutputStopped()) return false;
   WriteAudioStop(batch.Slot(m_socketFd), static_cast<std::uint16_t>(m_client));
   batch.Commit(2, m_to);
-  (void)codec.InitializeEncoder();
+  ResetEncoder(codec);
   m_streaming.store(false, std::memory_order_release);
   return true;
 }

@@ -32,6 +32,21 @@
 // through the Scratch, not through buffers of each client's own, and the
 // datagram is built in the batch's slot: a tick over a thousand clients
 // keeps its buffers in cache.
+//
+// Listeners given one shared mix (CSendGroups) are served by one worker in
+// turn, the first of them first, with the group's frames kept as they are
+// encoded (CSharedFrames). A listener takes kept bytes for a frame only
+// where its own frame is the same input byte for byte (the same blocks, cut
+// at the same block) and its stream stays in step with the encoder that
+// made them: the frame follows the last one it took from that encoder,
+// since the same reset. Everything else it encodes itself. Its own encoder
+// has not seen the frames it took, so the first frame it encodes itself
+// afterwards (it left the group: its sources changed, a prompt plays) is
+// coded by its encoder reset; and a listener that joins a group, or goes
+// over to another encoder of it, continues the stream of that encoder. A
+// decoder takes either change as it takes an encoder's reset (a frame of
+// settling, nothing lost). Codecs whose encoding costs about a comparison
+// (PCM, G.711) and enciphered streams have no setup key and never share.
 #include <atomic>
 #include <cstdint>
 
@@ -45,6 +60,7 @@ namespace orun {
 class CSessionAudio;
 class CDatagramSendBatch;
 class CPacketRingBuffer;
+class CSharedFrames;
 
 class CAudioSender {
  public:
@@ -57,6 +73,8 @@ class CAudioSender {
   struct Scratch {
     std::uint8_t frame[kMaxFrameBytes];
     std::uint8_t encoded[CAudioCodec::kMaxPayloadBytes];
+    std::uint32_t encodedFrames = 0;  // coded by the senders' own encoders
+    std::uint32_t sharedFrames = 0;   // taken from a group's encoder instead
   };
 
   CAudioSender(CSessionAudio& audio, int clientIndex);
@@ -75,7 +93,12 @@ class CAudioSender {
   [[nodiscard]] bool TryHold() { return m_gate.TryHold(); }
   // Send worker, holding: every whole datagram the send ring holds, and the
   // stop when it has run dry, into batch. Returns the datagrams added.
-  int Collect(CDatagramSendBatch& batch, Scratch& scratch);
+  // group: the frames of this sender's mix group kept so far this pass;
+  // it takes what it may and adds what it encodes.
+  int Collect(CDatagramSendBatch& batch, Scratch& scratch, CSharedFrames* group = nullptr);
+  // Send worker, holding: CAudioCodec::EncoderSetupKey of the codec configured.
+  std::uint64_t SetupKey() const { return m_setupKey; }
+  int Client() const { return m_client; }
   // Send worker, a little before Collect: starts loading what Collect reads
   // (this object, the send ring, the codec), so a walk over many clients
   // overlaps their cache misses instead of waiting on each in turn.
@@ -84,7 +107,13 @@ class CAudioSender {
   void ReleaseHold() { m_gate.Release(); }
 
  private:
-  bool AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch, Scratch& scratch);
+  bool AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch, Scratch& scratch, CSharedFrames* group);
+  // One frame's bytes: kept ones of the group where this sender may take
+  // them, else its own encoder's. Returns the bytes, their length in encoded.
+  const std::uint8_t* EncodeFrame(CAudioCodec& codec, const void* frame, Scratch& scratch, CSharedFrames* group, std::size_t& encoded);
+  // The kept frame this sender's frame may take; -1: none.
+  int SharedFrameFor(const CSharedFrames& group, const void* frame) const;
+  void ResetEncoder(CAudioCodec& codec);
   bool AddStopWhenDrained(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch);
   void DropBacklog(CPacketRingBuffer& ring);
 
@@ -101,6 +130,15 @@ class CAudioSender {
   int m_socketFd = -1;
   IpAddressRecord m_to;
   std::uint16_t m_packetId = 1;  // the holder's
+  // The holder's: what the encoder coded, and what this stream took from a
+  // group's encoder (-1: nothing since the last reset).
+  std::uint64_t m_setupKey = 0;  // CAudioCodec::EncoderSetupKey, by Configure
+  std::uint32_t m_encoderResets = 0;
+  std::uint32_t m_encoderFrames = 0;  // coded since the last reset
+  bool m_encoderBehind = false;       // frames were taken that the encoder never saw
+  int m_sharedEncoder = -1;
+  std::uint32_t m_sharedReset = 0;
+  std::uint32_t m_sharedNumber = 0;
   CWorkerGate m_gate;
   std::atomic<bool> m_streaming{false};  // written by the holder; read by anyone
   CSessionAudio& m_audio;

@@ -16,6 +16,9 @@
 # (the harness's --clock-ppm; 0: every station on the server's clock).
 # ORUN_LOAD_STATUS_PER_SECOND (default 1) is each station's status reports a
 # second (--status-per-second): 200 over 1,000 stations is 200 k a second.
+# ORUN_LOAD_LISTENERS (default 0) follows each group of ten talkers with that
+# many stations that only listen to them (--listeners; N counts them too):
+# a group's listeners share one mix.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -42,7 +45,8 @@ fail() {
 port="$(free_port)"
 audio_port="$(free_port)"
 mkdir -p "$data/crossbar"
-"$load" config --stations "$stations" --port "$port" --audio-port "$audio_port" --codec "$codec" --rate "$rate" --mix-rate "$mix_rate" >"$data/crossbar/SystemConfiguration.txt" ||
+"$load" config --stations "$stations" --port "$port" --audio-port "$audio_port" --codec "$codec" --rate "$rate" --mix-rate "$mix_rate" \
+  --listeners "${ORUN_LOAD_LISTENERS:-0}" >"$data/crossbar/SystemConfiguration.txt" ||
   fail "no configuration"
 
 pin() { if [ -n "$1" ]; then echo taskset -c "$1"; fi; }
@@ -55,7 +59,7 @@ wait_crossbar_ready
 set +e
 $(realtime "${ORUN_LOAD_RTPRIO:-}") $(pin "${ORUN_LOAD_CPUS:-}") "$load" run --port "$port" --stations "$stations" --seconds "$seconds" --mode "$mode" --crossbar-pid "$pid" \
   ${ORUN_LOAD_CLOCK_PPM:+--clock-ppm "$ORUN_LOAD_CLOCK_PPM"} \
-  --status-per-second "${ORUN_LOAD_STATUS_PER_SECOND:-1}" \
+  --status-per-second "${ORUN_LOAD_STATUS_PER_SECOND:-1}" --listeners "${ORUN_LOAD_LISTENERS:-0}" \
   >"$data/report.txt" 2>"$data/load-err.txt"
 code=$?
 set -e

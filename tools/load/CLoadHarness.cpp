@@ -56,7 +56,7 @@ LoadReport MakeLoadReport(const std::vector<std::unique_ptr<CLoadShard>>& shards
 
 CLoadHarness::CLoadHarness(const LoadRunOptions& options) : m_options(options) {
   const int threads = options.threads > 0 ? options.threads : UsableCores();
-  std::vector<StationRange> ranges = SplitIntoShards(options.stations, options.group, threads);
+  std::vector<StationRange> ranges = SplitIntoShards(options.stations, options.Block(), threads);
   for (StationRange& range : ranges) {
     range.first += options.first;
     range.end += options.first;

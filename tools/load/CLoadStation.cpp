@@ -294,7 +294,7 @@ void CLoadStation::EncodeTonePeriod() {
   const char* error = "";
   const std::unique_ptr<CAudioCodec> codec = MakeStationCodec(StreamFromSettings(m_audio), error);
   const int frames = kTonePeriodMs / FrameMs();
-  const int slot = m_index % m_options.group;
+  const int slot = m_index - m_options.BlockOf(m_index);
   m_tonePackets.assign(static_cast<std::size_t>(frames), {});
   for (int n = 0; codec && n < 2 * frames; ++n) {
     WriteToneFrame(m_frame.data(), m_frameSamples, m_audio.encodeSampleRateHz, slot,
@@ -314,9 +314,9 @@ void CLoadStation::SendPathTest() {
 }
 
 void CLoadStation::StartTalking() {
-  const int first = m_index / m_options.group * m_options.group;
-  const int end = std::min(first + m_options.group, m_options.End());
-  for (int other = first; other < end; ++other) {
+  const int first = m_options.BlockOf(m_index);
+  const int end = std::min(first + m_options.Block(), m_options.End());
+  for (int other = first; other < end && m_options.Talks(m_index); ++other) {
     if (other == m_index) continue;
     const TalkListenPayload talk{kFirstLabelId + 1 + other};
     Queue(Id(MessageId::DESKSET_TALK_ON), 0, &talk, sizeof talk);
@@ -346,7 +346,7 @@ void CLoadStation::OnUdpReadable(CLoadMeasure& measure) {
 void CLoadStation::Heard(const std::uint8_t* datagram, std::uint32_t bytes, std::uint64_t arrivedNs,
                          CLoadMeasure& measure) {
   if (!m_codec) return;
-  const int first = m_index / m_options.group * m_options.group;
+  const int first = m_options.BlockOf(m_index);
   CAudioSubPacketWalker walker(datagram, bytes);
   AudioSubPacket packet{};
   while (walker.Next(packet)) {
@@ -415,7 +415,8 @@ void CLoadStation::SendDueReports(std::uint64_t nowNs, CLoadMeasure& measure) {
 void CLoadStation::OnTick(std::uint64_t nowNs, CLoadMeasure& measure) {
   if (m_state != LoadStationState::Running) return;
   SendDueReports(nowNs, measure);
-  if (m_state != LoadStationState::Running || m_options.mode != LoadMode::Audio || !m_codec || nowNs < m_speakFromNs)
+  if (m_state != LoadStationState::Running || m_options.mode != LoadMode::Audio || !m_codec || nowNs < m_speakFromNs ||
+      !m_options.Talks(m_index))
     return;
   if (!m_clock.Started()) {
     const std::uint64_t periodNs = static_cast<std::uint64_t>(m_blocksPerFrame) * kBlockNs;
@@ -441,7 +442,7 @@ void CLoadStation::OnTick(std::uint64_t nowNs, CLoadMeasure& measure) {
 
 void CLoadStation::SendFrame(CLoadMeasure& measure) {
   if (m_framesSent < kOnTimeFrames) ++m_framesSent;
-  const int slot = m_index % m_options.group;
+  const int slot = m_index - m_options.BlockOf(m_index);
   bool marked = true;
   std::uint8_t encoded[CAudioCodec::kMaxPayloadBytes];
   const std::uint8_t* packet = encoded;
@@ -461,10 +462,10 @@ void CLoadStation::SendFrame(CLoadMeasure& measure) {
   CAudioDatagramWriter writer(m_clientIndex);
   if (!writer.AddFrame(m_packetId++, packet, static_cast<std::uint16_t>(length))) return;
   const std::uint32_t bytes = writer.Finish();
-  const int first = m_index / m_options.group * m_options.group;
+  const int first = m_options.BlockOf(m_index);
   // The send time is read here, not taken from the tick: a loop sending for
   // many stations would otherwise date the last of them too early.
-  if (marked) measure.Sent(m_index, m_marker, MonotonicNs(), std::min(m_options.group, m_options.End() - first) - 1);
+  if (marked) measure.Sent(m_index, m_marker, MonotonicNs(), std::min(m_options.Block(), m_options.End() - first) - 1);
   (void)send(m_udp, writer.Data(), bytes, 0);
 }
 

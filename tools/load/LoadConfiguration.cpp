@@ -38,10 +38,10 @@ void AddLabel(std::string& text, const std::string& name, int client, const char
   AddLine(text, "LOGIN_PASSWORD = \"%s\"", kLoadStationPassword);
 }
 
-// Member i of count, in groups of group, names each other of its group under key.
-void AddGroupKeys(std::string& text, const char* key, int i, int count, int group, std::string (*name)(int)) {
-  const int first = i / group * group;
-  const int end = std::min(first + group, count);
+// Member i of count, in blocks of block, names each other of its block under key.
+void AddGroupKeys(std::string& text, const char* key, int i, int count, int block, std::string (*name)(int)) {
+  const int first = i / block * block;
+  const int end = std::min(first + block, count);
   for (int other = first; other < end; ++other)
     if (other != i) AddLine(text, "%s = %s", key, name(other).c_str());
 }
@@ -79,7 +79,8 @@ std::string BuildLoadConfiguration(const LoadConfigOptions& options) {
   int client = 0;
   for (int i = 0; i < options.stations; ++i, ++client) {
     AddLabel(text, LoadStationName(i), client, "DSK_DESKTOP_PANEL");
-    AddGroupKeys(text, "SELECTOR_TALK", i, options.stations, options.group, LoadStationName);
+    // A talker's keys reach its group and the group's listeners; a listener's none.
+    if (options.Talks(i)) AddGroupKeys(text, "SELECTOR_TALK", i, options.stations, options.Block(), LoadStationName);
   }
   for (int i = 0; i < options.sipDevices; ++i, ++client) AddLabel(text, LoadSipDeviceName(i), client, "SIP_SOFTPHONE");
   for (int i = 0; i < options.sipTrunks; ++i, ++client) {

@@ -68,6 +68,7 @@ bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfi
     if (key == "--web-port") return Field(key, value, 1, 65535, options.webPort, error);
     if (key == "--audio-port") return Field(key, value, 1, 65535, options.audioPort, error);
     if (key == "--group") return Field(key, value, 2, kMarkerSlots, options.group, error);
+    if (key == "--listeners") return Field(key, value, 0, kMaxClients, options.listeners, error);
     if (key == "--rate") {
       if (value != "8000" && value != "16000" && value != "32000" && value != "48000") {
         error = "--rate needs 8000, 16000, 32000 or 48000";
@@ -121,6 +122,7 @@ bool ParseLoadRunOptions(const std::vector<std::string>& arguments, LoadRunOptio
     if (key == "--threads") return Field(key, value, 1, kMaxLoadThreads, options.threads, error);
     if (key == "--clock-ppm") return Field(key, value, 0, kMaxClockPpm, options.clockPpm, error);
     if (key == "--first") return Field(key, value, 0, kMaxClients - 1, options.first, error);
+    if (key == "--listeners") return Field(key, value, 0, kMaxClients, options.listeners, error);
     if (key == "--status-per-second")
       return Field(key, value, 1, kMaxStatusPerSecond, options.statusPerSecond, error);
     if (key == "--host") {
@@ -148,7 +150,7 @@ bool ParseLoadRunOptions(const std::vector<std::string>& arguments, LoadRunOptio
     error = "--stations and --port are required";
     return false;
   }
-  if (options.first % options.group != 0 || options.End() > kMaxClients) {
+  if (options.first % options.Block() != 0 || options.End() > kMaxClients) {
     error = "--first needs the first station of a group, and room for --stations after it";
     return false;
   }

@@ -5,9 +5,11 @@
 //                    [--rate HZ] [--mix-rate HZ] [--group G]
 //                    [--sip-port S --sip-devices D --sip-trunks T [--rtp-port-base R]]
 //                    [--web-port H]
+//     [--listeners L]
 //     prints a configuration file of N desktop panels "st0001".. (password
 //     "pw"), in groups of G (default 10): each talks to the others of its
-//     group. The stations code at --rate; the mixer runs at --mix-rate (by
+//     group, and to the L stations after them (default 0), which only
+//     listen: all of a group's listeners hear one mix. The stations code at --rate; the mixer runs at --mix-rate (by
 //     default the same, which markers need to pass unchanged). With a SIP
 //     port, D softphone labels "sp0001".. (password "pw") for devices to
 //     register as, and T direct IP trunk labels "tr0001".. at PCMU in pairs
@@ -19,13 +21,15 @@
 //   orun-load run --port P --stations N --seconds S [--mode audio|control]
 //                 [--host A.B.C.D] [--group G] [--crossbar-pid PID]
 //                 [--connecting N] [--threads N] [--clock-ppm P] [--first F]
-//                 [--status-per-second R]
+//                 [--status-per-second R] [--listeners L]
 //     logs N stations in, from station F on (default 0; whole groups, so two
 //     harnesses can share one configuration and one can stop before the
 //     other: a load that falls), at most --connecting at a time (default 50); in
 //     audio mode each proves its path and talks to the others of its group
 //     with marker frames; in idle mode each proves its path and then only
-//     keeps its link alive; in every mode each sends R status reports a
+//     keeps its link alive; with --listeners (as the configuration was made)
+//     each group of G talkers is followed by L stations that prove their path
+//     and only listen to the group's talkers; in every mode each sends R status reports a
 //     second (default 1, as a panel does; control mode: nothing else), at a
 //     phase of its own, and every report is timed to its answer. Each station
 //     speaks at a phase of its own and by a clock of its own, off by up to
@@ -44,14 +48,25 @@ enum class LoadMode : std::uint8_t { Audio, Control, Idle };
 // "audio", "control" or "idle".
 const char* LoadModeName(LoadMode mode);
 
-struct LoadConfigOptions {
+// Stations come in blocks: a group of talkers that hear each other, then
+// the listeners that only hear them.
+struct LoadGroupOptions {
+  int group = 10;
+  int listeners = 0;
+
+  int Block() const { return group + listeners; }
+  // The first station of index's block.
+  int BlockOf(int index) const { return index / Block() * Block(); }
+  bool Talks(int index) const { return index % Block() < group; }
+};
+
+struct LoadConfigOptions : LoadGroupOptions {
   int stations = 0;
   std::uint16_t port = 0;
   std::uint16_t audioPort = 0;
   int codec = 9;  // PCM @ 5 ms
   int rateHz = 32000;
   int mixRateHz = 0;  // 0: rateHz
-  int group = 10;
   std::uint16_t sipPort = 0;
   int sipDevices = 0;
   int sipTrunks = 0;
@@ -59,13 +74,12 @@ struct LoadConfigOptions {
   std::uint16_t webPort = 0;
 };
 
-struct LoadRunOptions {
+struct LoadRunOptions : LoadGroupOptions {
   std::string host = "127.0.0.1";
   std::uint16_t port = 0;
   int stations = 0;
   int seconds = 10;
   LoadMode mode = LoadMode::Audio;
-  int group = 10;
   int crossbarPid = 0;  // 0: no processor figure
   int connecting = 50;
   int threads = 0;  // 0: one per core of the harness's affinity mask

@@ -19,7 +19,7 @@ TEST(CAudioActivityReport, LinesFitAnActivityLineEvenWithHugeCounts) {
   s.datagramsIn = s.datagramsOut = s.badLength = s.unknownClient = s.notConnected = s.otherSender = s.queueFull = huge;
   s.crcErrors = s.sendWouldBlock = s.sendFailed = s.poolEmpty = s.receiveRingDrops = s.sendRingDrops = huge;
   s.underruns = s.packetsLost = s.beforeFirstPacket = s.cycles = s.lateCycles = s.skippedCycles = s.clippedSamples = huge;
-  s.sendTicks = s.skippedSendTicks = s.sendBacklogFrames = huge;
+  s.sendTicks = s.skippedSendTicks = s.sendBacklogFrames = s.encodedFrames = s.sharedFrames = huge;
   s.largestLatenessMs = 4294967295u;
   for (const std::string& line : CAudioActivityReport::FormatLines(s)) {
     EXPECT_LT(line.size(), kActivityLineChars) << line;

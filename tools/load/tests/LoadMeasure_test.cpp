@@ -340,6 +340,32 @@ TEST(LoadConfiguration, GroupsTalkToEachOther) {
   EXPECT_EQ(LoadStationName(999), "st1000");
 }
 
+// Listeners follow each group's talkers: every talker talks to them, they to nobody.
+TEST(LoadConfiguration, AGroupsListenersHearItsTalkersAndTalkToNobody) {
+  LoadConfigOptions options;
+  options.stations = 14;
+  options.port = 4000;
+  options.audioPort = 4001;
+  options.group = 4;
+  options.listeners = 3;
+  const std::string text = BuildLoadConfiguration(options);
+  const auto section = [&](const std::string& name) {
+    const std::size_t from = text.find("[" + name + "]");
+    return text.substr(from, text.find("\n[", from + 1) - from);
+  };
+  for (int talker : {0, 3, 7, 10}) {
+    const std::string keys = section(LoadStationName(talker)) + "\n";
+    const int first = talker / 7 * 7;
+    for (int other = first; other < first + 7; ++other)
+      EXPECT_EQ(keys.find("SELECTOR_TALK = " + LoadStationName(other) + "\n") != std::string::npos, other != talker)
+          << LoadStationName(talker) << " to " << LoadStationName(other);
+  }
+  for (int listener : {4, 6, 11, 13}) EXPECT_EQ(section(LoadStationName(listener)).find("SELECTOR_TALK"), std::string::npos);
+  EXPECT_TRUE(options.Talks(3));
+  EXPECT_FALSE(options.Talks(4));
+  EXPECT_EQ(options.BlockOf(13), 7);
+}
+
 // SIP labels follow the stations: softphones, then PCMU trunks in pairs.
 TEST(LoadConfiguration, SipLabelsFollowTheStations) {
   LoadConfigOptions options;

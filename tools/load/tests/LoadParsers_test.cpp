@@ -53,6 +53,12 @@ TEST(LoadOptions, ReadsBothCommandLines) {
   ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "200", "--first", "200"}, run, error)) << error;
   EXPECT_EQ(run.first, 200);
   EXPECT_EQ(run.End(), 400);
+  ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "200", "--listeners", "10", "--first", "40"}, run, error)) << error;
+  EXPECT_EQ(run.listeners, 10);
+  EXPECT_EQ(run.Block(), 20);
+  ASSERT_TRUE(ParseLoadConfigOptions({"--stations", "200", "--port", "4000", "--audio-port", "4001", "--listeners", "10"}, config, error))
+      << error;
+  EXPECT_EQ(config.listeners, 10);
   ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "5"}, run, error)) << error;
   EXPECT_EQ(run.statusPerSecond, 1);  // as a panel reports
 }
@@ -89,6 +95,7 @@ TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
       {"--port", "1", "--stations", "5", "--threads", "0"},
       {"--port", "1", "--stations", "5", "--clock-ppm", "-1"},
       {"--port", "1", "--stations", "10", "--first", "5"},
+      {"--port", "1", "--stations", "10", "--listeners", "5", "--first", "10"},
       {"--port", "1", "--stations", "10", "--first", "1000"},
       {"--port", "1", "--stations", "20", "--first", "990"},
       {"--port", "1", "--stations", "5", "--status-per-second", "0"},
