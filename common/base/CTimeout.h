@@ -22,6 +22,9 @@ class CTimeout {
   void Stop() { m_periodMs = 0; }
   bool IsActive() const { return m_periodMs != 0; }
   bool IsExpired() const { return GetElapsed() >= m_periodMs; }
+  // Whether the period had run out at atMs: a timer (re)started after atMs
+  // had not.
+  bool IsExpiredAt(std::uint64_t atMs) const { return atMs >= m_startMs && atMs - m_startMs >= m_periodMs; }
   std::uint64_t GetElapsed() const { return MonotonicMs() - m_startMs; }
   std::uint32_t GetPeriod() const { return m_periodMs; }
 

@@ -114,6 +114,7 @@ bool CLink::Open() {
   // waits for that sees a link whose periods are already running.
   m_receiveTimeout.Start(kLinkReceiveTimeoutMs);
   m_identifyTimeout.Start(kLinkIdentifyTimeoutMs);
+  m_readAtMs = MonotonicMs();
   if (m_handler != nullptr) {
     StartKeepAlives();
     AttachHandler(m_handler, m_ownsHandler, m_bufferBytes);
@@ -133,7 +134,10 @@ bool CLink::GatherPass(bool receive) {
   // A pass due by time reads as well once a time-out has run out: bytes may
   // be waiting that the driver has not reported yet, and they keep the link.
   if (m_receiveTimeout.IsExpired() || (!m_handlerEverAttached && m_identifyTimeout.IsExpired())) receive = true;
-  if (receive && !ReceiveAndParse()) return false;
+  if (receive) {
+    m_readAtMs = MonotonicMs();
+    if (!ReceiveAndParse()) return false;
+  }
   RunHandler();
   m_framedThisPass = Drain();
   return true;
@@ -151,7 +155,9 @@ bool CLink::FinishPass() {
     m_closeLink = true;
     return false;
   }
-  if (m_receiveTimeout.IsExpired()) {
+  // As of the read: a time-out that ran out since (the thread stalled after
+  // it) makes the next pass due at once, and that pass reads first.
+  if (m_receiveTimeout.IsExpiredAt(m_readAtMs)) {
     TraceInfo(kTrace, "[%s] Closing connection due to communication timeout!", m_peerText.c_str());
     m_closeLink = true;
     return false;
@@ -361,9 +367,10 @@ int CLink::NextPassWithinMs() const {
 
 bool CLink::IsStalled() {
   const char* reason = nullptr;
-  if (!m_handlerEverAttached && (m_identifyTimeout.IsExpired() || m_receiveTimeout.IsExpired()))
+  if (!m_handlerEverAttached &&
+      (m_identifyTimeout.IsExpiredAt(m_readAtMs) || m_receiveTimeout.IsExpiredAt(m_readAtMs)))
     reason = "no identifying message";
-  else if (m_receivedBytes > 0 && m_receiveTimeout.IsExpired())
+  else if (m_receivedBytes > 0 && m_receiveTimeout.IsExpiredAt(m_readAtMs))
     reason = "an incomplete message";
   if (reason == nullptr) return false;
   // One trace per link at detail level only: a flood of such links is

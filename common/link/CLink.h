@@ -11,6 +11,13 @@
 //     -> frame the active queue into the send buffer unless bytes wait there
 //     -> send them (or a keep-alive) -> check receive time-out and close request
 //
+// A link is judged silent only from what it read: the time-outs are checked
+// as they stood when the pass began its read, and a pass whose time-out has
+// run out reads first. So a stall of the driving thread (a long round of the
+// loop, a core taken by other work) that lets a time-out run out between the
+// read and the check closes nothing: the next pass, due at once, reads what
+// the peer sent meanwhile before it judges.
+//
 // The client's link and Crossbar's (CServerLink) differ only in the hooks:
 // how the first bytes choose a frame form, what a received message goes
 // through before the handler, and whether a peer's announced time-out is
@@ -189,6 +196,7 @@ class CLink {
   CTimeout m_receiveTimeout;  // restarted by complete frames only
   CTimeout m_identifyTimeout;  // runs while no handler is attached
   CTimeout m_keepAlive;
+  std::uint64_t m_readAtMs = 0;  // when the last read began: the time-outs are judged as of then
   int m_bufferBytes;
   std::unique_ptr<std::uint8_t[]> m_receiveBuffer;
   std::unique_ptr<std::uint8_t[]> m_sendBuffer;

@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/CpuTimes.h"
+#include "tools/load/LoadConfiguration.h"
 #include "tools/load/ProcStat.h"
 
 namespace orun {
@@ -49,6 +50,9 @@ LoadReport MakeLoadReport(const std::vector<std::unique_ptr<CLoadShard>>& shards
   report.statusSent = merged.StatusSentCount();
   report.statusMedianMs = merged.Status().PercentileMs(0.5);
   report.statusP99Ms = merged.Status().PercentileMs(0.99);
+  report.crossbarSilenceMs = static_cast<double>(merged.CrossbarSilenceNs()) / 1e6;
+  report.silentStation = merged.SilentStation();
+  report.harnessStallMs = static_cast<double>(merged.HarnessStallNs()) / 1e6;
   return report;
 }
 
@@ -169,6 +173,12 @@ void PrintLoadReport(const LoadReport& report, const LoadRunOptions& options, st
   std::fprintf(out, "status answers: %llu of %llu reports (%d a second per station), median %.1f ms, p99 %.1f ms\n",
                static_cast<unsigned long long>(report.statusAnswers), static_cast<unsigned long long>(report.statusSent),
                options.statusPerSecond, report.statusMedianMs, report.statusP99Ms);
+  // Crossbar keeps every link busy at least every 1,250 ms; a longer silence
+  // beside a short stall of the harness was Crossbar's own.
+  std::fprintf(out, "control links: crossbar's longest silence %.0f ms (%s), the harness's longest stall %.0f ms\n",
+               report.crossbarSilenceMs,
+               report.silentStation >= 0 ? LoadStationName(report.silentStation).c_str() : "none",
+               report.harnessStallMs);
   std::fflush(out);
 }
 

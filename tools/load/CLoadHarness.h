@@ -44,6 +44,9 @@ struct LoadReport {
   double statusP99Ms = 0;
   std::uint64_t statusAnswers = 0;  // of the reports sent in the stretch
   std::uint64_t statusSent = 0;
+  double crossbarSilenceMs = 0;  // the longest a control link heard nothing from Crossbar
+  int silentStation = -1;        // on which station's link; -1: none
+  double harnessStallMs = 0;     // the longest a harness thread went between two looks
 };
 
 class CLoadHarness {

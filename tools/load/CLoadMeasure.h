@@ -13,6 +13,7 @@
 // Threads: one per shard of the harness; each shard measures its own
 // stations (whole groups, so every marker is sent and heard on the same
 // thread). Once the shards have ended, the harness adds them up with Merge.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -95,6 +96,17 @@ class CLoadMeasure {
     if (m_active && InStretch(sentNs) && answeredNs >= sentNs) m_status.Add(answeredNs - sentNs);
   }
   void Dropped() { ++m_dropped; }
+  // The longest a control link went without a byte from Crossbar (dated by
+  // the kernel's receive stamps, so the harness's own lateness in reading
+  // does not add to it), and the longest the harness's loop went between
+  // two wake-ups (its ticks come every millisecond): the whole run, login
+  // included. Crossbar sends a keep-alive after 1,250 ms of silence.
+  void CrossbarSilence(std::uint64_t ns, int station) {
+    if (ns <= m_crossbarSilenceNs) return;
+    m_crossbarSilenceNs = ns;
+    m_silentStation = station;
+  }
+  void HarnessStall(std::uint64_t ns) { m_harnessStallNs = std::max(m_harnessStallNs, ns); }
   // The loop was so late that a station left these frames out.
   void SkippedFrames(std::uint64_t count) {
     if (m_active) m_skippedFrames += count;
@@ -115,6 +127,8 @@ class CLoadMeasure {
     m_proven += other.m_proven;
     m_toneStations += other.m_toneStations;
     m_skippedFrames += other.m_skippedFrames;
+    CrossbarSilence(other.m_crossbarSilenceNs, other.m_silentStation);
+    HarnessStall(other.m_harnessStallNs);
   }
 
   const CLatencyHistogram& Latency() const { return m_latency; }
@@ -133,6 +147,9 @@ class CLoadMeasure {
   int ProvenCount() const { return m_proven; }
   int ToneStationCount() const { return m_toneStations; }
   std::uint64_t SkippedFrameCount() const { return m_skippedFrames; }
+  std::uint64_t CrossbarSilenceNs() const { return m_crossbarSilenceNs; }
+  int SilentStation() const { return m_silentStation; }  // -1: none heard twice
+  std::uint64_t HarnessStallNs() const { return m_harnessStallNs; }
 
  private:
   struct Slot {
@@ -174,6 +191,9 @@ class CLoadMeasure {
   std::uint64_t m_garbled = 0;
   std::uint64_t m_repeated = 0;
   std::uint64_t m_skippedFrames = 0;
+  std::uint64_t m_crossbarSilenceNs = 0;
+  int m_silentStation = -1;
+  std::uint64_t m_harnessStallNs = 0;
   int m_dropped = 0;
   int m_proven = 0;
   int m_toneStations = 0;

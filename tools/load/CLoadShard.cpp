@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/Clock.h"
+#include "tools/load/LoadConfiguration.h"
 
 namespace orun {
 namespace {
@@ -97,7 +98,9 @@ int CLoadShard::RunningCount() const {
 
 void CLoadShard::ListDropped(std::FILE* out) const {
   for (const auto& station : m_stations)
-    if (station->State() == LoadStationState::Dropped) std::fprintf(out, "dropped: %s\n", station->Failure());
+    if (station->State() == LoadStationState::Dropped)
+      std::fprintf(out, "dropped: %s at %s: %s\n", LoadStationName(station->Index()).c_str(), station->DroppedAt(),
+                   station->Failure());
 }
 
 bool CLoadShard::Watch(int fd, std::uint64_t key, std::uint32_t events, int op, int set) {
@@ -215,9 +218,13 @@ void CLoadShard::Loop() {
   bool begun = false;
   std::uint64_t endNs = 0;
   epoll_event events[kEventsPerWait];
+  std::uint64_t lastWakeNs = MonotonicNs();
   for (;;) {
-    // The 5 ms timer wakes the loop in every mode, so the stretch is seen in time.
+    // The 1 ms timer wakes the loop in every mode, so the stretch is seen in time.
     const int n = epoll_wait(m_epoll, events, kEventsPerWait, -1);
+    const std::uint64_t wakeNs = MonotonicNs();
+    m_measure.HarnessStall(wakeNs - lastWakeNs);
+    lastWakeNs = wakeNs;
     if (n < 0 && errno != EINTR) {
       m_failed = true;
       if (!settled) m_settled();

@@ -81,6 +81,20 @@ sockaddr_in Address(std::uint32_t host, std::uint16_t port) {
   return address;
 }
 
+const char* StateName(LoadStationState state) {
+  switch (state) {
+    case LoadStationState::Waiting: return "waiting";
+    case LoadStationState::Connecting: return "connecting";
+    case LoadStationState::Handshake: return "handshake";
+    case LoadStationState::Login: return "login";
+    case LoadStationState::Configuration: return "configuration";
+    case LoadStationState::PathTest: return "path test";
+    case LoadStationState::Running: return "running";
+    case LoadStationState::Dropped: return "dropped";
+  }
+  return "?";
+}
+
 }  // namespace
 
 CLoadStation::CLoadStation(int index, const LoadRunOptions& options) : m_index(index), m_options(options) {}
@@ -92,6 +106,7 @@ CLoadStation::~CLoadStation() {
 
 void CLoadStation::Drop(const char* why) {
   if (m_state == LoadStationState::Dropped) return;
+  m_droppedAt = StateName(m_state);
   m_state = LoadStationState::Dropped;
   m_failure = why;
   if (m_tcp >= 0) close(m_tcp);
@@ -137,6 +152,7 @@ bool CLoadStation::Flush() {
     sent += static_cast<std::size_t>(n);
   }
   m_out.erase(m_out.begin(), m_out.begin() + static_cast<std::ptrdiff_t>(sent));
+  if (sent > 0) m_lastSentNs = MonotonicNs();
   return true;
 }
 
@@ -184,6 +200,8 @@ bool CLoadStation::ReadControl(CLoadMeasure& measure) {
       Drop(n == 0 ? "Crossbar closed the link" : "receive failed");
       return false;
     }
+    if (m_lastHeardNs != 0 && m_readNs > m_lastHeardNs) measure.CrossbarSilence(m_readNs - m_lastHeardNs, m_index);
+    m_lastHeardNs = std::max(m_lastHeardNs, m_readNs);
     m_inUsed += static_cast<std::size_t>(n);
     std::size_t at = 0;
     for (;;) {
@@ -369,7 +387,9 @@ void CLoadStation::Heard(const std::uint8_t* datagram, std::uint32_t bytes, std:
 }
 
 void CLoadStation::OnSecond(std::uint64_t nowNs, CLoadMeasure& measure) {
-  if (m_state == LoadStationState::Dropped || m_state < LoadStationState::Configuration) return;
+  // Crossbar closes a link after 3,500 ms without a frame: a login it is
+  // slow to answer must not leave the link silent.
+  if (m_state == LoadStationState::Dropped || m_state < LoadStationState::Handshake) return;
   if (m_state == LoadStationState::PathTest) {
     if (m_pathTries >= kPathTries) {
       Drop("no answer to the path test");
@@ -378,15 +398,12 @@ void CLoadStation::OnSecond(std::uint64_t nowNs, CLoadMeasure& measure) {
     }
     SendPathTest();
   }
-  if (m_out.empty() && nowNs - m_lastSentNs >= kKeepAliveNs) {
+  if (m_out.empty() && nowNs >= m_lastSentNs + kKeepAliveNs) {
     std::uint8_t frame[kFrameOverheadBytes];
     const std::size_t bytes = WriteKeepAliveFrame(kKeepAliveTimeoutMs, frame, sizeof frame);
     m_out.insert(m_out.end(), frame, frame + bytes);
   }
-  if (!m_out.empty()) {
-    m_lastSentNs = nowNs;
-    if (!Flush()) measure.Dropped();
-  }
+  if (!m_out.empty() && !Flush()) measure.Dropped();
 }
 
 void CLoadStation::SendDueReports(std::uint64_t nowNs, CLoadMeasure& measure) {
@@ -408,7 +425,6 @@ void CLoadStation::SendDueReports(std::uint64_t nowNs, CLoadMeasure& measure) {
     m_reportsSentNs.push_back(sentNs);
     measure.StatusSent(sentNs);
   }
-  m_lastSentNs = nowNs;
   if (!Flush()) measure.Dropped();
 }
 

@@ -39,11 +39,14 @@ class CLoadStation {
   CLoadStation(const CLoadStation&) = delete;
   CLoadStation& operator=(const CLoadStation&) = delete;
 
+  int Index() const { return m_index; }
   LoadStationState State() const { return m_state; }
   bool IsSettling() const { return m_state >= LoadStationState::Connecting && m_state < LoadStationState::Running; }
   int TcpFd() const { return m_tcp; }
   int UdpFd() const { return m_udp; }
   const char* Failure() const { return m_failure; }
+  // The step the station was at when it dropped.
+  const char* DroppedAt() const { return m_droppedAt; }
 
   // Starts the non-blocking connect; false when it failed at once.
   bool Connect(std::uint32_t serverHost, std::uint16_t port);
@@ -51,7 +54,8 @@ class CLoadStation {
   bool OnTcpEvent(bool readable, bool writable, CLoadMeasure& measure);
   bool WantsTcpOutput() const { return !m_out.empty() || m_state == LoadStationState::Connecting; }
   void OnUdpReadable(CLoadMeasure& measure);
-  // Once a second: keep-alives, path test retries.
+  // Once a second: keep-alives (from the first request on, as a station's
+  // link sends them from its start), path test retries.
   void OnSecond(std::uint64_t nowNs, CLoadMeasure& measure);
   // Often (every millisecond or so) while running: the status reports and,
   // in audio mode, the marker frames that came due on the station's own clocks.
@@ -77,6 +81,7 @@ class CLoadStation {
   const LoadRunOptions& m_options;
   LoadStationState m_state = LoadStationState::Waiting;
   const char* m_failure = "";
+  const char* m_droppedAt = "";
   int m_tcp = -1;
   int m_udp = -1;
   std::uint32_t m_serverHost = 0;
@@ -92,6 +97,7 @@ class CLoadStation {
   std::size_t m_inUsed = 0;
   std::vector<std::uint8_t> m_out;    // control bytes not yet sent
   std::uint64_t m_lastSentNs = 0;
+  std::uint64_t m_lastHeardNs = 0;  // the kernel's stamp of the last bytes from Crossbar; 0: none yet
   int m_pathTries = 0;
   std::uint16_t m_packetId = 1;
   std::uint16_t m_marker = 0;

@@ -1,10 +1,12 @@
 // The link loop over loopback: many links served by one thread, each
 // handler's calls on that thread and in order, handlers deleted with their
 // links, the answers of a round sent before a link it closes ends, and a
-// link whose peer stops reading holding up no other link.
+// link whose peer stops reading holding up no other link, and a stall of
+// the loop's thread closing only a link whose peer was silent.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -95,13 +97,15 @@ struct Heard {
 
 // The next count frames from peer, keep-alives left out; fewer when the
 // stream breaks (a failure) or nothing more comes within kWaitMs.
+// (Real time: a test may hold the process clock.)
 std::vector<Heard> ReadFrames(CRawTcpPeer& peer, std::size_t count) {
+  const auto nowMs = [] { return MonotonicNs() / 1000000; };
   std::vector<Heard> frames;
   Bytes held;
-  std::uint64_t end = MonotonicMs() + kWaitMs;
-  while (frames.size() < count && MonotonicMs() < end) {
+  std::uint64_t end = nowMs() + kWaitMs;
+  while (frames.size() < count && nowMs() < end) {
     const Bytes more = peer.ReceiveFor(2);
-    if (!more.empty()) end = MonotonicMs() + kWaitMs;
+    if (!more.empty()) end = nowMs() + kWaitMs;
     held.insert(held.end(), more.begin(), more.end());
     std::size_t offset = 0;
     while (frames.size() < count) {
@@ -227,6 +231,99 @@ TEST_F(LinkLoop, APeerThatStopsReadingHoldsUpNoOtherLinkAndGetsItsFramesWholeLat
     ASSERT_EQ(frames[n].id, kFloodRequest);
     ASSERT_EQ(frames[n].parameter, n);
     ASSERT_EQ(frames[n].payloadBytes, kFloodBytes);
+  }
+}
+
+// A stall of the loop's own thread: the handler holds the loop inside its
+// pass, after the pass has read, until the test lets it go.
+struct Stall {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool released = false;
+};
+
+constexpr std::uint16_t kStallRequest = Id(MessageId::DEVICE_STATUS_INDICATION);
+
+// Answers status reports; holds the loop at a stall request. It asks for
+// no time-out of its own, so the link keeps the usual receive time-out.
+class CStallingHandler final : public CConnectionHandler {
+ public:
+  explicit CStallingHandler(Stall& stall) : m_stall(stall) {}
+
+  void OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t*, int) override {
+    if (id == kReport) {
+      const std::uint8_t response[16] = {};
+      EXPECT_TRUE(QueueChecked(*GetOutgoingQueue(), MessageId::CLIENT_STATUS_RESPONSE, parameter, response,
+                               sizeof response));
+    }
+    if (id != kStallRequest) return;
+    std::unique_lock lock(m_stall.mutex);
+    m_stall.entered = true;
+    m_stall.changed.notify_all();
+    m_stall.changed.wait(lock, [&] { return m_stall.released; });
+  }
+
+ private:
+  Stall& m_stall;
+};
+
+TEST(LinkLoopStall, ClosesAfterItsOwnStallOnlyALinkWhosePeerWasSilent) {
+  // The loop's clock runs on by more than the receive time-out while its
+  // thread is held: a peer that sent its keep-alives meanwhile has them
+  // waiting on the socket and keeps its link; a peer that sent nothing is
+  // closed, once the loop has read and found nothing.
+  struct Case {
+    const char* name;
+    int keepAlivesDuringStall;
+    bool closed;
+  };
+  constexpr std::uint64_t kStallMs = kLinkReceiveTimeoutMs + 1500;
+  for (const Case& c : {Case{"peer kept sending", 4, false}, Case{"peer silent", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    CManualClock clock;
+    SetProcessClock(&clock);  // before the link opens: its timers read it
+    CIpSocket listener;
+    ASSERT_EQ(listener.Listen(test::kLoopbackHost, 0), 0);
+    auto loop = std::make_unique<CLinkLoop>(1);
+    ASSERT_TRUE(loop->Start());
+    Stall stall;
+    CRawTcpPeer peer;
+    ASSERT_TRUE(peer.Connect(listener.GetLocalPort()));
+    ASSERT_TRUE(WaitFor([&] { return listener.Accept() != kInvalidSocket; }, kWaitMs));
+    auto socket = std::make_unique<CIpSocket>();
+    ASSERT_TRUE(socket->AttachAccepted(listener));
+    loop->Adopt(std::make_unique<CLink>(std::move(socket), new CStallingHandler(stall), true, kLinkBufferBytes));
+
+    ASSERT_TRUE(peer.Send(test::Frame(kStallRequest, 0, Bytes(4))));
+    {
+      std::unique_lock lock(stall.mutex);
+      ASSERT_TRUE(stall.changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return stall.entered; }));
+    }
+    const std::uint64_t stepMs = kStallMs / static_cast<std::uint64_t>(c.keepAlivesDuringStall + 1);
+    for (int n = 0; n < c.keepAlivesDuringStall; ++n) {
+      clock.AdvanceMs(stepMs);
+      ASSERT_TRUE(peer.Send(test::Frame(kKeepAliveMessageId, kLinkReceiveTimeoutMs)));
+    }
+    clock.SetMs(clock.NowMs() + kStallMs - stepMs * static_cast<std::uint64_t>(c.keepAlivesDuringStall));
+    {
+      const std::lock_guard lock(stall.mutex);
+      stall.released = true;
+    }
+    stall.changed.notify_all();
+
+    if (c.closed) {
+      EXPECT_TRUE(peer.WaitClosed(kWaitMs));
+    } else {
+      ASSERT_TRUE(peer.Send(test::Frame(kReport, 7, Bytes(16))));
+      const std::vector<Heard> frames = ReadFrames(peer, 1);
+      ASSERT_EQ(frames.size(), 1u) << "the link was closed";
+      EXPECT_EQ(frames[0].parameter, 7);
+      EXPECT_EQ(loop->LinkCount(), 1);
+    }
+    loop->Stop();  // before the clock goes: the loop reads it
+    loop.reset();
+    SetProcessClock(nullptr);
   }
 }
 
