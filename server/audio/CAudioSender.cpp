@@ -55,9 +55,8 @@ void CAudioSender::Stop() {
             "[%s]: Audio Send thread terminated", m_label);
 }
 
-void CAudioSender::Prefetch() const {
+void CAudioSender::PrefetchTargets() const {
   constexpr int kLineBytes = 64;
-  __builtin_prefetch(this, 1);  // for writing: the hold and the packet id change first
   const auto* ring = reinterpret_cast<const char*>(m_ring.load(std::memory_order_relaxed));
   const auto* codec = reinterpret_cast<const char*>(m_codec.load(std::memory_order_relaxed));
   const auto* state = static_cast<const char*>(m_codecState.load(std::memory_order_relaxed));

@@ -76,10 +76,12 @@ class CAudioSender {
   // Send worker, holding: every whole datagram the send ring holds, and the
   // stop when it has run dry, into batch. Returns the datagrams added.
   int Collect(CDatagramSendBatch& batch, Scratch& scratch);
-  // Send worker, a little before Collect: starts loading what Collect reads
-  // (this object, the send ring, the codec), so a walk over many clients
-  // overlaps their cache misses instead of waiting on each in turn.
-  void Prefetch() const;
+  // Send worker, a little before Collect: starts loading what Collect reads,
+  // this object first (PrefetchSelf), then, once it is in, the send ring
+  // and the codec it points at (PrefetchTargets), so a walk over many
+  // clients overlaps their cache misses instead of waiting on each in turn.
+  void PrefetchSelf() const { __builtin_prefetch(this, 1); }  // for writing: the hold and the packet id change first
+  void PrefetchTargets() const;
   // Send worker, once what Collect added has been sent.
   void ReleaseHold() { m_gate.Release(); }
 
