@@ -33,6 +33,7 @@ void CAudioSender::Configure(CIpSocket2& socket, int framesPerPacket, const char
   const std::uint32_t packetMs = static_cast<std::uint32_t>(m_framesPerPacket) * (codec ? codec->GetFrameDuration() : 0);
   const std::uint32_t mostPackets = packetMs > 0 && kMostBacklogMs / packetMs > 2 ? kMostBacklogMs / packetMs : 2;
   m_mostBacklogBytes = mostPackets * m_packetBytes;
+  m_largestEncodedBytes = codec ? static_cast<std::uint32_t>(codec->LargestEncodedFrameBytes()) : 0;
   m_socketFd = socket.GetHandle();
   m_to = IpAddressRecord::FromHost(m_audio.Address(), m_audio.Port());
   std::snprintf(m_label, sizeof m_label, "%s", labelText ? labelText : "");
@@ -99,10 +100,15 @@ bool CAudioSender::AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDat
       ring.Read(scratch.frame, got);
       if (got < m_frameBytes) break;
     }
-    std::size_t encoded = sizeof scratch.encoded;
-    codec.Encode(frame ? frame : scratch.frame, m_frameBytes / 2, scratch.encoded, encoded);
+    std::uint32_t room = 0;
+    std::uint8_t* space = datagram.FrameSpace(room);
+    const bool inPlace = space && m_largestEncodedBytes != 0 && room >= m_largestEncodedBytes;
+    std::size_t encoded = inPlace ? room : sizeof scratch.encoded;
+    codec.Encode(frame ? frame : scratch.frame, m_frameBytes / 2, inPlace ? space : scratch.encoded, encoded);
     if (frame) ring.CommitRead(m_frameBytes);
-    if (encoded > 0xFFFF || !datagram.AddFrame(m_packetId, scratch.encoded, static_cast<std::uint16_t>(encoded))) break;
+    if (encoded > 0xFFFF) break;
+    const auto bytes = static_cast<std::uint16_t>(encoded);
+    if (inPlace ? !datagram.CommitFrame(m_packetId, bytes) : !datagram.AddFrame(m_packetId, scratch.encoded, bytes)) break;
     ++m_packetId;
   }
   const std::uint32_t length = datagram.Finish();

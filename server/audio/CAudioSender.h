@@ -28,10 +28,11 @@
 // a tick reads this object and the send ring and visits neither the
 // session nor the codec object until it encodes. The codec reads each
 // frame where it lies in the send ring (only a frame that wraps round the
-// ring's end is read out, into the worker's Scratch), its output goes
-// through the Scratch, not through buffers of each client's own, and the
-// datagram is built in the batch's slot: a tick over a thousand clients
-// keeps its buffers in cache.
+// ring's end is read out, into the worker's Scratch) and writes it straight
+// into the datagram, built in the batch's slot, where the room left holds
+// the codec's largest frame (else through the Scratch: the bytes are the
+// same either way); no buffer of each client's own is touched, so a tick
+// over a thousand clients keeps its buffers in cache.
 #include <atomic>
 #include <cstdint>
 
@@ -99,6 +100,7 @@ class CAudioSender {
   std::uint32_t m_frameBytes = 0;   // the codec's device frame; 0: nothing can be sent
   std::uint32_t m_packetBytes = 0;  // m_framesPerPacket whole frames: the ring's minimum fill
   std::uint32_t m_mostBacklogBytes = 0;  // whole datagrams of kMostBacklogMs
+  std::uint32_t m_largestEncodedBytes = 0;  // the codec's largest frame; 0: always through the Scratch
   int m_framesPerPacket = 2;
   int m_socketFd = -1;
   IpAddressRecord m_to;
