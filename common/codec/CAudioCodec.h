@@ -71,6 +71,8 @@ class CAudioCodec {
   std::uint32_t GetNativeFrameBytes() const { return m_nativeFrameBytes; }
   std::uint32_t BytesDecoded() const;
   std::uint32_t BytesEncoded() const;
+  // See CAudioCodecBase::LargestEncodedFrameBytes (the cipher keeps the length).
+  std::size_t LargestEncodedFrameBytes() const { return m_codec ? m_codec->LargestEncodedFrameBytes() : 0; }
 
  private:
   // Deciphers into m_deciphered and points payload there; false (traced)

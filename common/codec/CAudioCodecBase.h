@@ -108,6 +108,10 @@ class CAudioCodecBase {
   bool HasGainControl() const { return m_gain.Exists(); }
   bool IsDecodeSideProcessing() const { return m_decodeSideProcessing; }
   bool IsEncoderStarted() const { return m_encoderStarted.load(std::memory_order_acquire); }
+  // The most bytes Encode writes for one frame, whatever capacity beyond it
+  // it is given (its output is the same in any room of at least this many
+  // bytes); 0 when the codec gives no such bound.
+  virtual std::size_t LargestEncodedFrameBytes() const { return 0; }
 
  protected:
   // The coding step of Encode: frame is one codec-rate frame of

@@ -11,6 +11,7 @@ class CNoAudioCodec : public CSpeexAudioCodec {
 
   [[nodiscard]] bool InitializeEncoder() override;
   [[nodiscard]] bool InitializeDecoder() override;
+  std::size_t LargestEncodedFrameBytes() const override { return 2 * CodecFormat().frameSamples; }
 
  protected:
   int EncodeFrame(std::int16_t* frame, std::uint8_t* output, std::size_t& outputLength) override;

@@ -106,6 +106,8 @@ bool COpusCodec::InitializeDecoder() {
   return true;
 }
 
+std::size_t COpusCodec::LargestEncodedFrameBytes() const { return kMaxPacketBytes; }
+
 int COpusCodec::EncodeFrame(std::int16_t* frame, std::uint8_t* output, std::size_t& outputLength) {
   const std::size_t capacity = outputLength;
   outputLength = 0;

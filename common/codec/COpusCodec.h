@@ -28,6 +28,8 @@ class COpusCodec : public CAudioCodecBase {
 
   [[nodiscard]] bool InitializeEncoder() override;
   [[nodiscard]] bool InitializeDecoder() override;
+  // Its packets are capped below any room the encoder is given.
+  std::size_t LargestEncodedFrameBytes() const override;
   void EnableVbr(bool enable) override { m_vbr = enable; }
   // Mixes are coded with the music hint: Opus then keeps to its transform
   // layer, which codes a mixture of voices and tones as well as one voice,

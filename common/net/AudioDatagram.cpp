@@ -23,12 +23,28 @@ void CAudioDatagramBuilder::Begin(std::uint16_t clientIndex) {
 }
 
 bool CAudioDatagramBuilder::AddFrame(std::uint16_t packetId, const std::uint8_t* frame, std::uint16_t frameBytes) {
+  std::uint32_t room = 0;
+  std::uint8_t* space = FrameSpace(room);
+  if (!space || frameBytes > room) return false;
+  if (frameBytes) std::memcpy(space, frame, frameBytes);
+  return CommitFrame(packetId, frameBytes);
+}
+
+std::uint8_t* CAudioDatagramBuilder::FrameSpace(std::uint32_t& room) {
+  if (m_length + kAudioSubPacketHeadBytes > kMaxAudioDatagramBytes) {
+    room = 0;
+    return nullptr;
+  }
+  room = kMaxAudioDatagramBytes - m_length - kAudioSubPacketHeadBytes;
+  return m_bytes + m_length + kAudioSubPacketHeadBytes;
+}
+
+bool CAudioDatagramBuilder::CommitFrame(std::uint16_t packetId, std::uint16_t frameBytes) {
   const std::uint32_t subBytes = frameBytes + kAudioSubPacketHeadBytes;
   if (m_length + subBytes > kMaxAudioDatagramBytes) return false;
   std::uint8_t* p = m_bytes + m_length;
   PutLe16(p, static_cast<std::uint16_t>(subBytes));
   PutLe16(p + 2, packetId);
-  if (frameBytes) std::memcpy(p + kAudioSubPacketHeadBytes, frame, frameBytes);
   m_length += subBytes;
   ++m_frames;
   return true;

@@ -31,6 +31,13 @@ class CAudioDatagramBuilder {
   void Begin(std::uint16_t clientIndex);
   // False when the frame would not fit within 1948 bytes; nothing is written then.
   [[nodiscard]] bool AddFrame(std::uint16_t packetId, const std::uint8_t* frame, std::uint16_t frameBytes);
+  // Where the next frame's bytes go, for a coder that writes its frame in
+  // place: room is what fits there (0, with nullptr returned, when not even
+  // a sub-packet header does). CommitFrame then adds the frame written
+  // there, as AddFrame would have (false, nothing added, when frameBytes
+  // exceeds the room).
+  std::uint8_t* FrameSpace(std::uint32_t& room);
+  [[nodiscard]] bool CommitFrame(std::uint16_t packetId, std::uint16_t frameBytes);
   // Stores the CRC and returns the datagram's length; 0 when no frame was added
   // (a header alone is never sent).
   std::uint32_t Finish();

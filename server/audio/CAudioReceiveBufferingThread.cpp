@@ -135,6 +135,7 @@ bool CAudioReceiveBufferingThread::ReceiveBurst() {
   const std::uint32_t arrivalMs = TickCount32();
   int kept = 0;
   std::uint64_t counted = 0;
+  for (int i = 0; i < n && i < kFarAhead; ++i) PrefetchPath(i);
   for (int i = 0; i < n; ++i) {
     PrefetchAhead(i, n);
     PoolBuffer* buffer = m_spares[i];
@@ -168,6 +169,10 @@ bool CAudioReceiveBufferingThread::ReceiveBurst() {
   return true;
 }
 
+void CAudioReceiveBufferingThread::PrefetchPath(int i) const {
+  if (CClientSession* session = m_sessions.Find(AudioClientIndexOf(m_spares[i]->data))) session->Audio().PrefetchPath();
+}
+
 void CAudioReceiveBufferingThread::PrefetchAhead(int i, int count) const {
   // The clients of the datagrams a few places ahead: their session's path
   // (the line of its address, the processor's and the socket's), then the
@@ -175,8 +180,7 @@ void CAudioReceiveBufferingThread::PrefetchAhead(int i, int count) const {
   // pointer or an index the step before fetched. The datagram's own bytes
   // are in cache: the kernel has just written them.
   const auto session = [&](int ahead) { return m_sessions.Find(AudioClientIndexOf(m_spares[i + ahead]->data)); };
-  if (i + kFarAhead < count)
-    if (CClientSession* s = session(kFarAhead)) s->Audio().PrefetchPath();
+  if (i + kFarAhead < count) PrefetchPath(i + kFarAhead);
   if (i + kMidAhead < count)
     if (CClientSession* s = session(kMidAhead)) s->Audio().Receiver().Queue().PrefetchWriteIndex();
   if (i + kNearAhead < count)

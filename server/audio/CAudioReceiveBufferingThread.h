@@ -88,9 +88,9 @@ class CAudioReceiveBufferingThread final : public CThread {
   // buffer. A stop ends it.
   static constexpr std::uint32_t kGatherUs = 200;
   // Distances of PrefetchAhead's three steps, in datagrams.
-  static constexpr int kFarAhead = 6;
-  static constexpr int kMidAhead = 4;
-  static constexpr int kNearAhead = 2;
+  static constexpr int kFarAhead = 10;
+  static constexpr int kMidAhead = 6;
+  static constexpr int kNearAhead = 3;
 
   // Takes free pool buffers until every receive slot has one; false when none is held.
   bool FillSpares();
@@ -102,8 +102,10 @@ class CAudioReceiveBufferingThread final : public CThread {
   // (it is the client's now: a new one is needed). counted: one more when
   // the datagram counts as received (not a keep-alive, a bad length).
   bool Dispatch(PoolBuffer& buffer, const ReceivedDatagram& datagram, std::uint64_t& counted);
-  // Issued while dispatching the i-th of the burst's count datagrams.
+  // Issued while dispatching the i-th of the burst's count datagrams
+  // (PrefetchPath: the first step for the i-th datagram's client).
   void PrefetchAhead(int i, int count) const;
+  void PrefetchPath(int i) const;
   void AnswerPathTest(class CClientSession& session, const IpAddressRecord& from);
   void CountDrop(std::atomic<std::uint64_t>& reason);
   void ReleaseClientBuffers();

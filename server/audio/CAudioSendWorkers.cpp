@@ -121,8 +121,10 @@ void CAudioSendWorkers::RunShare(Worker& worker) {
     const int first = m_nextClient.fetch_add(kChunkClients, std::memory_order_relaxed);
     if (first >= kMaxClients) break;
     const int end = first + kChunkClients < kMaxClients ? first + kChunkClients : kMaxClients;
-    // The chunk's senders first, then their state on its way into the
-    // cache, then the work: the misses of 32 clients overlap.
+    // The chunk's senders first, then their own lines on their way into
+    // the cache, then what those point at, then the work: the misses of 32
+    // clients overlap (read at once, each sender's pointers waited for its
+    // line in turn).
     std::array<CAudioSender*, kChunkClients> senders;
     std::array<int, kChunkClients> clients;
     int count = 0;
@@ -132,7 +134,8 @@ void CAudioSendWorkers::RunShare(Worker& worker) {
         senders[static_cast<std::size_t>(count++)] = &session->Audio().Sender();
       }
     }
-    for (int i = 0; i < count; ++i) senders[static_cast<std::size_t>(i)]->Prefetch();
+    for (int i = 0; i < count; ++i) senders[static_cast<std::size_t>(i)]->PrefetchSelf();
+    for (int i = 0; i < count; ++i) senders[static_cast<std::size_t>(i)]->PrefetchTargets();
     for (int i = 0; i < count; ++i) {
       const int client = clients[static_cast<std::size_t>(i)];
       const int groupFirst = m_groups.First(client);

@@ -34,6 +34,7 @@ void CAudioSender::Configure(CIpSocket2& socket, int framesPerPacket, const char
   const std::uint32_t packetMs = static_cast<std::uint32_t>(m_framesPerPacket) * (codec ? codec->GetFrameDuration() : 0);
   const std::uint32_t mostPackets = packetMs > 0 && kMostBacklogMs / packetMs > 2 ? kMostBacklogMs / packetMs : 2;
   m_mostBacklogBytes = mostPackets * m_packetBytes;
+  m_largestEncodedBytes = codec ? static_cast<std::uint32_t>(codec->LargestEncodedFrameBytes()) : 0;
   m_socketFd = socket.GetHandle();
   m_to = IpAddressRecord::FromHost(m_audio.Address(), m_audio.Port());
   std::snprintf(m_label, sizeof m_label, "%s", labelText ? labelText : "");
@@ -60,9 +61,8 @@ void CAudioSender::Stop() {
             "[%s]: Audio Send thread terminated", m_label);
 }
 
-void CAudioSender::Prefetch() const {
+void CAudioSender::PrefetchTargets() const {
   constexpr int kLineBytes = 64;
-  __builtin_prefetch(this, 1);  // for writing: the hold and the packet id change first
   const auto* ring = reinterpret_cast<const char*>(m_ring.load(std::memory_order_relaxed));
   const auto* codec = reinterpret_cast<const char*>(m_codec.load(std::memory_order_relaxed));
   const auto* state = static_cast<const char*>(m_codecState.load(std::memory_order_relaxed));
@@ -107,10 +107,16 @@ bool CAudioSender::AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDat
       ring.Read(scratch.frame, got);
       if (got < m_frameBytes) break;
     }
+    std::uint32_t room = 0;
+    std::uint8_t* space = datagram.FrameSpace(room);
+    const bool inPlace = space && m_largestEncodedBytes != 0 && room >= m_largestEncodedBytes;
     std::size_t encoded = 0;
-    const std::uint8_t* bytes = EncodeFrame(codec, frame ? frame : scratch.frame, scratch, group, encoded);
+    const std::uint8_t* bytes =
+        EncodeFrame(codec, frame ? frame : scratch.frame, scratch, group, inPlace ? space : nullptr, room, encoded);
     if (frame) ring.CommitRead(m_frameBytes);
-    if (encoded > 0xFFFF || !datagram.AddFrame(m_packetId, bytes, static_cast<std::uint16_t>(encoded))) break;
+    if (encoded > 0xFFFF) break;
+    const auto length = static_cast<std::uint16_t>(encoded);
+    if (bytes == space ? !datagram.CommitFrame(m_packetId, length) : !datagram.AddFrame(m_packetId, bytes, length)) break;
     ++m_packetId;
   }
   const std::uint32_t length = datagram.Finish();
@@ -121,7 +127,7 @@ bool CAudioSender::AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDat
 }
 
 const std::uint8_t* CAudioSender::EncodeFrame(CAudioCodec& codec, const void* frame, Scratch& scratch, CSharedFrames* group,
-                                              std::size_t& encoded) {
+                                              std::uint8_t* space, std::uint32_t room, std::size_t& encoded) {
   if (group) {
     const int i = SharedFrameFor(*group, frame);
     if (i >= 0) {
@@ -139,15 +145,16 @@ const std::uint8_t* CAudioSender::EncodeFrame(CAudioCodec& codec, const void* fr
   // missed frames of this stream.
   if (m_encoderBehind) ResetEncoder(codec);
   m_sharedEncoder = -1;
-  encoded = sizeof scratch.encoded;
-  codec.Encode(frame, m_frameBytes / 2, scratch.encoded, encoded);
+  std::uint8_t* out = space ? space : scratch.encoded;
+  encoded = space ? room : sizeof scratch.encoded;
+  codec.Encode(frame, m_frameBytes / 2, out, encoded);
   ++scratch.encodedFrames;
   if (group) {
     const CSharedFrames::Frame kept{m_client, m_encoderResets, m_encoderFrames, m_frameBytes, static_cast<std::uint32_t>(encoded)};
-    group->Add(kept, frame, scratch.encoded);
+    group->Add(kept, frame, out);
   }
   ++m_encoderFrames;
-  return scratch.encoded;
+  return out;
 }
 
 int CAudioSender::SharedFrameFor(const CSharedFrames& group, const void* frame) const {

@@ -28,10 +28,11 @@
 // a tick reads this object and the send ring and visits neither the
 // session nor the codec object until it encodes. The codec reads each
 // frame where it lies in the send ring (only a frame that wraps round the
-// ring's end is read out, into the worker's Scratch), its output goes
-// through the Scratch, not through buffers of each client's own, and the
-// datagram is built in the batch's slot: a tick over a thousand clients
-// keeps its buffers in cache.
+// ring's end is read out, into the worker's Scratch) and writes it straight
+// into the datagram, built in the batch's slot, where the room left holds
+// the codec's largest frame (else through the Scratch: the bytes are the
+// same either way); no buffer of each client's own is touched, so a tick
+// over a thousand clients keeps its buffers in cache.
 //
 // Listeners given one shared mix (CSendGroups) are served by one worker in
 // turn, the first of them first, with the group's frames kept as they are
@@ -99,10 +100,12 @@ class CAudioSender {
   // Send worker, holding: CAudioCodec::EncoderSetupKey of the codec configured.
   std::uint64_t SetupKey() const { return m_setupKey; }
   int Client() const { return m_client; }
-  // Send worker, a little before Collect: starts loading what Collect reads
-  // (this object, the send ring, the codec), so a walk over many clients
-  // overlaps their cache misses instead of waiting on each in turn.
-  void Prefetch() const;
+  // Send worker, a little before Collect: starts loading what Collect reads,
+  // this object first (PrefetchSelf), then, once it is in, the send ring
+  // and the codec it points at (PrefetchTargets), so a walk over many
+  // clients overlaps their cache misses instead of waiting on each in turn.
+  void PrefetchSelf() const { __builtin_prefetch(this, 1); }  // for writing: the hold and the packet id change first
+  void PrefetchTargets() const;
   // Send worker, once what Collect added has been sent.
   void ReleaseHold() { m_gate.Release(); }
 
@@ -110,7 +113,10 @@ class CAudioSender {
   bool AddDatagram(CPacketRingBuffer& ring, CAudioCodec& codec, CDatagramSendBatch& batch, Scratch& scratch, CSharedFrames* group);
   // One frame's bytes: kept ones of the group where this sender may take
   // them, else its own encoder's. Returns the bytes, their length in encoded.
-  const std::uint8_t* EncodeFrame(CAudioCodec& codec, const void* frame, Scratch& scratch, CSharedFrames* group, std::size_t& encoded);
+  // Codes frame into space (room bytes, in the datagram) when given, else
+  // into the Scratch, or takes a group's kept bytes; returns where they lie.
+  const std::uint8_t* EncodeFrame(CAudioCodec& codec, const void* frame, Scratch& scratch, CSharedFrames* group,
+                                  std::uint8_t* space, std::uint32_t room, std::size_t& encoded);
   // The kept frame this sender's frame may take; -1: none.
   int SharedFrameFor(const CSharedFrames& group, const void* frame) const;
   void ResetEncoder(CAudioCodec& codec);
@@ -126,6 +132,7 @@ class CAudioSender {
   std::uint32_t m_frameBytes = 0;   // the codec's device frame; 0: nothing can be sent
   std::uint32_t m_packetBytes = 0;  // m_framesPerPacket whole frames: the ring's minimum fill
   std::uint32_t m_mostBacklogBytes = 0;  // whole datagrams of kMostBacklogMs
+  std::uint32_t m_largestEncodedBytes = 0;  // the codec's largest frame; 0: always through the Scratch
   int m_framesPerPacket = 2;
   int m_socketFd = -1;
   IpAddressRecord m_to;

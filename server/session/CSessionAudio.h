@@ -84,9 +84,13 @@ class CSessionAudio {
   void FreeBuffers();
   bool BuffersAllocated() const { return m_receiveRing != nullptr; }
   CPacketRingBuffer* ReceiveRing() { return m_receiveRing.get(); }
-  // The line of the receive processor's pointer, for a receive worker a few
-  // clients ahead of its drain; it changes nothing.
-  void PrefetchReceiver() const { __builtin_prefetch(&m_receiver); }
+  // The line of the receive processor's pointer and (for writing) the
+  // counters its drain adds to, for a receive worker a few clients ahead
+  // of its drain; it changes nothing.
+  void PrefetchReceiver() const {
+    __builtin_prefetch(&m_receiver);
+    __builtin_prefetch(&m_drain, 1);
+  }
   // The lines the intake reads to queue a datagram (the learnt address, the
   // processor and the path's socket), for an intake a few datagrams ahead;
   // it changes nothing.

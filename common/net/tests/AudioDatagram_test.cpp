@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -73,6 +74,32 @@ TEST(AudioDatagram, WriterKeepsWithinTheLargestDatagram) {
   EXPECT_FALSE(writer.AddFrame(2, frame, 1000));
   ASSERT_TRUE(writer.AddFrame(2, frame, 1948 - 8 - 1004 - 4));
   EXPECT_EQ(writer.Finish(), 1948u);
+}
+
+TEST(AudioDatagram, AFrameWrittenInPlaceMakesTheSameDatagramAsACopiedOne) {
+  std::uint8_t frame[320];
+  for (std::size_t i = 0; i < sizeof frame; ++i) frame[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  std::uint8_t copied[kMaxAudioDatagramBytes] = {};
+  std::uint8_t inPlace[kMaxAudioDatagramBytes] = {};
+  CAudioDatagramBuilder a(copied, 42);
+  CAudioDatagramBuilder b(inPlace, 42);
+  for (std::uint16_t id = 7; id < 9; ++id) {
+    ASSERT_TRUE(a.AddFrame(id, frame, sizeof frame));
+    std::uint32_t room = 0;
+    std::uint8_t* space = b.FrameSpace(room);
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(room, kMaxAudioDatagramBytes - 8 - 4 - (id - 7) * (4 + sizeof frame));
+    std::memcpy(space, frame, sizeof frame);  // as a coder writes it
+    ASSERT_TRUE(b.CommitFrame(id, sizeof frame));
+  }
+  const std::uint32_t length = a.Finish();
+  ASSERT_EQ(b.Finish(), length);
+  EXPECT_EQ(std::memcmp(copied, inPlace, length), 0);
+
+  std::uint32_t room = 0;
+  ASSERT_NE(b.FrameSpace(room), nullptr);
+  EXPECT_FALSE(b.CommitFrame(9, static_cast<std::uint16_t>(room + 1))) << "more than the room";
+  EXPECT_EQ(b.FrameCount(), 2);
 }
 
 TEST(AudioDatagram, MalformedSubPacketsNeverReadPastTheDatagram) {
