@@ -164,7 +164,7 @@ void BM_SessionsEncodeInTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionsEncodeInTurn)->ArgName("sessions")->Arg(1)->Arg(200);
 
-BENCHMARK(BM_SessionEncode)->ArgNames({"codec", "station", "bus"})->ArgsProduct({{11}, {48000, 32000, 16000}, {48000}})->Args({10, 48000, 48000});
+BENCHMARK(BM_SessionEncode)->ArgNames({"codec", "station", "bus"})->ArgsProduct({{11}, {48000, 32000, 16000}, {48000}})->Args({10, 48000, 48000})->Args({9, 32000, 32000});
 BENCHMARK(BM_SessionDecode)->ArgNames({"codec", "station", "bus"})->ArgsProduct({{11}, {48000, 32000, 16000}, {48000}});
 
 // dB of the tone against the rest of a converted signal (noise, images, aliases).
