@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "common/base/PrefetchForWriting.h"
 #include "platform/HugePageMemory.h"
 
 namespace orun {
@@ -117,10 +118,13 @@ class alignas(64) CPacketRingBuffer {
     const std::uint8_t* first = m_buffer + position;
     const std::uint8_t* end = first + (length < m_usableSize - position ? length : m_usableSize - position);
     for (const std::uint8_t* p = first; p < end; p += kLineBytes) {
-      if (forWrite) __builtin_prefetch(p, 1);
+      if (forWrite) PrefetchForWriting(p);
       else __builtin_prefetch(p, 0);
     }
-    if (end > first) __builtin_prefetch(end - 1, forWrite ? 1 : 0);  // the last line, where first is not on a line start
+    if (end > first) {  // the last line, where first is not on a line start
+      if (forWrite) PrefetchForWriting(end - 1);
+      else __builtin_prefetch(end - 1, 0);
+    }  // the last line, where first is not on a line start
   }
 
   static constexpr std::uint32_t kLineBytes = 64;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/base/PrefetchForWriting.h"
 #include "common/net/AudioDatagram.h"
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
@@ -58,7 +59,7 @@ bool CAudioReceiveProcessor::Drain(std::uint64_t nowMs, int& handled) {
 
 void CAudioReceiveProcessor::PrefetchState() const {
   __builtin_prefetch(this);
-  __builtin_prefetch(&m_gate, 1);  // for writing: the hold is taken first
+  PrefetchForWriting(&m_gate);  // the hold is taken first
   m_queue.PrefetchRead();
   m_sequencer.Prefetch();
   __builtin_prefetch(&m_nextCheckMs);

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/base/PrefetchForWriting.h"
+
 namespace orun {
 
 struct PoolBuffer;
@@ -44,8 +46,8 @@ class CAudioReceiveQueue {
   // The producer's hints, a few datagrams ahead of their pushes:
   // PrefetchWriteIndex fetches the line of the write index, then (once that
   // is in) PrefetchWriteSlot the slot the next push fills. Producer only.
-  void PrefetchWriteIndex() const { __builtin_prefetch(&m_write, 1); }
-  void PrefetchWriteSlot() const { __builtin_prefetch(&m_slots[m_write.load(std::memory_order_relaxed)], 1); }
+  void PrefetchWriteIndex() const { PrefetchForWriting(&m_write); }
+  void PrefetchWriteSlot() const { PrefetchForWriting(&m_slots[m_write.load(std::memory_order_relaxed)]); }
 
  private:
   void ReleaseAll();

@@ -51,6 +51,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/base/PrefetchForWriting.h"
 #include "common/codec/CAudioCodec.h"
 #include "common/net/AudioDatagram.h"
 #include "common/net/CIpSocket2.h"
@@ -104,7 +105,7 @@ class CAudioSender {
   // this object first (PrefetchSelf), then, once it is in, the send ring
   // and the codec it points at (PrefetchTargets), so a walk over many
   // clients overlaps their cache misses instead of waiting on each in turn.
-  void PrefetchSelf() const { __builtin_prefetch(this, 1); }  // for writing: the hold and the packet id change first
+  void PrefetchSelf() const { PrefetchForWriting(this); }  // the hold and the packet id change first
   void PrefetchTargets() const;
   // Send worker, once what Collect added has been sent.
   void ReleaseHold() { m_gate.Release(); }

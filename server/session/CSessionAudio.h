@@ -34,6 +34,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/base/PrefetchForWriting.h"
 #include "common/codec/CAudioCodec.h"
 #include "common/net/CPacketRingBuffer.h"
 
@@ -89,7 +90,7 @@ class CSessionAudio {
   // of its drain; it changes nothing.
   void PrefetchReceiver() const {
     __builtin_prefetch(&m_receiver);
-    __builtin_prefetch(&m_drain, 1);
+    PrefetchForWriting(&m_drain);
   }
   // The lines the intake reads to queue a datagram (the learnt address, the
   // processor and the path's socket), for an intake a few datagrams ahead;
