@@ -7,8 +7,9 @@
 //
 //   socket -> [0-1 keep-alive | 3-7 invalid | index > 999 | not connected] -> dropped
 //          -> from the learnt address -> client's receive queue; at the end
-//             of the burst drained here, or, when the burst filled every
-//             slot (more is waiting), by its worker, woken once
+//             of the burst drained here, or, when a second burst in a row
+//             filled every slot (more keeps waiting), by its worker, woken
+//             once
 //          -> 2 bytes from the client's TCP peer, no address learnt yet
 //               -> learn it, start the client's audio, answer with its port
 //                  (not while its login or logout leaves it without a codec:

@@ -57,8 +57,9 @@ class CAudioReceiveWorkers {
   // Datagrams drained by the workers and DrainHanded since Start (tests).
   std::uint64_t Drained() const { return m_drained.load(std::memory_order_relaxed); }
 
-  // Queues buffer for client's processor and marks the client ready on its
-  // worker; false (nothing changed) when the queue is disabled or full.
+  // Queues buffer for client's processor and marks the client handed to its
+  // worker (ready for it from the next WakeHanded or DrainHanded); false
+  // (nothing changed) when the queue is disabled or full.
   [[nodiscard]] bool Hand(int client, CAudioReceiveProcessor& processor, PoolBuffer& buffer);
   // Wakes every worker Hand gave work since the last call.
   void WakeHanded();
