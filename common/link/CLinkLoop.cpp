@@ -6,6 +6,7 @@
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
 #include "platform/CpuTimes.h"
+#include "platform/ThreadFavour.h"
 
 namespace orun {
 
@@ -46,6 +47,10 @@ void CLinkLoop::Adopt(std::unique_ptr<CLink> link) {
 }
 
 void CLinkLoop::Thread() {
+  // Peers close a link after 3,500 ms without a frame: the host's other
+  // programs busy on the loop's cores must not keep it off them that long.
+  if (!FavourCurrentThread())
+    TraceInfo(kTrace, "%s keeps its nice value: a better one is not permitted", Description().c_str());
   if (!m_epoll.IsValid() || !m_epoll.Add(m_wake.Handle(), kLoopWakeTag))
     TraceError(kTrace, "***ERROR*** %s cannot wait on its links", Description().c_str());
   EpollReady events[kEventsPerWait];
