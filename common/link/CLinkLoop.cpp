@@ -15,6 +15,9 @@ constexpr std::uint32_t kTrace = TraceCode(kTraceConnectionHandler);
 constexpr std::uint64_t kLoopWakeTag = ~std::uint64_t{0};
 constexpr int kEventsPerWait = 256;
 constexpr int kMaxLinkLoops = 4;
+// A round of this many links has paid for its wake-up: no nap follows it,
+// so a busy loop's answers wait for nothing.
+constexpr std::size_t kFullRound = 16;
 
 struct LinkLoops {
   std::mutex mutex;
@@ -30,7 +33,8 @@ LinkLoops& Loops() {
 
 }  // namespace
 
-CLinkLoop::CLinkLoop(int number) : CThread(("Link Loop " + std::to_string(number)).c_str()) {
+CLinkLoop::CLinkLoop(int number, std::uint64_t gatherNs)
+    : CThread(("Link Loop " + std::to_string(number)).c_str()), m_gatherNs(gatherNs) {
   m_ready.reserve(kEventsPerWait);
 }
 
@@ -53,6 +57,7 @@ void CLinkLoop::Thread() {
     TakeAdopted();
     if (CLink::IsForcedShutdown()) DropAll();
     const int count = m_epoll.Wait(events, kEventsPerWait, WaitMs());
+    const std::uint64_t roundNs = MonotonicNs();
     for (int i = 0; i < count; ++i) {
       if (events[i].tag == kLoopWakeTag) {
         m_wake.Clear();
@@ -78,9 +83,11 @@ void CLinkLoop::Thread() {
     // instead of being woken again for each.
     for (const std::uint32_t slot : m_ready) Gather(slot);
     for (const std::uint32_t slot : m_ready) Finish(slot);
+    const std::size_t served = m_ready.size();
     m_ready.clear();
     m_freeSlots.insert(m_freeSlots.end(), m_releasedSlots.begin(), m_releasedSlots.end());
     m_releasedSlots.clear();
+    if (served > 0 && served < kFullRound) Nap(roundNs + m_gatherNs);
   }
   TakeAdopted();
   DropAll();
@@ -93,6 +100,17 @@ int CLinkLoop::WaitMs() const {
   const std::uint64_t due = m_deadlines.EarliestDue();
   if (due <= now) return 0;
   return due - now > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(due - now);
+}
+
+void CLinkLoop::Nap(std::uint64_t untilNs) {
+  if (IsStopRequested() || CLink::IsForcedShutdown()) return;
+  const std::uint64_t nowNs = MonotonicNs();
+  if (nowNs >= untilNs) return;
+  // A timer due sooner ends the nap: keep-alives and time-outs keep their times.
+  const int dueMs = WaitMs();
+  if (dueMs == 0) return;
+  const std::uint64_t dueNs = dueMs < 0 ? untilNs : nowNs + static_cast<std::uint64_t>(dueMs) * 1000000ull;
+  SleepUntilMonotonicNs(dueNs < untilNs ? dueNs : untilNs);
 }
 
 void CLinkLoop::TakeAdopted() {

@@ -15,7 +15,10 @@
 // due, as it would on a thread of its own, except that the links of one
 // round send their answers together at the round's end; a link that ends is taken
 // out of the set before it closes, and its slot is reused only after the
-// batch of events that may still name it.
+// batch of events that may still name it. A round that served only a few
+// links is followed by a nap of a few milliseconds (ended early by a link's
+// time), so links that become ready one after another share a wake-up: on a
+// virtual machine a wake-up costs more than serving a status report.
 //
 // Threads: Adopt and Wake from any thread; everything else on the loop's own
 // thread. The loops are made at the first ServeOnLinkLoop and live to the
@@ -34,9 +37,14 @@
 
 namespace orun {
 
+// How long a loop that served only a few links in a round naps, from the
+// round's start, before it looks at its links again: what becomes ready
+// meanwhile is served in the next round, with one wake-up.
+inline constexpr std::uint64_t kLinkLoopGatherNs = 5'000'000;
+
 class CLinkLoop final : public CThread {
  public:
-  explicit CLinkLoop(int number);
+  explicit CLinkLoop(int number, std::uint64_t gatherNs = kLinkLoopGatherNs);
   ~CLinkLoop() override;
 
   // Any thread: the loop opens the link and serves it until it ends.
@@ -73,7 +81,11 @@ class CLinkLoop final : public CThread {
   void Drop(std::uint32_t slot);
   void DropAll();
   int WaitMs() const;
+  // Sleeps until untilNs (the real clock), or less when a link's time or a
+  // stop comes first.
+  void Nap(std::uint64_t untilNs);
 
+  const std::uint64_t m_gatherNs;
   CEpollSet m_epoll;
   CWakeFd m_wake;
   std::mutex m_adoptMutex;
