@@ -15,9 +15,10 @@ constexpr std::uint32_t kTrace = TraceCode(kTraceConnectionHandler);
 constexpr std::uint64_t kLoopWakeTag = ~std::uint64_t{0};
 constexpr int kEventsPerWait = 256;
 constexpr int kMaxLinkLoops = 4;
-// A round of this many links has paid for its wake-up: no nap follows it,
-// so a busy loop's answers wait for nothing.
-constexpr std::size_t kFullRound = 16;
+// A loop that served this many links within its last gather time or two is
+// busy: its wake-ups pay for themselves, and it does not nap, so its
+// answers wait for nothing.
+constexpr std::size_t kBusyLinks = 16;
 
 struct LinkLoops {
   std::mutex mutex;
@@ -87,7 +88,7 @@ void CLinkLoop::Thread() {
     m_ready.clear();
     m_freeSlots.insert(m_freeSlots.end(), m_releasedSlots.begin(), m_releasedSlots.end());
     m_releasedSlots.clear();
-    if (served > 0 && served < kFullRound) Nap(roundNs + m_gatherNs);
+    if (served > 0 && !CountBusy(roundNs, served)) Nap(roundNs + m_gatherNs);
   }
   TakeAdopted();
   DropAll();
@@ -100,6 +101,16 @@ int CLinkLoop::WaitMs() const {
   const std::uint64_t due = m_deadlines.EarliestDue();
   if (due <= now) return 0;
   return due - now > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(due - now);
+}
+
+bool CLinkLoop::CountBusy(std::uint64_t roundNs, std::size_t served) {
+  if (roundNs - m_windowNs >= m_gatherNs) {
+    m_previousServed = roundNs - m_windowNs < 2 * m_gatherNs ? m_windowServed : 0;
+    m_windowNs = roundNs;
+    m_windowServed = 0;
+  }
+  m_windowServed += served;
+  return m_previousServed + m_windowServed >= kBusyLinks;
 }
 
 void CLinkLoop::Nap(std::uint64_t untilNs) {

@@ -2,8 +2,8 @@
 // handler's calls on that thread and in order, handlers deleted with their
 // links, the answers of a round sent before a link it closes ends, a link
 // whose peer stops reading holding up no other link, and the nap after a
-// round of few links: what arrives during it is served in one round, a full
-// round is not followed by one, and a link's timers end it.
+// a round of a loop that serves few links: what arrives during it is served
+// in one round, a busy loop does not nap, and a link's timers end a nap.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -285,10 +285,8 @@ TEST_F(LinkLoopNaps, LinksReadyDuringANapAreServedTogetherWhenItEnds) {
   EXPECT_LT(MonotonicMs() - first, 100u) << "and were answered in one round";
 }
 
-TEST_F(LinkLoopNaps, NoNapFollowsARoundOfManyLinks) {
+TEST_F(LinkLoopNaps, ALoopServingManyLinksDoesNotNap) {
   for (int i = 0; i < 20; ++i) Link(0, kUnpaced);
-  StartNap();
-  // All twenty arrive during the nap: one round of twenty when it ends.
   for (std::uint16_t i = 0; i < 20; ++i) Report(*m_peers[i], 3);
   for (std::uint16_t i = 0; i < 20; ++i) Answered(*m_peers[i], 3);
   const std::uint64_t asked = MonotonicMs();
