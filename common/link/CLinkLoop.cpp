@@ -16,6 +16,10 @@ constexpr std::uint32_t kTrace = TraceCode(kTraceConnectionHandler);
 constexpr std::uint64_t kLoopWakeTag = ~std::uint64_t{0};
 constexpr int kEventsPerWait = 256;
 constexpr int kMaxLinkLoops = 4;
+// A loop that served this many links within its last gather time or two is
+// busy: its wake-ups pay for themselves, and it does not nap, so its
+// answers wait for nothing.
+constexpr std::size_t kBusyLinks = 16;
 
 struct LinkLoops {
   std::mutex mutex;
@@ -31,7 +35,8 @@ LinkLoops& Loops() {
 
 }  // namespace
 
-CLinkLoop::CLinkLoop(int number) : CThread(("Link Loop " + std::to_string(number)).c_str()) {
+CLinkLoop::CLinkLoop(int number, std::uint64_t gatherNs)
+    : CThread(("Link Loop " + std::to_string(number)).c_str()), m_gatherNs(gatherNs) {
   m_ready.reserve(kEventsPerWait);
 }
 
@@ -58,6 +63,7 @@ void CLinkLoop::Thread() {
     TakeAdopted();
     if (CLink::IsForcedShutdown()) DropAll();
     const int count = m_epoll.Wait(events, kEventsPerWait, WaitMs());
+    const std::uint64_t roundNs = MonotonicNs();
     for (int i = 0; i < count; ++i) {
       if (events[i].tag == kLoopWakeTag) {
         m_wake.Clear();
@@ -83,9 +89,11 @@ void CLinkLoop::Thread() {
     // instead of being woken again for each.
     for (const std::uint32_t slot : m_ready) Gather(slot);
     for (const std::uint32_t slot : m_ready) Finish(slot);
+    const std::size_t served = m_ready.size();
     m_ready.clear();
     m_freeSlots.insert(m_freeSlots.end(), m_releasedSlots.begin(), m_releasedSlots.end());
     m_releasedSlots.clear();
+    if (served > 0 && !CountBusy(roundNs, served)) Nap(roundNs + m_gatherNs);
   }
   TakeAdopted();
   DropAll();
@@ -98,6 +106,27 @@ int CLinkLoop::WaitMs() const {
   const std::uint64_t due = m_deadlines.EarliestDue();
   if (due <= now) return 0;
   return due - now > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(due - now);
+}
+
+bool CLinkLoop::CountBusy(std::uint64_t roundNs, std::size_t served) {
+  if (roundNs - m_windowNs >= m_gatherNs) {
+    m_previousServed = roundNs - m_windowNs < 2 * m_gatherNs ? m_windowServed : 0;
+    m_windowNs = roundNs;
+    m_windowServed = 0;
+  }
+  m_windowServed += served;
+  return m_previousServed + m_windowServed >= kBusyLinks;
+}
+
+void CLinkLoop::Nap(std::uint64_t untilNs) {
+  if (IsStopRequested() || CLink::IsForcedShutdown()) return;
+  const std::uint64_t nowNs = MonotonicNs();
+  if (nowNs >= untilNs) return;
+  // A timer due sooner ends the nap: keep-alives and time-outs keep their times.
+  const int dueMs = WaitMs();
+  if (dueMs == 0) return;
+  const std::uint64_t dueNs = dueMs < 0 ? untilNs : nowNs + static_cast<std::uint64_t>(dueMs) * 1000000ull;
+  SleepUntilMonotonicNs(dueNs < untilNs ? dueNs : untilNs);
 }
 
 void CLinkLoop::TakeAdopted() {

@@ -15,7 +15,11 @@
 // due, as it would on a thread of its own, except that the links of one
 // round send their answers together at the round's end; a link that ends is taken
 // out of the set before it closes, and its slot is reused only after the
-// batch of events that may still name it.
+// batch of events that may still name it. While a loop serves few links
+// (fewer than 16 within its last 5 to 10 ms), a round is followed by a nap
+// of a few milliseconds (ended early by a link's time), so links that become
+// ready one after another share a wake-up: on a virtual machine a wake-up
+// costs more than serving a status report. A busy loop never naps.
 //
 // Threads: Adopt and Wake from any thread; everything else on the loop's own
 // thread. The loops are made at the first ServeOnLinkLoop and live to the
@@ -34,9 +38,14 @@
 
 namespace orun {
 
+// How long a loop that serves few links naps after a round, from the
+// round's start, before it looks at its links again: what becomes ready
+// meanwhile is served in the next round, with one wake-up.
+inline constexpr std::uint64_t kLinkLoopGatherNs = 5'000'000;
+
 class CLinkLoop final : public CThread {
  public:
-  explicit CLinkLoop(int number);
+  explicit CLinkLoop(int number, std::uint64_t gatherNs = kLinkLoopGatherNs);
   ~CLinkLoop() override;
 
   // Any thread: the loop opens the link and serves it until it ends.
@@ -73,7 +82,17 @@ class CLinkLoop final : public CThread {
   void Drop(std::uint32_t slot);
   void DropAll();
   int WaitMs() const;
+  // Adds a round's links to the count of the current gather time; true when
+  // the loop served kBusyLinks or more in it and the one before.
+  bool CountBusy(std::uint64_t roundNs, std::size_t served);
+  // Sleeps until untilNs (the real clock), or less when a link's time or a
+  // stop comes first.
+  void Nap(std::uint64_t untilNs);
 
+  const std::uint64_t m_gatherNs;
+  std::uint64_t m_windowNs = 0;  // start of the current gather time (the real clock)
+  std::size_t m_windowServed = 0;    // links served in rounds since m_windowNs
+  std::size_t m_previousServed = 0;  // and in the gather time before it, when adjacent
   CEpollSet m_epoll;
   CWakeFd m_wake;
   std::mutex m_adoptMutex;

@@ -1,8 +1,11 @@
 // The link loop over loopback: many links served by one thread, each
 // handler's calls on that thread and in order, handlers deleted with their
-// links, the answers of a round sent before a link it closes ends, and a
-// link whose peer stops reading holding up no other link, and a stall of
-// the loop's thread closing only a link whose peer was silent.
+// links, the answers of a round sent before a link it closes ends, a link
+// whose peer stops reading holding up no other link, a stall of the
+// loop's thread closing only a link whose peer was silent, and the nap
+// after a round of a loop that serves few links: what arrives during it
+// is served in one round, a busy loop does not nap, and a link's timers
+// end a nap.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,14 +52,25 @@ struct Calls {
   std::atomic<int> flooded{0};
 };
 
+// How a test's handler runs its link.
+struct HandlerSetup {
+  // The longest receive time-out, asked for at the first pass (a stuck peer
+  // sends nothing for as long as a loaded machine takes to run the test);
+  // false: the link's own 3,500 ms.
+  bool longTimeout = true;
+  int idlePaceMs = kLinkPassWaitMs;  // -1: passes only for what arrives and for the link's timers
+};
+constexpr HandlerSetup kUnpaced{true, -1};
+
 // Answers each status report with a response carrying its parameter, and a
 // flood request with numbered large messages as fast as the queue takes them.
 class CAnsweringHandler final : public CConnectionHandler {
  public:
-  // The stuck peer sends nothing for as long as a loaded machine takes to
-  // run the test: the link's usual silence limit would end it early.
-  explicit CAnsweringHandler(Calls& calls) : m_calls(calls) { SetRequestedTimeout(kMaxPeerTimeoutMs); }
+  CAnsweringHandler(Calls& calls, HandlerSetup setup) : m_calls(calls), m_idlePaceMs(setup.idlePaceMs) {
+    if (setup.longTimeout) SetRequestedTimeout(kMaxPeerTimeoutMs);
+  }
   ~CAnsweringHandler() override { m_calls.destroyed.fetch_add(1); }
+  int IdlePaceMs() const override { return m_idlePaceMs; }
 
   void OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t*, int) override {
     Note();
@@ -85,6 +99,7 @@ class CAnsweringHandler final : public CConnectionHandler {
   }
 
   Calls& m_calls;
+  const int m_idlePaceMs;
   bool m_flooding = false;
   std::uint16_t m_flooded = 0;
 };
@@ -123,6 +138,7 @@ std::vector<Heard> ReadFrames(CRawTcpPeer& peer, std::size_t count) {
 
 class LinkLoop : public ::testing::Test {
  protected:
+  explicit LinkLoop(std::uint64_t gatherNs = kLinkLoopGatherNs) : m_loop(1, gatherNs) {}
   void SetUp() override {
     ASSERT_EQ(m_listener.Listen(test::kLoopbackHost, 0), 0);
     ASSERT_TRUE(m_loop.Start());
@@ -133,18 +149,19 @@ class LinkLoop : public ::testing::Test {
     m_loop.Stop();
   }
   // A peer connected to a link the loop serves with a handler it owns.
-  CRawTcpPeer& Link(int peerReceiveBytes = 0) {
+  CRawTcpPeer& Link(int peerReceiveBytes = 0, HandlerSetup setup = {}) {
     m_peers.push_back(std::make_unique<CRawTcpPeer>());
     EXPECT_TRUE(m_peers.back()->Connect(m_listener.GetLocalPort(), peerReceiveBytes));
     EXPECT_TRUE(WaitFor([&] { return m_listener.Accept() != kInvalidSocket; }, kWaitMs));
     auto socket = std::make_unique<CIpSocket>();
     EXPECT_TRUE(socket->AttachAccepted(m_listener));
-    m_loop.Adopt(std::make_unique<CLink>(std::move(socket), new CAnsweringHandler(m_calls), true, kLinkBufferBytes));
+    m_loop.Adopt(std::make_unique<CLink>(std::move(socket), new CAnsweringHandler(m_calls, setup), true,
+                                             kLinkBufferBytes));
     return *m_peers.back();
   }
 
   CIpSocket m_listener;
-  CLinkLoop m_loop{1};
+  CLinkLoop m_loop;
   Calls m_calls;
   std::vector<std::unique_ptr<CRawTcpPeer>> m_peers;
 };
@@ -325,6 +342,84 @@ TEST(LinkLoopStall, ClosesAfterItsOwnStallOnlyALinkWhosePeerWasSilent) {
     loop.reset();
     SetProcessClock(nullptr);
   }
+
+// A loop whose nap lasts long enough that what the tests time cannot be
+// mistaken for a busy machine's scheduling.
+constexpr std::uint64_t kNapMs = 400;
+
+class LinkLoopNaps : public LinkLoop {
+ protected:
+  LinkLoopNaps() : LinkLoop(kNapMs * 1000000) {}
+
+  static void Report(CRawTcpPeer& peer, std::uint16_t n) { ASSERT_TRUE(peer.Send(test::Frame(kReport, n, Bytes(16)))); }
+  static void Answered(CRawTcpPeer& peer, std::uint16_t n) {
+    const std::vector<Heard> frames = ReadFrames(peer, 1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].parameter, n);
+  }
+  // Every link reports and is answered (its timers start again), then the
+  // first alone: the loop naps after that round of one link.
+  void StartNap() {
+    for (auto& peer : m_peers) Report(*peer, 1);
+    for (auto& peer : m_peers) Answered(*peer, 1);
+    Report(*m_peers[0], 2);
+    Answered(*m_peers[0], 2);
+  }
+};
+
+TEST_F(LinkLoopNaps, LinksReadyDuringANapAreServedTogetherWhenItEnds) {
+  for (int i = 0; i < 6; ++i) Link(0, kUnpaced);
+  StartNap();
+  const std::uint64_t napping = MonotonicMs();
+  for (std::uint16_t i = 1; i < 6; ++i) {
+    Report(*m_peers[i], i);
+    SleepMs(10);
+  }
+  Answered(*m_peers[1], 1);
+  const std::uint64_t first = MonotonicMs();
+  for (std::uint16_t i = 2; i < 6; ++i) Answered(*m_peers[i], i);
+  EXPECT_GE(first - napping, kNapMs - 100) << "the reports waited for the nap's end";
+  EXPECT_LT(MonotonicMs() - first, 100u) << "and were answered in one round";
+}
+
+TEST_F(LinkLoopNaps, ALoopServingManyLinksDoesNotNap) {
+  for (int i = 0; i < 20; ++i) Link(0, kUnpaced);
+  for (std::uint16_t i = 0; i < 20; ++i) Report(*m_peers[i], 3);
+  for (std::uint16_t i = 0; i < 20; ++i) Answered(*m_peers[i], 3);
+  const std::uint64_t asked = MonotonicMs();
+  Report(*m_peers[7], 4);
+  Answered(*m_peers[7], 4);
+  EXPECT_LT(MonotonicMs() - asked, kNapMs / 2) << "answered at once";
+}
+
+TEST_F(LinkLoopNaps, ALinksKeepAliveAndTimeOutEndANapOnTime) {
+  // A link with the usual 3,500 ms time-out beside one that reports every
+  // 50 ms, so that the loop naps nearly all the time.
+  CRawTcpPeer& quiet = Link(0, {false, -1});
+  CRawTcpPeer& talker = Link(0, kUnpaced);
+  std::atomic<bool> talking{true};
+  std::thread talk([&] {
+    for (std::uint16_t n = 0; talking.load(); ++n) {
+      if (!talker.Send(test::Frame(kReport, n, Bytes(16)))) break;
+      SleepMs(50);
+    }
+  });
+  // Its answer comes from the round that took the report: both of the
+  // link's timers start again then.
+  Report(quiet, 9);
+  Answered(quiet, 9);
+  const std::uint64_t heard = MonotonicMs();
+  const Bytes keepAlive = quiet.Receive(kFrameOverheadBytes, kWaitMs);
+  const std::uint64_t keptAlive = MonotonicMs();
+  EXPECT_EQ(keepAlive, test::Frame(kKeepAliveMessageId, static_cast<std::uint16_t>(kLinkReceiveTimeoutMs)));
+  EXPECT_TRUE(quiet.WaitClosed(kWaitMs));
+  const std::uint64_t closed = MonotonicMs();
+  talking.store(false);
+  talk.join();
+  EXPECT_GE(keptAlive - heard, kKeepAliveIntervalMs - 5);
+  EXPECT_LT(keptAlive - heard, kKeepAliveIntervalMs + 150u) << "not held back by the nap";
+  EXPECT_GE(closed - heard, kLinkReceiveTimeoutMs - 5);
+  EXPECT_LT(closed - heard, kLinkReceiveTimeoutMs + 150u) << "not held back by the nap";
 }
 
 }  // namespace
