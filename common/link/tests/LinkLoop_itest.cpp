@@ -342,6 +342,7 @@ TEST(LinkLoopStall, ClosesAfterItsOwnStallOnlyALinkWhosePeerWasSilent) {
     loop.reset();
     SetProcessClock(nullptr);
   }
+}
 
 // A loop whose nap lasts long enough that what the tests time cannot be
 // mistaken for a busy machine's scheduling.
