@@ -61,22 +61,29 @@ TEST(CommandFilesAgainstCrossbar, ADueFileChangesTheServerAndIsDeleted) {
   EXPECT_GE(MonotonicMs() - found, 1000u);  // not before it was due
   EXPECT_TRUE(files.Files().empty());
 
-  // The other console reads the server's sets.
+  // The other console reads the server's sets. Its link is not the one the
+  // changes came on, and the server keeps no order between two links: it
+  // asks again until the changes show, for at most two seconds.
   int blocked = -1, members = -1, member = -1, mode = -1;
   int owner = 0;
-  ASSERT_TRUE(watcher.session.Request(&owner, MessageId::ADMIN_CLIENT_BLOCKING_SETTINGS_REQUEST, 0, nullptr, 0,
-                                      MessageId::ADMIN_BLOCKED_LISTEN_RESPONSE, 0, [&](const ConsoleMessage* reply) {
-                                        blocked = reply ? reply->payload.at(0) : -2;
-                                      }));
-  ASSERT_TRUE(watcher.session.Request(&owner, MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_REQUEST, 10010, nullptr, 0,
-                                      MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE, 10010,
-                                      [&](const ConsoleMessage* reply) {
-                                        if (reply == nullptr || reply->payload.size() < 14) return void(members = -2);
-                                        members = GetLe16(reply->payload.data() + 2);
-                                        member = GetLe16(reply->payload.data() + 4);
-                                        mode = reply->payload[6];
-                                      }));
-  ASSERT_TRUE(watcher.Pump([&] { return blocked != -1 && members != -1; }));
+  const std::uint64_t askedUntil = MonotonicMs() + 2000;
+  do {
+    blocked = members = member = mode = -1;
+    ASSERT_TRUE(watcher.session.Request(&owner, MessageId::ADMIN_CLIENT_BLOCKING_SETTINGS_REQUEST, 0, nullptr, 0,
+                                        MessageId::ADMIN_BLOCKED_LISTEN_RESPONSE, 0, [&](const ConsoleMessage* reply) {
+                                          blocked = reply ? reply->payload.at(0) : -2;
+                                        }));
+    ASSERT_TRUE(watcher.session.Request(&owner, MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_REQUEST, 10010, nullptr, 0,
+                                        MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE, 10010,
+                                        [&](const ConsoleMessage* reply) {
+                                          if (reply == nullptr) return void(members = -2);
+                                          if (reply->payload.size() < 14) return void(members = 0);
+                                          members = GetLe16(reply->payload.data() + 2);
+                                          member = GetLe16(reply->payload.data() + 4);
+                                          mode = reply->payload[6];
+                                        }));
+    ASSERT_TRUE(watcher.Pump([&] { return blocked != -1 && members != -1; }));
+  } while ((members != 1 || (blocked & 0x02) == 0) && MonotonicMs() < askedUntil);
   EXPECT_EQ(blocked & 0x02, 0x02);  // client 1 in client 0's blocked-listen set
   EXPECT_EQ(members, 1);
   EXPECT_EQ(member, 1);
