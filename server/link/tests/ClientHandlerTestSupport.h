@@ -91,7 +91,12 @@ class CProcessWorldScope {
     ClientHandlerFamily().Admit();
   }
   ~CProcessWorldScope() {
-    WaitFor([] { return ClientHandlerFamily().LiveCount() == 0; });
+    // Every family's handlers read the environment (a console's handler at
+    // its creation on a link loop): all of them gone before it changes.
+    WaitFor([] {
+      return ClientHandlerFamily().LiveCount() == 0 && AdministrationHandlerFamily().LiveCount() == 0 &&
+             FailoverHandlerFamily().LiveCount() == 0 && TallyHandlerFamily().LiveCount() == 0;
+    });
     ProcessSessionEnvironment() = m_saved;
   }
 
