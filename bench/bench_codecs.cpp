@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cfenv>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -17,6 +19,9 @@
 #include "common/codec/CAudioCodec.h"
 #include "common/codec/CAudioConversion.h"
 #include "common/codec/tests/ToneAnalysis.h"
+#include "platform/FlushDenormals.h"
+#include "tools/load/MarkerTone.h"
+#include "tools/station/StationStream.h"
 
 namespace {
 
@@ -166,6 +171,123 @@ BENCHMARK(BM_SessionsEncodeInTurn)->ArgName("sessions")->Arg(1)->Arg(200);
 
 BENCHMARK(BM_SessionEncode)->ArgNames({"codec", "station", "bus"})->ArgsProduct({{11}, {48000, 32000, 16000}, {48000}})->Args({10, 48000, 48000})->Args({9, 32000, 32000});
 BENCHMARK(BM_SessionDecode)->ArgNames({"codec", "station", "bus"})->ArgsProduct({{11}, {48000, 32000, 16000}, {48000}});
+
+// The calling thread's floating-point mode, given back at the end of a scope.
+struct FloatModeKept {
+  std::fenv_t mode{};
+  FloatModeKept() { std::fegetenv(&mode); }
+  ~FloatModeKept() { std::fesetenv(&mode); }
+  FloatModeKept(const FloatModeKept&) = delete;
+  FloatModeKept& operator=(const FloatModeKept&) = delete;
+};
+
+// Arguments: codec (Opus 20 or 5 ms), stations, in groups of ten that all
+// talk, each hearing the nine others of its group (the load harness's audio
+// mode), at 48 kHz. One iteration is Crossbar's codec work for one frame's round: each
+// station's frame decoded by its session's channel, then each listener's
+// mix of the nine others encoded by the same channel. Every mix differs, so
+// nothing can be encoded once for several listeners; with many stations
+// each coder's state is cold when its turn comes, as in the server. The
+// stations send the harness's tone markers, coded as a station codes them,
+// each at a phase of its own; flushed: denormals flushed to zero, as on the
+// server's audio threads (0 shows what that saves). Counters: decoding and encoding per frame, and
+// the cores the codec alone needs for that many stations, beside the goal
+// for the whole server.
+void BM_TalkingGroupsCodecRound(benchmark::State& state) {
+  const FloatModeKept kept;  // for the benchmarks after this one
+  if (state.range(2)) orun::FlushDenormalsOnCurrentThread();  // as the server's audio threads do
+  constexpr int kGroup = 10;
+  constexpr std::uint32_t kRate = 48000;
+  const int codec = static_cast<int>(state.range(0));
+  const int frameMs = codec == 10 ? 20 : 5;
+  const int periodFrames = orun::kTonePeriodMs / frameMs;
+  // The goals for the whole server with 200 such stations.
+  const double goalCoresFor200 = codec == 10 ? 0.9 : 1.5;
+  const int stations = static_cast<int>(state.range(1)) / kGroup * kGroup;
+  // Each slot's stream, a tone period of packets from a station's encoder
+  // that has settled into the cycle (its second period).
+  std::vector<std::vector<std::vector<std::uint8_t>>> streams(kGroup);
+  for (int slot = 0; slot < kGroup; ++slot) {
+    const char* error = "";
+    const auto station = orun::MakeStationCodec(orun::StationStream{codec, kRate, 1, 0}, error);
+    if (!station) {
+      state.SkipWithError(error);
+      return;
+    }
+    std::vector<std::int16_t> frame(station->GetNativeFrameSamples());
+    // Phases about 12 ms apart: a group's bursts fill half the period and
+    // leave the rest silent, as the load harness's groups do.
+    const int phase = slot * 12 / frameMs;
+    for (int n = 0; n < 2 * periodFrames; ++n) {
+      orun::WriteToneFrame(frame.data(), frame.size(), kRate, slot, static_cast<std::uint64_t>(n + phase) * static_cast<std::uint64_t>(frameMs));
+      std::vector<std::uint8_t> packet(orun::CAudioCodec::kMaxPayloadBytes);
+      std::size_t length = packet.size();
+      (void)station->Encode(frame.data(), frame.size(), packet.data(), length);
+      packet.resize(length);
+      if (n >= periodFrames) streams[static_cast<std::size_t>(slot)].push_back(std::move(packet));
+    }
+  }
+  std::vector<std::unique_ptr<orun::CAudioCodec>> sessions;
+  for (int i = 0; i < stations; ++i) {
+    sessions.push_back(std::make_unique<orun::CAudioCodec>(codec));
+    if (!SetUpSessionChannel(state, *sessions.back(), kRate, kRate)) return;
+  }
+  if (sessions.empty()) {
+    state.SkipWithError("no stations");
+    return;
+  }
+  const std::size_t samples = sessions.front()->GetNativeFrameSamples();
+  std::vector<std::vector<std::int16_t>> decoded(sessions.size(), std::vector<std::int16_t>(2 * samples));
+  std::vector<std::int32_t> sum(samples);
+  std::vector<std::int16_t> mix(samples);
+  std::vector<std::uint8_t> packet(orun::CAudioCodec::kMaxPayloadBytes);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration decoding{}, encoding{};
+  std::size_t round = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+      const auto& stream = streams[i % kGroup][round % static_cast<std::size_t>(periodFrames)];
+      std::size_t count = 0;
+      sessions[i]->Decode(stream.data(), stream.size(), decoded[i].data(), decoded[i].size() * 2, count);
+    }
+    const auto decoded_at = Clock::now();
+    decoding += decoded_at - start;
+    Clock::duration coding{};
+    for (std::size_t listener = 0; listener < sessions.size(); ++listener) {
+      // Mixed outside the timing: the mixer's own cost is bench_mixer's.
+      const std::size_t first = listener / kGroup * kGroup;
+      std::fill(sum.begin(), sum.end(), 0);
+      for (std::size_t talker = first; talker < first + kGroup; ++talker)
+        if (talker != listener)
+          for (std::size_t s = 0; s < samples; ++s) sum[s] += decoded[talker][s];
+      for (std::size_t s = 0; s < samples; ++s) mix[s] = static_cast<std::int16_t>(std::clamp(sum[s], -32768, 32767));
+      const auto encodeStart = Clock::now();
+      std::size_t length = packet.size();
+      sessions[listener]->Encode(mix.data(), samples, packet.data(), length);
+      coding += Clock::now() - encodeStart;
+      benchmark::DoNotOptimize(length);
+    }
+    encoding += coding;
+    state.SetIterationTime(std::chrono::duration<double>(decoded_at - start + coding).count());
+    ++round;
+  }
+  const double frames = static_cast<double>(state.iterations()) * static_cast<double>(sessions.size());
+  const double decodeUs = std::chrono::duration<double, std::micro>(decoding).count() / frames;
+  const double encodeUs = std::chrono::duration<double, std::micro>(encoding).count() / frames;
+  state.counters["decode_us"] = decodeUs;
+  state.counters["encode_us"] = encodeUs;
+  // Each station: one frame decoded and one encoded every frame time.
+  state.counters["codec_cores"] = (decodeUs + encodeUs) * static_cast<double>(sessions.size()) / (frameMs * 1000.0);
+  if (stations == 200) state.counters["goal_cores"] = goalCoresFor200;
+  state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+}
+BENCHMARK(BM_TalkingGroupsCodecRound)
+    ->ArgNames({"codec", "stations", "flushed"})
+    ->ArgsProduct({{10, 11}, {200}, {1}})
+    ->Args({11, 200, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // dB of the tone against the rest of a converted signal (noise, images, aliases).
 double ToneToRestDb(const std::vector<std::int16_t>& signal, double frequencyHz, std::uint32_t rate) {

@@ -9,6 +9,7 @@
 #include "common/net/NetworkCards.h"
 #include "common/log/Trace.h"
 #include "platform/Clock.h"
+#include "platform/FlushDenormals.h"
 #include "server/audio/AudioPathCounters.h"
 #include "server/audio/CAudioReceiveProcessor.h"
 #include "server/audio/CPerformanceStatistics.h"
@@ -54,6 +55,8 @@ void CAudioReceiveBufferingThread::Thread() {
   // Before the workers start, so they inherit the class: a late drain lets
   // the clients' rings run dry as surely as a late intake loses datagrams.
   (void)SetPriority(kIntakePriority);
+  // The decoders run here and in the workers, which inherit it too.
+  FlushDenormalsOnCurrentThread();
   (void)FillSpares();
   m_workers.Start();
   m_ready.store(true, std::memory_order_release);

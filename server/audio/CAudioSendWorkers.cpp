@@ -4,6 +4,7 @@
 
 #include "common/net/CDatagramSendBatch.h"
 #include "common/records/ConfigurationLimits.h"
+#include "platform/FlushDenormals.h"
 #include "platform/ThreadStepDown.h"
 #include "server/audio/AudioPathCounters.h"
 #include "server/audio/AudioWorkerThread.h"
@@ -59,6 +60,7 @@ void CAudioSendWorkers::Start(CClientSessionTable& sessions) {
       // Below reception: a long encoding pass must not keep the intake off
       // its core, or lost input makes gappy mixes that cost more to encode.
       (void)StepDownCurrentThread();
+      FlushDenormalsOnCurrentThread();  // the encoders' filters on silent mixes
       Run(*w);
     });
   }
