@@ -181,18 +181,19 @@ struct FloatModeKept {
   FloatModeKept& operator=(const FloatModeKept&) = delete;
 };
 
-// Arguments: codec (Opus 20 or 5 ms), stations, in groups of ten that all
-// talk, each hearing the nine others of its group (the load harness's audio
-// mode), at 48 kHz. One iteration is Crossbar's codec work for one frame's round: each
-// station's frame decoded by its session's channel, then each listener's
-// mix of the nine others encoded by the same channel. Every mix differs, so
-// nothing can be encoded once for several listeners; with many stations
-// each coder's state is cold when its turn comes, as in the server. The
-// stations send the harness's tone markers, coded as a station codes them,
-// each at a phase of its own; flushed: denormals flushed to zero, as on the
-// server's audio threads (0 shows what that saves). Counters: decoding and encoding per frame, and
-// the cores the codec alone needs for that many stations, beside the goal
-// for the whole server.
+// Arguments: codec (Opus 20 or 5 ms), stations, flushed. The stations are
+// in groups of ten that all talk, each hearing the nine others of its group
+// (the load harness's audio mode), at 48 kHz. One iteration is Crossbar's
+// codec work for one frame's round: each station's frame decoded by its
+// session's channel, then each listener's mix of the nine others encoded by
+// the same channel. Every mix differs, so nothing can be encoded once for
+// several listeners; with many stations each coder's state is cold when its
+// turn comes, as in the server. The stations send the harness's tone
+// markers, coded as a station codes them, each at a phase of its own.
+// flushed: denormals flushed to zero, as on the server's audio threads (0
+// shows what that saves). Counters: decoding and encoding per frame, and the
+// cores the codec alone needs for that many stations, beside the goal for
+// the whole server.
 void BM_TalkingGroupsCodecRound(benchmark::State& state) {
   const FloatModeKept kept;  // for the benchmarks after this one
   if (state.range(2)) orun::FlushDenormalsOnCurrentThread();  // as the server's audio threads do
@@ -219,7 +220,8 @@ void BM_TalkingGroupsCodecRound(benchmark::State& state) {
     // leave the rest silent, as the load harness's groups do.
     const int phase = slot * 12 / frameMs;
     for (int n = 0; n < 2 * periodFrames; ++n) {
-      orun::WriteToneFrame(frame.data(), frame.size(), kRate, slot, static_cast<std::uint64_t>(n + phase) * static_cast<std::uint64_t>(frameMs));
+      const auto ms = static_cast<std::uint64_t>(n + phase) * static_cast<std::uint64_t>(frameMs);
+      orun::WriteToneFrame(frame.data(), frame.size(), kRate, slot, ms);
       std::vector<std::uint8_t> packet(orun::CAudioCodec::kMaxPayloadBytes);
       std::size_t length = packet.size();
       (void)station->Encode(frame.data(), frame.size(), packet.data(), length);
@@ -251,8 +253,8 @@ void BM_TalkingGroupsCodecRound(benchmark::State& state) {
       std::size_t count = 0;
       sessions[i]->Decode(stream.data(), stream.size(), decoded[i].data(), decoded[i].size() * 2, count);
     }
-    const auto decoded_at = Clock::now();
-    decoding += decoded_at - start;
+    const auto decodedAt = Clock::now();
+    decoding += decodedAt - start;
     Clock::duration coding{};
     for (std::size_t listener = 0; listener < sessions.size(); ++listener) {
       // Mixed outside the timing: the mixer's own cost is bench_mixer's.
@@ -269,7 +271,7 @@ void BM_TalkingGroupsCodecRound(benchmark::State& state) {
       benchmark::DoNotOptimize(length);
     }
     encoding += coding;
-    state.SetIterationTime(std::chrono::duration<double>(decoded_at - start + coding).count());
+    state.SetIterationTime(std::chrono::duration<double>(decodedAt - start + coding).count());
     ++round;
   }
   const double frames = static_cast<double>(state.iterations()) * static_cast<double>(sessions.size());
