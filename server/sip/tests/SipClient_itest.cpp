@@ -73,6 +73,9 @@ class SipClient : public test::CRegistrarFixture {
     tagAudioSettings& audio = *config.AudioSettings().Get(kClient);
     audio.codec = kPcma;
     audio.encodeSampleRateHz = 8000;
+    // A port checked free: the random one a call otherwise draws can meet a
+    // port another test holds, and the call then ends as it opens its audio.
+    audio.rtpAudioPort = test::FreeUdpPort();
     ASSERT_TRUE(world.Session(kClient).AllocateAudioBuffers());
     services.configuration = &config;
     services.sessions = &world.sessions;
