@@ -122,11 +122,14 @@ void CLinkLoop::Nap(std::uint64_t untilNs) {
   if (IsStopRequested() || CLink::IsForcedShutdown()) return;
   const std::uint64_t nowNs = MonotonicNs();
   if (nowNs >= untilNs) return;
-  // A timer due sooner ends the nap: keep-alives and time-outs keep their times.
+  // A timer due sooner ends the nap: keep-alives and time-outs keep their
+  // times. So does the loop's own wake (a link handed over, a stop): it is
+  // left signalled, for the next wait to see.
   const int dueMs = WaitMs();
   if (dueMs == 0) return;
   const std::uint64_t dueNs = dueMs < 0 ? untilNs : nowNs + static_cast<std::uint64_t>(dueMs) * 1000000ull;
-  SleepUntilMonotonicNs(dueNs < untilNs ? dueNs : untilNs);
+  const std::uint64_t endNs = dueNs < untilNs ? dueNs : untilNs;
+  (void)m_wake.WaitUs(static_cast<std::uint32_t>((endNs - nowNs + 999) / 1000));
 }
 
 void CLinkLoop::TakeAdopted() {

@@ -17,9 +17,10 @@
 // out of the set before it closes, and its slot is reused only after the
 // batch of events that may still name it. While a loop serves few links
 // (fewer than 16 within its last 5 to 10 ms), a round is followed by a nap
-// of a few milliseconds (ended early by a link's time), so links that become
-// ready one after another share a wake-up: on a virtual machine a wake-up
-// costs more than serving a status report. A busy loop never naps.
+// of a few milliseconds (ended early by a link's time, a new link or a
+// stop), so links that become ready one after another share a wake-up: on
+// a virtual machine a wake-up costs more than serving a status report. A
+// busy loop never naps.
 //
 // Threads: Adopt and Wake from any thread; everything else on the loop's own
 // thread. The loops are made at the first ServeOnLinkLoop and live to the
@@ -85,8 +86,8 @@ class CLinkLoop final : public CThread {
   // Adds a round's links to the count of the current gather time; true when
   // the loop served kBusyLinks or more in it and the one before.
   bool CountBusy(std::uint64_t roundNs, std::size_t served);
-  // Sleeps until untilNs (the real clock), or less when a link's time or a
-  // stop comes first.
+  // Sleeps until untilNs (the real clock), or less when a link's time, an
+  // adoption or a stop comes first.
   void Nap(std::uint64_t untilNs);
 
   const std::uint64_t m_gatherNs;

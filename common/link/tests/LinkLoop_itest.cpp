@@ -5,7 +5,7 @@
 // loop's thread closing only a link whose peer was silent, and the nap
 // after a round of a loop that serves few links: what arrives during it
 // is served in one round, a busy loop does not nap, and a link's timers
-// end a nap.
+// and a link handed over end a nap.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -149,9 +149,13 @@ class LinkLoop : public ::testing::Test {
     m_loop.Stop();
   }
   // A peer connected to a link the loop serves with a handler it owns.
-  CRawTcpPeer& Link(int peerReceiveBytes = 0, HandlerSetup setup = {}) {
+  // sentFirst: what the peer sends before the loop is handed the link.
+  CRawTcpPeer& Link(int peerReceiveBytes = 0, HandlerSetup setup = {}, const Bytes& sentFirst = {}) {
     m_peers.push_back(std::make_unique<CRawTcpPeer>());
     EXPECT_TRUE(m_peers.back()->Connect(m_listener.GetLocalPort(), peerReceiveBytes));
+    if (!sentFirst.empty()) {
+      EXPECT_TRUE(m_peers.back()->Send(sentFirst));
+    }
     EXPECT_TRUE(WaitFor([&] { return m_listener.Accept() != kInvalidSocket; }, kWaitMs));
     auto socket = std::make_unique<CIpSocket>();
     EXPECT_TRUE(socket->AttachAccepted(m_listener));
@@ -358,11 +362,13 @@ class LinkLoopNaps : public LinkLoop {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].parameter, n);
   }
-  // Every link reports and is answered (its timers start again), then the
+  // Every link reports and is answered (its timers start again), then,
+  // once the links served so far count no more towards a busy loop, the
   // first alone: the loop naps after that round of one link.
   void StartNap() {
     for (auto& peer : m_peers) Report(*peer, 1);
     for (auto& peer : m_peers) Answered(*peer, 1);
+    SleepMs(2 * kNapMs);
     Report(*m_peers[0], 2);
     Answered(*m_peers[0], 2);
   }
@@ -421,6 +427,15 @@ TEST_F(LinkLoopNaps, ALinksKeepAliveAndTimeOutEndANapOnTime) {
   EXPECT_LT(keptAlive - heard, kKeepAliveIntervalMs + 150u) << "not held back by the nap";
   EXPECT_GE(closed - heard, kLinkReceiveTimeoutMs - 5);
   EXPECT_LT(closed - heard, kLinkReceiveTimeoutMs + 150u) << "not held back by the nap";
+}
+
+TEST_F(LinkLoopNaps, ALinkHandedOverDuringANapIsServedAtOnce) {
+  Link(0, kUnpaced);
+  StartNap();
+  const std::uint64_t napping = MonotonicMs();
+  CRawTcpPeer& late = Link(0, kUnpaced, test::Frame(kReport, 5, Bytes(16)));
+  Answered(late, 5);
+  EXPECT_LT(MonotonicMs() - napping, kNapMs / 2) << "the new link did not wait for the nap's end";
 }
 
 }  // namespace
