@@ -124,7 +124,7 @@ class alignas(64) CPacketRingBuffer {
     if (end > first) {  // the last line, where first is not on a line start
       if (forWrite) PrefetchForWriting(end - 1);
       else __builtin_prefetch(end - 1, 0);
-    }  // the last line, where first is not on a line start
+    }
   }
 
   static constexpr std::uint32_t kLineBytes = 64;
