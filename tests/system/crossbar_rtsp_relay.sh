@@ -126,15 +126,22 @@ done
 found="$(probe http "rtsp://127.0.0.1:$http_port/$name")"
 [ "$found" = "h264 pcm_mulaw " ] || probe_failed "over http" "$found"
 
-# Three viewers at once through the tunnel, each receiving video frames.
+# Three viewers at once through the tunnel, each receiving video frames. The
+# frames reaching the sink are counted, not gst-launch's exit status: after
+# its sink's end rtspsrc may report its own PAUSE cut short by its TEARDOWN.
+# The depayloader is linked without a caps filter: gst-launch links a filter
+# from the threads adding rtspsrc's two pads at once, and one can take it
+# from the other, leaving the video pad unlinked ("not-linked").
 viewers=()
 for viewer in 1 2 3; do
-  timeout 30 gst-launch-1.0 -q rtspsrc location="rtsph://127.0.0.1:$http_port/$name" \
-    ! 'application/x-rtp,media=video' ! rtph264depay ! fakesink num-buffers=25 >"$data/viewer$viewer.txt" 2>&1 &
+  timeout 30 gst-launch-1.0 -v rtspsrc location="rtsph://127.0.0.1:$http_port/$name" \
+    ! rtph264depay ! fakesink silent=false num-buffers=25 >"$data/viewer$viewer.txt" 2>&1 &
   viewers+=($!)
 done
 for viewer in 1 2 3; do
-  wait "${viewers[$((viewer - 1))]}" || fail "viewer $viewer did not receive 25 frames: $(cat "$data/viewer$viewer.txt")"
+  wait "${viewers[$((viewer - 1))]}" || true
+  frames="$(grep -c "last-message = chain" "$data/viewer$viewer.txt" || true)"
+  [ "$frames" -ge 25 ] || fail "viewer $viewer received $frames of 25 frames: $(grep -v "last-message" "$data/viewer$viewer.txt")"
 done
 
 # Without viewers the pull stops (two empty checks of 10 s after the first
