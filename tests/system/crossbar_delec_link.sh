@@ -134,5 +134,5 @@ echo quit >&6
 echo quit >&5
 stop_crossbar
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code"
-iconv -f UTF-16LE -t UTF-8 "$data/crossbar/SystemConfiguration.txt" | grep -q 'BAD' && fail "the corrupt frame made a label"
+grep -q 'BAD' <(iconv -f UTF-16LE -t UTF-8 "$data/crossbar/SystemConfiguration.txt") && fail "the corrupt frame made a label"
 echo PASS

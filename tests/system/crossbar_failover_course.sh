@@ -52,7 +52,7 @@ head -c 3000 /dev/urandom >"$work/primary/crossbar/Graphics Files/logo.png"
 "$wav_check" noise 32000 4000 7 "$work/speech.wav" || fail "cannot make the speech file"
 
 saved_text() { iconv -f UTF-16LE -t UTF-8 "$work/$1/crossbar/SystemConfiguration.txt" 2>/dev/null; }
-holds_clients() { saved_text "$1" | grep -q 'LOGIN_NAME *= *"alice"' && saved_text "$1" | grep -q 'LOGIN_NAME *= *"bob"'; }
+holds_clients() { grep -q 'LOGIN_NAME *= *"alice"' <(saved_text "$1") && grep -q 'LOGIN_NAME *= *"bob"' <(saved_text "$1"); }
 
 # Cold start: the secondary stands by with the primary's configuration.
 start secondary
@@ -62,7 +62,7 @@ wait_for 20 "primary data port open" port_open "$primary_data"
 wait_for 20 "secondary standing by" state_is 2
 wait_for 20 "the primary's logo at the secondary" copied_logo
 wait_for 30 "the primary's clients in the secondary's saved file" holds_clients secondary
-saved_text secondary | grep -q 'FAILOVER_AUTOMATIC_FAILBACK_TYPE *= *Relative' || fail "no failback setting at the secondary"
+grep -q 'FAILOVER_AUTOMATIC_FAILBACK_TYPE *= *Relative' <(saved_text secondary) || fail "no failback setting at the secondary"
 
 # The primary dies: the secondary serves on its ports.
 kill -KILL "$primary_pid"

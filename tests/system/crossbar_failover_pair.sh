@@ -38,8 +38,7 @@ head -c 3000 /dev/urandom >"$work/primary/crossbar/Graphics Files/logo.png"
 
 # The secondary's debug log (UTF-16) says it has seen the primary's status as ACTIVE.
 remote_seen_active() {
-  cat "$work/secondary/crossbar/Debug Logs/"*.txt 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null |
-    grep -q -F "Remote Server State ... UNCONFIGURED -> ACTIVE"
+  grep -q -F "Remote Server State ... UNCONFIGURED -> ACTIVE" <(cat "$work/secondary/crossbar/Debug Logs/"*.txt 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null)
 }
 
 # Cold start: the secondary listens first, then the primary links to it.
@@ -57,7 +56,7 @@ port_open "$secondary_data" && fail "a standing-by secondary serves its data por
 # The copy: the secondary saves the primary's client (after its save delay)
 # and fetches the logo the settings name.
 copied_config() {
-  iconv -f UTF-16LE -t UTF-8 "$work/secondary/crossbar/SystemConfiguration.txt" 2>/dev/null | grep -q 'LOGIN_NAME *= *"desk1"'
+  grep -q 'LOGIN_NAME *= *"desk1"' <(iconv -f UTF-16LE -t UTF-8 "$work/secondary/crossbar/SystemConfiguration.txt" 2>/dev/null)
 }
 wait_for 20 "the primary's logo at the secondary" copied_logo
 wait_for 30 "the primary's client in the secondary's file" copied_config

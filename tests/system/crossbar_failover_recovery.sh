@@ -52,7 +52,7 @@ for side in primary secondary; do
   } >"$work/$side/crossbar/SystemConfiguration.txt"
 done
 
-debug_has() { cat "$work/$1/crossbar/Debug Logs/"*.txt 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null | grep -q -F "$2"; }
+debug_has() { grep -q -F "$2" <(cat "$work/$1/crossbar/Debug Logs/"*.txt 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null); }
 # Exactly one server serves: $1 (primary or secondary), the other not.
 one_serving() {
   if [ "$1" = primary ]; then

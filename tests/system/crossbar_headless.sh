@@ -64,6 +64,6 @@ grep -qvE '^[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} - ' "$out" && 
 # The activity log of the run: UTF-16LE with a byte-order mark, same lines.
 log="$(ls "$data/crossbar/Activity Logs/"Activity_Log_*.txt)"
 [ "$(head -c 2 "$log" | od -An -tx1 | tr -d ' ')" = "fffe" ] || fail "activity log without byte-order mark"
-iconv -f UTF-16LE -t UTF-8 "$log" | grep -q "Crossbar version:" || fail "activity log without the version line"
+grep -q "Crossbar version:" <(iconv -f UTF-16LE -t UTF-8 "$log") || fail "activity log without the version line"
 ls "$data/crossbar/Debug Logs/"Debug_Log_*.txt >/dev/null || fail "no debug log"
 echo "crossbar started and stopped in order"

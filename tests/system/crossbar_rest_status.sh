@@ -122,7 +122,7 @@ expect() {  # who, pattern: up to 20 s
 }
 until_body() {  # path, pattern: up to 20 s for a GET whose body matches
   for _ in $(seq 1 200); do
-    [ "$(get "$1")" = 200 ] && body | grep -q -E "$2" && return 0
+    [ "$(get "$1")" = 200 ] && grep -q -E "$2" <(body) && return 0
     sleep 0.1
   done
   fail "GET $1: no body matching \"$2\" within 20 s: $(body)"
@@ -144,11 +144,11 @@ until_body /status/partylineactivity '"ID":10005,"ALIAS":"_pl.0_","ACTIVE_TALKS"
 [ "$(get /status/partylineactivity/10006)" = 200 ] && [ "$(body)" = '[{"ID":10006,"ALIAS":"_pl.1_"}]' ] ||
   fail "idle party line: $(body)"
 [ "$(get /status/voiceactivity/10005)" = 422 ] || fail "a party line as a group: $(body)"
-[ "$(get /status/selectoractivity/29999)" = 404 ] && body | grep -q "does not exist" || fail "unknown id: $(body)"
+[ "$(get /status/selectoractivity/29999)" = 404 ] && grep -q "does not exist" <(body) || fail "unknown id: $(body)"
 until_body /status/system '"ACTIVE_CONNECTIONS":\{"TEXT":"3 of 4","STATUS":"NORMAL"\}'
-body | grep -q '"ACTIVE_AUDIO_INPUTS":{"TEXT":"[0-9]*","STATUS":"INFORMATION"}' || fail "audio inputs: $(body)"
-body | grep -q '"TRUNKING_STATUS":{"TEXT":"Not Configured","STATUS":"WARNING"}' || fail "trunking: $(body)"
-body | grep -q '"FAILOVER_STATUS":{"TEXT":"Not Configured","STATUS":"INFORMATION"}' || fail "failover: $(body)"
+grep -q '"ACTIVE_AUDIO_INPUTS":{"TEXT":"[0-9]*","STATUS":"INFORMATION"}' <(body) || fail "audio inputs: $(body)"
+grep -q '"TRUNKING_STATUS":{"TEXT":"Not Configured","STATUS":"WARNING"}' <(body) || fail "trunking: $(body)"
+grep -q '"FAILOVER_STATUS":{"TEXT":"Not Configured","STATUS":"INFORMATION"}' <(body) || fail "failover: $(body)"
 # The group carries voice while a member does: its members with voice are listed.
 until_body /status/voiceactivity/10007 '^\[\{"ID":10001,"ALIAS":"alice"\}\]$'
 
@@ -186,8 +186,8 @@ wait "$admin_pid" || fail "the console got no system options"
 admin_pid=""
 grep -q '^received 2005' "$data/admin-push.txt" || fail "no 2005 for the console"
 conf="$data/crossbar/SystemConfiguration.txt"
-for _ in $(seq 1 200); do iconv -f UTF-16LE -t UTF-8 "$conf" 2>/dev/null | grep -q '0x00123456' && break; sleep 0.1; done
-iconv -f UTF-16LE -t UTF-8 "$conf" | grep -q 'VOICE_ACTIVITY_INDICATION_BACKGROUND_COLOR *= 0x00123456' ||
+for _ in $(seq 1 200); do grep -q '0x00123456' <(iconv -f UTF-16LE -t UTF-8 "$conf" 2>/dev/null) && break; sleep 0.1; done
+grep -q 'VOICE_ACTIVITY_INDICATION_BACKGROUND_COLOR *= 0x00123456' <(iconv -f UTF-16LE -t UTF-8 "$conf") ||
   fail "the colour was not saved within 20 s"
 
 # A new data port serves only after a restart; the restart ends the old tokens.
@@ -201,7 +201,7 @@ for _ in $(seq 1 100); do (exec 3<>"/dev/tcp/127.0.0.1/$http") 2>/dev/null || br
 for _ in $(seq 1 150); do (exec 3<>"/dev/tcp/127.0.0.1/$new_port") 2>/dev/null && break; sleep 0.1; done
 (exec 3<>"/dev/tcp/127.0.0.1/$new_port") 2>/dev/null || fail "the new data port did not serve within 15 s of the restart"
 for _ in $(seq 1 100); do (exec 3<>"/dev/tcp/127.0.0.1/$http") 2>/dev/null && break; sleep 0.1; done
-[ "$(get /config/system)" = 401 ] && body | grep -q 'invalid authentication' || fail "the old token after the restart: $(body)"
+[ "$(get /config/system)" = 401 ] && grep -q 'invalid authentication' <(body) || fail "the old token after the restart: $(body)"
 
 stop_crossbar
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"

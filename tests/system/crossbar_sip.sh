@@ -91,7 +91,7 @@ crossbar_ports() {
 
 # No SIP port: no ready line and no socket on the default SIP port.
 run_crossbar 0
-crossbar_ports | grep -qx 5060 && fail "crossbar listens on 5060 without a SIP port"
+grep -qx 5060 <(crossbar_ports) && fail "crossbar listens on 5060 without a SIP port"
 stop_crossbar
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code without SIP"
 grep -q "Server ready for SIP connections" "$out" && fail "SIP started without a port"

@@ -98,10 +98,10 @@ focus "$login"
 xdotool type "alice"; xdotool key Tab; xdotool type "wrong"; xdotool key Return
 refused="Provided login name and/or password is invalid!"
 for _ in $(seq 1 100); do
-  debug_log | grep -qF "$refused" && break
+  grep -qF "$refused" <(debug_log) && break
   sleep 0.1
 done
-debug_log | grep -qF "$refused" || fail "no \"$refused\" for a wrong password"
+grep -qF "$refused" <(debug_log) || fail "no \"$refused\" for a wrong password"
 xdotool search --name "^Orun Login - Office\$" >/dev/null || fail "the login dialog closed after a refused login"
 xdotool search --name "^Orun Deskset - Office\$" >/dev/null && fail "a refused login opened the panel"
 # The focus stays in the password edit.

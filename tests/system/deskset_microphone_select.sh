@@ -61,10 +61,10 @@ output_volume() { pactl get-sink-volume orun_null | grep -oE -- '-?[0-9.]+ dB' |
 # run in eight: each check may then take a second speech.
 bob_hears() {
   for _ in $(seq 1 100); do
-    pactl list short sources | grep -qE "^[0-9]+[[:space:]]+$1[[:space:]].*RUNNING" && break
+    grep -qE "^[0-9]+[[:space:]]+$1[[:space:]].*RUNNING" <(pactl list short sources) && break
     sleep 0.1
   done
-  pactl list short sources | grep -qE "^[0-9]+[[:space:]]+$1[[:space:]].*RUNNING" || fail "alice does not capture from $1"
+  grep -qE "^[0-9]+[[:space:]]+$1[[:space:]].*RUNNING" <(pactl list short sources) || fail "alice does not capture from $1"
   timeout 20 "$speech_check" run "$rate" 5000 "$lead_ms" "$data/speech.raw" "$data/pulse/$1.fifo" \
     "$data/pulse/bob_speaker.fifo" "$data/bob-heard.raw" || fail "the speech could not be fed or recorded"
   figures="$("$speech_check" compare "$rate" "$data/bob-heard.raw" "$data/speech.raw" "$lead_ms" \
@@ -118,7 +118,7 @@ desk_pid=$!
 press_login "Orun Login - Alice"
 panel="$(window "^Orun Deskset - Alice\$")" || fail "no panel after the login"
 await_report_keys 12 25 || fail "the panel report lacks the microphone-select key or bob's key"
-report_line 25 | grep -qF 'Bob' || fail "the panel's first selector is not bob's"
+grep -qF 'Bob' <(report_line 25) || fail "the panel's first selector is not bob's"
 await_face 12 1
 await_crossbar "$audio_start" 1 "$data/stderr.txt" || fail "deskset did not start its audio"
 for _ in $(seq 1 100); do

@@ -29,17 +29,17 @@ desk_pid=$!
 
 title='"Orun Login - Studio"'
 for _ in $(seq 1 100); do
-  xwininfo -root -tree 2>/dev/null | grep -qF "$title" && break
+  grep -qF "$title" <(xwininfo -root -tree 2>/dev/null) && break
   kill -0 "$desk_pid" 2>/dev/null || fail "deskset ended before its login dialog appeared"
   sleep 0.1
 done
-xwininfo -root -tree | grep -qF "$title" || fail "no login dialog within 10 s"
+grep -qF "$title" <(xwininfo -root -tree) || fail "no login dialog within 10 s"
 
 grep -rqs "alice" "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR" || fail "the login name did not reach the profile"
 grep -rqs "\"DataIpPort\"=dword:000010e1" "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR" || fail "the port (4321) did not reach the profile"
 ls "$XDG_DATA_HOME"/orun/deskset/Debug_Log_*.txt >/dev/null 2>&1 || fail "no debug log in the data folder"
 for log in "$XDG_DATA_HOME"/orun/deskset/Debug_Log_*.txt; do
-  iconv -f UTF-16LE -t UTF-8 "$log" | grep -q "s3cr3t-pw" && fail "the password reached the debug log"
+  grep -q "s3cr3t-pw" <(iconv -f UTF-16LE -t UTF-8 "$log") && fail "the password reached the debug log"
 done
 
 stop_deskset

@@ -101,10 +101,10 @@ press_login "Orun Login - Alice"
 panel="$(window "^Orun Deskset - Alice\$")" || fail "no panel after the login"
 # The first selector (key 25) is bob's talk key, the second (26) his listen key.
 for _ in $(seq 1 100); do
-  report_line 25 | grep -qF 'Bob' && report_line 26 | grep -qF 'Bob' && break
+  grep -qF 'Bob' <(report_line 25) && grep -qF 'Bob' <(report_line 26) && break
   sleep 0.1
 done
-report_line 25 | grep -qF 'Bob' && report_line 26 | grep -qF 'Bob' || fail "the panel report lacks bob's two keys"
+grep -qF 'Bob' <(report_line 25) && grep -qF 'Bob' <(report_line 26) || fail "the panel report lacks bob's two keys"
 geometry "$panel"
 # Moves the mouse to the middle of panel key $1.
 point_at_key() {

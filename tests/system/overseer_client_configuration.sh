@@ -106,7 +106,7 @@ photograph "$edit" overseer-client-edit-typed.png
 xdotool key Return
 gone "^Orun Client Configuration Add/Edit\$" || fail "the edit window stayed open after OK"
 for _ in $(seq 1 200); do
-  iconv -f UTF-16LE -t UTF-8 "$data/crossbar/SystemConfiguration.txt" 2>/dev/null | grep -q '"typed_user"' && break
+  grep -q '"typed_user"' <(iconv -f UTF-16LE -t UTF-8 "$data/crossbar/SystemConfiguration.txt" 2>/dev/null) && break
   sleep 0.1
 done
 saved="$(iconv -f UTF-16LE -t UTF-8 "$data/crossbar/SystemConfiguration.txt" 2>/dev/null || true)"

@@ -102,10 +102,10 @@ expect_bob '^ready for commands$'
 off_hook() { "$boardsim" dump | grep -cE "dx_sethook\([0-9]+, $1," || true; }
 # The device opens its line once its audio has started, after the login.
 for _ in $(seq 1 100); do
-  "$boardsim" dump | grep -qF "dx_open(dxxxB1C1" && break
+  grep -qF "dx_open(dxxxB1C1" <("$boardsim" dump) && break
   sleep 0.1
 done
-"$boardsim" dump | grep -qF "dx_open(dxxxB1C1" || fail "the device did not open its line"
+grep -qF "dx_open(dxxxB1C1" <("$boardsim" dump) || fail "the device did not open its line"
 # What the board plays to the line is recorded from the answer on.
 "$boardsim" record dxxxB1C1 "$data/played.raw" >/dev/null || fail "the board would not record"
 reply="$("$boardsim" ring dxxxB1C1 5551234 2>&1)" || fail "the board would not ring: $reply"
