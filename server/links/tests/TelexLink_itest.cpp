@@ -131,6 +131,14 @@ TEST_F(TelexLink, BackupReportedPrimaryTakesOverAndBothAnnounceTheirNewState) {
 
   ASSERT_TRUE(main.Send({0x1F, 0x01, 0x03}));
   ASSERT_TRUE(backup.Send({0x1F, 0x01, 0x06}));
+  // Both answers in before arbitrating, as the two links take them in no set
+  // order; a message is handled under the task lock, so its trace line is
+  // seen only once the lock taken after it finds its state.
+  ASSERT_TRUE(test::WaitFor([&] {
+    return traces.Count("[Link #0]: Processing TM2MC_ETHERNET_LINK_STATE_MESSAGE (Size: 2) ... Computer State: 0x01, Link State: 0x03") == 1 &&
+           traces.Count("[Link #1]: Processing TM2MC_ETHERNET_LINK_STATE_MESSAGE (Size: 2) ... Computer State: 0x01, Link State: 0x06") == 1;
+  }));
+  { CTaskLock lock; }
   // The trunking thread arbitrates every cycle.
   ASSERT_TRUE(test::WaitFor([&] {
     ArbitrateTelexLinks();

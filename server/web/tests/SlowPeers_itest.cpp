@@ -142,6 +142,9 @@ class SlowPeers : public ::testing::Test {
 
 TEST_F(SlowPeers, LeaveARealRequestAnsweredWithinASecond) {
   StartThread();
+  // A first login pays the server's one-time costs (over a second under
+  // ThreadSanitizer on a busy host); what is timed is the crowd's effect.
+  ASSERT_EQ(TimedLogin().first, 200) << "without drippers";
   struct Case {
     const char* from;
     int count;
