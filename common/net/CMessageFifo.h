@@ -31,13 +31,16 @@ inline constexpr std::uint16_t kServerSessionQueueCapacity = 1150;  // a server 
 inline constexpr std::uint16_t kTrunkQueueCapacity = 1000;          // a trunk link
 inline constexpr std::uint16_t kFailoverSyncQueueCapacity = 23100;  // configuration sync of a failover link
 
-// One queued message.
+// One queued message. Left uninitialised when a queue is made: only the
+// entries between the read and write positions are read, each written by
+// its push, so the pages of a thousand sessions' queues are not touched
+// while a server starts (a failover take-over waits on it).
 struct MessageFifoEntry {
   static constexpr std::uint32_t kInlineBytes = 16;  // status answers, talk/listen requests, label ids, flags
-  std::uint32_t idWord = 0xFFFFFFFF;                 // id low half, parameter high half; removed: all ones
-  std::uint32_t length = 0;                          // payload bytes
-  const std::uint8_t* payload = nullptr;             // inlineBytes, an owned heap block or the caller's table
-  std::uint8_t inlineBytes[kInlineBytes] = {};
+  std::uint32_t idWord;                              // id low half, parameter high half; removed: all ones
+  std::uint32_t length;                              // payload bytes
+  const std::uint8_t* payload;                       // inlineBytes, an owned heap block or the caller's table
+  std::uint8_t inlineBytes[kInlineBytes];
 };
 // 32 bytes, a thousand queues of 1,150: whether an entry owns its block is
 // kept beside the entries (CMessageFifo::m_owned), not in them.

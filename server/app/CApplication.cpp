@@ -95,6 +95,7 @@ bool CApplication::StartApplication(const std::string& programFolder) {
 void CApplication::RequestRestart(std::uint16_t pauseMs) {
   m_restartPauseMs.store(pauseMs, std::memory_order_relaxed);
   m_restartRequested.store(true, std::memory_order_release);  // publishes the pause
+  m_passWake.Signal();
 }
 
 std::string CApplication::ServerAddressText() const { return Ipv4Text(ServerAddress()); }
@@ -181,6 +182,7 @@ bool CApplication::PreparationPass() {
     failoverStart.options = m_configuration->System().Options();
   }
   m_failover = m_services.createFailover();
+  m_failover->SetApplicationWake(&m_passWake);
   m_failover->Start(failoverStart);
   return true;
 }
@@ -294,7 +296,9 @@ void CApplication::RunStateLoop() {
       case ApplicationState::Leave: break;
     }
     ReportSnmpStatus();
-    if (State() != ApplicationState::Leave) SleepMs(m_timing.passMs);
+    // A pending stop or restart runs its steps back to back.
+    const bool leaving = IsStopRequested() || m_restartRequested.load(std::memory_order_acquire);
+    if (State() != ApplicationState::Leave && !leaving) m_passWake.WaitFor(static_cast<int>(m_timing.passMs));
   }
 }
 

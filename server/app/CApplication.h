@@ -1,7 +1,8 @@
 #pragma once
 // Crossbar's application thread: it prepares the process (logs, debug
 // filter, update table, configuration, server address, SNMP link, failover),
-// then every 100 ms runs the state machine
+// then every 100 ms, and at once when the failover state changes or a stop
+// or restart is requested, runs the state machine
 //
 //   STANDBY --ACTIVE--> START --> RUNNING --not ACTIVE, stop or restart--> STOPPING --> STANDBY
 //   STANDBY --stop or restart--> LEAVE
@@ -26,6 +27,7 @@
 
 #include "common/base/CThread.h"
 #include "common/base/CTimeout.h"
+#include "platform/CWakeSignal.h"
 #include "server/config/CConfigurationDataFile.h"
 #include "server/app/CApplicationUpdateService.h"
 #include "server/app/CLogDiskSpaceCheck.h"
@@ -97,6 +99,7 @@ class CApplication final : public CThread, public IApplicationControl {
 
  protected:
   void Thread() override;
+  void OnStopRequested() override { m_passWake.Signal(); }
 
  private:
   bool PreparationPass();
@@ -129,6 +132,9 @@ class CApplication final : public CThread, public IApplicationControl {
 
   const ApplicationServices m_services;
   const ApplicationTiming m_timing;
+  // Ends a pass's pause early when the failover state changes or a stop or
+  // restart is requested.
+  CWakeSignal m_passWake;
   CLogDiskSpaceCheck m_diskSpaceCheck;
   CNoSnmpTrapLink m_noSnmp;
   ISnmpTrapLink& m_snmp;

@@ -13,6 +13,8 @@
 
 namespace orun {
 
+class CWakeSignal;
+
 enum class FailoverState : std::uint8_t { Unknown = 0, Unconfigured = 1, Standby = 2, Active = 3 };
 
 const char* FailoverStateName(FailoverState state);
@@ -41,6 +43,10 @@ class IFailoverService {
   // reads it and reports whether it could be used.
   virtual bool IsConfigurationReadRequested() const { return false; }
   virtual void OnConfigurationRead(bool /*succeeded*/) {}
+  // Signalled when the local state changes or a reset or a configuration
+  // read is requested, so the application thread acts at once rather than
+  // at its next pass. Given before Start; kept alive by the caller.
+  virtual void SetApplicationWake(CWakeSignal* /*wake*/) {}
 };
 
 }  // namespace orun

@@ -29,6 +29,7 @@ bool CFailoverService::StartFailover(const FailoverStart& start) {
   const FailoverSettings settings = SettingsFrom(start);
   if (start.primary) m_thread = std::make_unique<CPrimaryFailoverThread>(settings, &m_registry);
   else m_thread = std::make_unique<CSecondaryFailoverThread>(settings, &m_registry);
+  m_thread->State().SetApplicationWake(m_applicationWake);
   if (m_thread->Start()) return true;
   m_thread.reset();
   return false;

@@ -32,6 +32,7 @@ class CFailoverService final : public IFailoverService {
   void ClearResetRequest() override;
   bool IsConfigurationReadRequested() const override;
   void OnConfigurationRead(bool succeeded) override;
+  void SetApplicationWake(CWakeSignal* wake) override { m_applicationWake = wake; }
 
   // The running thread (tests); null while none runs.
   CFailoverThread* Thread() { return m_thread.get(); }
@@ -42,6 +43,7 @@ class CFailoverService final : public IFailoverService {
  private:
   IServerRegistry& m_registry;
   std::unique_ptr<CFailoverThread> m_thread;
+  CWakeSignal* m_applicationWake = nullptr;
 };
 
 }  // namespace orun

@@ -21,6 +21,7 @@ void CFailoverState::SetLocal(FailoverState state) {
   TracePrint("[Failover]: Local Server State ... %s -> %s ", FailoverStateName(old), FailoverStateName(state));
   if (!IsPrimary() && m_registry != nullptr) m_registry->SetFailoverLocalServerState(static_cast<std::uint8_t>(state));
   Wake();
+  WakeApplication();
 }
 
 void CFailoverState::StoreLocal(FailoverState state) {
@@ -71,6 +72,10 @@ void CFailoverState::RequestHandOver() {
 
 void CFailoverState::Wake() const {
   if (CWakeSignal* wake = m_wake.load(std::memory_order_acquire)) wake->Signal();
+}
+
+void CFailoverState::WakeApplication() const {
+  if (CWakeSignal* wake = m_applicationWake.load(std::memory_order_acquire)) wake->Signal();
 }
 
 std::uint32_t CFailoverState::GetAutomaticFailbackDelay() const {

@@ -15,7 +15,9 @@
 //   - seen remote state and the failback timer: failover thread only.
 //   - each request flag: one side sets it, the other clears it. Atomic.
 //   - settings: guarded by m_settingsMutex (the sync replaces them).
-// Every change the failover thread must act on signals its wake-up.
+// Every change the failover thread must act on signals its wake-up; every
+// change the application thread acts on (the local state, a reset or a
+// configuration read requested) signals the application's.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -88,7 +90,10 @@ class CFailoverState {
   // failback timer started again with it by the failover thread.
   void RequestFailbackRestart(const FailbackSetting& failback);
   bool TakeFailbackRestart() { return m_failbackRestart.exchange(false, std::memory_order_acq_rel); }
-  void RequestReset() { m_reset.store(true, std::memory_order_release); }
+  void RequestReset() {
+    m_reset.store(true, std::memory_order_release);
+    WakeApplication();
+  }
   bool IsResetRequested() const { return m_reset.load(std::memory_order_acquire); }
   void ClearResetRequest() { m_reset.store(false, std::memory_order_release); }
 
@@ -96,7 +101,10 @@ class CFailoverState {
   // the application thread (which owns the file and its text buffer):
   // the failover thread requests it, the application thread reports the result.
   enum class ConfigurationRead : std::uint8_t { None, Requested, Succeeded, Failed };
-  void RequestConfigurationRead() { m_configurationRead.store(ConfigurationRead::Requested, std::memory_order_release); }
+  void RequestConfigurationRead() {
+    m_configurationRead.store(ConfigurationRead::Requested, std::memory_order_release);
+    WakeApplication();
+  }
   bool IsConfigurationReadRequested() const {
     return m_configurationRead.load(std::memory_order_acquire) == ConfigurationRead::Requested;
   }
@@ -122,10 +130,13 @@ class CFailoverState {
   // The failover thread's wake-up, signalled by every change it acts on.
   void SetWake(CWakeSignal* wake) { m_wake.store(wake, std::memory_order_release); }
   void Wake() const;
+  // The application thread's wake-up; set before the failover thread starts.
+  void SetApplicationWake(CWakeSignal* wake) { m_applicationWake.store(wake, std::memory_order_release); }
   // The wall clock of the failback delay (tests fix it).
   void SetWallClock(std::function<std::int64_t()> clock) { m_wallClock = std::move(clock); }
 
  private:
+  void WakeApplication() const;
   static FailoverState RemoteStateOf(std::uint32_t word) { return static_cast<FailoverState>(word & 0xFF); }
   static std::uint16_t RemoteCountOf(std::uint32_t word) { return static_cast<std::uint16_t>(word >> 16); }
 
@@ -144,6 +155,7 @@ class CFailoverState {
   std::atomic<ConfigurationRead> m_configurationRead{ConfigurationRead::None};
   CTimeout m_failbackTimer;
   std::atomic<CWakeSignal*> m_wake{nullptr};
+  std::atomic<CWakeSignal*> m_applicationWake{nullptr};
   std::function<std::int64_t()> m_wallClock;
   mutable std::mutex m_settingsMutex;
   FailoverSettings m_settings;  // guarded by m_settingsMutex

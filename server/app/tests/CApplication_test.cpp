@@ -109,9 +109,16 @@ class CScriptedFailover final : public IFailoverService {
   int FailoverStatus() const override { return status.load(); }
   std::atomic<bool> resetRequested{false};
   std::atomic<int> status{1};
+  // As the failover thread changes the state: the application is woken.
+  void SetApplicationWake(CWakeSignal* wake) override { m_wake = wake; }
+  void Become(FailoverState state) {
+    m_local = state;
+    m_wake.load()->Signal();
+  }
 
  private:
   const FailoverState m_initial;
+  std::atomic<CWakeSignal*> m_wake{nullptr};
   std::atomic<FailoverState> m_local{FailoverState::Unconfigured};
 };
 
@@ -154,7 +161,7 @@ class CApplicationTest : public ::testing::Test {
     g_journal = nullptr;
   }
 
-  void Create(FailoverState failoverStart = FailoverState::Active) {
+  void Create(FailoverState failoverStart = FailoverState::Active, std::uint32_t passMs = 1) {
     ApplicationServices services;
     services.networkCards = &cards;
     services.registry = &registry;
@@ -171,7 +178,7 @@ class CApplicationTest : public ::testing::Test {
       journal.Add(std::string("state: ") + ApplicationStateName(state));
     };
     ApplicationTiming timing;
-    timing.passMs = 1;
+    timing.passMs = passMs;
     timing.restartDelayMs = 5;
     timing.networkRetryMs = 1;
     application = std::make_unique<CApplication>(std::move(services), timing);
@@ -321,6 +328,22 @@ TEST_F(CApplicationTest, LosingActiveStateStopsTheServerUntilItComesBack) {
   ASSERT_TRUE(WaitFor("state: RUNNING", 2));
   application->Stop();
   EXPECT_EQ(journal.Count("log: Orun Crossbar version:  " + CrossbarVersionText()), 1) << "no restart: the same pass";
+}
+
+// With passes two minutes apart, a take-over, a restart and a stop are each
+// acted on at once: the test would otherwise wait out a pass.
+TEST_F(CApplicationTest, FailoverChangesRestartAndStopAreActedOnAtOnceNotAtTheNextPass) {
+  Create(FailoverState::Standby, 120000);
+  ASSERT_TRUE(WaitFor("state: STANDBY"));
+  SleepMs(20);  // into the pass's pause
+  const auto begin = std::chrono::steady_clock::now();
+  failover->Become(FailoverState::Active);
+  ASSERT_TRUE(WaitFor("state: RUNNING"));
+  application->RequestRestart(CApplication::kRestartPauseNowMs);
+  ASSERT_TRUE(WaitFor("state: STOPPING"));
+  application->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
+  EXPECT_EQ(journal.Count(kShutdownLine), 1);
 }
 
 TEST_F(CApplicationTest, SecondaryReadsNoFileAndTakesItsAddressFromTheRegistry) {

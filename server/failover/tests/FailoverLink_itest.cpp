@@ -11,6 +11,7 @@
 
 #include "common/link/CLink.h"
 #include "common/net/ApplicationIds.h"
+#include "platform/CWakeSignal.h"
 #include "platform/Clock.h"
 #include "platform/registry/CRegistryKey.h"
 #include "server/config/ServerRegistry.h"
@@ -134,6 +135,7 @@ class FailoverLink : public ::testing::Test {
 
   test::CTempFolder temp;
   CMemoryRegistry registry;
+  CWakeSignal applicationWake;  // outlives the service's thread
   CFailoverService service{registry};
   test::CTraceCapture trace;
   CManualClock clock{1000000};
@@ -233,6 +235,7 @@ TEST_F(FailoverLink, RestartedSecondaryAdmitsItsPrimaryAgain) {
 
 TEST_F(FailoverLink, StandingBySecondaryTakesOverOnlyAfterTheActivationDelay) {
   UseManualClock();
+  service.SetApplicationWake(&applicationWake);
   StartSecondary(3);
   {
     CFailoverPeer& primary = LinkAsPrimary();
@@ -255,8 +258,10 @@ TEST_F(FailoverLink, StandingBySecondaryTakesOverOnlyAfterTheActivationDelay) {
   }
   m_peers.clear();
   ASSERT_TRUE(WaitUntil([&] { return trace.Count("Started Activate Delay Time of 3") == 2; })) << trace.All();
+  applicationWake.WaitFor(0);
   Advance(3000);
   EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; }));
+  EXPECT_TRUE(applicationWake.WaitFor(0)) << "the application thread is woken to start the server";
   // The activity line follows the state change on the failover thread.
   EXPECT_TRUE(WaitUntil([&] { return trace.Count("[Failover]: Local Server Activating / No Remote Server.") == 1; }));
   EXPECT_EQ(registry.FailoverLocalServerState(), std::optional<std::uint8_t>(kActive));
