@@ -132,13 +132,13 @@ TEST_F(TelexLink, BackupReportedPrimaryTakesOverAndBothAnnounceTheirNewState) {
   ASSERT_TRUE(main.Send({0x1F, 0x01, 0x03}));
   ASSERT_TRUE(backup.Send({0x1F, 0x01, 0x06}));
   // Both answers in before arbitrating, as the two links take them in no set
-  // order; a message is handled under the task lock, so its trace line is
-  // seen only once the lock taken after it finds its state.
-  ASSERT_TRUE(test::WaitFor([&] {
-    return traces.Count("[Link #0]: Processing TM2MC_ETHERNET_LINK_STATE_MESSAGE (Size: 2) ... Computer State: 0x01, Link State: 0x03") == 1 &&
-           traces.Count("[Link #1]: Processing TM2MC_ETHERNET_LINK_STATE_MESSAGE (Size: 2) ... Computer State: 0x01, Link State: 0x06") == 1;
-  }));
-  { CTaskLock lock; }
+  // order. A message is handled under the task lock, which arbitration takes
+  // to read the states, so a traced answer's state is seen.
+  const auto answered = [&](const std::string& link, const std::string& state) {
+    return traces.Count(link + ": Processing TM2MC_ETHERNET_LINK_STATE_MESSAGE (Size: 2) ... Computer State: 0x01, Link State: " +
+                        state) == 1;
+  };
+  ASSERT_TRUE(test::WaitFor([&] { return answered("[Link #0]", "0x03") && answered("[Link #1]", "0x06"); }));
   // The trunking thread arbitrates every cycle.
   ASSERT_TRUE(test::WaitFor([&] {
     ArbitrateTelexLinks();
