@@ -128,12 +128,13 @@ class GeoMappingPageTest : public ::testing::Test {
     setenv("PATH", m_savedPath.c_str(), 1);
   }
 
-  // The browser: records its argument and the page's mode, and copies the page.
+  // The browser: records its argument and the page's mode, and copies the
+  // page whole (renamed into place, so the copy never shows half-written).
   void InstallOpener(int exitCode) {
     const std::string script = folder / "bin/xdg-open";
     std::ofstream(script) << "#!/bin/sh\n"
                              "printf '%s %s\\n' \"$1\" \"$(stat -c %a \"$1\")\" >> \"$ORUN_TEST_RECORD\"\n"
-                             "cp \"$1\" \"$ORUN_TEST_COPY\"\n"
+                             "cp \"$1\" \"$ORUN_TEST_COPY.part\" && mv \"$ORUN_TEST_COPY.part\" \"$ORUN_TEST_COPY\"\n"
                              "exit "
                           << exitCode << "\n";
     chmod(script.c_str(), 0700);
