@@ -67,18 +67,23 @@ int CAudioGraph::InitializeAudioGraphs() {
   if (m_tx || m_rx) DestroyAudioCaptureGraph();
   m_shared = m_outputName == m_speakerName;
   if (m_shared) TracePrint("Headset and Speaker sharing output device");
-  TracePrint("Calling GetCaptureFilterList() ...");
-  int result = EnumFiltersToList(m_devices, kCaptureDirection, m_captureList);
-  if (result != 0) {
-    TracePrint("***ERROR*** Failed to enumerate audio input devices (0x%0x)", Hex(result));
-    ReleaseDeviceLists();
-    return result;
-  }
-  TracePrint("Calling GetRendererFilterList() ...");
-  result = EnumFiltersToList(m_devices, kRenderDirection, m_renderList);
-  if (result != 0) {
-    ReleaseDeviceLists();
-    return result;
+  int result = 0;
+  // A JACK or telephone device plays and captures through its own host: the
+  // sound server is not asked, and need not run.
+  if (UsesSoundServer()) {
+    TracePrint("Calling GetCaptureFilterList() ...");
+    result = EnumFiltersToList(m_devices, kCaptureDirection, m_captureList);
+    if (result != 0) {
+      TracePrint("***ERROR*** Failed to enumerate audio input devices (0x%0x)", Hex(result));
+      ReleaseDeviceLists();
+      return result;
+    }
+    TracePrint("Calling GetRendererFilterList() ...");
+    result = EnumFiltersToList(m_devices, kRenderDirection, m_renderList);
+    if (result != 0) {
+      ReleaseDeviceLists();
+      return result;
+    }
   }
   TracePrint("Calling CreateAudioCaptureGraph() ...");
   if (CreateAudioCaptureGraph() != 0) TracePrint("WARNING: Failed to create Audio Capture filter graph");
@@ -95,6 +100,9 @@ int CAudioGraph::InitializeAudioGraphs() {
 
 int CAudioGraph::CreateAudioCaptureGraph() {
   m_tx = std::make_unique<CAudioTxFilter>(m_devices, m_asio);
+  // A Portlink device shares its sound card with the machine's other
+  // programs: its level is its own.
+  if (m_program == AudioGraphProgram::Portlink) m_tx->KeepInputLevelInPath();
   const int result = ConfigureCaptureFormat();
   if (result != 0) {
     m_tx.reset();  // a half-configured filter would capture from the wrong source
@@ -143,12 +151,15 @@ int CAudioGraph::CreateAudioPlaybackGraph() {
     TracePrint("ERROR: Unable to configure Pelliton Audio Receiver sample frequency");
     return result;
   }
-  const bool deviceOutput = m_inputKind != InputKind::Telephone && m_inputKind != InputKind::Asio;
-  m_outputFound = deviceOutput && m_renderList.Find(-1, m_outputName) >= 0;
+  m_outputFound = UsesSoundServer() && m_renderList.Find(-1, m_outputName) >= 0;
   if (m_outputFound) (void)m_rx->SetOutputDeviceName(m_outputName);
   m_speakerFound = !m_shared && m_renderList.Find(-1, m_speakerName) >= 0;
   if (m_speakerFound) (void)m_rx->SetSpeakerOutputDeviceName(m_speakerName);
   return 0;
+}
+
+bool CAudioGraph::UsesSoundServer() const {
+  return m_inputKind != InputKind::Telephone && m_inputKind != InputKind::Asio;
 }
 
 void CAudioGraph::ReleaseDeviceLists() {

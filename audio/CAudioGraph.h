@@ -118,6 +118,8 @@ class CAudioGraph {
   int CreateAudioPlaybackGraph();
   int ConfigureCaptureFormat();
   int SpeakerDimStep();
+  // False for the devices whose audio runs through Portlink's own hosts.
+  bool UsesSoundServer() const;
   void ReleaseDeviceLists();
 
   IAudioDevices& m_devices;

@@ -290,7 +290,10 @@ void CAudioRxFilter::Thread() {
     stream->SetNotify([this] { m_wake.Signal(); });
     return true;
   };
-  const DeviceSelection headset = SelectDevice(m_devices, AudioDirection::Render, s.outputName, m_asio, "CAudioRxFilter::SelectDevice");
+  // A telephone line reads the ring itself: no device to look for.
+  const DeviceSelection headset =
+      s.LineFormat() ? DeviceSelection{}
+                     : SelectDevice(m_devices, AudioDirection::Render, s.outputName, m_asio, "CAudioRxFilter::SelectDevice");
   DeviceSelection speaker;
   if (!m_asio && !s.speakerName.empty()) {
     speaker = SelectDevice(m_devices, AudioDirection::Render, s.speakerName, nullptr, "CAudioRxFilter::SelectDevice");

@@ -211,12 +211,23 @@ int CAudioTxFilter::SetAudioInputLevel(int percent) {
 }
 
 void CAudioTxFilter::ApplyInputLevel() {
+  if (m_levelInPath.load(std::memory_order_acquire)) return;  // ScaleByInputLevel applies it
   const int percent = m_inputLevel.load(std::memory_order_relaxed);
   std::lock_guard lock(m_settingsLock);
   if (percent < 0 || m_inputDevice.empty()) return;
   if (const int error = m_devices.SetVolumeFraction(AudioDirection::Capture, m_inputDevice, percent / 100.0); error < 0) {
     TracePrint("CAudioTxFilter::SetAudioInputLevel: Unable to set device volume: 0x%08x", -error);
   }
+}
+
+void CAudioTxFilter::ScaleByInputLevel(std::size_t frames) {
+  if (!m_levelInPath.load(std::memory_order_acquire)) return;
+  const int percent = m_inputLevel.load(std::memory_order_relaxed);
+  if (percent < 0 || percent >= 100) return;
+  // The same linear amplitude factor the device's volume had (0..1): it only
+  // attenuates, so no sample can overflow.
+  const std::int32_t factor = percent * 32768 / 100;
+  for (std::size_t i = 0; i < frames; ++i) m_work[i] = static_cast<std::int16_t>((m_work[i] * factor) >> 15);
 }
 
 int CAudioTxFilter::EnableStreaming() {
@@ -279,6 +290,7 @@ bool CAudioTxFilter::Capture(IAudioStream& stream, int channels, int channelTake
     const std::size_t frames = got / (2u * channels);
     if (frames == 0) return true;
     for (std::size_t i = 0; i < frames; ++i) m_work[i] = m_work[i * channels + channelTaken];
+    ScaleByInputLevel(frames);
     (void)m_ring.Write(m_work, static_cast<std::uint32_t>(frames * 2));
   }
 }

@@ -74,7 +74,12 @@ class CAudioTxFilter final : public CThread {
   // receive filter's echo reference). -ENOTSUP (the codec layer traced why)
   // when the codec cannot encode; -EBUSY while the thread runs with a channel.
   int SetAudioCodec(int codecNumber, CAudioCodec*& channel);
+  // Percent. By default the capture device's volume (Deskset's headset);
+  // with the level kept in the path (Portlink's devices) the samples taken
+  // from the device are scaled and the device is left alone: its volume is
+  // every program's.
   int SetAudioInputLevel(int percent);
+  void KeepInputLevelInPath() { m_levelInPath.store(true, std::memory_order_release); }
   int EnableStreaming();
   int DisableStreaming();
 
@@ -129,6 +134,8 @@ class CAudioTxFilter final : public CThread {
   bool WaitForRunSocketAndCodec();
   bool Capture(IAudioStream& stream, int channels, int channelTaken);
   void ApplyInputLevel();
+  // The in-path level on frames of m_work, when it is kept there.
+  void ScaleByInputLevel(std::size_t frames);
 
   IAudioDevices& m_devices;
   CAsioHost* const m_asio;
@@ -140,6 +147,7 @@ class CAudioTxFilter final : public CThread {
   std::atomic<CAudioCodec*> m_codec{nullptr};
   std::unique_ptr<CAudioCodec> m_ownedCodec;  // graph's thread; the thread uses m_codec
   std::atomic<int> m_inputLevel{-1};          // percent; -1: never set
+  std::atomic<bool> m_levelInPath{false};
   std::atomic<bool> m_runRequested{false};  // set by Run, kept for later starts of the thread
   std::atomic<bool> m_capturing{false};
   std::atomic<bool> m_outputStopRequested{false};  // Stop asks, the thread stops the ring's output

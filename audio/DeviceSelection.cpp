@@ -18,11 +18,37 @@ bool AsioDriverMatches(const std::string& driverName, const std::string& wanted)
   return driverName + " (ASIO)" == wanted;
 }
 
+namespace {
+
+// The host's driver named wanted, if any.
+bool FindAsioDriver(CAsioHost& asio, const std::string& wanted, const char* who, DeviceSelection& selection) {
+  asio.CreateDriverList();
+  TracePrint("%s: asioGetNumDev: count: %d", who, asio.GetDriverCount());
+  const std::vector<std::string> drivers = asio.GetDriverNames(kMaxDrivers);
+  for (int i = 0; i < static_cast<int>(drivers.size()); ++i) {
+    TracePrint("%s: ASIO DeviceName: '%s'", who, drivers[static_cast<std::size_t>(i)].c_str());
+    if (AsioDriverMatches(drivers[static_cast<std::size_t>(i)], wanted)) {
+      selection = {DeviceMatch::Asio, drivers[static_cast<std::size_t>(i)], i};
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 DeviceSelection SelectDevice(IAudioDevices& devices, AudioDirection direction, const std::string& wanted,
                              CAsioHost* asio, const char* who) {
   DeviceSelection selection;
+  // A driver's name is looked up first: a JACK device must not need the
+  // sound server (a studio machine may run none).
+  bool driverSearched = false;
+  if (asio && wanted.find("ASIO") != std::string::npos) {
+    if (FindAsioDriver(*asio, wanted, who, selection)) return selection;
+    driverSearched = true;
+  }
   std::vector<AudioDeviceInfo> list;
-  const int error = devices.ListDevices(direction, list);
+  const int error = wanted.empty() ? 0 : devices.ListDevices(direction, list);
   if (error < 0) {
     TracePrint("%s: Unable to retrieve device collection: %s", who, devices.ErrorText(error).c_str());
   } else {
@@ -37,18 +63,7 @@ DeviceSelection SelectDevice(IAudioDevices& devices, AudioDirection direction, c
       }
     }
   }
-  if (asio) {
-    asio->CreateDriverList();
-    TracePrint("%s: asioGetNumDev: count: %d", who, asio->GetDriverCount());
-    const std::vector<std::string> drivers = asio->GetDriverNames(kMaxDrivers);
-    for (int i = 0; i < static_cast<int>(drivers.size()); ++i) {
-      TracePrint("%s: ASIO DeviceName: '%s'", who, drivers[static_cast<std::size_t>(i)].c_str());
-      if (AsioDriverMatches(drivers[static_cast<std::size_t>(i)], wanted)) {
-        selection = {DeviceMatch::Asio, drivers[static_cast<std::size_t>(i)], i};
-        return selection;
-      }
-    }
-  }
+  if (asio && !driverSearched && FindAsioDriver(*asio, wanted, who, selection)) return selection;
   TracePrint("%s: Device Not Found: Name: '%s'", who, wanted.c_str());
   return selection;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -248,6 +249,52 @@ TEST(CAudioFilters, StoppingTheTransmitFilterSendsAStopAndTheFinalStop) {
   EXPECT_EQ(lengths[0], 8 + 2 * (4 + 320));
   EXPECT_EQ(lengths[1], 2);
   EXPECT_EQ(lengths[2], 2);
+}
+
+}  // namespace
+}  // namespace orun
+
+namespace orun {
+namespace {
+
+TEST(CAudioFilters, AnInputLevelKeptInThePathScalesTheSamplesAndLeavesTheDevicesVolumeAlone) {
+  struct Case {
+    const char* what;
+    bool inPath;
+    int expectedValue;   // of a captured 1000 at 50 %
+    double deviceDb;     // the capture device's volume afterwards
+  };
+  const Case cases[] = {
+      {"Portlink: the level is the device's own", true, 500, 0.0},
+      {"Deskset: the level is the headset's volume", false, 1000, 20.0 * std::log10(0.5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Devices devices;
+    devices.fake.capture = {{"alsa_input.mic", std::string("Mic"), true}};
+    const auto microphone = devices.fake.Endpoint("alsa_input.mic");
+    CLoopbackAudioLink link;
+    CAudioRxFilter rx(devices.fake, nullptr);
+    ConfigureRx(rx, link.Receiver(), 0);
+    CAudioTxFilter tx(devices.fake, nullptr);
+    if (c.inPath) tx.KeepInputLevelInPath();
+    ASSERT_EQ(tx.SetInputDeviceName("Mic"), 0);
+    ASSERT_EQ(tx.SetNativeAudioFormat(0, 1, 2, test::kPcmRateHz), 0);
+    ASSERT_EQ(tx.SetEncodedAudioFormat(1, 2, test::kPcmRateHz), 0);
+    ASSERT_EQ(tx.SetVoiceActivityDetectionTime(0), 0);
+    ASSERT_EQ(tx.SetAudioInputLevel(50), 0);
+    CAudioCodec* channel = nullptr;
+    ASSERT_EQ(tx.SetAudioCodec(0, channel), 0);
+    ASSERT_EQ(tx.SetSocket(&link.Sender()), 0);
+    ASSERT_EQ(tx.Run(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return microphone->Opened() == 1 && tx.IsCapturing(); }));
+    microphone->AddCaptured(std::vector<std::int16_t>(10 * test::kPcmFrameSamples, 1000));
+    ASSERT_TRUE(WaitUntil([&] { return devices.headset->Played().size() >= 10 * test::kPcmFrameSamples; }));
+    for (const int value : test::FrameValues(devices.headset->Played())) EXPECT_EQ(value, c.expectedValue);
+    double db = 99;
+    ASSERT_EQ(devices.fake.GetVolumeDb(AudioDirection::Capture, "alsa_input.mic", db), 0);
+    EXPECT_NEAR(db, c.deviceDb, 0.01);
+  }
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ void CPacketRingBuffer::Reset() {
   m_stopWhenDrained.store(false, std::memory_order_relaxed);
   m_inputDisabled.store(false, std::memory_order_relaxed);
   m_fullReported = false;
+  m_disabledReported = false;
   m_overMaximumCount = 0;
   m_underrunCount.store(0, std::memory_order_relaxed);
   m_droppedCount.store(0, std::memory_order_relaxed);
@@ -77,9 +78,13 @@ bool CPacketRingBuffer::Write(const void* bytes, std::uint32_t length) { return 
 
 bool CPacketRingBuffer::Put(const void* bytes, std::uint32_t length) {
   if (m_inputDisabled.load(std::memory_order_acquire)) {
-    TracePrint("%s: Input disabled ...  Discarding data.", m_name.c_str());
+    // Once per disabled spell: the writer may be a real-time period or a
+    // receive thread writing every frame.
+    if (!m_disabledReported) TracePrint("%s: Input disabled ...  Discarding data.", m_name.c_str());
+    m_disabledReported = true;
     return true;
   }
+  m_disabledReported = false;
   const std::uint32_t write = m_writeIndex.load(std::memory_order_relaxed);  // ours
   const std::uint32_t read = m_readIndex.load(std::memory_order_acquire);    // bytes before it are free
   const std::uint32_t fill = Fill(write, read);

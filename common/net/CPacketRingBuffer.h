@@ -147,6 +147,7 @@ class alignas(64) CPacketRingBuffer {
   bool m_stopOnUnderrun = false;
   bool m_fullTraced = true;
   bool m_fullReported = false;            // writer only
+  bool m_disabledReported = false;        // writer only
   std::uint16_t m_overMaximumCount = 0;   // writer only
   std::atomic<std::uint64_t>* m_startMark = nullptr;
   std::uint64_t m_startBit = 0;
