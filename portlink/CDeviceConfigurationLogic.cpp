@@ -37,6 +37,16 @@ int StoredOrFirst(const std::vector<std::string>& items, const std::string& stor
   return index >= 0 ? index : (items.empty() ? -1 : 0);
 }
 
+// The stored entry; one that is not offered now (a microphone unplugged, a
+// JACK server stopped) is added, so that opening the window keeps it.
+int StoredOrKept(std::vector<std::string>& items, const std::string& stored) {
+  if (stored.empty()) return StoredOrFirst(items, stored);
+  const int index = IndexOf(items, stored);
+  if (index >= 0) return index;
+  items.push_back(stored);
+  return static_cast<int>(items.size()) - 1;
+}
+
 // Adds the sound server's devices of one direction by their descriptions.
 // A failure is traced and leaves the sound cards out; the other kinds are
 // still offered.
@@ -86,24 +96,30 @@ CDeviceConfigurationLogic::CDeviceConfigurationLogic(int device, DeviceConfigura
 void CDeviceConfigurationLogic::Open() {
   LoadDeviceLists();
   auto& c = m_controls;
+  // Opening shows what is stored and writes nothing: only the user's
+  // choices change the device.
+  m_opening = true;
   c.inputLevel = static_cast<int>(m_key.GetAudioInputLevel(CDeviceRegistry::kPrimaryAudio));
   c.inputLevelText = LevelText(c.inputLevel);
   const std::string storedInput = m_key.GetAudioInputDevice(CDeviceRegistry::kPrimaryAudio);
-  c.inputDevices.selection = 0;
+  c.inputDevices.selection = -1;
   for (std::size_t i = 0; i < c.inputDevices.items.size(); ++i) {
     if (EqualsIgnoringCase(c.inputDevices.items[i], storedInput)) {
       c.inputDevices.selection = static_cast<int>(i);
       break;
     }
   }
+  if (c.inputDevices.selection < 0) c.inputDevices.selection = StoredOrKept(c.inputDevices.items, storedInput);
   ApplyInputDevice(false);
   c.inputChannel = ChannelPosition(m_key.GetAudioInputChannel());
   const std::string storedOutput = StripDirectSoundPrefix(m_key.GetAudioOutputDevice(CDeviceRegistry::kPrimaryAudio));
-  c.outputDevices.selection = StoredOrFirst(c.outputDevices.items, storedOutput);
+  c.outputDevices.selection = StoredOrKept(c.outputDevices.items, storedOutput);
   ApplyOutputDevice();
   c.outputChannel = ChannelPosition(m_key.GetAudioOutputChannel());
-  c.userName = m_key.GetUserName();
+  // A stored name too long to log in with is shown cut; it is written only when edited.
+  c.userName = Cut(m_key.GetStoredUserName(), CDeviceRegistry::kMaxLoginChars);
   c.password = m_key.GetPassword();
+  m_opening = false;
 }
 
 void CDeviceConfigurationLogic::LoadDeviceLists() {
@@ -159,13 +175,13 @@ std::vector<std::string> CDeviceConfigurationLogic::DriverPorts(const std::strin
 void CDeviceConfigurationLogic::ApplyInputDevice(bool byUser) {
   auto& c = m_controls;
   const std::string name = c.inputDevices.SelectedText();
-  (void)m_key.SetAudioInputDevice(name);
+  if (!m_opening) (void)m_key.SetAudioInputDevice(name);
   c.inputConnectors.items.clear();
   c.inputConnectors.selection = -1;
   if (name == kNoDevice) {
     c.inputConnectors.enabled = false;
     c.inputChannelEnabled = false;
-    (void)m_key.SetAudioInputConnector("");
+    if (!m_opening) (void)m_key.SetAudioInputConnector("");
     return;
   }
   const std::string stored = m_key.GetAudioInputConnector(CDeviceRegistry::kPrimaryAudio);
@@ -183,9 +199,10 @@ void CDeviceConfigurationLogic::ApplyInputDevice(bool byUser) {
     c.inputLevel = static_cast<int>(m_key.GetAudioInputLevel(CDeviceRegistry::kPrimaryAudio));
     c.inputLevelText = LevelText(c.inputLevel);
   }
-  c.inputConnectors.selection = StoredOrFirst(c.inputConnectors.items, stored);
+  c.inputConnectors.selection = m_opening ? StoredOrKept(c.inputConnectors.items, stored)
+                                          : StoredOrFirst(c.inputConnectors.items, stored);
   c.inputConnectors.enabled = !c.inputConnectors.items.empty();
-  (void)m_key.SetAudioInputConnector(c.inputConnectors.SelectedText());
+  if (!m_opening) (void)m_key.SetAudioInputConnector(c.inputConnectors.SelectedText());
   if (!byUser) return;
   c.outputDevices.selection = StoredOrFirst(c.outputDevices.items, name);
   ApplyOutputDevice();
@@ -194,13 +211,13 @@ void CDeviceConfigurationLogic::ApplyInputDevice(bool byUser) {
 void CDeviceConfigurationLogic::ApplyOutputDevice() {
   auto& c = m_controls;
   const std::string name = c.outputDevices.SelectedText();
-  (void)m_key.SetAudioOutputDevice(name);
+  if (!m_opening) (void)m_key.SetAudioOutputDevice(name);
   c.outputConnectors.items.clear();
   c.outputConnectors.selection = -1;
   if (name == kNoDevice) {
     c.outputDevices.enabled = c.inputDevices.SelectedText() != kNoDevice;
     c.outputChannelEnabled = false;
-    (void)m_key.SetAudioOutputConnector("");
+    if (!m_opening) (void)m_key.SetAudioOutputConnector("");
   } else if (name == kTelephone) {
     c.outputDevices.enabled = c.outputChannelEnabled = false;
   } else if (IsDriverDevice(name)) {
@@ -211,8 +228,9 @@ void CDeviceConfigurationLogic::ApplyOutputDevice() {
     TracePrint("... DeviceRegistry.GetAudioOutputConnector() returned:  %s", stored.c_str());
     const int found = IndexOf(c.outputConnectors.items, stored);
     TracePrint("... m_OutputConnectorList.FindStringExact() returned:  %d", found);
-    c.outputConnectors.selection = StoredOrFirst(c.outputConnectors.items, stored);
-    (void)m_key.SetAudioOutputConnector(c.outputConnectors.SelectedText());
+    c.outputConnectors.selection = m_opening ? StoredOrKept(c.outputConnectors.items, stored)
+                                             : StoredOrFirst(c.outputConnectors.items, stored);
+    if (!m_opening) (void)m_key.SetAudioOutputConnector(c.outputConnectors.SelectedText());
   } else {
     c.outputDevices.enabled = c.outputChannelEnabled = true;
   }
@@ -278,7 +296,9 @@ void CDeviceConfigurationLogic::OnInputLevelMoved(int level) {
 
 void CDeviceConfigurationLogic::OnDestroy() {
   if (std::exchange(m_destroyed, true)) return;
-  (void)m_key.SetAudioInputLevel(static_cast<std::uint32_t>(m_controls.inputLevel));
+  // Only a level the user moved: the default is not written into the key.
+  const auto level = static_cast<std::uint32_t>(m_controls.inputLevel);
+  if (level != m_key.GetAudioInputLevel(CDeviceRegistry::kPrimaryAudio)) (void)m_key.SetAudioInputLevel(level);
 }
 
 }  // namespace orun

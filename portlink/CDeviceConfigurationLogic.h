@@ -3,7 +3,9 @@
 // and password, its input device with connector, channel and level, its
 // output device with connector and channel. Every change is written to the
 // device's key at once (the level when the window goes); the device's audio
-// restarts with them when the window is closed.
+// restarts with them when the window is closed. Opening writes nothing: a
+// stored device or connector that is not offered now (unplugged, its server
+// stopped) is listed and selected as it is.
 //
 // Device kinds by name: "(None)", "Media File" (kept when stored, never
 // offered), "Dialogic Telephone Interface" (connectors are the board's
@@ -76,6 +78,7 @@ class CDeviceConfigurationLogic {
   DeviceConfigurationSources m_sources;
   DeviceConfigurationControls m_controls;
   bool m_destroyed = false;
+  bool m_opening = false;  // Open applies the stored choices without writing them
 };
 
 // "%d%" of a level.

@@ -60,9 +60,17 @@ void CDeviceRegistry::Close() { m_key.Close(); }
 
 bool CDeviceRegistry::Exists() {
   if (!IsValidDevice()) return false;
-  if (Open() && !ReadText("UserName", kMaxLoginChars).empty()) return true;
-  if (m_device != kProfileKey) (void)Delete();
-  return false;
+  std::string name;
+  const RegistryResult result = Open() ? m_key.QueryString("UserName", name) : RegistryResult::NotFound;
+  if (result == RegistryResult::Ok && !name.empty()) return true;
+  if (result == RegistryResult::Ok || result == RegistryResult::NotFound) {
+    if (m_device != kProfileKey) (void)Delete();
+    return false;
+  }
+  // A user name that is there but cannot be used (not text, or a file that
+  // cannot be read) is the user's to mend: nothing is deleted.
+  TracePrint("Device %03d: UserName cannot be read; the device is kept", m_device);
+  return result == RegistryResult::WrongType;
 }
 
 bool CDeviceRegistry::Delete() {
@@ -190,6 +198,7 @@ bool CDeviceRegistry::SetWindowPosition(std::string_view window, const WindowRec
 // --- Device key ---
 
 std::string CDeviceRegistry::GetUserName() { return ReadText("UserName", kMaxLoginChars); }
+std::string CDeviceRegistry::GetStoredUserName() { return ReadText("UserName", kMaxTextChars); }
 bool CDeviceRegistry::SetUserName(std::string_view name) { return WriteExistingString("UserName", name); }
 
 std::string CDeviceRegistry::GetPassword() {

@@ -36,6 +36,8 @@ class CDeviceRegistry final : public ILinkSettings {
   static constexpr int kMaxDevices = 100;  // device numbers 0..99
   // User names and passwords hold 20 characters, the login's full field.
   static constexpr std::size_t kMaxLoginChars = 20;
+  // The device's status while its stored UserName is longer than that.
+  static constexpr const char* kLongUserNameText = "ERROR: Login name longer than 20 characters: edit the device";
   static constexpr std::uint32_t kDefaultDataIpPort = 1000;
   static constexpr std::uint32_t kDefaultAudioInputLevel = 15;
   // Device-number argument of the audio getters: the device's own values.
@@ -55,8 +57,10 @@ class CDeviceRegistry final : public ILinkSettings {
   // Opens the key, creating it when missing; true when open and writable.
   bool Create();
   void Close();
-  // True when the key exists with a non-empty UserName; otherwise the
-  // device's key is deleted (start-up alone calls this).
+  // True when the key exists with a non-empty UserName (of any length; a
+  // too long one is the row's to show). A key without one, or with an empty
+  // one, is deleted (start-up alone calls this); a UserName that is there
+  // but cannot be read keeps the key.
   bool Exists();
   // Deletes the device's key in the chosen root and its secrets in the
   // per-user root; false for the profile key or when nothing was deleted.
@@ -92,7 +96,10 @@ class CDeviceRegistry final : public ILinkSettings {
   bool SetWindowPosition(std::string_view window, const WindowRect& rect, bool withSize);
 
   // --- Device key ---
+  // At most kMaxLoginChars: a longer name reads as empty.
   std::string GetUserName();
+  // The name as stored, up to 255 characters (the device list shows it).
+  std::string GetStoredUserName();
   bool SetUserName(std::string_view name);
   std::string GetPassword();
   bool SetPassword(std::string_view password);

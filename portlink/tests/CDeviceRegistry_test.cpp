@@ -133,6 +133,21 @@ TEST(DeviceRegistry, SettingsKeepTheirDefaultsMigrationsAndWriteRules) {
          EXPECT_FALSE(KeyExists(kMachine, PortlinkKey("Default", "001")));
          EXPECT_TRUE(KeyExists(kMachine, PortlinkKey("Default", "002")));
        }},
+      {"Exists keeps a device whose user name is too long or not text", "",
+       [&] {
+         ASSERT_TRUE(PutValue(kMachine, dev0, "UserName", Text("studio-radio-number-1")));  // 21 characters
+         ASSERT_TRUE(PutValue(kUser, dev0, "Password", Text("secret")));
+         ASSERT_TRUE(PutValue(kMachine, PortlinkKey("Default", "001"), "UserName", Number(7)));
+       },
+       [&] {
+         EXPECT_TRUE(CDeviceRegistry(0).Exists());
+         EXPECT_TRUE(CDeviceRegistry(1).Exists());
+         EXPECT_EQ(CDeviceRegistry(0).GetUserName(), "") << "too long to log in with";
+         EXPECT_EQ(CDeviceRegistry(0).GetStoredUserName(), "studio-radio-number-1");
+         EXPECT_EQ(StoredValue(kMachine, dev0, "UserName"), Text("studio-radio-number-1"));
+         EXPECT_EQ(StoredValue(kUser, dev0, "Password"), Text("secret"));
+         EXPECT_TRUE(KeyExists(kMachine, PortlinkKey("Default", "001")));
+       }},
       {"writes that need an existing key are lost without one; others create it", "", [] {},
        [&] {
          CDeviceRegistry device(0);

@@ -4,6 +4,9 @@
 // device kinds' rules and what each change writes to the device's key.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,7 +94,7 @@ TEST_F(DeviceConfiguration, ListsSoundCardsByDescriptionTheTelephoneAndTheJackDr
   EXPECT_EQ(m_logic->Controls().inputDevices.items, (Strings{"(None)", kJack}));
 }
 
-TEST_F(DeviceConfiguration, OpeningSelectsTheStoredDevicesAndWritesWhatItChose) {
+TEST_F(DeviceConfiguration, OpeningSelectsTheStoredDevicesAndWritesNothing) {
   struct Case {
     const char* what;
     Stored stored;
@@ -102,14 +105,16 @@ TEST_F(DeviceConfiguration, OpeningSelectsTheStoredDevicesAndWritesWhatItChose) 
       {"input matched without regard to case, output without DirectSound",
        {"usb headset MICROPHONE", "", "DirectSound: Built-in Audio Analog Stereo", ""},
        "USB Headset Microphone", "", "Built-in Audio Analog Stereo", "", true, true},
-      {"a stored name matching nothing selects the first entry: none in and out",
-       {"Gone Card", "", "Gone Speaker", ""}, "(None)", "", "(None)", "", false, true},
-      {"a telephone connector that no longer exists gives the first channel",
+      {"a microphone and speaker unplugged are listed and kept as they are",
+       {"Gone Card", "", "Gone Speaker", ""}, "Gone Card", "", "Gone Speaker", "", true, true},
+      {"a telephone connector that no longer exists is kept",
        {"Dialogic Telephone Interface", "dxxxB9C9", "Dialogic Telephone Interface", ""},
-       "Dialogic Telephone Interface", "dxxxB1C1", "Dialogic Telephone Interface", "", false, false},
+       "Dialogic Telephone Interface", "dxxxB9C9", "Dialogic Telephone Interface", "", false, false},
       {"a stored telephone channel stays",
        {"Dialogic Telephone Interface", "dxxxB1C2", "Dialogic Telephone Interface", ""},
        "Dialogic Telephone Interface", "dxxxB1C2", "Dialogic Telephone Interface", "", false, false},
+      {"JACK ports of a server that is not running are kept",
+       {kJack, "studio:in_7", kJack, "studio:out_7"}, kJack, "studio:in_7", kJack, "studio:out_7", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,13 +123,49 @@ TEST_F(DeviceConfiguration, OpeningSelectsTheStoredDevicesAndWritesWhatItChose) 
     EXPECT_EQ(controls.inputDevices.SelectedText(), c.input);
     EXPECT_EQ(controls.inputConnectors.SelectedText(), c.inputConnector);
     EXPECT_EQ(controls.outputDevices.SelectedText(), c.output);
+    EXPECT_EQ(controls.outputConnectors.SelectedText(), c.outputConnector);
     EXPECT_EQ(controls.outputDevices.enabled, c.outputListEnabled);
     EXPECT_EQ(controls.inputLevelEnabled, c.levelEnabled);
-    EXPECT_EQ(Key().GetAudioInputDevice(1), c.input);
-    EXPECT_EQ(Key().GetAudioInputConnector(1), c.inputConnector);
-    EXPECT_EQ(Key().GetAudioOutputDevice(1), c.output);
-    EXPECT_EQ(Key().GetAudioOutputConnector(), c.outputConnector);
+    m_logic->OnDestroy();
+    EXPECT_EQ(Key().GetAudioInputDevice(1), c.stored.input);
+    EXPECT_EQ(Key().GetAudioInputConnector(1), c.stored.inputConnector);
+    EXPECT_EQ(Key().GetAudioOutputDevice(1), c.stored.output);
+    EXPECT_EQ(Key().GetAudioOutputConnector(), c.stored.outputConnector);
   }
+}
+
+// Both roots' files, as stored.
+std::string StoredFiles() {
+  std::string all;
+  for (const char* root : {"ORUN_SYSTEM_DIR", "ORUN_USER_DIR"}) {
+    std::ifstream file(std::string(std::getenv(root)) + "/registry.txt", std::ios::binary);
+    all += std::string(std::istreambuf_iterator<char>(file), {}) + "\n--\n";
+  }
+  return all;
+}
+
+TEST_F(DeviceConfiguration, EditWithTheMicrophoneUnpluggedChangesNothingUntilTheUserChooses) {
+  ASSERT_TRUE(CDeviceRegistry(kDevice).Create());
+  ASSERT_TRUE(Key().SetUserName("studio-radio-number-1"));  // too long to log in with: shown cut, kept
+  ASSERT_TRUE(Key().SetPassword("secret"));
+  Store({"Desk Microphone", "", "DirectSound: Desk Speaker", ""});
+  ASSERT_TRUE(Key().SetAudioInputChannel(2));
+  const std::string before = StoredFiles();
+  Logic& logic = Open();
+  EXPECT_EQ(logic.Controls().inputDevices.SelectedText(), "Desk Microphone");
+  EXPECT_EQ(logic.Controls().userName, "studio-radio-number-");
+  logic.OnDestroy();  // closed without a choice
+  m_logic.reset();
+  EXPECT_EQ(StoredFiles(), before) << "opening and closing wrote something";
+
+  // A second opening after a restart of the settings reads the same, and
+  // only the user's choice changes them.
+  ASSERT_TRUE(SetupRegistryProfile(""));
+  Logic& again = Open();
+  EXPECT_EQ(again.Controls().inputDevices.SelectedText(), "Desk Microphone");
+  again.OnInputDeviceChosen(Index(again.Controls().inputDevices, "(None)"));
+  EXPECT_EQ(Key().GetAudioInputDevice(1), "(None)");
+  EXPECT_EQ(Key().GetStoredUserName(), "studio-radio-number-1");
 }
 
 TEST_F(DeviceConfiguration, TheOutputFollowsTheInputAndNoneInAndOutDisablesTheOutputList) {
