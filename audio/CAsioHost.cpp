@@ -3,15 +3,19 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "audio/ChannelNames.h"
 #include "common/log/Trace.h"
+#include "platform/Clock.h"
 
 namespace orun {
 namespace {
 
 constexpr const char* kClientName = "orun";
+constexpr std::uint64_t kProbeIntervalMs = 1000;
 
 std::vector<std::string> FirstNames(const std::vector<std::string>& names, int maxCount) {
   const std::size_t n = std::min(names.size(), static_cast<std::size_t>(std::max(0, maxCount)));
@@ -46,9 +50,35 @@ std::vector<std::string> CAsioHost::GetDriverNames(int maxCount) const {
 
 bool CAsioHost::LoadDriver(const std::string& name) {
   std::lock_guard lock(m_control);
-  if (m_loadCount == 0 && !SetUpLocked(name)) return false;
+  if (m_loadCount == 0) {
+    if (!SetUpLocked(name)) return false;
+    // A reset asked for by a server lost while nothing was loaded is served.
+    m_resetRequested.store(false, std::memory_order_release);
+  }
   ++m_loadCount;
   return true;
+}
+
+bool CAsioHost::ProbeServer() {
+  std::lock_guard lock(m_control);
+  if (m_loaded && !m_serverLost.load(std::memory_order_acquire)) return true;
+  if (m_loadCount > 0) return false;  // lost under a running driver: ProcessResetRequest brings it back
+  const std::uint64_t nowMs = MonotonicMs();
+  if (m_probed && nowMs - m_probedAtMs < kProbeIntervalMs) return m_probeAnswer;
+  m_probed = true;
+  m_probedAtMs = nowMs;
+  m_probeAnswer = SetUpLocked(kDriverName);
+  TearDownLocked();
+  return m_probeAnswer;
+}
+
+std::string CAsioHost::ServerText() const {
+  // libjack's own choice when none is given.
+  const char* fromEnvironment = std::getenv("JACK_DEFAULT_SERVER");
+  const std::string name = !m_serverName.empty() ? m_serverName
+                           : fromEnvironment && *fromEnvironment ? fromEnvironment
+                                                                 : "default";
+  return "JACK server '" + name + "'";
 }
 
 void CAsioHost::UnloadDriver() {
@@ -81,11 +111,15 @@ bool CAsioHost::SetUpLocked(const std::string& name) {
     return false;
   }
   if (!m_client.Open(m_serverName, kClientName, *this)) {
-    TracePrint("CAsioHost: unable to reach the JACK server '%s'", m_serverName.empty() ? "(default)" : m_serverName.c_str());
+    // Once until the server answers again: a missing server is asked for every second.
+    if (!std::exchange(m_unreachableTraced, true))
+      TracePrint("CAsioHost: unable to reach the JACK server '%s'", m_serverName.empty() ? "(default)" : m_serverName.c_str());
     return false;
   }
+  m_unreachableTraced = false;
   m_driverName = name;
   m_loaded = true;
+  m_serverLost.store(false, std::memory_order_release);
   // The server's physical capture ports send to us: they are its outputs.
   m_physicalInputs = FirstNames(m_client.PhysicalPorts(JackPortDirection::Output), kMaxChannelsPerDirection);
   m_physicalOutputs = FirstNames(m_client.PhysicalPorts(JackPortDirection::Input), kMaxChannelsPerDirection);
@@ -300,7 +334,10 @@ void CAsioHost::OnProcess(std::uint32_t frames) {
   m_switchCount.fetch_add(1, std::memory_order_seq_cst);  // even: done; releases what the period touched
 }
 
-void CAsioHost::OnShutdown() { m_resetRequested.store(true, std::memory_order_release); }
+void CAsioHost::OnShutdown() {
+  m_serverLost.store(true, std::memory_order_release);
+  m_resetRequested.store(true, std::memory_order_release);
+}
 
 void CAsioHost::OnBufferSize(std::uint32_t frames) {
   // The server also reports the current size on activation; only a change counts.

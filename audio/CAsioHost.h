@@ -87,6 +87,15 @@ class CAsioHost final : private IJackEvents {
   // A reload that fails is tried again on the next call.
   void ProcessResetRequest();
 
+  // True from the server's shutdown notice until the driver is set up again.
+  bool IsServerLost() const { return m_serverLost.load(std::memory_order_acquire); }
+  // Whether the server answers: at once while the driver runs on it, else by
+  // a client opened and closed again (at most once a second; in between the
+  // last answer is given).
+  bool ProbeServer();
+  // "JACK server 'name'" (the default server's name as libjack takes it), for the user's texts.
+  std::string ServerText() const;
+
   bool IsLoaded() const;
   bool IsStarted() const;
   int LoadCount() const;
@@ -135,6 +144,12 @@ class CAsioHost final : private IJackEvents {
   std::atomic<std::uint32_t> m_rateHz{0};
   std::atomic<std::uint32_t> m_periodFrames{0};
   std::atomic<bool> m_resetRequested{false};
+  // Set by the notification thread, cleared by a set-up on the control thread.
+  std::atomic<bool> m_serverLost{false};
+  std::uint64_t m_probedAtMs = 0;  // the last probe's answer and time
+  bool m_probeAnswer = false;
+  bool m_probed = false;
+  bool m_unreachableTraced = false;
 };
 
 }  // namespace orun

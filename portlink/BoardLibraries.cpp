@@ -12,7 +12,15 @@ const char* const kLibraryNames[kLibraryCount] = {
     ORUN_BOARD_LIBRARIES(ORUN_BOARD_LIBRARY_NAME)
 #undef ORUN_BOARD_LIBRARY_NAME
 };
+// Written at start-up (Initialize) before any reader.
+std::string& LoadError() {
+  static std::string error = "the board libraries were not loaded";
+  return error;
+}
+
 }  // namespace
+
+std::string BoardLoadError() { return LoadError(); }
 
 BoardEntries& Board() {
   static BoardEntries entries;
@@ -25,6 +33,7 @@ bool LoadBoardLibraries() {
   for (int i = 0; i < kLibraryCount; ++i) {
     if (!libraries[i].IsOpen() && !libraries[i].Open(kLibraryNames[i])) {
       TracePrint("Dialogic library %s not loaded: %s", kLibraryNames[i], libraries[i].GetError().c_str());
+      LoadError() = libraries[i].GetError();
       return false;
     }
   }
@@ -33,12 +42,14 @@ bool LoadBoardLibraries() {
   found.name = reinterpret_cast<decltype(&::name)>(libraries[library].Find(#name));           \
   if (!found.name) {                                                                            \
     TracePrint("Dialogic entry point %s not found: %s", #name, libraries[library].GetError().c_str()); \
+    LoadError() = libraries[library].GetError();                                                \
     libraries[library].Close();                                                                 \
     return false;                                                                               \
   }
   ORUN_BOARD_ENTRY_POINTS(ORUN_BOARD_ENTRY_FIND)
 #undef ORUN_BOARD_ENTRY_FIND
   Board() = found;
+  LoadError().clear();
   return true;
 }
 

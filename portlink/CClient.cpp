@@ -1,6 +1,7 @@
 #include "portlink/CClient.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "audio/CAudioGraph.h"
 #include "audio/CAudioTxFilter.h"
@@ -42,7 +43,54 @@ CClient::~CClient() {
 
 LoginProgress CClient::ConnectAndLogin() {
   CDeviceRegistry key(GetDeviceNumber());
+  if (const std::string name = key.GetStoredUserName(); name.size() > CDeviceRegistry::kMaxLoginChars) {
+    // The login would fail at Crossbar with a cut name: the user edits it.
+    m_waitingForHost = false;
+    SetFailed(CDeviceRegistry::kLongUserNameText);
+    return LoginProgress::Failed;
+  }
+  // Without its audio host the device stays away from Crossbar: a login
+  // would only end again at the audio start.
+  if (const std::string problem = m_audio.AudioHostProblem(); !problem.empty()) {
+    WaitForHost(problem);
+    return LoginProgress::Failed;
+  }
+  m_waitingForHost = false;
   return AfterLoginStep(Login(key.GetUserName(), key.GetPassword()));
+}
+
+void CClient::WaitForHost(const std::string& problem) {
+  const std::string text = "ERROR: " + problem;
+  if (!m_waitingForHost || GetErrorText() != text) TraceWarning(kCode, "Device %03d: %s", GetDeviceNumber(), text.c_str());
+  m_waitingForHost = true;
+  SetFailed(text);
+}
+
+bool CClient::CheckAudioHost() {
+  const std::string before = GetErrorText();
+  if (GetState() == SessionState::LoggedIn) {
+    const std::string problem = m_audio.AudioHostProblem();
+    if (!problem.empty()) {
+      if (!m_audioLost) TraceWarning(kCode, "{%s}: ERROR: %s", TraceName(), problem.c_str());
+      m_audioLost = true;
+      SetErrorText("ERROR: " + problem);
+    } else if (std::exchange(m_audioLost, false)) {
+      TracePrint("{%s}: the audio host is back", TraceName());
+      SetErrorText(kConnectedText);
+    }
+  } else if (m_waitingForHost &&
+             (GetState() == SessionState::Failed || GetState() == SessionState::Idle)) {
+    const std::string problem = m_audio.AudioHostProblem();
+    if (problem.empty()) {
+      // Back: the login the host's absence stopped is made now.
+      m_waitingForHost = false;
+      RequestReconnect();
+      SetErrorText(kPendingText);
+    } else {
+      WaitForHost(problem);
+    }
+  }
+  return GetErrorText() != before;
 }
 
 LoginProgress CClient::ContinueLogin() { return AfterLoginStep(CSessionCore::ContinueLogin()); }
@@ -54,10 +102,18 @@ LoginProgress CClient::UpdateDialogEnded(UpdateDialogResult result) {
 LoginProgress CClient::AfterLoginStep(LoginProgress progress) {
   if (progress != LoginProgress::LoggedIn || m_audio.IsStarted()) return progress;
   if (StartAudio() != 0) {
+    const std::string failure = m_audio.StartFailure();
     Logout();
-    SetErrorText(kAudioFailedText);
+    // A host gone meanwhile is waited for; any other cause is shown as it is.
+    if (const std::string problem = m_audio.AudioHostProblem(); !problem.empty()) {
+      WaitForHost(problem);
+    } else {
+      SetErrorText(failure.empty() ? std::string(kAudioFailedText) : std::string(kAudioFailedText) + ": " + failure);
+    }
+    TraceError(kCode, "{%s}: %s", TraceName(), GetErrorText().c_str());
     return LoginProgress::Failed;
   }
+  m_audioLost = false;
   SetErrorText(kConnectedText);
   EnableStatisticsReports();
   return progress;

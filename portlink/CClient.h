@@ -42,6 +42,7 @@ class CClient final : private DeviceLinkParts, public CSessionCore, public IDevi
   static constexpr const char* kConnectedText = "Connected";
   static constexpr const char* kDisconnectedText = "Disconnected";
   static constexpr const char* kAudioFailedText = "ERROR: Could not initialize audio devices";
+  static constexpr const char* kPendingText = "Connection Pending";
 
   // tables (shared by every device) and audio outlive the device; device is
   // its slot 0-99: its key's AutomaticLogin is read, the row refreshed.
@@ -66,6 +67,14 @@ class CClient final : private DeviceLinkParts, public CSessionCore, public IDevi
   void ReportVoiceActivity();
   // Command 33007: stops and starts the audio path when it runs.
   void RestartAudio();
+  // Once a second: a logged-in device shows a lost audio host (and its
+  // return); a device kept from logging in by its host's absence asks for
+  // its login once the host answers. True when the status text changed.
+  bool CheckAudioHost();
+  // Logged in while its audio host is lost.
+  bool IsAudioLost() const { return m_audioLost; }
+  // Kept from logging in until its audio host answers.
+  bool IsWaitingForHost() const { return m_waitingForHost; }
 
   // --- Windows ----------------------------------------------------------------------
   void SetDialogs(IStatisticsDialogs* statistics, IDeviceConfigurationDialogs* configuration) {
@@ -111,10 +120,14 @@ class CClient final : private DeviceLinkParts, public CSessionCore, public IDevi
   LoginProgress AfterLoginStep(LoginProgress progress);
   int StartAudio();
   void StopAudio();
+  // State 5 with the host's problem as status, until CheckAudioHost finds it back.
+  void WaitForHost(const std::string& problem);
 
   CClientConfigurationData& m_tables;
   IDeviceAudioPath& m_audio;
   bool m_automaticLogin = false;
+  bool m_waitingForHost = false;
+  bool m_audioLost = false;
   std::atomic<bool> m_rowRefresh{false};
   // Published while the audio runs, for the connection thread's line commands.
   std::atomic<ITelephoneLine*> m_line{nullptr};

@@ -1,6 +1,7 @@
 #include "portlink/CDeviceAudioPath.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "audio/CAsioHost.h"
@@ -13,6 +14,8 @@
 #include "client/FilterConfiguration.h"
 #include "common/log/Trace.h"
 #include "common/records/ClientOptionsRecord.h"
+#include "platform/audio/IAudioDevices.h"
+#include "portlink/BoardLibraries.h"
 #include "portlink/CDeviceRegistry.h"
 #include "portlink/CTelephoneBoard.h"
 #include "portlink/CTelephoneChannel.h"
@@ -24,6 +27,16 @@ constexpr std::uint32_t kCode = TraceCode(kTraceConnectionHandler);
 constexpr int kFail = CAudioGraph::kResultFail;
 constexpr const char* kAsioMark = "ASIO";
 constexpr const char* kAsioSuffix = " (ASIO)";
+
+bool IsJackDevice(const std::string& input) {
+  return input != CDeviceAudioPath::kTelephoneInterface && input.find(kAsioMark) != std::string::npos;
+}
+
+std::string HexCode(int result) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(result));
+  return text;
+}
 
 std::string DriverName(const std::string& input) {
   const std::string suffix = kAsioSuffix;
@@ -44,6 +57,24 @@ CDeviceAudioPath::~CDeviceAudioPath() {
 
 ITelephoneLine* CDeviceAudioPath::Line() { return m_started ? m_channel : nullptr; }
 
+std::string CDeviceAudioPath::AudioHostProblem() {
+  if (m_started) {
+    return m_jackStarted && m_asio->IsServerLost() ? m_asio->ServerText() + " has stopped" : std::string();
+  }
+  const std::string input = CDeviceRegistry(m_device).GetAudioInputDevice(CDeviceRegistry::kPrimaryAudio);
+  if (input == kTelephoneInterface) {
+    if (CTelephoneBoard::Instance().IsPresent()) return {};
+    const std::string why = BoardLoadError();
+    return why.empty() ? "no voice board found" : "no voice board: " + why;
+  }
+  if (IsJackDevice(input)) {
+    if (m_asio == nullptr) return "no JACK host";
+    return m_asio->ProbeServer() ? std::string() : m_asio->ServerText() + " is not running";
+  }
+  const int error = m_devices.Connect();
+  return error == 0 ? std::string() : "no PulseAudio server answers (" + m_devices.ErrorText(error) + ")";
+}
+
 int CDeviceAudioPath::Start(CSessionCore& session) {
   m_session = &session;
   const char* name = session.GetLoginName().c_str();
@@ -54,9 +85,11 @@ int CDeviceAudioPath::Start(CSessionCore& session) {
   CDeviceRegistry key(m_device);
   const std::string input = key.GetAudioInputDevice(CDeviceRegistry::kPrimaryAudio);
   const std::string connector = key.GetAudioInputConnector(CDeviceRegistry::kPrimaryAudio);
+  m_failure.clear();
   const int result = StartGraph(session, input, connector);
   if (result != 0) {
     Undo();
+    if (m_failure.empty()) m_failure = "the audio path could not be built (" + HexCode(result) + ")";
     return result;
   }
   m_started = true;
@@ -65,13 +98,19 @@ int CDeviceAudioPath::Start(CSessionCore& session) {
 
 int CDeviceAudioPath::OpenLine(int clientIndex, const std::string& connector) {
   CTelephoneChannel* channel = CTelephoneBoard::Instance().FindChannel(connector.c_str());
-  if (channel == nullptr) return kFail;
+  if (channel == nullptr) {
+    m_failure = "no telephone line '" + connector + "'";
+    return kFail;
+  }
   std::uint8_t rings = 0;
   (void)m_tables.GetAutoAnswerRingCount(clientIndex, rings);
   channel->SetRingCount(rings);
   channel->SetAutomaticAnswer(rings != 0);
   channel->SetRings(m_graph->RxFilter()->GetPlaybackRingBuffer(), m_graph->TxFilter()->GetCaptureRingBuffer());
-  if (channel->Open() != 0) return kFail;
+  if (channel->Open() != 0) {
+    m_failure = "the telephone line '" + connector + "' cannot be opened";
+    return kFail;
+  }
   m_channel = channel;
   return 0;
 }
@@ -79,7 +118,10 @@ int CDeviceAudioPath::OpenLine(int clientIndex, const std::string& connector) {
 int CDeviceAudioPath::LoadJack(const char* name, const std::string& input, const std::string& inputConnector,
                                const std::string& outputConnector) {
   const std::string driver = DriverName(input);
-  if (m_asio == nullptr || !m_asio->LoadDriver(driver)) return kFail;
+  if (m_asio == nullptr || !m_asio->LoadDriver(driver)) {
+    m_failure = m_asio == nullptr ? "no JACK host" : m_asio->ServerText() + " cannot be used";
+    return kFail;
+  }
   m_jackLoaded = true;
   // The connectors must name channels before anything is built on them.
   const auto names = [](const std::vector<std::string>& list, const std::string& connector) {
@@ -87,10 +129,12 @@ int CDeviceAudioPath::LoadJack(const char* name, const std::string& input, const
   };
   if (!names(m_asio->GetDriverInputNames(CAsioHost::kMaxChannelsPerDirection), inputConnector)) {
     TraceError(kCode, "{%s}: ERROR: ASIO Input Connector '%s' invalid", name, inputConnector.c_str());
+    m_failure = "no JACK input port '" + inputConnector + "'";
     return kFail;
   }
   if (!names(m_asio->GetDriverOutputNames(CAsioHost::kMaxChannelsPerDirection), outputConnector)) {
     TraceError(kCode, "{%s}: ERROR: ASIO Output Connector '%s' invalid", name, outputConnector.c_str());
+    m_failure = "no JACK output port '" + outputConnector + "'";
     return kFail;
   }
   std::uint32_t rateHz = 0;
@@ -129,7 +173,7 @@ int CDeviceAudioPath::StartGraph(CSessionCore& session, const std::string& input
   tagAudioSettings settings{};
   (void)m_tables.GetAudioSettingsRecord(index, settings);
   const bool telephone = input == kTelephoneInterface;
-  const bool jack = !telephone && input.find(kAsioMark) != std::string::npos;
+  const bool jack = IsJackDevice(input);
   const char* name = session.GetLoginName().c_str();
   const std::string outputConnector = key.GetAudioOutputConnector();
   // The JACK host converts between its rate and the rings', which run at the network rate.
@@ -151,7 +195,10 @@ int CDeviceAudioPath::StartGraph(CSessionCore& session, const std::string& input
   TracePrint("Calling m_pAudioGraph->InitializeAudioGraphs() ...");
   const int initialized = graph.InitializeAudioGraphs();
   TracePrint("... Done.");
-  if (initialized != 0) return initialized;
+  if (initialized != 0) {
+    m_failure = "the sound server's devices cannot be listed (" + m_devices.ErrorText(initialized) + ")";
+    return initialized;
+  }
   if (graph.TxFilter() == nullptr || graph.RxFilter() == nullptr) return kFail;
 
   FilterConfiguration c;
@@ -192,14 +239,15 @@ int CDeviceAudioPath::StartGraph(CSessionCore& session, const std::string& input
   }
   (void)graph.SetAudioInputLevel(c.inputLevel);
   (void)graph.SetAudioOutputVolumeRange(kVolumeScaleFirst, kVolumeScaleSecond);
+  // The filters run on every kind of device: the transmit filter takes what
+  // the JACK host writes into its ring only once it runs.
+  (void)graph.RunPlayback();
+  (void)graph.StartCapture();
   if (jack) {
     TracePrint("Calling Asio.StartDriver() ...");
     m_asio->StartDriverWithReferenceCount();
     m_jackStarted = true;
     TracePrint("CClient::StartAudioCaptureAndPlayback: StartDriverWithReferenceCount ... Done.");
-  } else {
-    (void)graph.RunPlayback();
-    (void)graph.StartCapture();
   }
   // Nothing from Crossbar reaches a line until a call is up.
   if (telephone) graph.RxFilter()->GetPlaybackRingBuffer()->DisableInput();

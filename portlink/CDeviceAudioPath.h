@@ -39,6 +39,8 @@ class CDeviceAudioPath final : public IDeviceAudioPath {
   bool IsStarted() const override { return m_started; }
   CAudioGraph* Graph() override { return m_graph.get(); }
   ITelephoneLine* Line() override;
+  std::string AudioHostProblem() override;
+  std::string StartFailure() const override { return m_failure; }
 
  private:
   int StartGraph(CSessionCore& session, const std::string& input, const std::string& inputConnector);
@@ -62,6 +64,7 @@ class CDeviceAudioPath final : public IDeviceAudioPath {
   int m_jackInput = -1;  // ring table indexes of the attached rings
   int m_jackOutput = -1;
   bool m_started = false;
+  std::string m_failure;  // why the last Start failed
 };
 
 }  // namespace orun

@@ -40,6 +40,9 @@ class CPortlinkDevice final : public IPortlinkDevice {
   bool IsConfigurationVisible() const override { return m_client.IsConfigurationShown(); }
   void ShowStatistics() override { m_client.ShowStatistics(); }
   void UpdateStatistics() override { m_client.UpdateStatistics(); }
+  bool CheckAudioHost() override { return m_client.CheckAudioHost(); }
+  bool IsAudioLost() const override { return m_client.IsAudioLost(); }
+  bool IsWaitingForHost() const override { return m_client.IsWaitingForHost(); }
 
  private:
   CDeviceAudioPath m_audio;

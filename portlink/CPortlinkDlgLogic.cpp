@@ -13,7 +13,8 @@ constexpr std::uint16_t kTimerResolutionMs = 4;
 
 bool IsState(const IPortlinkDevice& device, SessionState state) { return device.GetState() == state; }
 
-std::string UserNameOf(int device) { return CDeviceRegistry(device).GetUserName(); }
+// As stored: a name too long to log in with is still shown.
+std::string UserNameOf(int device) { return CDeviceRegistry(device).GetStoredUserName(); }
 
 }  // namespace
 
@@ -43,7 +44,7 @@ std::uint32_t CPortlinkDlgLogic::RowColour(const IPortlinkDevice* device) {
     case SessionState::Idle: return 0x000000;
     case SessionState::ReconnectPending:
     case SessionState::Connecting: return 0xFF0000;
-    case SessionState::LoggedIn: return 0x006400;
+    case SessionState::LoggedIn: return device->IsAudioLost() ? 0x0000F0 : 0x006400;
     case SessionState::Failed: return 0x0000F0;
     case SessionState::Initial: break;
   }
@@ -98,10 +99,12 @@ void CPortlinkDlgLogic::RefreshRow(int device) {
   IPortlinkDevice* session = Device(device);
   if (row < 0 || !session) return;
   const std::string name = UserNameOf(device);
-  session->SetConfigured(!name.empty());
+  // A name Crossbar cannot take leaves the device unconfigured, and says so.
+  const bool tooLong = !name.empty() && CDeviceRegistry(device).GetUserName().empty();
+  session->SetConfigured(!name.empty() && !tooLong);
   m_rows[row].loginName = name;
-  if (name.empty()) {
-    m_rows[row].status.clear();
+  if (name.empty() || tooLong) {
+    m_rows[row].status = tooLong ? CDeviceRegistry::kLongUserNameText : "";
     m_rows[row].talkListenName.clear();
   } else {
     m_rows[row].status = kReadyText;
@@ -129,7 +132,14 @@ void CPortlinkDlgLogic::UpdateButtons() {
 }
 
 void CPortlinkDlgLogic::Publish() {
-  for (auto& row : m_rows) row.colour = RowColour(Device(row.device));
+  for (auto& row : m_rows) {
+    row.colour = RowColour(Device(row.device));
+    // The debug log keeps what the status column said, when it changed.
+    const int shown = static_cast<int>(&row - m_rows.data());
+    const bool changed = shown >= static_cast<int>(m_shownRows.size()) || m_shownRows[shown].device != row.device ||
+                         m_shownRows[shown].status != row.status;
+    if (changed && !row.status.empty()) TracePrint("Device %03d status: %s", row.device, row.status.c_str());
+  }
   if (m_shownRows.size() != m_rows.size() ||
       !std::equal(m_rows.begin(), m_rows.end(), m_shownRows.begin(),
                   [](const PortlinkRow& a, const PortlinkRow& b) { return a.device == b.device; })) {
@@ -331,7 +341,7 @@ void CPortlinkDlgLogic::OnTimer(int id) {
 
 void CPortlinkDlgLogic::AutomaticLoginTick() {
   ForEachDevice([this](int number, IPortlinkDevice& device) {
-    if (!device.IsAutomaticLogin()) return;
+    if (!device.IsAutomaticLogin() || device.IsWaitingForHost()) return;
     if (!IsState(device, SessionState::Idle) && !IsState(device, SessionState::Failed)) return;
     device.SetPending();
     device.SetStatusText(kPendingText);
@@ -381,7 +391,11 @@ void CPortlinkDlgLogic::LinkCheckTick() {
 
 void CPortlinkDlgLogic::StatisticsTick() {
   ForEachDevice([](int, IPortlinkDevice& device) { device.UpdateStatistics(); });
+  // The host's reset first: a server back in this tick is seen back at once.
   if (m_driverReset) m_driverReset();
+  ForEachDevice([this](int number, IPortlinkDevice& device) {
+    if (device.CheckAudioHost()) m_rows[RowOf(number)].status = device.GetStatusText();
+  });
 }
 
 void CPortlinkDlgLogic::OnAudioSettings(int device) {

@@ -5,6 +5,7 @@
 // Threads: the user-interface thread; Line() is also read by the connection
 // thread while the audio runs (the session publishes it).
 #include <cstdint>
+#include <string>
 
 namespace orun {
 
@@ -23,6 +24,12 @@ class IDeviceAudioPath {
   virtual CAudioGraph* Graph() = 0;
   // The telephone line the path opened, or null.
   virtual ITelephoneLine* Line() = 0;
+  // Why the host the device's audio runs on (the sound server, the JACK
+  // server, the voice board) cannot serve it now, in words for the device's
+  // row; empty when it can. While started: the host was lost.
+  virtual std::string AudioHostProblem() { return {}; }
+  // Why the last Start failed, in words for the row; empty when unknown.
+  virtual std::string StartFailure() const { return {}; }
 };
 
 }  // namespace orun

@@ -45,6 +45,15 @@ class IPortlinkDevice {
   virtual bool IsConfigurationVisible() const = 0;
   virtual void ShowStatistics() = 0;
   virtual void UpdateStatistics() = 0;
+
+  // Once a second: a lost or returning audio host; true when the status
+  // text changed.
+  virtual bool CheckAudioHost() { return false; }
+  // Logged in, but its audio host is lost.
+  virtual bool IsAudioLost() const { return false; }
+  // Kept from logging in until its audio host answers (CheckAudioHost asks
+  // for the login then).
+  virtual bool IsWaitingForHost() const { return false; }
 };
 
 class IPortlinkDevices {

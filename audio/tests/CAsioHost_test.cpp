@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/codec/tests/ToneAnalysis.h"
+#include "platform/Clock.h"
 #include "platform/audio/FakeJackClient.h"
 #include "tests/support/TraceCapture.h"
 
@@ -216,6 +217,39 @@ TEST_F(CAsioHostTest, ServerEventsRaiseAResetThatReloadsAndRestarts) {
   EXPECT_TRUE(m_host.IsLoaded());
   EXPECT_TRUE(m_jack.IsActive());
   m_host.ReleaseRingBuffer(index);
+}
+
+TEST_F(CAsioHostTest, AServerLostIsSeenUntilItIsBackAndAMissingOneIsAskedForAtMostOnceASecond) {
+  CManualClock clock;
+  SetProcessClock(&clock);
+  ASSERT_TRUE(m_host.CreateDriverList());
+  test::CTraceCapture trace;
+  m_jack.openFails = true;
+  EXPECT_FALSE(m_host.ProbeServer());
+  m_jack.openFails = false;
+  EXPECT_FALSE(m_host.ProbeServer()) << "asked again within the second";
+  clock.AdvanceMs(1000);
+  EXPECT_TRUE(m_host.ProbeServer());
+  EXPECT_FALSE(m_host.IsLoaded()) << "the probe's client is closed again";
+  EXPECT_EQ(m_jack.OpenCount(), 1);
+  m_jack.openFails = true;
+  for (int second = 0; second < 3; ++second) {
+    clock.AdvanceMs(1000);
+    EXPECT_FALSE(m_host.ProbeServer());
+  }
+  EXPECT_EQ(trace.Count("CAsioHost: unable to reach the JACK server '(default)'"), 2) << "once per absence";
+  m_jack.openFails = false;
+
+  LoadAndStart();
+  EXPECT_FALSE(m_host.IsServerLost());
+  EXPECT_TRUE(m_host.ProbeServer()) << "a running driver answers at once";
+  m_jack.RaiseShutdown();
+  EXPECT_TRUE(m_host.IsServerLost());
+  EXPECT_FALSE(m_host.ProbeServer());
+  m_host.ProcessResetRequest();
+  EXPECT_FALSE(m_host.IsServerLost()) << "set up again on the server";
+  EXPECT_TRUE(m_jack.IsActive());
+  SetProcessClock(nullptr);
 }
 
 TEST_F(CAsioHostTest, RatesTravelAs32BitsAndOnlyTheServerRateIsAccepted) {

@@ -9,8 +9,14 @@
 namespace orun {
 namespace {
 
+// Set while an open repeats one that failed: a missing server is asked for
+// again and again, and its complaints are logged the first time only.
+std::atomic<bool> g_quiet{false};
+
 // libjack writes its complaints to standard error; ours go to the log hook.
-void LogJackMessage(const char* text) { PlatformLog("JACK: %s", text); }
+void LogJackMessage(const char* text) {
+  if (!g_quiet.load(std::memory_order_relaxed)) PlatformLog("JACK: %s", text);
+}
 
 std::vector<std::string> TakeNames(const char** names) {
   std::vector<std::string> list;
@@ -37,9 +43,12 @@ bool CJackClient::Open(const std::string& serverName, const std::string& clientN
   int options = JackNoStartServer;
   if (!serverName.empty()) options |= JackServerName;
   jack_status_t status{};
+  g_quiet.store(m_openFailed, std::memory_order_relaxed);
   m_client = serverName.empty()
                  ? jack_client_open(clientName.c_str(), static_cast<jack_options_t>(options), &status)
                  : jack_client_open(clientName.c_str(), static_cast<jack_options_t>(options), &status, serverName.c_str());
+  g_quiet.store(false, std::memory_order_relaxed);
+  m_openFailed = m_client == nullptr;
   if (!m_client) return false;
   m_events = &events;
   jack_set_process_callback(m_client, &CJackClient::OnProcess, this);

@@ -51,6 +51,7 @@ class CJackClient final : public IJackClient {
   std::array<jack_port_t*, kMaxPorts> m_ports{};
   int m_portCount = 0;
   bool m_active = false;
+  bool m_openFailed = false;  // the last Open found no server
   std::atomic<bool> m_serverGone{false};  // set by the server's shutdown notice
 };
 

@@ -14,6 +14,7 @@
 #include "common/link/CLink.h"
 #include "audio/CAsioHost.h"
 #include "audio/CAudioGraph.h"
+#include "audio/CAudioTxFilter.h"
 #include "portlink/CClient.h"
 #include "portlink/CDeviceAudioPath.h"
 #include "portlink/IDeviceAudioPath.h"
@@ -52,7 +53,9 @@ class CFakeAudioPath final : public IDeviceAudioPath {
   bool IsStarted() const override { return m_started; }
   CAudioGraph* Graph() override { return nullptr; }
   ITelephoneLine* Line() override { return m_line; }
+  std::string AudioHostProblem() override { return hostProblem; }
   int startResult = 0;
+  std::string hostProblem;
 
  private:
   ITelephoneLine* m_line;
@@ -243,6 +246,47 @@ TEST_F(DeviceLinksWithCrossbar, ADeviceWhoseAudioCannotStartEndsLoggedOut) {
   EXPECT_EQ(radio.GetClientIndex(), -1);
 }
 
+TEST_F(DeviceLinksWithCrossbar, ADeviceWaitsForItsAudioHostLoggedOutAndShowsItsLossWhileLoggedIn) {
+  ConfigureDevice(0, "radio5", "device5");
+  CFakeAudioPath audio(nullptr);
+  audio.hostProblem = "JACK server 'studio' is not running";
+  CClient radio(tables, audio, 0, {"portlink"});
+  EXPECT_EQ(LogIn(radio), LoginProgress::Failed);
+  EXPECT_EQ(radio.GetErrorText(), "ERROR: JACK server 'studio' is not running");
+  EXPECT_EQ(radio.GetState(), SessionState::Failed);
+  EXPECT_TRUE(radio.IsWaitingForHost());
+  EXPECT_EQ(world.Session(kRadio).LoginCount().load(), 0) << "Crossbar never saw the device";
+  EXPECT_FALSE(radio.CheckAudioHost()) << "still away: nothing changes";
+
+  audio.hostProblem.clear();
+  EXPECT_TRUE(radio.CheckAudioHost());
+  EXPECT_EQ(radio.GetState(), SessionState::ReconnectPending) << "its login is asked for by itself";
+  EXPECT_EQ(radio.GetErrorText(), "Connection Pending");
+  EXPECT_TRUE(radio.IsReconnectDue());
+  ASSERT_EQ(LogIn(radio), LoginProgress::LoggedIn) << radio.GetErrorText();
+  EXPECT_FALSE(radio.IsWaitingForHost());
+
+  audio.hostProblem = "JACK server 'studio' has stopped";
+  EXPECT_TRUE(radio.CheckAudioHost());
+  EXPECT_TRUE(radio.IsAudioLost());
+  EXPECT_EQ(radio.GetErrorText(), "ERROR: JACK server 'studio' has stopped");
+  EXPECT_EQ(radio.GetState(), SessionState::LoggedIn);
+  audio.hostProblem.clear();
+  EXPECT_TRUE(radio.CheckAudioHost());
+  EXPECT_FALSE(radio.IsAudioLost());
+  EXPECT_EQ(radio.GetErrorText(), "Connected");
+  radio.Logout();
+}
+
+TEST_F(DeviceLinksWithCrossbar, ADeviceWhoseStoredNameIsTooLongIsNotLoggedIn) {
+  ConfigureDevice(0, "studio-radio-number-1", "device5");
+  CFakeAudioPath audio(nullptr);
+  CClient radio(tables, audio, 0, {"portlink"});
+  EXPECT_EQ(radio.ConnectAndLogin(), LoginProgress::Failed);
+  EXPECT_EQ(radio.GetErrorText(), CDeviceRegistry::kLongUserNameText);
+  EXPECT_EQ(CDeviceRegistry(0).GetStoredUserName(), "studio-radio-number-1");
+}
+
 TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceStartsItsAudioOnceLoggedInAndStopsItAtLogout) {
   ConfigureDevice(0, "radio5", "device5");
   {
@@ -310,9 +354,11 @@ TEST_F(DeviceLinksWithCrossbar, ATelephoneDeviceWhoseConnectorNamesNoLineEndsLog
   test::CFakeAudioDevices devices;
   CDeviceAudioPath audio(tables, devices, 1);
   CClient phone(tables, audio, 1, {"portlink"});
+  // Without a voice board the device does not even reach Crossbar, and says why.
   EXPECT_EQ(LogIn(phone), LoginProgress::Failed);
-  EXPECT_EQ(phone.GetErrorText(), "ERROR: Could not initialize audio devices");
-  EXPECT_EQ(phone.GetState(), SessionState::Idle);
+  EXPECT_EQ(phone.GetErrorText().rfind("ERROR: no voice board", 0), 0u) << phone.GetErrorText();
+  EXPECT_EQ(phone.GetState(), SessionState::Failed);
+  EXPECT_EQ(world.Session(kTelephone).LoginCount().load(), 0);
   EXPECT_FALSE(audio.IsStarted());
   EXPECT_EQ(audio.Graph(), nullptr) << "the failed start undid its graph";
   EXPECT_FALSE(phone.IsTelephone());
@@ -397,13 +443,16 @@ TEST_F(JackDeviceWithCrossbar, RunsTheDriverWhileLoggedInAndAnUnknownConnectorUn
     CClient radio(tables, audio, 0, {"portlink"});
     if (std::string(connector) == "system:capture_9") {
       EXPECT_EQ(LogIn(radio), LoginProgress::Failed);
-      EXPECT_EQ(radio.GetErrorText(), "ERROR: Could not initialize audio devices");
+      EXPECT_EQ(radio.GetErrorText(), "ERROR: Could not initialize audio devices: no JACK input port 'system:capture_9'");
       EXPECT_EQ(host.LoadCount(), 0) << "the driver is unloaded again";
       continue;
     }
     ASSERT_EQ(LogIn(radio), LoginProgress::LoggedIn) << radio.GetErrorText();
     EXPECT_TRUE(host.IsStarted());
     EXPECT_EQ(host.StartCount(), 1);
+    // The capture runs too: what the host writes into the ring is taken.
+    ASSERT_TRUE(WaitFor([&] { return audio.Graph()->TxFilter()->IsCapturing(); }));
+    EXPECT_FALSE(audio.Graph()->TxFilter()->GetCaptureRingBuffer()->IsInputDisabled());
     radio.Logout();
     EXPECT_FALSE(host.IsStarted());
     EXPECT_EQ(host.LoadCount(), 0);
