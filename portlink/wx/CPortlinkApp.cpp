@@ -48,7 +48,8 @@ bool CPortlinkApp::OnInit() {
   }
   m_debug = parsed.debug;
   // Programs here do not write beside their binary.
-  if (m_debug) (void)OpenDebugLog(ClientDataFolder("portlink"));
+  // The folder may not exist yet on a fresh machine: without it /debug would log nothing.
+  if (m_debug && CreateFolders(ClientDataFolder("portlink"))) (void)OpenDebugLog(ClientDataFolder("portlink"));
   // Without the board libraries Portlink simply offers no telephone devices.
   (void)CTelephoneBoard::Instance().Initialize();
   m_jack = std::make_unique<CJackClient>();
