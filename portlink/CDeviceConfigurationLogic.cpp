@@ -97,8 +97,9 @@ void CDeviceConfigurationLogic::Open() {
   LoadDeviceLists();
   auto& c = m_controls;
   // Opening shows what is stored and writes nothing: only the user's
-  // choices change the device.
-  m_opening = true;
+  // choices change the device. A device just added has no key yet: its
+  // first choices are written, which makes the key its login is stored in.
+  m_opening = m_key.Open();
   c.inputLevel = static_cast<int>(m_key.GetAudioInputLevel(CDeviceRegistry::kPrimaryAudio));
   c.inputLevelText = LevelText(c.inputLevel);
   const std::string storedInput = m_key.GetAudioInputDevice(CDeviceRegistry::kPrimaryAudio);

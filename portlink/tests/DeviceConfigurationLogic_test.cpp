@@ -168,6 +168,14 @@ TEST_F(DeviceConfiguration, EditWithTheMicrophoneUnpluggedChangesNothingUntilThe
   EXPECT_EQ(Key().GetStoredUserName(), "studio-radio-number-1");
 }
 
+TEST_F(DeviceConfiguration, ADeviceJustAddedGetsItsKeyFromTheFirstChoicesSoItsLoginIsKept) {
+  Logic& logic = Open();  // no key yet, as after "Add"
+  EXPECT_EQ(Key().GetAudioInputDevice(1), "(None)");
+  logic.OnLoginEdited("Gate Radio", "secret");
+  EXPECT_EQ(Key().GetUserName(), "Gate Radio");
+  EXPECT_EQ(Key().GetPassword(), "secret");
+}
+
 TEST_F(DeviceConfiguration, TheOutputFollowsTheInputAndNoneInAndOutDisablesTheOutputList) {
   Store({"USB Headset Microphone", "", "USB Headset Microphone", ""});
   Logic& logic = Open();
