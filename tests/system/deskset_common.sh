@@ -49,18 +49,24 @@ await_stored() {
 }
 focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; sleep 0.3; }
 
-# Sends SIGTERM to deskset and waits up to 10 s for it to end with 0; clears desk_pid.
-stop_deskset() {
-  kill -TERM "$desk_pid"
+# Sends SIGTERM to program $2 (process $1) and waits up to 10 s for it to
+# end with 0.
+stop_program() {
+  kill -TERM "$1"
   for _ in $(seq 1 100); do
-    kill -0 "$desk_pid" 2>/dev/null || break
+    kill -0 "$1" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$desk_pid" 2>/dev/null && fail "deskset still runs 10 s after SIGTERM"
+  kill -0 "$1" 2>/dev/null && fail "$2 still runs 10 s after SIGTERM"
   local code=0
-  wait "$desk_pid" || code=$?
+  wait "$1" || code=$?
+  [ "$code" -eq 0 ] || fail "$2 exit code $code after SIGTERM"
+}
+
+# Sends SIGTERM to deskset and waits up to 10 s for it to end with 0; clears desk_pid.
+stop_deskset() {
+  stop_program "$desk_pid" deskset
   desk_pid=""
-  [ "$code" -eq 0 ] || fail "deskset exit code $code after SIGTERM"
 }
 
 # Presses Return in the login dialog deskset opens (titled $1, default "Orun Login").
@@ -185,4 +191,47 @@ open_from_main_window() {
     xdotool key "$next"
   done
   fail "no window \"$title\" from the main window's buttons"
+}
+
+# Portlink: the label section of four-wire device $1 (radio$1: label 1001$1,
+# index $1 + 2, password r$1) for crossbar's configuration file.
+radio_label() {
+  cat <<DEVICE
+[radio$1]
+LABEL_ID = 1001$1
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = $(($1 + 2))
+LABEL_TYPE = PTX_FOUR_WIRE_INTERFACE
+SELECTOR_NAME = "Radio$1"
+LOGIN_NAME = "radio$1"
+LOGIN_PASSWORD = "r$1"
+DEVICE
+}
+
+# Portlink: the head of its registry file: the default profile's key with
+# crossbar on 127.0.0.1, data port $1.
+portlink_profile() {
+  printf '[Software\\Pelliton\\Portlink\\Default]\n"ServerIPAddress"="127.0.0.1"\n"ClientIPAddress"="127.0.0.1"\n'
+  printf '"DataIpPort"=dword:%08x\n' "$1"
+}
+
+# Portlink: SIGTERM to $portlink_pid; fails unless it ends within 10 s with
+# exit code 0.
+stop_portlink() {
+  stop_program "$portlink_pid" portlink
+  portlink_pid=""
+}
+
+# Portlink: the registry key of device $1 (automatic login) named $2 on the
+# JACK server's first capture and playback ports.
+jack_device_key() {
+  cat <<DEVICE
+[Software\\Pelliton\\Portlink\\Default\\00$1]
+"UserName"="$2"
+"AutomaticLogin"=dword:00000001
+"AudioInputDevice"="JACK (ASIO)"
+"AudioInputConnector"="system:capture_1"
+"AudioOutputDevice"="JACK (ASIO)"
+"AudioOutputConnector"="system:playback_1"
+DEVICE
 }

@@ -31,26 +31,12 @@ audio_port="$(free_port)"
 mkdir -p "$data/crossbar"
 {
   speech_road_settings "$port" "$audio_port" "$rate" 0
-  cat <<DEVICE
-[radio0]
-LABEL_ID = 10010
-LABEL_CATEGORY = ORUN_CLIENT
-LABEL_INDEX = 2
-LABEL_TYPE = PTX_FOUR_WIRE_INTERFACE
-SELECTOR_NAME = "Radio0"
-LOGIN_NAME = "radio0"
-LOGIN_PASSWORD = "r0"
-DEVICE
+  radio_label 0
   echo "[EOF]"
 } >"$data/crossbar/SystemConfiguration.txt"
 start_crossbar
 
-cat >"$ORUN_SYSTEM_DIR/registry.txt" <<PROFILE
-[Software\\Pelliton\\Portlink\\Default]
-"ServerIPAddress"="127.0.0.1"
-"ClientIPAddress"="127.0.0.1"
-"DataIpPort"=dword:$(printf '%08x' "$port")
-PROFILE
+portlink_profile "$port" >"$ORUN_SYSTEM_DIR/registry.txt"
 ORUN_TEST_ADD_DEVICE="radio0|r0|Radio Zero Microphone|Radio Zero Speaker" ORUN_GUI_OUTPUT_DIR="$data" \
   "$guitests" --gtest_also_run_disabled_tests --gtest_filter='PortlinkAddDevice.*' >"$data/add-device.txt" 2>&1 ||
   fail "the device could not be added through the windows"
@@ -70,14 +56,7 @@ grep -qF "[Radio0]: Orun Client login" "$out" || fail "the added device did not 
 echo "the added device logged in"
 sleep 1  # a device whose audio could not start is logged out again at once
 grep -qF "[Radio0]: Orun Client logout" "$out" && fail "the added device was logged out before SIGTERM"
-kill -TERM "$portlink_pid"
-for _ in $(seq 1 100); do
-  kill -0 "$portlink_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$portlink_pid" 2>/dev/null && fail "portlink did not end after SIGTERM"
-wait "$portlink_pid" || fail "portlink exit code $? after SIGTERM"
-portlink_pid=""
+stop_portlink
 await_crossbar "[Radio0]: Orun Client logout" 1 || fail "the device was not logged out"
 stop_crossbar
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"

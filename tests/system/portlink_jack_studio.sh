@@ -56,38 +56,22 @@ mkdir -p "$data/crossbar"
 {
   speech_road_settings "$port" "$audio_port" 16000 0  # PCM at 16 kHz
   alice_and_bob_panels
-  cat <<DEVICE
-[radio0]
-LABEL_ID = 10010
-LABEL_CATEGORY = ORUN_CLIENT
-LABEL_INDEX = 2
-LABEL_TYPE = PTX_FOUR_WIRE_INTERFACE
-SELECTOR_NAME = "Radio0"
-LOGIN_NAME = "radio0"
-LOGIN_PASSWORD = "r0"
-DEVICE
+  radio_label 0
   echo "[EOF]"
 } >"$data/crossbar/SystemConfiguration.txt"
 start_crossbar
 
 long_name="studio-radio-number-1"  # 21 characters
-cat >"$ORUN_SYSTEM_DIR/registry.txt" <<PROFILE
-[Software\\Pelliton\\Portlink\\Default]
-"ServerIPAddress"="127.0.0.1"
-"ClientIPAddress"="127.0.0.1"
-"DataIpPort"=dword:$(printf '%08x' "$port")
-[Software\\Pelliton\\Portlink\\Default\\000]
-"UserName"="radio0"
-"AutomaticLogin"=dword:00000001
-"AudioInputDevice"="JACK (ASIO)"
-"AudioInputConnector"="system:capture_1"
-"AudioOutputDevice"="JACK (ASIO)"
-"AudioOutputConnector"="system:playback_1"
+{
+  portlink_profile "$port"
+  jack_device_key 0 radio0
+  cat <<PROFILE
 [Software\\Pelliton\\Portlink\\Default\\001]
 "UserName"="$long_name"
 "AutomaticLogin"=dword:00000001
 "AudioInputDevice"="JACK (ASIO)"
 PROFILE
+} >"$ORUN_SYSTEM_DIR/registry.txt"
 mkdir -p "$ORUN_USER_DIR"
 printf '[Software\\Pelliton\\Portlink\\Default\\000]\n"Password"="r0"\n[Software\\Pelliton\\Portlink\\Default\\001]\n"Password"="r1"\n' \
   >"$ORUN_USER_DIR/registry.txt"
@@ -197,14 +181,7 @@ bob "quit"
 exec 6>&-
 wait "$bob_pid" || true
 bob_pid=""
-kill -TERM "$portlink_pid"
-for _ in $(seq 1 100); do
-  kill -0 "$portlink_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$portlink_pid" 2>/dev/null && fail "portlink did not end after SIGTERM"
-wait "$portlink_pid" || fail "portlink exit code $? after SIGTERM"
-portlink_pid=""
+stop_portlink
 await_crossbar "[Radio0]: Orun Client logout" 1 || fail "the device was not logged out"
 grep -qF "\"UserName\"=\"$long_name\"" "$ORUN_SYSTEM_DIR/registry.txt" || fail "the long-named device was deleted"
 grep -qF '"Password"="r1"' "$ORUN_USER_DIR/registry.txt" || fail "the long-named device's password was deleted"

@@ -68,17 +68,16 @@ DEVICE
 } >"$data/crossbar/SystemConfiguration.txt"
 start_crossbar
 
-cat >"$ORUN_SYSTEM_DIR/registry.txt" <<PROFILE
-[Software\\Pelliton\\Portlink\\Default]
-"ServerIPAddress"="127.0.0.1"
-"ClientIPAddress"="127.0.0.1"
-"DataIpPort"=dword:$(printf '%08x' "$port")
+{
+  portlink_profile "$port"
+  cat <<PROFILE
 [Software\\Pelliton\\Portlink\\Default\\000]
 "UserName"="phone0"
 "AutomaticLogin"=dword:00000001
 "AudioInputDevice"="Dialogic Telephone Interface"
 "AudioInputConnector"="dxxxB1C1"
 PROFILE
+} >"$ORUN_SYSTEM_DIR/registry.txt"
 mkdir -p "$ORUN_USER_DIR"
 printf '[Software\\Pelliton\\Portlink\\Default\\000]\n"Password"="p0"\n' >"$ORUN_USER_DIR/registry.txt"
 
@@ -134,10 +133,14 @@ figures="$("$speech_check" compare "$rate" "$data/played16.raw" "$data/speech.ra
   "$max_delay_ms")" || fail "bob's speech did not reach the line well enough ($figures)"
 echo "the line heard bob with $figures"
 
-# The line to bob: fed into the line as bob's speaker is recorded.
-"$boardsim" feed dxxxB1C1 "$data/line.raw" >/dev/null || fail "the board would not feed the line"
+# The line to bob: fed into the line once bob's speaker is being recorded
+# (a feed started first would make a fast path look early).
 timeout 20 "$speech_check" run "$rate" 6000 0 "$data/silence.raw" "$data/pulse/bob_mic.fifo" \
-  "$data/pulse/bob_speaker.fifo" "$data/bob-heard.raw" || fail "bob's speaker could not be recorded"
+  "$data/pulse/bob_speaker.fifo" "$data/bob-heard.raw" &
+record_pid=$!
+sleep 0.2
+"$boardsim" feed dxxxB1C1 "$data/line.raw" >/dev/null || fail "the board would not feed the line"
+wait "$record_pid" || fail "bob's speaker could not be recorded"
 figures="$("$speech_check" compare "$rate" "$data/bob-heard.raw" "$data/speech.raw" "$lead_ms" "$min_similarity" \
   "$max_delay_ms")" || fail "the line's speech did not reach bob well enough ($figures)"
 echo "bob heard the line with $figures"

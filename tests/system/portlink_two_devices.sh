@@ -48,18 +48,7 @@ mkdir -p "$data/crossbar"
 {
   speech_road_settings "$port" "$audio_port" "$rate" 0  # PCM
   alice_and_bob_panels
-  for device in 0 1 2; do
-    cat <<DEVICE
-[radio$device]
-LABEL_ID = 1001$device
-LABEL_CATEGORY = ORUN_CLIENT
-LABEL_INDEX = $((device + 2))
-LABEL_TYPE = PTX_FOUR_WIRE_INTERFACE
-SELECTOR_NAME = "Radio$device"
-LOGIN_NAME = "radio$device"
-LOGIN_PASSWORD = "r$device"
-DEVICE
-  done
+  for device in 0 1 2; do radio_label "$device"; done
   echo "[EOF]"
 } >"$data/crossbar/SystemConfiguration.txt"
 start_crossbar
@@ -67,12 +56,7 @@ start_crossbar
 # Portlink's settings: the machine-wide root, the passwords in the per-user one.
 mkdir -p "$ORUN_USER_DIR"
 {
-  cat <<PROFILE
-[Software\\Pelliton\\Portlink\\Default]
-"ServerIPAddress"="127.0.0.1"
-"ClientIPAddress"="127.0.0.1"
-"DataIpPort"=dword:$(printf '%08x' "$port")
-PROFILE
+  portlink_profile "$port"
   for device in 0 1; do
     names=(Zero One)
     cat <<DEVICE
@@ -83,14 +67,7 @@ PROFILE
 "AudioOutputDevice"="DirectSound: Radio ${names[$device]} Speaker"
 DEVICE
   done
-  cat <<DEVICE
-[Software\\Pelliton\\Portlink\\Default\\002]
-"UserName"="radio2"
-"AutomaticLogin"=dword:00000001
-"AudioInputDevice"="JACK (ASIO)"
-"AudioInputConnector"="system:capture_1"
-"AudioOutputConnector"="system:playback_1"
-DEVICE
+  jack_device_key 2 radio2
 } >"$ORUN_SYSTEM_DIR/registry.txt"
 for device in 0 1 2; do
   printf '[Software\\Pelliton\\Portlink\\Default\\00%d]\n"Password"="r%d"\n' "$device" "$device"
@@ -171,14 +148,7 @@ bob_pid=""
 for device in 0 1 2; do
   grep -qF "[Radio$device]: Orun Client logout" "$out" && fail "device 00$device was logged out before SIGTERM"
 done
-kill -TERM "$portlink_pid"
-for _ in $(seq 1 100); do
-  kill -0 "$portlink_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$portlink_pid" 2>/dev/null && fail "portlink did not end after SIGTERM"
-wait "$portlink_pid" || fail "portlink exit code $? after SIGTERM"
-portlink_pid=""
+stop_portlink
 for device in 0 1 2; do
   await_crossbar "[Radio$device]: Orun Client logout" 1 || fail "device 00$device was not logged out"
 done
