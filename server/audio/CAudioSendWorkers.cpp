@@ -5,7 +5,6 @@
 #include "common/net/CDatagramSendBatch.h"
 #include "common/records/ConfigurationLimits.h"
 #include "platform/FlushDenormals.h"
-#include "platform/ThreadStepDown.h"
 #include "server/audio/AudioPathCounters.h"
 #include "server/audio/AudioWorkerThread.h"
 #include "server/audio/CAudioSender.h"
@@ -57,9 +56,9 @@ void CAudioSendWorkers::Start(CClientSessionTable& sessions) {
     Worker* w = m_workers[static_cast<std::size_t>(i)].get();
     w->thread = std::thread([this, w, i] {
       NameAudioWorker("audio-tx", i);
-      // Below reception: a long encoding pass must not keep the intake off
-      // its core, or lost input makes gappy mixes that cost more to encode.
-      (void)StepDownCurrentThread();
+      // At the intake's priority, inherited from the mixer before it rose:
+      // fewer workers than cores leave the intake a core of its own during a
+      // pass, and a worker is not preempted by it (see AudioWorkerCount.h).
       FlushDenormalsOnCurrentThread();  // the encoders' filters on silent mixes
       Run(*w);
     });

@@ -19,7 +19,7 @@
 //
 // A tick with nothing to do (no block written this cycle, no stream left
 // to end, nothing left over from a skipped tick) wakes nobody, so an idle
-// server costs nothing here. The workers are few (about half the cores): they
+// server costs nothing here. The workers are fewer than the cores: they
 // encode (a compressing codec is the costly part) and send in batches.
 //
 // A tick that finds the workers still busy with the previous one is

@@ -1,7 +1,7 @@
 // The send workers driven by hand in place of the mixer's tick, sending to
 // a real UDP socket on loopback: a tick sends what the send ring holds in
 // whole datagrams, the drained stream ends with a stop, ticks with nothing
-// to do wake no worker, a backlog loses its oldest frames, one tick over many clients goes out in a few
+// to do wake no worker, a backlog found twice in a row loses its oldest frames, one tick over many clients goes out in a few
 // batches that keep every client's datagrams, in order, and a tick that
 // finds the workers busy is run when they finish.
 #include "server/audio/CAudioSendWorkers.h"
@@ -133,20 +133,34 @@ TEST_F(SendWorkers, ATickSendsWholeDatagramsThenTheDrainedStreamEndsWithAStop) {
   EXPECT_FALSE(session.Audio().Sender().IsStreaming());
 }
 
-TEST_F(SendWorkers, ABacklogBeyondWhatOnePassSendsLosesItsOldestFramesCounted) {
-  // Datagrams of two 20 ms frames: a pass sends at most two of them (40 ms
-  // or two datagrams, whichever is more). Nine frames waited: the four
-  // oldest go, the next four are sent, the ninth waits for its partner.
+TEST_F(SendWorkers, ABacklogFoundOnceIsSentWholeAndOneFoundAgainLosesItsOldestFramesCounted) {
+  // Datagrams of two 20 ms frames: a pass that finds more than 40 ms (or two
+  // datagrams, whichever is more) behind one that found as much keeps only
+  // that. A merely late tick: nine frames waited, eight are sent, the
+  // ninth waits for its partner.
   const std::uint64_t droppedBefore = AudioPathStatistics().sendBacklogFrames.load();
   for (std::int16_t v = 1; v <= 9; ++v) MixFrame(v);
   TickAndSettle(true);
-  EXPECT_EQ(FramesOfNext(2), (std::vector<int>{5, 6, 7, 8}));
-  EXPECT_EQ(AudioPathStatistics().sendBacklogFrames.load() - droppedBefore, 4u);
+  EXPECT_EQ(FramesOfNext(4), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(AudioPathStatistics().sendBacklogFrames.load(), droppedBefore) << "nothing dropped";
+  // Late again at once: ten frames wait; the six oldest go, four are sent.
+  for (std::int16_t v = 10; v <= 18; ++v) MixFrame(v);
+  TickAndSettle(true);
+  EXPECT_EQ(FramesOfNext(2), (std::vector<int>{15, 16, 17, 18}));
+  EXPECT_EQ(AudioPathStatistics().sendBacklogFrames.load() - droppedBefore, 6u);
   std::uint8_t byte[4];
   EXPECT_LT(client.Receive(byte, sizeof byte), 0) << "no more than two datagrams";
-  MixFrame(10);
+  // On time again: the odd frame waits for its partner, then both go.
+  MixFrame(19);
   TickAndSettle(true);
-  EXPECT_EQ(FramesOfNext(1), (std::vector<int>{9, 10})) << "the partial datagram was kept";
+  MixFrame(20);
+  TickAndSettle(true);
+  EXPECT_EQ(FramesOfNext(1), (std::vector<int>{19, 20}));
+  // A late tick after one on time is sent whole again.
+  for (std::int16_t v = 21; v <= 26; ++v) MixFrame(v);
+  TickAndSettle(true);
+  EXPECT_EQ(FramesOfNext(3), (std::vector<int>{21, 22, 23, 24, 25, 26}));
+  EXPECT_EQ(AudioPathStatistics().sendBacklogFrames.load() - droppedBefore, 6u);
 }
 
 TEST_F(SendWorkers, TicksWithNothingToSendWakeNobody) {
