@@ -14,13 +14,11 @@ inline int DefaultAudioWorkerCount() { return ClampAudioWorkers(UsableCores() / 
 
 // Sending: every core but one, and one on a single core. Each listener's
 // block waits for its turn in the pass that follows the mixer's cycle, so
-// the pass's length is part of every listener's delay; but with a worker on
-// every core reception finds no free core while a pass runs: on two cores,
-// two workers a step below the intake were preempted by it over a thousand
-// times a second and skipped 6-8 % of their ticks (about 1 % at its
-// priority). The workers run at the intake's priority: among equals the
-// first in keeps its core, and the intake, woken meanwhile, takes the core
-// no worker holds.
+// the pass's length is part of every listener's delay; but the workers run
+// a step below reception, and with a worker on every core the intake takes
+// a core from one of them whenever it wakes: on two cores two workers were
+// preempted by it over a thousand times a second and skipped 6-8 % of
+// their ticks. One worker on two cores leaves the intake the other core.
 inline int DefaultSendWorkerCount() { return ClampAudioWorkers(UsableCores() - 1); }
 
 }  // namespace orun

@@ -49,8 +49,8 @@ void CAudioMixerThread::Thread() {
     return;
   }
   m_sendWorkers.Start(*sessions);
-  // One step above the send workers (which inherited the step below, the
-  // intake's) and the receive side, which share its class and its cores: among equals
+  // One step above the send workers (which inherited the step below) and
+  // the receive side, which share its class and its cores: among equals
   // the first in keeps the core, so a wake-up waited behind a send pass or
   // a busy intake for up to 24 ms. Its cycle takes well under 1 ms in 5,
   // so the others lose little to it.

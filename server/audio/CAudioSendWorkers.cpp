@@ -5,6 +5,7 @@
 #include "common/net/CDatagramSendBatch.h"
 #include "common/records/ConfigurationLimits.h"
 #include "platform/FlushDenormals.h"
+#include "platform/ThreadStepDown.h"
 #include "server/audio/AudioPathCounters.h"
 #include "server/audio/AudioWorkerThread.h"
 #include "server/audio/CAudioSender.h"
@@ -56,9 +57,13 @@ void CAudioSendWorkers::Start(CClientSessionTable& sessions) {
     Worker* w = m_workers[static_cast<std::size_t>(i)].get();
     w->thread = std::thread([this, w, i] {
       NameAudioWorker("audio-tx", i);
-      // At the intake's priority, inherited from the mixer before it rose:
-      // fewer workers than cores leave the intake a core of its own during a
-      // pass, and a worker is not preempted by it (see AudioWorkerCount.h).
+      // Below reception: a pass must not keep the intake or the drain of
+      // its queues off a core, or the receive rings run dry and restart
+      // later (at the intake's priority, 1,000 PCM stations on two cores
+      // heard their markers 10-15 ms later), and lost input makes gappy
+      // mixes that cost more to encode. With fewer workers than cores the
+      // intake has a core besides the worker's.
+      (void)StepDownCurrentThread();
       FlushDenormalsOnCurrentThread();  // the encoders' filters on silent mixes
       Run(*w);
     });
