@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +32,7 @@
 #include "server/audio/CAudioMixer.h"
 #include "server/audio/tests/AudioTestSupport.h"
 #include "server/session/BitSetWalk.h"
+#include "tests/support/ThreadCpuTime.h"
 
 namespace {
 
@@ -214,13 +214,7 @@ struct ReferenceSources {
   std::size_t cycle = 0;
 };
 
-// The calling thread's processor time, in microseconds: what a cycle cost
-// without the time other programs of a busy machine took the core away.
-double ThreadCpuUs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
+using orun::test::ThreadCpuUs;
 
 double Percentile(std::vector<double>& sorted, double p) {
   return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
