@@ -3,7 +3,8 @@
 // whole datagrams, the drained stream ends with a stop, ticks with nothing
 // to do wake no worker, a backlog found twice in a row loses its oldest frames, one tick over many clients goes out in a few
 // batches that keep every client's datagrams, in order, and a tick that
-// finds the workers busy is run when they finish.
+// finds the workers busy is run when they finish, its thread taking part of
+// their pass meanwhile.
 #include "server/audio/CAudioSendWorkers.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,37 @@ TEST_F(SendWorkers, ATickThatFindsTheWorkersBusyIsRunWhenTheyFinishWithoutWaitin
     for (auto bytes = peer->Receive(1000); !bytes.empty(); bytes = peer->Receive(100)) ++received;
   EXPECT_EQ(received, 2 * kClients);
   if (workers.Counters().skippedTicks.load() == 0) std::cout << "note: the first pass ended before the second tick\n";
+}
+
+TEST_F(SendWorkers, ATickThatFindsTheWorkersBusyTakesPartOfTheirPassAndEveryDatagramGoesOnce) {
+  // A pass over 300 clients of four datagrams each is still running when
+  // the next tick comes (the first tick marks the workers busy before it
+  // returns): the ticking thread serves chunks of it too, and each client's
+  // datagrams still go out once each, in order.
+  constexpr int kFirst = 10, kClients = 300, kPeers = 12, kFrames = 4;
+  const auto peers = Peers(kPeers);
+  const std::vector<CClientSession*> clients = StartClients(kFirst, kClients, peers);
+  for (CClientSession* s : clients)
+    for (std::int16_t v = 1; v <= kFrames; ++v) WriteFrame(*s, static_cast<std::int16_t>(s->ClientIndex() * 8 + v));
+  workers.Tick(true);
+  workers.Tick(true);
+  EXPECT_EQ(workers.Counters().skippedTicks.load(), 1u);
+  EXPECT_EQ(workers.Counters().helpedTicks.load(), 1u);
+
+  std::map<int, std::vector<int>> heard;  // client: the first samples of its frames, in arrival order
+  for (auto& peer : peers) {
+    for (auto bytes = peer->Receive(1000); !bytes.empty(); bytes = peer->Receive(100)) {
+      CAudioSubPacketWalker walker(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+      AudioSubPacket packet{};
+      while (walker.Next(packet)) heard[AudioClientIndexOf(bytes.data())].push_back(reinterpret_cast<const std::int16_t*>(packet.frame)[0]);
+    }
+  }
+  ASSERT_EQ(heard.size(), static_cast<std::size_t>(kClients));
+  for (const auto& [index, firsts] : heard) {
+    std::vector<int> expected;
+    for (int v = 1; v <= kFrames; ++v) expected.push_back(index * 8 + v);
+    EXPECT_EQ(firsts, expected) << "client " << index;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// What the load harness reads: its command lines and /proc/PID/stat lines,
+// What the load harness reads: its command lines (and a run's bounds) and /proc/PID/stat lines,
 // each accepted or refused with a reason, also under random input.
 #include <gtest/gtest.h>
 
