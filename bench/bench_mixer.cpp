@@ -14,22 +14,25 @@
 // for the same listeners in the simplest loops, vectorised by the compiler
 // for this processor, once over compact sources and once over sources as
 // far apart as the receive rings' blocks; its results must equal the
-// mixer's bit for bit. The ratio of the mixer's median processor time to
+// mixer's bit for bit. The reference is the widest this processor has, by
+// its features (ref_cpu_us; on a processor with AVX-512, the AVX2 one is
+// timed beside it: ref_avx2_cpu_us, x_ref_avx2). The ratio of the mixer's median processor time to
 // the reference's (x_ref, x_ref_spread) says how far the mixer is from
 // what the machine can do, whatever the machine and however busy it is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "server/audio/CAudioMixer.h"
 #include "server/audio/tests/AudioTestSupport.h"
 #include "server/session/BitSetWalk.h"
+#include "tests/support/ThreadCpuTime.h"
 
 namespace {
 
@@ -125,9 +128,10 @@ struct ReferencePlan {
 };
 
 // The plainest loops for one cycle: 32-bit sums (enough for this
-// workload's shifts), then the output shift and the clip.
-__attribute__((target_clones("arch=skylake-avx512", "avx2", "default"), optimize("O3"))) void ReferenceCycle(
-    const ReferencePlan& plan, const std::int16_t* const* sources, std::int16_t* out) {
+// workload's shifts), then the output shift and the clip. Compiled once
+// for each width below, into each of them.
+__attribute__((always_inline)) inline void ReferenceLoops(const ReferencePlan& plan, const std::int16_t* const* sources,
+                                                          std::int16_t* out) {
   const int listeners = static_cast<int>(plan.outputShift.size());
   for (int l = 0; l < listeners; ++l) {
     std::int32_t sum[kBlock] = {};
@@ -147,6 +151,42 @@ __attribute__((target_clones("arch=skylake-avx512", "avx2", "default"), optimize
       o[i] = static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
     }
   }
+}
+
+using ReferenceCycle = void (*)(const ReferencePlan&, const std::int16_t* const*, std::int16_t*);
+
+// In full 512-bit lanes (the compiler's own choice for AVX-512 is often 256).
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,prefer-vector-width=512"), optimize("O3"))) void ReferenceCycleAvx512(
+    const ReferencePlan& plan, const std::int16_t* const* sources, std::int16_t* out) {
+  ReferenceLoops(plan, sources, out);
+}
+__attribute__((target("avx2"), optimize("O3"))) void ReferenceCycleAvx2(const ReferencePlan& plan,
+                                                                        const std::int16_t* const* sources,
+                                                                        std::int16_t* out) {
+  ReferenceLoops(plan, sources, out);
+}
+__attribute__((optimize("O3"))) void ReferenceCycleSse2(const ReferencePlan& plan, const std::int16_t* const* sources,
+                                                        std::int16_t* out) {
+  ReferenceLoops(plan, sources, out);
+}
+
+// The widest reference this processor runs, chosen by its features (not by
+// its model, which a clone for one model's name would need), and the AVX2
+// one beside it.
+struct ReferenceKernel {
+  ReferenceCycle cycle;
+  const char* name;
+};
+ReferenceKernel BestReference() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+    return {ReferenceCycleAvx512, "avx512"};
+  if (__builtin_cpu_supports("avx2")) return {ReferenceCycleAvx2, "avx2"};
+  return {ReferenceCycleSse2, "sse2"};
+}
+ReferenceKernel Avx2Reference() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? ReferenceKernel{ReferenceCycleAvx2, "avx2"} : ReferenceKernel{nullptr, ""};
 }
 
 // The reference's sources: compact (each talker's block after the one
@@ -174,13 +214,7 @@ struct ReferenceSources {
   std::size_t cycle = 0;
 };
 
-// The calling thread's processor time, in microseconds: what a cycle cost
-// without the time other programs of a busy machine took the core away.
-double ThreadCpuUs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
+using orun::test::ThreadCpuUs;
 
 double Percentile(std::vector<double>& sorted, double p) {
   return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
@@ -203,6 +237,9 @@ void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernel
     reference.resize(static_cast<std::size_t>(w.stations) * kBlock);
   }
   bool checked = !withReference;
+  const ReferenceKernel best = BestReference();
+  const ReferenceKernel avx2 = Avx2Reference();
+  std::vector<double> compactAvx2;
   for (auto _ : state) {
     if (talking) w.Refill();
     const double cpuStart = ThreadCpuUs();
@@ -216,32 +253,43 @@ void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernel
     if (!withReference) continue;
     // Processor time, as the ratio's other side: on a busy machine the
     // wall time of either includes whatever else held the core.
-    auto time = [&](ReferenceSources& sources, std::vector<double>& into) {
+    auto time = [&](ReferenceCycle cycle, ReferenceSources& sources, std::vector<double>& into) {
       sources.Next();
       const double at = ThreadCpuUs();
-      ReferenceCycle(*plan, sources.pointers.data(), reference.data());
+      cycle(*plan, sources.pointers.data(), reference.data());
       into.push_back(ThreadCpuUs() - at);
     };
-    time(*compactSources, compact);
-    time(*spreadSources, spread);
-    if (!checked) {
-      checked = true;
-      if (mixed != reference) {
-        state.SkipWithError("the reference and the mixer differ");
+    if (avx2.cycle != nullptr && avx2.cycle != best.cycle) {
+      time(avx2.cycle, *compactSources, compactAvx2);
+      if (!checked && mixed != reference) {
+        state.SkipWithError("the AVX2 reference and the mixer differ");
         break;
       }
     }
+    time(best.cycle, *compactSources, compact);
+    if (!checked && mixed != reference) {
+      state.SkipWithError("the reference and the mixer differ");
+      break;
+    }
+    checked = true;
+    time(best.cycle, *spreadSources, spread);
   }
   std::sort(cycles.begin(), cycles.end());
   std::sort(cpu.begin(), cpu.end());
   std::sort(compact.begin(), compact.end());
   std::sort(spread.begin(), spread.end());
+  std::sort(compactAvx2.begin(), compactAvx2.end());
   if (withReference && !compact.empty()) {
     const double median = Percentile(cpu, 0.5);
     state.counters["ref_cpu_us"] = Percentile(compact, 0.5);
     state.counters["ref_spread_cpu_us"] = Percentile(spread, 0.5);
     state.counters["x_ref"] = median / Percentile(compact, 0.5);
     state.counters["x_ref_spread"] = median / Percentile(spread, 0.5);
+    // Beside the widest: the AVX2 reference, on a processor that has more.
+    if (!compactAvx2.empty()) {
+      state.counters["ref_avx2_cpu_us"] = Percentile(compactAvx2, 0.5);
+      state.counters["x_ref_avx2"] = median / Percentile(compactAvx2, 0.5);
+    }
   }
   state.counters["median_us"] = Percentile(cycles, 0.5);
   state.counters["p99_us"] = Percentile(cycles, 0.99);
@@ -249,7 +297,7 @@ void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernel
   state.counters["p99_cpu_us"] = Percentile(cpu, 0.99);
   state.counters["distinct"] = result.distinctMixes;
   state.counters["outputs"] = result.outputTransfers;
-  state.SetLabel(mixer.KernelName());
+  state.SetLabel(withReference ? std::string(mixer.KernelName()) + ", reference " + best.name : mixer.KernelName());
 }
 
 // Argument: the widest kernels allowed (2 AVX-512, 1 AVX2, 0 SSE2); the label names those that ran.

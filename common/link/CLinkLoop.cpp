@@ -16,9 +16,13 @@ constexpr std::uint32_t kTrace = TraceCode(kTraceConnectionHandler);
 constexpr std::uint64_t kLoopWakeTag = ~std::uint64_t{0};
 constexpr int kEventsPerWait = 256;
 constexpr int kMaxLinkLoops = 4;
-// A loop that served this many links within its last gather time or two is
-// busy: its wake-ups pay for themselves, and it does not nap, so its
-// answers wait for nothing.
+// A loop whose links sent it something fewer times than this within its
+// last gather time or two (under about a thousand a second at 5 ms) is
+// lightly loaded: its wake-ups are few, and it does not nap, so a panel's
+// report is answered at once. From kBusyLinks on a loop is busy: its
+// wake-ups pay for themselves, and it does not nap either. Between, it
+// gathers.
+constexpr std::size_t kGatheringLinks = 8;
 constexpr std::size_t kBusyLinks = 16;
 
 struct LinkLoops {
@@ -64,6 +68,7 @@ void CLinkLoop::Thread() {
     if (CLink::IsForcedShutdown()) DropAll();
     const int count = m_epoll.Wait(events, kEventsPerWait, WaitMs());
     const std::uint64_t roundNs = MonotonicNs();
+    std::size_t arrivals = 0;  // links whose peers sent something
     for (int i = 0; i < count; ++i) {
       if (events[i].tag == kLoopWakeTag) {
         m_wake.Clear();
@@ -72,10 +77,12 @@ void CLinkLoop::Thread() {
       const auto slot = static_cast<std::uint32_t>(events[i].tag >> 2);
       Slot& entry = m_slots[slot];
       if (entry.link == nullptr) continue;  // ended earlier in this batch
-      if ((events[i].tag & 3) == kSocket)
+      if ((events[i].tag & 3) == kSocket) {
+        if (events[i].input && !entry.receive) ++arrivals;
         entry.receive = entry.receive || events[i].input;
-      else
+      } else {
         entry.woken = true;
+      }
       MarkReady(slot);
     }
     const std::uint64_t now = MonotonicMs();
@@ -93,7 +100,7 @@ void CLinkLoop::Thread() {
     m_ready.clear();
     m_freeSlots.insert(m_freeSlots.end(), m_releasedSlots.begin(), m_releasedSlots.end());
     m_releasedSlots.clear();
-    if (served > 0 && !CountBusy(roundNs, served)) Nap(roundNs + m_gatherNs);
+    if (served > 0 && Gathers(CountArrivals(roundNs, arrivals))) Nap(roundNs + m_gatherNs);
   }
   TakeAdopted();
   DropAll();
@@ -108,15 +115,17 @@ int CLinkLoop::WaitMs() const {
   return due - now > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(due - now);
 }
 
-bool CLinkLoop::CountBusy(std::uint64_t roundNs, std::size_t served) {
+std::size_t CLinkLoop::CountArrivals(std::uint64_t roundNs, std::size_t arrivals) {
   if (roundNs - m_windowNs >= m_gatherNs) {
-    m_previousServed = roundNs - m_windowNs < 2 * m_gatherNs ? m_windowServed : 0;
+    m_previousArrivals = roundNs - m_windowNs < 2 * m_gatherNs ? m_windowArrivals : 0;
     m_windowNs = roundNs;
-    m_windowServed = 0;
+    m_windowArrivals = 0;
   }
-  m_windowServed += served;
-  return m_previousServed + m_windowServed >= kBusyLinks;
+  m_windowArrivals += arrivals;
+  return m_previousArrivals + m_windowArrivals;
 }
+
+bool CLinkLoop::Gathers(std::size_t arrivals) { return arrivals >= kGatheringLinks && arrivals < kBusyLinks; }
 
 void CLinkLoop::Nap(std::uint64_t untilNs) {
   if (IsStopRequested() || CLink::IsForcedShutdown()) return;

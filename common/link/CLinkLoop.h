@@ -15,12 +15,13 @@
 // due, as it would on a thread of its own, except that the links of one
 // round send their answers together at the round's end; a link that ends is taken
 // out of the set before it closes, and its slot is reused only after the
-// batch of events that may still name it. While a loop serves few links
-// (fewer than 16 within its last 5 to 10 ms), a round is followed by a nap
-// of a few milliseconds (ended early by a link's time, a new link or a
-// stop), so links that become ready one after another share a wake-up: on
-// a virtual machine a wake-up costs more than serving a status report. A
-// busy loop never naps.
+// batch of events that may still name it. While some links send to a loop
+// (8 to 15 times within its last 5 to 10 ms), a round is followed by a nap of a
+// few milliseconds (ended early by a link's time, a new link or a stop),
+// so links that become ready one after another share a wake-up: on a
+// virtual machine a wake-up costs more than serving a status report. A
+// lightly loaded loop never naps (its wake-ups are few, and a link's input
+// is served as it arrives), nor does a busy one.
 //
 // Threads: Adopt and Wake from any thread; everything else on the loop's own
 // thread. The loops are made at the first ServeOnLinkLoop and live to the
@@ -83,17 +84,19 @@ class CLinkLoop final : public CThread {
   void Drop(std::uint32_t slot);
   void DropAll();
   int WaitMs() const;
-  // Adds a round's links to the count of the current gather time; true when
-  // the loop served kBusyLinks or more in it and the one before.
-  bool CountBusy(std::uint64_t roundNs, std::size_t served);
+  // Adds a round's arrivals (links whose peers sent something) to the count
+  // of the current gather time; returns those of it and the one before.
+  std::size_t CountArrivals(std::uint64_t roundNs, std::size_t arrivals);
+  // A loop with so many arrivals naps after a round: neither few nor many.
+  static bool Gathers(std::size_t arrivals);
   // Sleeps until untilNs (the real clock), or less when a link's time, an
   // adoption or a stop comes first.
   void Nap(std::uint64_t untilNs);
 
   const std::uint64_t m_gatherNs;
   std::uint64_t m_windowNs = 0;  // start of the current gather time (the real clock)
-  std::size_t m_windowServed = 0;    // links served in rounds since m_windowNs
-  std::size_t m_previousServed = 0;  // and in the gather time before it, when adjacent
+  std::size_t m_windowArrivals = 0;    // arrivals in rounds since m_windowNs
+  std::size_t m_previousArrivals = 0;  // and in the gather time before it, when adjacent
   CEpollSet m_epoll;
   CWakeFd m_wake;
   std::mutex m_adoptMutex;

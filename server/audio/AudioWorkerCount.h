@@ -12,16 +12,13 @@ inline int ClampAudioWorkers(int workers) { return workers < 1 ? 1 : workers > 8
 // the reception together fit.
 inline int DefaultAudioWorkerCount() { return ClampAudioWorkers(UsableCores() / 2); }
 
-// Sending: every core but one, and no fewer than two where there are two. Each listener's block
-// waits for its turn in the pass that follows the mixer's cycle, and a pass
-// over 1,000 listeners on one worker took 3-5 ms, so the pass's length was
-// part of every listener's delay (on two cores one worker lost 0.8 % of
-// 1,000 PCM listeners' blocks to passes longer than the cycle); with a
-// worker on every core of four, passes of costly encoding left no core for
-// reception and the mixer. The workers also run a step below reception.
-inline int DefaultSendWorkerCount() {
-  const int cores = UsableCores();
-  return ClampAudioWorkers(cores > 2 ? cores - 1 : cores);
-}
+// Sending: every core but one, and one on a single core. Each listener's
+// block waits for its turn in the pass that follows the mixer's cycle, so
+// the pass's length is part of every listener's delay; but the workers run
+// a step below reception, and with a worker on every core the intake takes
+// a core from one of them whenever it wakes: on two cores two workers were
+// preempted by it over a thousand times a second and skipped 6-8 % of
+// their ticks. One worker on two cores leaves the intake the other core.
+inline int DefaultSendWorkerCount() { return ClampAudioWorkers(UsableCores() - 1); }
 
 }  // namespace orun

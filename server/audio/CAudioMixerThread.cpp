@@ -78,7 +78,8 @@ void CAudioMixerThread::Thread() {
       const auto deviationMs = static_cast<std::uint32_t>(startNs > deadlineNs ? (startNs - deadlineNs) / 1000000 : 0);
       performance.RecordMixerSchedule(deviationMs, slept ? deviationMs : 0);
     }
-    m_sendWorkers.Tick(result.outputTransfers != 0);
+    // A late send pass is helped until a millisecond before the next cycle.
+    m_sendWorkers.Tick(result.outputTransfers != 0, deadlineNs + kCycleNs - kHelpMarginNs);
     m_counters.cycles.fetch_add(1, std::memory_order_relaxed);
     m_counters.outputTransfers.fetch_add(result.outputTransfers, std::memory_order_relaxed);
     if (result.clippedSamples) m_counters.clippedSamples.fetch_add(result.clippedSamples, std::memory_order_relaxed);

@@ -14,7 +14,8 @@
 // Right after each cycle, outside the control mutex, the mixer ticks its
 // send workers (CAudioSendWorkers), which encode and send what the cycle
 // wrote into the send rings: sending follows the mixer's clock, and nothing
-// wakes while nothing is heard.
+// wakes while nothing is heard. A tick that finds them still busy has the
+// mixer take part of their pass until shortly before its next cycle.
 //
 // Threads: the application thread starts and stops it; the counters may
 // be read from any thread.
@@ -48,6 +49,8 @@ class CAudioMixerThread final : public CThread {
   // A late mixer starts its cycles at least this far apart until it is back
   // on schedule: two cycles per period, so a stall is made up in as long again.
   static constexpr std::uint64_t kCatchUpSpacingNs = kCycleNs / 2;
+  // Helping a late send pass (CAudioSendWorkers::Tick) ends this long before the next cycle.
+  static constexpr std::uint64_t kHelpMarginNs = 1000000;
 
   CAudioMixerThread();
   // Before Start: the sessions to mix, the system sample rate (8,000..

@@ -4,6 +4,7 @@
 
 #include "common/net/CDatagramSendBatch.h"
 #include "common/records/ConfigurationLimits.h"
+#include "platform/Clock.h"
 #include "platform/FlushDenormals.h"
 #include "platform/ThreadStepDown.h"
 #include "server/audio/AudioPathCounters.h"
@@ -41,7 +42,8 @@ struct CAudioSendWorkers::Worker {
   }
 };
 
-CAudioSendWorkers::CAudioSendWorkers(int workers) : m_workerCount(workers < 1 ? 1 : workers) {}
+CAudioSendWorkers::CAudioSendWorkers(int workers)
+    : m_workerCount(workers < 1 ? 1 : workers), m_helper(std::make_unique<Worker>()) {}
 
 CAudioSendWorkers::~CAudioSendWorkers() { Stop(); }
 
@@ -57,8 +59,12 @@ void CAudioSendWorkers::Start(CClientSessionTable& sessions) {
     Worker* w = m_workers[static_cast<std::size_t>(i)].get();
     w->thread = std::thread([this, w, i] {
       NameAudioWorker("audio-tx", i);
-      // Below reception: a long encoding pass must not keep the intake off
-      // its core, or lost input makes gappy mixes that cost more to encode.
+      // Below reception: a pass must not keep the intake or the drain of
+      // its queues off a core, or the receive rings run dry and restart
+      // later (at the intake's priority, 1,000 PCM stations on two cores
+      // heard their markers 10-15 ms later), and lost input makes gappy
+      // mixes that cost more to encode. With fewer workers than cores the
+      // intake has a core besides the worker's.
       (void)StepDownCurrentThread();
       FlushDenormalsOnCurrentThread();  // the encoders' filters on silent mixes
       Run(*w);
@@ -74,13 +80,21 @@ void CAudioSendWorkers::Stop() {
   m_workers.clear();
 }
 
-void CAudioSendWorkers::Tick(bool blocksWritten) {
+void CAudioSendWorkers::Tick(bool blocksWritten, std::uint64_t helpUntilNs) {
   if (m_workers.empty()) return;
   // acquire: pairs with the workers' release as they leave a pass, so their
   // streaming count is complete once m_busy reads 0.
   if (m_busy.load(std::memory_order_acquire) != 0) {
     m_counters.skippedTicks.fetch_add(1, std::memory_order_relaxed);
     m_pending.store(true, std::memory_order_release);
+    // The pass is late: the calling thread takes chunks of it too, so its
+    // blocks and the next pass's wait for less than a whole worker's pass.
+    if (JoinPass()) {
+      m_counters.helpedTicks.fetch_add(1, std::memory_order_relaxed);
+      RunShare(*m_helper, helpUntilNs);
+      LeavePass();
+      return;
+    }
     // The last worker may have left between the two looks without seeing
     // the mark: then the pass is started here.
     if (m_busy.load(std::memory_order_acquire) == 0 && m_pending.exchange(false, std::memory_order_acq_rel)) {
@@ -105,21 +119,35 @@ bool CAudioSendWorkers::TryStartPass() {
   return true;
 }
 
+bool CAudioSendWorkers::JoinPass() {
+  // Only into a pass that runs: a pass starts only from 0, so none starts
+  // while the helper is counted in this one.
+  int busy = m_busy.load(std::memory_order_acquire);
+  while (busy > 0)
+    if (m_busy.compare_exchange_weak(busy, busy + 1, std::memory_order_acq_rel)) return true;
+  return false;
+}
+
+void CAudioSendWorkers::LeavePass() {
+  // The last one out runs a tick the mixer found them busy with.
+  if (m_busy.fetch_sub(1, std::memory_order_acq_rel) == 1 && m_pending.exchange(false, std::memory_order_acq_rel)) {
+    if (!TryStartPass()) m_pending.store(true, std::memory_order_release);
+  }
+}
+
 void CAudioSendWorkers::Run(Worker& worker) {
   for (;;) {
     worker.wake.Wait();
     if (m_stopping.load(std::memory_order_acquire)) return;
     RunShare(worker);
-    // The last one out runs a tick the mixer found them busy with.
-    if (m_busy.fetch_sub(1, std::memory_order_acq_rel) == 1 && m_pending.exchange(false, std::memory_order_acq_rel)) {
-      if (!TryStartPass()) m_pending.store(true, std::memory_order_release);
-    }
+    LeavePass();
   }
 }
 
-void CAudioSendWorkers::RunShare(Worker& worker) {
+void CAudioSendWorkers::RunShare(Worker& worker, std::uint64_t untilNs) {
   int streaming = 0;
   for (;;) {
+    if (untilNs != kNoEnd && MonotonicNs() >= untilNs) break;  // the rest is the workers'
     const int first = m_nextClient.fetch_add(kChunkClients, std::memory_order_relaxed);
     if (first >= kMaxClients) break;
     const int end = first + kChunkClients < kMaxClients ? first + kChunkClients : kMaxClients;

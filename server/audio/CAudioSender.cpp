@@ -43,6 +43,7 @@ void CAudioSender::Configure(CIpSocket2& socket, int framesPerPacket, const char
   m_encoderFrames = 0;
   m_encoderBehind = false;
   m_sharedEncoder = -1;
+  m_behind = false;
   m_streaming.store(false, std::memory_order_relaxed);  // nothing to end before the first audio has gone out
 }
 
@@ -185,7 +186,12 @@ void CAudioSender::DropBacklog(CPacketRingBuffer& ring) {
   // Whole datagrams only: the part of the next one waits for its partners.
   const std::uint32_t fill = ring.GetFillLevel();
   const std::uint32_t whole = fill - fill % m_packetBytes;
-  if (whole <= m_mostBacklogBytes) return;
+  const bool wasBehind = m_behind;
+  m_behind = whole > m_mostBacklogBytes;
+  // A tick that was merely late leaves such a backlog once, and the
+  // listener needs all of it; found again at the next pass, the workers
+  // cannot keep up.
+  if (!m_behind || !wasBehind) return;
   const std::uint32_t dropped = ring.Discard(whole - m_mostBacklogBytes);
   AudioPathCounters::Add(AudioPathStatistics().sendBacklogFrames, dropped / m_frameBytes);
 }

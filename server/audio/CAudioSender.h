@@ -8,10 +8,12 @@
 // It has no thread of its own: right after each mix cycle a send worker
 // (CAudioSendWorkers) calls Collect, which puts every whole datagram the
 // ring holds into the worker's batch; the batch goes out with sendmmsg.
-// A ring that holds more than kMostBacklogMs of whole datagrams (the workers
-// fell behind) loses its oldest frames first, counted: a pass that encoded
-// the whole backlog would only deliver it late, and on a server short of
-// processor time it would make every following pass longer still.
+// A ring found holding more than kMostBacklogMs of whole datagrams at two
+// passes in a row (the workers cannot keep up) loses its oldest frames
+// first, counted: a pass that encoded the whole backlog would only deliver
+// it late, and on a server short of processor time it would make every
+// following pass longer still. A backlog found once (a tick merely late)
+// is sent whole: its frames come late rather than not at all.
 //
 // Threads: the object belongs to the client's session. The path test (a
 // receive-buffering thread) or the session's connection thread calls
@@ -68,7 +70,8 @@ class CAudioSender {
  public:
   // Largest device frame (20 ms at 48 kHz is 1,920 bytes).
   static constexpr std::uint32_t kMaxFrameBytes = 4096;
-  // The most audio one pass sends a client (at least two datagrams).
+  // The most audio a pass sends a client found behind at the pass before
+  // too (at least two datagrams).
   static constexpr std::uint32_t kMostBacklogMs = 40;
   // A send worker's buffers for one frame on its way into a datagram,
   // shared by every sender the worker serves.
@@ -145,6 +148,7 @@ class CAudioSender {
   std::uint32_t m_encoderFrames = 0;  // coded since the last reset
   bool m_encoderBehind = false;       // frames were taken that the encoder never saw
   int m_sharedEncoder = -1;
+  bool m_behind = false;  // the holder's: the last pass found more than kMostBacklogMs
   std::uint32_t m_sharedReset = 0;
   std::uint32_t m_sharedNumber = 0;
   CWorkerGate m_gate;

@@ -19,6 +19,8 @@
 # ORUN_LOAD_LISTENERS (default 0) follows each group of ten talkers with that
 # many stations that only listen to them (--listeners; N counts them too):
 # a group's listeners share one mix.
+# ORUN_LOAD_MAX_LOST_PERCENT and ORUN_LOAD_MAX_P99_MS bound the run (the
+# harness's --max-lost-percent and --max-p99-ms): past either it fails.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -60,6 +62,8 @@ set +e
 $(realtime "${ORUN_LOAD_RTPRIO:-}") $(pin "${ORUN_LOAD_CPUS:-}") "$load" run --port "$port" --stations "$stations" --seconds "$seconds" --mode "$mode" --crossbar-pid "$pid" \
   ${ORUN_LOAD_CLOCK_PPM:+--clock-ppm "$ORUN_LOAD_CLOCK_PPM"} \
   --status-per-second "${ORUN_LOAD_STATUS_PER_SECOND:-1}" --listeners "${ORUN_LOAD_LISTENERS:-0}" \
+  ${ORUN_LOAD_MAX_LOST_PERCENT:+--max-lost-percent "$ORUN_LOAD_MAX_LOST_PERCENT"} \
+  ${ORUN_LOAD_MAX_P99_MS:+--max-p99-ms "$ORUN_LOAD_MAX_P99_MS"} \
   >"$data/report.txt" 2>"$data/load-err.txt"
 code=$?
 set -e

@@ -14,6 +14,7 @@ namespace {
 constexpr int kMaxLoadThreads = 256;
 constexpr int kMaxClockPpm = 1000;
 constexpr int kMaxStatusPerSecond = 1000;
+constexpr int kMaxP99BoundMs = 60000;
 
 bool Number(const std::string& text, long long low, long long high, long long& out) {
   long long value = 0;
@@ -36,6 +37,20 @@ bool Walk(const std::vector<std::string>& arguments, std::string& error, Take&& 
       return false;
     }
   }
+  return true;
+}
+
+// A decimal option (such as 0.5) from low to high.
+bool DecimalField(const std::string& key, const std::string& value, double low, double high, double& out,
+                  std::string& error) {
+  double number = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || !(number >= low && number <= high)) {
+    error = key + " needs a number from " + std::to_string(static_cast<int>(low)) + " to " +
+            std::to_string(static_cast<int>(high));
+    return false;
+  }
+  out = number;
   return true;
 }
 
@@ -125,6 +140,8 @@ bool ParseLoadRunOptions(const std::vector<std::string>& arguments, LoadRunOptio
     if (key == "--listeners") return Field(key, value, 0, kMaxClients, options.listeners, error);
     if (key == "--status-per-second")
       return Field(key, value, 1, kMaxStatusPerSecond, options.statusPerSecond, error);
+    if (key == "--max-lost-percent") return DecimalField(key, value, 0, 100, options.maxLostPercent, error);
+    if (key == "--max-p99-ms") return Field(key, value, 1, kMaxP99BoundMs, options.maxP99Ms, error);
     if (key == "--host") {
       in_addr address{};
       if (inet_pton(AF_INET, value.c_str(), &address) == 1) {

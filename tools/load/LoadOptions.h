@@ -22,6 +22,7 @@
 //                 [--host A.B.C.D] [--group G] [--crossbar-pid PID]
 //                 [--connecting N] [--threads N] [--clock-ppm P] [--first F]
 //                 [--status-per-second R] [--listeners L]
+//                 [--max-lost-percent X] [--max-p99-ms M]
 //     logs N stations in, from station F on (default 0; whole groups, so two
 //     harnesses can share one configuration and one can stop before the
 //     other: a load that falls), at most --connecting at a time (default 50); in
@@ -36,7 +37,10 @@
 //     --clock-ppm parts per million (default 100, as sound cards are; 0:
 //     every clock exact). After S seconds of steady load it prints the report.
 //     The stations are spread over --threads threads (by default one per
-//     core the harness may run on), whole groups to a thread.
+//     core the harness may run on), whole groups to a thread. With bounds
+//     (a test's short run) the report prints them beside the goal, and a
+//     run that lost more than X % of its markers or whose p99 passed M ms
+//     fails (exit code 5).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +93,11 @@ struct LoadRunOptions : LoadGroupOptions {
   // One past the last station.
   int End() const { return first + stations; }
   int statusPerSecond = 1;  // status reports a second per station
+  // Bounds of a run that must pass (a test's short run): beyond either the
+  // run fails. The p99 is the markers' in audio mode, the status answers'
+  // otherwise.
+  double maxLostPercent = -1;  // -1: no bound
+  int maxP99Ms = 0;            // 0: no bound
 };
 
 [[nodiscard]] bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfigOptions& options,

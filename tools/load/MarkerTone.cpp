@@ -5,12 +5,15 @@
 
 namespace orun {
 
-int ToneHz(int slot) { return (3 + 2 * slot) * 200; }  // 200 Hz: one cycle in 5 ms
+int ToneHz(int slot, std::uint32_t rateHz) {
+  constexpr int kStepHz = 200;  // one cycle in 5 ms
+  return rateHz >= 16000 ? (3 + 2 * slot) * kStepHz : (2 + slot) * kStepHz;
+}
 
 void WriteToneFrame(std::int16_t* frame, std::size_t samples, std::uint32_t rateHz, int slot,
                     std::uint64_t msIntoStream) {
   const bool on = msIntoStream % kTonePeriodMs < kToneBurstMs && slot >= 0 && slot < kMarkerSlots && rateHz > 0;
-  const double step = on ? 2 * std::numbers::pi * ToneHz(slot) / rateHz : 0;
+  const double step = on ? 2 * std::numbers::pi * ToneHz(slot, rateHz) / rateHz : 0;
   // A frame holds whole blocks, so each starts at phase 0.
   for (std::size_t i = 0; i < samples; ++i)
     frame[i] = on ? static_cast<std::int16_t>(std::lround(kToneAmplitude * std::sin(step * static_cast<double>(i)))) : 0;
@@ -24,7 +27,7 @@ std::uint16_t ToneBurstNumber(std::uint64_t msIntoStream) {
 
 double ToneStrength(const std::int16_t* block, std::size_t blockSamples, std::uint32_t rateHz, int slot) {
   // Goertzel's recurrence at the slot's frequency.
-  const double coefficient = 2 * std::cos(2 * std::numbers::pi * ToneHz(slot) / rateHz);
+  const double coefficient = 2 * std::cos(2 * std::numbers::pi * ToneHz(slot, rateHz) / rateHz);
   double s1 = 0;
   double s2 = 0;
   for (std::size_t i = 0; i < blockSamples; ++i) {

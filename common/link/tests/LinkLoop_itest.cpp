@@ -3,9 +3,9 @@
 // links, the answers of a round sent before a link it closes ends, a link
 // whose peer stops reading holding up no other link, a stall of the
 // loop's thread closing only a link whose peer was silent, and the nap
-// after a round of a loop that serves few links: what arrives during it
-// is served in one round, a busy loop does not nap, and a link's timers
-// and a link handed over end a nap.
+// after a round of a loop that serves some links: what arrives during it
+// is served in one round, a loop serving few links or many does not nap,
+// and a link's timers and a link handed over end a nap.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -362,20 +362,21 @@ class LinkLoopNaps : public LinkLoop {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].parameter, n);
   }
-  // Every link reports and is answered (its timers start again), then,
-  // once the links served so far count no more towards a busy loop, the
-  // first alone: the loop naps after that round of one link.
+  // Once the links served so far count no more, every link reports and is
+  // answered (its timers start again): a round that brings the links served
+  // to some (8 to 15), neither few nor many, is followed by a nap.
   void StartNap() {
+    SleepMs(2 * kNapMs);
     for (auto& peer : m_peers) Report(*peer, 1);
     for (auto& peer : m_peers) Answered(*peer, 1);
-    SleepMs(2 * kNapMs);
-    Report(*m_peers[0], 2);
-    Answered(*m_peers[0], 2);
   }
 };
 
+// Links enough that their rounds make the loop gather, too few to make it busy.
+constexpr int kGatheringLinks = 10;
+
 TEST_F(LinkLoopNaps, LinksReadyDuringANapAreServedTogetherWhenItEnds) {
-  for (int i = 0; i < 6; ++i) Link(0, kUnpaced);
+  for (int i = 0; i < kGatheringLinks; ++i) Link(0, kUnpaced);
   StartNap();
   const std::uint64_t napping = MonotonicMs();
   for (std::uint16_t i = 1; i < 6; ++i) {
@@ -389,26 +390,38 @@ TEST_F(LinkLoopNaps, LinksReadyDuringANapAreServedTogetherWhenItEnds) {
   EXPECT_LT(MonotonicMs() - first, 100u) << "and were answered in one round";
 }
 
-TEST_F(LinkLoopNaps, ALoopServingManyLinksDoesNotNap) {
-  for (int i = 0; i < 20; ++i) Link(0, kUnpaced);
-  for (std::uint16_t i = 0; i < 20; ++i) Report(*m_peers[i], 3);
-  for (std::uint16_t i = 0; i < 20; ++i) Answered(*m_peers[i], 3);
-  const std::uint64_t asked = MonotonicMs();
-  Report(*m_peers[7], 4);
-  Answered(*m_peers[7], 4);
-  EXPECT_LT(MonotonicMs() - asked, kNapMs / 2) << "answered at once";
+TEST_F(LinkLoopNaps, ALoopServingFewOrManyLinksDoesNotNap) {
+  struct Case {
+    int links;
+    const char* load;
+  };
+  for (const Case c : {Case{2, "few links"}, Case{20, "many links"}}) {
+    while (static_cast<int>(m_peers.size()) < c.links) Link(0, kUnpaced);
+    SleepMs(2 * kNapMs);
+    for (int i = 0; i < c.links; ++i) Report(*m_peers[static_cast<std::size_t>(i)], 3);
+    for (int i = 0; i < c.links; ++i) Answered(*m_peers[static_cast<std::size_t>(i)], 3);
+    for (std::uint16_t n = 4; n < 7; ++n) {
+      const std::uint64_t asked = MonotonicMs();
+      Report(*m_peers[1], n);
+      Answered(*m_peers[1], n);
+      EXPECT_LT(MonotonicMs() - asked, kNapMs / 2) << c.load << ": answered at once";
+    }
+  }
 }
 
 TEST_F(LinkLoopNaps, ALinksKeepAliveAndTimeOutEndANapOnTime) {
-  // A link with the usual 3,500 ms time-out beside one that reports every
+  // A link with the usual 3,500 ms time-out beside five that report every
   // 50 ms, so that the loop naps nearly all the time.
   CRawTcpPeer& quiet = Link(0, {false, -1});
-  CRawTcpPeer& talker = Link(0, kUnpaced);
+  std::vector<CRawTcpPeer*> talkers;
+  for (int i = 0; i < 5; ++i) talkers.push_back(&Link(0, kUnpaced));
   std::atomic<bool> talking{true};
   std::thread talk([&] {
     for (std::uint16_t n = 0; talking.load(); ++n) {
-      if (!talker.Send(test::Frame(kReport, n, Bytes(16)))) break;
-      SleepMs(50);
+      for (CRawTcpPeer* talker : talkers) {
+        if (!talker->Send(test::Frame(kReport, n, Bytes(16)))) return;
+        SleepMs(10);
+      }
     }
   });
   // Its answer comes from the round that took the report: both of the
@@ -430,7 +443,7 @@ TEST_F(LinkLoopNaps, ALinksKeepAliveAndTimeOutEndANapOnTime) {
 }
 
 TEST_F(LinkLoopNaps, ALinkHandedOverDuringANapIsServedAtOnce) {
-  Link(0, kUnpaced);
+  for (int i = 0; i < kGatheringLinks; ++i) Link(0, kUnpaced);
   StartNap();
   const std::uint64_t napping = MonotonicMs();
   CRawTcpPeer& late = Link(0, kUnpaced, test::Frame(kReport, 5, Bytes(16)));

@@ -183,7 +183,7 @@ TEST(AudioWorkerCount, FollowsTheCoresTheProcessMayRunOn) {
     if (CPU_ISSET(cpu, &original)) allowed.push_back(cpu);
   }
   // Receive workers on half the cores, send workers on every one of them
-  // but one (beyond two cores).
+  // but one (one on one core).
   const auto countsOn = [&](std::size_t cores) {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -195,7 +195,7 @@ TEST(AudioWorkerCount, FollowsTheCoresTheProcessMayRunOn) {
   };
   EXPECT_EQ(countsOn(1), std::make_pair(1, 1));
   if (allowed.size() >= 2) {
-    EXPECT_EQ(countsOn(2), std::make_pair(1, 2));
+    EXPECT_EQ(countsOn(2), std::make_pair(1, 1));
   }
   if (allowed.size() >= 4) {
     EXPECT_EQ(countsOn(4), std::make_pair(2, 3));

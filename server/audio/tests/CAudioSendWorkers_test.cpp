@@ -1,9 +1,10 @@
 // The send workers driven by hand in place of the mixer's tick, sending to
 // a real UDP socket on loopback: a tick sends what the send ring holds in
 // whole datagrams, the drained stream ends with a stop, ticks with nothing
-// to do wake no worker, a backlog loses its oldest frames, one tick over many clients goes out in a few
+// to do wake no worker, a backlog found twice in a row loses its oldest frames, one tick over many clients goes out in a few
 // batches that keep every client's datagrams, in order, and a tick that
-// finds the workers busy is run when they finish.
+// finds the workers busy is run when they finish, its thread taking part of
+// their pass meanwhile.
 #include "server/audio/CAudioSendWorkers.h"
 
 #include <gtest/gtest.h>
@@ -133,20 +134,34 @@ TEST_F(SendWorkers, ATickSendsWholeDatagramsThenTheDrainedStreamEndsWithAStop) {
   EXPECT_FALSE(session.Audio().Sender().IsStreaming());
 }
 
-TEST_F(SendWorkers, ABacklogBeyondWhatOnePassSendsLosesItsOldestFramesCounted) {
-  // Datagrams of two 20 ms frames: a pass sends at most two of them (40 ms
-  // or two datagrams, whichever is more). Nine frames waited: the four
-  // oldest go, the next four are sent, the ninth waits for its partner.
+TEST_F(SendWorkers, ABacklogFoundOnceIsSentWholeAndOneFoundAgainLosesItsOldestFramesCounted) {
+  // Datagrams of two 20 ms frames: a pass that finds more than 40 ms (or two
+  // datagrams, whichever is more) behind one that found as much keeps only
+  // that. A merely late tick: nine frames waited, eight are sent, the
+  // ninth waits for its partner.
   const std::uint64_t droppedBefore = AudioPathStatistics().sendBacklogFrames.load();
   for (std::int16_t v = 1; v <= 9; ++v) MixFrame(v);
   TickAndSettle(true);
-  EXPECT_EQ(FramesOfNext(2), (std::vector<int>{5, 6, 7, 8}));
-  EXPECT_EQ(AudioPathStatistics().sendBacklogFrames.load() - droppedBefore, 4u);
+  EXPECT_EQ(FramesOfNext(4), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(AudioPathStatistics().sendBacklogFrames.load(), droppedBefore) << "nothing dropped";
+  // Late again at once: ten frames wait; the six oldest go, four are sent.
+  for (std::int16_t v = 10; v <= 18; ++v) MixFrame(v);
+  TickAndSettle(true);
+  EXPECT_EQ(FramesOfNext(2), (std::vector<int>{15, 16, 17, 18}));
+  EXPECT_EQ(AudioPathStatistics().sendBacklogFrames.load() - droppedBefore, 6u);
   std::uint8_t byte[4];
   EXPECT_LT(client.Receive(byte, sizeof byte), 0) << "no more than two datagrams";
-  MixFrame(10);
+  // On time again: the odd frame waits for its partner, then both go.
+  MixFrame(19);
   TickAndSettle(true);
-  EXPECT_EQ(FramesOfNext(1), (std::vector<int>{9, 10})) << "the partial datagram was kept";
+  MixFrame(20);
+  TickAndSettle(true);
+  EXPECT_EQ(FramesOfNext(1), (std::vector<int>{19, 20}));
+  // A late tick after one on time is sent whole again.
+  for (std::int16_t v = 21; v <= 26; ++v) MixFrame(v);
+  TickAndSettle(true);
+  EXPECT_EQ(FramesOfNext(3), (std::vector<int>{21, 22, 23, 24, 25, 26}));
+  EXPECT_EQ(AudioPathStatistics().sendBacklogFrames.load() - droppedBefore, 6u);
 }
 
 TEST_F(SendWorkers, TicksWithNothingToSendWakeNobody) {
@@ -231,6 +246,37 @@ TEST_F(SendWorkers, ATickThatFindsTheWorkersBusyIsRunWhenTheyFinishWithoutWaitin
     for (auto bytes = peer->Receive(1000); !bytes.empty(); bytes = peer->Receive(100)) ++received;
   EXPECT_EQ(received, 2 * kClients);
   if (workers.Counters().skippedTicks.load() == 0) std::cout << "note: the first pass ended before the second tick\n";
+}
+
+TEST_F(SendWorkers, ATickThatFindsTheWorkersBusyTakesPartOfTheirPassAndEveryDatagramGoesOnce) {
+  // A pass over 300 clients of four datagrams each is still running when
+  // the next tick comes (the first tick marks the workers busy before it
+  // returns): the ticking thread serves chunks of it too, and each client's
+  // datagrams still go out once each, in order.
+  constexpr int kFirst = 10, kClients = 300, kPeers = 12, kFrames = 4;
+  const auto peers = Peers(kPeers);
+  const std::vector<CClientSession*> clients = StartClients(kFirst, kClients, peers);
+  for (CClientSession* s : clients)
+    for (std::int16_t v = 1; v <= kFrames; ++v) WriteFrame(*s, static_cast<std::int16_t>(s->ClientIndex() * 8 + v));
+  workers.Tick(true);
+  workers.Tick(true);
+  EXPECT_EQ(workers.Counters().skippedTicks.load(), 1u);
+  EXPECT_EQ(workers.Counters().helpedTicks.load(), 1u);
+
+  std::map<int, std::vector<int>> heard;  // client: the first samples of its frames, in arrival order
+  for (auto& peer : peers) {
+    for (auto bytes = peer->Receive(1000); !bytes.empty(); bytes = peer->Receive(100)) {
+      CAudioSubPacketWalker walker(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+      AudioSubPacket packet{};
+      while (walker.Next(packet)) heard[AudioClientIndexOf(bytes.data())].push_back(reinterpret_cast<const std::int16_t*>(packet.frame)[0]);
+    }
+  }
+  ASSERT_EQ(heard.size(), static_cast<std::size_t>(kClients));
+  for (const auto& [index, firsts] : heard) {
+    std::vector<int> expected;
+    for (int v = 1; v <= kFrames; ++v) expected.push_back(index * 8 + v);
+    EXPECT_EQ(firsts, expected) << "client " << index;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/load/CLoadHarness.h"
+#include "tools/load/LoadBounds.h"
 #include "tools/load/LoadConfiguration.h"
 #include "tools/load/LoadOptions.h"
 
@@ -17,7 +18,7 @@ int Usage(const std::string& error) {
                "                        [--sip-port S --sip-devices D --sip-trunks T [--rtp-port-base R]] [--web-port H]\n"
                "       orun-load run --port P --stations N [--seconds S] [--mode audio|control|idle] [--host A.B.C.D]\n"
                "                     [--group G] [--crossbar-pid PID] [--connecting N] [--threads N] [--clock-ppm P]\n"
-               "                     [--status-per-second R]\n");
+               "                     [--status-per-second R] [--listeners L] [--max-lost-percent X] [--max-p99-ms M]\n");
   return 1;
 }
 
@@ -41,8 +42,10 @@ int main(int argc, char** argv) {
     orun::LoadReport report;
     if (!harness.Run(report, stderr)) return 2;
     orun::PrintLoadReport(report, options, stdout);
+    orun::PrintLoadBounds(report, options, stdout);
     if (report.impossible) return 4;
-    return report.dropped == 0 && report.running == report.stations ? 0 : 3;
+    if (report.dropped != 0 || report.running != report.stations) return 3;
+    return orun::WithinLoadBounds(report, options) ? 0 : 5;
   }
   return Usage("unknown command " + verb);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/CpuTimes.h"
@@ -43,12 +44,14 @@ TEST(MarkerFrame, TheMarkersOfAGroupSurviveTheirSum) {
 
 TEST(MarkerTone, EachTalkersBurstIsFoundThroughACompressingCodec) {
   // The talkers of a group summed and sent through Opus at 20 and 5 ms
-  // frames, as a listener hears them: the talkers of odd slots burst once,
-  // the others are silent; every burst is found, and nothing else.
-  for (const int codecNumber : {10, 11}) {
+  // frames, and through G.711 (u-law, A-law) at 8,000 Hz, as a listener
+  // hears them: the talkers of odd slots burst once, the others are silent;
+  // every burst is found, and nothing else.
+  const std::pair<int, std::uint32_t> streams[] = {{10, 48000}, {11, 48000}, {4, 8000}, {5, 8000}};
+  for (const auto& [codecNumber, rateHz] : streams) {
     StationStream stream;
     stream.codec = codecNumber;
-    stream.rateHz = 48000;
+    stream.rateHz = rateHz;
     const char* error = "";
     const std::unique_ptr<CAudioCodec> codec = MakeStationCodec(stream, error);
     ASSERT_TRUE(codec) << error;

@@ -1,4 +1,4 @@
-// What the load harness reads: its command lines and /proc/PID/stat lines,
+// What the load harness reads: its command lines (and a run's bounds) and /proc/PID/stat lines,
 // each accepted or refused with a reason, also under random input.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 
+#include "tools/load/LoadBounds.h"
 #include "tools/load/LoadOptions.h"
 #include "tools/load/ProcStat.h"
 
@@ -61,6 +62,13 @@ TEST(LoadOptions, ReadsBothCommandLines) {
   EXPECT_EQ(config.listeners, 10);
   ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "5"}, run, error)) << error;
   EXPECT_EQ(run.statusPerSecond, 1);  // as a panel reports
+  EXPECT_LT(run.maxLostPercent, 0) << "no bound";
+  EXPECT_EQ(run.maxP99Ms, 0);
+  ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "5", "--max-lost-percent", "0.5", "--max-p99-ms", "150"},
+                                  run, error))
+      << error;
+  EXPECT_DOUBLE_EQ(run.maxLostPercent, 0.5);
+  EXPECT_EQ(run.maxP99Ms, 150);
 }
 
 TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
@@ -100,12 +108,43 @@ TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
       {"--port", "1", "--stations", "20", "--first", "990"},
       {"--port", "1", "--stations", "5", "--status-per-second", "0"},
       {"--port", "1", "--stations", "5", "--status-per-second", "1001"},
+      {"--port", "1", "--stations", "5", "--max-lost-percent", "101"},
+      {"--port", "1", "--stations", "5", "--max-lost-percent", "-1"},
+      {"--port", "1", "--stations", "5", "--max-lost-percent", "0.5%"},
+      {"--port", "1", "--stations", "5", "--max-lost-percent", "nan"},
+      {"--port", "1", "--stations", "5", "--max-p99-ms", "0"},
   };
   for (const auto& arguments : runs) {
     LoadRunOptions options;
     std::string error;
     EXPECT_FALSE(ParseLoadRunOptions(arguments, options, error));
     EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(LoadBounds, ARunPastItsLossOrP99BoundFailsAndOneWithoutBoundsNever) {
+  LoadReport report;
+  report.expected = 100000;
+  report.lost = 200;  // 0.2 %
+  report.latencyP99Ms = 80;
+  report.statusP99Ms = 400;
+  struct Case {
+    LoadMode mode;
+    double maxLostPercent;
+    int maxP99Ms;
+    bool held;
+  };
+  const Case cases[] = {
+      {LoadMode::Audio, -1, 0, true},       {LoadMode::Audio, 1, 100, true},   {LoadMode::Audio, 0.2, 80, true},
+      {LoadMode::Audio, 0.1, 100, false},   {LoadMode::Audio, 1, 79, false},   {LoadMode::Audio, -1, 79, false},
+      {LoadMode::Control, 0.1, 500, true},  {LoadMode::Control, -1, 300, false},
+  };
+  for (const Case& c : cases) {
+    LoadRunOptions options;
+    options.mode = c.mode;
+    options.maxLostPercent = c.maxLostPercent;
+    options.maxP99Ms = c.maxP99Ms;
+    EXPECT_EQ(WithinLoadBounds(report, options), c.held) << c.maxLostPercent << " % " << c.maxP99Ms << " ms";
   }
 }
 
