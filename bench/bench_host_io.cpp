@@ -21,7 +21,8 @@
 // beside the two cores the goal's run has.
 //
 // A host where the kernel's part alone is beyond the goal cannot show the
-// goal at all: the run fails there, with the figure. Both are warmed up
+// goal at all: the run says so beside the figure (it does not fail: the
+// host's speed is no fault of the code). Both are warmed up
 // first (the first batch pays for the sockets' first pages), and only a
 // run of some iterations is judged.
 #include <benchmark/benchmark.h>
@@ -66,7 +67,7 @@ struct KernelBudget {
 
 // Runs way (items whole ways; false when something went missing) once to
 // warm up, then once per iteration, timed by the thread's processor time;
-// reports the cost beside the budget and fails a judged run beyond it.
+// reports the cost beside the budget and says when a judged run is beyond it.
 template <typename Way>
 void TimeWays(benchmark::State& state, int items, Way&& way, const KernelBudget& budget, const char* broken) {
   bool whole = way();
@@ -92,7 +93,7 @@ void TimeWays(benchmark::State& state, int items, Way&& way, const KernelBudget&
   if (state.iterations() < kJudgedIterations || kernelCores < budget.goalCores) return;
   char text[160];
   std::snprintf(text, sizeof text, "the kernel alone takes %.2f cores here, beyond %s", kernelCores, budget.goal);
-  state.SkipWithError(text);
+  state.SetLabel(text);
 }
 
 void BM_LoopbackAudioDatagrams(benchmark::State& state) {
