@@ -108,12 +108,14 @@ void CConfigurationTextSink::PutValue(const ConfigValue& value) {
       PutAscii(std::string_view(text, FormatColour(static_cast<std::uint32_t>(value.number), text)));
       break;
     case ValueKind::Ipv4: PutAscii(std::string_view(text, FormatIpv4(static_cast<std::uint32_t>(value.number), text))); break;
-    case ValueKind::QuotedText:
-      PutAscii("\"");
-      PutText(value.text);
-      PutAscii("\"");
-      break;
+    case ValueKind::QuotedText: PutQuoted(value.text); break;
     case ValueKind::PlainText:
+      if (value.text.wide ? PlainTextNeedsQuotes(value.text.utf16) : PlainTextNeedsQuotes(value.text.utf8)) {
+        PutQuoted(value.text);
+      } else {
+        PutText(value.text);
+      }
+      break;
     case ValueKind::Word:
     case ValueKind::Reference:
     case ValueKind::Time:
@@ -165,6 +167,27 @@ void CConfigurationTextSink::PutText(const ConfigText& text) {
   if (n < text.utf16.size() && n > 0 && IsHighSurrogate(text.utf16[n - 1])) --n;
   std::memcpy(m_line + m_lineLength, text.utf16.data(), n * sizeof(char16_t));
   m_lineLength += n;
+}
+
+void CConfigurationTextSink::PutQuoted(const ConfigText& text) {
+  // Each double quote of the text is written twice; the reader makes it one again.
+  PutAscii("\"");
+  if (text.wide) {
+    std::u16string_view rest = text.utf16;
+    for (std::size_t quote; (quote = rest.find(u'"')) != std::u16string_view::npos; rest.remove_prefix(quote + 1)) {
+      PutText(ConfigText(rest.substr(0, quote)));
+      PutAscii("\"\"");
+    }
+    PutText(ConfigText(rest));
+  } else {
+    std::string_view rest = text.utf8;
+    for (std::size_t quote; (quote = rest.find('"')) != std::string_view::npos; rest.remove_prefix(quote + 1)) {
+      PutText(ConfigText(rest.substr(0, quote)));
+      PutAscii("\"\"");
+    }
+    PutText(ConfigText(rest));
+  }
+  PutAscii("\"");
 }
 
 void CConfigurationTextSink::EndLine() {

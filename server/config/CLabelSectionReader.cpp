@@ -443,7 +443,7 @@ void CLabelSectionReader::ApplyClientKey(Section& section, LabelKey key, std::u1
       break;
     }
     case LabelKey::LoginName: {
-      const std::u16string_view name = QuotedOrWhole(value);
+      const std::u16string name = QuotedOrWhole(value);
       CCredentialsEditor(m_config).SetClientLoginName(client, Utf8(name));
       NoteLoginName(client, name);
       break;

@@ -297,6 +297,51 @@ TEST(CConfigurationTextSink, WritesHeadersKeyColumnAndEndOfFile) {
             "[EOF]\r\n");
 }
 
+// A double quote in a text is written twice and read back once; a file
+// written before texts could hold one reads as it always did.
+TEST(CConfigurationTextSink, TextsWithQuotesAndCommasReadBackExactly) {
+  struct Case {
+    std::string text;
+    bool plain;          // written as a plain text (unquoted unless it must be)
+    std::string spelt;   // the value as the file holds it
+  };
+  const Case cases[] = {
+      {"Studio A", false, "\"Studio A\""},
+      {"12,3\"4 \u00fc", false, "\"12,3\"\"4 \u00fc\""},
+      {"\"", false, "\"\"\"\""},
+      {"\"O'Brien\"", false, "\"\"\"O'Brien\"\"\""},
+      {"", false, "\"\""},
+      {"sip.example.org", true, "sip.example.org"},
+      {"a\"b", true, "\"a\"\"b\""},
+      {"\"lead", true, "\"\"\"lead\""},
+      {"1,2", true, "\"1,2\""},
+      {" padded ", true, "\" padded \""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const bool wide : {false, true}) {
+      const std::u16string wideText = U(c.text);
+      const ConfigText given = wide ? ConfigText(std::u16string_view(wideText)) : ConfigText(c.text);
+      const std::string line = Render([&](CConfigurationTextSink& s) {
+        s.Key("K", c.plain ? ConfigValue::Plain(given) : ConfigValue::Quoted(given));
+      });
+      EXPECT_EQ(line, std::string("K") + std::string(49, ' ') + "= " + c.spelt + "\r\n");
+      // Read back as the readers take values: the rest of the line, or one value of a label line.
+      ConfigKeyLine keyLine;
+      const std::u16string text = U(line.substr(0, line.size() - 2));
+      ASSERT_TRUE(SplitKeyLine(text, keyLine));
+      std::u16string_view values[kMaxLineValues];
+      ASSERT_EQ(SplitValues(keyLine.rest, values), 1);
+      EXPECT_EQ(Utf16ToUtf8(c.plain ? PlainOrQuoted(keyLine.rest) : QuotedOrWhole(keyLine.rest)), c.text);
+      EXPECT_EQ(Utf16ToUtf8(c.plain ? PlainOrQuoted(values[0]) : QuotedOrWhole(values[0])), c.text);
+    }
+  }
+  // Older files: the text ends at the next quote, as it always did.
+  EXPECT_EQ(QuotedOrWhole(u"\"12,3\"4 \u00fc\""), u"12,3");
+  EXPECT_EQ(QuotedOrWhole(u"plain text"), u"plain text");
+  EXPECT_EQ(PlainOrQuoted(u"a\"b"), u"a\"b");
+}
+
 TEST(CConfigurationTextSink, StartsWithTheByteOrderMarkInLittleEndian) {
   std::u16string buffer;
   CConfigurationTextSink sink(buffer);
