@@ -47,6 +47,8 @@ class CConfigurationTextSink final : public IConfigurationSink {
   void PutAscii(std::string_view ascii);
   void PutText(const ConfigText& text);
   void PutQuoted(const ConfigText& text);
+  // A plain text or a reference: quoted only when it must be.
+  void PutReference(const ConfigText& text);
   void PutKey(std::string_view key);
   void PutValue(const ConfigValue& value);
   void EndLine();

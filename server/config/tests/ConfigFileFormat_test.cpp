@@ -336,6 +336,11 @@ TEST(CConfigurationTextSink, TextsWithQuotesAndCommasReadBackExactly) {
       EXPECT_EQ(Utf16ToUtf8(c.plain ? PlainOrQuoted(values[0]) : QuotedOrWhole(values[0])), c.text);
     }
   }
+  // A reference (a login name) is quoted only when it must be.
+  EXPECT_EQ(Render([](CConfigurationTextSink& s) { s.Key("K", ConfigValue::Reference("O\"Brien, J")); }),
+            "K" + std::string(49, ' ') + "= \"O\"\"Brien, J\"\r\n");
+  EXPECT_EQ(Render([](CConfigurationTextSink& s) { s.Key("K", ConfigValue::ReferenceGain("_pl.0_", 3)); }),
+            "K" + std::string(49, ' ') + "= _pl.0_, 3\r\n");
   // Older files: the text ends at the next quote, as it always did.
   EXPECT_EQ(QuotedOrWhole(u"\"12,3\"4 \u00fc\""), u"12,3");
   EXPECT_EQ(QuotedOrWhole(u"plain text"), u"plain text");
