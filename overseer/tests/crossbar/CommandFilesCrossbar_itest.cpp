@@ -40,12 +40,12 @@ TEST(CommandFilesAgainstCrossbar, ADueFileChangesTheServerAndIsDeleted) {
   ASSERT_TRUE(CreateFolders(commands));
   // Words separated by tabs and runs of blanks; over 1 MiB, of which only the
   // first 20,000 bytes count (a command behind them would refuse the file).
-  std::string text = "DESCRIPTION: night shift\r\nFILE_VERSION: 1\r\nTIME_RELATIVE: 0:0:2\r\n"
+  std::string commandText = "DESCRIPTION: night shift\r\nFILE_VERSION: 1\r\nTIME_RELATIVE: 0:0:2\r\n"
                      "BLOCKED_LISTEN:\tSET\tdesk1\tfrom\twire\r\n"
                      "PARTY_LINE: ADD  TALK&LISTEN \t to wire on _pl.0_\r\n";
-  text += ";" + std::string(CCommandFile::kMaxBytes, '-') + "\r\n";
-  while (text.size() <= (1u << 20)) text += "BLOCKED_LISTEN: SET nobody from nowhere\r\n";
-  ASSERT_TRUE(WriteFileAtomic(commands + "change.txt", text, nullptr, 0600));
+  commandText += ";" + std::string(CCommandFile::kMaxBytes, '-') + "\r\n";
+  while (commandText.size() <= (1u << 20)) commandText += "BLOCKED_LISTEN: SET nobody from nowhere\r\n";
+  ASSERT_TRUE(WriteFileAtomic(commands + "change.txt", commandText, nullptr, 0600));
   CConsoleViewLink link(console.session);
   CCommandFiles files(commands, link, console.store);
   files.CheckFileUpdates();
