@@ -21,7 +21,6 @@
 #include "overseer/tests/SettingsDlgFakes.h"
 #include "overseer/tests/crossbar/ConsoleUnderTest.h"
 #include "overseer/tests/crossbar/CrossbarUnderTest.h"
-#include "platform/Clock.h"
 #include "platform/File.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
@@ -102,15 +101,8 @@ TEST_F(SettingsDlgAgainstCrossbar, ANewDataPortLogsTheConsoleInAgainThere) {
   CConsoleLoginLogic login(loginView, console.session, console.settings, noDomain, false);
   bool first = false;
   login.Open(first);
-  std::uint64_t automaticDue = MonotonicMs() + CConsoleLoginLogic::kAutomaticTimerMs;
-  ASSERT_TRUE(console.Pump([&] {
-    login.OnTimer(CConsoleLoginLogic::kLoginTimer);
-    if (MonotonicMs() >= automaticDue) {
-      automaticDue += CConsoleLoginLogic::kAutomaticTimerMs;
-      login.OnTimer(CConsoleLoginLogic::kAutomaticTimer);
-    }
-    return loginView.ended == 1;
-  }, 60000)) << loginView.message << "\n" << crossbar.process.LogTail();
+  ASSERT_TRUE(console.RunLoginWindow(login, [&] { return loginView.ended == 1; }, 60000))
+      << loginView.message << "\n" << crossbar.process.LogTail();
   EXPECT_EQ(console.session.GetState(), ConsoleSessionState::LoggedIn);
   EXPECT_EQ(console.settings.GetDataIpPort(), newPort);
 }
