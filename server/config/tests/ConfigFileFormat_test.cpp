@@ -233,7 +233,8 @@ TEST(ConfigFileFormatFuzz, DecodersSurviveMalformedInput) {
   const std::u16string malformed[] = {u"",        u"\"",       u"\"\"\"",     u",,,,,,,,,,", u"0x",
                                       u"-",       u"+",        u"1e99999",    u"1.2.3.4.5",  u"HOT_KEY=",
                                       u"[",       u"]",        u"=",          u"\xd800",     u"\xdc00\xd800",
-                                      u"::",      u"9:",       u"2016-",      u"\t\t\t",     u"RECEIVE_GAIN=-99999999999"};
+                                      u"::",      u"9:",       u"2016-",      u"\t\t\t",     u"RECEIVE_GAIN=-99999999999",
+                                      u"\"\"\"\"",  u"\"a\"\"",  u"\"\"\"a,\"\"b"};
   const auto exercise = [](std::u16string_view input) {
     ConfigKeyLine line;
     if (SplitKeyLine(input, line)) {
@@ -253,6 +254,8 @@ TEST(ConfigFileFormatFuzz, DecodersSurviveMalformedInput) {
     if (ParseQuoted(input, quoted)) {
       ASSERT_LE(quoted.data() + quoted.size(), input.data() + input.size());
     }
+    ASSERT_LE(QuotedOrWhole(input).size(), input.size());
+    ASSERT_LE(PlainOrQuoted(input).size(), input.size());
     (void)ParseIpv4(input);
     double fraction;
     (void)ParseFraction(input, fraction);
