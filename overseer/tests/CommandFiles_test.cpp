@@ -22,6 +22,7 @@
 #include "overseer/tests/ConsoleViewFakes.h"
 #include "platform/File.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/Unprivileged.h"
 
 namespace orun {
@@ -294,11 +295,16 @@ TEST_F(CommandFiles, AFileThatCannotBeDeletedDoesNotRunAgainUntilItChangesAndOne
   ASSERT_TRUE(WriteFileAtomic(folder + "/once.txt", "BLOCKED_LISTEN: SET wire x phone\r\n", nullptr, 0600));
   ASSERT_TRUE(WriteFileAtomic(other + "/locked.txt", "BLOCKED_LISTEN: SET wire x phone\r\n", nullptr, 0600));
   EXPECT_TRUE(test::RunWithoutPrivileges(temp.Path(), {folder, other}, [&] {
-    // A file its owner cannot read is not taken (nor deleted) until it can be.
+    // A file its owner cannot read is not taken (nor deleted) until it can
+    // be; the scans every second trace it once.
     ASSERT_EQ(chmod((other + "/locked.txt").c_str(), 0200), 0);
     test::CFakeViewLink unread;
     CCommandFiles locked(other + "/", unread, *store, [] { return kNow; });
-    locked.CheckFileUpdates();
+    {
+      test::CTraceCapture trace;
+      for (int scan = 0; scan < 3; ++scan) locked.CheckFileUpdates();
+      EXPECT_EQ(trace.Count("Unable to open command file"), 1);
+    }
     EXPECT_TRUE(locked.Files().empty());
     EXPECT_FALSE(locked.CheckFileProcessing());
     EXPECT_TRUE(FileExists(other + "/locked.txt"));
