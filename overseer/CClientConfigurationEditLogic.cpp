@@ -270,8 +270,9 @@ void CClientConfigurationEditLogic::OnOk() {
 bool CClientConfigurationEditLogic::CheckFields() {
   const bool anonymous = m_view.IsChecked(kAnonymousLogin);
   const std::string login = m_view.GetText(kLoginName);
-  const std::string talk = m_view.GetText(kTalkName);
-  const std::string listen = m_view.GetText(kListenOnlyName);
+  // Names are checked as they will be stored: O"Brien is stored as O'Brien.
+  const std::string talk = Unquoted(m_view.GetText(kTalkName));
+  const std::string listen = Unquoted(m_view.GetText(kListenOnlyName));
   const auto fail = [&](const char* text, int focus) {
     m_view.ShowMessage(text, "Error", EditMessageIcon::Error);
     m_view.FocusControl(focus);

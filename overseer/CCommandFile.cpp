@@ -30,16 +30,22 @@ std::string Upper(std::string text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The words of a command's rest, separated by single blanks.
+// The words of a command's rest, separated by any run of blanks and tabs
+// (a tab typed between words must not turn a command into an unknown one).
+// An empty rest gives one empty word.
 std::vector<std::string_view> Words(std::string_view rest) {
   std::vector<std::string_view> words;
-  std::size_t start = 0;
+  std::size_t at = 0;
   for (;;) {
-    const std::size_t end = rest.find(' ', start);
-    words.push_back(rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) return words;
-    start = end + 1;
+    while (at < rest.size() && IsBlank(rest[at])) ++at;
+    if (at >= rest.size()) break;
+    std::size_t end = at;
+    while (end < rest.size() && !IsBlank(rest[end])) ++end;
+    words.push_back(rest.substr(at, end - at));
+    at = end;
   }
+  if (words.empty()) words.emplace_back();
+  return words;
 }
 
 // "_<word>.<n>_" with n from 0 to below `limit`; -1 otherwise.
@@ -87,9 +93,11 @@ std::string DecodeText(std::string_view bytes) {
 void CCommandFile::SetText(std::string_view bytes) {
   const std::string text = DecodeText(bytes);
   m_lines.clear();
-  m_tooLong = false;
+  m_tooLong = 0;
   std::size_t at = 0;
+  int number = 0;
   while (at < text.size()) {
+    ++number;
     std::size_t end = text.find_first_of("\r\n", at);
     if (end == std::string::npos) end = text.size();
     std::string_view line(text.data() + at, end - at);
@@ -102,15 +110,16 @@ void CCommandFile::SetText(std::string_view bytes) {
     while (keywordEnd < line.size() && !IsBlank(line[keywordEnd])) ++keywordEnd;
     std::size_t restStart = keywordEnd;
     while (restStart < line.size() && IsBlank(line[restStart])) ++restStart;
-    Line parsed{Upper(std::string(line.substr(0, keywordEnd))), std::string(line.substr(restStart))};
+    Line parsed{Upper(std::string(line.substr(0, keywordEnd))), std::string(line.substr(restStart)), number};
     // A description is cut; any other field that long makes the file invalid.
     if (parsed.keyword == "DESCRIPTION:" && parsed.rest.size() > kMaxField) parsed.rest.resize(kMaxField);
-    if (parsed.keyword.size() > kMaxField || parsed.rest.size() > kMaxField) m_tooLong = true;
+    if ((parsed.keyword.size() > kMaxField || parsed.rest.size() > kMaxField) && m_tooLong == 0) m_tooLong = number;
     m_lines.push_back(std::move(parsed));
   }
   m_next = 0;
   m_description.clear();
   m_valid = true;
+  m_refusedLine = 0;
   m_started = false;
   m_waiting = false;
 }
@@ -155,10 +164,12 @@ CCommandFile::Resolve CCommandFile::ResolveCommand(const Line& line, CConsoleSto
 
 void CCommandFile::Check(CConsoleStore& store, const LocalTime& now) {
   if (m_waiting) return;
-  m_valid = !m_tooLong;
+  m_refusedLine = m_tooLong;
   m_due = now;
   m_due.millisecond = 0;
   for (const Line& line : m_lines) {
+    const bool wasValid = m_refusedLine == 0;
+    m_valid = wasValid;
     if (line.keyword == "DESCRIPTION:") {
       m_description = line.rest;
       TraceDetail(kCode, "CCommandFile::SetDescription: '%s'", m_description.c_str());
@@ -176,7 +187,11 @@ void CCommandFile::Check(CConsoleStore& store, const LocalTime& now) {
       Pending ignored;
       if (ResolveCommand(line, store, ignored) == Resolve::Invalid) m_valid = false;
     }
+    if (wasValid && !m_valid) m_refusedLine = line.number;
   }
+  m_valid = m_refusedLine == 0;
+  if (!m_valid)
+    TraceWarning(kCode, "CCommandFile: '%s': format or ID error in line %d ... not run", m_name.c_str(), m_refusedLine);
   m_next = 0;
 }
 
@@ -187,7 +202,10 @@ std::optional<CommandRequest> CCommandFile::Next(CConsoleStore& store) {
     const std::size_t index = m_next++;
     Pending pending;
     const Resolve resolve = ResolveCommand(m_lines[index], store, pending);
-    if (resolve == Resolve::Invalid) m_valid = false;
+    if (resolve == Resolve::Invalid && m_valid) {
+      m_valid = false;
+      m_refusedLine = m_lines[index].number;
+    }
     if (resolve != Resolve::Command) continue;
     m_pending = pending;
     m_pendingLine = index;

@@ -3,7 +3,9 @@
 // (FF FE: UTF-16LE, else one character per byte; at most 20,000 bytes),
 // as keyword lines ("DESCRIPTION:", "FILE_VERSION:", "TIME_RELATIVE:",
 // "TIME_ABSOLUTE:", "BLOCKED_LISTEN:", "FORCED_LISTEN:", "PARTY_LINE:",
-// without regard to case; ";" comments; a line ends at CR, CR LF or LF).
+// without regard to case; ";" comments; a line ends at CR, CR LF or LF;
+// words are separated by any run of blanks and tabs). A file refused for its
+// format names the line that refused it (trace and RefusedLine).
 //
 // Check: the description, the version (1 only), the due time and every
 // command resolved against the store decide whether the file is valid; a
@@ -69,6 +71,8 @@ class CCommandFile {
   const std::string& Description() const { return m_description; }
   const LocalTime& DueTime() const { return m_due; }
   bool IsValid() const { return m_valid; }
+  // The file's first line that made it invalid (1 is the first line); 0 when valid.
+  int RefusedLine() const { return m_refusedLine; }
   bool IsStarted() const { return m_started; }
   void MarkStarted() { m_started = true; }
   bool IsWaiting() const { return m_waiting; }
@@ -77,6 +81,7 @@ class CCommandFile {
   struct Line {
     std::string keyword;  // upper case
     std::string rest;
+    int number = 0;       // the line's number in the file, from 1
   };
   struct Pending {
     CommandKind kind = CommandKind::BlockedClear;
@@ -91,11 +96,12 @@ class CCommandFile {
   std::string m_name;
   FileStamp m_stamp;
   std::vector<Line> m_lines;
-  bool m_tooLong = false;  // a keyword or rest beyond 99 characters
+  int m_tooLong = 0;  // the first line with a keyword or rest beyond 99 characters
   std::size_t m_next = 0;
   std::string m_description;
   LocalTime m_due;
   bool m_valid = true;
+  int m_refusedLine = 0;
   bool m_started = false;
   bool m_waiting = false;
   Pending m_pending;

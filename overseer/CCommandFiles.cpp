@@ -13,8 +13,6 @@ namespace orun {
 namespace {
 
 constexpr std::uint32_t kCode = TraceCode(kTraceOverseerHandler);
-// Read whole up to this size; the first 20,000 bytes are taken.
-constexpr std::uint64_t kMaxReadBytes = 1 << 20;
 
 bool IsCommandFileName(const std::string& name) {
   return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".txt") == 0;
@@ -45,12 +43,18 @@ CCommandFile* CCommandFiles::Find(const std::string& name) {
 
 bool CCommandFiles::Load(CCommandFile& file) {
   std::string error;
-  const std::optional<std::string> bytes = ReadWholeFile(m_folder + file.Name(), &error, kMaxReadBytes);
+  // Only the first 20,000 bytes count, whatever the file's size.
+  const std::optional<std::string> bytes = ReadFileStart(m_folder + file.Name(), CCommandFile::kMaxBytes, &error);
   if (!bytes) {
-    TraceWarning(kCode, "CCommandFile::CreateFile: ERROR: Unable to open command file for reading: %s",
-                 error.c_str());
+    // Tried again at every scan, traced once per version of the file.
+    auto [it, added] = m_unreadable.try_emplace(file.Name(), file.Stamp());
+    if (added || it->second != file.Stamp())
+      TraceWarning(kCode, "CCommandFile::CreateFile: ERROR: Unable to open command file for reading: %s",
+                   error.c_str());
+    it->second = file.Stamp();
     return false;
   }
+  m_unreadable.erase(file.Name());
   file.SetText(*bytes);
   file.Check(m_store, m_now());
   return true;

@@ -57,6 +57,7 @@ class CCommandFiles {
   std::list<std::unique_ptr<CCommandFile>> m_files;  // by due time
   std::map<std::string, FileStamp> m_undeletable;    // finished, could not be deleted
   std::map<std::string, FileStamp> m_skipped;        // not the user's own: traced once per version
+  std::map<std::string, FileStamp> m_unreadable;     // could not be read: traced once per version
   CCommandFile* m_inFlight = nullptr;
   bool m_changed = false;
 };

@@ -63,6 +63,8 @@ bool CConsoleSession::Connect(const std::string& name, const std::string& passwo
       });
   if (outcome.connected) {
     m_connectedToPrimary = outcome.primary;
+    m_linkAddress = m_settings.GetServerIPAddress();
+    m_linkPort = m_settings.GetDataIpPort();
     m_handler.SetCredentials(name, password, m_settings.GetUseDomainAuthentication());
     m_linkStarted = m_handler.Start(m_socket, kLinkBufferBytes);
     if (m_linkStarted) return true;
@@ -153,7 +155,11 @@ bool CConsoleSession::CheckConnection() {
   if (m_handler.IsConnected()) return true;
   Logout();
   SetState(ConsoleSessionState::LoginRequested);
-  m_retriesLeft = kReconnectRetries;
+  const bool moved = m_connectedToPrimary && (m_settings.GetServerIPAddress() != m_linkAddress ||
+                                              m_settings.GetDataIpPort() != m_linkPort);
+  if (moved) TraceInfo(kCode, "Crossbar has moved to %s port %u ... logging in there", m_settings.GetServerIPAddress().c_str(),
+                       static_cast<unsigned>(m_settings.GetDataIpPort()));
+  m_retriesLeft = moved ? kMovedServerRetries : kReconnectRetries;
   m_retryTimer.Stop();  // the first try is due at once
   return false;
 }

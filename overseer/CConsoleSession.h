@@ -10,7 +10,8 @@
 //   0 initial      construction         -> the login window
 //   1 idle         Logout               -> RequestLogin
 //   2 login asked  RequestLogin; a failed try with retries left;
-//                  CheckConnection (2 retries) -> Login once IsLoginDue
+//                  CheckConnection (2 retries, 12 when Crossbar moved)
+//                  -> Login once IsLoginDue
 //   3 connecting   Login                -> its end
 //   4 logged in    the burst has reached the store -> Logout, CheckConnection
 //   5 failed       no retries left; not compatible; rejected
@@ -84,6 +85,10 @@ class CConsoleSession final : public IConsoleLoginSession, public IConsoleMainSe
   static constexpr std::uint16_t kQueueEntries = 300;
   static constexpr std::uint32_t kRetryMs = 5000;
   static constexpr int kReconnectRetries = 2;
+  // A link that ended because Crossbar moved to another address or data port
+  // (this console's system settings, or another's) is tried for a minute:
+  // Crossbar restarts before it listens there.
+  static constexpr int kMovedServerRetries = 12;
   static constexpr int kLinkBufferBytes = 500000;
   static constexpr std::uint8_t kFullPrivileges = 1;
 
@@ -193,6 +198,8 @@ class CConsoleSession final : public IConsoleLoginSession, public IConsoleMainSe
   std::string m_errorText;
   std::string m_loginName;
   bool m_connectedToPrimary = true;
+  std::string m_linkAddress;    // the primary's address and data port the link was made with
+  std::uint32_t m_linkPort = 0;
   bool m_burstComplete = false;
   std::uint16_t m_administratorIndex = CConsoleLoginSubHandler::kMasterAdministrator;
   std::uint8_t m_privilegeLevel = 0;

@@ -1,5 +1,6 @@
 #include "overseer/CGroupConfigurationMembershipLogic.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "client/LabelTypeNames.h"
@@ -187,9 +188,17 @@ std::string CGroupConfigurationMembershipLogic::Insert(int button) {
   if (!IsButtonEnabled(button)) return {};
   const int client = ClientOf(m_nonMembers[m_selectedNonMember].data);
   const int mode = m_partyLine ? ModeOfButton(button) : kModeTalkAndListen;
-  // One entry per client and mode: a second would become a second selector
-  // on the server. A client already there counts as inserted.
-  if (FindListRow(m_members, RowData(client, mode)) < 0) {
+  // One entry per client: Crossbar refuses a list naming a client twice,
+  // so a client inserted with another mode moves to that mode. A client
+  // already there with this mode counts as inserted.
+  const auto other = std::find_if(m_members.begin(), m_members.end(), [&](const ConsoleListRow& row) {
+    return ClientOf(row.data) == client && ModeOf(row.data) != mode;
+  });
+  if (other != m_members.end()) {
+    *other = MemberRow(client, mode);
+    SortMembers();
+    m_selectedMember = -1;
+  } else if (FindListRow(m_members, RowData(client, mode)) < 0) {
     if (m_members.size() >= kMaxPartyLineMembers) return kMembershipFullText;
     const auto at = m_selectedMember >= 0 ? m_members.begin() + m_selectedMember : m_members.end();
     m_members.insert(at, MemberRow(client, mode));

@@ -59,8 +59,8 @@ class CGroupConfigurationMembershipLogic {
 
   void SelectNonMember(int row);
   void SelectMember(int row);
-  // An insert button: the selected client joins with the button's mode.
-  // Empty, or the message of a refusal.
+  // An insert button: the selected client joins with the button's mode (a
+  // member moves to it). Empty, or the message of a refusal.
   std::string Insert(int button);
   void Remove();
   void Clear();

@@ -1,7 +1,6 @@
 #include "overseer/CSelectorAssignmentsLogic.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "client/LabelTypeNames.h"
@@ -297,18 +296,14 @@ void CSelectorAssignmentsLogic::Duplicate() {
 void CSelectorAssignmentsLogic::OnOk() {
   if (m_ended) return;
   if (m_state != LoadState::Loaded) return OnCancel();  // nothing loaded to send back
+  // A bad count keeps the dialog open for correction: nothing is stored or sent.
+  std::int16_t perRow = 0;
+  if (IsPanel() && !ParsePerRow(m_view.PerRowText(), perRow)) return m_view.ShowMessage(kSelectorsPerRowText);
   std::size_t size = 0;
   tagSelectorAssignments* block = m_store.GetSelectorBlock(m_client, size);
   if (block == nullptr) return OnCancel();
   std::memcpy(block, &m_loaded, kSelectorHeaderBytes);
   if (IsPanel()) {
-    std::int16_t perRow = 0;
-    if (!ParsePerRow(m_view.PerRowText(), perRow)) {
-      char text[160];
-      std::snprintf(text, sizeof text, kSelectorsPerRowText, m_loaded.selectorsPerRow);
-      m_view.ShowMessage(text);
-      perRow = m_loaded.selectorsPerRow;
-    }
     block->selectorsPerRow = perRow;
     block->flags = static_cast<std::uint8_t>((block->flags & ~kDefaultSelectorAssignmentsToLatchDisable) |
                                              (m_view.LatchDisableCheck() ? kDefaultSelectorAssignmentsToLatchDisable : 0));

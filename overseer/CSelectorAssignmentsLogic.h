@@ -31,7 +31,7 @@ inline constexpr const char* kSelectorAssignmentsCaption = "Client Configuration
 inline constexpr const char* kSelectorAssignmentsWindowName = "SelectorAssignments";
 inline constexpr const char* kTooManySelectorsText = "A client can hold no more than 1100 selector assignments.";
 inline constexpr const char* kSelectorsPerRowText =
-    "Selectors to Display per Row must be a number of at least 1; the previous value %d is kept.";
+    "Selectors to Display per Row must be a number from 1 to 32767!";
 
 class CSelectorAssignmentsLogic {
  public:

@@ -70,16 +70,13 @@ std::string Replaced(std::string text, bool spaces) {
   return text;
 }
 
-// The record's 8-bit text is Latin-1; characters beyond it become '?'.
-std::string WidenLatin1(std::string_view narrow) {
+// The record's 8-bit text is UTF-8, as Crossbar writes and reads it in its
+// file; bytes that are no UTF-8 (an older console's Latin-1) show as Latin-1.
+std::string WidenNarrow(std::string_view narrow) {
+  if (Utf16ToUtf8(Utf8ToUtf16(narrow)) == narrow) return std::string(narrow);
   std::u16string wide(narrow.begin(), narrow.end());
   for (char16_t& unit : wide) unit = static_cast<char16_t>(static_cast<unsigned char>(unit));
   return Utf16ToUtf8(wide);
-}
-std::string NarrowLatin1(std::string_view utf8) {
-  std::string narrow;
-  for (char16_t unit : Utf8ToUtf16(utf8)) narrow.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
-  return narrow;
 }
 
 std::string PortText(std::uint16_t port) { return std::to_string(port); }
@@ -229,7 +226,7 @@ void CSystemSettingsDlgLogic::Open() {
     }
   }
   if (HasPhoneGroup()) f.texts[kPhoneInterface] = orPrimary(o.telexTifMasterInterface);
-  f.texts[kSipDomain] = WidenLatin1(NarrowFieldView(o.sipDomainName));
+  f.texts[kSipDomain] = WidenNarrow(NarrowFieldView(o.sipDomainName));
 
   f.checks[kDisableDomainAuthentication] = !TestFlag(o.flags, kSipDomainAuthentication);
   f.checks[kFourCharacterAlphas] = TestFlag(o.flags, kIgnore8CharacterUnicodeAlphas);
@@ -270,7 +267,7 @@ bool CSystemSettingsDlgLogic::OnOk(ISettingsDlgView& view) {
   for (const auto& row : kServerAddresses) StoreField(o, row.field, read.Address(row.id));
   for (const auto& row : kServerPorts) StoreField(o, row.field, read.Port(row.id, row.nonZero));
   const std::string domain = Replaced(f.texts[kSipDomain], true);
-  if (Utf8ToUtf16(domain).size() > kSipDomainChars)
+  if (domain.size() > kSipDomainChars)  // bytes of its UTF-8: what the record holds
     read.Refuse(kSipDomain, "The SIP domain name cannot be longer than 50 characters!");
   const std::uint32_t primary = o.primaryServerAddress;
   auto storeRows = [&](const auto& addresses, const auto& ports) {
@@ -308,7 +305,7 @@ bool CSystemSettingsDlgLogic::OnOk(ISettingsDlgView& view) {
   if (!read.Ok()) return false;
 
   std::memset(o.sipDomainName, 0, sizeof o.sipDomainName);
-  SetNarrowField(o.sipDomainName, NarrowLatin1(domain));
+  SetNarrowField(o.sipDomainName, domain);
   SetFlag(o.flags, kSipDomainAuthentication, !f.checks[kDisableDomainAuthentication]);
   if (f.mixRate >= 0 && f.mixRate < static_cast<int>(f.mixRates.size())) o.audioMixSampleRateHz = kMixRatesHz[f.mixRate];
   o.voiceActivityTextColor = f.textColour;

@@ -1,8 +1,6 @@
 #include "overseer/CUserInterfaceSettingsDlgLogic.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "common/net/AdministrationMessages.h"
 #include "common/records/RecordFields.h"
@@ -10,6 +8,7 @@
 #include "overseer/CConsoleStore.h"
 #include "client/NumberText.h"
 #include "overseer/IConsoleRequests.h"
+#include "platform/File.h"
 #include "platform/Text.h"
 
 namespace orun {
@@ -46,15 +45,16 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file's bytes, at most limit + 1 of them (so an oversized file shows);
-// nullopt when it cannot be opened.
-std::optional<std::string> ReadAtMost(const std::string& path, std::size_t limit) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::nullopt;
-  std::string bytes(limit + 1, '\0');
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
-  if (std::ferror(file.get())) return std::nullopt;
-  return bytes;
+
+// ADMIN_GRAPHICS_FILE_UPLOAD: the name's head, then the file.
+std::vector<std::uint8_t> UploadPayload(const std::string& name, const std::string& bytes) {
+  AdminFileUploadHead head{};
+  Utf8ToField(name, head.fileName, kAdminFileNameUnits);
+  head.fileBytes = static_cast<std::uint32_t>(bytes.size());
+  std::vector<std::uint8_t> payload(sizeof head + bytes.size());
+  std::memcpy(payload.data(), &head, sizeof head);
+  std::memcpy(payload.data() + sizeof head, bytes.data(), bytes.size());
+  return payload;
 }
 
 }  // namespace
@@ -178,13 +178,29 @@ bool CUserInterfaceSettingsDlgLogic::OnOk(ISettingsDlgView& view) {
       return false;
     }
 
+  // Files first: a graphic whose file is refused keeps the name and file it
+  // had, since the server would have no file under the new name.
+  std::array<std::vector<std::uint8_t>, kGraphicCount> uploads;
+  std::array<bool, kGraphicCount> refused{};
+  for (int g = 0; g < kGraphicCount; ++g) {
+    const GraphicChoice& choice = m_graphics[static_cast<std::size_t>(g)];
+    if (choice.uploadPath.empty()) continue;
+    // One byte more than may be sent, so an oversized file shows.
+    const auto bytes = ReadFileStart(choice.uploadPath, kMaxUploadBytes + 1);
+    refused[g] = !bytes || bytes->size() > kMaxUploadBytes;
+    if (!bytes) view.ShowMessage(kGraphicUnreadableText, kOverseerCaption);
+    else if (refused[g])
+      view.ShowMessage("\"" + choice.uploadName + "\" is larger than 80,000 bytes and is not sent!", kOverseerCaption);
+    else uploads[g] = UploadPayload(choice.uploadName, *bytes);
+  }
+
   U record = m_store.UserInterfaceSettings();
   for (int i = 0; i < kColourCount; ++i) StoreField(record, kColourFields[i], m_colours[static_cast<std::size_t>(i)]);
   record.selectorVerticalSpacing = *vertical;
   record.selectorHorizontalSpacing = *horizontal;
   for (int g = 0; g < kGraphicCount; ++g) {
     const GraphicChoice& choice = m_graphics[static_cast<std::size_t>(g)];
-    if (choice.keepStored) continue;
+    if (choice.keepStored || refused[g]) continue;
     std::uint16_t checksum = 0;
     const std::string stored = StoredName(g, &checksum);
     // A new file under the stored name gets its checksum from the server again.
@@ -194,23 +210,8 @@ bool CUserInterfaceSettingsDlgLogic::OnOk(ISettingsDlgView& view) {
   }
   (void)m_store.SetUserInterfaceSettings(&record, sizeof record);
 
-  for (const GraphicChoice& choice : m_graphics) {
-    if (choice.uploadPath.empty()) continue;
-    const auto bytes = ReadAtMost(choice.uploadPath, kMaxUploadBytes);
-    if (!bytes) {
-      view.ShowMessage(kGraphicUnreadableText, kOverseerCaption);
-      continue;
-    }
-    if (bytes->size() > kMaxUploadBytes) {
-      view.ShowMessage("\"" + choice.uploadName + "\" is larger than 80,000 bytes and is not sent!", kOverseerCaption);
-      continue;
-    }
-    AdminFileUploadHead head{};
-    Utf8ToField(choice.uploadName, head.fileName, kAdminFileNameUnits);
-    head.fileBytes = static_cast<std::uint32_t>(bytes->size());
-    std::vector<std::uint8_t> payload(sizeof head + bytes->size());
-    std::memcpy(payload.data(), &head, sizeof head);
-    std::memcpy(payload.data() + sizeof head, bytes->data(), bytes->size());
+  for (const std::vector<std::uint8_t>& payload : uploads) {
+    if (payload.empty()) continue;
     (void)m_session.Send(MessageId::ADMIN_GRAPHICS_FILE_UPLOAD, 0, payload.data(),
                          static_cast<std::uint32_t>(payload.size()));
   }

@@ -10,7 +10,8 @@
 // A graphic the server's list has not named yet (no reply, or OK before it
 // came) keeps its stored name and checksum. Refused with a message: a file
 // name over 20 characters (picked or typed), spacing text that is not a
-// 16-bit number; a file over 80,000 bytes is not uploaded.
+// 16-bit number; a file over 80,000 bytes (or unreadable) is not uploaded,
+// and its graphic keeps the name it had.
 //
 // Colours are 0x00BBGGRR with 0xFF in the top byte when set; below
 // 0x01000000 is "not set" (transparent).

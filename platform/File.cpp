@@ -108,6 +108,30 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
   return data;
 }
 
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t maxBytes, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, "cannot open " + path);
+    return std::nullopt;
+  }
+  std::string data(maxBytes, '\0');
+  std::size_t have = 0;
+  while (have < maxBytes) {
+    const ssize_t n = read(fd, data.data() + have, maxBytes - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetError(error, "cannot read " + path);
+      close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  data.resize(have);
+  return data;
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error, unsigned mode) {
   std::string temp = path + ".XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);

@@ -1,6 +1,7 @@
 #pragma once
 // File helpers of the platform layer: the program's data folder, whole-file
 // reads and crash-safe writes.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ inline constexpr unsigned kPrivateFolderMode = 0700;
 // completely (a short read is never taken for a small file).
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr,
                                          std::uint64_t maxBytes = UINT64_MAX);
+
+// Reads the file's first maxBytes bytes (all of a smaller file); nullopt
+// with an error text when it cannot be opened or read.
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t maxBytes, std::string* error = nullptr);
 
 // Writes a temporary file in the same folder, flushes it to disk and renames
 // it over path, so readers see the old or the new content, never a mix or a

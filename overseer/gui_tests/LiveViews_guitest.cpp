@@ -168,7 +168,7 @@ TEST(LiveViewsWindows, EachViewOpensFromTheMainWindowShowsTheServerAndClosesBack
   ASSERT_TRUE(test::PumpUntil([&] { return commandView->List().GetItemCount() == 2; }));
   for (long row = 0; row < 2; ++row) {
     const wxString status = commandView->List().GetItemText(row, 3);
-    EXPECT_EQ(status, commandView->List().GetItemText(row, 0) == "broken.txt" ? "Format or ID error" : "Pending");
+    EXPECT_EQ(status, commandView->List().GetItemText(row, 0) == "broken.txt" ? "Format or ID error in line 1" : "Pending");
   }
   test::PhotographWindow(*commandView, "overseer-command-files.png");
   commandView->Close();

@@ -3,7 +3,8 @@
 // photographed, the connection status saved as a file, and a two-page
 // report's printout drawn on bitmaps: the title and page numbers, the red
 // rule, nothing outside the half-inch margins; the same printout drawn into
-// a PDF and read back with pdftotext and pdftoppm.
+// a PDF and read back with pdftotext and pdftoppm; the widest reports on A4,
+// every column within the margins.
 #include <gtest/gtest.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -13,14 +14,21 @@
 #include <wx/graphics.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "common/base/CSoftwareVersion.h"
 #include "common/link/CLink.h"
 #include "overseer/CConsoleViewLink.h"
 #include "overseer/ConsoleClientTexts.h"
+#include "client/LabelTypeNames.h"
+#include "overseer/CConsoleStore.h"
 #include "overseer/ReportOutput.h"
+#include "overseer/ReportTexts.h"
 #include "overseer/tests/crossbar/CrossbarUnderTest.h"
 #include "overseer/tests/crossbar/ConsoleUnderTest.h"
 #include "overseer/wx/CWxReportDialog.h"
@@ -150,8 +158,32 @@ TEST(ReportWindows, ATwoPageReportPrintsHeadersRulesAndStaysInsideTheMargins) {
   EXPECT_GT(DarkPixels(pages[0], kWidth / 2, 0, kWidth - margin, margin), 0);
 }
 
-// The printout as a printer gets it: drawn through wxGCDC on a cairo PDF
-// surface (letter, 72 points an inch), then read back as a person would:
+// The printout of `lines` as a printer gets it: drawn through wxGCDC on a
+// cairo PDF surface of the given size in points (72 an inch); its page count.
+int PrintToPdf(const std::vector<std::string>& lines, const std::string& pdf, int width, int height) {
+  constexpr int kPoints = 72;
+  CWxReportPrintout printout("Orun Overseer", lines);
+  cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), width, height);
+  cairo_t* cairo = cairo_create(surface);
+  {
+    wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
+    printout.SetDC(&dc);
+    printout.SetPPIPrinter(kPoints, kPoints);
+    printout.SetPPIScreen(kPoints, kPoints);
+    printout.SetPageSizePixels(width, height);
+    printout.OnPreparePrinting();
+    for (int page = 1; page <= printout.PageCount(); ++page) {
+      EXPECT_TRUE(printout.OnPrintPage(page));
+      dc.GetGraphicsContext()->Flush();
+      cairo_show_page(cairo);
+    }
+  }
+  cairo_destroy(cairo);
+  cairo_surface_destroy(surface);
+  return printout.PageCount();
+}
+
+// A printout on letter paper, read back as a person would:
 // pdftotext for the words, pdftoppm for the pages' pictures.
 TEST(ReportWindows, APrintedReportReadsBackFromItsPdf) {
   constexpr int kPoints = 72, kWidth = 612, kHeight = 792;
@@ -159,25 +191,7 @@ TEST(ReportWindows, APrintedReportReadsBackFromItsPdf) {
   const std::string pdf = folder / "report.pdf";
   std::vector<std::string> lines;
   for (int i = 1; i <= 100; ++i) lines.push_back("Line " + std::to_string(i) + " of the report");
-  CWxReportPrintout printout("Orun Overseer", lines);
-  cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), kWidth, kHeight);
-  cairo_t* cairo = cairo_create(surface);
-  {
-    wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
-    printout.SetDC(&dc);
-    printout.SetPPIPrinter(kPoints, kPoints);
-    printout.SetPPIScreen(kPoints, kPoints);
-    printout.SetPageSizePixels(kWidth, kHeight);
-    printout.OnPreparePrinting();
-    ASSERT_EQ(printout.PageCount(), 2);
-    for (int page = 1; page <= printout.PageCount(); ++page) {
-      ASSERT_TRUE(printout.OnPrintPage(page));
-      dc.GetGraphicsContext()->Flush();
-      cairo_show_page(cairo);
-    }
-  }
-  cairo_destroy(cairo);
-  cairo_surface_destroy(surface);
+  ASSERT_EQ(PrintToPdf(lines, pdf, kWidth, kHeight), 2);
 
   ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + pdf + ".txt'").c_str()), 0);
   const std::string text = ReadWholeFile(pdf + ".txt").value_or("");
@@ -218,6 +232,78 @@ TEST(ReportWindows, APrintedReportReadsBackFromItsPdf) {
     EXPECT_EQ(DarkPixels(image, 0, 0, margin - 1, image.GetHeight()), 0) << page;
     EXPECT_EQ(DarkPixels(image, image.GetWidth() - margin + 2, 0, image.GetWidth(), image.GetHeight()), 0) << page;
     EXPECT_EQ(DarkPixels(image, 0, image.GetHeight() - margin + 2, image.GetWidth(), image.GetHeight()), 0) << page;
+  }
+}
+
+// One word of pdftotext -bbox: its box in points and its text.
+struct PdfWord {
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  std::string text;
+};
+
+std::vector<PdfWord> PdfWords(const std::string& pdf) {
+  const std::string html = pdf + ".html";
+  EXPECT_EQ(std::system(("pdftotext -bbox '" + pdf + "' '" + html + "'").c_str()), 0);
+  const std::string text = ReadWholeFile(html).value_or("");
+  std::vector<PdfWord> words;
+  const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
+    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  return words;
+}
+
+// The three reports at their widest: every name, description and type text as
+// long as the store holds them, printed on A4 (72 points an inch) into a PDF
+// and read back word by word with their boxes: every column is there and no
+// word crosses the half-inch margins.
+TEST(ReportWindows, TheWidestReportsPrintWithinAnA4Page) {
+  constexpr int kPoints = 72, kWidth = 595, kHeight = 842;
+  // The longest client type name, and texts that fill their fields.
+  int longestType = 10;
+  for (int code = 0; code < 256; ++code)
+    if (GetClientTypeName(code, true).size() > GetClientTypeName(longestType, true).size()) longestType = code;
+  CConsoleStore store;
+  std::map<int, ClientSelectors> selectors;
+  PartyLineMembers members;
+  for (int client = 0; client < 2; ++client) {
+    const std::int16_t label = store.AllocateLabel(kKindClient, client);
+    (void)store.SetClientType(label, static_cast<std::uint8_t>(longestType));
+    (void)store.SetSelectorNames(label, kSelectorNameMain, "N" + std::to_string(client) + std::string(18, 'n'));
+    (void)store.SetDescription(label, "D" + std::to_string(client) + std::string(48, 'd'));
+    members[0].push_back(client);
+    selectors[client] = {1, {SelectorEntryInfo{static_cast<std::int16_t>(label), 2}}};
+  }
+  const std::int16_t partyLine = store.AllocateLabel(kKindPartyLine, 0);
+  (void)store.SetSelectorNames(partyLine, kSelectorNameMain, std::string(20, 'P'));
+  (void)store.SetDescription(partyLine, std::string(50, 'Q'));
+  ConnectionStatusRow row;
+  row.texts = {"SIP D", "N0" + std::string(18, 'n'), "D0" + std::string(48, 'd'), "Off-Line", "99d, 23h, 59m",
+               "255.255.255.255", "V" + std::string(29, 'v')};
+  const LocalTime when{};
+  const std::string typeText = GetClientTypeName(longestType, true);
+  const std::string lastTypeWord = typeText.substr(typeText.find_last_of(' ') + 1);
+  const std::pair<std::string, std::vector<std::string>> reports[] = {
+      {PartyLineMembershipReport(store, members, when), {"N0nnnnnnnnnnnnnnnnnn", std::string(50, 'Q'), lastTypeWord}},
+      {SelectorAssignmentsReport(store, selectors, when), {"N1nnnnnnnnnnnnnnnnnn", "(LISTEN", lastTypeWord}},
+      {ConnectionStatusReport({row, row}, when),
+       {"IP", "Version", "D0" + std::string(48, 'd'), "99d,", "255.255.255.255", "V" + std::string(29, 'v')}}};
+  test::CTempFolder folder;
+  int index = 0;
+  for (const auto& [report, expected] : reports) {
+    SCOPED_TRACE(report);
+    const std::string pdf = folder / ("report" + std::to_string(index++) + ".pdf");
+    ASSERT_GE(PrintToPdf(ReportLines(report), pdf, kWidth, kHeight), 1);
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    ASSERT_FALSE(words.empty());
+    for (const PdfWord& word : words) {
+      EXPECT_GE(word.xMin, kPoints / 2 - 0.5) << word.text;
+      EXPECT_LE(word.xMax, kWidth - kPoints / 2 + 0.5) << word.text;
+      EXPECT_LE(word.yMax, kHeight - kPoints / 2 + 0.5) << word.text;
+    }
+    for (const std::string& text : expected) {
+      const bool found = std::any_of(words.begin(), words.end(), [&](const PdfWord& w) { return w.text == text; });
+      EXPECT_TRUE(found) << text;
+    }
   }
 }
 

@@ -144,6 +144,13 @@ TEST(ClientConfigurationEditLogic, ChecksOnOkStopAtTheFirstFailureWithItsFieldFo
       {"a local name", "x", "Desk", "", nullptr, std::string("Error: ") + E::kTalkNameExists, E::kTalkName},
       {"a local listen-only name", "x", "New", "Wire Listen", "Orun Portlink: Four-Wire Interface",
        std::string("Error: ") + E::kListenOnlyNameExists, E::kListenOnlyName},
+      // Names are compared as stored: a typed double quote is stored as a single one.
+      {"a local name once stored", "x", "O\"Brien", "", nullptr, std::string("Error: ") + E::kTalkNameExists,
+       E::kTalkName},
+      {"a local listen-only name once stored", "x", "New", "O\"Brien", "Orun Portlink: Four-Wire Interface",
+       std::string("Error: ") + E::kListenOnlyNameExists, E::kListenOnlyName},
+      {"split function once stored", "x", "Say \"Hi\"", "Say 'Hi'", "Orun Portlink: 2-Way Radio Interface",
+       std::string("Error: ") + E::kSplitFunction, E::kListenOnlyName},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,6 +158,7 @@ TEST(ClientConfigurationEditLogic, ChecksOnOkStopAtTheFirstFailureWithItsFieldFo
     AddClient(*rig.store, 0, 10, "Desk", "a_b");
     const std::int16_t wire = AddClient(*rig.store, 1, 50, "Wire", "wire");
     (void)rig.store->SetSelectorNames(wire, kSelectorNameListenOnly, "Wire Listen");
+    AddClient(*rig.store, 2, 10, "O'Brien", "obrien");
     rig.Open();
     // The listen-only name is typed while the type offers it; a type change keeps the text.
     ASSERT_TRUE(rig.view.SelectType(E::kClientType, "Orun Portlink: Four-Wire Interface"));

@@ -22,6 +22,7 @@
 #include "overseer/tests/ConsoleViewFakes.h"
 #include "platform/File.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/Unprivileged.h"
 
 namespace orun {
@@ -115,39 +116,47 @@ class CommandFiles : public ::testing::Test {
 TEST_F(CommandFiles, TheCheckAsATable) {
   struct Case {
     const char* text;
-    bool valid;
+    int refusedLine;  // 0: valid
     const char* due;
   };
   const Case cases[] = {
-      {"DESCRIPTION: x\r\nFILE_VERSION: 1\r\nTIME_RELATIVE: 0:0:2\r\nBLOCKED_LISTEN: SET wire from phone\r\n", true,
+      {"DESCRIPTION: x\r\nFILE_VERSION: 1\r\nTIME_RELATIVE: 0:0:2\r\nBLOCKED_LISTEN: SET wire from phone\r\n", 0,
        "2026-05-10 12:00:02"},
-      {"description: x\ntime_absolute: 13:00:00\nforced_listen: clear _client.1_ x _client.999_\n", true,
+      {"description: x\ntime_absolute: 13:00:00\nforced_listen: clear _client.1_ x _client.999_\n", 0,
        "2026-05-10 13:00:00"},
-      {"; no time line: due at once\r\nPARTY_LINE: ADD TALK&LISTEN x wire x _pl.3_\r\n", true, "2026-05-10 12:00:00"},
-      {"FILE_VERSION: 2\r\n", false, "2026-05-10 12:00:00"},
-      {"BLOCKED_LISTEN: TOGGLE wire from phone\r\n", true, "2026-05-10 12:00:00"},  // ignored
-      {"BLOCKED_LISTEN: SET nobody from phone\r\n", false, "2026-05-10 12:00:00"},
-      {"BLOCKED_LISTEN: SET wire  from phone\r\n", false, "2026-05-10 12:00:00"},  // double blank
-      {"BLOCKED_LISTEN:\r\n", false, "2026-05-10 12:00:00"},
-      {"PARTY_LINE: ADD SHOUT x wire x _pl.3_\r\n", false, "2026-05-10 12:00:00"},
-      {"PARTY_LINE: ADD TALK x wire x _pl.4_\r\n", false, "2026-05-10 12:00:00"},  // no such party line
-      {"PARTY_LINE: ADD TALK x wire x _pl.3\r\n", false, "2026-05-10 12:00:00"},
-      {"TIME_ABSOLUTE: 25:00:00\r\n", false, "2026-05-10 12:00:00"},
-      {"UNKNOWN: whatever\r\n", true, "2026-05-10 12:00:00"},
+      {"; no time line: due at once\r\nPARTY_LINE: ADD TALK&LISTEN x wire x _pl.3_\r\n", 0, "2026-05-10 12:00:00"},
+      {"FILE_VERSION: 2\r\n", 1, "2026-05-10 12:00:00"},
+      {"BLOCKED_LISTEN: TOGGLE wire from phone\r\n", 0, "2026-05-10 12:00:00"},  // ignored
+      {"BLOCKED_LISTEN: SET nobody from phone\r\n", 1, "2026-05-10 12:00:00"},
+      // Any run of blanks and tabs separates words.
+      {"BLOCKED_LISTEN: SET wire  from phone \r\n", 0, "2026-05-10 12:00:00"},
+      {"BLOCKED_LISTEN:\tSET\twire\tfrom\t\tphone\r\nPARTY_LINE:\tADD\tTALK x wire x _pl.3_\r\n", 0,
+       "2026-05-10 12:00:00"},
+      {"BLOCKED_LISTEN:\r\n", 1, "2026-05-10 12:00:00"},
+      {"PARTY_LINE: ADD SHOUT x wire x _pl.3_\r\n", 1, "2026-05-10 12:00:00"},
+      {"PARTY_LINE: ADD TALK x wire x _pl.4_\r\n", 1, "2026-05-10 12:00:00"},  // no such party line
+      {"PARTY_LINE: ADD TALK x wire x _pl.3\r\n", 1, "2026-05-10 12:00:00"},
+      {"TIME_ABSOLUTE: 25:00:00\r\n", 1, "2026-05-10 12:00:00"},
+      {"UNKNOWN: whatever\r\n", 0, "2026-05-10 12:00:00"},
       {"DESCRIPTION: 0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
        "0123\r\n",
-       true, "2026-05-10 12:00:00"},
+       0, "2026-05-10 12:00:00"},
       {"BLOCKED_LISTEN: SET wire from phone 012345678901234567890123456789012345678901234567890123456789012345678901234"
        "567890123456789\r\n",
-       false, "2026-05-10 12:00:00"},
+       1, "2026-05-10 12:00:00"},
+      // The first refusing line is named, counted in the file's lines (comments and empty ones too).
+      {"; night\r\n\r\nFILE_VERSION: 1\nBLOCKED_LISTEN: SET wire from phone\rPARTY_LINE: ADD TALK x nobody x _pl.3_\r\n"
+       "FILE_VERSION: 2\r\n",
+       5, "2026-05-10 12:00:00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const CCommandFile file = Checked(c.text);
-    EXPECT_EQ(file.IsValid(), c.valid);
+    EXPECT_EQ(file.IsValid(), c.refusedLine == 0);
+    EXPECT_EQ(file.RefusedLine(), c.refusedLine);
     EXPECT_EQ(DueTimeText(file.DueTime()), c.due);
   }
-  EXPECT_EQ(Checked(cases[13].text).Description().size(), 99u);
+  EXPECT_EQ(Checked(cases[14].text).Description().size(), 99u);
   // Without a byte-order mark every byte is a character; with FF FE the text is UTF-16LE.
   const std::string wide = Utf16ToLeBytes(u"\uFEFFDESCRIPTION: \u00e9t\u00e9\r\n");
   EXPECT_EQ(Checked(wide).Description(), "\u00e9t\u00e9");
@@ -286,11 +295,16 @@ TEST_F(CommandFiles, AFileThatCannotBeDeletedDoesNotRunAgainUntilItChangesAndOne
   ASSERT_TRUE(WriteFileAtomic(folder + "/once.txt", "BLOCKED_LISTEN: SET wire x phone\r\n", nullptr, 0600));
   ASSERT_TRUE(WriteFileAtomic(other + "/locked.txt", "BLOCKED_LISTEN: SET wire x phone\r\n", nullptr, 0600));
   EXPECT_TRUE(test::RunWithoutPrivileges(temp.Path(), {folder, other}, [&] {
-    // A file its owner cannot read is not taken (nor deleted) until it can be.
+    // A file its owner cannot read is not taken (nor deleted) until it can
+    // be; the scans every second trace it once.
     ASSERT_EQ(chmod((other + "/locked.txt").c_str(), 0200), 0);
     test::CFakeViewLink unread;
     CCommandFiles locked(other + "/", unread, *store, [] { return kNow; });
-    locked.CheckFileUpdates();
+    {
+      test::CTraceCapture trace;
+      for (int scan = 0; scan < 3; ++scan) locked.CheckFileUpdates();
+      EXPECT_EQ(trace.Count("Unable to open command file"), 1);
+    }
     EXPECT_TRUE(locked.Files().empty());
     EXPECT_FALSE(locked.CheckFileProcessing());
     EXPECT_TRUE(FileExists(other + "/locked.txt"));

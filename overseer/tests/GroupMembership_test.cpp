@@ -89,18 +89,21 @@ TEST_F(GroupMembership, PartyLineAsksListsAnswerAndSendsItsOwnRows) {
                                                                             {"Phone Ext", "Talk and Listen"},
                                                                             {"Wire Ear", "Talk Only"}}));
 
-  // Inserts: the same client and mode once only; another mode may join.
+  // Inserts: one entry per client (Crossbar refuses a client named twice):
+  // the same mode again changes nothing, another mode moves the member to it.
   dialog->SelectNonMember(RowOf(dialog->NonMembers(), "Phone Ext"));
   for (int button : {M::kTalkAndListen, M::kTalkOnly, M::kListenOnly}) EXPECT_TRUE(dialog->IsButtonEnabled(button));
   EXPECT_EQ(dialog->Insert(M::kTalkAndListen), "");
   EXPECT_EQ(dialog->Members().size(), 3u);
   dialog->SelectNonMember(RowOf(dialog->NonMembers(), "Phone Ext"));
   EXPECT_EQ(dialog->Insert(M::kListenOnly), "");
-  EXPECT_EQ(dialog->Members().size(), 4u);
+  EXPECT_EQ(Cells(dialog->Members()), (std::vector<std::vector<std::string>>{{"Desk Two", "Listen Only"},
+                                                                            {"Phone Ext", "Listen Only"},
+                                                                            {"Wire Ear", "Talk Only"}}));
   dialog->SelectNonMember(RowOf(dialog->NonMembers(), "Wire"));
   EXPECT_EQ(dialog->Insert(M::kTalkAndListen), "");
   EXPECT_EQ(dialog->SelectedNonMember(), 1);  // moved one row down
-  ASSERT_EQ(dialog->Members().size(), 5u);
+  ASSERT_EQ(dialog->Members().size(), 3u);
   dialog->SelectMember(0);  // "Desk Two"
   EXPECT_TRUE(dialog->IsButtonEnabled(M::kRemove));
   dialog->Remove();
@@ -111,13 +114,13 @@ TEST_F(GroupMembership, PartyLineAsksListsAnswerAndSendsItsOwnRows) {
   const auto& update = m_session.sent.back();
   EXPECT_EQ(update.id, MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_UPDATE);
   EXPECT_EQ(update.parameter, 10100);
-  ASSERT_EQ(update.payload.size(), 4u + 10 * 4);
+  ASSERT_EQ(update.payload.size(), 4u + 10 * 2);
   EXPECT_EQ(GetLe16(update.payload.data()), 10100);
-  EXPECT_EQ(GetLe16(update.payload.data() + 2), 4);
+  EXPECT_EQ(GetLe16(update.payload.data() + 2), 2);
   std::vector<std::pair<int, int>> entries;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 2; ++i)
     entries.emplace_back(GetLe16(update.payload.data() + 4 + 10 * i), update.payload[4 + 10 * i + 2]);
-  EXPECT_EQ(entries, (std::vector<std::pair<int, int>>{{5, 3}, {5, 2}, {2, 3}, {2, 1}}));
+  EXPECT_EQ(entries, (std::vector<std::pair<int, int>>{{5, 2}, {2, 3}}));
   // The update may wait for a new answer after the dialog has gone: the session owns it.
   EXPECT_EQ(m_session.updateOwners.back(), static_cast<const void*>(&m_session));
 

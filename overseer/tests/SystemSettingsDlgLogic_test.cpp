@@ -199,6 +199,19 @@ TEST_F(SystemSettingsDlg, DomainSavedAgainUnchangedAsksNothing) {
   EXPECT_STREQ(options().sipDomainName, "a_b");
 }
 
+// The record holds the domain as UTF-8, as Crossbar's file keeps it; one
+// that was stored as Latin-1 still shows its letters.
+TEST_F(SystemSettingsDlg, ANonAsciiDomainIsStoredAsUtf8AndShownBack) {
+  ASSERT_TRUE(Save(TrunkingKind::None, [](auto& f) { f.texts[L::kSipDomain] = "caf\u00e9.example"; }));
+  EXPECT_STREQ(options().sipDomainName, "caf\xC3\xA9.example");
+  ASSERT_TRUE(Save(TrunkingKind::None, [](auto&) {}));
+  EXPECT_EQ(view.questions.size(), 1u);  // shown as stored: unchanged
+  SetNarrowField(options().sipDomainName, "caf\xE9");
+  L logic(*store, session, settings, TrunkingKind::None, false);
+  logic.Open();
+  EXPECT_EQ(logic.Form().texts[L::kSipDomain], "caf\u00e9");
+}
+
 TEST_F(SystemSettingsDlg, LoginAndMasterCopy) {
   ASSERT_TRUE(Save(TrunkingKind::None, [](auto& f) {
     f.texts[L::kLoginName] = "chief admin";

@@ -183,9 +183,14 @@ TEST_F(UserInterfaceSettingsDlg, RefusalsAndFilesThatCannotBeSent) {
   ASSERT_TRUE(logic.OnOk(view));
   ASSERT_EQ(view.messages.size(), 2u);
   EXPECT_EQ(view.messages[1], std::string("Orun Overseer: ") + kGraphicUnreadableText);
-  EXPECT_EQ(session.SentIds(), (std::vector<std::uint16_t>{6054, 2018}));  // neither sent; the record names both
-  EXPECT_EQ(Name(Sent(), 0), "big.png");
-  EXPECT_EQ(Name(Sent(), 2), "gone.png");
+  EXPECT_EQ(view.messages[0], "Orun Overseer: \"big.png\" is larger than 80,000 bytes and is not sent!");
+  // Neither sent, and the record keeps the names and checksums it had: the
+  // server has no file under the refused names.
+  EXPECT_EQ(session.SentIds(), (std::vector<std::uint16_t>{6054, 2018}));
+  EXPECT_EQ(Name(Sent(), 0), "back.png");
+  EXPECT_EQ(Sent().files[0].checksum, 0x1234);
+  EXPECT_EQ(Name(Sent(), 2), "logo.png");
+  EXPECT_EQ(Sent().files[2].checksum, 0x3456);
 }
 
 TEST(AdminFileList, MalformedAndRandomPayloads) {

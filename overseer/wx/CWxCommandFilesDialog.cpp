@@ -1,5 +1,7 @@
 #include "overseer/wx/CWxCommandFilesDialog.h"
 
+#include <string>
+
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -17,8 +19,9 @@ namespace {
 
 constexpr const char* kPositionName = "CommandFilesDialog";
 
-const char* StatusText(const CCommandFile& file) {
-  if (!file.IsValid()) return "Format or ID error";
+std::string StatusText(const CCommandFile& file) {
+  // The line that refused the file, so the administrator knows what to mend.
+  if (!file.IsValid()) return "Format or ID error in line " + std::to_string(file.RefusedLine());
   return file.IsStarted() ? "Processing" : "Pending";
 }
 

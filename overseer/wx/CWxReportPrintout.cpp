@@ -26,18 +26,33 @@ void CWxReportPrintout::OnPreparePrinting() {
   int width = 0, height = 0;
   GetPageSizePixels(&width, &height);
   if (width <= 0 || height <= 0) dc->GetSize(&width, &height);
-  // The font at 10 points of this device.
-  m_font = wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE));
-  m_font.SetPixelSize(wxSize(0, std::max(1, kFontPoints * ppiY / 72)));
-  dc->SetFont(m_font);
-  m_metrics.pageHeight = height;
-  m_metrics.topMargin = ppiY / 2;
-  m_metrics.lineHeight = std::max(1, static_cast<int>(dc->GetCharHeight()));
   m_leftMargin = ppiX / 2;
   m_rightMargin = ppiX / 2;
   m_pageWidth = width;
+  // The font at 10 points of this device, smaller when the widest line
+  // would run past the right margin: every column stays on the paper.
+  const int room = std::max(1, width - m_leftMargin - m_rightMargin);
+  int pixels = std::max(1, kFontPoints * ppiY / 72);
+  m_font = wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE));
+  for (;;) {
+    m_font.SetPixelSize(wxSize(0, pixels));
+    dc->SetFont(m_font);
+    const int widest = WidestLine(*dc);
+    if (widest <= room || pixels == 1) break;
+    // Text width follows the font size closely; the loop takes any rounding.
+    pixels = std::clamp(static_cast<int>(static_cast<long long>(pixels) * room / widest), 1, pixels - 1);
+  }
+  m_metrics.pageHeight = height;
+  m_metrics.topMargin = ppiY / 2;
+  m_metrics.lineHeight = std::max(1, static_cast<int>(dc->GetCharHeight()));
   m_ruleWidth = std::max(1, ppiX / 100);
   m_pages = ReportPageCount(m_lines.size(), m_metrics);
+}
+
+int CWxReportPrintout::WidestLine(wxDC& dc) const {
+  wxCoord widest = dc.GetTextExtent(Wx(m_title)).GetWidth();
+  for (const std::string& line : m_lines) widest = std::max(widest, dc.GetTextExtent(Wx(line)).GetWidth());
+  return widest;
 }
 
 void CWxReportPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {

@@ -1,6 +1,7 @@
 #pragma once
 // A report on paper: its lines laid on pages as a line printer does it
-// (half-inch margins, a fixed-pitch 10-point font), each page headed by
+// (half-inch margins, a fixed-pitch 10-point font, made smaller when the
+// widest line would not fit between the margins), each page headed by
 // the program's title on the left, the page number on the right and a red
 // rule above the text.
 //
@@ -26,6 +27,9 @@ class CWxReportPrintout final : public wxPrintout {
   int PageCount() const { return m_pages; }
 
  private:
+  // The widest line (or the title) in the DC's font, device units.
+  int WidestLine(wxDC& dc) const;
+
   std::string m_title;
   std::vector<std::string> m_lines;
   wxFont m_font;

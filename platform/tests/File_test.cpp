@@ -107,6 +107,19 @@ TEST(File, ReadRefusesFilesOverTheLimitInsteadOfCuttingThem) {
   EXPECT_EQ(ReadWholeFile(temp / "big", nullptr, 100)->size(), 100u);
 }
 
+TEST(File, ReadingAFilesStartTakesAtMostItsFirstBytes) {
+  test::CTempFolder temp;
+  std::string bytes(200000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  ASSERT_TRUE(WriteFileAtomic(temp / "big", bytes));
+  EXPECT_EQ(ReadFileStart(temp / "big", 70000), bytes.substr(0, 70000));  // more than one read
+  EXPECT_EQ(ReadFileStart(temp / "big", 300000), bytes);
+  EXPECT_EQ(ReadFileStart(temp / "big", 0), "");
+  std::string error;
+  EXPECT_FALSE(ReadFileStart(temp / "missing", 10, &error).has_value());
+  EXPECT_FALSE(error.empty());
+}
+
 TEST(File, PeerFileNamesAreConfinedToOneComponent) {
   const struct {
     const char* in;

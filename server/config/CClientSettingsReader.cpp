@@ -292,7 +292,7 @@ void ApplySip(tagSipClientOptions& s, Key key, std::u16string_view v, const std:
       break;
     }
     case Key::KeepAlivePayloadType: s.rtpKeepAlivePayloadType = U8(v); break;
-    case Key::AccessCode: SetNarrowField(s.autoAnswerAccessCode, Utf16ToUtf8(v)); break;
+    case Key::AccessCode: SetNarrowField(s.autoAnswerAccessCode, Utf16ToUtf8(PlainOrQuoted(v))); break;
     case Key::DigitOnActivation: s.digitOnActivation = ParseCharacter(v); break;
     case Key::DigitOnDeactivation: s.digitOnDeactivation = ParseCharacter(v); break;
     default: break;

@@ -55,7 +55,7 @@ void CConfigurationTextSink::Key(std::string_view key, const ConfigValue& value,
 
 void CConfigurationTextSink::Selector(std::string_view key, const SelectorLineView& line) {
   PutKey(key);
-  PutText(line.reference);
+  PutReference(line.reference);
   // Options in the file's order: latch, IFB, ISO, hot key, speaker dim, always-on,
   // then the receive step (older readers skip the word).
   for (const std::uint8_t flag : {kEntryLatchDisable, kEntryIfbDestination, kEntryIsoDestination}) {
@@ -108,16 +108,12 @@ void CConfigurationTextSink::PutValue(const ConfigValue& value) {
       PutAscii(std::string_view(text, FormatColour(static_cast<std::uint32_t>(value.number), text)));
       break;
     case ValueKind::Ipv4: PutAscii(std::string_view(text, FormatIpv4(static_cast<std::uint32_t>(value.number), text))); break;
-    case ValueKind::QuotedText:
-      PutAscii("\"");
-      PutText(value.text);
-      PutAscii("\"");
-      break;
-    case ValueKind::PlainText:
+    case ValueKind::QuotedText: PutQuoted(value.text); break;
+    case ValueKind::PlainText: PutReference(value.text); break;
     case ValueKind::Word:
+    case ValueKind::Time: PutText(value.text); break;
     case ValueKind::Reference:
-    case ValueKind::Time:
-    case ValueKind::Member: PutText(value.text); break;
+    case ValueKind::Member: PutReference(value.text); break;
     case ValueKind::Character:
       // A zero character has no spelling; the value stays empty.
       if (value.number > 0 && value.number < 0x80) {
@@ -134,14 +130,14 @@ void CConfigurationTextSink::PutValue(const ConfigValue& value) {
       PutAscii(std::string_view(text, FormatHoursMinutes(static_cast<int>(value.number), static_cast<int>(value.number2), text)));
       break;
     case ValueKind::ReferenceGain:
-      PutText(value.text);
+      PutReference(value.text);
       PutAscii(", ");
       PutAscii(std::string_view(text, FormatNumber(value.number, text)));
       break;
     case ValueKind::WordReference:
       PutText(value.text);
       PutAscii(", ");
-      PutText(value.text2);
+      PutReference(value.text2);
       break;
   }
 }
@@ -165,6 +161,34 @@ void CConfigurationTextSink::PutText(const ConfigText& text) {
   if (n < text.utf16.size() && n > 0 && IsHighSurrogate(text.utf16[n - 1])) --n;
   std::memcpy(m_line + m_lineLength, text.utf16.data(), n * sizeof(char16_t));
   m_lineLength += n;
+}
+
+void CConfigurationTextSink::PutReference(const ConfigText& text) {
+  // A login name is a reference: one holding a comma or a double quote would
+  // not read back whole as a value, so it is quoted as a plain text is.
+  if (text.wide ? PlainTextNeedsQuotes(text.utf16) : PlainTextNeedsQuotes(text.utf8)) PutQuoted(text);
+  else PutText(text);
+}
+
+void CConfigurationTextSink::PutQuoted(const ConfigText& text) {
+  // Each double quote of the text is written twice; the reader makes it one again.
+  PutAscii("\"");
+  if (text.wide) {
+    std::u16string_view rest = text.utf16;
+    for (std::size_t quote; (quote = rest.find(u'"')) != std::u16string_view::npos; rest.remove_prefix(quote + 1)) {
+      PutText(ConfigText(rest.substr(0, quote)));
+      PutAscii("\"\"");
+    }
+    PutText(ConfigText(rest));
+  } else {
+    std::string_view rest = text.utf8;
+    for (std::size_t quote; (quote = rest.find('"')) != std::string_view::npos; rest.remove_prefix(quote + 1)) {
+      PutText(ConfigText(rest.substr(0, quote)));
+      PutAscii("\"\"");
+    }
+    PutText(ConfigText(rest));
+  }
+  PutAscii("\"");
 }
 
 void CConfigurationTextSink::EndLine() {

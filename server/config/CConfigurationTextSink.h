@@ -46,6 +46,9 @@ class CConfigurationTextSink final : public IConfigurationSink {
  private:
   void PutAscii(std::string_view ascii);
   void PutText(const ConfigText& text);
+  void PutQuoted(const ConfigText& text);
+  // A plain text or a reference: quoted only when it must be.
+  void PutReference(const ConfigText& text);
   void PutKey(std::string_view key);
   void PutValue(const ConfigValue& value);
   void EndLine();

@@ -443,7 +443,7 @@ void CLabelSectionReader::ApplyClientKey(Section& section, LabelKey key, std::u1
       break;
     }
     case LabelKey::LoginName: {
-      const std::u16string_view name = QuotedOrWhole(value);
+      const std::u16string name = QuotedOrWhole(value);
       CCredentialsEditor(m_config).SetClientLoginName(client, Utf8(name));
       NoteLoginName(client, name);
       break;
@@ -616,7 +616,8 @@ void CLabelSectionReader::ApplyListenKey(Section& section, LabelKey key, const s
 }
 
 std::int16_t CLabelSectionReader::Resolve(const Section& section, std::u16string_view reference) const {
-  const std::int16_t id = m_references.Find(reference);
+  // A reference holding a comma or a double quote (a login name) is written quoted.
+  const std::int16_t id = m_references.Find(PlainOrQuoted(reference));
   if (id == kNoLabel) {
     TracePrint("***WARNING*** Configuration file line %d: \"%s\" names no label of the file; the line is skipped",
                section.Line(), Utf8(reference).c_str());

@@ -44,7 +44,12 @@ bool CLabelSectionWriter::WriteLabelKeys(IConfigurationSink& sink, int label, bo
   if (!found) return false;
   const tagLabelInfo record = *found;  // one consistent copy while other threads may edit
   WriteIdentity(sink, record);
-  if (record.systemType != kSystemLocal) return true;
+  if (record.systemType != kSystemLocal) {
+    // An RTS or Delec label keeps what its edit dialog sets beside the identity.
+    OnWhenSet(sink, cfgkey::kLatchDisable, TestFlag(record.flagsA, kLatchDisable));
+    OnWhenSet(sink, cfgkey::kShowSelectorWhenOffline, TestFlag(record.flagsB, kShowSelectorWhenOffline));
+    return true;
+  }
   const bool ofLocalSystem = IsOfLocalSystem(record);
   switch (record.labelCategory) {
     case kKindClient: {

@@ -83,7 +83,7 @@ std::uint16_t PortOr(std::u16string_view value, std::uint16_t fallback) {
 
 // A credential text: one blank (or any text starting with one) reads as empty.
 std::string CredentialText(std::u16string_view value) {
-  const std::u16string_view text = QuotedOrWhole(value);
+  const std::u16string text = QuotedOrWhole(value);
   return (text.empty() || text.front() == u' ') ? std::string() : Utf16ToUtf8(text);
 }
 
@@ -196,7 +196,7 @@ void CSystemSectionsReader::ReadSystemSettings(CConfigurationLines& lines, int v
       case K::VoiceActivityTextColour: ParseColour(value, o.voiceActivityTextColor); break;
       case K::VoiceActivityBackgroundColour: ParseColour(value, o.voiceActivityBackgroundColor); break;
       case K::OutputGainStep: o.audioOutputLevelGainStep = static_cast<std::uint8_t>(ParseNumber(value)); break;
-      case K::SipDomain: m_config.System().SetSipDomainName(Utf16ToUtf8(value)); break;
+      case K::SipDomain: m_config.System().SetSipDomainName(Utf16ToUtf8(PlainOrQuoted(value))); break;
       case K::SipDomainAuthentication: SetFlag(o.flags, kSipDomainAuthentication, ParseSwitch(value)); break;
       case K::SipRegistrationDelay:
         o.sipRegistrationExpirationDelaySeconds = static_cast<std::uint8_t>(ParseNumber(value));
@@ -302,7 +302,7 @@ void CSystemSectionsReader::ReadUserInterfaceSettings(CConfigurationLines& lines
       for (int file = 0; file < kUserInterfaceFileCount; ++file) {
         if (!EqualsAscii(keyLine.key, cfgkey::kUiFileNames[file])) continue;
         // Only a picture the panels can fetch is kept, with its check sum.
-        const std::string name = Utf16ToUtf8(value);
+        const std::string name = Utf16ToUtf8(PlainOrQuoted(value));
         if (IsFileInFolder(m_graphicsFolder, name)) {
           m_config.System().SetUserInterfaceFile(file, name, FileByteSum16(m_graphicsFolder, name));
         }

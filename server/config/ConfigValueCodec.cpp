@@ -142,14 +142,46 @@ bool ParseColour(std::u16string_view value, std::uint32_t& argb) {
 bool ParseQuoted(std::u16string_view value, std::u16string_view& text) {
   const std::size_t open = value.find(u'"');
   if (open == std::u16string_view::npos) return false;
-  const std::size_t close = value.find(u'"', open + 1);
-  text = value.substr(open + 1, close == std::u16string_view::npos ? std::u16string_view::npos : close - open - 1);
+  std::size_t close = open + 1;
+  for (; close < value.size(); ++close) {
+    if (value[close] != u'"') continue;
+    if (close + 1 < value.size() && value[close + 1] == u'"') {
+      ++close;  // a doubled quote belongs to the text
+      continue;
+    }
+    break;
+  }
+  text = value.substr(open + 1, close - open - 1);
   return true;
 }
 
-std::u16string_view QuotedOrWhole(std::u16string_view value) {
-  std::u16string_view text;
-  return ParseQuoted(value, text) ? text : value;
+std::u16string QuotedOrWhole(std::u16string_view value) {
+  std::u16string_view quoted;
+  if (!ParseQuoted(value, quoted)) return std::u16string(value);
+  std::u16string text;
+  text.reserve(quoted.size());
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    text.push_back(quoted[i]);
+    if (quoted[i] == u'"') ++i;  // the second of a doubled quote
+  }
+  return text;
+}
+
+std::u16string PlainOrQuoted(std::u16string_view value) {
+  if (!value.empty() && value.front() == u'"') return QuotedOrWhole(value);
+  return std::u16string(value);
+}
+
+bool PlainTextNeedsQuotes(std::u16string_view text) {
+  if (text.empty()) return false;
+  if (IsBlank(text.front()) || IsBlank(text.back())) return true;
+  return text.find_first_of(u"\",") != std::u16string_view::npos;
+}
+
+bool PlainTextNeedsQuotes(std::string_view utf8) {
+  if (utf8.empty()) return false;
+  if (utf8.front() == ' ' || utf8.front() == '\t' || utf8.back() == ' ' || utf8.back() == '\t') return true;
+  return utf8.find_first_of("\",") != std::string_view::npos;
 }
 
 std::u16string_view TrimTrailingBlanks(std::u16string_view value) {

@@ -4,10 +4,12 @@
 // to the same values. Numbers with a fraction are always spelt and read in
 // the C locale ("1.500000"), whatever locale the program runs in.
 //
-// Writers fill caller-provided buffers and return the length; nothing here
-// allocates. Decoders take the value as it stands in the file (UTF-16).
+// Writers fill caller-provided buffers and return the length; nothing on the
+// writing side allocates. Decoders take the value as it stands in the file
+// (UTF-16).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/LocalTime.h"
@@ -39,12 +41,25 @@ bool ParseWholeNumber(std::u16string_view value, std::int64_t& number);
 bool ParseSwitch(std::u16string_view value);
 // Hexadecimal with or without "0x"; false when no digit or more than 8 digits.
 bool ParseColour(std::u16string_view value, std::uint32_t& argb);
-// The characters between the first double quote and the next one (or the
-// end of the value); false when the value holds no double quote.
+// A quoted text holds a double quote as two ("O""Brien" is O"Brien): the
+// text ends at the first double quote that is not doubled. Files written
+// before texts could hold one never have two side by side inside a text, so
+// they read as they always did.
+//
+// The characters between the first double quote and its closing one (or the
+// end of the value), doubled quotes still doubled; false when the value holds
+// no double quote.
 bool ParseQuoted(std::u16string_view value, std::u16string_view& text);
-// ParseQuoted, or the whole value when it holds no double quote (a hand
-// edit that left the quotes out).
-std::u16string_view QuotedOrWhole(std::u16string_view value);
+// The text of ParseQuoted with doubled quotes made single, or the whole value
+// when it holds no double quote (a hand edit that left the quotes out).
+std::u16string QuotedOrWhole(std::u16string_view value);
+// A plain text as written: quoted (as above) when it begins with a double
+// quote, else the whole value.
+std::u16string PlainOrQuoted(std::u16string_view value);
+// Whether the writer quotes a plain text: one holding a double quote or a
+// comma, or beginning or ending with a blank, would not read back whole.
+bool PlainTextNeedsQuotes(std::u16string_view text);
+bool PlainTextNeedsQuotes(std::string_view utf8);
 // The value without blanks at its end.
 std::u16string_view TrimTrailingBlanks(std::u16string_view value);
 // Dotted decimal as the platform reads it: text that is no address gives

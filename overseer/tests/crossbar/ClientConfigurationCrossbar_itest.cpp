@@ -225,5 +225,41 @@ TEST_F(ClientConfigurationAgainstCrossbar, ChangesFromTheListReachTheServerAnoth
   EXPECT_EQ(saved.find("AUDIO_SETTINGS_TEMPLATE"), std::string::npos);
 }
 
+// The duplicate check sees names as they will be stored: a client added as
+// O"Brien by one console is stored as O'Brien; the other console, which knows
+// it only from Crossbar, refuses a second O"Brien, and the file holds one.
+TEST_F(ClientConfigurationAgainstCrossbar, ANameTypedWithADoubleQuoteIsCheckedAsStored) {
+  ASSERT_EQ(m_admin.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << m_crossbar.process.LogTail();
+  ASSERT_EQ(m_watcher.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn);
+  const auto add = [](test::CConsole& console, const char* login) {
+    CConsoleConfigurationLink link(console.session);
+    test::CFakeEditView fields;
+    E edit(fields, link, console.store, -1, -1);
+    edit.Open();
+    fields.SetText(E::kLoginName, login);
+    fields.SetText(E::kPassword, "pw");
+    fields.SetText(E::kTalkName, "O\"Brien");
+    edit.OnOk();
+    EXPECT_TRUE(console.Pump([&] { return !console.session.HasUnsentMessages(); }));
+    return fields.messages;
+  };
+  EXPECT_TRUE(add(m_admin, "first").empty());
+  ASSERT_TRUE(Settle([&] {
+    std::int16_t label = -1;
+    while (m_watcher.store.GetNextLabel(label, kKindClient, 0) >= 0)
+      if (m_watcher.Name(label) == "O'Brien") return true;
+    return false;
+  }));
+  EXPECT_EQ(add(m_watcher, "second"), std::vector<std::string>{std::string("Error: ") + E::kTalkNameExists});
+  m_admin.session.Logout();
+  m_watcher.session.Logout();
+  m_crossbar.process.Stop();
+  const std::string text = SavedFile();
+  const std::string stored = "SELECTOR_NAME                                     = \"O'Brien\"";
+  ASSERT_NE(text.find(stored), std::string::npos) << text;
+  EXPECT_EQ(text.find(stored, text.find(stored) + 1), std::string::npos) << text;
+  EXPECT_EQ(text.find("[second]"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orun

@@ -1,6 +1,7 @@
 // Command files against a real Crossbar: a file due two seconds after it is
-// found sets a blocked-listen bit and adds a Portlink device to a party
-// line through the console's real session; a second console sees the bit
+// found (over 1 MiB, its words separated by tabs) sets a blocked-listen bit
+// and adds a Portlink device to a party line through the console's real
+// session; a second console sees the bit
 // and the member; the file is gone from the folder; Crossbar's saved
 // configuration holds the blocked listen.
 #include <gtest/gtest.h>
@@ -37,11 +38,14 @@ TEST(CommandFilesAgainstCrossbar, ADueFileChangesTheServerAndIsDeleted) {
   ASSERT_EQ(watcher.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn);
   const std::string commands = folder / "Command Files/";
   ASSERT_TRUE(CreateFolders(commands));
-  ASSERT_TRUE(WriteFileAtomic(commands + "change.txt",
-                              "DESCRIPTION: night shift\r\nFILE_VERSION: 1\r\nTIME_RELATIVE: 0:0:2\r\n"
-                              "BLOCKED_LISTEN: SET desk1 from wire\r\n"
-                              "PARTY_LINE: ADD TALK&LISTEN to wire on _pl.0_\r\n",
-                              nullptr, 0600));
+  // Words separated by tabs and runs of blanks; over 1 MiB, of which only the
+  // first 20,000 bytes count (a command behind them would refuse the file).
+  std::string commandText = "DESCRIPTION: night shift\r\nFILE_VERSION: 1\r\nTIME_RELATIVE: 0:0:2\r\n"
+                     "BLOCKED_LISTEN:\tSET\tdesk1\tfrom\twire\r\n"
+                     "PARTY_LINE: ADD  TALK&LISTEN \t to wire on _pl.0_\r\n";
+  commandText += ";" + std::string(CCommandFile::kMaxBytes, '-') + "\r\n";
+  while (commandText.size() <= (1u << 20)) commandText += "BLOCKED_LISTEN: SET nobody from nowhere\r\n";
+  ASSERT_TRUE(WriteFileAtomic(commands + "change.txt", commandText, nullptr, 0600));
   CConsoleViewLink link(console.session);
   CCommandFiles files(commands, link, console.store);
   files.CheckFileUpdates();

@@ -211,15 +211,8 @@ TEST_F(ConsoleSessionAgainstCrossbar, RestartSystemAfterYesRestartsCrossbarAndTh
   bool first = false;
   login.Open(first);
   EXPECT_EQ(loginView.name, "admin");
-  std::uint64_t automaticDue = MonotonicMs() + CConsoleLoginLogic::kAutomaticTimerMs;
-  ASSERT_TRUE(console.Pump([&] {
-    login.OnTimer(CConsoleLoginLogic::kLoginTimer);
-    if (MonotonicMs() >= automaticDue) {
-      automaticDue += CConsoleLoginLogic::kAutomaticTimerMs;
-      login.OnTimer(CConsoleLoginLogic::kAutomaticTimer);
-    }
-    return loginView.ended == 1;
-  })) << loginView.message << "\n" << m_crossbar.process.LogTail();
+  ASSERT_TRUE(console.RunLoginWindow(login, [&] { return loginView.ended == 1; }))
+      << loginView.message << "\n" << m_crossbar.process.LogTail();
   EXPECT_EQ(console.session.GetState(), ConsoleSessionState::LoggedIn);
 }
 

@@ -10,6 +10,7 @@
 #include "overseer/CConsoleSettings.h"
 #include "overseer/CConsoleStore.h"
 #include "overseer/ConsoleIdentity.h"
+#include "platform/Clock.h"
 #include "tests/support/WaitFor.h"
 
 namespace orun::test {
@@ -59,6 +60,20 @@ struct CConsole {
     return progress;
   }
   std::string Name(int label) const { return store.GetLabelText(label, 0, false); }
+  // A login window's timers fired on their periods until `ended` says it has
+  // closed logged in; false when it has not within waitMs.
+  template <class Ended>
+  bool RunLoginWindow(CConsoleLoginLogic& login, Ended ended, int waitMs = kWaitMs) {
+    std::uint64_t automaticDue = MonotonicMs() + CConsoleLoginLogic::kAutomaticTimerMs;
+    return Pump([&] {
+      login.OnTimer(CConsoleLoginLogic::kLoginTimer);
+      if (MonotonicMs() >= automaticDue) {
+        automaticDue += CConsoleLoginLogic::kAutomaticTimerMs;
+        login.OnTimer(CConsoleLoginLogic::kAutomaticTimer);
+      }
+      return ended();
+    }, waitMs);
+  }
 
   CConsoleSettings settings;
   CConsoleStore store;

@@ -3,7 +3,8 @@
 // reading back what the server then holds: a party line added and given
 // three members (one per mode) even after this session asked for another
 // party line's members, a fixed group's members, a deleted group, remote
-// labels renamed and cleared; and the saved SystemConfiguration.txt.
+// labels renamed and cleared; the saved SystemConfiguration.txt, and the
+// remote label's flags after a restart.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -134,8 +135,10 @@ TEST_F(GroupDialogsAgainstCrossbar, GroupsMembersAndRemoteLabelsReachTheServerAn
   ASSERT_TRUE(Settle(console));
   ASSERT_NE(Admin("--print-burst").find("label \"Studio PL\""), std::string::npos);
 
-  // Three members, one per mode; meanwhile this session asks for another
-  // party line's members, so the update must not go out against that list.
+  // Three members, one per mode (the last one inserted twice: it moves to
+  // the second mode, since Crossbar refuses a list naming a client twice);
+  // meanwhile this session asks for another party line's members, so the
+  // update must not go out against that list.
   {
     M membership(console.store, session, partyLine, memberSort);
     ASSERT_TRUE(Fill(console, membership));
@@ -143,7 +146,7 @@ TEST_F(GroupDialogsAgainstCrossbar, GroupsMembersAndRemoteLabelsReachTheServerAn
     EXPECT_EQ(Row(membership.NonMembers(), "Desk One"), -1);  // no panels
     EXPECT_EQ(Row(membership.NonMembers(), "Trunk"), -1);     // no trunks
     const std::pair<const char*, int> inserts[] = {{"Wire", M::kTalkOnly}, {"Phone", M::kListenOnly},
-                                                   {"Radio", M::kTalkAndListen}};
+                                                   {"Radio", M::kTalkAndListen}, {"Radio", M::kListenOnly}};
     for (const auto& [name, button] : inserts) {
       membership.SelectNonMember(Row(membership.NonMembers(), name));
       ASSERT_EQ(membership.Insert(button), "");
@@ -160,7 +163,8 @@ TEST_F(GroupDialogsAgainstCrossbar, GroupsMembersAndRemoteLabelsReachTheServerAn
   ASSERT_TRUE(Settle(console));
   const std::string members = Admin("--send 6023:" + std::to_string(partyLine) + "= --wait-for 6024");
   EXPECT_NE(members.find("party line " + std::to_string(partyLine) + " members"), std::string::npos) << members;
-  for (const char* entry : {" 2:1", " 5:2", " 3:3"}) EXPECT_NE(members.find(entry), std::string::npos) << members;
+  for (const char* entry : {" 2:1", " 5:2", " 3:2"}) EXPECT_NE(members.find(entry), std::string::npos) << members;
+  EXPECT_EQ(members.find(" 3:3"), std::string::npos) << members;
   EXPECT_EQ(members.find(" 0:"), std::string::npos) << members;
 
   // The fixed group's members: a panel and a Portlink client, read back by
@@ -218,6 +222,8 @@ TEST_F(GroupDialogsAgainstCrossbar, GroupsMembersAndRemoteLabelsReachTheServerAn
     EXPECT_EQ(edit.Ok(remoteFields), "");
     remoteFields.selectorName = "";
     remoteFields.description = "cleared";
+    remoteFields.latchDisabled = true;
+    remoteFields.showWhenOffline = true;
     EXPECT_EQ(edit.Ok(remoteFields), "");
   }
   ASSERT_TRUE(Settle(console));
@@ -248,12 +254,24 @@ TEST_F(GroupDialogsAgainstCrossbar, GroupsMembersAndRemoteLabelsReachTheServerAn
   const std::string line = " = _pl." + std::to_string(number) + "_";
   EXPECT_NE(section("[wire]").find("SELECTOR_TALK" + line), std::string::npos) << text;
   EXPECT_NE(section("[phone]").find("SELECTOR_LISTEN" + line), std::string::npos) << text;
-  EXPECT_NE(section("[radio]").find("SELECTOR" + line), std::string::npos) << text;
+  EXPECT_NE(section("[radio]").find("SELECTOR_LISTEN" + line), std::string::npos) << text;
   const std::string group = section("[_group.0_]");
   EXPECT_NE(group.find("MEMBER = desk1\nMEMBER = wire\n"), std::string::npos) << group;
   const std::string port = section("[_t.0.port.5_]");
   EXPECT_EQ(port.find("SELECTOR_NAME ="), std::string::npos) << port;
   EXPECT_NE(port.find("DESCRIPTION = \"cleared\""), std::string::npos) << port;
+
+  // A restart keeps what the remote label dialog set beside the names.
+  console.session.Logout();
+  m_crossbar.process.Stop();
+  m_crossbar.Restart();
+  CConsole again("Again", m_crossbar.port);
+  ASSERT_EQ(again.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << m_crossbar.process.LogTail();
+  CConsoleDialogSession againSession(again.session);
+  const RemoteEditFields kept = CRemoteConfigurationEditLogic(again.store, againSession, 10030).Initial();
+  EXPECT_TRUE(kept.latchDisabled);
+  EXPECT_TRUE(kept.showWhenOffline);
+  EXPECT_EQ(kept.description, "cleared");
 }
 
 }  // namespace

@@ -160,12 +160,17 @@ TEST_F(SelectorAssignmentsAgainstCrossbar, APanelsSelectorsEditedSavedAndReadBac
   ActivateLeft(*again, 10010);
   again->logic->OnButton(L::kTalkOnly);
   EXPECT_EQ(again->view.right.back()[CSelectorRightList::kLatchable], "No");
-  // Selectors per row below 1 keeps the value it had, with a message.
+  // Selectors per row below 1: a message, and the window stays open for
+  // correction with nothing sent; the corrected count goes with the new entry.
   again->view.perRow = "0";
+  again->logic->OnOk();
+  EXPECT_EQ(again->view.messages, std::vector<std::string>{kSelectorsPerRowText});
+  EXPECT_EQ(again->view.ended, -1);
+  EXPECT_FALSE(m_console.session.HasUnsentMessages());
+  again->view.perRow = "5";
   Ok(*again);
-  EXPECT_EQ(again->view.messages.size(), 1u);
   auto third = Open(0);
-  EXPECT_EQ(third->view.perRow, "4");
+  EXPECT_EQ(third->view.perRow, "5");
   EXPECT_EQ(third->view.right.size(), 7u);
   third->logic->OnCancel();
   EXPECT_EQ(third->view.ended, 0);

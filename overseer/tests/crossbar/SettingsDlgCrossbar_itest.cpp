@@ -2,7 +2,8 @@
 // Crossbar, with orun-admin logged in beside it: a failover delay changed in
 // the system settings reaches orun-admin as 2005; a PNG chosen in the user
 // interface settings lands byte for byte in Crossbar's graphics folder, is
-// listed at the next opening, and orun-admin receives the 2018 naming it.
+// listed at the next opening, and orun-admin receives the 2018 naming it; a
+// new data port leaves the console logged in again on it without a click.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,13 +12,17 @@
 #include <string>
 
 #include "common/link/CLink.h"
+#include "overseer/CConsoleLoginLogic.h"
+#include "overseer/CConsoleMainLogic.h"
 #include "overseer/CConsoleRequests.h"
 #include "overseer/CSystemSettingsDlgLogic.h"
 #include "overseer/CUserInterfaceSettingsDlgLogic.h"
+#include "overseer/tests/ConsoleWindowFakes.h"
 #include "overseer/tests/SettingsDlgFakes.h"
 #include "overseer/tests/crossbar/ConsoleUnderTest.h"
 #include "overseer/tests/crossbar/CrossbarUnderTest.h"
 #include "platform/File.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitFor.h"
 
@@ -68,6 +73,38 @@ TEST_F(SettingsDlgAgainstCrossbar, FailoverDelayReachesAnotherConsole) {
   EXPECT_TRUE(admin.Shows("received 2005 CONFIGURATION_DATA_SYSTEM_OPTIONS param 0 bytes 400 data port " +
                           std::to_string(crossbar.port) + " failover delay 42"))
       << admin.Output();
+}
+
+// The console that moves Crossbar to another data port follows it: its
+// link ends, and the next login window logs in on the new port by itself,
+// automatic login off and no button pressed (its timers fired on their periods).
+TEST_F(SettingsDlgAgainstCrossbar, ANewDataPortLogsTheConsoleInAgainThere) {
+  const std::uint16_t newPort = test::FreeTcpPort();
+  CSystemSettingsDlgLogic logic(console.store, requests, console.settings, console.session.GetTrunkingKind(), false);
+  logic.Open();
+  logic.Form().texts[CSystemSettingsDlgLogic::kDataPort] = std::to_string(newPort);
+  view.yes = true;
+  ASSERT_TRUE(logic.OnOk(view));
+  EXPECT_EQ(view.questions.size(), 1u);  // the restart question
+  test::CFakeMainView mainView;
+  CConsoleMainLogic main(mainView, console.session, console.store);
+  main.Open(false);
+  ASSERT_TRUE(console.Pump([&] {
+    main.OnTimer(CConsoleMainLogic::kConnectionTimer);
+    return mainView.ended == 1;
+  })) << crossbar.process.LogTail();
+  main.OnDestroy();
+
+  ASSERT_FALSE(console.settings.GetAutomaticLogin());
+  test::CFakeLoginView loginView;
+  test::CFakeDomainLogin noDomain;
+  CConsoleLoginLogic login(loginView, console.session, console.settings, noDomain, false);
+  bool first = false;
+  login.Open(first);
+  ASSERT_TRUE(console.RunLoginWindow(login, [&] { return loginView.ended == 1; }, 60000))
+      << loginView.message << "\n" << crossbar.process.LogTail();
+  EXPECT_EQ(console.session.GetState(), ConsoleSessionState::LoggedIn);
+  EXPECT_EQ(console.settings.GetDataIpPort(), newPort);
 }
 
 TEST_F(SettingsDlgAgainstCrossbar, UploadedGraphicLandsIsListedAndNamed) {

@@ -233,7 +233,8 @@ TEST(ConfigFileFormatFuzz, DecodersSurviveMalformedInput) {
   const std::u16string malformed[] = {u"",        u"\"",       u"\"\"\"",     u",,,,,,,,,,", u"0x",
                                       u"-",       u"+",        u"1e99999",    u"1.2.3.4.5",  u"HOT_KEY=",
                                       u"[",       u"]",        u"=",          u"\xd800",     u"\xdc00\xd800",
-                                      u"::",      u"9:",       u"2016-",      u"\t\t\t",     u"RECEIVE_GAIN=-99999999999"};
+                                      u"::",      u"9:",       u"2016-",      u"\t\t\t",     u"RECEIVE_GAIN=-99999999999",
+                                      u"\"\"\"\"",  u"\"a\"\"",  u"\"\"\"a,\"\"b"};
   const auto exercise = [](std::u16string_view input) {
     ConfigKeyLine line;
     if (SplitKeyLine(input, line)) {
@@ -253,6 +254,8 @@ TEST(ConfigFileFormatFuzz, DecodersSurviveMalformedInput) {
     if (ParseQuoted(input, quoted)) {
       ASSERT_LE(quoted.data() + quoted.size(), input.data() + input.size());
     }
+    ASSERT_LE(QuotedOrWhole(input).size(), input.size());
+    ASSERT_LE(PlainOrQuoted(input).size(), input.size());
     (void)ParseIpv4(input);
     double fraction;
     (void)ParseFraction(input, fraction);
@@ -295,6 +298,56 @@ TEST(CConfigurationTextSink, WritesHeadersKeyColumnAndEndOfFile) {
             "\r\n"
             "A_KEY_LONGER_THAN_THE_FIFTY_CHARACTER_COLUMN_OF_KEYS= 1\r\n"
             "[EOF]\r\n");
+}
+
+// A double quote in a text is written twice and read back once; a file
+// written before texts could hold one reads as it always did.
+TEST(CConfigurationTextSink, TextsWithQuotesAndCommasReadBackExactly) {
+  struct Case {
+    std::string text;
+    bool plain;          // written as a plain text (unquoted unless it must be)
+    std::string spelt;   // the value as the file holds it
+  };
+  const Case cases[] = {
+      {"Studio A", false, "\"Studio A\""},
+      {"12,3\"4 \u00fc", false, "\"12,3\"\"4 \u00fc\""},
+      {"\"", false, "\"\"\"\""},
+      {"\"O'Brien\"", false, "\"\"\"O'Brien\"\"\""},
+      {"", false, "\"\""},
+      {"sip.example.org", true, "sip.example.org"},
+      {"a\"b", true, "\"a\"\"b\""},
+      {"\"lead", true, "\"\"\"lead\""},
+      {"1,2", true, "\"1,2\""},
+      {" padded ", true, "\" padded \""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const bool wide : {false, true}) {
+      const std::u16string wideText = U(c.text);
+      const ConfigText given = wide ? ConfigText(std::u16string_view(wideText)) : ConfigText(c.text);
+      const std::string line = Render([&](CConfigurationTextSink& s) {
+        s.Key("K", c.plain ? ConfigValue::Plain(given) : ConfigValue::Quoted(given));
+      });
+      EXPECT_EQ(line, std::string("K") + std::string(49, ' ') + "= " + c.spelt + "\r\n");
+      // Read back as the readers take values: the rest of the line, or one value of a label line.
+      ConfigKeyLine keyLine;
+      const std::u16string text = U(line.substr(0, line.size() - 2));
+      ASSERT_TRUE(SplitKeyLine(text, keyLine));
+      std::u16string_view values[kMaxLineValues];
+      ASSERT_EQ(SplitValues(keyLine.rest, values), 1);
+      EXPECT_EQ(Utf16ToUtf8(c.plain ? PlainOrQuoted(keyLine.rest) : QuotedOrWhole(keyLine.rest)), c.text);
+      EXPECT_EQ(Utf16ToUtf8(c.plain ? PlainOrQuoted(values[0]) : QuotedOrWhole(values[0])), c.text);
+    }
+  }
+  // A reference (a login name) is quoted only when it must be.
+  EXPECT_EQ(Render([](CConfigurationTextSink& s) { s.Key("K", ConfigValue::Reference("O\"Brien, J")); }),
+            "K" + std::string(49, ' ') + "= \"O\"\"Brien, J\"\r\n");
+  EXPECT_EQ(Render([](CConfigurationTextSink& s) { s.Key("K", ConfigValue::ReferenceGain("_pl.0_", 3)); }),
+            "K" + std::string(49, ' ') + "= _pl.0_, 3\r\n");
+  // Older files: the text ends at the next quote, as it always did.
+  EXPECT_EQ(QuotedOrWhole(u"\"12,3\"4 \u00fc\""), u"12,3");
+  EXPECT_EQ(QuotedOrWhole(u"plain text"), u"plain text");
+  EXPECT_EQ(PlainOrQuoted(u"a\"b"), u"a\"b");
 }
 
 TEST(CConfigurationTextSink, StartsWithTheByteOrderMarkInLittleEndian) {
