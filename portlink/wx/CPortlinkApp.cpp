@@ -6,10 +6,10 @@
 
 #include "audio/CAsioHost.h"
 #include "client/CClientConfigurationData.h"
+#include "client/ClientDebugLog.h"
 #include "common/log/DebugLog.h"
 #include "common/log/Trace.h"
 #include "platform/CStopSignalWatcher.h"
-#include "platform/File.h"
 #include "platform/audio/CJackClient.h"
 #include "platform/audio/CPulseAudio.h"
 #include "portlink/CPortlinkDevices.h"
@@ -48,7 +48,7 @@ bool CPortlinkApp::OnInit() {
   }
   m_debug = parsed.debug;
   // Programs here do not write beside their binary.
-  if (m_debug) (void)OpenDebugLog(ClientDataFolder("portlink"));
+  if (m_debug) (void)OpenClientDebugLog("portlink", "Portlink");
   // Without the board libraries Portlink simply offers no telephone devices.
   (void)CTelephoneBoard::Instance().Initialize();
   m_jack = std::make_unique<CJackClient>();
