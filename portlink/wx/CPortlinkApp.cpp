@@ -74,7 +74,7 @@ int CPortlinkApp::OnRun() {
   devices.SetNotifications(m_window);  // the sessions post their commands to it
   devices.SetWindows(&windows, &windows);
   m_window->Begin();
-  m_window->ShowModal();
+  m_window->Run();
   CPortlinkDlg* window = m_window;
   m_window = nullptr;
   delete window;  // logs every device out and saves the position
