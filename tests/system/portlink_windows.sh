@@ -12,7 +12,8 @@
 # - "Configure..." takes a typed server address, stored by "Apply"; Escape
 #   closes it too; "About..." closes with "OK" and with Escape;
 # - the device list still answers: "LOGIN / LOGOUT" logs the device out;
-# - started again, portlink logs the device in by itself with what was typed.
+# - started again (with /debug, which writes its log on a fresh
+#   installation), portlink logs the device in by itself with what was typed.
 # A picture of each window after its input is kept in the test output.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -61,8 +62,8 @@ cat >"$ORUN_SYSTEM_DIR/registry.txt" <<PROFILE
 PROFILE
 system_stored() { grep -qF "$1" "$ORUN_SYSTEM_DIR/registry.txt"; }
 
-start_portlink() {
-  "$portlink" 2>>"$data/portlink-err.txt" &
+start_portlink() {  # options
+  "$portlink" "$@" 2>>"$data/portlink-err.txt" &
   desk_pid=$!
   main="$(shown "^Orun Portlink\$")" || fail "no device list window"
 }
@@ -140,8 +141,10 @@ await_crossbar "[Radio0]: Orun Client logout" 1 || fail "\"LOGIN / LOGOUT\" did 
 photograph "$main" portlink-device-list.png
 stop_deskset
 
-# What was typed and chosen outlives the program: the device logs in by itself.
-start_portlink
+# What was typed and chosen outlives the program: the device logs in by
+# itself. /debug writes its log into the data folder it makes.
+[ ! -e "$XDG_DATA_HOME/orun/portlink" ] || fail "the test needs a fresh installation without portlink's data folder"
+start_portlink /debug
 for _ in $(seq 1 150); do  # the automatic login's first try comes after 5 s
   [ "$(grep -cF "[Radio0]: Orun Client login" "$out")" -ge 2 ] && break
   sleep 0.1
@@ -149,4 +152,5 @@ done
 await_crossbar "[Radio0]: Orun Client login" 2 || fail "started again, portlink did not log the device in within 15 s"
 stop_deskset
 await_crossbar "[Radio0]: Orun Client logout" 2 || fail "SIGTERM did not log the device out"
+ls "$XDG_DATA_HOME"/orun/portlink/Debug_Log_*.txt >/dev/null 2>&1 || fail "no debug log file after /debug"
 echo "PASS"
