@@ -7,8 +7,9 @@
 # key that changes what it shows, closes with a click on its own "Close"
 # button and, opened again, with Escape; the filter typed into the Debug
 # Log's filter windows reaches crossbar, and so does "Reset Statistics". The
-# main window still answers at the end ("Exit" logs out). A picture of each
-# view after its input is kept in the test output.
+# main window still answers at the end ("Exit" logs out). The Connection
+# Status report's "Save" writes the file typed into the file chooser. A
+# picture of each view after its input is kept in the test output.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -165,6 +166,25 @@ photograph "$view" overseer-command-files.png
 pictures_differ commands-before.png overseer-command-files.png || fail "a click on the listed command file changed nothing"
 close_both_ways "Orun Command Files" 0
 rm -f "$output"/*-before.png
+# Reports (modal): "Connection Status" shows the report; its "Save" opens
+# the toolkit's file chooser, without an assertion, and saves where typed.
+open_view "Orun Reports" 2
+keys "$view" Tab Tab space
+report="$(shown "^Orun Connection Status Report\$")" || fail "no Connection Status report"
+click "$report" 139 -22  # "Save"
+chooser="$(shown "^Save\$")" || fail "\"Save\" opened no file chooser: $(window_titles | tr '\n' ' ')"
+keys "$chooser" ctrl+a
+xdotool type --delay 20 "$data/saved-status"
+keys "$chooser" Return
+hidden "^Save\$" || fail "the file chooser stayed open"
+for _ in $(seq 1 50); do [ -s "$data/saved-status.txt" ] && break; sleep 0.1; done
+iconv -f UTF-16 -t UTF-8 "$data/saved-status.txt" 2>/dev/null | grep -q "CONNECTION STATUS REPORT" ||
+  fail "the saved report is not in $data/saved-status.txt"
+window_titles | grep -qi "assert" && fail "a toolkit assertion showed: $(window_titles | tr '\n' ' ')"
+keys "$report" Escape
+hidden "^Orun Connection Status Report\$" || fail "Escape left the report open"
+keys "$view" Escape
+hidden "^Orun Reports\$" || fail "Escape left the Reports window open"
 
 # The main window still answers: Escape is "Exit", which logs out and ends.
 keys "$main" Escape
