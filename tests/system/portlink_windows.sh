@@ -109,6 +109,9 @@ sleep 1.5  # a refresh with the device's name
 photograph "$opened" portlink-statistics.png
 click "$opened" -40 -22  # "Close"
 hidden "^Orun Portlink Statistics\$" || fail "\"Close\" left the statistics window open"
+# The device's next refresh destroys the hidden window; "Statistics..." on
+# a window still there would close it, so the new one is asked for after.
+gone "^Orun Portlink Statistics\$" || fail "the hidden statistics window was never destroyed"
 open_window "$statistics" "Orun Portlink Statistics"
 keys "$opened" Escape
 hidden "^Orun Portlink Statistics\$" || fail "Escape left the statistics window open"
