@@ -1,9 +1,7 @@
 // Overseer: the administrator's console. Its command line is read by COverseerApp.
-#include <wx/app.h>
-
+#include "client/wx/WxProgramEntry.h"
 #include "overseer/wx/COverseerApp.h"
 
 int main(int argc, char** argv) {
-  wxApp::SetInstance(new orun::COverseerApp);
-  return wxEntry(argc, argv);
+  return orun::RunWxProgram(new orun::COverseerApp, argc, argv, "Overseer");
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ClientDebugLog.h"
 #include "client/UpdateInstallerArguments.h"
 #include "common/log/DebugLog.h"
 #include "overseer/CCommandFiles.h"
@@ -18,7 +19,6 @@
 #include "overseer/wx/CWxConsoleMainDialog.h"
 #include "overseer/wx/CWxInformationWindows.h"
 #include "overseer/wx/ConsoleWindowOpeners.h"
-#include "platform/File.h"
 
 namespace orun {
 COverseerApp::COverseerApp() = default;
@@ -38,11 +38,7 @@ bool COverseerApp::OnInit() {
     return false;
   }
   // The debug log file for the whole run, in the program's data folder.
-  if (m_commandLine.debugLog) {
-    const std::string folder = ClientDataFolder("overseer");
-    if (!CreateFolders(folder) || OpenDebugLog(folder) != 0)
-      std::fprintf(stderr, "Overseer: the debug log cannot be opened in %s\n", folder.c_str());
-  }
+  if (m_commandLine.debugLog) (void)OpenClientDebugLog("overseer", "Overseer");
   m_store = std::make_unique<CConsoleStore>();
   m_session = std::make_unique<CConsoleSession>(*m_store, *m_settings,
                                                 ConsoleProgramIdentity(RelaunchCommandLine(m_commandLine)));

@@ -38,6 +38,7 @@ CWxConsoleMainDialog::CWxConsoleMainDialog(IConsoleMainSession& session, const C
       m_settings(settings),
       m_openers(std::move(openers)),
       m_informationWindows(informationWindows),
+      m_loop(*this),
       m_logic(*this, session, store),
       m_connectionTimer(this, CConsoleMainLogic::kConnectionTimer),
       m_statusTimer(this, CConsoleMainLogic::kStatusTimer) {
@@ -138,7 +139,7 @@ bool CWxConsoleMainDialog::Run() {
   position.Restore(m_settings.GetWindowPosition("Main"));
   m_connectionTimer.Start(CConsoleMainLogic::kConnectionTimerMs);
   m_statusTimer.Start(CConsoleMainLogic::kStatusTimerMs);
-  const bool logout = ShowModal() == wxID_OK;
+  const bool logout = m_loop.Run() == wxID_OK;
   m_connectionTimer.Stop();
   m_statusTimer.Stop();
   (void)m_settings.SetWindowPosition("Main", position.RectToSave(), false);
@@ -185,19 +186,13 @@ bool CWxConsoleMainDialog::HasWindow(int buttonId) const {
 
 void CWxConsoleMainDialog::OpenWindow(int buttonId) {
   if (!HasWindow(buttonId)) return;
-  ++m_modalWindows;  // a modeless view returns at once
   if (m_openers.count(buttonId) > 0) {
     m_openers.at(buttonId)(this);
   } else {
     m_informationWindows->Open(buttonId, this, [this](int id) { m_logic.OnWindowClosed(id); });
   }
-  --m_modalWindows;
-  if (m_modalWindows == 0 && m_endCode != 0) EndModal(m_endCode);
 }
 
-void CWxConsoleMainDialog::EndDialog(bool logout) {
-  m_endCode = logout ? wxID_OK : wxID_CANCEL;
-  if (m_modalWindows == 0) EndModal(m_endCode);
-}
+void CWxConsoleMainDialog::EndDialog(bool logout) { m_loop.End(logout ? wxID_OK : wxID_CANCEL); }
 
 }  // namespace orun

@@ -11,6 +11,7 @@
 
 #include <map>
 
+#include "client/wx/CWxWindowLoop.h"
 #include "overseer/CConsoleMainLogic.h"
 #include "overseer/wx/ConsoleWindowOpeners.h"
 
@@ -29,7 +30,8 @@ class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
                        CWxInformationWindows* informationWindows = nullptr);
   ~CWxConsoleMainDialog() override;
 
-  // Runs modally: true for "Logout" (or a lost link), false for "Exit".
+  // Runs until it ends, modeless so the views it opens take input beside
+  // it: true for "Logout" (or a lost link), false for "Exit".
   bool Run();
 
  private:
@@ -48,10 +50,7 @@ class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
   CConsoleSettings& m_settings;
   ConsoleWindowOpeners m_openers;
   CWxInformationWindows* m_informationWindows;  // before the logic, which asks for the windows
-  // A modal window runs inside OpenWindow; an end meanwhile waits for it to
-  // close, since ending this window's loop from inside would end its loop.
-  int m_modalWindows = 0;
-  int m_endCode = 0;
+  CWxWindowLoop m_loop;
   CConsoleMainLogic m_logic;
   std::map<int, wxButton*> m_buttons;
   std::map<int, wxStaticText*> m_fields;

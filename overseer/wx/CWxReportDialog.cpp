@@ -96,7 +96,7 @@ bool CWxReportDialog::SaveTo(const std::string& path) {
 }
 
 void CWxReportDialog::Save() {
-  wxFileDialog dialog(this, "Save", wxEmptyString, "ConnectionStatus", "Text Files (*.txt)|*.txt|",
+  wxFileDialog dialog(this, "Save", wxEmptyString, "ConnectionStatus", "Text Files (*.txt)|*.txt",
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return;
   std::string path = dialog.GetPath().utf8_string();

@@ -98,6 +98,7 @@ void CConfigurationDlg::Build() {
   top->Add(grid, 1, wxEXPAND | wxALL, 2 * kGap);
   auto* apply = new wxButton(this, 1040, "Apply");
   apply->SetDefault();
+  SetEscapeId(apply->GetId());  // Escape hides the window as "Apply" and its close box do
   top->Add(apply, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 2 * kGap);
   SetSizer(top);
   SetMinSize(wxSize(460, -1));

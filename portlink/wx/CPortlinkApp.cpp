@@ -6,10 +6,10 @@
 
 #include "audio/CAsioHost.h"
 #include "client/CClientConfigurationData.h"
+#include "client/ClientDebugLog.h"
 #include "common/log/DebugLog.h"
 #include "common/log/Trace.h"
 #include "platform/CStopSignalWatcher.h"
-#include "platform/File.h"
 #include "platform/audio/CJackClient.h"
 #include "platform/audio/CPulseAudio.h"
 #include "portlink/CPortlinkDevices.h"
@@ -48,8 +48,7 @@ bool CPortlinkApp::OnInit() {
   }
   m_debug = parsed.debug;
   // Programs here do not write beside their binary.
-  // The folder may not exist yet on a fresh machine: without it /debug would log nothing.
-  if (m_debug && CreateFolders(ClientDataFolder("portlink"))) (void)OpenDebugLog(ClientDataFolder("portlink"));
+  if (m_debug) (void)OpenClientDebugLog("portlink", "Portlink");
   // Without the board libraries Portlink simply offers no telephone devices.
   (void)CTelephoneBoard::Instance().Initialize();
   m_jack = std::make_unique<CJackClient>();
@@ -75,7 +74,7 @@ int CPortlinkApp::OnRun() {
   devices.SetNotifications(m_window);  // the sessions post their commands to it
   devices.SetWindows(&windows, &windows);
   m_window->Begin();
-  m_window->ShowModal();
+  m_window->Run();
   CPortlinkDlg* window = m_window;
   m_window = nullptr;
   delete window;  // logs every device out and saves the position

@@ -196,11 +196,10 @@ void CPortlinkDlg::End(int code) {
   if (m_ended) return;
   m_ended = true;
   for (wxTimer& timer : m_timers) timer.Stop();
-  if (IsModal()) {
-    EndModal(code);
-  } else {
-    Hide();
-  }
+  if (!m_loop.Running()) Hide();  // shown without Run
+  m_loop.End(code);               // a Run after it returns at once
 }
+
+void CPortlinkDlg::Run() { (void)m_loop.Run(); }
 
 }  // namespace orun

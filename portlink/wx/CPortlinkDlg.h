@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "client/ISessionNotifications.h"
+#include "client/wx/CWxWindowLoop.h"
 #include "portlink/CPortlinkDlgLogic.h"
 
 class wxButton;
@@ -36,6 +37,9 @@ class CPortlinkDlg final : public wxDialog, public IPortlinkDlgView, public ISes
   void Begin();
   CPortlinkDlgLogic& Logic() { return m_logic; }
   wxListCtrl& List() { return *m_list; }
+  // Shows the window until it ends, modeless so the device windows it opens
+  // take input beside it.
+  void Run();
   // Ends the window without the closing question (stop signals).
   void Stop();
 
@@ -76,6 +80,7 @@ class CPortlinkDlg final : public wxDialog, public IPortlinkDlgView, public ISes
   wxButton* m_about = nullptr;
   std::array<wxTimer, CPortlinkDlgLogic::kTimers.size()> m_timers;
   std::unique_ptr<CWxWindowPosition> m_position;
+  CWxWindowLoop m_loop{*this};
   bool m_ended = false;
 };
 

@@ -1,6 +1,7 @@
 # Steps shared by the system tests that drive the real deskset under a
 # virtual display with xdotool; sourced, not run. Each test defines fail()
 # and sets desk_pid to the deskset it started, and out to crossbar's output.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xtest_windows.sh"
 
 # Waits up to 10 s for crossbar's output (or the file $3) to hold $1 $2 times.
 await_crossbar() {
@@ -11,32 +12,6 @@ await_crossbar() {
   return 1
 }
 
-# The titles of the display's windows, for failure messages; none is no
-# failure of its own (the tests run under set -e and pipefail).
-window_titles() {
-  xwininfo -root -tree | grep -o '"[^"]*"' | sort -u || true
-}
-
-# The id of the window whose title matches $1 (a regular expression),
-# within 10 s; fails when deskset ends first.
-window() {
-  local id=""
-  for _ in $(seq 1 100); do
-    id="$(xdotool search --name "$1" 2>/dev/null | head -1 || true)"
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$desk_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-# Waits up to 10 s until no window's title matches $1.
-gone() {
-  for _ in $(seq 1 100); do
-    xdotool search --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
 # Whether deskset's registry profile (both roots) holds the text $1.
 stored() { grep -rqsF "$1" "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR"; }
 # Waits up to 10 s for the profile to hold $1.
@@ -47,7 +22,6 @@ await_stored() {
   done
   return 1
 }
-focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; sleep 0.3; }
 
 # Sends SIGTERM to program $2 (process $1) and waits up to 10 s for it to
 # end with 0.
@@ -88,21 +62,6 @@ await_report_keys() {
   done
   return 1
 }
-# Sets X Y WIDTH HEIGHT of window $1.
-geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
-# Photographs window $1 into $output/$2 with the test's $screen_shot program.
-photograph() {
-  geometry "$1"
-  "$screen_shot" "$output/$2" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot $2"
-}
-# Focuses the window titled $1 (a regular expression) and photographs it as $2.
-photograph_titled() {
-  local id
-  id="$(window "$1")" || fail "no window \"$1\""
-  focus "$id"
-  photograph "$id" "$2"
-}
-
 # Starts the test's crossbar headless on $data/crossbar with a registry of its
 # own, its output appended to $out and $data/crossbar-err.txt; $pid is its
 # process. Returns once it listens.

@@ -19,9 +19,8 @@ fail() { echo "FAIL: $*"; echo "--- stderr"; cat "$data/stderr.txt"; exit 1; }
 
 status=0
 DISPLAY=:65000 "$deskset" 2>"$data/stderr.txt" || status=$?
-# 129-192: ended by a signal.
-[ "$status" -ne 0 ] && { [ "$status" -lt 129 ] || [ "$status" -gt 192 ]; } || fail "without a display deskset ended with status $status"
-grep -q "Unable to initialize GTK+, is DISPLAY set properly?" "$data/stderr.txt" || fail "no message for the missing display"
+[ "$status" -eq 1 ] || fail "without a display deskset ended with status $status"
+grep -q "^Deskset: no display can be opened" "$data/stderr.txt" || fail "no message for the missing display"
 
 "$deskset" /IP_ADDRESS 127.0.0.1 /ip_port 4321 /login_name alice /login_password s3cr3t-pw /Debug /profile Studio \
   2>"$data/stderr.txt" &

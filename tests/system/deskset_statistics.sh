@@ -9,7 +9,8 @@
 #   kilobits a second while bob talks to her and falls back to nothing when
 #   he stops, and reads steady from refresh to refresh while he talks;
 #   a screenshot of the dialog while he talks is kept in the test output;
-# - Escape closes the dialog.
+# - Escape closes the dialog; opened again from the panel, so does a click
+#   on its "Close" button.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -113,6 +114,12 @@ after="$(await_figure 1027 'v == 0')" || fail "alice still receives $after kbit/
 focus "$dialog"
 xdotool key Escape
 gone "Deskset Statistics\$" || fail "Escape did not close the dialog"
+# Beside the panel, which still answers: its key opens the dialog again,
+# and a click on the dialog's own "Close" closes it.
+click_key 7
+dialog="$(window "Deskset Statistics\$")" || fail "the statistics key opened no dialog a second time"
+click "$dialog" -40 -22
+gone "Deskset Statistics\$" || fail "a click on \"Close\" did not close the dialog"
 
 echo quit >&6 || true
 exec 6>&-

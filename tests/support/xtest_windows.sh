@@ -1,0 +1,74 @@
+# Finding and driving a real program's windows on the test's own virtual
+# display (tests/support/with_display.sh) as a user does: windows by their
+# titles (xdotool search, xwininfo), keys and mouse clicks through XTest
+# (xdotool), never toolkit events. Sourced, not run. The sourcing test sets
+# desk_pid to the program it started (a window never comes once it ended),
+# defines fail(), and for photographs sets screen_shot (tests/system's
+# screen_shot program) and output (the folder the pictures are kept in).
+
+# The titles of the display's windows, for failure messages; none is no
+# failure of its own (the tests run under set -e and pipefail).
+window_titles() {
+  xwininfo -root -tree | grep -o '"[^"]*"' | sort -u || true
+}
+
+# The id of the window whose title matches $1 (a regular expression),
+# within 10 s; fails when the program ends first. ${2:-} "--onlyvisible":
+# only a shown one.
+window() {
+  local id=""
+  for _ in $(seq 1 100); do
+    id="$(xdotool search ${2:-} --name "$1" 2>/dev/null | head -1 || true)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$desk_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to 10 s until no window's title matches $1 (${2:-}
+# "--onlyvisible": until none is shown).
+gone() {
+  for _ in $(seq 1 100); do
+    xdotool search ${2:-} --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The shown window titled $1, and whether it is hidden within 10 s.
+shown() { window "$1" --onlyvisible; }
+hidden() { gone "$1" --onlyvisible; }
+focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; sleep 0.3; }
+
+# Sets X Y WIDTH HEIGHT of window $1.
+geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+# Clicks the left mouse button at $2,$3 inside window $1; a negative
+# coordinate counts from the window's right or bottom edge.
+click() {
+  local x="$2" y="$3"
+  geometry "$1"
+  [ "$x" -lt 0 ] && x=$((WIDTH + x))
+  [ "$y" -lt 0 ] && y=$((HEIGHT + y))
+  xdotool mousemove --sync $((X + x)) $((Y + y)) click 1
+  sleep 0.3
+}
+# Focuses window $1 and presses the keys given after it, one by one.
+keys() {
+  local id="$1"
+  shift
+  focus "$id"
+  for key in "$@"; do xdotool key "$key"; sleep 0.1; done
+}
+# Photographs window $1 into $output/$2 with the test's $screen_shot program.
+photograph() {
+  geometry "$1"
+  "$screen_shot" "$output/$2" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot $2"
+}
+# Focuses the window titled $1 (a regular expression) and photographs it as $2.
+photograph_titled() {
+  local id
+  id="$(window "$1")" || fail "no window \"$1\""
+  focus "$id"
+  photograph "$id" "$2"
+}
+# Whether the pictures $output/$1 and $output/$2 differ.
+pictures_differ() { ! cmp -s "$output/$1" "$output/$2"; }
