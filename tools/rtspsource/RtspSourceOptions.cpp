@@ -22,8 +22,8 @@ bool ParseRtspSourceOptions(const std::vector<std::string>& arguments, RtspSourc
       options.aac = options.aac || name == "--aac";
       continue;
     }
-    if (name == "--bars") {
-      options.bars = true;
+    if (name == "--bars" || name == "--shared") {
+      (name == "--bars" ? options.bars : options.shared) = true;
       continue;
     }
     if (name != "--port" && name != "--http-port" && name != "--requester" && name != "--seconds") {

@@ -56,6 +56,7 @@ namespace orun {
 GstRTSPMediaFactory* NewSourceMediaFactory(const RtspSourceOptions& options) {
   auto* factory = static_cast<OrunSourceMediaFactory*>(g_object_new(orun_source_media_factory_get_type(), nullptr));
   factory->options = new RtspSourceOptions(options);
+  gst_rtsp_media_factory_set_shared(GST_RTSP_MEDIA_FACTORY(factory), options.shared ? TRUE : FALSE);
   return GST_RTSP_MEDIA_FACTORY(factory);
 }
 

@@ -26,8 +26,11 @@ TEST(RtspSourceOptions, ReadsPortsAndRequesters) {
   EXPECT_FALSE(options.aac);
   EXPECT_FALSE(options.bars);
   EXPECT_EQ(options.seconds, 3);
-  ASSERT_TRUE(ParseRtspSourceOptions({"--port", "8554", "--aac", "--bars", "--requester", "1"}, options, error)) << error;
-  EXPECT_TRUE(options.audio && options.aac && options.bars);
+  EXPECT_FALSE(options.shared);
+  ASSERT_TRUE(ParseRtspSourceOptions({"--port", "8554", "--aac", "--bars", "--shared", "--requester", "1"}, options,
+                                     error))
+      << error;
+  EXPECT_TRUE(options.audio && options.aac && options.bars && options.shared);
 }
 
 TEST(RtspSourceOptions, RefusesMalformedCommandLines) {
