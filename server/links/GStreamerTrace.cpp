@@ -25,7 +25,12 @@ bool InQuietPipeline(GObject* object) {
 
 void ToTrace(GstDebugCategory* category, GstDebugLevel level, const gchar* file, const gchar*, gint line,
              GObject* object, GstDebugMessage* message, gpointer) {
-  if (level > GST_LEVEL_WARNING || InQuietPipeline(object)) return;
+  // The RTSP connections' own errors (a refused connect, a peer gone) name
+  // no object; the pull or the server that met them traces what it means.
+  if (level > GST_LEVEL_WARNING || InQuietPipeline(object) ||
+      (file != nullptr && g_str_has_suffix(file, "gstrtspconnection.c"))) {
+    return;
+  }
   const gchar* text = gst_debug_message_get(message);
   const std::string_view padded = gst_debug_level_get_name(level);  // "WARN   "
   const std::string_view name = padded.substr(0, padded.find(' '));
