@@ -21,11 +21,12 @@ namespace {
 
 class RtspSourceOutage : public test::RtspRelayFixture {
  protected:
-  RtspSourceOutage() {
+  void SetUp() override {
+    RtspRelayFixture::SetUp();
+    if (IsSkipped()) return;
+    TraceGStreamerWarnings();
     const std::uint32_t everything = 0xFFFFFFFFu;  // the pulls' information lines reach the capture
     DebugFilter().SetFilters(1, &everything, false);
-    gst_init(nullptr, nullptr);
-    TraceGStreamerWarnings();
   }
   ~RtspSourceOutage() override { DebugFilter().SetFilters(0, nullptr, false); }
 };
