@@ -130,6 +130,29 @@ TEST_F(VideoStreams, ThePanelsSourcesPlayInFramesOfThePanelUntilThePanelReleases
   panel->Destroy();
 }
 
+TEST_F(VideoStreams, ACamerasWholePictureIsScaledIntoItsWindowWhateverTheSink) {
+  // A camera's 640x480 bars in the 320x240 window: under Xvfb there is no
+  // XVideo port, so the sink is ximagesink, which does not scale by itself.
+  test::CTestRtspSource camera;
+  ASSERT_NO_FATAL_FAILURE(camera.Start(kOwnClient, folder / "camera.log", {"--bars"}));
+  CVideoPlayers players(pipelines, windows, timers, [&] {
+    VideoStreamSettings settings = Settings(3);
+    settings.rtspPort = camera.rtspPort;
+    return settings;
+  });
+  players.StartVideo(kSources[0]);
+  ASSERT_TRUE(test::PumpUntil([&] { return VideoFrame(kSources[0]) != nullptr; }));
+  wxFrame& frame = *VideoFrame(kSources[0]);
+  frame.Move(20, 20);
+  wxWindowList& children = frame.GetChildren();
+  ASSERT_FALSE(children.IsEmpty());
+  wxWindow& picture = *children.GetFirst()->GetData();
+  EXPECT_TRUE(test::PumpUntil([&] { return test::ShowsWholeBars(picture.GetScreenRect()); }))
+      << camera.process.LogTail();
+  PhotographScreen("video-streams-bars.png");
+  players.StopVideo(kSources[0]);
+}
+
 std::vector<std::string> g_platformLines;
 std::thread::id g_platformLineThread;
 

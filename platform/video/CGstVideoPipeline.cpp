@@ -41,9 +41,10 @@ std::unique_ptr<CGstVideoPipeline> CGstVideoPipeline::Create(const std::string& 
   GstElement* source = gst_element_factory_make("rtspsrc", nullptr);
   GstElement* decode = gst_element_factory_make("decodebin", nullptr);
   GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+  GstElement* scale = gst_element_factory_make("videoscale", nullptr);
   GstElement* sink = gst_element_factory_make(sinkName.c_str(), nullptr);
-  if (source == nullptr || decode == nullptr || convert == nullptr || sink == nullptr) {
-    for (GstElement* element : {source, decode, convert, sink}) {
+  if (source == nullptr || decode == nullptr || convert == nullptr || scale == nullptr || sink == nullptr) {
+    for (GstElement* element : {source, decode, convert, scale, sink}) {
       if (element != nullptr) gst_object_unref(gst_object_ref_sink(element));
     }
     *failedCall = "gst_element_factory_make";
@@ -51,14 +52,18 @@ std::unique_ptr<CGstVideoPipeline> CGstVideoPipeline::Create(const std::string& 
   }
   GstElement* pipeline = gst_pipeline_new(nullptr);
   if (pipeline == nullptr) {
-    for (GstElement* element : {source, decode, convert, sink}) gst_object_unref(gst_object_ref_sink(element));
+    for (GstElement* element : {source, decode, convert, scale, sink}) gst_object_unref(gst_object_ref_sink(element));
     *failedCall = "gst_pipeline_new";
     return nullptr;
   }
   g_object_set(source, "location", location.c_str(), "latency", kSourceLatencyMs, nullptr);
   gst_util_set_object_arg(G_OBJECT(source), "protocols", ProtocolsOf(method));
-  gst_bin_add_many(GST_BIN(pipeline), source, decode, convert, sink, nullptr);
-  if (!gst_element_link(convert, sink)) {
+  // The picture is scaled to the window whatever the sink: given its window,
+  // a sink asks for the window's size, and videoscale gives it. ximagesink
+  // (no XVideo: Xvfb, many remote desktops) does not scale by itself and
+  // showed a camera's top-left quarter.
+  gst_bin_add_many(GST_BIN(pipeline), source, decode, convert, scale, sink, nullptr);
+  if (!gst_element_link_many(convert, scale, sink, nullptr)) {
     gst_object_unref(pipeline);
     *failedCall = "gst_element_link";
     return nullptr;

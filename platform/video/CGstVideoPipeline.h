@@ -1,9 +1,9 @@
 #pragma once
 // One video stream on GStreamer:
 //
-//   rtspsrc --(pad-added)--> decodebin --(pad-added)--> videoconvert --> sink
-//                                                                        |
-//   window handle, given on the "prepare-window-handle" sync message <---+
+//   rtspsrc --(pad-added)--> decodebin --(pad-added)--> videoconvert --> videoscale --> sink
+//                                                                                        |
+//   window handle, given on the "prepare-window-handle" sync message <-------------------+
 //
 // Threads: the user-interface thread makes, plays, stops and destroys it.
 // Pads appear on GStreamer's streaming threads, which only link them; the

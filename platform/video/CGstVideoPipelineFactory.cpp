@@ -8,7 +8,7 @@
 namespace orun {
 namespace {
 
-constexpr const char* kRequiredElements[] = {"rtspsrc", "decodebin", "videoconvert", "ximagesink"};
+constexpr const char* kRequiredElements[] = {"rtspsrc", "decodebin", "videoconvert", "videoscale", "ximagesink"};
 
 bool ElementExists(const char* name) {
   GstElementFactory* factory = gst_element_factory_find(name);

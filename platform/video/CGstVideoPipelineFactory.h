@@ -1,6 +1,6 @@
 #pragma once
 // The video library on GStreamer: it is loaded when gst_init_check succeeds
-// and rtspsrc, decodebin, videoconvert and ximagesink exist.
+// and rtspsrc, decodebin, videoconvert, videoscale and ximagesink exist.
 //
 // Threads: the user-interface thread only (see CGstVideoPipeline for the
 // bus and streaming threads).

@@ -9,6 +9,7 @@
 #include "server/links/LiveMediaRtspClient.h"
 #include "server/links/RelayMediaFactory.h"
 #include "server/links/RelayRtspServer.h"
+#include "server/links/RelayStalledViewers.h"
 #include "server/links/RtspSourceWalk.h"
 
 namespace orun {
@@ -79,6 +80,9 @@ void CLiveMediaThread::Thread() {
     } else {
       LogActivity("***ERROR*** Unable to initialize Port %d for RTSP over HTTP connections", m_settings.httpPort);
     }
+    // Viewers that stopped reading are ended on either port.
+    GSource* stalled[] = {NewStalledViewerWatch(rtsp), NewStalledViewerWatch(http)};
+    for (GSource* watch : stalled) g_source_attach(watch, m_context);
     GSource* check = nullptr;
     if (m_settings.configuration != nullptr && m_settings.tables != nullptr) {
       CheckRtspSources(m_pairs, *m_settings.configuration, *m_settings.tables, m_context);
@@ -96,6 +100,7 @@ void CLiveMediaThread::Thread() {
     }
     while (!IsStopRequested()) g_main_context_iteration(m_context, TRUE);
     DropSource(check);
+    for (GSource* watch : stalled) DropSource(watch);
     // Every pull ends with the thread (TEARDOWN); the next start checks afresh.
     for (int index = 0; index < CRtspStreamPairs::kPairs; ++index) {
       tagRtspStreamPair* pair = m_pairs.Pair(index);

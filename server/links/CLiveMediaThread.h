@@ -7,7 +7,8 @@
 //
 // With a store and session tables given, it checks the RTSP video sources
 // at its start and every 2 s (CheckRtspSources), and ends every pull when
-// it stops.
+// it stops. On both ports, viewers that stopped reading are ended
+// (NewStalledViewerWatch).
 //
 // Threads: its own; the owner sets the ports and sources before Start and
 // stops it with CThread::Stop, which quits the loop.

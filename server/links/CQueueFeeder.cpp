@@ -13,6 +13,12 @@ namespace {
 
 constexpr std::uint32_t kMaxFrameBytes = 100000;  // the video pool's buffer
 constexpr std::int64_t kMaxFrameGapUs = 2000000;
+// A new viewer's description waits for its media's first frame; a source
+// that gives none by then (a camera that is down) is answered as
+// unavailable instead of holding the request. It covers a stopped pull's
+// restart: the next source check (2 s), the source's answers and its first
+// frame.
+constexpr gint64 kFirstFrameUs = 10000000;
 
 }  // namespace
 
@@ -34,6 +40,8 @@ struct CQueueFeeder::FeedSource {
     std::int64_t anchorUs = 0;
     std::int64_t lastUs = 0;
     GstClockTime anchorRunning = 0;
+    GstClockTime lastTime = GST_CLOCK_TIME_NONE;  // the last frame's time sent
+    bool sentAny = false;
   };
 
   // The frame's time on the viewer's pipeline, keeping the source's spacing:
@@ -58,7 +66,25 @@ struct CQueueFeeder::FeedSource {
       s.anchorRunning = running;
     }
     s.lastUs = us;
-    return s.anchorRunning + static_cast<GstClockTime>(us - s.anchorUs) * GST_USECOND;
+    GstClockTime time = s.anchorRunning + static_cast<GstClockTime>(us - s.anchorUs) * GST_USECOND;
+    // A new anchor may fall before frames of a burst already sent ahead of
+    // the clock: times never go back (a TCP viewer's backlog needs them in
+    // order), the spacing from here on is kept.
+    if (GST_CLOCK_TIME_IS_VALID(s.lastTime) && time <= s.lastTime) {
+      s.anchorRunning += s.lastTime + GST_MSECOND - time;
+      time = s.lastTime + GST_MSECOND;
+    }
+    s.lastTime = time;
+    return time;
+  }
+
+  // No first frame in time: the media fails, so its preparation (and the
+  // DESCRIBE waiting for it) ends with an error.
+  static void FailWithoutFrames(State& s) {
+    GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ,
+                                        "the RTSP video source gives no frames");
+    gst_element_post_message(s.appsrc, gst_message_new_error(GST_OBJECT(s.appsrc), error, nullptr));
+    g_error_free(error);
   }
 
   GSource source;
@@ -79,6 +105,10 @@ struct CQueueFeeder::FeedSource {
   static gboolean Dispatch(GSource* g, GSourceFunc, gpointer) {
     State& s = *reinterpret_cast<FeedSource*>(g)->state;
     s.pushed.store(false, std::memory_order_release);
+    if (!s.sentAny && g_source_get_ready_time(g) != -1 && g_source_get_time(g) >= g_source_get_ready_time(g)) {
+      g_source_set_ready_time(g, -1);
+      FailWithoutFrames(s);
+    }
     CStreamQueueSource::Frame frame;
     while (!s.ended) {
       const auto result = s.reader.Take(s.frame.data(), kMaxFrameBytes, frame);
@@ -93,6 +123,10 @@ struct CQueueFeeder::FeedSource {
       GstBuffer* buffer = gst_buffer_new_memdup(s.frame.data(), frame.size);
       GST_BUFFER_PTS(buffer) = time;
       gst_app_src_push_buffer(GST_APP_SRC(s.appsrc), buffer);
+      if (!s.sentAny) {
+        s.sentAny = true;
+        g_source_set_ready_time(g, -1);
+      }
     }
     return G_SOURCE_CONTINUE;
   }
@@ -116,6 +150,7 @@ CQueueFeeder::CQueueFeeder(GMainContext* context, CStreamQueue& queue, GstElemen
   m_hasReader = m_feed->state->reader.HasReader();
   if (!m_hasReader) return;
   m_feed->state->reader.SetWake(&FeedSource::Wake, m_feed->state);
+  g_source_set_ready_time(&m_feed->source, g_get_monotonic_time() + kFirstFrameUs);
   g_source_attach(&m_feed->source, context);
 }
 

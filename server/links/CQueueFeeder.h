@@ -3,8 +3,10 @@
 // The queue's push wakes it (an atomic flag and a wake-up of the media
 // thread's GLib context); it then moves every waiting frame into the appsrc
 // on the media thread, stamped with the source's presentation times moved
-// onto the viewer's running time, and an end of stream ends the appsrc's
-// stream. Frames that come before the viewer plays are not sent.
+// onto the viewer's running time (never going back), and an end of stream
+// ends the appsrc's stream. Frames that come before the viewer plays are not
+// sent. A media given no frame within 10 s fails, so a DESCRIBE waiting for
+// a source that is down is answered.
 //
 // Threads: the feeding runs in a GLib source on the media thread; the
 // feeder may be destroyed on any thread. What the feeding touches lives in

@@ -2,6 +2,7 @@
 
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
+#include "common/records/ClientTypes.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/links/RtspStreamName.h"
@@ -43,6 +44,12 @@ void CRelaySessions::Close(const std::string& name) {
 int CRelaySessions::Count() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return static_cast<int>(m_mediaByName.size());
+}
+
+bool CRelaySessions::IsSourceLabel(int client) const {
+  if (m_configuration == nullptr) return true;
+  CConfigurationReadLock lock(*m_configuration);
+  return m_configuration->ClientTypeOf(client) == kRtspVideoSourceType;
 }
 
 std::string CRelaySessions::LabelName(int client) const {

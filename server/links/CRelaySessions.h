@@ -33,6 +33,9 @@ class CRelaySessions {
   // One of the name's media has gone.
   void Close(const std::string& name);
   int Count() const;
+  // Whether the client index is an RTSP video source's label (always, with
+  // no store given).
+  bool IsSourceLabel(int client) const;
 
  private:
   std::string LabelName(int client) const;

@@ -124,22 +124,36 @@ PoolBuffer* CStreamQueue::TakeLocked(tagStreamQueueReader* reader) {
 
 void CStreamQueue::SetCodecName(const std::string& name) {
   std::lock_guard<std::mutex> hold(m_lock);
-  CopyLimited(m_codecName, name, kCodecChars);
+  CopyLimited(m_format.codecName, name, kCodecChars);
 }
 
 std::string CStreamQueue::CodecName() {
   std::lock_guard<std::mutex> hold(m_lock);
-  return m_codecName;
+  return m_format.codecName;
 }
 
 void CStreamQueue::SetSprop(const std::string& sprop) {
   std::lock_guard<std::mutex> hold(m_lock);
-  CopyLimited(m_sprop, sprop, kSpropChars);
+  CopyLimited(m_format.sprop, sprop, kSpropChars);
 }
 
 std::string CStreamQueue::Sprop() {
   std::lock_guard<std::mutex> hold(m_lock);
-  return m_sprop;
+  return m_format.sprop;
+}
+
+void CStreamQueue::SetFormat(const StreamFormat& format) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  CopyLimited(m_format.codecName, format.codecName, kCodecChars);
+  if (!format.sprop.empty()) CopyLimited(m_format.sprop, format.sprop, kSpropChars);
+  m_format.clockRate = format.clockRate;
+  m_format.channels = format.channels;
+  CopyLimited(m_format.config, format.config, kConfigChars);
+}
+
+StreamFormat CStreamQueue::Format() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_format;
 }
 
 bool CStreamQueue::IsG711() {

@@ -16,6 +16,7 @@
 
 #include "common/log/CTraceThrottle.h"
 #include "server/audio/CBufferPool.h"
+#include "server/links/StreamFormat.h"
 
 namespace orun {
 
@@ -39,6 +40,8 @@ class CStreamQueue {
   static constexpr std::uint32_t kAudioSlots = 120;
   static constexpr std::size_t kSpropChars = 200;
   static constexpr std::size_t kCodecChars = 50;
+  // An AudioSpecificConfig in hex: a few bytes (AAC with SBR and PS is 7).
+  static constexpr std::size_t kConfigChars = 64;
   static constexpr std::uint32_t kEndOfStreamCapacity = 1500;
   // Drops are traced at most once per interval, with the count since the last line.
   static constexpr std::uint32_t kDropTraceIntervalMs = 1000;
@@ -74,6 +77,10 @@ class CStreamQueue {
   std::string CodecName();
   void SetSprop(const std::string& sprop);
   std::string Sprop();
+  // A pull's description of the medium: codec name, clock rate, channels and
+  // configuration are replaced; the sprop only when one is given (a video's).
+  void SetFormat(const StreamFormat& format);
+  StreamFormat Format();
   bool IsG711();
 
   // Frames lost since the queue was made: no reader, no pool buffer, full ring.
@@ -95,8 +102,7 @@ class CStreamQueue {
   std::mutex& m_lock;
   tagStreamQueueReader* m_readers[kMaxReaders] = {};
   int m_readerCount = 0;
-  std::string m_sprop;
-  std::string m_codecName;
+  StreamFormat m_format;
   std::unique_ptr<std::uint8_t[]> m_endOfStreamBytes;
   PoolBuffer m_endOfStream;
   DropCounts m_drops;

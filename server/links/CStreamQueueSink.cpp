@@ -7,14 +7,16 @@
 
 namespace orun {
 
-CStreamQueueSink::CStreamQueueSink(CStreamQueue& queue, std::string streamId, const std::string& codecName,
-                                   const std::string& sprop)
+CStreamQueueSink::CStreamQueueSink(CStreamQueue& queue, std::string streamId, const StreamFormat& format)
     : m_queue(queue), m_streamId(std::move(streamId)) {
-  if (!sprop.empty()) {
-    TracePrint("%s", sprop.c_str());
-    if (queue.Kind() == StreamKind::Video) queue.SetSprop(sprop);
-  }
-  queue.SetCodecName(codecName);
+  if (!format.sprop.empty()) TracePrint("%s", format.sprop.c_str());
+  StoreFormat(queue, format);
+}
+
+void CStreamQueueSink::StoreFormat(CStreamQueue& queue, const StreamFormat& format) {
+  StreamFormat stored = format;
+  if (queue.Kind() != StreamKind::Video) stored.sprop.clear();
+  queue.SetFormat(stored);
 }
 
 void CStreamQueueSink::StoreRTSPBuffer(const std::uint8_t* data, std::uint32_t size, std::int64_t presentationSeconds,

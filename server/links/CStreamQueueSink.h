@@ -15,9 +15,12 @@ namespace orun {
 
 class CStreamQueueSink {
  public:
-  // Stores the medium's codec name (and a video's sprop-parameter-sets) in the queue.
-  CStreamQueueSink(CStreamQueue& queue, std::string streamId, const std::string& codecName, const std::string& sprop);
+  // Stores the medium's format in the queue (the sprop only a video's, and traced).
+  CStreamQueueSink(CStreamQueue& queue, std::string streamId, const StreamFormat& format);
   CStreamQueueSink(const CStreamQueueSink&) = delete;
+  // Stores a medium's format in its queue (the sprop only a video's), as
+  // the description gave it.
+  static void StoreFormat(CStreamQueue& queue, const StreamFormat& format);
   CStreamQueueSink& operator=(const CStreamQueueSink&) = delete;
 
   void StoreRTSPBuffer(const std::uint8_t* data, std::uint32_t size, std::int64_t presentationSeconds,

@@ -10,9 +10,27 @@
 namespace orun {
 namespace {
 
+// Whether object lies inside a quiet pipeline. The parents are read without
+// their locks: a line may be logged while one is held, and the elements of a
+// pull keep their parents while they run.
+bool InQuietPipeline(GObject* object) {
+  constexpr int kMaxDepth = 16;
+  GstObject* at = object != nullptr && GST_IS_OBJECT(object) ? GST_OBJECT_CAST(object) : nullptr;
+  for (int depth = 0; at != nullptr && depth < kMaxDepth; ++depth) {
+    if (GST_IS_PIPELINE(at) && g_strcmp0(GST_OBJECT_NAME(at), kQuietPipelineName) == 0) return true;
+    at = GST_OBJECT_PARENT(at);
+  }
+  return false;
+}
+
 void ToTrace(GstDebugCategory* category, GstDebugLevel level, const gchar* file, const gchar*, gint line,
-             GObject*, GstDebugMessage* message, gpointer) {
-  if (level > GST_LEVEL_WARNING) return;
+             GObject* object, GstDebugMessage* message, gpointer) {
+  // The RTSP connections' own errors (a refused connect, a peer gone) name
+  // no object; the pull or the server that met them traces what it means.
+  if (level > GST_LEVEL_WARNING || InQuietPipeline(object) ||
+      (file != nullptr && g_str_has_suffix(file, "gstrtspconnection.c"))) {
+    return;
+  }
   const gchar* text = gst_debug_message_get(message);
   const std::string_view padded = gst_debug_level_get_name(level);  // "WARN   "
   const std::string_view name = padded.substr(0, padded.find(' '));

@@ -1,7 +1,13 @@
 #pragma once
 // GStreamer's own warnings and errors go to the trace instead of standard
 // error, once for the process; a threshold set through GST_DEBUG is kept.
+// Lines about objects inside a pipeline named kQuietPipelineName are left
+// out: a pull retrying a source that is known to be down says so once; so
+// are the RTSP connections' own lines, which name no object and which the
+// pulls and the server trace as what they mean.
 namespace orun {
+
+inline constexpr char kQuietPipelineName[] = "orun-quiet";
 
 void TraceGStreamerWarnings();
 

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "server/links/CStreamQueue.h"
 #include "server/links/CStreamQueueSink.h"
+#include "server/links/GStreamerTrace.h"
 #include "server/links/RtspPullUrl.h"
 
 namespace orun {
@@ -19,7 +20,18 @@ namespace {
 constexpr std::uint32_t kTrace = TraceCode(kTraceRtspClient);
 constexpr int kLowerTransportUdp = 1;  // GstRTSPLowerTrans
 constexpr int kLowerTransportTcp = 4;
+// The jitter buffer waits this long for a missing packet; packets in order
+// pass at once.
 constexpr unsigned kLatencyMs = 200;
+// rtspsrc's "buffer-mode" none: presentation times come from the source's
+// own RTP timestamps, not from arrival times smoothed over the clock's skew,
+// so frames keep the source's even spacing.
+constexpr int kBufferModeNone = 0;
+// The largest offset rtpbin may put on a medium's times to line it up with
+// the others at the source's first RTCP sender report: 1 ns, so none is put.
+// An offset moved every later frame at once (a jump of up to 300 ms), and a
+// viewer lines the media up again from the relay's own reports.
+constexpr gint64 kMaxTimeOffsetNs = 1;
 
 struct Codec {
   const char* encoding;  // the RTP encoding name in the description
@@ -47,6 +59,21 @@ const Codec* CodecOf(const char* encoding) {
 std::string Field(const GstStructure* s, const char* name) {
   const char* value = gst_structure_get_string(s, name);
   return value != nullptr ? value : "";
+}
+
+// The medium as its description gives it (rtspsrc's pad caps).
+StreamFormat FormatOf(const Codec& codec, const GstStructure* s) {
+  StreamFormat format;
+  format.codecName = codec.name;
+  format.sprop = Field(s, "sprop-parameter-sets");
+  gst_structure_get_int(s, "clock-rate", &format.clockRate);
+  const std::string channels = Field(s, "encoding-params");
+  if (!channels.empty() && channels.size() <= 2 && g_ascii_isdigit(channels[0]) &&
+      (channels.size() == 1 || g_ascii_isdigit(channels[1]))) {
+    format.channels = std::stoi(channels);
+  }
+  format.config = Field(s, "config");
+  return format;
 }
 
 }  // namespace
@@ -83,7 +110,9 @@ LiveMediaRtspClient::~LiveMediaRtspClient() {
 
 LiveMediaRtspClient* LiveMediaRtspClient::Create(GMainContext* context, tagRtspStreamPair& pair,
                                                  const std::string& url, std::uint16_t tunnelPort) {
-  TraceInfo(kTrace, "[%s] Connecting to RTSP Video Source ... URL %s", pair.name.c_str(), url.c_str());
+  if (!pair.outage) {
+    TraceInfo(kTrace, "[%s] Connecting to RTSP Video Source ... URL %s", pair.name.c_str(), url.c_str());
+  }
   auto* client = new LiveMediaRtspClient(context, pair, url);
   std::string error;
   if (!client->Start(tunnelPort, error)) {
@@ -99,7 +128,8 @@ LiveMediaRtspClient* LiveMediaRtspClient::Create(GMainContext* context, tagRtspS
 
 bool LiveMediaRtspClient::Start(std::uint16_t tunnelPort, std::string& error) {
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
-  m_pipeline = gst_pipeline_new(nullptr);
+  // A retry of a source that is down: GStreamer's lines about it were traced at the outage's start.
+  m_pipeline = gst_pipeline_new(m_pair.outage ? kQuietPipelineName : nullptr);
   m_source = gst_element_factory_make("rtspsrc", nullptr);
   if (m_pipeline == nullptr || m_source == nullptr) {
     if (m_source != nullptr) gst_object_unref(m_source);
@@ -109,7 +139,8 @@ bool LiveMediaRtspClient::Start(std::uint16_t tunnelPort, std::string& error) {
   gst_bin_add(GST_BIN(m_pipeline), m_source);
   const std::string location = RtspPullLocation(m_url, tunnelPort);
   g_object_set(m_source, "location", location.c_str(), "user-agent", kUserAgent, "protocols",
-               tunnelPort != 0 ? kLowerTransportTcp : kLowerTransportUdp, "latency", kLatencyMs, nullptr);
+               tunnelPort != 0 ? kLowerTransportTcp : kLowerTransportUdp, "latency", kLatencyMs, "buffer-mode", kBufferModeNone,
+               "max-ts-offset", kMaxTimeOffsetNs, nullptr);
   g_signal_connect(m_source, "select-stream", G_CALLBACK(OnSelectStream), this);
   g_signal_connect(m_source, "on-sdp", G_CALLBACK(OnSdp), this);
   g_signal_connect(m_source, "pad-added", G_CALLBACK(OnPadAdded), this);
@@ -147,6 +178,10 @@ int LiveMediaRtspClient::OnSelectStream(GstElement*, unsigned, GstCaps* caps, vo
   GstElementFactory* factory = codec != nullptr ? gst_element_factory_find(codec->depayloader) : nullptr;
   if (factory != nullptr) {
     gst_object_unref(factory);
+    // Known from the description before any data: the start of play, which
+    // one medium's first packet may signal while another's pad is still
+    // being linked, logs both codecs.
+    CStreamQueueSink::StoreFormat(client->QueueOf(Field(s, "media") == "video"), FormatOf(*codec, s));
     return TRUE;
   }
   TraceError(kTrace, "[%s] Failed to initiate the %s/%s subsession ... Error: %s", client->m_pair.name.c_str(),
@@ -167,7 +202,8 @@ void LiveMediaRtspClient::OnPadAdded(GstElement*, GstPad* pad, void* self) {
   medium->mediumName = Field(s, "media");
   medium->video = medium->mediumName == "video";
   const Codec* codec = CodecOf(gst_structure_get_string(s, "encoding-name"));
-  const std::string sprop = Field(s, "sprop-parameter-sets");
+  StreamFormat format;
+  if (codec != nullptr) format = FormatOf(*codec, s);
   gst_caps_unref(caps);
   if (codec == nullptr) return;
   medium->codecName = codec->name;
@@ -185,14 +221,15 @@ void LiveMediaRtspClient::OnPadAdded(GstElement*, GstPad* pad, void* self) {
     return;
   }
   if (std::strcmp(codec->name, "H264") == 0) {
-    // One NAL unit per frame, with its start code, as the server's payloader takes it.
-    GstCaps* nal = gst_caps_from_string("video/x-h264,stream-format=byte-stream,alignment=nal");
+    // One access unit per frame, NAL units with start codes, as the server's
+    // payloader takes it: whole frames to queue and drop, and the payloader
+    // marks each one's last packet.
+    GstCaps* nal = gst_caps_from_string("video/x-h264,stream-format=byte-stream,alignment=au");
     g_object_set(filter, "caps", nal, nullptr);
     gst_caps_unref(nal);
   }
   g_object_set(appsink, "sync", FALSE, "async", FALSE, nullptr);
-  medium->sink = std::make_unique<CStreamQueueSink>(client->QueueOf(medium->video), client->m_url, medium->codecName,
-                                                    sprop);
+  medium->sink = std::make_unique<CStreamQueueSink>(client->QueueOf(medium->video), client->m_url, format);
   Medium* raw = medium.get();
   {
     std::lock_guard<std::mutex> hold(client->m_mediaLock);
@@ -203,6 +240,7 @@ void LiveMediaRtspClient::OnPadAdded(GstElement*, GstPad* pad, void* self) {
   callbacks.new_sample = [](GstAppSink* sink, gpointer data) -> GstFlowReturn {
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (sample == nullptr) return GST_FLOW_OK;
+    static_cast<Medium*>(data)->client->m_pair.lastFrameMs.store(MonotonicMs(), std::memory_order_relaxed);
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
     if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
@@ -270,7 +308,9 @@ void LiveMediaRtspClient::EmptyCodecNames() {
 void LiveMediaRtspClient::OnError(const std::string& text) {
   const char* name = m_pair.name.c_str();
   const int media = m_sdpMedia.load();
-  if (media < 0) {
+  if (m_pair.outage) {
+    // Traced when the outage began; the retries go on quietly.
+  } else if (media < 0) {
     TraceInfo(kTrace, "[%s] Failed to get an SDP description ... Error: %s", name, text.c_str());
   } else if (media == 0) {
     TraceError(kTrace, "[%s] This session has no media subsessions (i.e., no \"m=\" lines)", name);
@@ -279,14 +319,21 @@ void LiveMediaRtspClient::OnError(const std::string& text) {
   } else {
     TraceError(kTrace, "[%s] RTSP Video Source lost ... URL %s, Error: %s", name, m_url.c_str(), text.c_str());
   }
+  m_pair.outage = true;
   // A pull that never played leaves no codec, so the source is tried afresh.
   if (!m_started) EmptyCodecNames();
   ShutdownStream();
 }
 
+void LiveMediaRtspClient::EndSilent(std::uint64_t silentMs) {
+  OnError("no frame for " + std::to_string(silentMs) + " ms");
+}
+
 void LiveMediaRtspClient::OnStarted() {
   if (m_started) return;
   m_started = true;
+  m_pair.outage = false;
+  m_pair.lastFrameMs.store(MonotonicMs(), std::memory_order_relaxed);
   m_streamTimer.Start(MonotonicMs());
   ArmStreamTimer();
   LogActivity("[%s] Media Stream started ... URL: %s, Video Codec: %s, Audio Codec: %s", m_pair.name.c_str(),

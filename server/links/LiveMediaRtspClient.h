@@ -42,6 +42,9 @@ class LiveMediaRtspClient {
                                      std::uint16_t tunnelPort);
   // Ends the pull (TEARDOWN when it was set up), pair state 4; deletes this.
   void ShutdownStream();
+  // The pull plays and received no frame for silentMs: its source is lost
+  // (traced as such), the pull ends as ShutdownStream.
+  void EndSilent(std::uint64_t silentMs);
 
  private:
   struct Medium;

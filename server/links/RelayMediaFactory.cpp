@@ -53,7 +53,7 @@ GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
   std::string line = "(";
   std::vector<orun::CStreamQueue*> fed;
   for (orun::CStreamQueue* queue : queues) {
-    const auto medium = orun::RelayMediaLineFor(queue->CodecName(), queue->Sprop(), static_cast<int>(fed.size()));
+    const auto medium = orun::RelayMediaLineFor(queue->Format(), static_cast<int>(fed.size()));
     if (!medium) continue;
     line += " appsrc name=src" + std::to_string(fed.size()) +
             " is-live=true format=time caps=\"" + medium->caps + "\" ! " + medium->payloader;
@@ -112,19 +112,24 @@ std::string RelayStreamName(const GstRTSPUrl* url) {
   return name;
 }
 
-bool RelayCanServe(GstRTSPMediaFactory* factory, const std::string& name) {
-  if (!G_TYPE_CHECK_INSTANCE_TYPE(factory, orun_relay_media_factory_get_type())) return true;
+RelayAnswer RelayAnswerFor(GstRTSPMediaFactory* factory, const std::string& name) {
+  if (!G_TYPE_CHECK_INSTANCE_TYPE(factory, orun_relay_media_factory_get_type())) return RelayAnswer::Serve;
   const auto* self = reinterpret_cast<const OrunRelayMediaFactory*>(factory);
   const RtspStreamName parsed = ParseRtspStreamName(name);
-  if (parsed.kind != RtspStreamName::Kind::Source) return true;  // answered as not found
+  if (parsed.kind == RtspStreamName::Kind::Invalid) {
+    TracePrint("***ERROR*** Request for Media Stream from '%s' invalid", name.c_str());
+    return RelayAnswer::NotFound;
+  }
+  if (parsed.kind != RtspStreamName::Kind::Source) return RelayAnswer::Serve;  // not mounted: not found
+  if (!self->sessions->IsSourceLabel(parsed.source)) return RelayAnswer::NotFound;
   tagRtspStreamPair* pair = self->pairs->Pair(parsed.source);
   bool known = false;
   for (CStreamQueue* queue : {pair->videoQueue, pair->audioQueue}) {
     if (queue->CodecName().empty()) continue;
     known = true;
-    if (queue->ReaderCount() >= CStreamQueue::kMaxReaders) return false;
+    if (queue->ReaderCount() >= CStreamQueue::kMaxReaders) return RelayAnswer::Unavailable;
   }
-  return known && self->sessions->CanOpen(name);
+  return known && self->sessions->CanOpen(name) ? RelayAnswer::Serve : RelayAnswer::Unavailable;
 }
 
 GstRTSPMediaFactory* NewRelayMediaFactory(CRtspStreamPairs& pairs, GMainContext* context, CRelaySessions& sessions) {

@@ -23,9 +23,13 @@ GstRTSPMediaFactory* NewRelayMediaFactory(CRtspStreamPairs& pairs, GMainContext*
 // "?" and the query when there is one.
 std::string RelayStreamName(const GstRTSPUrl* url);
 
-// False when a DESCRIBE of the name is to be answered 503: the source's codecs
-// are not known yet, one of its queues has its 50 readers, or the sessions
-// are at their cap. Names that are no source pass (they are not found).
-bool RelayCanServe(GstRTSPMediaFactory* factory, const std::string& name);
+// How a DESCRIBE of the name is answered before any media is made:
+// NotFound for a malformed name of either form (traced "***ERROR*** Request
+// for Media Stream from '...' invalid") and for a source index that is no
+// RTSP video source's label; Unavailable (503) when the source's codecs are
+// not known yet, one of its queues has its 50 readers, or the sessions are at
+// their cap. Names of neither form pass (they are not found).
+enum class RelayAnswer { Serve, NotFound, Unavailable };
+RelayAnswer RelayAnswerFor(GstRTSPMediaFactory* factory, const std::string& name);
 
 }  // namespace orun

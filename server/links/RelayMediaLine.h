@@ -1,9 +1,12 @@
 #pragma once
-// What a viewer's media streams for each codec name a source's queue holds:
-// the caps of the appsrc that the queue's frames enter and the payloader
-// after it. Codecs without a line give no medium.
+// What a viewer's media streams for the format a source's queue holds: the
+// caps of the appsrc that the queue's frames enter and the payloader after
+// it. Codecs without a line, and formats that cannot be described as the
+// source gave them, give no medium.
 #include <optional>
 #include <string>
+
+#include "server/links/StreamFormat.h"
 
 namespace orun {
 
@@ -13,6 +16,6 @@ struct RelayMediaLine {
 };
 
 // payIndex: the stream's number in the media ("pay<N>").
-std::optional<RelayMediaLine> RelayMediaLineFor(const std::string& codecName, const std::string& sprop, int payIndex);
+std::optional<RelayMediaLine> RelayMediaLineFor(const StreamFormat& format, int payIndex);
 
 }  // namespace orun

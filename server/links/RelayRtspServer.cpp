@@ -2,6 +2,7 @@
 
 #include <gst/rtsp-server/rtsp-server.h>
 
+#include <cstring>
 #include <string>
 
 #include "server/links/RelayMediaFactory.h"
@@ -19,9 +20,38 @@ struct OrunRelayClientClass {
 GType orun_relay_client_get_type();
 G_DEFINE_TYPE(OrunRelayClient, orun_relay_client, GST_TYPE_RTSP_CLIENT)
 
+// H.264 goes out in FU-A fragments, which only packetization mode 1 allows;
+// the payloader leaves the mode out when it was given the source's
+// parameter sets, so every H.264 format says it here.
+void DescribePacketizationMode(GstSDPMessage* sdp) {
+  for (guint m = 0; m < gst_sdp_message_medias_len(sdp); ++m) {
+    auto* medium = &g_array_index(sdp->medias, GstSDPMedia, m);
+    const gchar* rtpmap = gst_sdp_media_get_attribute_val(medium, "rtpmap");
+    if (rtpmap == nullptr || std::strstr(rtpmap, " H264/") == nullptr) continue;
+    const std::string type(rtpmap, std::strcspn(rtpmap, " "));
+    bool described = false;
+    for (guint a = 0; a < gst_sdp_media_attributes_len(medium); ++a) {
+      const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(medium, a);
+      if (g_strcmp0(attribute->key, "fmtp") != 0 || attribute->value == nullptr) continue;
+      described = true;
+      const std::string value = attribute->value;
+      if (value.find("packetization-mode=") != std::string::npos) break;
+      const std::size_t space = value.find(' ');
+      const std::string rest = space == std::string::npos ? "" : value.substr(space + 1);
+      const std::string fixed = type + " packetization-mode=1" + (rest.empty() ? "" : ";" + rest);
+      GstSDPAttribute replaced;
+      gst_sdp_attribute_set(&replaced, "fmtp", fixed.c_str());
+      gst_sdp_media_replace_attribute(medium, a, &replaced);
+      break;
+    }
+    if (!described) gst_sdp_media_add_attribute(medium, "fmtp", (type + " packetization-mode=1").c_str());
+  }
+}
+
 GstSDPMessage* CreateSdp(GstRTSPClient* client, GstRTSPMedia* media) {
   GstSDPMessage* sdp = GST_RTSP_CLIENT_CLASS(orun_relay_client_parent_class)->create_sdp(client, media);
   if (sdp == nullptr) return nullptr;
+  DescribePacketizationMode(sdp);
   gst_sdp_message_set_session_name(sdp, orun::kRelaySessionName);
   gst_sdp_message_set_information(sdp, orun::kRelaySessionInformation);
   gst_sdp_message_add_attribute(sdp, "x-qt-text-nam", orun::kRelaySessionName);
@@ -31,14 +61,23 @@ GstSDPMessage* CreateSdp(GstRTSPClient* client, GstRTSPMedia* media) {
 
 GstRTSPMediaFactory* RelayFactoryOf(GstRTSPMountPoints* mounts);
 
-// A source that cannot be served now is answered 503 before any media is made.
+// A name that is no source's is answered 404, a source that cannot be served
+// now 503, before any media is made.
 GstRTSPStatusCode PreDescribe(GstRTSPClient* client, GstRTSPContext* context) {
   GstRTSPStatusCode status = GST_RTSP_STS_OK;
   GstRTSPMountPoints* mounts = gst_rtsp_client_get_mount_points(client);
   GstRTSPMediaFactory* factory = mounts != nullptr ? RelayFactoryOf(mounts) : nullptr;
-  if (factory != nullptr && context->uri != nullptr &&
-      !orun::RelayCanServe(factory, orun::RelayStreamName(context->uri))) {
-    status = GST_RTSP_STS_SERVICE_UNAVAILABLE;
+  if (factory != nullptr && context->uri != nullptr) {
+    switch (orun::RelayAnswerFor(factory, orun::RelayStreamName(context->uri))) {
+      case orun::RelayAnswer::NotFound:
+        status = GST_RTSP_STS_NOT_FOUND;
+        break;
+      case orun::RelayAnswer::Unavailable:
+        status = GST_RTSP_STS_SERVICE_UNAVAILABLE;
+        break;
+      case orun::RelayAnswer::Serve:
+        break;
+    }
   }
   if (mounts != nullptr) g_object_unref(mounts);
   return status;
@@ -130,7 +169,17 @@ GstRTSPMediaFactory* RelayFactoryOf(GstRTSPMountPoints* mounts) {
 
 namespace orun {
 
-GstRTSPServer* NewRelayRtspServer() { return GST_RTSP_SERVER(g_object_new(orun_relay_server_get_type(), nullptr)); }
+GstRTSPServer* NewRelayRtspServer() {
+  GstRTSPServer* server = GST_RTSP_SERVER(g_object_new(orun_relay_server_get_type(), nullptr));
+  // A thread for each connection: with the library's one thread a port's
+  // connections wait on each other, and a DESCRIBE waiting for a source's
+  // first frame (a camera restarting) held every TEARDOWN, OPTIONS and
+  // DESCRIBE of that port.
+  GstRTSPThreadPool* threads = gst_rtsp_server_get_thread_pool(server);
+  gst_rtsp_thread_pool_set_max_threads(threads, -1);
+  g_object_unref(threads);
+  return server;
+}
 
 GstRTSPMountPoints* NewRelayMountPoints(GstRTSPMediaFactory* factory) {
   auto* mounts = static_cast<OrunRelayMounts*>(g_object_new(orun_relay_mounts_get_type(), nullptr));

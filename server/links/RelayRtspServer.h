@@ -14,7 +14,8 @@ namespace orun {
 inline constexpr char kRelaySessionName[] = "Session streamed by \"Orun Lumicast\"";
 inline constexpr char kRelaySessionInformation[] = "Pelliton";
 
-// A new server (one reference, for the caller).
+// A new server (one reference, for the caller), each connection served on
+// a thread of its own.
 GstRTSPServer* NewRelayRtspServer();
 // New mount points (one reference) serving factory (a reference is kept).
 GstRTSPMountPoints* NewRelayMountPoints(GstRTSPMediaFactory* factory);

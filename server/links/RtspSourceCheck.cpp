@@ -5,7 +5,7 @@
 namespace orun {
 
 void CheckRtspSource(tagRtspStreamPair& pair, const RtspSourceSetting& setting, bool online,
-                     const RtspSourceActions& actions) {
+                     const RtspSourceActions& actions, std::uint64_t nowMs) {
   switch (pair.state.load(std::memory_order_acquire)) {
     case kRtspPairNoClient: {
       if (setting.uri.empty()) return;
@@ -20,9 +20,12 @@ void CheckRtspSource(tagRtspStreamPair& pair, const RtspSourceSetting& setting, 
     case kRtspPairWaitingForViewers:
       if (pair.videoQueue->ReaderCount() > 0) actions.pull(pair, pair.url, pair.tunnelPort);
       return;
-    case kRtspPairPlaying:
+    case kRtspPairPlaying: {
       if (!online) actions.setOnline(true);
+      const std::uint64_t last = pair.lastFrameMs.load(std::memory_order_relaxed);
+      if (actions.endSilent && nowMs > last && nowMs - last >= kSilentPullMs) actions.endSilent(pair, nowMs - last);
       return;
+    }
     case kRtspPairStopped:
       if (!pair.videoQueue->CodecName().empty() || !pair.audioQueue->CodecName().empty()) {
         pair.state.store(kRtspPairWaitingForViewers, std::memory_order_release);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/records/ClientTypes.h"
+#include "platform/Clock.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/links/CRtspStreamPairs.h"
@@ -32,7 +33,10 @@ void CheckRtspSources(CRtspStreamPairs& pairs, const CConfigurationData& configu
       LiveMediaRtspClient::Create(context, pair, url, tunnelPort);
     };
     actions.setOnline = [&tables, client](bool online) { tables.SetOnline(client, online); };
-    CheckRtspSource(*pairs.Pair(client), setting, tables.IsOnline(client), actions);
+    actions.endSilent = [](tagRtspStreamPair& pair, std::uint64_t silentMs) {
+      if (pair.client != nullptr) pair.client->EndSilent(silentMs);
+    };
+    CheckRtspSource(*pairs.Pair(client), setting, tables.IsOnline(client), actions, MonotonicMs());
   }
 }
 

@@ -31,6 +31,12 @@ struct tagRtspStreamPair {
   std::string url;   // "rtsp://" + RTSP_URI
   std::uint16_t tunnelPort = 0;  // HTTP port of a tunnelled pull, 0 for none
   LiveMediaRtspClient* client = nullptr;  // the running pull, if any
+  // The last pull failed or was lost: its retries trace nothing until one plays.
+  bool outage = false;
+  // When the running pull last received a frame (monotonic ms; written on
+  // its streaming threads): a pull that plays and receives nothing has lost
+  // its source, which over UDP nothing else tells.
+  std::atomic<std::uint64_t> lastFrameMs{0};
 };
 
 }  // namespace orun

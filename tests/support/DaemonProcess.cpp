@@ -66,6 +66,10 @@ bool CDaemonProcess::IsAlive() {
   return m_pid > 0;
 }
 
+void CDaemonProcess::Signal(int signal) {
+  if (m_pid > 0) kill(m_pid, signal);
+}
+
 void CDaemonProcess::Stop() {
   if (m_pid <= 0) return;
   kill(m_pid, SIGTERM);

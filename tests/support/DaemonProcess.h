@@ -23,6 +23,8 @@ class CDaemonProcess {
   // True while the process runs (reaps it when it ended).
   bool IsAlive();
   void Stop();
+  // Sends signal (SIGSTOP freezes it, as a host that hangs; SIGCONT thaws it).
+  void Signal(int signal);
   // The end of the log, for failure messages.
   std::string LogTail() const;
 

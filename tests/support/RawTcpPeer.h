@@ -36,6 +36,7 @@ class CRawTcpPeer {
   bool WaitClosed(int timeoutMs, std::vector<std::uint8_t>* drained = nullptr);
   void Close();
   bool IsOpen() const { return m_fd >= 0; }
+  int Descriptor() const { return m_fd; }
 
  private:
   int m_fd = -1;

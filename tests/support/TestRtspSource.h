@@ -38,12 +38,15 @@ struct CTestRtspSource {
     rtspPort = FreeTcpPort();
     httpPort = FreeTcpPort();
     logPath = logFile;
-    std::vector<std::string> arguments = {program,     "--port", std::to_string(rtspPort), "--http-port",
-                                          std::to_string(httpPort), "--requester", std::to_string(requester)};
+    arguments = {program, "--port", std::to_string(rtspPort), "--http-port", std::to_string(httpPort),
+                 "--requester", std::to_string(requester)};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    process.Start(arguments, {}, logPath);
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(logPath).find("RTSP on port") != std::string::npos; }))
-        << process.LogTail();
+    Run();
+  }
+  // A camera restart: stopped, then started again on the same ports.
+  void Restart() {
+    process.Stop();
+    Run();
   }
   std::string Output() const { return ReadFile(logPath); }
 
@@ -51,6 +54,15 @@ struct CTestRtspSource {
   std::string logPath;
   std::uint16_t rtspPort = 0;
   std::uint16_t httpPort = 0;
+
+ private:
+  void Run() {
+    const int started = CountLines(ReadFile(logPath), "RTSP on port");
+    process.Start(arguments, {}, logPath);
+    ASSERT_TRUE(WaitFor([&] { return CountLines(ReadFile(logPath), "RTSP on port") > started; }))
+        << process.LogTail();
+  }
+  std::vector<std::string> arguments;
 };
 
 }  // namespace orun::test

@@ -59,7 +59,7 @@ bool CRtspSourceServer::Start(std::string& error) {
   GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(m_rtsp);
   for (const int requester : m_options.requesters) {
     const std::string path = "/_client." + std::to_string(requester) + "_";
-    gst_rtsp_mount_points_add_factory(mounts, path.c_str(), NewSourceMediaFactory(m_options.audio, m_options.seconds));
+    gst_rtsp_mount_points_add_factory(mounts, path.c_str(), NewSourceMediaFactory(m_options));
   }
   const bool rtspUp = Attach(m_rtsp, m_options.rtspPort, error);
   if (rtspUp && m_options.httpPort != 0) {

@@ -17,8 +17,13 @@ bool ParseRtspSourceOptions(const std::vector<std::string>& arguments, RtspSourc
   options = RtspSourceOptions{};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& name = arguments[i];
-    if (name == "--audio") {
+    if (name == "--audio" || name == "--aac") {
       options.audio = true;
+      options.aac = options.aac || name == "--aac";
+      continue;
+    }
+    if (name == "--bars" || name == "--shared") {
+      (name == "--bars" ? options.bars : options.shared) = true;
       continue;
     }
     if (name != "--port" && name != "--http-port" && name != "--requester" && name != "--seconds") {

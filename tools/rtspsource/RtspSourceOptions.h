@@ -5,6 +5,11 @@
 //   --requester N   the requesting client's index: the stream is served at
 //                   "/_client.<N>_" (0..999; repeatable; required)
 //   --audio         a PCMU audio stream beside the video
+//   --aac           the audio stream as AAC at 48 kHz, stereo (implies --audio)
+//   --bars          colour bars at 640x480, 25 frames/s, instead of the
+//                   source's solid colour at 320x240, 15 frames/s
+//   --shared        one stream for every viewer of a URL (a camera's), not
+//                   one each
 //   --seconds N     the streams end after N seconds (RTCP BYE; 1..86400; default: never)
 #include <cstdint>
 #include <string>
@@ -17,6 +22,9 @@ struct RtspSourceOptions {
   std::uint16_t httpPort = 0;  // 0: no tunnel port of its own
   std::vector<int> requesters;
   bool audio = false;
+  bool aac = false;
+  bool bars = false;
+  bool shared = false;
   int seconds = 0;  // 0: endless
 };
 

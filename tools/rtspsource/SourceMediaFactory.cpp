@@ -10,8 +10,7 @@ namespace {
 
 struct OrunSourceMediaFactory {
   GstRTSPMediaFactory parent;
-  bool audio;
-  int seconds;
+  orun::RtspSourceOptions* options;
 };
 struct OrunSourceMediaFactoryClass {
   GstRTSPMediaFactoryClass parentClass;
@@ -24,7 +23,7 @@ GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
   const auto* self = reinterpret_cast<const OrunSourceMediaFactory*>(factory);
   const std::optional<int> index = orun::SourceIndexFromQuery(url->query != nullptr ? url->query : "");
   const std::uint32_t rgb = orun::SourceColourRgb(index);
-  const std::string line = orun::SourceLaunchLine(rgb, self->audio, self->seconds);
+  const std::string line = orun::SourceLaunchLine(rgb, *self->options);
   std::printf("STREAM %s colour 0x%06X\n", url->query != nullptr ? url->query : "", rgb);
   std::fflush(stdout);
   GError* error = nullptr;
@@ -38,8 +37,14 @@ GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
   return element;
 }
 
+void Finalize(GObject* object) {
+  delete reinterpret_cast<OrunSourceMediaFactory*>(object)->options;
+  G_OBJECT_CLASS(orun_source_media_factory_parent_class)->finalize(object);
+}
+
 void orun_source_media_factory_class_init(OrunSourceMediaFactoryClass* factoryClass) {
   GST_RTSP_MEDIA_FACTORY_CLASS(factoryClass)->create_element = CreateElement;
+  G_OBJECT_CLASS(factoryClass)->finalize = Finalize;
 }
 
 void orun_source_media_factory_init(OrunSourceMediaFactory*) {}
@@ -48,10 +53,10 @@ void orun_source_media_factory_init(OrunSourceMediaFactory*) {}
 
 namespace orun {
 
-GstRTSPMediaFactory* NewSourceMediaFactory(bool audio, int seconds) {
+GstRTSPMediaFactory* NewSourceMediaFactory(const RtspSourceOptions& options) {
   auto* factory = static_cast<OrunSourceMediaFactory*>(g_object_new(orun_source_media_factory_get_type(), nullptr));
-  factory->audio = audio;
-  factory->seconds = seconds;
+  factory->options = new RtspSourceOptions(options);
+  gst_rtsp_media_factory_set_shared(GST_RTSP_MEDIA_FACTORY(factory), options.shared ? TRUE : FALSE);
   return GST_RTSP_MEDIA_FACTORY(factory);
 }
 

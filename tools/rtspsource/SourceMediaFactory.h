@@ -6,8 +6,10 @@ typedef struct _GstRTSPMediaFactory GstRTSPMediaFactory;
 
 namespace orun {
 
-// A new factory (one reference, for the caller): with audio a PCMU tone
-// beside the video; seconds other than 0 end the streams then.
-GstRTSPMediaFactory* NewSourceMediaFactory(bool audio, int seconds);
+struct RtspSourceOptions;
+
+// A new factory (one reference, for the caller) streaming as the options
+// say (picture, audio, seconds).
+GstRTSPMediaFactory* NewSourceMediaFactory(const RtspSourceOptions& options);
 
 }  // namespace orun

@@ -34,25 +34,35 @@ std::uint32_t SourceColourRgb(std::optional<int> index) {
   return kColours[static_cast<std::size_t>(*index) % (sizeof kColours / sizeof kColours[0])];
 }
 
-std::string SourceLaunchLine(std::uint32_t rgb, bool audio, int seconds) {
-  constexpr int kVideoRate = 15;
-  constexpr int kAudioBuffersPerSecond = 50;  // 160 samples at 8 kHz
-  char tone[200] = "";
-  if (audio) {
-    std::snprintf(tone, sizeof tone,
-                  "audiotestsrc is-live=true samplesperbuffer=160 num-buffers=%d "
-                  "! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0 ",
-                  seconds != 0 ? seconds * kAudioBuffersPerSecond : -1);
+std::string SourceLaunchLine(std::uint32_t rgb, const RtspSourceOptions& options) {
+  const int seconds = options.seconds;
+  std::string tone;
+  if (options.audio && options.aac) {
+    constexpr int kAacFramesPerSecond = 47;  // 1,024 samples at 48 kHz, rounded up
+    tone = "audiotestsrc is-live=true samplesperbuffer=1024 num-buffers=" +
+           std::to_string(seconds != 0 ? seconds * kAacFramesPerSecond : -1) +
+           " ! audio/x-raw,rate=48000,channels=2 ! avenc_aac ! rtpmp4gpay name=pay1 pt=97 ";
+  } else if (options.audio) {
+    constexpr int kAudioBuffersPerSecond = 50;  // 160 samples at 8 kHz
+    tone = "audiotestsrc is-live=true samplesperbuffer=160 num-buffers=" +
+           std::to_string(seconds != 0 ? seconds * kAudioBuffersPerSecond : -1) +
+           " ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0 ";
   }
-  char line[700];
-  // foreground-color is ARGB; key frames every second, so a late player
-  // shows the picture quickly.
-  std::snprintf(line, sizeof line,
-                "( videotestsrc is-live=true num-buffers=%d pattern=solid-color foreground-color=0x%08X "
-                "! video/x-raw,width=320,height=240,framerate=%d/1 ! videoconvert "
-                "! openh264enc gop-size=15 ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1 %s)",
-                seconds != 0 ? seconds * kVideoRate : -1, 0xFF000000u | (rgb & 0xFFFFFFu), kVideoRate, tone);
-  return line;
+  // Bars: a camera's picture, whose corners differ (grey, blue, dark blue,
+  // black). Otherwise the source's colour, ARGB in foreground-color.
+  const int rate = options.bars ? 25 : 15;
+  char picture[200];
+  if (options.bars) {
+    std::snprintf(picture, sizeof picture, "pattern=smpte ! video/x-raw,width=640,height=480,framerate=%d/1", rate);
+  } else {
+    std::snprintf(picture, sizeof picture,
+                  "pattern=solid-color foreground-color=0x%08X ! video/x-raw,width=320,height=240,framerate=%d/1",
+                  0xFF000000u | (rgb & 0xFFFFFFu), rate);
+  }
+  // Key frames every second, so a late player shows the picture quickly.
+  return "( videotestsrc is-live=true num-buffers=" + std::to_string(seconds != 0 ? seconds * rate : -1) + " " +
+         picture + " ! videoconvert ! openh264enc gop-size=" + std::to_string(rate) +
+         " ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1 " + tone + ")";
 }
 
 }  // namespace orun

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/rtspsource/RtspSourceOptions.h"
+
 namespace orun {
 
 // The source index of a query; nullopt for anything but "_client.<n>_"
@@ -16,8 +18,9 @@ std::optional<int> SourceIndexFromQuery(std::string_view query);
 // indexes differ in colour, so two sources are told apart on a screen.
 std::uint32_t SourceColourRgb(std::optional<int> index);
 
-// The pipeline description of the stream: the colour as H.264 in RTP (pay0),
-// with audio a tone as PCMU (pay1); seconds other than 0 end both streams then.
-std::string SourceLaunchLine(std::uint32_t rgb, bool audio = false, int seconds = 0);
+// The pipeline description of the stream: the colour (or the bars) as H.264
+// in RTP (pay0), with audio a tone as PCMU or AAC (pay1); seconds other than
+// 0 end both streams then.
+std::string SourceLaunchLine(std::uint32_t rgb, const RtspSourceOptions& options = {});
 
 }  // namespace orun

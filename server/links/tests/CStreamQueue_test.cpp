@@ -41,7 +41,7 @@ class StreamQueueTest : public ::testing::Test {
   CBufferPool m_pool;
   std::mutex m_lock;
   CStreamQueue m_queue{StreamKind::Video, m_pool, m_lock};
-  CStreamQueueSink m_sink{m_queue, "rtsp://127.0.0.1/x", "H264", "Z0IACpZTBYmI,aMljiA=="};
+  CStreamQueueSink m_sink{m_queue, "rtsp://127.0.0.1/x", StreamFormat{"H264", "Z0IACpZTBYmI,aMljiA=="}};
 };
 
 TEST_F(StreamQueueTest, EveryReaderGetsEachFrameOnceAndTheLastGivesTheBufferBack) {

@@ -96,7 +96,8 @@ TEST_F(RtspPullTest, PullsH264AndPcmuInOrderOverUdpAndTunnelledOverHttp) {
     EXPECT_FALSE(m_pair->videoQueue->Sprop().empty());
     EXPECT_EQ(trace.Count(m_pair->videoQueue->Sprop()), 1) << "traced as it is stored";
     EXPECT_EQ(trace.Count("[Camera 3] Media Stream started ... URL: " + url + ", Video Codec: H264, Audio Codec: PCMU"),
-              1);
+              1)
+        << trace.All();
     EXPECT_EQ(test::CountLines(source.Output(), c.transport), 2) << source.Output();
 
     std::vector<std::vector<std::uint8_t>> nals;

@@ -1,22 +1,18 @@
 // A source pulled into its queues and served again by the RTSP server's
 // media factory: a second pull (rtspsrc, a real RTSP client) of
 // "_client.12_?_client.3_" receives the source's H.264 and PCMU.
-#include <gst/rtsp-server/rtsp-server.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "server/links/CRelaySessions.h"
-#include "server/links/CRtspStreamPairs.h"
+#include "common/records/ClientTypes.h"
+#include "common/records/ConfigurationLimits.h"
+#include "server/config/CConfigurationData.h"
 #include "server/links/CStreamQueueSource.h"
-#include "server/links/LiveMediaRtspClient.h"
-#include "server/links/RelayMediaFactory.h"
-#include "server/links/RelayRtspServer.h"
-#include "server/links/tests/MediaThread.h"
+#include "server/links/tests/RtspRelayFixture.h"
 #include "tests/support/RawTcpPeer.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/TestRtspSource.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/WaitFor.h"
@@ -26,46 +22,8 @@ namespace {
 
 using TakeResult = CStreamQueueSource::TakeResult;
 
-class RtspRelayTest : public ::testing::Test {
+class RtspRelayTest : public test::RtspRelayFixture {
  protected:
-  void SetUp() override {
-    ORUN_SKIP_GSTREAMER_UNDER_TSAN();
-    setenv("ORUN_RTSP_SOURCE", ORUN_RTSP_SOURCE_PROGRAM, 0);
-    gst_init(nullptr, nullptr);
-    m_ready = true;
-  }
-  void TearDown() override {
-    if (!m_ready) return;
-    m_media.Run([this] {
-      for (int index : {3, 5}) {
-        if (m_pairs.Pair(index)->client != nullptr) m_pairs.Pair(index)->client->ShutdownStream();
-      }
-      if (m_serverSource != nullptr) {
-        g_source_destroy(m_serverSource);
-        g_source_unref(m_serverSource);
-      }
-      if (m_server != nullptr) g_object_unref(m_server);
-    });
-  }
-  // The RTSP server on a free port, its sources mounted on first use.
-  std::uint16_t Serve() {
-    std::uint16_t port = 0;
-    m_media.Run([&] {
-      m_server = NewRelayRtspServer();
-      gst_rtsp_server_set_address(m_server, "127.0.0.1");
-      gst_rtsp_server_set_service(m_server, "0");
-      GstRTSPMediaFactory* factory = NewRelayMediaFactory(m_pairs, m_media.Context(), m_sessions);
-      GstRTSPMountPoints* mounts = NewRelayMountPoints(factory);
-      g_object_unref(factory);
-      gst_rtsp_server_set_mount_points(m_server, mounts);
-      g_object_unref(mounts);
-      m_serverSource = gst_rtsp_server_create_source(m_server, nullptr, nullptr);
-      if (m_serverSource == nullptr) return;
-      g_source_attach(m_serverSource, m_media.Context());
-      port = static_cast<std::uint16_t>(gst_rtsp_server_get_bound_port(m_server));
-    });
-    return port;
-  }
   // One request on a raw connection and its answer (headers and body).
   static std::string Ask(std::uint16_t port, const std::string& request) {
     test::CRawTcpPeer peer;
@@ -83,19 +41,6 @@ class RtspRelayTest : public ::testing::Test {
     });
     return answer;
   }
-  void Pull(int index, const std::string& url) {
-    tagRtspStreamPair* pair = m_pairs.Pair(index);
-    pair->name = "Source " + std::to_string(index);
-    m_media.Run([&] { LiveMediaRtspClient::Create(m_media.Context(), *pair, url, 0); });
-  }
-
-  bool m_ready = false;
-  test::CTempFolder m_folder;
-  CRtspStreamPairs m_pairs;
-  CRelaySessions m_sessions;
-  test::CMediaThread m_media;
-  GstRTSPServer* m_server = nullptr;
-  GSource* m_serverSource = nullptr;
 };
 
 TEST_F(RtspRelayTest, AViewerOfTheServerGetsTheSourcesFramesThroughItsQueues) {
@@ -121,9 +66,22 @@ TEST_F(RtspRelayTest, AViewerOfTheServerGetsTheSourcesFramesThroughItsQueues) {
   }
   EXPECT_NE(described.find("sprop-parameter-sets=" + pulled->videoQueue->Sprop().substr(0, 8)), std::string::npos)
       << described;
-  for (const std::string refused : {"foo", "a/client_3", "client_250", "_client.1000_?_client.3_"}) {
-    const std::string answer = Ask(port, "DESCRIBE " + base + refused + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
-    EXPECT_EQ(answer.rfind("RTSP/1.0 404", 0), 0u) << refused << ": " << answer;
+  {
+    // A name of neither form is not found; a malformed one of either form
+    // is not found with the system's line.
+    test::CTraceCapture refusals;
+    const struct {
+      const char* name;
+      bool traced;
+    } refused[] = {{"foo", false}, {"a/client_3", false}, {"client_250", true}, {"_client.1000_?_client.3_", true},
+                   {"client_x", true}};
+    for (const auto& r : refused) {
+      const std::string answer = Ask(port, "DESCRIBE " + base + r.name + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+      EXPECT_EQ(answer.rfind("RTSP/1.0 404", 0), 0u) << r.name << ": " << answer;
+      EXPECT_EQ(refusals.Count("***ERROR*** Request for Media Stream from '" + std::string(r.name) + "' invalid"),
+                r.traced ? 1 : 0)
+          << r.name << refusals.All();
+    }
   }
   // A source never received has no codec to describe yet.
   const std::string unknown = Ask(port, "DESCRIBE " + base + "client_7 RTSP/1.0\r\nCSeq: 1\r\n\r\n");
@@ -158,6 +116,31 @@ TEST_F(RtspRelayTest, AViewerOfTheServerGetsTheSourcesFramesThroughItsQueues) {
   EXPECT_TRUE(test::WaitFor([&] { return pulled->audioQueue->ReaderCount() == 0; }));
   EXPECT_TRUE(test::WaitFor([&] { return m_sessions.Count() == 0; }));
   EXPECT_EQ(trace.Count("removeServerMediaSesstion ... _client.12_?_client.3_"), 1) << trace.All();
+}
+
+TEST_F(RtspRelayTest, ASourceIndexWithNoRtspSourceLabelIsNotFound) {
+  CConfigurationData config{std::string()};
+  for (int client = 0; client <= 12; ++client) {
+    const std::int16_t id = config.AllocateLabel(kSystemLocal, 0, kKindClient, client);
+    if (client == 3) config.SetClientType(id, kRtspVideoSourceType);
+    if (client == 12) config.SetClientType(id, 10);  // a panel
+  }
+  m_sessions.SetConfiguration(&config);
+  const std::uint16_t port = Serve();
+  ASSERT_NE(port, 0);
+  const std::string base = "rtsp://127.0.0.1:" + std::to_string(port) + "/";
+  const struct {
+    const char* name;
+    const char* status;
+  } cases[] = {{"client_3", "RTSP/1.0 503"},  // a source never received
+               {"client_5", "RTSP/1.0 404"},  // a label of no source
+               {"_client.3_?_client.12_", "RTSP/1.0 404"},  // a panel's
+               {"client_40", "RTSP/1.0 404"}};  // no label at all
+  for (const auto& c : cases) {
+    const std::string answer = Ask(port, "DESCRIBE " + base + c.name + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+    EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.name << ": " << answer;
+  }
+  m_sessions.SetConfiguration(nullptr);
 }
 
 TEST_F(RtspRelayTest, AQueueWithItsFiftyReadersAnswersTheNextViewer503) {

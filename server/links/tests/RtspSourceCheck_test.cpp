@@ -23,13 +23,16 @@ class RtspSourceCheckTest : public ::testing::Test {
       pair.state = kRtspPairConnecting;  // as a client that was made does
     };
     actions.setOnline = [&](bool on) { m_online = on; };
-    CheckRtspSource(*m_pair, setting, online, actions);
+    actions.endSilent = [&](tagRtspStreamPair&, std::uint64_t silentMs) { m_ended = silentMs; };
+    CheckRtspSource(*m_pair, setting, online, actions, m_nowMs);
   }
 
   CRtspStreamPairs m_pairs;
   tagRtspStreamPair* m_pair = m_pairs.Pair(7);
   std::optional<Pulled> m_pulled;
   std::optional<bool> m_online;
+  std::optional<std::uint64_t> m_ended;
+  std::uint64_t m_nowMs = 100000;
 };
 
 TEST_F(RtspSourceCheckTest, ANewSourceIsPulledOverUdpOrTunnelledByItsMethod) {
@@ -77,6 +80,28 @@ TEST_F(RtspSourceCheckTest, PlayingShowsOnLineAndAStoppedPullWaitsForViewersOrSt
   Check({"Cam", "h/x", 1, 0});
   ASSERT_TRUE(m_pulled) << "a viewer brings the pull back";
   EXPECT_EQ(m_pulled->url, "rtsp://h/x");
+}
+
+TEST_F(RtspSourceCheckTest, APlayingPullThatReceivesNothingIsEnded) {
+  m_pair->state = kRtspPairPlaying;
+  const struct {
+    std::uint64_t lastFrameMs;
+    std::optional<std::uint64_t> ended;
+  } cases[] = {{m_nowMs, std::nullopt},
+               {m_nowMs - kSilentPullMs + 1, std::nullopt},
+               {m_nowMs - kSilentPullMs, kSilentPullMs},
+               {m_nowMs - 60000, 60000},
+               {m_nowMs + 5, std::nullopt}};  // a frame stored after the clock was read
+  for (const auto& c : cases) {
+    m_ended.reset();
+    m_pair->lastFrameMs = c.lastFrameMs;
+    Check({"Cam", "h/x", 1, 0}, true);
+    EXPECT_EQ(m_ended, c.ended) << c.lastFrameMs;
+  }
+  m_pair->state = kRtspPairConnecting;
+  m_ended.reset();
+  Check({"Cam", "h/x", 1, 0}, true);
+  EXPECT_FALSE(m_ended) << "only a playing pull";
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(StreamQueueThreads, PushesTakesAndRemovalsInAnyOrderNeverDrainThePool) {
   std::vector<std::unique_ptr<CStreamQueueSink>> sinks;
   for (int q = 0; q < kQueues; ++q) {
     queues.push_back(std::make_unique<CStreamQueue>(StreamKind::Audio, pool, lock));
-    sinks.push_back(std::make_unique<CStreamQueueSink>(*queues.back(), "rtsp://x", "PCMU", ""));
+    sinks.push_back(std::make_unique<CStreamQueueSink>(*queues.back(), "rtsp://x", StreamFormat{"PCMU"}));
   }
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> taken{0};

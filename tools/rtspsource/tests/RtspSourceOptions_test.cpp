@@ -23,7 +23,14 @@ TEST(RtspSourceOptions, ReadsPortsAndRequesters) {
   ASSERT_TRUE(ParseRtspSourceOptions({"--port", "8554", "--audio", "--seconds", "3", "--requester", "1"}, options, error))
       << error;
   EXPECT_TRUE(options.audio);
+  EXPECT_FALSE(options.aac);
+  EXPECT_FALSE(options.bars);
   EXPECT_EQ(options.seconds, 3);
+  EXPECT_FALSE(options.shared);
+  ASSERT_TRUE(ParseRtspSourceOptions({"--port", "8554", "--aac", "--bars", "--shared", "--requester", "1"}, options,
+                                     error))
+      << error;
+  EXPECT_TRUE(options.audio && options.aac && options.bars && options.shared);
 }
 
 TEST(RtspSourceOptions, RefusesMalformedCommandLines) {

@@ -45,8 +45,23 @@ TEST(SourceStream, NeighbouringSourcesShowDifferentColours) {
   EXPECT_NE(SourceLaunchLine(0x00FF00).find("foreground-color=0xFF00FF00"), std::string::npos);
   EXPECT_NE(SourceLaunchLine(0x00FF00).find("rtph264pay name=pay0"), std::string::npos);
   EXPECT_EQ(SourceLaunchLine(0x00FF00).find("pay1"), std::string::npos);
-  EXPECT_NE(SourceLaunchLine(0x00FF00, true, 2).find("rtppcmupay name=pay1"), std::string::npos);
-  EXPECT_NE(SourceLaunchLine(0x00FF00, true, 2).find("num-buffers=30 "), std::string::npos);
+  RtspSourceOptions options;
+  options.audio = true;
+  options.seconds = 2;
+  EXPECT_NE(SourceLaunchLine(0x00FF00, options).find("rtppcmupay name=pay1"), std::string::npos);
+  EXPECT_NE(SourceLaunchLine(0x00FF00, options).find("num-buffers=30 "), std::string::npos);
+}
+
+TEST(SourceStream, BarsAndAacAreACamerasPictureAndSound) {
+  RtspSourceOptions options;
+  options.bars = true;
+  options.audio = options.aac = true;
+  const std::string line = SourceLaunchLine(0x00FF00, options);
+  for (const char* part : {"pattern=smpte", "width=640,height=480,framerate=25/1", "gop-size=25",
+                           "rate=48000,channels=2 ! avenc_aac ! rtpmp4gpay name=pay1"}) {
+    EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+  }
+  EXPECT_EQ(line.find("foreground-color"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// Viewers of the relay as a raw RTSP reader sees them on the wire: the
+// camera's H.264 relayed with a marked last packet per access unit, in
+// packetization mode 1 and at even steps, its AAC described as the camera
+// gives it; a viewer that stops reading ended while a reading one goes on;
+// a TEARDOWN racing a camera restart answered and a new viewer served.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "server/links/CStreamQueue.h"
+#include "server/links/tests/RtspRelayFixture.h"
+#include "tests/support/RawRtspViewer.h"
+#include "tests/support/TestRtspSource.h"
+#include "tests/support/TraceCapture.h"
+#include "tests/support/WaitFor.h"
+
+namespace orun {
+namespace {
+
+using Transport = test::CRawRtspViewer::Transport;
+
+class RtspRelayViewers : public test::RtspRelayFixture {
+ protected:
+  // The camera (orun-rtsp-source, requester 3) pulled into pair 3 by the
+  // periodic check, and the relay serving it; the relay's URL of source 3.
+  std::string ServeCamera(const std::vector<std::string>& cameraOptions) {
+    m_camera.Start(3, m_folder.Path() + "camera.log", cameraOptions);
+    m_cameraUrl = "rtsp://127.0.0.1:" + std::to_string(m_camera.rtspPort) + "/_client.3_";
+    CheckSource(3, "127.0.0.1:" + std::to_string(m_camera.rtspPort) + "/_client.3_");
+    EXPECT_TRUE(test::WaitFor([&] { return m_pairs.Pair(3)->state.load() == kRtspPairPlaying; }))
+        << m_camera.process.LogTail();
+    const std::uint16_t port = Serve();
+    EXPECT_NE(port, 0);
+    m_relayPort = port;
+    return "rtsp://127.0.0.1:" + std::to_string(port) + "/_client.12_?_client.3_";
+  }
+  static std::string Attribute(const std::string& description, const std::string& start) {
+    const std::size_t at = description.find(start);
+    return at == std::string::npos ? "" : description.substr(at, description.find("\r\n", at) - at);
+  }
+
+  test::CTestRtspSource m_camera;
+  std::string m_cameraUrl;
+  std::uint16_t m_relayPort = 0;
+};
+
+TEST_F(RtspRelayViewers, H264IsMarkedPerAccessUnitInModeOneAtEvenStepsAndAacAsTheCameraGivesIt) {
+  const std::string url = ServeCamera({"--bars", "--aac"});
+  test::CRawRtspViewer camera;
+  ASSERT_TRUE(camera.Connect(m_camera.rtspPort));
+  const test::RtspAnswer cameraDescription = camera.Request("DESCRIBE", m_cameraUrl, "Accept: application/sdp\r\n");
+  ASSERT_EQ(cameraDescription.status, 200) << cameraDescription.text;
+  const std::string cameraAac = Attribute(cameraDescription.body, "a=fmtp:97 ");
+  ASSERT_NE(cameraAac.find("config="), std::string::npos) << cameraDescription.body;
+
+  test::CRawRtspViewer viewer;
+  ASSERT_TRUE(viewer.Connect(m_relayPort));
+  std::string error;
+  ASSERT_TRUE(viewer.Play(url, Transport::Udp, error)) << error;
+  const std::string& described = viewer.Description();
+  EXPECT_NE(Attribute(described, "a=fmtp:96 ").find("packetization-mode=1"), std::string::npos) << described;
+  EXPECT_NE(described.find("MPEG4-GENERIC/48000/2"), std::string::npos) << described;
+  const std::string config = cameraAac.substr(cameraAac.find("config="));
+  EXPECT_NE(described.find(config.substr(0, config.find(';'))), std::string::npos) << config << "\n" << described;
+
+  // Two seconds of the relayed video: 25 frames a second.
+  std::vector<test::RtpPacket> packets = viewer.ReadRtp(2500);
+  ASSERT_GE(packets.size(), 40u);
+  std::vector<std::vector<const test::RtpPacket*>> frames;
+  for (const test::RtpPacket& packet : packets) {
+    if (frames.empty() || frames.back().front()->timestamp != packet.timestamp) frames.emplace_back();
+    frames.back().push_back(&packet);
+  }
+  ASSERT_GE(frames.size(), 40u);
+  int marked = 0;
+  // The first and last frames may be cut by the reading's ends.
+  for (std::size_t f = 1; f + 1 < frames.size(); ++f) {
+    for (std::size_t p = 0; p < frames[f].size(); ++p) {
+      EXPECT_EQ(frames[f][p]->marker, p + 1 == frames[f].size()) << "frame " << f << " packet " << p;
+    }
+    marked += frames[f].back()->marker ? 1 : 0;
+    EXPECT_EQ(frames[f][0]->timestamp - frames[f - 1][0]->timestamp, 3600u) << "frame " << f;
+  }
+  EXPECT_EQ(marked, static_cast<int>(frames.size()) - 2);
+}
+
+TEST_F(RtspRelayViewers, AViewerThatStopsReadingIsEndedOnceWhileAReadingOneGoesOn) {
+  const std::string url = ServeCamera({"--bars"});
+  test::CTraceCapture trace;
+  test::CRawRtspViewer stalled;
+  test::CRawRtspViewer reading;
+  std::string error;
+  ASSERT_TRUE(stalled.Connect(m_relayPort, 4096));
+  ASSERT_TRUE(stalled.Play(url, Transport::Interleaved, error)) << error;
+  ASSERT_TRUE(reading.Connect(m_relayPort));
+  ASSERT_TRUE(reading.Play(url, Transport::Interleaved, error)) << error;
+  CStreamQueue& queue = *m_pairs.Pair(3)->videoQueue;
+  EXPECT_EQ(queue.ReaderCount(), 2);
+  // The stalled viewer's window fills at once; its connection goes some
+  // seconds later, and only its own.
+  std::size_t read = 0;
+  ASSERT_TRUE(test::WaitFor([&] {
+    read += reading.ReadRtp(50).size();
+    return trace.Count("read nothing for") == 1;
+  })) << trace.All();
+  EXPECT_TRUE(stalled.Connection().WaitClosed(5000));
+  EXPECT_TRUE(test::WaitFor([&] { return queue.ReaderCount() == 1; })) << "the stalled viewer's media went";
+  const std::size_t before = read;
+  read += reading.ReadRtp(1000).size();
+  EXPECT_GT(read, before + 10) << "the reading viewer goes on";
+  EXPECT_EQ(trace.Count("read nothing for"), 1) << trace.All();
+  EXPECT_EQ(reading.Teardown().status, 200);
+}
+
+TEST_F(RtspRelayViewers, ATeardownRacingACameraRestartIsAnsweredAndANewViewerIsServed) {
+  const std::string url = ServeCamera({});
+  test::CRawRtspViewer first;
+  std::string error;
+  ASSERT_TRUE(first.Connect(m_relayPort));
+  ASSERT_TRUE(first.Play(url, Transport::Udp, error)) << error;
+  ASSERT_FALSE(first.ReadRtp(2000, 5).empty());
+
+  // The camera restarts on this thread (a child dies with the thread that
+  // started it) while the viewer's TEARDOWN goes.
+  auto teardown = std::async(std::launch::async, [&] { return first.Teardown(); });
+  m_camera.Restart();
+  const test::RtspAnswer answer = teardown.get();
+  EXPECT_EQ(answer.status, 200) << answer.text;
+
+  // A new viewer while the pull comes back (the lost camera noticed after
+  // 5 s without packets, then pulled again): its DESCRIBE waits for the
+  // first frame, but no other connection waits with it.
+  const auto restartedAt = std::chrono::steady_clock::now();
+  auto second = std::async(std::launch::async, [&] {
+    test::CRawRtspViewer viewer;
+    std::string failed;
+    if (!viewer.Connect(m_relayPort) || !viewer.Play(url, Transport::Udp, failed, 15000)) return "no play: " + failed;
+    return viewer.ReadRtp(5000, 5).size() == 5 ? std::string() : std::string("no RTP");
+  });
+  test::CRawRtspViewer other;
+  ASSERT_TRUE(other.Connect(m_relayPort));
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(other.Request("OPTIONS", url, "", 2000).status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1000));
+  EXPECT_EQ(second.get(), "") << m_camera.Output();
+  std::printf("a new viewer was served %lld ms after the camera restarted\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - restartedAt).count()));
+}
+
+TEST_F(RtspRelayViewers, ACameraThatHangsEndsItsPullAndViewersAreServedOnceItIsBack) {
+  const std::string url = ServeCamera({});
+  test::CTraceCapture trace;
+  test::CRawRtspViewer first;
+  std::string error;
+  ASSERT_TRUE(first.Connect(m_relayPort));
+  ASSERT_TRUE(first.Play(url, Transport::Udp, error)) << error;
+  ASSERT_FALSE(first.ReadRtp(2000, 5).empty());
+  // The camera hangs (its connections stay open, it sends nothing): the
+  // pull over UDP hears nothing of it but the silence.
+  m_camera.process.Signal(SIGSTOP);
+  EXPECT_EQ(first.Teardown().status, 200);
+  EXPECT_TRUE(test::WaitFor([&] { return trace.Count("RTSP Video Source lost") == 1; }, 10000)) << trace.All();
+  m_camera.process.Signal(SIGCONT);
+  test::CRawRtspViewer second;
+  ASSERT_TRUE(second.Connect(m_relayPort));
+  ASSERT_TRUE(second.Play(url, Transport::Udp, error, 15000)) << error << trace.All();
+  EXPECT_EQ(second.ReadRtp(5000, 5).size(), 5u);
+}
+
+}  // namespace
+}  // namespace orun
