@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "server/sip/CRegistrationDatabase.h"
-#include "server/sip/CSipDigest.h"
+#include "server/sip/CSipAuthentication.h"
 #include "server/sip/CSipLogFile.h"
 #include "server/sip/CSipUserStore.h"
 #include "server/sip/LibreHeaders.h"
@@ -81,16 +81,12 @@ void CSipRegistrar::Handle(const sip_msg* msg, std::uint64_t nowMs) {
   }
   if (m_context.authenticate) {
     std::string authenticated;
-    const DigestCheck check = m_context.digest->Check(msg, false, domain, nowMs, authenticated);
-    if (check != DigestCheck::Accepted) {
-      const std::string challenge = m_context.digest->Challenge(domain, check == DigestCheck::Stale, nowMs);
-      (void)sip_replyf(stack, msg, 401, "Unauthorized", "WWW-Authenticate: %s\r\nContent-Length: 0\r\n\r\n",
-                       challenge.c_str());
+    if (!m_context.authentication->Authenticate(msg, false, domain, nowMs, authenticated)) {
       m_context.log->Write(SipLogLevel::Info, "REGISTER %s@%s from %J: challenged", user.c_str(), domain.c_str(),
                            &msg->src);
       return;
     }
-    if (authenticated != user) {
+    if (!m_context.users->ActsFor(authenticated, domain, user)) {
       (void)sip_reply(stack, msg, 403, "Forbidden");
       return;
     }
