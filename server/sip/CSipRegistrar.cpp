@@ -1,5 +1,6 @@
 #include "server/sip/CSipRegistrar.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -104,6 +105,23 @@ void CSipRegistrar::Handle(const sip_msg* msg, std::uint64_t nowMs) {
   }
 
   const std::string addressOfRecord = user + "@" + domain;
+  if (!wildcard) {
+    const std::vector<SipBinding> existing = m_context.bindings->Bindings(addressOfRecord);
+    std::size_t added = 0;
+    for (const ContactRequest& contact : scan.contacts) {
+      const bool known = std::any_of(existing.begin(), existing.end(),
+                                     [&](const SipBinding& binding) { return binding.contact == contact.uri; });
+      if (contact.expiresS != 0 && !known) ++added;
+    }
+    if (added != 0 && existing.size() + added > kMaxContactsPerRecord) {
+      (void)sip_reply(stack, msg, 403, "Too Many Contacts");
+      return;
+    }
+    if (added != 0 && m_context.bindings->Size() + added > kMaxBindings) {
+      (void)sip_replyf(stack, msg, 503, "Service Unavailable", "Retry-After: 60\r\nContent-Length: 0\r\n\r\n");
+      return;
+    }
+  }
   if (wildcard) {
     m_context.bindings->RemoveAll(addressOfRecord);
   }

@@ -11,6 +11,7 @@
 #include "server/app/ISipService.h"
 #include "server/sip/CRegistrationDatabase.h"
 #include "server/sip/CRepro.h"
+#include "server/sip/CSipRegistrar.h"
 #include "server/sip/Repro.h"
 #include "server/sip/tests/BaresipPeer.h"
 #include "server/sip/tests/DigestRequests.h"
@@ -84,6 +85,41 @@ TEST_F(Registrar, TakesAnyRegistrationOfItsDomainsWithAuthenticationOff) {
   foreign.domain = "elsewhere.test";
   foreign.finalCode = 403;
   EXPECT_EQ(Run("foreign", test::RegisterScenario(foreign), {"-s", "anyone"}), 0);
+}
+
+// A REGISTER of user with count contacts (ports from firstPort), unsigned.
+std::vector<std::uint8_t> ContactsRegister(const std::string& user, int count, int firstPort) {
+  std::string text = "REGISTER sip:127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKc" + user +
+                     std::to_string(firstPort) + "\r\nFrom: <sip:" + user + "@127.0.0.1>;tag=1\r\nTo: <sip:" + user +
+                     "@127.0.0.1>\r\nCall-ID: contacts-" + user + "\r\nCSeq: " + std::to_string(firstPort) +
+                     " REGISTER\r\nExpires: 600\r\n";
+  for (int i = 0; i < count; ++i) text += "Contact: <sip:" + user + "@127.0.0.1:" + std::to_string(firstPort + i) + ">\r\n";
+  text += "Content-Length: 0\r\n\r\n";
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// Anyone may register with authentication off, but not without end: ten
+// contacts to a record, 4,096 in all; refreshes and removals still pass.
+TEST_F(Registrar, CapsTheContactsItTakesWithAuthenticationOff) {
+  Start(false);
+  test::CUdpTestPeer peer;
+  const auto status = [&](const std::vector<std::uint8_t>& datagram) {
+    peer.SendTo(port, datagram);
+    const std::vector<std::uint8_t> answer = peer.Receive(5000);
+    return std::string(answer.begin(), answer.end()).substr(0, 11);
+  };
+  EXPECT_EQ(status(ContactsRegister("anyone", 11, 1000)), "SIP/2.0 403");
+  EXPECT_TRUE(BindingsOf("anyone@127.0.0.1").empty());
+  EXPECT_EQ(status(ContactsRegister("anyone", 10, 1000)), "SIP/2.0 200");
+  EXPECT_EQ(status(ContactsRegister("anyone", 1, 2000)), "SIP/2.0 403");
+  EXPECT_EQ(status(ContactsRegister("anyone", 10, 1000)), "SIP/2.0 200") << "a refresh";
+  EXPECT_EQ(BindingsOf("anyone@127.0.0.1").size(), 10u);
+
+  const int records = static_cast<int>(CSipRegistrar::kMaxBindings / CSipRegistrar::kMaxContactsPerRecord);
+  for (int i = 1; i < records; ++i) ASSERT_EQ(status(ContactsRegister("u" + std::to_string(i), 10, 1000)), "SIP/2.0 200");
+  EXPECT_EQ(status(ContactsRegister("late", 10, 1000)), "SIP/2.0 503");
+  EXPECT_TRUE(BindingsOf("late@127.0.0.1").empty());
+  EXPECT_LE(GetInMemoryRegistrationDatabasePtr()->Size(), CSipRegistrar::kMaxBindings);
 }
 
 // A thousand SIP labels hold more than libre's default of 1,024 descriptors
