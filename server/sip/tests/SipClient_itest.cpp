@@ -298,6 +298,15 @@ std::string InviteToPeer(std::uint16_t serverPort, std::uint16_t peerPort) {
   return invite;
 }
 
+// A caller whose offer names the test peer, which our side's BYE ends.
+std::string CallerToPeer(std::uint16_t serverPort, std::uint16_t peerPort) {
+  return InviteToPeer(serverPort, peerPort) +
+         "<recv response=\"100\" optional=\"true\"/>\n"
+         "<recv response=\"180\" optional=\"true\"/>\n"
+         "<recv response=\"200\" rrs=\"true\"/>\n" +
+         test::InDialogRequest("ACK", 1) + "<recv request=\"BYE\"/>\n" + test::Response("200 OK", "", false);
+}
+
 // A far end that sends a payload type the call did not agree on sends it in
 // every packet: one line for the lot, with the count, not one per packet.
 TEST_F(SipClient, TracesAnUnexpectedPayloadTypeOncePerIntervalWithItsCount) {
@@ -310,25 +319,25 @@ TEST_F(SipClient, TracesAnUnexpectedPayloadTypeOncePerIntervalWithItsCount) {
   test::CAllTracesOn allTraces;
   LaunchAndAwaitRegistration();
   test::CSippPeer caller(folder.Path(), "caller");
-  caller.Start(InviteToPeer(port, peer.Port()) +
-                   "<recv response=\"100\" optional=\"true\"/>\n"
-                   "<recv response=\"180\" optional=\"true\"/>\n"
-                   "<recv response=\"200\" rrs=\"true\"/>\n" +
-                   test::InDialogRequest("ACK", 1) + "<recv request=\"BYE\"/>\n" +
-                   test::Response("200 OK", "", false),
-               port, test::FreeUdpPort(), {});
+  caller.Start(CallerToPeer(port, peer.Port()), port, test::FreeUdpPort(), {});
   ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
       << caller.Log();
   const auto ourPort = static_cast<std::uint16_t>(ActivatedRtpPort(trace));
   const std::vector<std::uint8_t> payload(kFrameBytes, 0xD5);
-  for (std::uint16_t sequence = 1; sequence <= 100; ++sequence)
+  // Paced, so the socket's buffer holds them all.
+  std::uint16_t sequence = 1;
+  for (; sequence <= 100; ++sequence) {
     peer.Send(ourPort, PeerPacket(96, sequence == 1, sequence, sequence * 160u, payload));
-  // Then audio of the call's own type: the packets before it were all read.
-  for (std::uint16_t sequence = 101; sequence <= 110; ++sequence)
-    peer.Send(ourPort, PeerPacket(8, false, sequence, sequence * 160u, payload));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Then audio of the call's own type until it is counted: the packets
+  // before it were all read by then.
   ClientStatisticsRecord record{};
-  ASSERT_TRUE(test::WaitFor([&] { return statistics.Copy(kClient, record) && record.clientBytesReceived > 0; }))
-      << "the call's own packets arrived";
+  ASSERT_TRUE(test::WaitFor([&] {
+    peer.Send(ourPort, PeerPacket(8, false, sequence, sequence * 160u, payload));
+    ++sequence;
+    return statistics.Copy(kClient, record) && record.clientBytesReceived > 0;
+  })) << "the call's own packets arrived";
   EXPECT_EQ(trace.Count("ERROR: Unexpected payload type: 96 (Packet Length: 160) ... Occurrences: 1"), 1);
   EXPECT_EQ(trace.Count("Unexpected payload type"), 1);
   world.Session(kClient).SipClient().RequestStop();
@@ -353,13 +362,7 @@ TEST_F(SipClient, TakesTheFarEndsDigitsAsSelectorsAndSendsTheDialStringAsEvents)
   test::CAllTracesOn allTraces;
   LaunchAndAwaitRegistration();
   test::CSippPeer caller(folder.Path(), "caller");
-  caller.Start(InviteToPeer(port, peer.Port()) +
-                   "<recv response=\"100\" optional=\"true\"/>\n"
-                   "<recv response=\"180\" optional=\"true\"/>\n"
-                   "<recv response=\"200\" rrs=\"true\"/>\n" +
-                   test::InDialogRequest("ACK", 1) + "<recv request=\"BYE\"/>\n" +
-                   test::Response("200 OK", "", false),
-               port, test::FreeUdpPort(), {});
+  caller.Start(CallerToPeer(port, peer.Port()), port, test::FreeUdpPort(), {});
   ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
       << caller.Log();
   const auto ourPort = static_cast<std::uint16_t>(ActivatedRtpPort(trace));
@@ -679,13 +682,7 @@ TEST_F(SipClient, LetsAudioInOnlyAfterTheAccessCode) {
   test::CAllTracesOn allTraces;
   LaunchAndAwaitRegistration();
   test::CSippPeer caller(folder.Path(), "caller");
-  caller.Start(InviteToPeer(port, peer.Port()) +
-                   "<recv response=\"100\" optional=\"true\"/>\n"
-                   "<recv response=\"180\" optional=\"true\"/>\n"
-                   "<recv response=\"200\" rrs=\"true\"/>\n" +
-                   test::InDialogRequest("ACK", 1) + "<recv request=\"BYE\"/>\n" +
-                   test::Response("200 OK", "", false),
-               port, test::FreeUdpPort(), {});
+  caller.Start(CallerToPeer(port, peer.Port()), port, test::FreeUdpPort(), {});
   ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
       << caller.Log();
   const auto ourPort = static_cast<std::uint16_t>(ActivatedRtpPort(trace));
