@@ -61,10 +61,10 @@ void CSipUserStore::eraseUser(const std::string& key) {
 
 bool CSipUserStore::ActsFor(const std::string& authenticated, const std::string& domain,
                             const std::string& recordUser) const {
-  if (authenticated == recordUser) return true;
   std::lock_guard lock(m_mutex);
   auto it = m_users.find(authenticated + "@" + domain);
-  return it != m_users.end() && !it->second.recordUser.empty() && it->second.recordUser == recordUser;
+  if (it == m_users.end() || it->second.recordUser.empty()) return authenticated == recordUser;
+  return it->second.recordUser == recordUser;
 }
 
 std::optional<SipUserInfo> CSipUserStore::getUserInfo(const std::string& key) const {

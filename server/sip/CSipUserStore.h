@@ -41,8 +41,8 @@ class CSipUserStore {
                   const std::string& email);
   void eraseUser(const std::string& key);
   // Whether the credentials of authenticated (a user of domain) may act for
-  // the address of record recordUser@domain: its own, or the one it was
-  // added for.
+  // the address of record recordUser@domain: the one it was added for, else
+  // its own.
   bool ActsFor(const std::string& authenticated, const std::string& domain, const std::string& recordUser) const;
   std::optional<SipUserInfo> getUserInfo(const std::string& key) const;
   // Keys in byte order; empty past the last.

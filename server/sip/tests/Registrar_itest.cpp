@@ -368,7 +368,7 @@ TEST_F(Registrar, SlowsPasswordGuessingPerSourceAndUserButTakesTheRightOneAtOnce
 }
 
 // A login "desk7|auth7": the device registers as desk7 with auth7's
-// credentials, which register no one else.
+// credentials, which register no one else (auth7 itself included).
 TEST_F(Registrar, RegistersASplitLoginAsItsRecordUserWithItsAuthenticationUser) {
   Start(true);
   ASSERT_TRUE(AddRegistrarUser("auth7", "secret-7", "Desk 7", "desk7"));
@@ -378,6 +378,8 @@ TEST_F(Registrar, RegistersASplitLoginAsItsRecordUserWithItsAuthenticationUser) 
   refused.finalCode = 403;
   EXPECT_EQ(Run("as-bob", test::RegisterScenario(refused), {"-s", "bob", "-au", "auth7", "-ap", "secret-7"}), 0);
   EXPECT_TRUE(BindingsOf("bob@127.0.0.1").empty());
+  EXPECT_EQ(Run("as-auth7", test::RegisterScenario(refused), {"-s", "auth7", "-au", "auth7", "-ap", "secret-7"}), 0);
+  EXPECT_TRUE(BindingsOf("auth7@127.0.0.1").empty()) << "no label registers as its authentication user";
 }
 
 TEST_F(Registrar, SurvivesMalformedDatagramsAndRegistersNothingFromThem) {
