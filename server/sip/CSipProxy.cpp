@@ -181,7 +181,7 @@ bool CSipProxy::Admitted(const sip_msg* msg, bool popRoute, std::uint64_t nowMs)
   // Whether the request would leave us for a target not ours.
   const bool onward =
       NextRoute(msg, popRoute) != nullptr || !IsOurUri(m_context, BoundedText(msg->uri.host, 256), msg->uri.port);
-  if (pl_isset(&msg->to.tag)) return popRoute || !onward ? true : refuse();
+  if (pl_isset(&msg->to.tag)) return !onward || (popRoute && CarriesOurSeal(msg)) ? true : refuse();
   // An ACK outside any dialog belongs to a final answer of ours.
   if (ack) return false;
   const std::string domain = BoundedText(msg->from.uri.host, 256);
@@ -194,6 +194,25 @@ bool CSipProxy::Admitted(const sip_msg* msg, bool popRoute, std::uint64_t nowMs)
   // would otherwise be forwarded to a Request-URI not ours.
   (void)sip_treply(nullptr, stack, msg, 403, "Forbidden");
   return false;
+}
+
+std::string CSipProxy::SealedRecordRoute(const sip_msg* msg) const {
+  std::string route = m_context.recordRoute;  // "<sip:host:port;lr>"
+  route.insert(route.size() - 1, std::string(";") + CRouteSeal::kParameter + "=" +
+                                     m_seal.Seal(BoundedText(msg->callid), BoundedText(msg->from.tag)));
+  return route;
+}
+
+bool CSipProxy::CarriesOurSeal(const sip_msg* msg) const {
+  const sip_hdr* route = sip_msg_hdr(msg, SIP_HDR_ROUTE);
+  sip_addr address{};
+  pl seal{};
+  if (route == nullptr || sip_addr_decode(&address, &route->val) != 0 ||
+      msg_param_decode(&address.uri.params, CRouteSeal::kParameter, &seal) != 0) {
+    return false;
+  }
+  return m_seal.Verify(BoundedText(seal, 64), BoundedText(msg->callid), BoundedText(msg->from.tag),
+                       BoundedText(msg->to.tag));
 }
 
 void CSipProxy::HandleRequest(const sip_msg* msg, std::uint64_t nowMs) {
@@ -275,7 +294,7 @@ void CSipProxy::Forward(const sip_msg* msg, bool popRoute, std::uint64_t nowMs) 
   }
 
   const unsigned maxForwards = pl_isset(&msg->maxfwd) ? pl_u32(&msg->maxfwd) - 1 : kDefaultMaxForwards;
-  const std::string recordRoute = initial && !ack ? m_context.recordRoute : std::string();
+  const std::string recordRoute = initial && !ack ? SealedRecordRoute(msg) : std::string();
   mbuf* mb = mbuf_alloc(2048);
   if (mb == nullptr ||
       WriteForwardedRequest(mb, msg, recordRoute, popRoute, maxForwards, m_context.users->Domains()) != 0) {

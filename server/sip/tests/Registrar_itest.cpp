@@ -281,6 +281,10 @@ TEST_F(Registrar, RelaysNothingForStrangersButTakesTheirCallsToOurUsers) {
       {"a Route onward after ours", "INVITE sip:bob@" + ours,
        "Route: <sip:" + ours + ";lr>\r\nRoute: <sip:" + elsewhere + ";lr>\r\n", false, "SIP/2.0 403"},
       {"a dialog not routed through us", "BYE sip:2125551212@" + elsewhere, "", true, "SIP/2.0 403"},
+      {"a dialog naming our route without its seal", "BYE sip:2125551212@" + elsewhere,
+       "Route: <sip:" + ours + ";lr>\r\n", true, "SIP/2.0 403"},
+      {"a dialog with a forged seal", "BYE sip:2125551212@" + elsewhere,
+       "Route: <sip:" + ours + ";lr;orun=0123456789abcdef>\r\n", true, "SIP/2.0 403"},
       {"a call to our user (no contact bound)", "INVITE sip:bob@" + ours, "", false, "SIP/2.0 480"},
   };
   int n = 0;
