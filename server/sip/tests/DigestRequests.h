@@ -16,6 +16,7 @@ struct DigestRegister {
   std::string realm = "127.0.0.1";
   int contactPort = 9;
   int cseq = 1;  // a new one (and a new branch) for each datagram made
+  std::string callId = "digest";  // of this device's registration
   std::string nonce;          // empty: no Authorization
   std::string nonceCount = "00000001";
 };
@@ -33,10 +34,10 @@ inline std::vector<std::uint8_t> RegisterDatagram(DigestRegister& r) {
   const std::string cseq = std::to_string(r.cseq++);
   const std::string uri = "sip:" + r.realm;
   std::string text = "REGISTER " + uri + " SIP/2.0\r\n"
-                     "Via: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKd" + cseq + "\r\n"
+                     "Via: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bK" + r.callId + cseq + "\r\n"
                      "From: <sip:" + r.user + "@" + r.realm + ">;tag=f1\r\n"
                      "To: <sip:" + r.user + "@" + r.realm + ">\r\n"
-                     "Call-ID: digest-" + r.user + "\r\nCSeq: " + cseq + " REGISTER\r\n"
+                     "Call-ID: " + r.callId + "-" + r.user + "\r\nCSeq: " + cseq + " REGISTER\r\n"
                      "Contact: <sip:" + r.user + "@127.0.0.1:" + std::to_string(r.contactPort) + ">\r\n"
                      "Expires: 60\r\n";
   if (!r.nonce.empty()) {

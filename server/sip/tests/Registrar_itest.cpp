@@ -371,6 +371,44 @@ TEST_F(Registrar, SlowsPasswordGuessingPerSourceAndUserButTakesTheRightOneAtOnce
   EXPECT_EQ(BindingsOf("bob@127.0.0.1").size(), 1u);
 }
 
+// Credentials cut and damaged at random (nonces, counts, hashes, names):
+// each is refused or taken cleanly, and the registrar still serves.
+TEST_F(Registrar, SurvivesDamagedCredentials) {
+  Start(true);
+  test::CUdpTestPeer peer;
+  test::DigestRegister r{"alice", "alice", "secret-a"};
+  r.contactPort = 7000;
+  peer.SendTo(port, RegisterDatagram(r));
+  r.nonce = test::NonceOf(Text(peer.Receive(5000)));
+  ASSERT_FALSE(r.nonce.empty());
+  constexpr unsigned kSeed = 20261217;
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
+  std::mt19937 random(kSeed);
+  for (int i = 0; i < 1000; ++i) {
+    std::vector<std::uint8_t> bytes = RegisterDatagram(r);
+    const std::string text = Text(bytes);
+    const std::size_t from = text.find("Authorization:") + 14;
+    const std::size_t to = text.find("\r\n", from);
+    if (i % 3 == 0) {
+      bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from + random() % (to - from)),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    } else {
+      for (int k = 0; k < 3; ++k) bytes[from + random() % (to - from)] = static_cast<std::uint8_t>(random());
+    }
+    peer.SendTo(port, bytes);
+  }
+  // The right credentials from another address are taken at once.
+  test::CUdpTestPeer device(0x7F000003);
+  test::DigestRegister good{"alice", "alice", "secret-a"};
+  good.contactPort = 5001;
+  good.callId = "device";
+  device.SendTo(port, RegisterDatagram(good));
+  good.nonce = test::NonceOf(Text(device.Receive(5000)));
+  device.SendTo(port, RegisterDatagram(good));
+  EXPECT_EQ(Text(device.Receive(5000)).substr(0, 11), "SIP/2.0 200");
+  EXPECT_LE(BindingsOf("alice@127.0.0.1").size(), 2u);
+}
+
 // A login "desk7|auth7": the device registers as desk7 with auth7's
 // credentials, which register no one else (auth7 itself included).
 TEST_F(Registrar, RegistersASplitLoginAsItsRecordUserWithItsAuthenticationUser) {
