@@ -260,6 +260,20 @@ std::int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Sends r without credentials from peer, again each second as a UDP client
+// does (a burst before it can fill the registrar's socket), and keeps the
+// nonce of the registrar's challenge in r; the challenge's text.
+std::string TakeChallenge(test::CUdpTestPeer& peer, std::uint16_t port, test::DigestRegister& r) {
+  const std::vector<std::uint8_t> request = RegisterDatagram(r);
+  std::string answer;
+  for (int attempt = 0; attempt < 5 && answer.empty(); ++attempt) {
+    peer.SendTo(port, request);
+    answer = Text(peer.Receive(1000));
+  }
+  r.nonce = test::NonceOf(answer);
+  return answer;
+}
+
 // A stranger (a foreign domain, no credentials) reaches our users, and no
 // one else: nothing reaches the outside address.
 TEST_F(Registrar, RelaysNothingForStrangersButTakesTheirCallsToOurUsers) {
@@ -308,10 +322,8 @@ TEST_F(Registrar, RefusesAReplayedAuthorizationAndTakesTheNextNonceCount) {
   test::CUdpTestPeer phone;
   test::DigestRegister r{"alice", "alice", "secret-a"};
   r.contactPort = 5001;
-  phone.SendTo(port, RegisterDatagram(r));
-  std::string answer = Text(phone.Receive(5000));
+  std::string answer = TakeChallenge(phone, port, r);
   ASSERT_EQ(answer.substr(0, 11), "SIP/2.0 401") << answer;
-  r.nonce = test::NonceOf(answer);
   phone.SendTo(port, RegisterDatagram(r));
   ASSERT_EQ(Text(phone.Receive(5000)).substr(0, 11), "SIP/2.0 200");
 
@@ -338,8 +350,7 @@ TEST_F(Registrar, SlowsPasswordGuessingPerSourceAndUserButTakesTheRightOneAtOnce
   Start(true);
   test::CUdpTestPeer guesser;
   test::DigestRegister r{"bob", "bob", "guess"};
-  guesser.SendTo(port, RegisterDatagram(r));
-  r.nonce = test::NonceOf(Text(guesser.Receive(5000)));
+  (void)TakeChallenge(guesser, port, r);
   ASSERT_FALSE(r.nonce.empty());
 
   // 50, 100, 200, 400 and 800 ms.
@@ -378,8 +389,7 @@ TEST_F(Registrar, SurvivesDamagedCredentials) {
   test::CUdpTestPeer peer;
   test::DigestRegister r{"alice", "alice", "secret-a"};
   r.contactPort = 7000;
-  peer.SendTo(port, RegisterDatagram(r));
-  r.nonce = test::NonceOf(Text(peer.Receive(5000)));
+  (void)TakeChallenge(peer, port, r);
   ASSERT_FALSE(r.nonce.empty());
   constexpr unsigned kSeed = 20261217;
   SCOPED_TRACE("seed " + std::to_string(kSeed));
@@ -402,8 +412,7 @@ TEST_F(Registrar, SurvivesDamagedCredentials) {
   test::DigestRegister good{"alice", "alice", "secret-a"};
   good.contactPort = 5001;
   good.callId = "device";
-  device.SendTo(port, RegisterDatagram(good));
-  good.nonce = test::NonceOf(Text(device.Receive(5000)));
+  ASSERT_FALSE(TakeChallenge(device, port, good).empty());
   device.SendTo(port, RegisterDatagram(good));
   EXPECT_EQ(Text(device.Receive(5000)).substr(0, 11), "SIP/2.0 200");
   EXPECT_LE(BindingsOf("alice@127.0.0.1").size(), 2u);
