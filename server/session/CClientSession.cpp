@@ -238,8 +238,10 @@ void CClientSession::ResetSessionState() {
   m_clientType.store(configuration ? configuration->ClientTypeOf(m_clientIndex) : 0, std::memory_order_release);
   m_activation.Reset();
   m_requests.ClearLocalRequests();
+  // The requesters go with the resolution sets, but the request itself
+  // stays: a SIP call placed by a talk is activated while that talk is on,
+  // and its release (which clears the request) is what ends the call.
   m_resolution.Clear();
-  m_interfaceActivationRequested.store(false, std::memory_order_release);
   m_labelRecordsSent.SetAll(false);
   m_mixSetChanged.store(0, std::memory_order_release);
   m_audio.PrepareForConnection();

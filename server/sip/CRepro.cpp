@@ -112,11 +112,13 @@ void DeleteRegistrarDatabase() {
   RegistrarUserStore().Clear();
 }
 
-bool AddRegistrarUser(const std::string& user, const std::string& password, const std::string& fullName) {
+bool AddRegistrarUser(const std::string& user, const std::string& password, const std::string& fullName,
+                      const std::string& recordUser) {
   std::lock_guard lock(Repro().UserLock());
   CSipUserStore* store = GetDataStorePtr();
   if (store == nullptr) return false;
-  for (const std::string& domain : store->Domains()) store->addUser(user, domain, domain, password, fullName, "");
+  for (const std::string& domain : store->Domains())
+    store->addUser(user, domain, domain, password, fullName, "", recordUser);
   return true;
 }
 

@@ -60,7 +60,10 @@ int PrepareRegistrarDatabase();
 bool StartRegistrar();
 // Empties the user store.
 void DeleteRegistrarDatabase();
-bool AddRegistrarUser(const std::string& user, const std::string& password, const std::string& fullName);
+// recordUser: the address-of-record user the credentials of user register
+// as, when another (a login "desk7|auth7": user auth7, record user desk7).
+bool AddRegistrarUser(const std::string& user, const std::string& password, const std::string& fullName,
+                      const std::string& recordUser = "");
 bool UpdateRegistrarUser(const std::string& user, const std::string& password, const std::string& fullName);
 bool EraseRegistrarUser(const std::string& user);
 void TakeRegistrationSnapshot();

@@ -344,7 +344,7 @@ bool CResiprocate::Initialize(const SipAgentSettings& settings) {
   std::string prefix = settings.prefix != 0 ? std::string(1, settings.prefix) : std::string();
   if (!prefix.empty()) {
     m_internalUser = prefix + authentication.substr(0, 49);
-    (void)AddRegistrarUser(m_internalUser, settings.password, "Internal");
+    (void)AddRegistrarUser(m_internalUser, settings.password, "Internal", prefix + settings.user);
   }
   m_logName = (prefix + settings.user).substr(0, 20);
   m_userAgent = "Pelliton OXB v" + CSoftwareVersion(true).Format();

@@ -98,7 +98,12 @@ InboundDecision CResiprocateHandler::OnIncomingOffer(const std::string& sdp) {
   int payloadType = -1;
   if (!sdp.empty()) {
     TraceInfo(kCode, "%s : InviteSession-onOffer(SDP) ... Type: %s", m_logName.c_str(), "Invite");
-    if (ProcessSdp(sdp, false, m_party, m_choice) == 0) return {415, "Unsupported Media Type", {}};
+    if (ProcessSdp(sdp, false, m_party, m_choice) == 0) {
+      // Refused: the label is free for the next call.
+      m_ringing = false;
+      Changed();
+      return {415, "Unsupported Media Type", {}};
+    }
     telephoneEvent = m_choice.telephoneEventPayloadType;
     payloadType = m_choice.selectedPayloadType;
   } else {
@@ -138,6 +143,16 @@ void CResiprocateHandler::OnNewClientSession() {
   TraceInfo(kCode, "%s : ClientInviteSession-onNewSession - %s", m_logName.c_str(), "");
   m_outgoingPending = true;
   m_inviteFailed = false;
+  m_descriptionUnusable = false;
+  Changed();
+}
+
+void CResiprocateHandler::RefuseDescription(const char* what) {
+  TraceError(kCode, "[%s]: ERROR: the far end's %s holds no codec of ours; the call is ended", m_logName.c_str(), what);
+  m_descriptionUnusable = true;
+  m_inviteFailed = true;
+  m_inviteCode = 488;
+  m_inviteReason = "Not Acceptable Here";
   Changed();
 }
 
@@ -145,8 +160,12 @@ void CResiprocateHandler::OnAnswer(const std::string& sdp) {
   std::lock_guard lock(m_mutex);
   TraceInfo(kCode, "%s : InviteSession-onAnswer(SDP) ... Type: %s", m_logName.c_str(),
             m_connected ? "Re-Invite" : "Invite");
-  if (m_connected) return;
-  if (ProcessSdp(sdp, true, m_party, m_choice) > 0) m_telephoneEventsNegotiated = m_choice.telephoneEventPayloadType >= 0;
+  if (m_connected || m_descriptionUnusable) return;
+  if (ProcessSdp(sdp, true, m_party, m_choice) == 0) {
+    RefuseDescription("answer");
+    return;
+  }
+  m_telephoneEventsNegotiated = m_choice.telephoneEventPayloadType >= 0;
   m_connected = true;
   Changed();
 }
@@ -157,8 +176,7 @@ std::string CResiprocateHandler::OnOffer(const std::string& sdp) {
             m_connected ? "Re-Invite" : "Invite");
   if (m_connected) return m_localSdp;
   if (ProcessSdp(sdp, false, m_party, m_choice) == 0) {
-    m_inviteFailed = true;
-    Changed();
+    RefuseDescription("offer");
     return {};
   }
   return BuildSdp(m_choice.selectedPayloadType, m_choice.telephoneEventPayloadType);
@@ -167,7 +185,8 @@ std::string CResiprocateHandler::OnOffer(const std::string& sdp) {
 void CResiprocateHandler::OnConnected() {
   std::lock_guard lock(m_mutex);
   TraceInfo(kCode, "%s : InviteSession-onConnected  - %s", m_logName.c_str(), "");
-  m_connected = true;
+  // A call whose description we could not use is not set up: it is ended.
+  m_connected = !m_descriptionUnusable;
   m_ringing = false;
   Changed();
 }
@@ -175,7 +194,7 @@ void CResiprocateHandler::OnConnected() {
 void CResiprocateHandler::OnTerminated(bool outgoing, int code, const std::string& reason) {
   std::lock_guard lock(m_mutex);
   TraceInfo(kCode, "%s : InviteSession-onTerminated  - %s", m_logName.c_str(), "");
-  if (outgoing && !m_connected) {
+  if (outgoing && !m_connected && !m_descriptionUnusable) {
     TraceInfo(kCode, "%s : ClientInviteSession-onFailure  - Code: %d, Reason: %s", m_logName.c_str(), code,
               reason.c_str());
     m_inviteCode = code;

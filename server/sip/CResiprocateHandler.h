@@ -83,6 +83,9 @@ class CResiprocateHandler {
  private:
   std::string BuildSdp(int payloadType, int telephoneEventType);  // under m_mutex
   void Changed();  // under m_mutex
+  // Our outgoing call's peer described no codec of ours (what: "answer" or
+  // "offer"): the call fails with 488 instead of coming up. Under m_mutex.
+  void RefuseDescription(const char* what);
 
   const std::string m_logName;
   CWakeFd* const m_wake;
@@ -100,6 +103,7 @@ class CResiprocateHandler {
   std::string m_registrationReason;
   bool m_outgoingPending = false;
   bool m_inviteFailed = false;
+  bool m_descriptionUnusable = false;  // of the current outgoing call
   int m_inviteCode = 0;
   std::string m_inviteReason;
   bool m_ringing = false;

@@ -136,6 +136,7 @@ SipLabelNow CSipConnectionSteps::LabelNow(int client) const {
   if (!label.sip) return label;
   const std::string login = WideFieldToUtf8(credentials->loginName);
   label.user = AuthenticationUser(login);
+  label.recordUser = RecordUser(login);
   label.password = WideFieldToUtf8(credentials->loginPassword);
   label.fullName = configuration.GetLabelText(client, 0, true);
   return label;
@@ -160,8 +161,9 @@ bool CSipConnectionSteps::FindSipLabel(std::string_view user, SipLabelIdentity& 
   return false;
 }
 
-bool CSipConnectionSteps::Add(const std::string& user, const std::string& password, const std::string& fullName) {
-  return AddRegistrarUser(user, password, fullName);
+bool CSipConnectionSteps::Add(const std::string& user, const std::string& password, const std::string& fullName,
+                              const std::string& recordUser) {
+  return AddRegistrarUser(user, password, fullName, recordUser);
 }
 
 bool CSipConnectionSteps::Update(const std::string& user, const std::string& password, const std::string& fullName) {

@@ -29,7 +29,8 @@ class CSipConnectionSteps final : public ISipConnectionSteps, public ISipLabelDi
   bool StopAllSipClients() { return m_clients.StopAllSipClients(); }
 
   bool FindSipLabel(std::string_view user, SipLabelIdentity& label, bool& internal) const override;
-  bool Add(const std::string& user, const std::string& password, const std::string& fullName) override;
+  bool Add(const std::string& user, const std::string& password, const std::string& fullName,
+           const std::string& recordUser) override;
   bool Update(const std::string& user, const std::string& password, const std::string& fullName) override;
   bool Erase(const std::string& user) override;
 

@@ -1,7 +1,7 @@
 #include "server/sip/CSipDigest.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <charconv>
 
 #include "server/sip/CSipUserStore.h"
 #include "server/sip/LibreHeaders.h"
@@ -34,6 +34,14 @@ bool HexToBytes(const std::string& hex, std::uint8_t* out, std::size_t bytes) {
   return true;
 }
 
+// A whole text of hex digits (at most as many as value holds).
+template <class T>
+bool ParseHex(const std::string& text, T& value) {
+  if (text.empty() || text.size() > 2 * sizeof(T)) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
 }  // namespace
 
 CSipDigest::CSipDigest(const CSipUserStore& users) : m_users(users) {
@@ -44,40 +52,47 @@ CSipDigest::CSipDigest(const CSipUserStore& users) : m_users(users) {
   m_key.assign(hex, 32);
 }
 
-std::string CSipDigest::NonceHash(std::uint64_t stampS) const {
-  return CSipUserStore::DigestHash(m_key, std::to_string(stampS), m_key);
+std::string CSipDigest::NonceHash(std::uint64_t stampS, std::uint32_t serial) const {
+  return CSipUserStore::DigestHash(m_key, std::to_string(stampS) + "." + std::to_string(serial), m_key);
 }
 
-std::string CSipDigest::Challenge(const std::string& realm, bool stale, std::uint64_t nowMs) const {
+std::string CSipDigest::Challenge(const std::string& realm, bool stale, std::uint64_t nowMs) {
   const std::uint64_t stampS = nowMs / 1000;
-  char stamp[17];
-  std::snprintf(stamp, sizeof(stamp), "%016llx", static_cast<unsigned long long>(stampS));
-  std::string value = "Digest realm=\"" + realm + "\", nonce=\"" + stamp + NonceHash(stampS) +
+  const std::uint32_t serial = ++m_serial;
+  char head[25];
+  std::snprintf(head, sizeof(head), "%016llx%08x", static_cast<unsigned long long>(stampS), serial);
+  std::string value = "Digest realm=\"" + realm + "\", nonce=\"" + head + NonceHash(stampS, serial) +
                       "\", algorithm=MD5, qop=\"auth\"";
   if (stale) value += ", stale=true";
   return value;
 }
 
 DigestCheck CSipDigest::Check(const sip_msg* msg, bool proxy, const std::string& realm, std::uint64_t nowMs,
-                              std::string& user) const {
+                              std::string& user) {
   MatchRealm match{&realm, {}};
   if (sip_msg_hdr_apply(msg, true, proxy ? SIP_HDR_PROXY_AUTHORIZATION : SIP_HDR_AUTHORIZATION, MatchRealmHeader,
                         &match) == nullptr) {
     return DigestCheck::Missing;
   }
-  const std::string nonce = BoundedText(match.response.nonce, 64);
-  if (nonce.size() != 48) return DigestCheck::Refused;
-  char* end = nullptr;
-  const std::string stampText = nonce.substr(0, 16);
-  const std::uint64_t stampS = std::strtoull(stampText.c_str(), &end, 16);
-  if (end != stampText.c_str() + 16 || nonce.substr(16) != NonceHash(stampS)) return DigestCheck::Refused;
-
   user = BoundedText(match.response.username);
+  const std::string nonce = BoundedText(match.response.nonce, 64);
+  if (nonce.size() != kNonceChars) return DigestCheck::Refused;
+  std::uint64_t stampS = 0;
+  std::uint32_t serial = 0;
+  if (!ParseHex(nonce.substr(0, 16), stampS) || !ParseHex(nonce.substr(16, 8), serial) ||
+      nonce.substr(24) != NonceHash(stampS, serial)) {
+    return DigestCheck::Refused;
+  }
   const auto info = m_users.getUserInfo(user + "@" + realm);
   std::uint8_t ha1[16];
   if (user.empty() || !info || !HexToBytes(info->passwordHash, ha1, sizeof(ha1))) return DigestCheck::Refused;
+  // With qop the count is part of the response; without, a nonce serves once.
+  std::uint32_t count = 0;
+  if (pl_isset(&match.response.qop) && !ParseHex(BoundedText(match.response.nc, 8), count)) return DigestCheck::Refused;
   if (httpauth_digest_response_auth(&match.response, &msg->met, ha1) != 0) return DigestCheck::Refused;
-  if (nowMs / 1000 > stampS + kNonceLifeMs / 1000) return DigestCheck::Stale;
+  const std::uint64_t nowS = nowMs / 1000;
+  if (nowS > stampS + kNonceLifeMs / 1000 || !m_counts.IsRemembered(stampS)) return DigestCheck::Stale;
+  if (!m_counts.Take(nonce, count, nowS)) return DigestCheck::Replayed;
   return DigestCheck::Accepted;
 }
 

@@ -13,6 +13,7 @@ std::string Cut(const std::string& text) { return text.substr(0, CSipLabelRules:
 
 void CSipLabelRules::Store(Entry& entry, const SipLabelNow& label) {
   entry.user = Cut(label.user);
+  entry.recordUser = Cut(label.recordUser);
   entry.password = Cut(label.password);
   entry.fullName = Cut(label.fullName);
 }
@@ -21,7 +22,7 @@ bool CSipLabelRules::AddUser(int client, const SipLabelNow& label) {
   if (!Valid(client) || !label.sip) return false;
   Entry& entry = m_entries[Index(client)];
   Store(entry, label);
-  return m_registrar.Add(entry.user, entry.password, entry.fullName);
+  return m_registrar.Add(entry.user, entry.password, entry.fullName, entry.recordUser);
 }
 
 void CSipLabelRules::StartTrunk(int client, const SipLabelNow& label) {
@@ -51,7 +52,7 @@ void CSipLabelRules::OnLabelChanged(int client, const SipLabelNow& label) {
   const std::string user = Cut(label.user);
   const std::string password = Cut(label.password);
   const std::string fullName = Cut(label.fullName);
-  if (user == entry.user && password == entry.password) {
+  if (user == entry.user && password == entry.password && Cut(label.recordUser) == entry.recordUser) {
     if (fullName != entry.fullName) {
       (void)m_registrar.Update(user, password, fullName);
       entry.fullName = fullName;
@@ -62,7 +63,7 @@ void CSipLabelRules::OnLabelChanged(int client, const SipLabelNow& label) {
     m_registrations.ClearRegistrationCount(client);
     if (!entry.user.empty()) (void)m_registrar.Erase(entry.user);
     Store(entry, label);
-    (void)m_registrar.Add(entry.user, entry.password, entry.fullName);
+    (void)m_registrar.Add(entry.user, entry.password, entry.fullName, entry.recordUser);
   }
   if (label.sessionType != label.type && entry.trunkStarted) {
     m_clients.StopSipClient(client);

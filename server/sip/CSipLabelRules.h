@@ -23,7 +23,9 @@ class CSipRegistrationRules;
 class ISipRegistrarUsers {
  public:
   virtual ~ISipRegistrarUsers() = default;
-  virtual bool Add(const std::string& user, const std::string& password, const std::string& fullName) = 0;
+  // recordUser: the address-of-record user, when another than user.
+  virtual bool Add(const std::string& user, const std::string& password, const std::string& fullName,
+                   const std::string& recordUser) = 0;
   virtual bool Update(const std::string& user, const std::string& password, const std::string& fullName) = 0;
   virtual bool Erase(const std::string& user) = 0;
 };
@@ -36,6 +38,7 @@ struct SipLabelNow {
   std::string user;                 // the authentication user
   std::string password;
   std::string fullName;             // the label's text
+  std::string recordUser;           // the address-of-record user (empty: user)
 };
 
 class CSipLabelRules {
@@ -62,6 +65,7 @@ class CSipLabelRules {
  private:
   struct Entry {
     std::string user;
+    std::string recordUser;
     std::string password;
     std::string fullName;
     bool trunkStarted = false;

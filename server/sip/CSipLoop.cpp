@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/FileLimits.h"
 #include "server/sip/CRegistrationDatabase.h"
+#include "server/sip/CSipAuthentication.h"
 #include "server/sip/CSipDigest.h"
 #include "server/sip/CSipLogFile.h"
 #include "server/sip/CSipProxy.h"
@@ -35,6 +36,7 @@ struct Served {
   SipContext context;
   std::unique_ptr<CSipLogFile> log;
   std::unique_ptr<CSipDigest> digest;
+  std::unique_ptr<CSipAuthentication> authentication;
   std::unique_ptr<CSipRegistrar> registrar;
   std::unique_ptr<CSipProxy> proxy;
   sip_lsnr* requests = nullptr;
@@ -102,6 +104,8 @@ int OpenStack(Served& served, const ReproOptions& options) {
 }
 
 void CloseStack(Served& served) {
+  // Refusals still held go unanswered; their transactions before the stack.
+  served.authentication.reset();
   if (served.context.stack != nullptr) sip_close(served.context.stack, true);
   served.proxy.reset();
   mem_deref(served.requests);
@@ -139,11 +143,14 @@ int CSipLoop::Run(const ReproOptions& options, CSipUserStore& users, CRegistrati
   served.log = std::make_unique<CSipLogFile>(options.logFilename, options.logLevel);
   served.context.log = served.log.get();
   served.digest = std::make_unique<CSipDigest>(users);
-  served.context.digest = served.digest.get();
   served.registrar = std::make_unique<CSipRegistrar>(served.context);
   served.proxy = std::make_unique<CSipProxy>(served.context);
   mqueue* wake = nullptr;
   err = OpenStack(served, options);
+  if (err == 0) {
+    served.authentication = std::make_unique<CSipAuthentication>(served.context.stack, *served.digest);
+    served.context.authentication = served.authentication.get();
+  }
   if (err == 0) err = mqueue_alloc(&wake, &CSipLoop::OnWake, this);
   bool serve = false;
   if (err == 0) {

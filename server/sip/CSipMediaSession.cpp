@@ -190,9 +190,11 @@ void CSipMediaSession::Receive(std::uint64_t nowMs) {
       if (packet.payloadBytes > 0)
         TraceInfo(TraceCode(kTraceSipClient), "Received Comfort Noise Payload ... Noise Level: -%ddBov",
                   packet.payload[0]);
-    } else {
-      TraceWarning(TraceCode(kTraceSipClient), "ERROR: Unexpected payload type: %d (Packet Length: %d)",
-                   packet.payloadType, static_cast<int>(packet.payloadBytes));
+    } else if (std::uint32_t times = 0; m_unexpectedPayloadTrace.Note(static_cast<std::uint32_t>(nowMs), times)) {
+      // A peer sending a type we did not agree on sends it in every packet.
+      TraceWarning(TraceCode(kTraceSipClient),
+                   "ERROR: Unexpected payload type: %d (Packet Length: %d) ... Occurrences: %u", packet.payloadType,
+                   static_cast<int>(packet.payloadBytes), times);
     }
   }
   if (read || m_rtp.TakeInvalidPacketSeen()) {

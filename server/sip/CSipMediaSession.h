@@ -13,6 +13,7 @@
 // Threads: the SIP client's thread only; it owns the RTP session.
 #include <cstdint>
 
+#include "common/log/CTraceThrottle.h"
 #include "common/net/CRtpSession.h"
 #include "server/sip/CDialSequence.h"
 #include "server/sip/CSipKeyPresses.h"
@@ -65,6 +66,7 @@ class CSipMediaSession {
   CRtpSession m_rtp;
   CDialSequence m_dial;
   CSipKeyPresses m_keys;
+  CTraceThrottle m_unexpectedPayloadTrace;  // one line per interval, with the count
   CAudioCodec* m_codec = nullptr;
   std::uint32_t m_frameMs = 20;
   std::uint32_t m_frameBytes = 0;

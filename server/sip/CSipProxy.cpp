@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "server/sip/CRegistrationDatabase.h"
-#include "server/sip/CSipDigest.h"
+#include "server/sip/CSipAuthentication.h"
 #include "server/sip/CSipLogFile.h"
 #include "server/sip/CSipUserStore.h"
 #include "server/sip/LibreHeaders.h"
@@ -62,6 +62,16 @@ sa ReplyAddress(const sip_via& via) {
   }
   if (sa_port(&address) == 0) sa_set_port(&address, SIP_PORT);
   return address;
+}
+
+// The first Route after ours (popRoute: the first one is ours), if any.
+const sip_hdr* NextRoute(const sip_msg* msg, bool popRoute) {
+  int routesSeen = 0;
+  for (le* element = msg->hdrl.head; element != nullptr; element = element->next) {
+    const auto* header = static_cast<const sip_hdr*>(element->data);
+    if (header->id == SIP_HDR_ROUTE && routesSeen++ == (popRoute ? 1 : 0)) return header;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -160,26 +170,49 @@ void CSipProxy::Finish(Transaction* transaction) {
   m_transactions.remove_if([&](const std::unique_ptr<Transaction>& t) { return t.get() == transaction; });
 }
 
-bool CSipProxy::Authorised(const sip_msg* msg, std::uint64_t nowMs) {
-  if (!m_context.authenticate || pl_isset(&msg->to.tag) || pl_strcmp(&msg->met, "ACK") == 0 ||
-      pl_strcmp(&msg->met, "CANCEL") == 0) {
-    return true;
-  }
+bool CSipProxy::Admitted(const sip_msg* msg, bool popRoute, std::uint64_t nowMs) {
+  sip* stack = m_context.stack;
+  const bool ack = pl_strcmp(&msg->met, "ACK") == 0;
+  const auto refuse = [&] {
+    if (!ack) (void)sip_treply(nullptr, stack, msg, 403, "Relaying Denied");
+    m_context.log->Write(SipLogLevel::Info, "%r %r from %J: relaying denied", &msg->met, &msg->ruri, &msg->src);
+    return false;
+  };
+  // Whether the request would leave us for a target not ours.
+  const bool onward =
+      NextRoute(msg, popRoute) != nullptr || !IsOurUri(m_context, BoundedText(msg->uri.host, 256), msg->uri.port);
+  if (pl_isset(&msg->to.tag)) return !onward || (popRoute && CarriesOurSeal(msg)) ? true : refuse();
+  // An ACK outside any dialog belongs to a final answer of ours.
+  if (ack) return false;
   const std::string domain = BoundedText(msg->from.uri.host, 256);
-  if (!m_context.users->IsDomain(domain)) return true;
+  if (!m_context.users->IsDomain(domain)) return onward ? refuse() : true;
+  if (!m_context.authenticate) return true;
   std::string user;
-  const DigestCheck check = m_context.digest->Check(msg, true, domain, nowMs, user);
+  if (!m_context.authentication->Authenticate(msg, true, domain, nowMs, user)) return false;
+  if (m_context.users->ActsFor(user, domain, BoundedText(msg->from.uri.user, 256))) return true;
   // Through a server transaction: it takes the ACK of the refusal, which
   // would otherwise be forwarded to a Request-URI not ours.
-  if (check == DigestCheck::Accepted) {
-    if (pl_strcmp(&msg->from.uri.user, user.c_str()) == 0) return true;
-    (void)sip_treply(nullptr, m_context.stack, msg, 403, "Forbidden");
+  (void)sip_treply(nullptr, stack, msg, 403, "Forbidden");
+  return false;
+}
+
+std::string CSipProxy::SealedRecordRoute(const sip_msg* msg) const {
+  std::string route = m_context.recordRoute;  // "<sip:host:port;lr>"
+  route.insert(route.size() - 1, std::string(";") + CRouteSeal::kParameter + "=" +
+                                     m_seal.Seal(BoundedText(msg->callid), BoundedText(msg->from.tag)));
+  return route;
+}
+
+bool CSipProxy::CarriesOurSeal(const sip_msg* msg) const {
+  const sip_hdr* route = sip_msg_hdr(msg, SIP_HDR_ROUTE);
+  sip_addr address{};
+  pl seal{};
+  if (route == nullptr || sip_addr_decode(&address, &route->val) != 0 ||
+      msg_param_decode(&address.uri.params, CRouteSeal::kParameter, &seal) != 0) {
     return false;
   }
-  const std::string challenge = m_context.digest->Challenge(domain, check == DigestCheck::Stale, nowMs);
-  (void)sip_treplyf(nullptr, nullptr, m_context.stack, msg, false, 407, "Proxy Authentication Required",
-                    "Proxy-Authenticate: %s\r\nContent-Length: 0\r\n\r\n", challenge.c_str());
-  return false;
+  return m_seal.Verify(BoundedText(seal, 64), BoundedText(msg->callid), BoundedText(msg->from.tag),
+                       BoundedText(msg->to.tag));
 }
 
 void CSipProxy::HandleRequest(const sip_msg* msg, std::uint64_t nowMs) {
@@ -207,7 +240,7 @@ void CSipProxy::HandleRequest(const sip_msg* msg, std::uint64_t nowMs) {
     }
     popRoute = IsOurUri(m_context, BoundedText(address.uri.host, 256), address.uri.port);
   }
-  if (!Authorised(msg, nowMs)) return;
+  if (!Admitted(msg, popRoute, nowMs)) return;
   Forward(msg, popRoute, nowMs);
 }
 
@@ -228,16 +261,7 @@ void CSipProxy::Forward(const sip_msg* msg, bool popRoute, std::uint64_t nowMs) 
     std::string next;
   };
   std::vector<Target> targets;
-  const sip_hdr* nextRoute = nullptr;
-  int routesSeen = 0;
-  for (le* element = msg->hdrl.head; element != nullptr; element = element->next) {
-    const auto* header = static_cast<const sip_hdr*>(element->data);
-    if (header->id != SIP_HDR_ROUTE) continue;
-    if (routesSeen++ == (popRoute ? 1 : 0)) {
-      nextRoute = header;
-      break;
-    }
-  }
+  const sip_hdr* nextRoute = NextRoute(msg, popRoute);
   const std::string host = BoundedText(msg->uri.host, 256);
   if (nextRoute != nullptr) {
     sip_addr address{};
@@ -264,15 +288,16 @@ void CSipProxy::Forward(const sip_msg* msg, bool popRoute, std::uint64_t nowMs) 
       return;
     }
   } else if (ack && IsOurUri(m_context, host, msg->uri.port)) {
-    return;  // the ACK of a final answer we gave ourselves
+    return;  // an ACK that ends here
   } else {
     targets.push_back({requestUri, requestUri});
   }
 
   const unsigned maxForwards = pl_isset(&msg->maxfwd) ? pl_u32(&msg->maxfwd) - 1 : kDefaultMaxForwards;
-  const std::string recordRoute = initial && !ack ? m_context.recordRoute : std::string();
+  const std::string recordRoute = initial && !ack ? SealedRecordRoute(msg) : std::string();
   mbuf* mb = mbuf_alloc(2048);
-  if (mb == nullptr || WriteForwardedRequest(mb, msg, recordRoute, popRoute, maxForwards) != 0) {
+  if (mb == nullptr ||
+      WriteForwardedRequest(mb, msg, recordRoute, popRoute, maxForwards, m_context.users->Domains()) != 0) {
     mem_deref(mb);
     if (!ack) (void)sip_reply(stack, msg, 500, "Server Internal Error");
     return;

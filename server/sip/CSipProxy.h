@@ -5,11 +5,19 @@
 // keeps ACK and BYE on the server; loose routing, Max-Forwards and loop
 // checks; 407 for our domains' users when authentication is on.
 //
+// No open relay: a request goes on to a target not ours only for a user of
+// our domains (authenticated when authentication is on) or inside a dialog
+// along the route we recorded (sealed for that dialog); anyone else reaches only our own addresses
+// of record. Credentials for our realms never leave with a request.
+//
 // Threads: the SIP loop only. Each forwarded request lives in a transaction
 // object until its last branch has answered.
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
+
+#include "server/sip/CRouteSeal.h"
 
 struct sip_msg;
 
@@ -34,10 +42,15 @@ class CSipProxy {
   void Finish(Transaction* transaction);
 
  private:
-  bool Authorised(const sip_msg* msg, std::uint64_t nowMs);
+  bool Admitted(const sip_msg* msg, bool popRoute, std::uint64_t nowMs);
+  // Our Record-Route for the dialog msg starts, with its seal.
+  std::string SealedRecordRoute(const sip_msg* msg) const;
+  // Whether msg's first Route (ours) carries the seal of its dialog.
+  bool CarriesOurSeal(const sip_msg* msg) const;
   void Forward(const sip_msg* msg, bool popRoute, std::uint64_t nowMs);
 
   SipContext& m_context;
+  CRouteSeal m_seal;
   std::list<std::unique_ptr<Transaction>> m_transactions;
 };
 

@@ -1,11 +1,12 @@
 #include "server/sip/CSipRegistrar.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
 
 #include "server/sip/CRegistrationDatabase.h"
-#include "server/sip/CSipDigest.h"
+#include "server/sip/CSipAuthentication.h"
 #include "server/sip/CSipLogFile.h"
 #include "server/sip/CSipUserStore.h"
 #include "server/sip/LibreHeaders.h"
@@ -81,16 +82,12 @@ void CSipRegistrar::Handle(const sip_msg* msg, std::uint64_t nowMs) {
   }
   if (m_context.authenticate) {
     std::string authenticated;
-    const DigestCheck check = m_context.digest->Check(msg, false, domain, nowMs, authenticated);
-    if (check != DigestCheck::Accepted) {
-      const std::string challenge = m_context.digest->Challenge(domain, check == DigestCheck::Stale, nowMs);
-      (void)sip_replyf(stack, msg, 401, "Unauthorized", "WWW-Authenticate: %s\r\nContent-Length: 0\r\n\r\n",
-                       challenge.c_str());
+    if (!m_context.authentication->Authenticate(msg, false, domain, nowMs, authenticated)) {
       m_context.log->Write(SipLogLevel::Info, "REGISTER %s@%s from %J: challenged", user.c_str(), domain.c_str(),
                            &msg->src);
       return;
     }
-    if (authenticated != user) {
+    if (!m_context.users->ActsFor(authenticated, domain, user)) {
       (void)sip_reply(stack, msg, 403, "Forbidden");
       return;
     }
@@ -108,6 +105,23 @@ void CSipRegistrar::Handle(const sip_msg* msg, std::uint64_t nowMs) {
   }
 
   const std::string addressOfRecord = user + "@" + domain;
+  if (!wildcard) {
+    const std::vector<SipBinding> existing = m_context.bindings->Bindings(addressOfRecord);
+    std::size_t added = 0;
+    for (const ContactRequest& contact : scan.contacts) {
+      const bool known = std::any_of(existing.begin(), existing.end(),
+                                     [&](const SipBinding& binding) { return binding.contact == contact.uri; });
+      if (contact.expiresS != 0 && !known) ++added;
+    }
+    if (added != 0 && existing.size() + added > kMaxContactsPerRecord) {
+      (void)sip_reply(stack, msg, 403, "Too Many Contacts");
+      return;
+    }
+    if (added != 0 && m_context.bindings->Size() + added > kMaxBindings) {
+      (void)sip_replyf(stack, msg, 503, "Service Unavailable", "Retry-After: 60\r\nContent-Length: 0\r\n\r\n");
+      return;
+    }
+  }
   if (wildcard) {
     m_context.bindings->RemoveAll(addressOfRecord);
   }

@@ -4,6 +4,7 @@
 // expiry and reg-id, refresh, "expires=0" and "*" removal.
 //
 // Threads: the SIP loop only.
+#include <cstddef>
 #include <cstdint>
 
 struct sip_msg;
@@ -20,6 +21,13 @@ class CSipRegistrar {
 
   static constexpr std::uint32_t kDefaultExpiresS = 3600;
   static constexpr std::uint32_t kMaxExpiresS = 86400;
+  // New contacts past these are refused (403 for one address of record,
+  // 503 for the whole registrar), so that registrations, which anyone may
+  // make when authentication is off, cannot grow the bindings (and the
+  // registration lines) without end. A label's device or two and our own
+  // client fit one record many times; 1,000 labels fit the whole.
+  static constexpr std::size_t kMaxContactsPerRecord = 10;
+  static constexpr std::size_t kMaxBindings = 4096;
 
  private:
   SipContext& m_context;

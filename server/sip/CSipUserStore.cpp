@@ -35,8 +35,10 @@ std::string CSipUserStore::DigestHash(const std::string& user, const std::string
 }
 
 void CSipUserStore::addUser(const std::string& user, const std::string& domain, const std::string& realm,
-                            const std::string& password, const std::string& fullName, const std::string& email) {
-  SipUserInfo info{user, domain, realm, DigestHash(user, realm, password), fullName, email};
+                            const std::string& password, const std::string& fullName, const std::string& email,
+                            const std::string& recordUser) {
+  SipUserInfo info{user, domain, realm, DigestHash(user, realm, password), fullName, email,
+                   recordUser == user ? std::string() : recordUser};
   std::lock_guard lock(m_mutex);
   m_users[user + "@" + domain] = std::move(info);
 }
@@ -44,8 +46,10 @@ void CSipUserStore::addUser(const std::string& user, const std::string& domain, 
 void CSipUserStore::updateUser(const std::string& key, const std::string& user, const std::string& domain,
                                const std::string& realm, const std::string& password, const std::string& fullName,
                                const std::string& email) {
-  SipUserInfo info{user, domain, realm, DigestHash(user, realm, password), fullName, email};
   std::lock_guard lock(m_mutex);
+  std::string recordUser;
+  if (auto old = m_users.find(key); old != m_users.end()) recordUser = old->second.recordUser;
+  SipUserInfo info{user, domain, realm, DigestHash(user, realm, password), fullName, email, std::move(recordUser)};
   m_users.erase(key);
   m_users[user + "@" + domain] = std::move(info);
 }
@@ -53,6 +57,14 @@ void CSipUserStore::updateUser(const std::string& key, const std::string& user, 
 void CSipUserStore::eraseUser(const std::string& key) {
   std::lock_guard lock(m_mutex);
   m_users.erase(key);
+}
+
+bool CSipUserStore::ActsFor(const std::string& authenticated, const std::string& domain,
+                            const std::string& recordUser) const {
+  std::lock_guard lock(m_mutex);
+  auto it = m_users.find(authenticated + "@" + domain);
+  if (it == m_users.end() || it->second.recordUser.empty()) return authenticated == recordUser;
+  return it->second.recordUser == recordUser;
 }
 
 std::optional<SipUserInfo> CSipUserStore::getUserInfo(const std::string& key) const {

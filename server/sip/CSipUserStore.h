@@ -21,6 +21,9 @@ struct SipUserInfo {
   std::string passwordHash;  // hex MD5 of "user:realm:password"
   std::string fullName;
   std::string email;
+  // The address-of-record user these credentials register and call as,
+  // when it is another name than user (a login "desk7|auth7").
+  std::string recordUser;
 };
 
 class CSipUserStore {
@@ -30,12 +33,17 @@ class CSipUserStore {
   bool IsDomain(const std::string& host) const;
 
   void addUser(const std::string& user, const std::string& domain, const std::string& realm,
-               const std::string& password, const std::string& fullName, const std::string& email);
+               const std::string& password, const std::string& fullName, const std::string& email,
+               const std::string& recordUser = "");
   // Rewrites the record of key with a new password (hashed) and full name.
   void updateUser(const std::string& key, const std::string& user, const std::string& domain,
                   const std::string& realm, const std::string& password, const std::string& fullName,
                   const std::string& email);
   void eraseUser(const std::string& key);
+  // Whether the credentials of authenticated (a user of domain) may act for
+  // the address of record recordUser@domain: the one it was added for, else
+  // its own.
+  bool ActsFor(const std::string& authenticated, const std::string& domain, const std::string& recordUser) const;
   std::optional<SipUserInfo> getUserInfo(const std::string& key) const;
   // Keys in byte order; empty past the last.
   std::string getFirstKey() const;

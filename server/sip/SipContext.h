@@ -7,7 +7,7 @@ struct sip;
 namespace orun {
 
 class CRegistrationDatabase;
-class CSipDigest;
+class CSipAuthentication;
 class CSipLogFile;
 class CSipUserStore;
 
@@ -15,7 +15,7 @@ struct SipContext {
   sip* stack = nullptr;
   CSipUserStore* users = nullptr;
   CRegistrationDatabase* bindings = nullptr;
-  CSipDigest* digest = nullptr;
+  CSipAuthentication* authentication = nullptr;
   CSipLogFile* log = nullptr;
   bool authenticate = true;
   bool allowBadRegistration = false;

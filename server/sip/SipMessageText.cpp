@@ -31,14 +31,28 @@ std::string EscapedSipUser(const std::string& user) {
   return escaped;
 }
 
+namespace {
+
+bool IsCredentialOf(const sip_hdr* header, const std::vector<std::string>& realms) {
+  if (header->id != SIP_HDR_PROXY_AUTHORIZATION) return false;
+  httpauth_digest_resp response{};
+  if (httpauth_digest_response_decode(&response, &header->val) != 0) return false;
+  for (const std::string& realm : realms) {
+    if (pl_strcmp(&response.realm, realm.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int WriteForwardedRequest(mbuf* mb, const sip_msg* msg, const std::string& recordRoute, bool popRoute,
-                          unsigned maxForwards) {
+                          unsigned maxForwards, const std::vector<std::string>& ourRealms) {
   int err = 0;
   if (!recordRoute.empty()) err |= mbuf_printf(mb, "Record-Route: %s\r\n", recordRoute.c_str());
   bool routePopped = !popRoute;
   for (le* element = msg->hdrl.head; element != nullptr; element = element->next) {
     const auto* header = static_cast<const sip_hdr*>(element->data);
-    if (header->id == SIP_HDR_MAX_FORWARDS) continue;
+    if (header->id == SIP_HDR_MAX_FORWARDS || IsCredentialOf(header, ourRealms)) continue;
     if (header->id == SIP_HDR_ROUTE && !routePopped) {
       routePopped = true;
       continue;

@@ -3,6 +3,7 @@
 // header fields, bounded, and the forwarded forms of requests and responses.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct pl;
 struct sip_msg;
@@ -22,10 +23,11 @@ std::string EscapedSipUser(const std::string& user);
 
 // A forwarded request's headers and body (what follows the request line and
 // our Via): recordRoute first when given, every header of msg in order
-// except its first Route when popRoute, Max-Forwards one less (70 when
+// except its first Route when popRoute and the Proxy-Authorization headers
+// of ourRealms (credentials meant for us), Max-Forwards one less (70 when
 // absent), then the body.
 int WriteForwardedRequest(mbuf* mb, const sip_msg* msg, const std::string& recordRoute, bool popRoute,
-                          unsigned maxForwards);
+                          unsigned maxForwards, const std::vector<std::string>& ourRealms);
 // A response as it goes upstream: msg without its first Via.
 int WriteResponseUpstream(mbuf* mb, const sip_msg* msg);
 

@@ -189,11 +189,9 @@ AUDIO_AGC_ENABLE = OFF
 SETTINGS
 }
 
-# The label sections of two desktop panels that talk to each other: alice
-# (index 0, password "a") and bob (index 1, password "b"), for a test's
-# configuration file. $1, when given, replaces alice's selector line
-# ("SELECTOR_TALK = bob").
-alice_and_bob_panels() {
+# The label section of alice, a desktop panel (label id 10001, index 0,
+# password "a"), without a selector.
+alice_panel() {
   cat <<LABELS
 [alice]
 LABEL_ID = 10001
@@ -203,6 +201,16 @@ LABEL_TYPE = DSK_DESKTOP_PANEL
 SELECTOR_NAME = "Alice"
 LOGIN_NAME = "alice"
 LOGIN_PASSWORD = "a"
+LABELS
+}
+
+# The label sections of two desktop panels that talk to each other: alice
+# (index 0, password "a") and bob (index 1, password "b"), for a test's
+# configuration file. $1, when given, replaces alice's selector line
+# ("SELECTOR_TALK = bob").
+alice_and_bob_panels() {
+  alice_panel
+  cat <<LABELS
 ${1:-SELECTOR_TALK = bob}
 [bob]
 LABEL_ID = 10002

@@ -434,6 +434,22 @@ TEST_F(ClientSessionTest, NoRingsForAClientWithoutALabel) {
   EXPECT_FALSE(m_world.Session(7).AllocateAudioBuffers());
 }
 
+// A SIP call placed by a talk comes up while that talk is on: its
+// activation keeps the request, and the talk's release still ends it.
+TEST_F(ClientSessionTest, SipActivationKeepsTheInterfaceActivationRequestUntilTheTalkEnds) {
+  m_world.AddClient(0, kSipType, "SIP");
+  m_world.AddClient(1, kPanelType, "DESK");
+  CClientSession& session = m_world.Session(0);
+  const int talker = m_world.Session(1).LabelId();
+  session.ResetSessionState();
+  session.SetInterfaceActivationRequest(talker, true);
+  session.OnActivated();
+  EXPECT_TRUE(session.IsInterfaceActivationRequested());
+  EXPECT_TRUE(session.Resolution().interfaceActivationRequesters.IsEmpty()) << "the requesters are reset";
+  session.SetInterfaceActivationRequest(talker, false);
+  EXPECT_FALSE(session.IsInterfaceActivationRequested());
+}
+
 TEST_F(ClientSessionTest, SipLoginFollowsItsActivationMode) {
   m_world.AddClient(0, kSipType, "SIP");
   CClientSession& session = m_world.Session(0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,8 +11,10 @@
 #include "server/app/ISipService.h"
 #include "server/sip/CRegistrationDatabase.h"
 #include "server/sip/CRepro.h"
+#include "server/sip/CSipRegistrar.h"
 #include "server/sip/Repro.h"
 #include "server/sip/tests/BaresipPeer.h"
+#include "server/sip/tests/DigestRequests.h"
 #include "server/sip/tests/RegistrarFixture.h"
 #include "server/sip/tests/SipScenarios.h"
 #include "tests/support/FreePort.h"
@@ -84,6 +87,41 @@ TEST_F(Registrar, TakesAnyRegistrationOfItsDomainsWithAuthenticationOff) {
   EXPECT_EQ(Run("foreign", test::RegisterScenario(foreign), {"-s", "anyone"}), 0);
 }
 
+// A REGISTER of user with count contacts (ports from firstPort), unsigned.
+std::vector<std::uint8_t> ContactsRegister(const std::string& user, int count, int firstPort) {
+  std::string text = "REGISTER sip:127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKc" + user +
+                     std::to_string(firstPort) + "\r\nFrom: <sip:" + user + "@127.0.0.1>;tag=1\r\nTo: <sip:" + user +
+                     "@127.0.0.1>\r\nCall-ID: contacts-" + user + "\r\nCSeq: " + std::to_string(firstPort) +
+                     " REGISTER\r\nExpires: 600\r\n";
+  for (int i = 0; i < count; ++i) text += "Contact: <sip:" + user + "@127.0.0.1:" + std::to_string(firstPort + i) + ">\r\n";
+  text += "Content-Length: 0\r\n\r\n";
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// Anyone may register with authentication off, but not without end: ten
+// contacts to a record, 4,096 in all; refreshes and removals still pass.
+TEST_F(Registrar, CapsTheContactsItTakesWithAuthenticationOff) {
+  Start(false);
+  test::CUdpTestPeer peer;
+  const auto status = [&](const std::vector<std::uint8_t>& datagram) {
+    peer.SendTo(port, datagram);
+    const std::vector<std::uint8_t> answer = peer.Receive(5000);
+    return std::string(answer.begin(), answer.end()).substr(0, 11);
+  };
+  EXPECT_EQ(status(ContactsRegister("anyone", 11, 1000)), "SIP/2.0 403");
+  EXPECT_TRUE(BindingsOf("anyone@127.0.0.1").empty());
+  EXPECT_EQ(status(ContactsRegister("anyone", 10, 1000)), "SIP/2.0 200");
+  EXPECT_EQ(status(ContactsRegister("anyone", 1, 2000)), "SIP/2.0 403");
+  EXPECT_EQ(status(ContactsRegister("anyone", 10, 1000)), "SIP/2.0 200") << "a refresh";
+  EXPECT_EQ(BindingsOf("anyone@127.0.0.1").size(), 10u);
+
+  const int records = static_cast<int>(CSipRegistrar::kMaxBindings / CSipRegistrar::kMaxContactsPerRecord);
+  for (int i = 1; i < records; ++i) ASSERT_EQ(status(ContactsRegister("u" + std::to_string(i), 10, 1000)), "SIP/2.0 200");
+  EXPECT_EQ(status(ContactsRegister("late", 10, 1000)), "SIP/2.0 503");
+  EXPECT_TRUE(BindingsOf("late@127.0.0.1").empty());
+  EXPECT_LE(GetInMemoryRegistrationDatabasePtr()->Size(), CSipRegistrar::kMaxBindings);
+}
+
 // A thousand SIP labels hold more than libre's default of 1,024 descriptors
 // on the loop: the registrar's own, opened after 1,100 others, still serve.
 TEST_F(Registrar, ServesOnDescriptorsAboveLibresDefaultTable) {
@@ -113,7 +151,11 @@ TEST_F(Registrar, ProxiesACallWithRecordRouteSoAckAndByePassTheServer) {
   // is what she calls; the callee answers at calleePort.
   const auto aliceCalls = [&](const char* name, const char* callee, std::uint16_t uriPort, std::uint16_t calleePort) {
     CSippPeer answering(folder.Path(), std::string(name) + "-callee");
-    answering.Start(test::AnsweringCallee(port), port, calleePort, {});
+    // Her credentials were for us: they do not go on to the callee.
+    answering.Start(test::AnsweringCallee(port, "<ereg regexp=\"Proxy-Authorization\" search_in=\"msg\" "
+                                                "check_it_inverse=\"true\" assign_to=\"credentials\"/>"
+                                                "<log message=\"[$credentials]\"/>"),
+                    port, calleePort, {});
     EXPECT_EQ(Run(name, test::CallerScenario(callee, uriPort, "alice@127.0.0.1", true), {"-au", "alice", "-ap", "secret-a"}),
               0);
     EXPECT_EQ(answering.Wait(), 0) << answering.Log();
@@ -210,6 +252,185 @@ TEST_F(Registrar, ForksToEveryContactAndCancelsTheLoser) {
   EXPECT_EQ(Run("caller", test::CallerScenario("bob", port), {}), 0);
   EXPECT_EQ(winner.Wait(), 0) << winner.Log();
   EXPECT_EQ(loser.Wait(), 0) << loser.Log();
+}
+
+std::string Text(const std::vector<std::uint8_t>& datagram) { return std::string(datagram.begin(), datagram.end()); }
+
+std::int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Sends r without credentials from peer, again each second as a UDP client
+// does (a burst before it can fill the registrar's socket), and keeps the
+// nonce of the registrar's challenge in r; the challenge's text.
+std::string TakeChallenge(test::CUdpTestPeer& peer, std::uint16_t port, test::DigestRegister& r) {
+  const std::vector<std::uint8_t> request = RegisterDatagram(r);
+  std::string answer;
+  for (int attempt = 0; attempt < 5 && answer.empty(); ++attempt) {
+    peer.SendTo(port, request);
+    answer = Text(peer.Receive(1000));
+  }
+  r.nonce = test::NonceOf(answer);
+  return answer;
+}
+
+// A stranger (a foreign domain, no credentials) reaches our users, and no
+// one else: nothing reaches the outside address.
+TEST_F(Registrar, RelaysNothingForStrangersButTakesTheirCallsToOurUsers) {
+  Start(true);
+  test::CUdpTestPeer outside;
+  test::CUdpTestPeer stranger;
+  const std::string ours = "127.0.0.1:" + std::to_string(port);
+  const std::string elsewhere = "127.0.0.1:" + std::to_string(outside.Port());
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string extra;
+    bool inDialog;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"an INVITE to an outside URI", "INVITE sip:2125551212@" + elsewhere, "", false, "SIP/2.0 403"},
+      {"an OPTIONS to an outside URI", "OPTIONS sip:2125551212@" + elsewhere, "", false, "SIP/2.0 403"},
+      {"a Route onward after ours", "INVITE sip:bob@" + ours,
+       "Route: <sip:" + ours + ";lr>\r\nRoute: <sip:" + elsewhere + ";lr>\r\n", false, "SIP/2.0 403"},
+      {"a dialog not routed through us", "BYE sip:2125551212@" + elsewhere, "", true, "SIP/2.0 403"},
+      {"a dialog naming our route without its seal", "BYE sip:2125551212@" + elsewhere,
+       "Route: <sip:" + ours + ";lr>\r\n", true, "SIP/2.0 403"},
+      {"a dialog with a forged seal", "BYE sip:2125551212@" + elsewhere,
+       "Route: <sip:" + ours + ";lr;orun=0123456789abcdef>\r\n", true, "SIP/2.0 403"},
+      {"a call to our user (no contact bound)", "INVITE sip:bob@" + ours, "", false, "SIP/2.0 480"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string method = c.line.substr(0, c.line.find(' '));
+    const std::string id = std::to_string(++n);
+    const std::string text = c.line + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKrelay" + id + "\r\n" + c.extra +
+                             "From: <sip:eve@example.invalid>;tag=1\r\nTo: <sip:bob@127.0.0.1>" +
+                             (c.inDialog ? ";tag=2" : "") + "\r\nCall-ID: relay-" + id +
+                             "\r\nCSeq: 1 " + method + "\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+    stranger.SendTo(port, std::vector<std::uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(Text(stranger.Receive(5000)).substr(0, 11), c.status) << c.what;
+  }
+  EXPECT_TRUE(outside.Receive(300).empty()) << "a request was relayed";
+}
+
+// A captured REGISTER sent again (another port, another contact) is
+// refused; the device's own next count is taken.
+TEST_F(Registrar, RefusesAReplayedAuthorizationAndTakesTheNextNonceCount) {
+  Start(true);
+  test::CUdpTestPeer phone;
+  test::DigestRegister r{"alice", "alice", "secret-a"};
+  r.contactPort = 5001;
+  std::string answer = TakeChallenge(phone, port, r);
+  ASSERT_EQ(answer.substr(0, 11), "SIP/2.0 401") << answer;
+  phone.SendTo(port, RegisterDatagram(r));
+  ASSERT_EQ(Text(phone.Receive(5000)).substr(0, 11), "SIP/2.0 200");
+
+  test::CUdpTestPeer thief;
+  r.contactPort = 6666;
+  thief.SendTo(port, RegisterDatagram(r));
+  answer = Text(thief.Receive(5000));
+  EXPECT_EQ(answer.substr(0, 11), "SIP/2.0 401");
+  EXPECT_NE(answer.find("stale=true"), std::string::npos) << "a client of good faith asks again at once";
+  const std::vector<SipBinding> bound = BindingsOf("alice@127.0.0.1");
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].contact, "sip:alice@127.0.0.1:5001");
+
+  r.contactPort = 5001;
+  r.nonceCount = "00000002";
+  phone.SendTo(port, RegisterDatagram(r));
+  EXPECT_EQ(Text(phone.Receive(5000)).substr(0, 11), "SIP/2.0 200");
+}
+
+// Wrong passwords are answered later and later (from the source and for the
+// user); a burst from one source has one guess checked; the right password
+// is taken at once.
+TEST_F(Registrar, SlowsPasswordGuessingPerSourceAndUserButTakesTheRightOneAtOnce) {
+  Start(true);
+  test::CUdpTestPeer guesser;
+  test::DigestRegister r{"bob", "bob", "guess"};
+  (void)TakeChallenge(guesser, port, r);
+  ASSERT_FALSE(r.nonce.empty());
+
+  // 50, 100, 200, 400 and 800 ms.
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) {
+    guesser.SendTo(port, RegisterDatagram(r));
+    ASSERT_EQ(Text(guesser.Receive(5000)).substr(0, 11), "SIP/2.0 401") << i;
+  }
+  EXPECT_GE(ElapsedMs(start), 1400);
+
+  for (int i = 0; i < 10; ++i) {
+    guesser.SendTo(port, RegisterDatagram(r));
+  }
+  int answers = 0;
+  while (!guesser.Receive(2000).empty()) ++answers;
+  EXPECT_EQ(answers, 1) << "the guesses sent while a refusal was held were checked";
+
+  // Another source guessing the same user waits too; the right password does not.
+  test::CUdpTestPeer other(0x7F000002);
+  start = std::chrono::steady_clock::now();
+  other.SendTo(port, RegisterDatagram(r));
+  EXPECT_EQ(Text(other.Receive(5000)).substr(0, 11), "SIP/2.0 401");
+  EXPECT_GE(ElapsedMs(start), 900);
+  r.password = "secret-b";
+  start = std::chrono::steady_clock::now();
+  other.SendTo(port, RegisterDatagram(r));
+  EXPECT_EQ(Text(other.Receive(5000)).substr(0, 11), "SIP/2.0 200");
+  EXPECT_LT(ElapsedMs(start), 500);
+  EXPECT_EQ(BindingsOf("bob@127.0.0.1").size(), 1u);
+}
+
+// Credentials cut and damaged at random (nonces, counts, hashes, names):
+// each is refused or taken cleanly, and the registrar still serves.
+TEST_F(Registrar, SurvivesDamagedCredentials) {
+  Start(true);
+  test::CUdpTestPeer peer;
+  test::DigestRegister r{"alice", "alice", "secret-a"};
+  r.contactPort = 7000;
+  (void)TakeChallenge(peer, port, r);
+  ASSERT_FALSE(r.nonce.empty());
+  constexpr unsigned kSeed = 20261217;
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
+  std::mt19937 random(kSeed);
+  for (int i = 0; i < 1000; ++i) {
+    std::vector<std::uint8_t> bytes = RegisterDatagram(r);
+    const std::string text = Text(bytes);
+    const std::size_t from = text.find("Authorization:") + 14;
+    const std::size_t to = text.find("\r\n", from);
+    if (i % 3 == 0) {
+      bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from + random() % (to - from)),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    } else {
+      for (int k = 0; k < 3; ++k) bytes[from + random() % (to - from)] = static_cast<std::uint8_t>(random());
+    }
+    peer.SendTo(port, bytes);
+  }
+  // The right credentials from another address are taken at once.
+  test::CUdpTestPeer device(0x7F000003);
+  test::DigestRegister good{"alice", "alice", "secret-a"};
+  good.contactPort = 5001;
+  good.callId = "device";
+  ASSERT_FALSE(TakeChallenge(device, port, good).empty());
+  device.SendTo(port, RegisterDatagram(good));
+  EXPECT_EQ(Text(device.Receive(5000)).substr(0, 11), "SIP/2.0 200");
+  EXPECT_LE(BindingsOf("alice@127.0.0.1").size(), 2u);
+}
+
+// A login "desk7|auth7": the device registers as desk7 with auth7's
+// credentials, which register no one else (auth7 itself included).
+TEST_F(Registrar, RegistersASplitLoginAsItsRecordUserWithItsAuthenticationUser) {
+  Start(true);
+  ASSERT_TRUE(AddRegistrarUser("auth7", "secret-7", "Desk 7", "desk7"));
+  EXPECT_EQ(Run("desk7", test::RegisterScenario({}), {"-s", "desk7", "-au", "auth7", "-ap", "secret-7"}), 0);
+  EXPECT_EQ(BindingsOf("desk7@127.0.0.1").size(), 1u);
+  RegisterSteps refused;
+  refused.finalCode = 403;
+  EXPECT_EQ(Run("as-bob", test::RegisterScenario(refused), {"-s", "bob", "-au", "auth7", "-ap", "secret-7"}), 0);
+  EXPECT_TRUE(BindingsOf("bob@127.0.0.1").empty());
+  EXPECT_EQ(Run("as-auth7", test::RegisterScenario(refused), {"-s", "auth7", "-au", "auth7", "-ap", "secret-7"}), 0);
+  EXPECT_TRUE(BindingsOf("auth7@127.0.0.1").empty()) << "no label registers as its authentication user";
 }
 
 TEST_F(Registrar, SurvivesMalformedDatagramsAndRegistersNothingFromThem) {

@@ -61,7 +61,7 @@ class CRecordingPortStatus final : public ISipPortStatus {
 class SipClient : public test::CRegistrarFixture {
  protected:
   void SetUp() override {
-    Start(false, "");
+    Start(m_authentication, "");
     ASSERT_TRUE(AddRegistrarUser("trunk", "secret-t", "Trunk"));
     CConfigurationData& config = *world.configuration;
     config.System().Options().audioMixSampleRateHz = 8000;
@@ -121,7 +121,31 @@ class SipClient : public test::CRegistrarFixture {
   std::atomic<bool> stopFlag{false};
   SipClientServices services;
   std::unique_ptr<test::CSippPeer> m_callee;
+  bool m_authentication = false;  // the registrar's
 };
+
+// With the registrar's authentication on.
+class SipClientAuthenticated : public SipClient {
+ protected:
+  SipClientAuthenticated() { m_authentication = true; }
+};
+
+// A login "desk7|auth7" registers as desk7 with auth7's credentials, and
+// its calls go out as desk7 through the proxy, which asks for them too.
+TEST_F(SipClientAuthenticated, RegistersASplitLoginAsItsRecordUserAndCallsAsIt) {
+  ASSERT_TRUE(AddRegistrarUser("auth7", "secret-7", "Desk 7", "desk7"));
+  CCredentialsEditor credentials(*world.configuration);
+  ASSERT_TRUE(credentials.SetClientLoginName(kClient, "desk7|auth7"));
+  ASSERT_TRUE(credentials.SetClientLoginPassword(kClient, "secret-7"));
+  test::CRtpTestPeer peer;
+  (void)StartCallee(peer);
+  test::CTraceCapture trace;
+  ASSERT_NE(CSipClient::Launch(services, kClient), nullptr);
+  ASSERT_TRUE(test::WaitFor([&] { return !BindingsOf("desk7@127.0.0.1").empty(); }, 10000));
+  EXPECT_TRUE(BindingsOf("auth7@127.0.0.1").empty());
+  EXPECT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
+      << m_callee->Log();
+}
 
 TEST_F(SipClient, AnswersACallAtOnceAndDecodesItsAudioIntoTheReceiveRing) {
   Sip().inboundActivation = 1;  // on call received
@@ -274,6 +298,52 @@ std::string InviteToPeer(std::uint16_t serverPort, std::uint16_t peerPort) {
   return invite;
 }
 
+// A caller whose offer names the test peer, which our side's BYE ends.
+std::string CallerToPeer(std::uint16_t serverPort, std::uint16_t peerPort) {
+  return InviteToPeer(serverPort, peerPort) +
+         "<recv response=\"100\" optional=\"true\"/>\n"
+         "<recv response=\"180\" optional=\"true\"/>\n"
+         "<recv response=\"200\" rrs=\"true\"/>\n" +
+         test::InDialogRequest("ACK", 1) + "<recv request=\"BYE\"/>\n" + test::Response("200 OK", "", false);
+}
+
+// A far end that sends a payload type the call did not agree on sends it in
+// every packet: one line for the lot, with the count, not one per packet.
+TEST_F(SipClient, TracesAnUnexpectedPayloadTypeOncePerIntervalWithItsCount) {
+  Sip().inboundActivation = 1;
+  Sip().autoAnswerDelayMs = 0;
+  Sip().rtpKeepAliveMethod = 0;
+  Sip().rtpTimeoutSeconds = 0;
+  test::CRtpTestPeer peer;
+  test::CTraceCapture trace;
+  test::CAllTracesOn allTraces;
+  LaunchAndAwaitRegistration();
+  test::CSippPeer caller(folder.Path(), "caller");
+  caller.Start(CallerToPeer(port, peer.Port()), port, test::FreeUdpPort(), {});
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
+      << caller.Log();
+  const auto ourPort = static_cast<std::uint16_t>(ActivatedRtpPort(trace));
+  const std::vector<std::uint8_t> payload(kFrameBytes, 0xD5);
+  // Paced, so the socket's buffer holds them all.
+  std::uint16_t sequence = 1;
+  for (; sequence <= 100; ++sequence) {
+    peer.Send(ourPort, PeerPacket(96, sequence == 1, sequence, sequence * 160u, payload));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Then audio of the call's own type until it is counted: the packets
+  // before it were all read by then.
+  ClientStatisticsRecord record{};
+  ASSERT_TRUE(test::WaitFor([&] {
+    peer.Send(ourPort, PeerPacket(8, false, sequence, sequence * 160u, payload));
+    ++sequence;
+    return statistics.Copy(kClient, record) && record.clientBytesReceived > 0;
+  })) << "the call's own packets arrived";
+  EXPECT_EQ(trace.Count("ERROR: Unexpected payload type: 96 (Packet Length: 160) ... Occurrences: 1"), 1);
+  EXPECT_EQ(trace.Count("Unexpected payload type"), 1);
+  world.Session(kClient).SipClient().RequestStop();
+  EXPECT_EQ(caller.Wait(), 0) << caller.Log();
+}
+
 TEST_F(SipClient, TakesTheFarEndsDigitsAsSelectorsAndSendsTheDialStringAsEvents) {
   Sip().inboundActivation = 1;
   Sip().autoAnswerDelayMs = 0;
@@ -292,13 +362,7 @@ TEST_F(SipClient, TakesTheFarEndsDigitsAsSelectorsAndSendsTheDialStringAsEvents)
   test::CAllTracesOn allTraces;
   LaunchAndAwaitRegistration();
   test::CSippPeer caller(folder.Path(), "caller");
-  caller.Start(InviteToPeer(port, peer.Port()) +
-                   "<recv response=\"100\" optional=\"true\"/>\n"
-                   "<recv response=\"180\" optional=\"true\"/>\n"
-                   "<recv response=\"200\" rrs=\"true\"/>\n" +
-                   test::InDialogRequest("ACK", 1) + "<recv request=\"BYE\"/>\n" +
-                   test::Response("200 OK", "", false),
-               port, test::FreeUdpPort(), {});
+  caller.Start(CallerToPeer(port, peer.Port()), port, test::FreeUdpPort(), {});
   ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
       << caller.Log();
   const auto ourPort = static_cast<std::uint16_t>(ActivatedRtpPort(trace));
@@ -352,7 +416,9 @@ TEST_F(SipClient, TakesTheFarEndsDigitsAsSelectorsAndSendsTheDialStringAsEvents)
 // How a label takes an incoming call, by its inbound activation.
 struct InboundCase {
   const char* name;
-  std::uint8_t activation;  // 0 disabled, 1 on call received, 2 on talk selector
+  // Low nibble: 0 disabled, 1 on call received, 2 on talk selector; high
+  // nibble: the deactivation (2 on the talk selector, the default's).
+  std::uint8_t activation;
   std::uint16_t autoAnswerDelayMs;
   // TalksFirst: an operator's talk asks the label for a call it has nowhere
   // to place (no target) before the call comes in.
@@ -425,10 +491,10 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, SipClientInbound,
     ::testing::Values(InboundCase{"AnsweredInTheFirstAnswer", 1, 0, InboundCase::Operator::None, 200, false},
                       InboundCase{"AnsweredAfterItsDelay", 1, 700, InboundCase::Operator::None, 200, true},
-                      InboundCase{"AnsweredByTheTalkSelector", 2, 0, InboundCase::Operator::Talks, 200, true},
+                      InboundCase{"AnsweredByTheTalkSelector", 0x22, 0, InboundCase::Operator::Talks, 200, true},
                       InboundCase{"AnsweredAtOnceWhileATalkAsksForACall", 1, 0, InboundCase::Operator::TalksFirst, 200,
                                   false},
-                      InboundCase{"RefusedByADisconnectWhileRinging", 2, 0, InboundCase::Operator::Disconnects, 486,
+                      InboundCase{"RefusedByADisconnectWhileRinging", 0x22, 0, InboundCase::Operator::Disconnects, 486,
                                   true},
                       InboundCase{"RefusedWhenDisabled", 0, 0, InboundCase::Operator::None, 403, false}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -551,7 +617,7 @@ TEST_F(SipClient, CarriesAudioBothWaysWithBaresip) {
 // talk released before the answer abandons it (CANCEL).
 TEST_F(SipClient, AbandonsACallPlacedByTheTalkSelectorWhenTheTalkIsReleasedFirst) {
   const std::uint16_t calleePort = test::FreeUdpPort();
-  Sip().outboundActivation = 2;  // on talk selector activation
+  Sip().outboundActivation = 0x22;  // placed and ended by the talk selector, the default
   SetNarrowField(Sip().targetUserName, "callee");
   SetNarrowField(Sip().targetPrimaryHost, "127.0.0.1:" + std::to_string(calleePort));
   const std::int16_t panel = world.AddClient(1, 10, "DESK");
@@ -616,13 +682,7 @@ TEST_F(SipClient, LetsAudioInOnlyAfterTheAccessCode) {
   test::CAllTracesOn allTraces;
   LaunchAndAwaitRegistration();
   test::CSippPeer caller(folder.Path(), "caller");
-  caller.Start(InviteToPeer(port, peer.Port()) +
-                   "<recv response=\"100\" optional=\"true\"/>\n"
-                   "<recv response=\"180\" optional=\"true\"/>\n"
-                   "<recv response=\"200\" rrs=\"true\"/>\n" +
-                   test::InDialogRequest("ACK", 1) + "<recv request=\"BYE\"/>\n" +
-                   test::Response("200 OK", "", false),
-               port, test::FreeUdpPort(), {});
+  caller.Start(CallerToPeer(port, peer.Port()), port, test::FreeUdpPort(), {});
   ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
       << caller.Log();
   const auto ourPort = static_cast<std::uint16_t>(ActivatedRtpPort(trace));

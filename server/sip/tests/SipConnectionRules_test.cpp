@@ -35,8 +35,10 @@ class CFakeLabels final : public ISipLabelDirectory {
 
 class CRecordingClients final : public ISipClients, public ISipRegistrarUsers {
  public:
-  bool Add(const std::string& user, const std::string& password, const std::string& name) override {
-    actions.push_back("add " + user + " " + password + " " + name);
+  bool Add(const std::string& user, const std::string& password, const std::string& name,
+           const std::string& recordUser) override {
+    actions.push_back("add " + user + " " + password + " " + name +
+                      (recordUser.empty() || recordUser == user ? "" : " as " + recordUser));
     return true;
   }
   bool Update(const std::string& user, const std::string& password, const std::string& name) override {
@@ -152,6 +154,8 @@ TEST(SipLabelRules, FollowLabelChangesAsATable) {
       {"a trunk becomes a panel", 5, {false, 10, 104, "", "", ""}, {"stop 5", "erase reg"}},
       {"deleted", 3, {false, 0, 100, "", "", ""}, {"stop 3", "erase alice"}},
       {"the index taken by a new label", 3, {true, 100, 0, "carol", "pc", "CAROL"}, {"stop 3", "add carol pc CAROL"}},
+      {"a login split into record and authentication users", 3, {true, 100, 100, "carol", "pc", "CAROL", "desk7"},
+       {"stop 3", "erase carol", "add carol pc CAROL as desk7"}},
       {"a label that never was SIP", 7, {false, 10, 10, "", "", ""}, {}},
   };
   for (const LabelStep& step : kSteps) {

@@ -249,6 +249,57 @@ TEST_F(UserAgent, AnswersIncomingCallsByInboundMode) {
   }
 }
 
+// text with its description's audio line ("m=audio [media_port] RTP/AVP 0")
+// replaced by media.
+std::string WithMedia(std::string text, const std::string& media) {
+  const std::string audio = "m=audio [media_port] RTP/AVP 0\n";
+  text.replace(text.find(audio), audio.size(), media);
+  return text;
+}
+
+TEST_F(UserAgent, RefusesAnOfferWithoutOurCodecsAndStaysFreeForTheNextCall) {
+  StartAgent();
+  agent.Handler()->SetInboundMode(2);
+  struct Case {
+    const char* name;
+    const char* media;
+  };
+  const Case cases[] = {
+      {"g729", "m=audio [media_port] RTP/AVP 18\na=rtpmap:18 G729/8000\n"},
+      {"video", "m=video [media_port] RTP/AVP 96\na=rtpmap:96 H264/90000\n"},
+      {"garbage", "m=audio x RTP/AVP zz\n\x01\x7f~~\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(std::string("refused-") + c.name, WithMedia(test::RefusedCallerScenario("alice", port, 415), c.media),
+                  {}),
+              0)
+        << c.name;
+  }
+  EXPECT_FALSE(agent.Handler()->PendingAccept());
+  // The next call with a codec of ours is answered, not found busy.
+  EXPECT_EQ(Run("answered", test::CallerScenario("alice", port), {}), 0);
+  EXPECT_TRUE(test::WaitFor([&] { return agent.Handler()->TakeTerminated(); }));
+}
+
+TEST_F(UserAgent, EndsAnOutgoingCallWhoseAnswerHasNoCodecOfOurs) {
+  StartAgent();
+  const std::uint16_t bobPort = test::FreeUdpPort();
+  EXPECT_EQ(Run("bob-register", test::RegisterScenario({}), {"-s", "bob", "-au", "bob", "-ap", "secret-b"}, bobPort), 0);
+  test::CSippPeer bob(folder.Path(), "bob");
+  bob.Start(WithMedia(test::AnsweringCallee(port, "", "127\\.0\\.0\\.1"), "m=audio [media_port] RTP/AVP 18\n"), port,
+            bobPort, {});
+  test::CTraceCapture trace;
+  ASSERT_EQ(agent.Invite("sip:bob@127.0.0.1:" + std::to_string(port), ""), 0);
+  int code = 0;
+  ASSERT_TRUE(test::WaitFor([&] { return agent.Handler()->InviteFailed(&code); })) << bob.Log();
+  EXPECT_EQ(code, 488);
+  EXPECT_EQ(agent.Handler()->InviteReason(), "Not Acceptable Here");
+  EXPECT_FALSE(agent.Handler()->Connected()) << "no call is set up on a codec we lack";
+  EXPECT_EQ(trace.Count("[alice]: ERROR: the far end's answer holds no codec of ours; the call is ended"), 1);
+  agent.EndSession();  // the BYE
+  EXPECT_EQ(bob.Wait(), 0) << bob.Log();
+}
+
 TEST_F(UserAgent, RegistersOutboundThroughItsProxyLengthensABriefExpiryAndKeepsARefusal) {
   Start(true, "");
   const std::uint16_t registrarPort = test::FreeUdpPort();
