@@ -194,16 +194,7 @@ TEST(CGeoMappingThread, ACommandTheServiceMissedIsSentWhenItIsBack) {
 // A service that answers every connection with bytes that never end.
 class CStreamingService {
  public:
-  CStreamingService() : m_listen(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    if (bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(m_listen, 4) == 0 &&
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-      m_port = ntohs(addr.sin_port);
-    m_thread = std::thread([this] { Serve(); });
-  }
+  CStreamingService() : m_listen(test::ListenOnLoopback(0, m_port)), m_thread([this] { Serve(); }) {}
   ~CStreamingService() {
     m_stop = true;
     m_thread.join();
@@ -231,11 +222,11 @@ class CStreamingService {
     }
   }
 
-  int m_listen;
   std::uint16_t m_port = 0;
+  const int m_listen;
   std::atomic<bool> m_stop{false};
   std::atomic<std::uint64_t> m_sent{0};
-  std::thread m_thread;
+  std::thread m_thread;  // after the state it uses
 };
 
 TEST(CGeoMappingThread, AStopEndsTheLinkWithinItsBoundWhileTheServiceKeepsSending) {
