@@ -23,6 +23,19 @@ CMessageFifo::CMessageFifo(std::uint16_t capacity)
 CMessageFifo::~CMessageFifo() {
   // Owned copies still queued would otherwise leak.
   while (HasMessages()) DropFront();
+  RewindWhenEmpty();
+}
+
+void CMessageFifo::RewindWhenEmpty() {
+  // Relaxed: only this (consumer) thread writes m_read.
+  if (m_read.load(std::memory_order_relaxed) == 0 || HasMessages()) return;
+  const std::lock_guard lock(m_mutex);
+  // Relaxed: producers write m_write only under the lock held here.
+  const std::uint16_t write = m_write.load(std::memory_order_relaxed);
+  if (write != m_read.load(std::memory_order_relaxed)) return;  // a push came meanwhile
+  m_write.store(0, std::memory_order_relaxed);
+  // Release: a producer's acquire of m_read sees the slots given back.
+  m_read.store(0, std::memory_order_release);
 }
 
 void CMessageFifo::Enable() {
@@ -195,6 +208,7 @@ int CMessageFifo::DrainFrames(FrameForm form, std::uint8_t* buffer, int bufferBy
     if (written == 0) break;  // the rest waits until the buffer has been sent
     usedBytes += written;
   }
+  RewindWhenEmpty();
   return usedBytes;
 }
 

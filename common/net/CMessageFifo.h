@@ -11,6 +11,8 @@
 // Front, PopFrame, DropFront, DrainFrames and DisableAndFlush without the lock: it
 // reads m_write with acquire, so the entry it reads is complete, and frees a
 // slot by storing m_read with release after it has finished with the entry.
+// When it has drained the queue, the consumer puts both positions back to the
+// first entry under m_mutex (RewindWhenEmpty).
 // Enable and DisableAndFlush change m_enabled under m_mutex, so no push can
 // land behind a flush and leak onto the next link. The destructor runs when
 // no thread uses the queue any more; it frees owned payloads still queued.
@@ -113,6 +115,12 @@ class CMessageFifo {
     return static_cast<std::uint16_t>(position + 1 == m_capacity ? 0 : position + 1);
   }
   void CountDrop() { m_dropCount.fetch_add(1, std::memory_order_relaxed); }
+  // Consumer: an emptied queue starts again at its first entry, so a queue
+  // that rarely holds more than a few messages keeps using the same few
+  // entries (and pages) instead of walking its whole ring, which made every
+  // page of a thousand sessions' rings resident over the first twenty
+  // minutes of a run.
+  void RewindWhenEmpty();
 
   std::atomic<std::uint16_t> m_read{0};  // written by the consumer only
   std::atomic<bool> m_enabled{false};    // written under m_mutex, read by pushers and the consumer

@@ -26,13 +26,31 @@ bool CSystemList::SetSystemName(int category, int index, std::string_view name) 
   if (key < 0) return false;
   int slot = m_slots[key];
   if (slot < 0) {
-    if (m_count >= kMaxSystems) return false;
-    slot = m_count++;
+    // An emptied record first, so emptying and naming again never fills the list.
+    const auto emptied = std::find_if(m_records, m_records + m_count, [](const tagSystemListItem& r) {
+      return r.category == 255 && r.index == 255;
+    });
+    slot = static_cast<int>(emptied - m_records);
+    if (slot == m_count) {
+      if (m_count >= kMaxSystems) return false;
+      ++m_count;
+    }
     m_slots[key] = static_cast<std::int16_t>(slot);
     m_records[slot].category = static_cast<std::uint8_t>(category);
     m_records[slot].index = static_cast<std::uint8_t>(index);
   }
   SetWideField(m_records[slot].name, name);
+  OnSystemListChanged();
+  return true;
+}
+
+bool CSystemList::ClearSystem(int category, int index) {
+  const int key = SlotKey(category, index);
+  if (key < 0 || m_slots[key] < 0) return false;
+  tagSystemListItem& record = m_records[m_slots[key]];
+  std::memset(&record, 0, sizeof record);
+  record.category = record.index = 255;
+  m_slots[key] = -1;
   OnSystemListChanged();
   return true;
 }

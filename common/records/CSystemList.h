@@ -25,6 +25,9 @@ class CSystemList {
   // Uses the system's slot or takes the next record; false when category or
   // index is outside 0..2 / 0..31 or all 96 records are taken.
   bool SetSystemName(int category, int index, std::string_view name);
+  // Empties the system's record (category and index 255, no name), which a
+  // later new system takes; false, and nothing reported, when it has none.
+  bool ClearSystem(int category, int index);
   // Empty when the system has no slot.
   std::string GetSystemName(int category, int index) const;
   // Replaces the list by `count` records of a received block. Refused (false,

@@ -78,8 +78,6 @@ void rudp_net_close() {
 
 void CRudpTaskThread::Thread() {
   TaskState& t = Task();
-  if (!rudp_net_open(m_port))
-    TraceError(0, "RUDP task: cannot open UDP port %u; no link can come up", static_cast<unsigned>(m_port));
   auto buffer = std::make_unique<RUDP_Buffer>();
   RUDP_Buffer* receive = buffer.get();
   while (!IsStopRequested()) {
@@ -122,7 +120,14 @@ bool Start_Task(std::uint16_t port) {
     Task().notify.store(false, std::memory_order_release);
   }
   TaskThread().m_port = port;
-  if (!TaskThread().Start()) return false;
+  // Opened before the thread runs, so the owner learns at once (Task_Port)
+  // whether the port could be had.
+  if (!rudp_net_open(port))
+    TraceError(0, "RUDP task: cannot open UDP port %u; no link can come up", static_cast<unsigned>(port));
+  if (!TaskThread().Start()) {
+    rudp_net_close();
+    return false;
+  }
   ++g_startCount;
   return true;
 }

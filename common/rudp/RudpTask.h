@@ -21,7 +21,9 @@ constexpr std::uint16_t kRudpDefaultPort = 27415;
 constexpr std::uint32_t kRudpMaxPassWait = 50;
 
 // The first start opens the socket on port (host order) and runs the thread;
-// later starts only count. False when the thread cannot be created.
+// later starts only count. False when the thread cannot be created. A port
+// that cannot be had leaves the task running without a socket: Task_Port()
+// is 0 as soon as this returns.
 bool Start_Task(std::uint16_t port);
 // The last stop ends the thread and waits until it has closed its socket.
 void Stop_Task();

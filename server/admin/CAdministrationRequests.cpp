@@ -27,6 +27,7 @@
 #include "server/config/CListenSetEditor.h"
 #include "server/config/CSystemRecordEditor.h"
 #include "server/config/ConfigurationLock.h"
+#include "server/config/MasterRights.h"
 #include "platform/LocalTime.h"
 #include "server/admin/LabelDeletion.h"
 #include "server/admin/SystemOptionsChange.h"
@@ -99,8 +100,9 @@ RecordView FetchRecord(const CConfigurationData& config, MessageId record, int i
 
 }  // namespace
 
-// Levels 2 and 3 may not make themselves master: the system-wide switches
-// and the master credentials stay with level 1.
+// Levels 2 and 3 may not make themselves master nor lock a master out: the
+// system-wide switches, the master credentials and deletions stay with
+// level 1, as over REST.
 const CAdministrationRequests::Request CAdministrationRequests::kRequests[] = {
     {Id(MessageId::CONFIGURATION_DATA_SELECTOR_ASSIGNMENTS), &CAdministrationRequests::ClientRecord, Rule::Any},
     {Id(MessageId::CONFIGURATION_DATA_CLIENT_OPTIONS), &CAdministrationRequests::ClientRecord, Rule::Any},
@@ -126,7 +128,7 @@ const CAdministrationRequests::Request CAdministrationRequests::kRequests[] = {
     {Id(MessageId::ADMIN_DEBUG_LOG_REQUEST), &CAdministrationRequests::LogRequest, Rule::Any},
     {Id(MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS), &CAdministrationRequests::SystemOptions, Rule::MasterOnly},
     {Id(MessageId::ADMIN_CLIENT_INFO_UPDATE), &CAdministrationRequests::LabelUpdate, Rule::LabelRecord},
-    {Id(MessageId::ADMIN_LABEL_INFO_DELETE), &CAdministrationRequests::LabelDelete, Rule::LabelDelete, Lock::Own},
+    {Id(MessageId::ADMIN_LABEL_INFO_DELETE), &CAdministrationRequests::LabelDelete, Rule::MasterOnly, Lock::Own},
     {Id(MessageId::ADMIN_SYSTEM_RESTART_REQUEST), &CAdministrationRequests::SystemRestart, Rule::MasterOnly},
     {Id(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_REQUEST), &CAdministrationRequests::MembershipRequest, Rule::Any},
     {Id(MessageId::ADMIN_PARTY_LINE_MEMBERSHIP_UPDATE), &CAdministrationRequests::MembershipUpdate, Rule::Any},
@@ -156,11 +158,11 @@ void CAdministrationRequests::Dispatch(const AdministrationSessionView& session,
       return;
     }
     if (request.lock == Lock::Own) {
-      if (AllowedUnderLock(request, parameter, payload)) (this->*request.handler)(parameter, payload, length);
+      if (AllowedUnderLock(request, payload)) (this->*request.handler)(parameter, payload, length);
       return;
     }
     const CConfigurationEditLock store(m_config);
-    if (!Allowed(request, parameter, payload)) {
+    if (!Allowed(request, payload)) {
       RefusedForPrivilege();
       return;
     }
@@ -175,16 +177,14 @@ void CAdministrationRequests::RefusedForPrivilege() const {
                MessageName(m_id), static_cast<unsigned>(m_session.privilege));
 }
 
-bool CAdministrationRequests::AllowedUnderLock(const Request& request, std::uint16_t parameter,
-                                               const std::uint8_t* payload) const {
+bool CAdministrationRequests::AllowedUnderLock(const Request& request, const std::uint8_t* payload) const {
   const CConfigurationReadLock store(m_config);
-  if (Allowed(request, parameter, payload)) return true;
+  if (Allowed(request, payload)) return true;
   RefusedForPrivilege();
   return false;
 }
 
-bool CAdministrationRequests::Allowed(const Request& request, std::uint16_t parameter,
-                                      const std::uint8_t* payload) const {
+bool CAdministrationRequests::Allowed(const Request& request, const std::uint8_t* payload) const {
   if (m_session.privilege == kMasterPrivileges) return true;
   switch (request.rule) {
     case Rule::Any: return true;
@@ -194,24 +194,12 @@ bool CAdministrationRequests::Allowed(const Request& request, std::uint16_t para
       std::memcpy(&record, payload, sizeof record);
       if (record.index < 0) return false;  // the master credentials
       const tagLabelInfo* label = m_config.GetLabelRecord(m_config.ResolveLabelId(record.index));
-      return label == nullptr || (label->overseerPrivileges & 0x0F) != kMasterPrivileges;
+      return label == nullptr || !GivesMasterRights(label->overseerPrivileges);
     }
     case Rule::LabelRecord: {
-      // Neither giving nor taking master rights.
       tagLabelInfo incoming;
       std::memcpy(&incoming, payload, sizeof incoming);
-      const tagLabelInfo* stored = m_config.GetLabelRecord(incoming.labelId);
-      const bool wasMaster = stored != nullptr && (stored->overseerPrivileges & 0x0F) == kMasterPrivileges;
-      return wasMaster == ((incoming.overseerPrivileges & 0x0F) == kMasterPrivileges);
-    }
-    case Rule::LabelDelete: {
-      // Nor taking them away by deleting their holder.
-      LabelIdentity identity;
-      const tagLabelInfo* stored = m_config.GetLabelRecord(parameter);
-      if (stored == nullptr || !m_config.GetLabelIdentity(parameter, identity) || identity.kind != kKindClient ||
-          identity.category != kSystemLocal || identity.systemIndex != 0)
-        return true;
-      return (stored->overseerPrivileges & 0x0F) != kMasterPrivileges;
+      return !ChangesMasterRights(m_config.GetLabelRecord(incoming.labelId), incoming);
     }
   }
   return false;

@@ -2,8 +2,9 @@
 // The requests of a logged-in administration console, dispatched from one
 // table of (id, handler, privilege rule). Level 1 (master) may send every
 // request; levels 2 and 3, which the console treats alike, are refused what
-// would let them change the master credentials or give themselves more
-// rights. A refused or malformed request is traced, changes nothing and
+// would let them change the master credentials, give themselves more rights
+// or lock a master out (MasterRights.h), and deletions, which REST keeps to
+// master rights too. A refused or malformed request is traced, changes nothing and
 // keeps the link. Every change clears this session's own change mark, so
 // the console is not sent back what it sent; replies are copies.
 //
@@ -46,7 +47,7 @@ class CAdministrationRequests {
  private:
   struct Request;
   using Handler = void (CAdministrationRequests::*)(std::uint16_t parameter, const std::uint8_t* payload, int length);
-  enum class Rule : std::uint8_t { Any, MasterOnly, Credentials, LabelRecord, LabelDelete };
+  enum class Rule : std::uint8_t { Any, MasterOnly, Credentials, LabelRecord };
   enum class Lock : std::uint8_t { Edit, Own };
   struct Request {
     std::uint16_t id;
@@ -56,9 +57,9 @@ class CAdministrationRequests {
   };
   static const Request kRequests[];
 
-  bool Allowed(const Request& request, std::uint16_t parameter, const std::uint8_t* payload) const;
+  bool Allowed(const Request& request, const std::uint8_t* payload) const;
   // For requests that take the store's lock themselves.
-  bool AllowedUnderLock(const Request& request, std::uint16_t parameter, const std::uint8_t* payload) const;
+  bool AllowedUnderLock(const Request& request, const std::uint8_t* payload) const;
   void RefusedForPrivilege() const;
   // A client-index parameter: 0..999, 0xFFFF the defaults (-1) and 0xFFFE
   // the SIP defaults (-2) where allowed; false (traced) otherwise.

@@ -72,10 +72,19 @@ void COverseerConnectionHandler::OnConnected() {
   m_name = GetPeerText();
   m_records.SetName(m_name.c_str());
   m_out.SetTarget(GetOutgoingQueue());
-  if (!TakeSessionSlot()) {
-    TraceError(kTrace, "***ERROR**** Maximum number of Overseer instances exceeded!!");
+  m_admittedAddress = Ipv4Text(GetPeerAddress());
+  if (!LinkAdmission().Admit(m_admittedAddress)) {
+    m_admittedAddress.clear();
+    TraceError(kTrace, "[%s]: ***ERROR**** Administration link refused: too many links from its address",
+               m_name.c_str());
     RequestClose();
   }
+}
+
+CConnectionAdmission& COverseerConnectionHandler::LinkAdmission() {
+  static CConnectionAdmission admission(kMaxAdministrationSessions, kMaxAdministrationLinks,
+                                        kReservedAdministrationLinks);
+  return admission;
 }
 
 void COverseerConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
@@ -125,13 +134,21 @@ COverseerConnectionHandler::LoginOutcome COverseerConnectionHandler::ProcessLogi
   const std::string& loginName = outcome.loginName;
   TraceInfo(kTrace, "[%s]: Processing ADMIN_LOGIN_REQUEST (Size: %d) ... Software Version: 0x%x, Application ID: 0x%x",
             loginName.c_str(), length, GetPeerVersion(), GetPeerApplicationId());
-  if (length != static_cast<int>(sizeof request) || m_sessionIndex < 0) return outcome;
+  if (length != static_cast<int>(sizeof request) || IsCloseRequested()) return outcome;
 
   outcome.answered = true;
   int administratorIndex = -1;
   outcome.reason = CheckCredentials(request.loginName, request.password, administratorIndex);
   std::memset(request.password, 0, sizeof request.password);
   if (outcome.reason != AdminLoginReason::Accepted) return outcome;
+  // Only a session logged in takes one of the five places: links still
+  // guessing hold none.
+  if (m_sessionIndex < 0 && !TakeSessionSlot()) {
+    TraceError(kTrace, "***ERROR**** Maximum number of Overseer instances exceeded!!");
+    RequestClose();
+    outcome.answered = false;
+    return outcome;
+  }
   m_rejectedLogins = 0;
   m_name = loginName;
   m_records.SetName(m_name.c_str());
@@ -310,6 +327,8 @@ void COverseerConnectionHandler::OnDisconnected() {
   if (m_loggedIn) Logout();
   m_heldRefusal.Forget();  // wipes the passwords of requests that waited
   ReleaseSessionSlot();
+  if (!m_admittedAddress.empty()) LinkAdmission().Release(m_admittedAddress);
+  m_admittedAddress.clear();
   m_out.SetTarget(nullptr);
   CConnectionHandler::OnDisconnected();
 }

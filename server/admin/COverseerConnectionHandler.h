@@ -7,8 +7,11 @@
 // labels, system options, user-interface settings, credentials and the
 // system list (OnIdle), and serves its requests (CAdministrationRequests).
 //
-// At most five sessions hold a slot in AdministrationSessionTable(); a sixth
-// is refused and its link closed. Everything goes out through the paced
+// At most five sessions hold a slot in AdministrationSessionTable(), taken at
+// login; a sixth login is refused and its link closed. Links not logged in
+// hold no slot; they are bounded per address and in all, with a reserve for
+// addresses holding none (CConnectionAdmission), so a few addresses guessing
+// passwords never keep a console from logging in. Everything goes out through the paced
 // front onto the session's own 20,100-entry login queue, so neither the
 // login burst nor a push of every label overflows it.
 //
@@ -29,6 +32,7 @@
 #include "common/net/AdministrationMessages.h"
 #include "server/admin/CAdministrationRecords.h"
 #include "server/admin/CAdministrationRequests.h"
+#include "server/link/CConnectionAdmission.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/link/CHeldRefusal.h"
 #include "common/net/CPacedQueue.h"
@@ -38,6 +42,10 @@ namespace orun {
 class CConfigurationData;
 
 inline constexpr std::uint16_t kAdministrationLoginQueueEntries = 20100;
+// Administration links served at once, logged in or not, and the places of
+// them only an address holding none may take.
+inline constexpr std::size_t kMaxAdministrationLinks = 40;
+inline constexpr std::size_t kReservedAdministrationLinks = 10;
 inline constexpr int kMaxRejectedAdministratorLogins = 5;
 
 class COverseerConnectionHandler final : public CConnectionHandler {
@@ -73,6 +81,8 @@ class COverseerConnectionHandler final : public CConnectionHandler {
   const CSoftwareVersion& AdministratorVersion() const { return m_version; }
 
  private:
+  // The bounds of links not logged in, shared by every administration link.
+  static CConnectionAdmission& LinkAdmission();
   bool TakeSessionSlot();
   void ReleaseSessionSlot();
   void Reject(AdminLoginReason reason, const std::string& loginName);
@@ -92,6 +102,7 @@ class COverseerConnectionHandler final : public CConnectionHandler {
   std::string m_heldLoginName;  // of the refusal held
   CSoftwareVersion m_version;
   int m_sessionIndex = -1;
+  std::string m_admittedAddress;  // counted in LinkAdmission(); empty when not
   int m_slot = -1;
   int m_administratorIndex = -1;
   int m_rejectedLogins = 0;

@@ -35,6 +35,11 @@ int CDualLinkSet::Start(const DualLinkSettings& settings, const Factory& make, s
     return 1;
   }
   m_taskStarted = true;
+  if (Task_Port() == 0) {
+    // Another program holds the port: the owner tries again later.
+    TraceError(traceCode, "***ERROR*** Unable to open UDP port %u for the links", static_cast<unsigned>(settings.localPort));
+    return 1;
+  }
   const struct {
     std::uint32_t address;
     std::uint16_t port;

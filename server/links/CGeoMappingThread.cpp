@@ -10,6 +10,7 @@
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
 #include "common/records/ConfigurationLimits.h"
+#include "platform/CWakeFd.h"
 #include "platform/Clock.h"
 #include "platform/Ipv4Text.h"
 #include "platform/Text.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr std::uint32_t kCode = TraceCode(kTraceGeoMapping);
 constexpr std::size_t kReplyBytes = 2048;
+// The most of one reply read: the service answers each command in a line.
+constexpr std::size_t kMostReplyBytes = 64 * 1024;
 
 CURL* Handle(void* curl) { return static_cast<CURL*>(curl); }
 
@@ -51,6 +54,7 @@ CGeoMappingThread::CGeoMappingThread(CGeoMappingPositions& positions)
 CGeoMappingThread::~CGeoMappingThread() = default;
 
 void CGeoMappingThread::Thread() {
+  m_stopWake.Clear();  // the last run's stop
   CURL* curl = curl_easy_init();
   if (curl == nullptr) {
     TraceError(kCode, "***ERROR*** Failed to Initialize CURL!");
@@ -70,7 +74,10 @@ void CGeoMappingThread::Thread() {
   }
   if (code == CURLE_OK) {
     // Each command opens its own connection; one old one is kept at most.
+    // A connection attempt lasts no longer than a socket wait, so a stop
+    // never waits behind one for libcurl's default of minutes.
     curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kSocketWaitMs));
     m_commands = CGeoMappingCommands{};
     std::uint64_t nextPassMs = MonotonicMs();
     while (!IsStopRequested()) {
@@ -307,7 +314,7 @@ int CGeoMappingThread::SendCommand(const GeoCommand& command) {
   curl_socket_t socket = CURL_SOCKET_BAD;
   code = curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket);
   if (code != CURLE_OK) return code;
-  if (wait_on_socket(socket, false) == 0) return CURLE_OPERATION_TIMEDOUT;
+  if (!WaitOnSocket(socket, false, kSocketWaitMs)) return CURLE_OPERATION_TIMEDOUT;
   const std::string request = GeoRequestLine(command.text);
   TraceDetail(kCode, "CGeoMappingThread::SendCommand(): Sending %zu bytes\n\r%s", request.size(),
               GeoRequestLine(command.traceText).c_str());
@@ -316,7 +323,7 @@ int CGeoMappingThread::SendCommand(const GeoCommand& command) {
     std::size_t n = 0;
     code = curl_easy_send(curl, request.data() + sent, request.size() - sent, &n);
     if (code == CURLE_AGAIN) {
-      if (wait_on_socket(socket, false) > 0) continue;
+      if (WaitOnSocket(socket, false, kSocketWaitMs)) continue;
       code = CURLE_OPERATION_TIMEDOUT;
     }
     if (code != CURLE_OK) {
@@ -328,14 +335,22 @@ int CGeoMappingThread::SendCommand(const GeoCommand& command) {
   }
   m_connectionFailed = false;
   if (!command.readReply) return 0;
+  // A reply is read until the service closes, but never longer than the
+  // socket wait nor past kMostReplyBytes: a service that keeps sending
+  // would otherwise hold the link, and a stop waiting for it, for ever.
   char reply[kReplyBytes];
   bool received = false;
-  for (;;) {
-    wait_on_socket(socket, true);
+  std::size_t total = 0;
+  const std::uint64_t untilMs = MonotonicMs() + kSocketWaitMs;
+  while (total < kMostReplyBytes && !IsStopRequested()) {
+    const std::uint64_t now = MonotonicMs();
+    if (now >= untilMs || !WaitOnSocket(socket, true, static_cast<int>(untilMs - now))) break;
     std::size_t n = 0;
     code = curl_easy_recv(curl, reply, sizeof reply, &n);
-    if (code != CURLE_OK || n == 0) break;  // no more, or the service closed the connection
+    if (code == CURLE_AGAIN) continue;
+    if (code != CURLE_OK || n == 0) break;  // the service closed the connection
     received = true;
+    total += n;
     TraceDetail(kCode, "CGeoMappingThread::SendCommand: Received %zu bytes\n\r%.*s", n, static_cast<int>(n), reply);
   }
   if (!received) {
@@ -345,16 +360,12 @@ int CGeoMappingThread::SendCommand(const GeoCommand& command) {
   return 0;
 }
 
-int CGeoMappingThread::wait_on_socket(int socket, bool forReading) {
-  pollfd entry{socket, static_cast<short>(forReading ? POLLIN : POLLOUT), 0};
-  int result = 0;
-  do {
-    result = ::poll(&entry, 1, kSocketWaitMs);
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) {
-    TraceError(kCode, "CGeoMappingThread::wait_on_socket(): ***ERROR*** poll() failed ... res: %d", errno);
-  }
-  return result;
+bool CGeoMappingThread::WaitOnSocket(int socket, bool forReading, int timeoutMs) {
+  const SocketWait wait = WaitForSocket(socket, forReading ? SocketInterest::Input : SocketInterest::Output,
+                                        &m_stopWake, nullptr, timeoutMs);
+  if (wait == SocketWait::Failed)
+    TraceError(kCode, "CGeoMappingThread::WaitOnSocket(): ***ERROR*** poll() failed ... res: %d", errno);
+  return wait == SocketWait::SocketReady && !IsStopRequested();
 }
 
 }  // namespace orun

@@ -10,11 +10,13 @@
 // Threads: its own thread does all network work and owns the libcurl
 // handle; the sessions feed the position table (CGeoMappingPositions.h),
 // whose wake ends the wait between passes early. The configuration is read
-// under the store's read lock, one client at a time.
+// under the store's read lock, one client at a time. Every wait on the
+// service (connect, send, each reply) is bounded and ends at a stop.
 #include <cstdint>
 #include <string>
 
 #include "common/base/CThread.h"
+#include "platform/CWakeFd.h"
 #include "server/links/CGeoMappingPositions.h"
 #include "server/links/GeoMappingCommands.h"
 
@@ -35,7 +37,10 @@ class CGeoMappingThread final : public CThread {
 
  protected:
   void Thread() override;
-  void OnStopRequested() override { m_positions.Wake().Signal(); }
+  void OnStopRequested() override {
+    m_positions.Wake().Signal();
+    m_stopWake.Signal();
+  }
 
  private:
   struct ClientFacts;
@@ -55,11 +60,12 @@ class CGeoMappingThread final : public CThread {
   // 0 or a libcurl error code; sets m_connectionFailed when the command
   // could not reach the service.
   int SendCommand(const GeoCommand& command);
-  // poll on the socket for reading or writing, at most kSocketWaitMs: the
-  // poll's result (0 on time-out).
-  int wait_on_socket(int socket, bool forReading);
+  // Waits for the socket to read or write, at most timeoutMs; false on a
+  // time-out, a failure or a stop.
+  bool WaitOnSocket(int socket, bool forReading, int timeoutMs);
 
   CGeoMappingPositions& m_positions;
+  CWakeFd m_stopWake;  // cuts a socket wait short at a stop
   CConfigurationData* m_configuration = nullptr;
   void* m_curl = nullptr;  // the libcurl easy handle, thread only
   char m_errorText[256] = {};

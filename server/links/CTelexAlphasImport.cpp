@@ -57,7 +57,11 @@ void CTelexAlphasImport::ImportNames(CConfigurationData& config) {
   for (int matrix = 0; matrix < kTelexMatrices; ++matrix) {
     const std::u16string name(m_store.Matrix(matrix).name, std::char_traits<char16_t>::length(m_store.Matrix(matrix).name));
     const std::string trimmed = TrimmedRight(name.substr(0, 8));
-    if (trimmed.empty()) continue;  // unnamed: the system list keeps its entry
+    if (trimmed.empty()) {
+      // Unnamed: its entry, when it has one, is emptied (and the list saved).
+      (void)config.ClearSystem(kSystemRts, matrix);
+      continue;
+    }
     config.SetSystemName(kSystemRts, matrix, trimmed);
     if (matrix == kOwnMatrixSlot) config.SetSystemName(kSystemLocal, 0, trimmed);
   }

@@ -24,6 +24,7 @@ int StartTelephoneInterfaceConnections(const DualLinkSettings& settings, ITeleph
       settings,
       [&lines](std::uint32_t link) { return std::make_unique<CTelexTelephoneInterfaceConnectionHandler>(link, lines); },
       kConnectService, kAcceptService, kTifHandlerTrace);
+  if (result != 0) return result;  // the caller stops the set and tries again
   LogActivity("Server ready for Telex Telephone Interface connection ... Main IP Address: %s:%d, Backup IP Address: %s:%d",
               Ipv4ToText(settings.mainAddress).c_str(), settings.mainPort, Ipv4ToText(settings.backupAddress).c_str(),
               settings.backupPort);

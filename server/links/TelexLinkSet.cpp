@@ -57,6 +57,7 @@ int StartTelexConnections(const TelexLinkSettings& settings, ITelexTrunking* tru
     std::lock_guard lock(g_setMutex);
     g_set = set.release();
   }
+  if (result != 0) return result;  // the caller stops the set and tries again
   LogActivity("Server ready for Telex Trunk Master connection ... Main IP Address: %s:%d, Backup IP Address: %s:%d",
               Ipv4ToText(settings.mainAddress).c_str(), settings.mainPort, Ipv4ToText(settings.backupAddress).c_str(),
               settings.backupPort);

@@ -8,12 +8,12 @@
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
 #include "common/records/LabelRecord.h"
-#include "platform/Clock.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/LabelBodyForms.h"
 #include "server/link/CLoginThrottle.h"
 #include "server/web/AdministratorCredentials.h"
+#include "server/web/HeldAnswer.h"
 
 namespace orun {
 namespace {
@@ -88,9 +88,10 @@ int CAuthenticationApiResource::HandlePostRequest(const ApiRequest& request, Api
   CLoginThrottle& throttle = CLoginThrottle::ForRestLogins();
   const std::uint32_t address = AddressKey(request.clientAddress);
   if (check != AdministratorCheck::Accepted) {
-    // Each miss from an address is answered later than the last; a right
-    // password (suspended or without rights) is never held back.
-    if (check == AdministratorCheck::NoMatch) SleepMs(throttle.NoteRefusal(address));
+    // Each miss from an address is answered later than the last, held back
+    // without holding the worker; a right password (suspended or without
+    // rights) is never held back.
+    if (check == AdministratorCheck::NoMatch) HoldThisAnswer(throttle.NoteRefusal(address));
     return kApiLoginRejected;
   }
   throttle.NoteSuccess(address);

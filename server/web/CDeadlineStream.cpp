@@ -1,5 +1,7 @@
 #include "server/web/CDeadlineStream.h"
 
+#include "server/web/HeldAnswer.h"
+
 #include <netdb.h>
 #include <openssl/err.h>
 #include <poll.h>
@@ -110,6 +112,10 @@ ssize_t CDeadlineStream::read(char* ptr, size_t size) {
 }
 
 ssize_t CDeadlineStream::write(const char* ptr, size_t size) {
+  if (HeldAnswerDelayMs() > 0) {
+    m_heldAnswer.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
   const Clock::time_point deadline = Clock::now() + m_writeTimeout;
   for (;;) {
     short waitFor = POLLOUT;

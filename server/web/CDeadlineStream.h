@@ -3,7 +3,8 @@
 // over a non-blocking socket, plain or TLS. Reading a request has a
 // deadline for the whole of it (request line, headers and body, from its
 // first byte), so a peer that sends a little at a time cannot hold a worker
-// longer than that; each write waits at most the write time-out.
+// longer than that; each write waits at most the write time-out. An answer
+// held back (HeldAnswer.h) is kept instead of written.
 //
 // Threads: the one worker serving the connection.
 #include <openssl/ssl.h>
@@ -32,6 +33,9 @@ class CDeadlineStream final : public httplib::Stream {
   bool Handshake();
   // A read has met the deadline: the connection is done with.
   bool MissedDeadline() const { return m_missedDeadline; }
+  // The bytes written while the request's answer is held back
+  // (HeldAnswer.h): kept here instead of sent.
+  std::string TakeHeldAnswer() { return std::move(m_heldAnswer); }
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -58,6 +62,7 @@ class CDeadlineStream final : public httplib::Stream {
   std::size_t m_bufferBegin = 0;
   std::size_t m_bufferEnd = 0;
   bool m_missedDeadline = false;
+  std::string m_heldAnswer;
 };
 
 }  // namespace orun

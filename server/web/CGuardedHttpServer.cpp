@@ -11,6 +11,7 @@
 
 #include "server/web/CDeadlineStream.h"
 #include "server/web/CHttpWorkerPool.h"
+#include "server/web/HeldAnswer.h"
 
 namespace orun {
 namespace {
@@ -53,7 +54,7 @@ class CTextStream final : public httplib::Stream {
 }  // namespace
 
 CGuardedHttpServer::CGuardedHttpServer(const HttpConnectionLimits& limits, const CTlsServerContext* tls)
-    : m_limits(limits), m_tls(tls), m_admission(limits.perAddress, limits.inAll) {
+    : m_limits(limits), m_tls(tls), m_admission(limits.perAddress, limits.inAll, limits.reserve) {
   const std::size_t workers = limits.inAll + 8;
   new_task_queue = [workers] { return new CHttpWorkerPool(workers); };
 }
@@ -76,37 +77,66 @@ void CGuardedHttpServer::PrepareRequestHandling() {
 
 bool CGuardedHttpServer::process_and_close_socket(socket_t sock) {
   const std::string address = PeerAddress(sock);
-  if (m_admission.Admit(address)) {
-    const int yes = 1;
-    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
-    SSL* ssl = nullptr;
-    if (m_tls != nullptr) {
-      ssl = SSL_new(m_tls->Context());
-      if (ssl != nullptr) SSL_set_fd(ssl, sock);
-    }
-    if (m_tls == nullptr || ssl != nullptr) Serve(sock, ssl);
-    if (ssl != nullptr) {
-      SSL_shutdown(ssl);  // a close notice when it can leave at once; never waits
-      SSL_free(ssl);
-    }
-    m_admission.Release(address);
+  if (!m_admission.Admit(address)) {
+    Refuse(sock);
+    return true;
   }
-  shutdown(sock, SHUT_RDWR);
-  close(sock);
+  const int yes = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
+  SSL* ssl = nullptr;
+  if (m_tls != nullptr) {
+    ssl = SSL_new(m_tls->Context());
+    if (ssl != nullptr) SSL_set_fd(ssl, sock);
+  }
+  if ((m_tls != nullptr && ssl == nullptr) || Serve(sock, ssl, address)) Finish(sock, ssl, address);
   return true;
 }
 
-void CGuardedHttpServer::Serve(socket_t sock, SSL* ssl) {
+void CGuardedHttpServer::Finish(socket_t sock, SSL* ssl, const std::string& address) {
+  if (ssl != nullptr) {
+    SSL_shutdown(ssl);  // a close notice when it can leave at once; never waits
+    SSL_free(ssl);
+  }
+  m_admission.Release(address);
+  shutdown(sock, SHUT_RDWR);
+  close(sock);
+}
+
+void CGuardedHttpServer::Refuse(socket_t sock) const {
+  // Told rather than cut: a client that opened more connections than its
+  // address may hold reads a refusal, not a reset. What it already sent is
+  // read first, so the close does not reset the connection under the answer.
+  if (m_tls == nullptr) {
+    char discard[4096];
+    while (recv(sock, discard, sizeof discard, MSG_DONTWAIT) > 0) {
+    }
+    static constexpr std::string_view kBusy =
+        "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    (void)send(sock, kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  shutdown(sock, SHUT_RDWR);
+  close(sock);
+}
+
+bool CGuardedHttpServer::Serve(socket_t sock, SSL* ssl, const std::string& address) {
   CDeadlineStream stream(sock, ssl, m_limits.writeTimeout);
   stream.SetDeadline(CDeadlineStream::Clock::now() + m_limits.requestDeadline);
-  if (ssl != nullptr && !stream.Handshake()) return;
+  if (ssl != nullptr && !stream.Handshake()) return true;
   for (int left = kRequestsPerConnection; left > 0 && !Stopping(); --left) {
-    if (!stream.WaitForRequest(m_limits.idleMs)) return;
+    if (!stream.WaitForRequest(m_limits.idleMs)) return true;
     stream.SetDeadline(CDeadlineStream::Clock::now() + m_limits.requestDeadline);
     bool closed = false;
-    if (!process_request(stream, left == 1 || Stopping(), closed, nullptr) || closed || stream.MissedDeadline()) return;
+    const bool processed = process_request(stream, left == 1 || Stopping(), closed, nullptr);
+    if (const std::uint32_t heldMs = TakeHeldAnswerDelayMs(); heldMs > 0) {
+      m_heldAnswers.Hand(sock, ssl, stream.TakeHeldAnswer(),
+                         CDeadlineStream::Clock::now() + std::chrono::milliseconds(heldMs),
+                         [this, sock, ssl, address] { Finish(sock, ssl, address); });
+      return false;
+    }
+    if (!processed || closed || stream.MissedDeadline()) return true;
   }
+  return true;
 }
 
 }  // namespace orun

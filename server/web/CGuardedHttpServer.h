@@ -4,7 +4,9 @@
 // socket with TCP_NODELAY (a small answer leaves at once rather than
 // waiting for the peer's acknowledgement), plain or TLS, with a deadline
 // for each whole request (CDeadlineStream), kept alive for further requests
-// while the peer sends them within the idle time. The library parses the
+// while the peer sends them within the idle time. A connection beyond the
+// bounds is answered 503 (plain HTTP) and closed before it is served; an
+// answer held back (a refused login) waits in CHeldAnswers, not on a worker. The library parses the
 // requests and routes them as configured on this object.
 //
 // Threads: configured and started by the owner; connections are served on
@@ -13,7 +15,8 @@
 // refusal always finds one.
 #include <httplib.h>
 
-#include "server/web/CConnectionAdmission.h"
+#include "server/link/CConnectionAdmission.h"
+#include "server/web/CHeldAnswers.h"
 #include "server/web/CTlsServerContext.h"
 #include "server/web/HttpConnectionLimits.h"
 
@@ -35,12 +38,19 @@ class CGuardedHttpServer final : public httplib::Server {
 
  private:
   bool process_and_close_socket(socket_t sock) override;
-  void Serve(socket_t sock, SSL* ssl);
+  // Serves the connection's requests; false when it was handed on with a
+  // held answer (CHeldAnswers), which then finishes it.
+  bool Serve(socket_t sock, SSL* ssl, const std::string& address);
+  // Closes an admitted connection and gives its place back.
+  void Finish(socket_t sock, SSL* ssl, const std::string& address);
+  // A connection beyond the bounds: a plain one is told so (503) and closed.
+  void Refuse(socket_t sock) const;
   bool Stopping() const { return svr_sock_ == INVALID_SOCKET; }
 
   const HttpConnectionLimits m_limits;
   const CTlsServerContext* const m_tls;
   CConnectionAdmission m_admission;
+  CHeldAnswers m_heldAnswers;  // after the admission its finish steps use
 };
 
 }  // namespace orun

@@ -20,6 +20,7 @@
 #include "server/config/LabelBodyForms.h"
 #include "server/config/LabelBodyLists.h"
 #include "server/config/LocalClients.h"
+#include "server/config/MasterRights.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/session/SessionEnvironment.h"
@@ -39,25 +40,20 @@ bool ParseBodyObject(std::string_view text, web::json::value& body) {
   return !error && body.is_object();
 }
 
-bool HoldsMasterRights(const CConfigurationData& config, int labelId) {
-  std::uint8_t privileges = 0;
-  return labelId >= 0 && config.GetOverseerPrivileges(labelId, privileges) &&
-         (privileges & 0x0F) == kMasterPrivileges;
-}
-
 std::string StoredLoginName(const CConfigurationData& config, int client) {
   const tagClientCredentials* record = config.Credentials().Get(client);
   return record ? WideFieldToUtf8(record->loginName) : std::string();
 }
 
-// Whether the body would give or take master rights, or change the
+// Whether the body would need master rights (MasterRights.h), or change the
 // credentials of a client holding them (labelId -1: a new client).
 bool TouchesMasterRights(const CConfigurationData& config, int labelId, int client, const web::json::value& body,
                          const LabelCredentialFields& credentials) {
-  const bool master = HoldsMasterRights(config, labelId);
-  const int wanted = BodyOverseerPrivileges(body);
-  if (wanted >= 0 && (wanted == kMasterPrivileges) != master) return true;
-  if (!master) return false;
+  const tagLabelInfo* stored = labelId >= 0 ? config.GetLabelRecord(labelId) : nullptr;
+  tagLabelInfo after = stored != nullptr ? *stored : tagLabelInfo{};
+  ApplyBodyAccessMembers(body, after);
+  if (ChangesMasterRights(stored, after)) return true;
+  if (stored == nullptr || !GivesMasterRights(stored->overseerPrivileges)) return false;
   const tagClientCredentials* record = config.Credentials().Get(client);
   const bool newName = credentials.loginName && *credentials.loginName != StoredLoginName(config, client);
   const bool newPassword = credentials.loginPassword && record != nullptr &&

@@ -9,6 +9,8 @@ namespace orun {
 struct HttpConnectionLimits {
   std::size_t perAddress = 16;
   std::size_t inAll = 64;
+  // Places only addresses holding no connection may take (CConnectionAdmission).
+  std::size_t reserve = 16;
   // From a request's first byte to the end of its body (4 MB at most).
   std::chrono::milliseconds requestDeadline{10000};
   std::chrono::milliseconds writeTimeout{5000};

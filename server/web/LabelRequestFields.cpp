@@ -1,5 +1,6 @@
 #include "server/web/LabelRequestFields.h"
 
+#include "common/base/StringHelpers.h"
 #include "common/records/ConfigurationLimits.h"
 #include "common/records/LabelNames.h"
 #include "platform/Text.h"
@@ -54,6 +55,19 @@ int BodyOverseerPrivileges(const web::json::value& body) {
   const std::optional<std::string> word = TextMember(body, cfgkey::kOverseerPrivileges);
   int privileges = -1;
   return word && FindWord(kOverseerPrivilegeWords, *word, privileges) ? privileges : -1;
+}
+
+void ApplyBodyAccessMembers(const web::json::value& body, tagLabelInfo& record) {
+  const int privileges = BodyOverseerPrivileges(body);
+  if (privileges >= 0)
+    record.overseerPrivileges = static_cast<std::uint8_t>((record.overseerPrivileges & 0xF0) | privileges);
+  const auto setFlag = [&body](const char* name, std::uint8_t& flags, std::uint8_t bit) {
+    const std::optional<std::string> word = TextMember(body, name);
+    if (!word) return;
+    flags = static_cast<std::uint8_t>(ParseBooleanText(*word) ? flags | bit : flags & ~bit);
+  };
+  setFlag(cfgkey::kLabelDisabled, record.flagsA, kLabelDisabled);
+  setFlag(cfgkey::kUseDomainAuthentication, record.flagsB, kUseDomainAuthentication);
 }
 
 int ReadLabelPostFields(const web::json::value& body, LabelPostFields& fields) {

@@ -16,6 +16,8 @@
 
 #include <cpprest/json.h>
 
+#include "common/records/LabelRecord.h"
+
 namespace orun {
 
 inline constexpr std::size_t kCredentialChars = 20;
@@ -49,5 +51,9 @@ int ReadLabelPostFields(const web::json::value& body, LabelPostFields& fields);
 std::uint8_t LabelKindOfWord(const std::string& word);
 // The OVERSEER_PRIVILEGES code a body names; -1 when it names none.
 int BodyOverseerPrivileges(const web::json::value& body);
+// record with what the body gives of the members that decide an
+// administrator's access: OVERSEER_PRIVILEGES, LABEL_DISABLED and
+// USE_DOMAIN_AUTHENTICATION, each when it is a string.
+void ApplyBodyAccessMembers(const web::json::value& body, tagLabelInfo& record);
 
 }  // namespace orun

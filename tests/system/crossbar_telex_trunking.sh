@@ -10,7 +10,7 @@
 # - remote alphas of matrix 1 become a label about 1 s later, and their
 #   deletion removes it;
 # - a trunk defined on T, allocated to P's request and cross-pointed makes P
-#   and T hear each other;
+#   and T hear each other, each the other's own tone (440 and 1,000 Hz);
 # - the Trunk Master falling silent makes every request busy; answering again
 #   within 10 s keeps the requests (they are sent again when asked); silent
 #   for 10 s, every request gets a release request with reason 3.
@@ -23,6 +23,7 @@ crossbar="$1"
 station="$2"
 master="$3"
 admin="$4"
+wav_check="$5"
 data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
 pid=""
 others=()
@@ -202,18 +203,26 @@ echo silent >&5
 echo "talk on 10003" >&6
 heard='^heard: ([0-9]{2,}) frames, then a stop$'
 # Each speaks 1 s; the mix takes the new routes on its next pass.
-hear() {  # speaker's fifo, listener's output
+hear() {  # speaker's fifo, listener's fifo, listener's output, the speaker's tone in Hz
+  local recording="$data/heard-$4.wav" saved
   for _ in $(seq 1 10); do
     echo "send 1000" >&"$1"
     for _ in $(seq 1 30); do
-      grep -q -E "$heard" "$2" && return 0
+      if grep -q -E "$heard" "$3"; then
+        # What was heard is the speaker's own tone, not just frames.
+        saved="$(count_lines "$3" '^saved: ')"
+        echo "save $recording" >&"$2"
+        wait_count "$3" '^saved: ' $((saved + 1))
+        "$wav_check" tone "$recording" "$4" 500 || fail "$3: the $4 Hz tone was not heard"
+        return 0
+      fi
       sleep 0.1
     done
   done
-  fail "$2: heard nothing"
+  fail "$3: heard nothing"
 }
-hear 7 "$p"
-hear 6 "$data/trunk.txt"
+hear 7 6 "$p" 1000
+hear 6 7 "$data/trunk.txt" 440
 # Every request busy; answering again inside 10 s keeps them: asked for
 # pending requests, crossbar sends both again, the first with its trunk.
 wait_count "$p" '^selector status 10002: status 2 state 1$' 2

@@ -181,12 +181,14 @@ bool ParseAdminOptions(const std::vector<std::string>& arguments, AdminOptions& 
       options.sends.push_back(std::move(send));
     } else if (key == "--save-burst") {
       const std::size_t at = value.find('@');
+      std::uint16_t id = 0;
       if (at == std::string::npos || at + 1 >= value.size() ||
-          !ParseOptionNumber(value.substr(0, at), 1, 65535, number)) {
-        error = "--save-burst needs ID@FILE (ID from 1 to 65535)";
+          !ParseIdAndNumber(value.substr(0, at), 0, 65535, -1, id, number) || id == 0) {
+        error = "--save-burst needs ID[:PARAMETER]@FILE (ID from 1 to 65535)";
         return false;
       }
-      options.saveBurstId = static_cast<std::uint16_t>(number);
+      options.saveBurstId = id;
+      options.saveBurstParameter = static_cast<int>(number);
       options.saveBurstFile = value.substr(at + 1);
     } else if (key == "--wait-for") {
       if (!ParseIdAndNumber(value, 1, 100000, 1, options.waitForId, number)) {

@@ -15,8 +15,9 @@
 //                       last rejection, report whether Crossbar closed the link
 //   --no-login          send nothing but the handshake and --send messages
 //   --print-burst       print every message of the initial configuration
-//   --save-burst ID@FILE  write the payload of message ID of the initial
-//                       configuration to FILE (a record to change and send back)
+//   --save-burst ID[:P]@FILE  write the payload of message ID (with parameter
+//                       P when given) of the initial configuration to FILE
+//                       (a record to change and send back)
 //   --send ID[:P]=HEX   after login, send message ID (parameter P, default 0)
 //                       with this payload (hex digits, may be empty); repeatable
 //   --send ID[:P]@FILE  ... with the contents of FILE as payload
@@ -56,6 +57,7 @@ struct AdminOptions {
   bool login = true;
   bool printBurst = false;
   std::uint16_t saveBurstId = 0;
+  int saveBurstParameter = -1;  // -1: the first message saveBurstId, whatever its parameter
   std::string saveBurstFile;  // empty: nothing saved
   std::vector<AdminSend> sends;
   std::uint16_t waitForId = 0;

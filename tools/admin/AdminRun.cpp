@@ -157,7 +157,9 @@ class CAdminSteps {
   bool SaveBurstMessage(std::size_t first, std::size_t last) {
     for (std::size_t i = first; i <= last; ++i) {
       const StationMessage message = m_link.client.At(i);
-      if (message.id != m_options.saveBurstId) continue;
+      if (message.id != m_options.saveBurstId ||
+          (m_options.saveBurstParameter >= 0 && message.parameter != m_options.saveBurstParameter))
+        continue;
       std::ofstream file(m_options.saveBurstFile, std::ios::binary | std::ios::trunc);
       file.write(reinterpret_cast<const char*>(message.payload.data()),
                  static_cast<std::streamsize>(message.payload.size()));

@@ -173,6 +173,33 @@ TEST(CMessageFifo, DrainFillsTheSendBufferInOrderAndDropsWhatCanNeverFit) {
   EXPECT_FALSE(fifo.HasMessages());
 }
 
+// A queue drained empty starts again at its first entry: a session queue
+// that rarely holds more than a message or two keeps to its first entries
+// (and their pages) instead of walking all of its ring.
+TEST(CMessageFifo, ADrainedQueueStartsAgainAtItsFirstEntry) {
+  CMessageFifo fifo(kServerSessionQueueCapacity);
+  fifo.Enable();
+  ASSERT_TRUE(fifo.PushMessage(0, 0, nullptr, 0));
+  const MessageFifoEntry* first = fifo.Front();
+  std::uint8_t buffer[256];
+  std::uint16_t next = 1, expected = 0;
+  for (int round = 0; round < 3 * kServerSessionQueueCapacity; ++round) {
+    ASSERT_TRUE(fifo.PushMessage(next++, 0, nullptr, 0));
+    const int used = fifo.DrainFrames(FrameForm::Framed, buffer, sizeof buffer, 0);
+    for (int at = 0; at < used;) {
+      const ReceivedFrame frame =
+          ReadFrame(FrameForm::Framed, buffer + at, static_cast<std::size_t>(used - at), sizeof buffer);
+      ASSERT_EQ(frame.status, FrameReadStatus::Complete);
+      EXPECT_EQ(frame.id, expected++);
+      at += static_cast<int>(frame.frameBytes);
+    }
+    ASSERT_FALSE(fifo.HasMessages());
+    ASSERT_TRUE(fifo.PushMessage(next++, 0, nullptr, 0));
+    ASSERT_EQ(fifo.Front(), first) << "round " << round;
+  }
+  EXPECT_EQ(fifo.FreeEntries(), kServerSessionQueueCapacity - 2);
+}
+
 // Producers on several threads, one consumer: every accepted message arrives
 // once, each producer's in its order (also run under ThreadSanitizer).
 TEST(CMessageFifo, ManyProducersOneConsumerLoseNothingAccepted) {

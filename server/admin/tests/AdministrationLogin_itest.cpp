@@ -61,8 +61,8 @@ class AdministrationLogin : public ::testing::Test {
     world.configuration->LabelRecordForEdit(labels[client])->overseerPrivileges = privilege;
   }
 
-  CTestConnection& Connect(std::uint32_t version = PackedVersion(4, 3, 3, 1)) {
-    connections.push_back(std::make_unique<CTestConnection>(server.Port(), kApplicationIdOverseer, version));
+  CTestConnection& Connect(std::uint32_t version = PackedVersion(4, 3, 3, 1), const char* from = "127.0.0.1") {
+    connections.push_back(std::make_unique<CTestConnection>(server.Port(), kApplicationIdOverseer, version, from));
     return *connections.back();
   }
   static void Login(CTestConnection& link, const char* name, const char* password, bool domain = false,
@@ -291,16 +291,38 @@ TEST_F(AdministrationLogin, NothingIsPushedBeforeLoginAndChangesArePushedAfter) 
 }
 
 TEST_F(AdministrationLogin, SixthConsoleIsRefused) {
-  for (int i = 0; i < kMaxAdministrationSessions; ++i) Connect();
-  ASSERT_TRUE(WaitFor([] {
-    for (auto& entry : AdministrationSessionTable())
-      if (entry.load() == nullptr) return false;
-    return true;
-  }));
-  CTestConnection& sixth = Connect();
+  for (int i = 0; i < kMaxAdministrationSessions; ++i) ASSERT_TRUE(LoggedIn(Connect(), "admin", "masterpw"));
+  // From another address: one address holds at most as many links as there are sessions.
+  CTestConnection& sixth = Connect(PackedVersion(4, 3, 3, 1), "127.0.0.2");
+  EXPECT_FALSE(WaitFor([&] { return !sixth.client.IsConnected(); }, 300)) << "a link takes no place before its login";
+  Login(sixth, "admin", "masterpw");
   EXPECT_TRUE(WaitFor([&] { return !sixth.client.IsConnected(); }));
-  CTestConnection& first = *connections.front();
-  EXPECT_TRUE(LoggedIn(first, "admin", "masterpw"));
+  EXPECT_FALSE(sixth.client.Has(MessageId::ADMIN_LOGIN_ACCEPTED));
+  for (std::size_t i = 0; i < kMaxAdministrationSessions; ++i) EXPECT_TRUE(connections[i]->client.IsConnected());
+}
+
+// Guessing links from two addresses, as many as the sessions each address
+// may hold, keep guessing while a console from a third address logs in at
+// once; they hold no session's place, and one more link from a guessing
+// address is refused.
+TEST_F(AdministrationLogin, GuessingLinksFromAFewAddressesLeaveAConsoleItsLogin) {
+  std::vector<CTestConnection*> guessers;
+  for (const char* from : {"127.0.0.2", "127.0.0.3"})
+    for (int i = 0; i < kMaxAdministrationSessions; ++i) guessers.push_back(&Connect(PackedVersion(4, 3, 3, 1), from));
+  for (CTestConnection* guesser : guessers) Login(*guesser, "admin", "guess");
+  ASSERT_TRUE(WaitFor([&] {
+    return std::all_of(guessers.begin(), guessers.end(),
+                       [](CTestConnection* link) { return link->client.Has(MessageId::CLIENT_LOGIN_RESPONSE); });
+  }));
+  for (auto& entry : AdministrationSessionTable()) EXPECT_EQ(entry.load(), nullptr) << "a guessing link holds a place";
+  CTestConnection& extra = Connect(PackedVersion(4, 3, 3, 1), "127.0.0.2");
+  EXPECT_TRUE(WaitFor([&] { return !extra.client.IsConnected(); })) << "a sixth link from a guessing address";
+  // Their next guesses are held back (a second each) while the console logs in.
+  for (CTestConnection* guesser : guessers) Login(*guesser, "admin", "guess again");
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(LoggedIn(Connect(PackedVersion(4, 3, 3, 1), "127.0.0.4"), "admin", "masterpw"));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
+  for (CTestConnection* guesser : guessers) EXPECT_TRUE(guesser->client.IsConnected());
 }
 
 // A console that logs in and then never reads: with a small receive buffer

@@ -85,16 +85,22 @@ TEST(AdministrationRequests, PrivilegeTable) {
     bool belowMaster;  // acted on at levels 2 and 3 too
     Act act;
   };
-  const auto labelUpdate = [](int client, std::uint8_t privilege) {
-    return [client, privilege](CAdministeredWorld& world, test::CDrivenConsole& console) {
+  using Edit = std::function<void(tagLabelInfo&)>;
+  const auto labelEdit = [](int client, Edit edit) {
+    return [client, edit](CAdministeredWorld& world, test::CDrivenConsole& console) {
       tagLabelInfo label = *world.configuration->GetLabelRecord(world.labels[client]);
-      label.overseerPrivileges = privilege;
+      edit(label);
       label.description[0] = u'Z';
       console.Send(MessageId::ADMIN_CLIENT_INFO_UPDATE, static_cast<std::uint16_t>(label.labelId), &label,
                    sizeof label);
       return world.configuration->GetLabelRecord(world.labels[client])->description[0] == u'Z';
     };
   };
+  const auto labelUpdate = [labelEdit](int client, std::uint8_t privilege) {
+    return labelEdit(client, [privilege](tagLabelInfo& label) { label.overseerPrivileges = privilege; });
+  };
+  const auto suspend = [](tagLabelInfo& label) { label.flagsA |= kLabelDisabled; };
+  const auto domainLogins = [](tagLabelInfo& label) { label.flagsB |= kUseDomainAuthentication; };
   const auto labelDelete = [](int client) {
     return [client](CAdministeredWorld& world, test::CDrivenConsole& console) {
       console.Send(MessageId::ADMIN_LABEL_INFO_DELETE, static_cast<std::uint16_t>(world.labels[client]), nullptr, 0);
@@ -103,7 +109,7 @@ TEST(AdministrationRequests, PrivilegeTable) {
   };
   const Case cases[] = {
       {"deleting a client holding master rights", false, labelDelete(kBoss)},
-      {"deleting a plain client", true, labelDelete(kDesk)},
+      {"deleting a plain client", false, labelDelete(kDesk)},
       {"master credentials", false,
        [](CAdministeredWorld& world, test::CDrivenConsole& console) {
          const tagClientCredentials record = Credentials(-1, "usurper", "x");
@@ -125,6 +131,10 @@ TEST(AdministrationRequests, PrivilegeTable) {
       {"a label given master rights", false, labelUpdate(kDesk, kMasterPrivileges)},
       {"a label losing master rights", false, labelUpdate(kBoss, kStandardPrivileges)},
       {"a label keeping its rights", true, labelUpdate(kDesk, kNoPrivileges)},
+      {"suspending a client holding master rights", false, labelEdit(kBoss, suspend)},
+      {"suspending a plain client", true, labelEdit(kDesk, suspend)},
+      {"domain logins for a client holding master rights", false, labelEdit(kBoss, domainLogins)},
+      {"domain logins for a plain client", true, labelEdit(kDesk, domainLogins)},
       {"system options", false,
        [](CAdministeredWorld& world, test::CDrivenConsole& console) {
          tagSystemOptions options = world.configuration->System().Options();

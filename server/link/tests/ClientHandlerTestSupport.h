@@ -173,10 +173,11 @@ class CTestClient final : public CConnectionHandler {
 // One client connection to a listener: socket, client handler and its thread.
 class CTestConnection {
  public:
+  // from: the loopback address the link is made from.
   CTestConnection(std::uint16_t port, std::uint32_t applicationId = kApplicationIdDeskset,
-                  std::uint32_t packedVersion = PackedVersion(4, 3, 3, 1))
+                  std::uint32_t packedVersion = PackedVersion(4, 3, 3, 1), const char* from = "127.0.0.1")
       : client(applicationId, packedVersion) {
-    EXPECT_EQ(m_socket.Connect("127.0.0.1", 0, "127.0.0.1", port), 0);
+    EXPECT_EQ(m_socket.Connect(from, 0, "127.0.0.1", port), 0);
     m_thread = std::make_unique<CConnectionThread>(m_socket, client);
     EXPECT_TRUE(m_thread->Start());
     EXPECT_TRUE(WaitFor([&] { return client.Has(MessageId::APPLICATION_COMPATIBILITY_RESPONSE); }));

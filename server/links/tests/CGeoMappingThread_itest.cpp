@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <clocale>
+#include <thread>
 #include <memory>
 #include <random>
 
@@ -31,6 +39,7 @@ class GeoLink {
     m_thread.Configure(&m_config);
   }
   ~GeoLink() { m_thread.Stop(); }
+  void Stop() { m_thread.Stop(); }
 
   void Start() { ASSERT_TRUE(m_thread.Start()); }
   bool WaitConnected() {
@@ -180,6 +189,65 @@ TEST(CGeoMappingThread, ACommandTheServiceMissedIsSentWhenItIsBack) {
       "GET /geomapping/AddLocation?deviceName=B&ipAddress=10.0.0.2\r\n",
   };
   for (const std::string& line : expected) EXPECT_EQ(service->Next(), line);
+}
+
+// A service that answers every connection with bytes that never end.
+class CStreamingService {
+ public:
+  CStreamingService() : m_listen(test::ListenOnLoopback(0, m_port)), m_thread([this] { Serve(); }) {}
+  ~CStreamingService() {
+    m_stop = true;
+    m_thread.join();
+    close(m_listen);
+  }
+  std::uint16_t Port() const { return m_port; }
+  std::uint64_t BytesSent() const { return m_sent.load(); }
+
+ private:
+  void Serve() {
+    const std::string chunk(4096, 'x');
+    while (!m_stop.load()) {
+      pollfd entry{m_listen, POLLIN, 0};
+      if (poll(&entry, 1, 50) != 1) continue;
+      const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      const timeval slice{0, 50000};  // a blocked send gives the stop flag a look
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &slice, sizeof slice);
+      while (!m_stop.load()) {
+        const ssize_t n = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+        if (n > 0) m_sent += static_cast<std::uint64_t>(n);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;  // the link closed it
+      }
+      close(fd);
+    }
+  }
+
+  std::uint16_t m_port = 0;
+  const int m_listen;
+  std::atomic<bool> m_stop{false};
+  std::atomic<std::uint64_t> m_sent{0};
+  std::thread m_thread;  // after the state it uses
+};
+
+TEST(CGeoMappingThread, AStopEndsTheLinkWithinItsBoundWhileTheServiceKeepsSending) {
+  CStreamingService service;
+  ASSERT_NE(service.Port(), 0);
+  GeoLink link(service.Port());
+  link.Start();
+  // The link is reading the endless reply to its first command.
+  ASSERT_TRUE(test::WaitFor([&] { return service.BytesSent() > 1024 * 1024; }));
+  const auto begin = std::chrono::steady_clock::now();
+  link.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
+}
+
+TEST(CGeoMappingThread, AReplyThatNeverEndsIsCutAndTheLinkGoesOn) {
+  CStreamingService service;
+  GeoLink link(service.Port());
+  link.Start();
+  // The mission's reply is cut at its bound; the link is on line after it.
+  EXPECT_TRUE(test::WaitFor([&] { return link.Positions().GetLinkState() == CGeoMappingPositions::kConnected; },
+                            CGeoMappingThread::kSocketWaitMs + 3000));
 }
 
 }  // namespace

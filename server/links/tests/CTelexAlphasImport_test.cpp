@@ -84,5 +84,36 @@ TEST_F(TelexAlphasImport, AlphasBecomeLabelsThatFollowRenamesAndDeletions) {
   EXPECT_FALSE(import.ImportAlphas(config));  // nothing new
 }
 
+// A matrix the Trunk Master leaves unnamed loses its entry in the system
+// list: emptied (category and index 255, no name), marked for the consoles
+// and saved; a system named later takes the emptied record.
+TEST_F(TelexAlphasImport, AnUnnamedMatrixHasItsSystemEntryEmptied) {
+  Receive({0x01, 0x01, 'W', 'E', 'S', 'T', 0x02, 'E', 'A', 'S', 'T'});
+  ASSERT_TRUE(ImportAfterOneSecond());
+  ASSERT_EQ(config.GetSystemName(kSystemRts, 1), "EAST");
+  const int count = config.SystemListCount();
+  ASSERT_TRUE(config.ChangeTracker().StartObserver(kObserverFirstAdministration));
+  (void)config.ChangeTracker().SaveSchedule().TakePendingSave();
+
+  Receive({0x01, 0x02, ' ', ' ', ' ', ' '});  // matrix 1 (wire 2) now without a name
+  ASSERT_TRUE(ImportAfterOneSecond());
+  EXPECT_EQ(config.GetSystemName(kSystemRts, 1), "");
+  EXPECT_EQ(config.GetSystemName(kSystemRts, 0), "WEST") << "a named matrix keeps its entry";
+  ASSERT_EQ(config.SystemListCount(), count);
+  int emptied = 0;
+  for (int i = 0; i < count; ++i) {
+    const tagSystemListItem& record = config.SystemListRecords()[i];
+    if (record.category == 255 && record.index == 255 && record.name[0] == 0) ++emptied;
+  }
+  EXPECT_EQ(emptied, 1);
+  EXPECT_TRUE(config.ChangeTracker().Test(kObserverFirstAdministration, ChangeItem::SystemList, 0));
+  EXPECT_TRUE(config.ChangeTracker().SaveSchedule().IsSavePending());
+
+  Receive({0x01, 0x03, 'N', 'O', 'R', 'D'});  // matrix 2 (wire 3) named
+  ASSERT_TRUE(ImportAfterOneSecond());
+  EXPECT_EQ(config.GetSystemName(kSystemRts, 2), "NORD");
+  EXPECT_EQ(config.SystemListCount(), count) << "the emptied record is taken again";
+}
+
 }  // namespace
 }  // namespace orun

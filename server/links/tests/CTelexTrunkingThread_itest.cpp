@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/rudp/RudpExecutive.h"
+#include "common/rudp/RudpSocket.h"
 #include "platform/Clock.h"
 #include "platform/Ipv4Text.h"
 #include "platform/registry/CRegistryKey.h"
@@ -23,6 +24,7 @@
 #include "server/links/TelexLinkSet.h"
 #include "server/links/TelexTrunkingParts.h"
 #include "server/session/tests/SessionTestSupport.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/WaitFor.h"
 #include "tools/trunkmaster/CTrunkMaster.h"
 
@@ -118,6 +120,24 @@ TEST_F(TelexTrunkingThread, TalkReachesTheTrunkMasterALossMakesItBusyThenRelease
   thread.Stop();
   EXPECT_EQ(thread.State(), 0);
   EXPECT_EQ(GetActiveTelexConnectionHandler(), nullptr) << "the links end with the thread";
+}
+
+// The link's UDP port held by another program at start: no "ready" line, and
+// the thread tries again until it can have the port, then comes on line.
+TEST_F(TelexTrunkingThread, APortTakenAtStartIsTriedAgainUntilFree) {
+  const int holder = Net_Register();
+  ASSERT_TRUE(Net_Open(holder, 0));
+  thread.SetLocalPort(Net_Port(holder));
+  ConfigureMaster();
+  test::CTraceCapture trace;
+  ASSERT_TRUE(thread.Start());
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("Unable to open UDP port") > 0; }, kWaitMs));
+  EXPECT_EQ(trace.Count("Server ready for Telex Trunk Master connection"), 0);
+  EXPECT_EQ(thread.State(), 0);
+  Net_Unregister(holder);
+  AnswerStartUp();  // within the retry pace once the port is free
+  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 2; }, kWaitMs));
+  EXPECT_EQ(trace.Count("Server ready for Telex Trunk Master connection"), 1);
 }
 
 // The status counts to 1,000 trunks inside and shows at most 255.

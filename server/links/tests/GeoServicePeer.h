@@ -41,20 +41,25 @@ class CGeoServicePeer {
   std::map<int, std::string> m_open;  // connection -> bytes so far
 };
 
-inline CGeoServicePeer::CGeoServicePeer(std::uint16_t port) {
-  m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A TCP socket listening on 127.0.0.1 (port 0: one the kernel picks); the
+// port taken in bound, 0 when it could not listen.
+inline int ListenOnLoopback(std::uint16_t port, std::uint16_t& bound) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int on = 1;
-  setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
   socklen_t length = sizeof addr;
-  if (bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(m_listen, 16) == 0 &&
-      getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &length) == 0) {
-    m_port = ntohs(addr.sin_port);
-  }
+  bound = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 16) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+    bound = ntohs(addr.sin_port);
+  return fd;
 }
+
+inline CGeoServicePeer::CGeoServicePeer(std::uint16_t port) { m_listen = ListenOnLoopback(port, m_port); }
 
 inline CGeoServicePeer::~CGeoServicePeer() {
   for (const auto& [fd, bytes] : m_open) close(fd);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -184,8 +185,15 @@ TEST_F(TelexReceiver, UnknownIdsAreWarnedAboutOnly) {
   EXPECT_EQ(trunking.Calls(), std::vector<std::string>{});
 }
 
+// Random bodies of every message id: none crashes the decoder, a body the
+// checks drop is dropped with its warning, and the decoder still reads a
+// good message right afterwards. The seed is printed first, so a crash shows
+// it too (ORUN_TEST_SEED repeats a run).
 TEST_F(TelexReceiver, RandomBodiesNeverCrashTheDecoder) {
-  const unsigned seed = std::random_device{}();
+  const char* given = std::getenv("ORUN_TEST_SEED");
+  const unsigned seed = given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  std::printf("SEED=%u\n", seed);
+  std::fflush(stdout);
   SCOPED_TRACE("SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   Bytes message;
@@ -193,9 +201,16 @@ TEST_F(TelexReceiver, RandomBodiesNeverCrashTheDecoder) {
     message.resize(random() % 80);
     for (std::uint8_t& b : message) b = static_cast<std::uint8_t>(random());
     if (!message.empty()) message[0] = static_cast<std::uint8_t>(random() % 34);
+    // A trunk-undefine body of one byte is always too short.
+    if (i == 0) message = Hex("04 00");
     Receive(message);
   }
-  SUCCEED();
+  EXPECT_GT(traces.Count("Dropped malformed"), 0) << "random bodies of wrong sizes are dropped with a warning";
+  test::CRecordingTrunking fresh;
+  fresh.Define(4, 2);
+  services.trunking = &fresh;
+  Receive(Hex("03 00 05 00 07 00 00 03 02 01 00 09 03"));
+  EXPECT_EQ(fresh.Calls(), std::vector<std::string>{"DefineTrunk 4 7"}) << "the decoder after the random bodies";
 }
 
 }  // namespace

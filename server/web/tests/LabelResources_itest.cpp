@@ -2,8 +2,9 @@
 // (clients, party lines, fixed groups, trunk and Delec labels): the list
 // and id forms of GET, PUT, POST and DELETE with their refusals, what a
 // change marks, the saved file after GET bodies are sent back, the access
-// levels of every resource and method, master rights kept from standard
-// administrators, and a bounded loop of malformed bodies.
+// levels of every resource and method, master rights (and suspending or
+// locking out their holders) kept from standard administrators, and a
+// bounded loop of malformed bodies.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -512,6 +513,8 @@ TEST_F(LabelResources, StandardAdministratorsCannotGrantOrTouchMasterRights) {
       {"PUT", Path(kLabels, boss), R"({"OVERSEER_PRIVILEGES":"STANDARD_PRIVILEGES"})"},
       {"PUT", Path(kLabels, boss), R"({"LOGIN_PASSWORD":"taken"})"},
       {"PUT", Path(kLabels, boss), R"({"LOGIN_NAME":"mine"})"},
+      {"PUT", Path(kClients, boss), R"({"LABEL_DISABLED":"ON"})"},
+      {"PUT", Path(kClients, boss), R"({"USE_DOMAIN_AUTHENTICATION":"ON","DESCRIPTION":"x"})"},
       {"POST", kClients,
        R"({"LABEL_CATEGORY":"ORUN_CLIENT","LABEL_TYPE":"DSK_DESKTOP_PANEL","LOGIN_NAME":"sneak","SELECTOR_NAME":"S",)"
        R"("OVERSEER_PRIVILEGES":"MASTER_PRIVILEGES"})"},
@@ -524,6 +527,8 @@ TEST_F(LabelResources, StandardAdministratorsCannotGrantOrTouchMasterRights) {
   EXPECT_EQ(RecordCount(), records);
   // The same rights' holder unchanged, and a master may do it all.
   EXPECT_EQ(Request("PUT", Path(kLabels, boss), R"({"LOGIN_NAME":"c3","DESCRIPTION":"boss"})", standard).status, 204);
+  EXPECT_EQ(Request("PUT", Path(kClients, boss), R"({"LABEL_DISABLED":"OFF"})", standard).status, 204);
+  EXPECT_EQ(Request("PUT", Path(kClients, client), R"({"LABEL_DISABLED":"ON"})", standard).status, 204);
   for (const Case& c : refused) EXPECT_LT(Request(c.method, c.path, c.body).status, 300) << c.body;
 }
 

@@ -1,7 +1,8 @@
 // Peers that open a request and send it a line at a time, never finishing
-// it, against the REST interface on loopback: they hold no worker past the
-// request deadline, are bounded per address and in all, and leave a real
-// request (curl) answered at once.
+// it, or guess passwords in loops, against the REST interface on loopback
+// from several addresses: they hold no worker past the request deadline, are
+// bounded per address and in all with places left for other addresses, and
+// leave a real request (curl) answered at once.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -59,6 +60,12 @@ class CDripPeer {
   bool Connected() const { return m_connected; }
   bool Served() const { return m_served; }
   void Drip() { Send("X-Drip: 1\r\n"); }
+  // A whole login with a wrong password, on a peer made without a drip.
+  void Guess() {
+    const std::string body = R"({"LOGIN_NAME":"admin","LOGIN_PASSWORD":"guess"})";
+    Send("POST /api/v1/authentication HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
   // True when the server closed the connection within timeoutMs.
   bool Closed(int timeoutMs) {
     const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -67,16 +74,20 @@ class CDripPeer {
       pollfd entry{m_fd, POLLIN, 0};
       if (left < 0 || poll(&entry, 1, static_cast<int>(left)) <= 0) return false;
       char bytes[512];
-      if (recv(m_fd, bytes, sizeof bytes, 0) <= 0) return true;  // an answer before the close is read past
+      const ssize_t got = recv(m_fd, bytes, sizeof bytes, 0);
+      if (got <= 0) return true;  // an answer before the close is kept in Answer
+      m_answer.append(bytes, static_cast<std::size_t>(got));
     }
   }
+  const std::string& Answer() const { return m_answer; }
 
  private:
-  void Send(const char* text) { (void)send(m_fd, text, strlen(text), MSG_NOSIGNAL); }
+  void Send(const std::string& text) { (void)send(m_fd, text.data(), text.size(), MSG_NOSIGNAL); }
 
   const int m_fd;
   bool m_connected = false;
   bool m_served = false;
+  std::string m_answer;
 };
 
 // Drippers kept dripping every 200 ms by a thread of their own.
@@ -177,20 +188,73 @@ TEST_F(SlowPeers, ARequestNotCompleteAtItsDeadlineIsCut) {
   EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(500)) << "cut before its deadline";
 }
 
-TEST_F(SlowPeers, ConnectionsBeyondTheBoundsAreClosedAtOnce) {
+// New connections beyond the bounds are told so (503) and closed; those a
+// client already holds are kept.
+TEST_F(SlowPeers, ConnectionsBeyondTheBoundsAreRefusedAtOnce) {
   HttpConnectionLimits limits;
   limits.perAddress = 2;
   limits.inAll = 3;
+  limits.reserve = 1;
   StartListener(limits);
   CDripPeer first("127.0.0.2", port, CDripPeer::ServedFirst{}), second("127.0.0.2", port, CDripPeer::ServedFirst{});
   ASSERT_TRUE(first.Served() && second.Served());
   CDripPeer third("127.0.0.2", port);
   EXPECT_TRUE(third.Closed(5000)) << "a third from one address";
+  EXPECT_EQ(third.Answer().rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << third.Answer();
   CDripPeer other("127.0.0.3", port, CDripPeer::ServedFirst{});
   EXPECT_TRUE(other.Served()) << "another address has its own bound";
   EXPECT_FALSE(other.Closed(300)) << "another address has its own bound";
-  EXPECT_EQ(TimedLogin().first, 0) << "beyond the bound in all";
+  EXPECT_EQ(TimedLogin().first, 503) << "beyond the bound in all";
   EXPECT_FALSE(first.Closed(0));
+  EXPECT_FALSE(second.Closed(0));
+}
+
+// As many drippers as the server serves in all, from four addresses: an
+// address that holds connections leaves the last places to the others, so a
+// login from a fifth is answered at once.
+TEST_F(SlowPeers, DrippersFromFourAddressesLeaveAFifthServed) {
+  StartThread();
+  ASSERT_EQ(TimedLogin().first, 200) << "without drippers";
+  std::vector<std::unique_ptr<CDripCrowd>> crowds;
+  for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+    crowds.push_back(std::make_unique<CDripCrowd>(from, port, 16));
+  SleepMs(500);  // the drip is under way on every connection the server kept
+  for (int i = 0; i < 5; ++i) {
+    const auto [status, took] = TimedLogin();
+    EXPECT_EQ(status, 200) << "login " << i;
+    EXPECT_LT(took, std::chrono::seconds(1)) << "login " << i;
+  }
+}
+
+// Sixteen guessing loops from each of four addresses: each refusal is held
+// back (up to a second) without holding a worker, and a right login from a
+// fifth address is answered at once, every time.
+TEST_F(SlowPeers, GuessingLoopsFromFourAddressesLeaveAFifthServed) {
+  StartThread();
+  ASSERT_EQ(TimedLogin().first, 200) << "without guessers";
+  std::atomic<bool> stop{false};
+  std::atomic<int> refusals{0};
+  std::vector<std::thread> loops;
+  for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+    for (int i = 0; i < 16; ++i) {
+      loops.emplace_back([&, from] {
+        while (!stop.load()) {
+          CDripPeer guesser(from, port, false);
+          guesser.Guess();
+          if (guesser.Closed(5000) && guesser.Answer().find(" 401 ") != std::string::npos) ++refusals;
+        }
+      });
+    }
+  }
+  SleepMs(1500);  // every address is at the longest delay
+  for (int i = 0; i < 5; ++i) {
+    const auto [status, took] = TimedLogin();
+    EXPECT_EQ(status, 200) << "login " << i;
+    EXPECT_LT(took, std::chrono::seconds(1)) << "login " << i;
+  }
+  stop = true;
+  for (std::thread& loop : loops) loop.join();
+  EXPECT_GE(refusals.load(), 48) << "the guesses were answered";
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TEST(AdminOptions, ReadsEveryOptionAndKeepsTheDefaults) {
   EXPECT_FALSE(options.login);
   EXPECT_TRUE(options.printBurst);
   EXPECT_EQ(options.saveBurstId, 2005);
+  EXPECT_EQ(options.saveBurstParameter, -1);
   EXPECT_EQ(options.saveBurstFile, "options.bin");
   ASSERT_EQ(options.sends.size(), 2u);
   EXPECT_EQ(options.sends[0].id, 1008);
@@ -57,6 +58,11 @@ TEST(AdminOptions, ReadsEveryOptionAndKeepsTheDefaults) {
   EXPECT_EQ(options.applicationId, 0x28CFA05Au);
   EXPECT_TRUE(options.domain);
   EXPECT_TRUE(options.sends[0].payload.empty());
+
+  ASSERT_TRUE(ParseAdminOptions({"--port", "1", "--save-burst", "2010:10001@label.bin"}, options, error));
+  EXPECT_EQ(options.saveBurstId, 2010);
+  EXPECT_EQ(options.saveBurstParameter, 10001);
+  EXPECT_EQ(options.saveBurstFile, "label.bin");
 }
 
 TEST(AdminOptions, RefusesWhatItCannotUse) {
@@ -88,6 +94,7 @@ TEST(AdminOptions, RefusesWhatItCannotUse) {
       {"--port", "1", "--save-burst", "2005"},
       {"--port", "1", "--save-burst", "2005@"},
       {"--port", "1", "--save-burst", "0@file.bin"},
+      {"--port", "1", "--save-burst", "2010:x@file.bin"},
       {"--port", "1", "--listen-ms", "-1"},
       {"--port", "1", "--timeout-ms", "99"},
       {"--port", "1", "--app", "panel", "--domain"},

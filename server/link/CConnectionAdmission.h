@@ -1,7 +1,10 @@
 #pragma once
-// Which new HTTP connections are served: at most a number per peer address
-// and a number in all, so a few peers holding connections open (slowly
-// sending a request, or idle) cannot take every worker of the listener.
+// Which new connections a door serves: at most a number per peer address
+// and a number in all, with a reserve that only addresses holding none may
+// take. A few addresses holding connections open (slowly sending a request,
+// guessing passwords, or idle) thus never hold every place: once all but
+// the reserve are taken, an address that already holds one gets no more,
+// while a new address still gets its first.
 //
 // Threads: any; one mutex guards the counts.
 #include <cstddef>
@@ -13,7 +16,9 @@ namespace orun {
 
 class CConnectionAdmission {
  public:
-  CConnectionAdmission(std::size_t perAddress, std::size_t inAll) : m_perAddress(perAddress), m_inAll(inAll) {}
+  // reserve < inAll: the places kept for addresses that hold none.
+  CConnectionAdmission(std::size_t perAddress, std::size_t inAll, std::size_t reserve)
+      : m_perAddress(perAddress), m_inAll(inAll), m_reserve(reserve < inAll ? reserve : inAll - 1) {}
 
   // True (and counted) when a connection from address may be served; a
   // true answer is paired with one Release of the same address.
@@ -23,6 +28,7 @@ class CConnectionAdmission {
  private:
   const std::size_t m_perAddress;
   const std::size_t m_inAll;
+  const std::size_t m_reserve;
   std::mutex m_mutex;
   std::unordered_map<std::string, std::size_t> m_byAddress;  // guarded by m_mutex
   std::size_t m_total = 0;                                   // guarded by m_mutex

@@ -1,13 +1,14 @@
-#include "server/web/CConnectionAdmission.h"
+#include "server/link/CConnectionAdmission.h"
 
 namespace orun {
 
 bool CConnectionAdmission::Admit(const std::string& address) {
   const std::lock_guard<std::mutex> lock(m_mutex);
   if (m_total >= m_inAll) return false;
-  std::size_t& count = m_byAddress[address];
-  if (count >= m_perAddress) return false;
-  ++count;
+  const auto found = m_byAddress.find(address);
+  const std::size_t held = found == m_byAddress.end() ? 0 : found->second;
+  if (held >= m_perAddress || (held > 0 && m_total >= m_inAll - m_reserve)) return false;
+  ++m_byAddress[address];
   ++m_total;
   return true;
 }
