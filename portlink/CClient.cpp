@@ -70,7 +70,11 @@ bool CClient::CheckAudioHost() {
   const std::string before = GetErrorText();
   if (GetState() == SessionState::LoggedIn) {
     const std::string problem = m_audio.AudioHostProblem();
-    if (!problem.empty()) {
+    if (!problem.empty() && !m_audio.ResumesWithHost()) {
+      // Its audio died with the host: away from Crossbar until the host answers again.
+      Logout();
+      WaitForHost(problem);
+    } else if (!problem.empty()) {
       if (!m_audioLost) TraceWarning(kCode, "{%s}: ERROR: %s", TraceName(), problem.c_str());
       m_audioLost = true;
       SetErrorText("ERROR: " + problem);

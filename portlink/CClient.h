@@ -68,8 +68,9 @@ class CClient final : private DeviceLinkParts, public CSessionCore, public IDevi
   // Command 33007: stops and starts the audio path when it runs.
   void RestartAudio();
   // Once a second: a logged-in device shows a lost audio host (and its
-  // return); a device kept from logging in by its host's absence asks for
-  // its login once the host answers. True when the status text changed.
+  // return), or is logged out and waits when its audio cannot run on the
+  // host again; a device kept from logging in by its host's absence asks
+  // for its login once the host answers. True when the status text changed.
   bool CheckAudioHost();
   // Logged in while its audio host is lost.
   bool IsAudioLost() const { return m_audioLost; }

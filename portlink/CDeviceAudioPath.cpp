@@ -59,7 +59,10 @@ ITelephoneLine* CDeviceAudioPath::Line() { return m_started ? m_channel : nullpt
 
 std::string CDeviceAudioPath::AudioHostProblem() {
   if (m_started) {
-    return m_jackStarted && m_asio->IsServerLost() ? m_asio->ServerText() + " has stopped" : std::string();
+    if (m_jackStarted) return m_asio->IsServerLost() ? m_asio->ServerText() + " has stopped" : std::string();
+    // Noticed by the connection's own state as it goes: nothing is asked of the server.
+    if (m_onSoundServer && m_devices.ServiceLossCount() != m_lossesAtStart) m_soundServerStopped = true;
+    return m_soundServerStopped ? kSoundServerStopped : std::string();
   }
   const std::string input = CDeviceRegistry(m_device).GetAudioInputDevice(CDeviceRegistry::kPrimaryAudio);
   if (input == kTelephoneInterface) {
@@ -72,7 +75,13 @@ std::string CDeviceAudioPath::AudioHostProblem() {
     return m_asio->ProbeServer() ? std::string() : m_asio->ServerText() + " is not running";
   }
   const int error = m_devices.Connect();
-  return error == 0 ? std::string() : "no PulseAudio server answers (" + m_devices.ErrorText(error) + ")";
+  if (error == 0) {
+    m_soundServerStopped = false;
+    return {};
+  }
+  // A server that stopped under the device is named so until it answers again.
+  if (m_soundServerStopped) return kSoundServerStopped;
+  return "no PulseAudio server answers (" + m_devices.ErrorText(error) + ")";
 }
 
 int CDeviceAudioPath::Start(CSessionCore& session) {
@@ -86,6 +95,9 @@ int CDeviceAudioPath::Start(CSessionCore& session) {
   const std::string input = key.GetAudioInputDevice(CDeviceRegistry::kPrimaryAudio);
   const std::string connector = key.GetAudioInputConnector(CDeviceRegistry::kPrimaryAudio);
   m_failure.clear();
+  // Before the streams open: a server lost while they do counts too.
+  m_lossesAtStart = m_devices.ServiceLossCount();
+  m_soundServerStopped = false;
   const int result = StartGraph(session, input, connector);
   if (result != 0) {
     Undo();
@@ -251,6 +263,7 @@ int CDeviceAudioPath::StartGraph(CSessionCore& session, const std::string& input
   }
   // Nothing from Crossbar reaches a line until a call is up.
   if (telephone) graph.RxFilter()->GetPlaybackRingBuffer()->DisableInput();
+  m_onSoundServer = !telephone && !jack;
   return 0;
 }
 
@@ -286,6 +299,7 @@ void CDeviceAudioPath::Undo() {
     m_graph.reset();
   }
   m_echoReference = nullptr;
+  m_onSoundServer = false;
 }
 
 }  // namespace orun

@@ -28,6 +28,7 @@ class CDeviceAudioPath final : public IDeviceAudioPath {
   // The output volume scale the receive filter is given.
   static constexpr int kVolumeScaleFirst = 5000;
   static constexpr int kVolumeScaleSecond = 0;
+  static constexpr const char* kSoundServerStopped = "PulseAudio server has stopped";
 
   // Everything outlives the path; device is the device's slot (its key);
   // asio is the process's JACK host (null: no JACK device starts).
@@ -41,6 +42,8 @@ class CDeviceAudioPath final : public IDeviceAudioPath {
   ITelephoneLine* Line() override;
   std::string AudioHostProblem() override;
   std::string StartFailure() const override { return m_failure; }
+  // A JACK driver is set up again on its server; a sound server's streams die with it.
+  bool ResumesWithHost() const override { return m_jackStarted; }
 
  private:
   int StartGraph(CSessionCore& session, const std::string& input, const std::string& inputConnector);
@@ -65,6 +68,9 @@ class CDeviceAudioPath final : public IDeviceAudioPath {
   int m_jackOutput = -1;
   bool m_started = false;
   std::string m_failure;  // why the last Start failed
+  bool m_onSoundServer = false;  // started on the sound server's streams
+  std::uint64_t m_lossesAtStart = 0;  // the sound server's loss count when the streams opened
+  bool m_soundServerStopped = false;  // it went under the started path, and has not answered since
 };
 
 }  // namespace orun

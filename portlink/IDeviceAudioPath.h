@@ -28,6 +28,10 @@ class IDeviceAudioPath {
   // server, the voice board) cannot serve it now, in words for the device's
   // row; empty when it can. While started: the host was lost.
   virtual std::string AudioHostProblem() { return {}; }
+  // While started and its host lost: true when the path runs again by
+  // itself once the host is back; false when the session must stop it, and
+  // start anew once the host answers.
+  virtual bool ResumesWithHost() const { return true; }
   // Why the last Start failed, in words for the row; empty when unknown.
   virtual std::string StartFailure() const { return {}; }
 };

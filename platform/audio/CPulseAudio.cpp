@@ -6,6 +6,8 @@
 #include <pulse/subscribe.h>
 #include <pulse/volume.h>
 
+#include <utility>
+
 #include "platform/audio/CPulseMainloop.h"
 #include "platform/audio/CPulseStream.h"
 
@@ -76,6 +78,7 @@ void CPulseAudio::DropContextLocked() {
   pa_context_unref(m_context);
   m_context = nullptr;
   m_closing = false;
+  m_ready = false;
 }
 
 int CPulseAudio::FailureLocked() const {
@@ -125,8 +128,13 @@ int CPulseAudio::ConnectLocked() {
 void CPulseAudio::OnContextState(pa_context* context, void* self) {
   auto* audio = static_cast<CPulseAudio*>(self);
   const pa_context_state_t state = pa_context_get_state(context);
-  if (!PA_CONTEXT_IS_GOOD(state) && !audio->m_closing && audio->m_handler) {
-    audio->m_handler(AudioDeviceEvent{AudioDeviceEvent::Kind::ServiceLost, AudioDirection::Render, 0});
+  if (state == PA_CONTEXT_READY) audio->m_ready = true;
+  if (!PA_CONTEXT_IS_GOOD(state) && !audio->m_closing) {
+    // A connection that never came up lost nothing.
+    if (std::exchange(audio->m_ready, false)) audio->m_losses.fetch_add(1, std::memory_order_acq_rel);
+    if (audio->m_handler) {
+      audio->m_handler(AudioDeviceEvent{AudioDeviceEvent::Kind::ServiceLost, AudioDirection::Render, 0});
+    }
   }
   audio->m_loop->Signal();
 }

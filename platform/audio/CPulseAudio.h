@@ -6,7 +6,8 @@
 // thread; each takes the main loop's lock, under which m_context and
 // m_handler live. The context's callbacks run on the event thread with that
 // lock held. A context that fails or is closed by the server is reported as
-// ServiceLost and replaced on the next call.
+// ServiceLost and replaced on the next call; one that was ready is counted.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,7 @@ class CPulseAudio final : public IAudioDevices {
   int SetVolumeFraction(AudioDirection direction, const std::string& device, double fraction) override;
   void SetEventHandler(EventHandler handler) override;
   int OpenStream(const AudioStreamSpec& spec, std::unique_ptr<IAudioStream>& stream) override;
+  std::uint64_t ServiceLossCount() const override { return m_losses.load(std::memory_order_acquire); }
   std::string ErrorText(int error) const override;
 
  public:
@@ -54,6 +56,8 @@ class CPulseAudio final : public IAudioDevices {
   pa_context* m_context = nullptr;
   EventHandler m_handler;
   bool m_closing = false;  // our own disconnect, not a lost service
+  bool m_ready = false;    // the context reached the ready state
+  std::atomic<std::uint64_t> m_losses{0};
 };
 
 }  // namespace orun

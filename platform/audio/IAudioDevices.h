@@ -4,6 +4,7 @@
 //
 // Threads: every method may be called from any thread. The event handler
 // runs on the sound server's event thread and must only record or signal.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,10 @@ class IAudioDevices {
   // Replaces the handler; an empty one stops the events.
   virtual void SetEventHandler(EventHandler handler) = 0;
   [[nodiscard]] virtual int OpenStream(const AudioStreamSpec& spec, std::unique_ptr<IAudioStream>& stream) = 0;
+  // How often a live connection to the server was lost (the server stopped
+  // or dropped us), counted on the event thread as it happens: a count that
+  // moved since a stream was opened says the stream died with it.
+  virtual std::uint64_t ServiceLossCount() const = 0;
   // A readable text of an error number of this interface.
   virtual std::string ErrorText(int error) const = 0;
 };

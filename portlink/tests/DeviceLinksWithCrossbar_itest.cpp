@@ -136,6 +136,18 @@ class DeviceLinksWithCrossbar : public ::testing::Test {
     ASSERT_TRUE(key.SetUserName(name));
     ASSERT_TRUE(key.SetPassword(password));
   }
+  // Device 0 as radio5 on the sound card "Radio Mic" / "Radio Out" of devices;
+  // storedOutput: its output device as the key holds it.
+  static void ConfigureSoundCardDevice(test::CFakeAudioDevices& devices, const char* storedOutput) {
+    ConfigureDevice(0, "radio5", "device5");
+    CDeviceRegistry key(0);
+    ASSERT_TRUE(key.SetAudioInputDevice("Radio Mic"));
+    ASSERT_TRUE(key.SetAudioOutputDevice(storedOutput));
+    devices.capture = {{"in.radio", "Radio Mic", true}};
+    devices.render = {{"out.radio", "Radio Out", true}};
+    (void)devices.Endpoint("in.radio");
+    (void)devices.Endpoint("out.radio");
+  }
   static LoginProgress LogIn(CClient& client) {
     LoginProgress progress = client.ConnectAndLogin();
     WaitFor([&] {
@@ -278,6 +290,35 @@ TEST_F(DeviceLinksWithCrossbar, ADeviceWaitsForItsAudioHostLoggedOutAndShowsItsL
   radio.Logout();
 }
 
+TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceWhoseServerStopsLogsOutAndComesBackWithIt) {
+  test::CFakeAudioDevices devices;
+  ConfigureSoundCardDevice(devices, "Radio Out");
+  CDeviceAudioPath audio(tables, devices, 0);
+  CClient radio(tables, audio, 0, {"portlink"});
+  ASSERT_EQ(LogIn(radio), LoginProgress::LoggedIn) << radio.GetErrorText();
+  EXPECT_FALSE(radio.CheckAudioHost()) << "the server runs: nothing changes";
+
+  devices.LoseService();
+  devices.connectError = -6;
+  EXPECT_TRUE(radio.CheckAudioHost());
+  EXPECT_EQ(radio.GetErrorText(), "ERROR: PulseAudio server has stopped");
+  EXPECT_EQ(radio.GetState(), SessionState::Failed);
+  EXPECT_TRUE(radio.IsWaitingForHost());
+  EXPECT_FALSE(audio.IsStarted()) << "its dead streams are closed";
+  ASSERT_TRUE(WaitFor([&] { return world.Session(kRadio).LoginCount().load() == 0; })) << "logged out of Crossbar";
+  EXPECT_FALSE(radio.CheckAudioHost()) << "the loss stays named while the server is away";
+  EXPECT_EQ(radio.GetErrorText(), "ERROR: PulseAudio server has stopped");
+
+  devices.connectError = 0;
+  EXPECT_TRUE(radio.CheckAudioHost());
+  EXPECT_EQ(radio.GetState(), SessionState::ReconnectPending) << "its login is asked for by itself";
+  ASSERT_EQ(LogIn(radio), LoginProgress::LoggedIn) << radio.GetErrorText();
+  EXPECT_EQ(radio.GetErrorText(), "Connected");
+  EXPECT_TRUE(audio.IsStarted());
+  EXPECT_FALSE(radio.CheckAudioHost()) << "a loss before this start is no loss of this one";
+  radio.Logout();
+}
+
 TEST_F(DeviceLinksWithCrossbar, ADeviceWhoseStoredNameIsTooLongIsNotLoggedIn) {
   ConfigureDevice(0, "studio-radio-number-1", "device5");
   CFakeAudioPath audio(nullptr);
@@ -288,17 +329,8 @@ TEST_F(DeviceLinksWithCrossbar, ADeviceWhoseStoredNameIsTooLongIsNotLoggedIn) {
 }
 
 TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceStartsItsAudioOnceLoggedInAndStopsItAtLogout) {
-  ConfigureDevice(0, "radio5", "device5");
-  {
-    CDeviceRegistry key(0);
-    ASSERT_TRUE(key.SetAudioInputDevice("Radio Mic"));
-    ASSERT_TRUE(key.SetAudioOutputDevice("DirectSound: Radio Out"));
-  }
   test::CFakeAudioDevices devices;
-  devices.capture = {{"in.radio", "Radio Mic", true}};
-  devices.render = {{"out.radio", "Radio Out", true}};
-  (void)devices.Endpoint("in.radio");
-  (void)devices.Endpoint("out.radio");
+  ConfigureSoundCardDevice(devices, "DirectSound: Radio Out");
   CDeviceAudioPath audio(tables, devices, 0);
   CClient radio(tables, audio, 0, {"portlink"});
   ASSERT_EQ(LogIn(radio), LoginProgress::LoggedIn) << radio.GetErrorText();

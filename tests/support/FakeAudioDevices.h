@@ -3,6 +3,7 @@
 // direction and the errors the calls answer with. Streams open on the
 // endpoints the test adds (Endpoint), by the device's server name; other
 // devices refuse them.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@ class CFakeAudioDevices final : public IAudioDevices {
   int SetVolumeFraction(AudioDirection direction, const std::string& device, double fraction) override;
   void SetEventHandler(EventHandler handler) override { m_handler = std::move(handler); }
   int OpenStream(const AudioStreamSpec& spec, std::unique_ptr<IAudioStream>& stream) override;
+  std::uint64_t ServiceLossCount() const override { return m_losses.load(); }
   std::string ErrorText(int error) const override { return "fake error " + std::to_string(error); }
 
   // The endpoint streams on device open on (made on first use).
@@ -36,9 +38,15 @@ class CFakeAudioDevices final : public IAudioDevices {
   void Raise(const AudioDeviceEvent& event) {
     if (m_handler) m_handler(event);
   }
+  // The server stops under its clients: counted and reported as it would be.
+  void LoseService() {
+    ++m_losses;
+    Raise(AudioDeviceEvent{AudioDeviceEvent::Kind::ServiceLost, AudioDirection::Render, 0});
+  }
 
  private:
   EventHandler m_handler;
+  std::atomic<std::uint64_t> m_losses{0};
   // The filters' threads set volumes while the test reads them.
   std::mutex m_volumesMutex;
   std::map<std::pair<int, std::string>, double> m_volumesDb;

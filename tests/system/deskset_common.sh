@@ -181,16 +181,61 @@ stop_portlink() {
   portlink_pid=""
 }
 
+# Portlink: the registry key of device $1 (automatic login) named $2, its
+# audio input device $3; each further argument is one more line of the key.
+portlink_device_key() {
+  printf '[Software\\Pelliton\\Portlink\\Default\\%03d]\n"UserName"="%s"\n' "$1" "$2"
+  printf '"AutomaticLogin"=dword:00000001\n"AudioInputDevice"="%s"\n' "$3"
+  shift 3
+  [ $# -eq 0 ] || printf '%s\n' "$@"
+}
+
+# Portlink: the per-user registry root with the passwords of the devices
+# given as pairs: device number, password.
+portlink_passwords() {
+  mkdir -p "$ORUN_USER_DIR"
+  while [ $# -ge 2 ]; do
+    printf '[Software\\Pelliton\\Portlink\\Default\\%03d]\n"Password"="%s"\n' "$1" "$2"
+    shift 2
+  done >"$ORUN_USER_DIR/registry.txt"
+}
+
 # Portlink: the registry key of device $1 (automatic login) named $2 on the
 # JACK server's first capture and playback ports.
 jack_device_key() {
-  cat <<DEVICE
-[Software\\Pelliton\\Portlink\\Default\\00$1]
-"UserName"="$2"
-"AutomaticLogin"=dword:00000001
-"AudioInputDevice"="JACK (ASIO)"
-"AudioInputConnector"="system:capture_1"
-"AudioOutputDevice"="JACK (ASIO)"
-"AudioOutputConnector"="system:playback_1"
-DEVICE
+  portlink_device_key "$1" "$2" "JACK (ASIO)" '"AudioInputConnector"="system:capture_1"' \
+    '"AudioOutputDevice"="JACK (ASIO)"' '"AudioOutputConnector"="system:playback_1"'
 }
+
+# Portlink: starts bob, a panel on UDP audio whose "send" plays a 1 kHz tone,
+# for up to $1 ms; bob "COMMAND" gives him a command (file descriptor 6).
+start_tone_bob() {
+  mkfifo "$data/bob.in"
+  "$station" --port "$port" --name bob --password b --audio --tone 1000 --stay --timeout-ms "$1" \
+    <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
+  bob_pid=$!
+  exec 6>"$data/bob.in"
+  expect_bob '^ready for commands$'
+}
+bob() { echo "$*" >&6 || fail "bob is gone before \"$*\""; }
+
+# Portlink: its debug log (/debug) as text.
+debug_log() {
+  local f
+  for f in "$XDG_DATA_HOME"/orun/portlink/*; do
+    [ -f "$f" ] && iconv -f UTF-16LE -t UTF-8 "$f" 2>/dev/null | tr -d '\r'
+  done
+  true
+}
+# Portlink: waits up to $2 s for the debug log to hold a line with the text
+# $1; fails when $portlink_pid ends.
+await_log() {
+  for _ in $(seq 1 $(($2 * 10))); do
+    debug_log | grep -qF -- "$1" && return 0
+    kill -0 "$portlink_pid" 2>/dev/null || fail "portlink ended"
+    sleep 0.1
+  done
+  return 1
+}
+# Portlink: the debug log's lines of device $1's status column, in order.
+status_lines() { debug_log | grep -F "Device $1 status: " || true; }

@@ -65,34 +65,9 @@ long_name="studio-radio-number-1"  # 21 characters
 {
   portlink_profile "$port"
   jack_device_key 0 radio0
-  cat <<PROFILE
-[Software\\Pelliton\\Portlink\\Default\\001]
-"UserName"="$long_name"
-"AutomaticLogin"=dword:00000001
-"AudioInputDevice"="JACK (ASIO)"
-PROFILE
+  portlink_device_key 1 "$long_name" "JACK (ASIO)"
 } >"$ORUN_SYSTEM_DIR/registry.txt"
-mkdir -p "$ORUN_USER_DIR"
-printf '[Software\\Pelliton\\Portlink\\Default\\000]\n"Password"="r0"\n[Software\\Pelliton\\Portlink\\Default\\001]\n"Password"="r1"\n' \
-  >"$ORUN_USER_DIR/registry.txt"
-
-debug_log() {
-  local f
-  for f in "$XDG_DATA_HOME"/orun/portlink/*; do
-    [ -f "$f" ] && iconv -f UTF-16LE -t UTF-8 "$f" 2>/dev/null | tr -d '\r'
-  done
-  true
-}
-# Waits up to $2 s for the debug log to hold a line with the text $1.
-await_log() {
-  for _ in $(seq 1 $(($2 * 10))); do
-    debug_log | grep -qF -- "$1" && return 0
-    kill -0 "$portlink_pid" 2>/dev/null || fail "portlink ended"
-    sleep 0.1
-  done
-  return 1
-}
-status_lines() { debug_log | grep -F "Device $1 status: " || true; }
+portlink_passwords 0 r0 1 r1
 
 "$portlink" /debug 2>"$data/portlink-err.txt" &
 portlink_pid=$!
@@ -113,13 +88,7 @@ grep -qF "[Radio0]: Orun Client login" "$out" || fail "the device did not log in
 await_log "Device 000 status: Connected" 5 || fail "the row did not say Connected"
 echo "jackd started: the device logged in by itself"
 
-mkfifo "$data/bob.in"
-"$station" --port "$port" --name bob --password b --audio --tone 1000 --stay --timeout-ms 30000 \
-  <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
-bob_pid=$!
-exec 6>"$data/bob.in"
-expect_bob '^ready for commands$'
-bob() { echo "$*" >&6 || fail "bob is gone before \"$*\""; }
+start_tone_bob 30000
 bob "listen on 10010"
 expect_bob '^listen on 10010: sent$'
 bob "talk on 10010"

@@ -70,16 +70,9 @@ start_crossbar
 
 {
   portlink_profile "$port"
-  cat <<PROFILE
-[Software\\Pelliton\\Portlink\\Default\\000]
-"UserName"="phone0"
-"AutomaticLogin"=dword:00000001
-"AudioInputDevice"="Dialogic Telephone Interface"
-"AudioInputConnector"="dxxxB1C1"
-PROFILE
+  portlink_device_key 0 phone0 "Dialogic Telephone Interface" '"AudioInputConnector"="dxxxB1C1"'
 } >"$ORUN_SYSTEM_DIR/registry.txt"
-mkdir -p "$ORUN_USER_DIR"
-printf '[Software\\Pelliton\\Portlink\\Default\\000]\n"Password"="p0"\n' >"$ORUN_USER_DIR/registry.txt"
+portlink_passwords 0 p0
 
 export ORUN_BOARDSIM_BOARDS=1 ORUN_BOARDSIM_SOCKET="$data/board.sock"
 LD_LIBRARY_PATH="$board_folder" "$portlink" 2>"$data/portlink-err.txt" &

@@ -162,13 +162,18 @@ TEST_F(CPulseAudioTest, ALostServerIsReportedAndTheNextCallConnectsAgain) {
   CEventLog events;
   m_audio.SetEventHandler([&](const AudioDeviceEvent& e) { events.Add(e); });
   ASSERT_EQ(m_audio.Connect(), 0);
+  EXPECT_EQ(m_audio.ServiceLossCount(), 0u);
   m_daemon.reset();
   ASSERT_TRUE(events.WaitFor(AudioDeviceEvent::Kind::ServiceLost, AudioDirection::Render));
+  EXPECT_EQ(m_audio.ServiceLossCount(), 1u) << "counted as the server went";
   std::vector<AudioDeviceInfo> sinks;
   EXPECT_LT(m_audio.ListDevices(AudioDirection::Render, sinks), 0);
+  EXPECT_LT(m_audio.Connect(), 0);
+  EXPECT_EQ(m_audio.ServiceLossCount(), 1u) << "a connection that never came up lost nothing";
   m_daemon.emplace();  // a new server
   ASSERT_EQ(m_audio.ListDevices(AudioDirection::Render, sinks), 0);
   EXPECT_TRUE(Holds(sinks, Daemon::kNullSink, Daemon::kNullSinkDescription));
+  EXPECT_EQ(m_audio.ServiceLossCount(), 1u);
   m_audio.SetEventHandler(nullptr);
 }
 
