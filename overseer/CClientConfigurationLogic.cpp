@@ -140,7 +140,9 @@ void CClientConfigurationLogic::SetButtons() {
   const bool several = m_view.SelectedRows().size() > 1;
   const bool current = !several && m_current >= 0;
   m_view.EnableButton(kAdd, !several);
-  for (int id : {kEdit, kDelete, kDuplicate, kOptions, kAudioSettings}) m_view.EnableButton(id, current);
+  for (int id : {kEdit, kDuplicate, kOptions, kAudioSettings}) m_view.EnableButton(id, current);
+  // Crossbar deletes labels for a console of the master's privileges only.
+  m_view.EnableButton(kDelete, current && m_link.HasFullPrivileges());
   bool partyLine = false;
   (void)m_store.GetPartyLineOperation(m_current, partyLine);
   m_view.EnableButton(kSelectorAssignments, current && !partyLine);

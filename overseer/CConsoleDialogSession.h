@@ -13,6 +13,7 @@ class CConsoleDialogSession final : public IConsoleDialogSession {
 
   bool IsLoggedIn() const override { return m_session.GetState() == ConsoleSessionState::LoggedIn; }
   TrunkingKind GetTrunkingKind() const override { return m_session.GetTrunkingKind(); }
+  bool HasFullPrivileges() const override { return m_session.HasFullPrivileges(); }
   bool Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) override {
     return m_session.Send(id, parameter, payload, length);
   }

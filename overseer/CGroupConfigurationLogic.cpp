@@ -97,6 +97,10 @@ void CGroupConfigurationLogic::Sort() {
   });
 }
 
+bool CGroupConfigurationLogic::IsButtonEnabled(int button) const {
+  return button == kAdd || (m_current >= 0 && (button != kDelete || m_session.HasFullPrivileges()));
+}
+
 void CGroupConfigurationLogic::SelectRow(int row) {
   m_current = row >= 0 && row < static_cast<int>(m_rows.size()) ? m_rows[row].data : -1;
 }

@@ -34,7 +34,8 @@ class CGroupConfigurationLogic {
   int CurrentRow() const { return FindListRow(m_rows, m_current); }
   int CurrentLabel() const { return m_current; }
   // Edit, Delete and Group Membership work only while a group is current.
-  bool IsButtonEnabled(int button) const { return button == kAdd || m_current >= 0; }
+  // Crossbar deletes labels for a console of the master's privileges only.
+  bool IsButtonEnabled(int button) const;
 
   // One click on a row makes its group current; any other change clears it.
   void SelectRow(int row);

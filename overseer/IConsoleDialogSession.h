@@ -20,6 +20,8 @@ class IConsoleDialogSession {
   virtual ~IConsoleDialogSession() = default;
   virtual bool IsLoggedIn() const = 0;
   virtual TrunkingKind GetTrunkingKind() const = 0;
+  // Only a console of the master's privileges may delete labels.
+  virtual bool HasFullPrivileges() const = 0;
   // As CConsoleSession's: the payload is copied when queued.
   [[nodiscard]] virtual bool Send(MessageId id, std::uint16_t parameter, const void* payload,
                                   std::uint32_t length) = 0;

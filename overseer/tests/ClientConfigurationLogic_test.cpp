@@ -185,6 +185,11 @@ TEST(ClientConfigurationLogic, ButtonsFollowTheSelection) {
     for (int id : all)
       EXPECT_EQ(rig.view.buttons[id], std::find(c.enabled.begin(), c.enabled.end(), id) != c.enabled.end()) << id;
   }
+  // Crossbar deletes labels for the master's privileges only.
+  rig.link.full = false;
+  rig.Click({0});
+  EXPECT_FALSE(rig.view.buttons[C::kDelete]);
+  EXPECT_TRUE(rig.view.buttons[C::kEdit]);
 }
 
 TEST(ClientConfigurationLogic, AddEditAndDuplicateGoThroughTheEditDialog) {

@@ -27,6 +27,7 @@ struct CFakeDialogSession final : IConsoleDialogSession {
 
   bool IsLoggedIn() const override { return loggedIn; }
   TrunkingKind GetTrunkingKind() const override { return trunking; }
+  bool HasFullPrivileges() const override { return fullPrivileges; }
   bool Send(MessageId id, std::uint16_t parameter, const void* payload, std::uint32_t length) override {
     const auto* bytes = static_cast<const std::uint8_t*>(payload);
     sent.push_back({id, parameter, std::vector<std::uint8_t>(bytes, bytes + (payload ? length : 0))});
@@ -55,6 +56,7 @@ struct CFakeDialogSession final : IConsoleDialogSession {
 
   bool loggedIn = true;
   TrunkingKind trunking = TrunkingKind::None;
+  bool fullPrivileges = true;
   std::vector<Sent> sent;
   std::vector<Pending> pending;
   std::vector<CReplyRouter::Owner> updateOwners;

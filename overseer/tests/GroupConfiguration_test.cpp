@@ -113,6 +113,11 @@ TEST_F(GroupConfiguration, SelectionEnablesButtonsAndDeleteAsksThenTellsTheServe
   list.SelectRow(1);  // "Line One"
   EXPECT_EQ(list.CurrentLabel(), 10100);
   for (int button : {L::kEdit, L::kDelete, L::kMembership}) EXPECT_TRUE(list.IsButtonEnabled(button));
+  // Crossbar deletes labels for the master's privileges only.
+  m_session.fullPrivileges = false;
+  EXPECT_FALSE(list.IsButtonEnabled(L::kDelete));
+  EXPECT_TRUE(list.IsButtonEnabled(L::kEdit));
+  m_session.fullPrivileges = true;
 
   std::string asked;
   list.DeleteCurrent([&](std::string_view text, std::string_view caption) {
