@@ -23,6 +23,15 @@ free_port() {
   return 1
 }
 
+# The [SYSTEM_SETTINGS] lines that keep a test's crossbar off the machine's
+# well-known ports: no SIP (unset it is 5060), RTSP and its HTTP tunnel
+# (8554 and 8080 when unset) on free ports. A test that serves one of them
+# names its own port after these lines: the last line of a key counts.
+quiet_ports() {
+  printf '%s\n' "IP_PORT_FOR_PRIMARY_SERVER_SIP = 0" "IP_PORT_FOR_LUMICAST_RTSP = $(free_port)" \
+    "IP_PORT_FOR_LUMICAST_RTSP_AND_RTP_OVER_HTTP = $(free_port)"
+}
+
 # The monotonic enough wall clock of timing checks, in milliseconds.
 now_ms() { date +%s%3N; }
 
