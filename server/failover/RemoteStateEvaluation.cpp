@@ -103,8 +103,19 @@ void EvaluateRemoteState(CFailoverState& state, int localClients) {
       TraceChange(was, is);
       OnRemoteUnconfigured(state, localClients);
       break;
+    // A partner first seen standing by serves nobody: a primary that does
+    // not serve takes over (a partner that stepped down as this one came
+    // back may be seen standing by before it was seen ACTIVE, and the
+    // configuration it sent may have ended with this side standing by).
     case Pair(S::Unconfigured, S::Standby):
-    case Pair(S::Unknown, S::Standby): TraceChange(was, is); break;
+    case Pair(S::Unknown, S::Standby):
+      TraceChange(was, is);
+      if (state.IsPrimary() && state.Local() != S::Active) {
+        state.SetLocal(S::Active);
+        OfferConfiguration(state);
+        LogActivity("[Failover]: Local Server Activating / Remote Server Standing By");
+      }
+      break;
     case Pair(S::Standby, S::Active):
       TraceChange(was, is);
       if (state.Local() == S::Unconfigured) {
