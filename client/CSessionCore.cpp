@@ -40,14 +40,19 @@ LoginProgress CSessionCore::ContinueLogin() {
   switch (m_progress) {
     case LoginProgress::WaitingForUpdateCheck:
       if (!m_link.IsCheckDone()) {
-        if (m_link.IsConnected()) return m_progress;
-        // No answer before the link ended: no server took the session, which
-        // is a failed try like a refused connection (not an incompatible server).
+        if (m_link.IsConnected() && !m_answerTimer.IsExpired()) return m_progress;
+        // No answer before the link ended or in time: that server did not
+        // take the session, which is a failed try like a refused connection
+        // (not an incompatible server), unless its partner takes it.
         m_link.Disconnect();
+        if (MoveToSecondary()) return m_progress;
+        m_password.clear();
         SetErrorText(kUnableToConnectText);
         TraceError(kCode, "ERROR: %s", kUnableToConnectText);
         return FailTry();
       }
+      m_password.clear();
+      m_answerTimer.Stop();
       m_retriesLeft = 0;  // a server has taken the session
       if (m_link.IsUpdateAvailable()) return Progress(LoginProgress::UpdateOffered);
       return AfterUpdateCheck();
@@ -107,19 +112,41 @@ bool CSessionCore::ConnectAndStart(const std::string& name, const std::string& p
   m_loginName = name;
   std::string localText;
   std::string serverText;
-  if (Connect(localText, serverText) && StartLink(name, password)) return true;
+  if (Connect(localText, serverText) && StartLink(name, password)) {
+    m_password = password;
+    m_answerTimer.Start(static_cast<std::uint32_t>(kServerAnswerTimeoutMs));
+    return true;
+  }
   if (GetErrorText().empty()) SetErrorText(kUnableToConnectText);
   TraceError(kCode, "ERROR: %s", GetErrorText().c_str());
   SetState(SessionState::Failed);
   return false;
 }
 
-bool CSessionCore::Connect(std::string& localText, std::string& serverText) {
+bool CSessionCore::MoveToSecondary() {
+  if (!m_connectedToPrimary.load(std::memory_order_acquire)) return false;
+  TraceError(kCode, "ERROR: {%s}: no answer from the primary server: trying the secondary", TraceName());
+  std::string localText;
+  std::string serverText;
+  if (!Connect(localText, serverText, true) || !StartLink(m_loginName, m_password)) return false;
+  m_answerTimer.Start(static_cast<std::uint32_t>(kServerAnswerTimeoutMs));
+  return true;
+}
+
+std::int64_t CSessionCore::MsUntilAnswerDue() const {
+  if (m_progress != LoginProgress::WaitingForUpdateCheck || !m_answerTimer.IsActive()) return -1;
+  const std::uint64_t elapsed = m_answerTimer.GetElapsed();
+  return elapsed >= m_answerTimer.GetPeriod() ? 0 : static_cast<std::int64_t>(m_answerTimer.GetPeriod() - elapsed);
+}
+
+bool CSessionCore::Connect(std::string& localText, std::string& serverText, bool secondaryOnly) {
   SetErrorText({});
   const ServerConnectOutcome outcome = ConnectToServerStep(
-      m_settings, [this](std::uint32_t local, std::uint32_t server, std::uint16_t port, int timeoutMs) {
+      m_settings,
+      [this](std::uint32_t local, std::uint32_t server, std::uint16_t port, int timeoutMs) {
         return m_link.Connect(local, server, port, timeoutMs);
-      });
+      },
+      secondaryOnly);
   if (!outcome.connected) {
     SetErrorText(outcome.error);
     return false;

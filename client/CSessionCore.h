@@ -19,7 +19,8 @@
 // Logging in never waits on the caller's thread (beyond the TCP connects,
 // 2,000 ms a server). Login connects and starts the link and returns the
 // login's progress; the caller then calls ContinueLogin from a timer or a
-// posted event until the progress is final:
+// posted event (at the latest when MsUntilAnswerDue has passed) until the
+// progress is final:
 //
 //   Login ----> WaitingForUpdateCheck --(offer)--> UpdateOffered
 //                  |                                  | the caller runs the update
@@ -34,7 +35,9 @@
 // three tries, the first at once, the second 5,000 ms after the first
 // failure, the third at once after the second; then state 5. A try fails
 // when no server accepts the connection or the link ends before Crossbar
-// has answered the handshake.
+// has answered the handshake. A primary that accepts and gives no answer
+// within kServerAnswerTimeoutMs (a stopped process) is left for the
+// secondary within the same try.
 //
 // The session has a number its notifications carry (Deskset's reset word, a
 // Portlink device's number): NotifyAudioSettingsReceived posts 33007 with it.
@@ -49,6 +52,7 @@
 
 #include "client/ILinkSession.h"
 #include "client/IUpdateDialogView.h"
+#include "client/ServerConnectStep.h"
 #include "common/base/CTimeout.h"
 #include "common/net/CIpSocket2.h"
 #include "common/net/CMessageFifo.h"
@@ -114,7 +118,11 @@ class CSessionCore : public virtual ILinkSession {
   // the first usable one, written back), resolves the server's name and
   // connects to the primary, else the secondary; gives the two addresses'
   // texts. False with the error text set.
-  bool Connect(std::string& localText, std::string& serverText);
+  // secondaryOnly: the primary did not answer; the secondary alone is tried.
+  bool Connect(std::string& localText, std::string& serverText, bool secondaryOnly = false);
+  // Milliseconds until a handshake under way is given up as unanswered (for
+  // the caller's wait); -1 when none is under way.
+  std::int64_t MsUntilAnswerDue() const;
   // Logged in, but the link has gone: Logout, then reconnect with 2 retries.
   void CheckConnection();
   // Only when logged in: the program's own end (OnLogout), the link ended,
@@ -181,6 +189,9 @@ class CSessionCore : public virtual ILinkSession {
 
  private:
   LoginProgress FailTry();
+  // No compatibility answer from the server connected to: the primary's
+  // partner is tried within the same try; false when there is none to try.
+  bool MoveToSecondary();
   LoginProgress FailLogin();
   LoginProgress AfterUpdateCheck();
   LoginProgress Progress(LoginProgress progress) { return m_progress = progress; }
@@ -197,6 +208,8 @@ class CSessionCore : public virtual ILinkSession {
   std::atomic<int> m_clientIndex{-1};
   std::atomic<bool> m_connectedToPrimary{true};
   std::string m_loginName;
+  std::string m_password;  // while the handshake is under way: a move to the secondary logs in again
+  CTimeout m_answerTimer;  // the handshake's answer, from each link's start
 
   CIpSocket2 m_audioSocket;
   CMessageFifo m_queue{kQueueEntries};

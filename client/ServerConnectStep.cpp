@@ -30,7 +30,8 @@ ServerConnectOutcome Failed(const char* text) {
 
 }  // namespace
 
-ServerConnectOutcome ConnectToServerStep(IServerAddressSettings& settings, const ServerConnectFunction& connect) {
+ServerConnectOutcome ConnectToServerStep(IServerAddressSettings& settings, const ServerConnectFunction& connect,
+                                         bool secondaryOnly) {
   const std::string server = Cut(settings.GetServerIPAddress(), kMaxServerNameChars);
   std::string local = Cut(settings.GetClientIPAddress(), kMaxServerNameChars);
   if (!IsLocalIpAddress(local)) {
@@ -43,7 +44,7 @@ ServerConnectOutcome ConnectToServerStep(IServerAddressSettings& settings, const
   std::string resolved;
   if (ResolveHostName(server, &resolved) != 0) return Failed("Crossbar Host Name could not be resolved!");
   ServerConnectOutcome outcome;
-  if (!ConnectTo(connect, local, resolved, settings.GetDataIpPort())) {
+  if (secondaryOnly || !ConnectTo(connect, local, resolved, settings.GetDataIpPort())) {
     const std::string secondary = Cut(settings.GetSecondaryServerIpAddress(), kMaxServerNameChars);
     std::string secondaryResolved;
     if (secondary.empty() || ResolveHostName(secondary, &secondaryResolved) != 0 ||

@@ -2,7 +2,9 @@
 // The connect step every client session takes before its link starts: the
 // local address (the profile's when it is this machine's, else the first
 // usable one, written back), the server's name resolved, then a TCP connect
-// to the primary server's data port, else to the secondary's, 2,000 ms each.
+// to the primary server's data port, else to the secondary's, 2,000 ms each
+// (the secondary's alone when the primary took a connection and then gave
+// no answer).
 // Deskset's panel session and Overseer's console session both call it.
 //
 // Threads: the caller's (a user-interface thread); the settings object and
@@ -41,9 +43,16 @@ struct ServerConnectOutcome {
 };
 
 inline constexpr int kServerConnectTimeoutMs = 2000;
+// A server that took the connection yet gave no compatibility answer
+// within this time (a hung process, whose system still accepts) counts as
+// not reached: the session moves to the partner.
+inline constexpr int kServerAnswerTimeoutMs = kServerConnectTimeoutMs;
 // Server names and addresses are read up to this many characters.
 inline constexpr std::size_t kMaxServerNameChars = 50;
 
-ServerConnectOutcome ConnectToServerStep(IServerAddressSettings& settings, const ServerConnectFunction& connect);
+// secondaryOnly: the primary took a connection and did not answer; only the
+// secondary is tried (none configured: not connected).
+ServerConnectOutcome ConnectToServerStep(IServerAddressSettings& settings, const ServerConnectFunction& connect,
+                                         bool secondaryOnly = false);
 
 }  // namespace orun

@@ -18,6 +18,7 @@
 #include "client/CProfileSettings.h"
 #include "client/CServerConnectionLoginSubHandler.h"
 #include "client/IPanelWindow.h"
+#include "client/ServerConnectStep.h"
 #include "client/tests/FakePanelLink.h"
 #include "common/net/ClientServerMessages.h"
 #include "common/net/IpAddressText.h"
@@ -347,6 +348,44 @@ TEST_F(PanelSession, WithThePrimaryDownTheSessionConnectsToTheSecondaryAtItsPort
   (void)m_profile.SetServerIPAddress("no-such-host.invalid");
   EXPECT_FALSE(m_session->Connect(local, server));
   EXPECT_EQ(m_session->GetErrorText(), "Crossbar Host Name could not be resolved!");
+}
+
+TEST_F(PanelSession, APrimaryThatTakesTheConnectionButGivesNoAnswerIsLeftForTheSecondaryWithinTheTry) {
+  // A stopped process: its system accepts, nothing answers the handshake.
+  (void)m_profile.SetSecondaryServerIpAddress("10.9.9.10");
+  (void)m_profile.SetSecondaryServerIpPort(kSecondaryPort);
+  m_link.checkDone = false;
+  ASSERT_EQ(m_session->Login("alice", "secret"), LoginProgress::WaitingForUpdateCheck);
+  EXPECT_EQ(m_session->MsUntilAnswerDue(), kServerAnswerTimeoutMs);
+  m_clock.AdvanceMs(kServerAnswerTimeoutMs - 1);
+  EXPECT_EQ(m_session->ContinueLogin(), LoginProgress::WaitingForUpdateCheck);
+  EXPECT_EQ(m_session->MsUntilAnswerDue(), 1);
+  ASSERT_EQ(m_link.attempts.size(), 1u) << "the primary is waited for until its answer is due";
+  m_clock.AdvanceMs(1);
+  EXPECT_EQ(m_session->ContinueLogin(), LoginProgress::WaitingForUpdateCheck);
+  ASSERT_EQ(m_link.attempts.size(), 2u) << "the secondary was not tried";
+  EXPECT_EQ(m_link.attempts[1].port, kSecondaryPort);
+  EXPECT_EQ(m_link.starts, 2);
+  EXPECT_EQ(m_link.name, "alice");
+  EXPECT_FALSE(m_session->IsConnectedToPrimary());
+  EXPECT_EQ(m_session->GetState(), PanelSessionState::Connecting) << "the same try goes on";
+  m_link.checkDone = true;
+  EXPECT_EQ(m_session->ContinueLogin(), LoginProgress::LoggedIn);
+
+  // A primary that ends the link unanswered is left at once as well.
+  m_session->Logout();
+  m_link.attempts.clear();
+  m_link.checkDone = false;
+  ASSERT_EQ(m_session->Login("alice", "secret"), LoginProgress::WaitingForUpdateCheck);
+  m_link.connected = false;
+  EXPECT_EQ(m_session->ContinueLogin(), LoginProgress::WaitingForUpdateCheck);
+  ASSERT_EQ(m_link.attempts.size(), 2u);
+  EXPECT_EQ(m_link.attempts[1].port, kSecondaryPort);
+  // Nor does the secondary answer: the try has failed.
+  m_clock.AdvanceMs(kServerAnswerTimeoutMs);
+  EXPECT_EQ(m_session->ContinueLogin(), LoginProgress::Failed);
+  EXPECT_EQ(m_session->GetErrorText(), "Unable to connect to Crossbar!");
+  EXPECT_EQ(m_link.attempts.size(), 2u);
 }
 
 TEST_F(PanelSession, StartingAudioTwiceLeavesTheGraphAsItWas) {

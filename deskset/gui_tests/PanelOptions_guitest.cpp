@@ -135,6 +135,7 @@ class PanelOptions : public ::testing::Test {
     const std::string config = "[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\n"
                                "IP_PORT_FOR_PRIMARY_SERVER_DATA = " + std::to_string(port) + "\n"
                                "IP_PORT_FOR_PRIMARY_SERVER_AUDIO = " + std::to_string(test::FreeUdpPort()) + "\n" +
+                               test::QuietCrossbarPortLines() +
                                R"([alice]
 LABEL_ID = 10001
 LABEL_CATEGORY = ORUN_CLIENT

@@ -312,6 +312,9 @@ void CApplication::ReportSnmpStatus() {
 }
 
 void CApplication::StepStart() {
+  // Clients that come back at a take-over find the port open at once; the
+  // sessions and threads are ready before their handshakes are read.
+  OpenDataPort(*m_services.serverThreads, ThreadContext());
   LogActivity("Server configuration file:  %c%s%c ...  # of Configured Users: %d, System Audio Sample Rate: %d KHz ",
               '"', m_configuration->FilePath().c_str(), '"', m_configuration->LocalKindCount(kKindClient),
               static_cast<int>(m_configuration->System().Options().audioMixSampleRateHz / 1000));
@@ -369,6 +372,8 @@ void CApplication::StepStopping() {
 
 void CApplication::StepStandby() {
   if (IsStopRequested() || m_restartRequested.load(std::memory_order_acquire)) {
+    // What a standing-by server was sent by its partner is kept too.
+    if (m_configuration->ChangeTracker().SaveSchedule().TakePendingSave()) (void)SaveNow();
     SetState(ApplicationState::Leave);
     return;
   }

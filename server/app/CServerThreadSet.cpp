@@ -94,8 +94,13 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       AdministrationHandlerFamily().Admit();
       TallyHandlerFamily().Admit();
       break;
-    case ServerThreadStep::StartListener:
+    case ServerThreadStep::OpenDataPort:
       m_listener.reset(CListeningThread::CreateDataListener(context.dataPort));
+      // A port that cannot be opened now is tried again by the started thread, which reports it.
+      if (m_listener && m_listener->ListenNow()) TracePrint("[-] Client and Overseer data port %u open", context.dataPort);
+      break;
+    case ServerThreadStep::StartListener:
+      if (!m_listener) m_listener.reset(CListeningThread::CreateDataListener(context.dataPort));
       TraceInfo(TraceCode(kTraceConnectionHandler), "[-] Client and Overseer Listening thread on data port %u",
                 context.dataPort);
       if (!m_listener) {

@@ -6,6 +6,7 @@ namespace orun {
 
 const char* ServerThreadStepName(ServerThreadStep step) {
   switch (step) {
+    case ServerThreadStep::OpenDataPort: return "OpenDataPort";
     case ServerThreadStep::StartAudioMixer: return "StartAudioMixer";
     case ServerThreadStep::StartReceiveBuffering: return "StartReceiveBuffering";
     case ServerThreadStep::StartDataProcessing: return "StartDataProcessing";
@@ -35,6 +36,10 @@ const char* ServerThreadStepName(ServerThreadStep step) {
     case ServerThreadStep::StopAudioMixer: return "StopAudioMixer";
   }
   return "?";
+}
+
+void OpenDataPort(IServerThreadSteps& steps, const ServerThreadContext& context) {
+  steps.Run(ServerThreadStep::OpenDataPort, context);
 }
 
 void StartServerThreads(IServerThreadSteps& steps, const ServerThreadContext& context) {

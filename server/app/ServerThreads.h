@@ -3,6 +3,9 @@
 // threads. The order is fixed here; what each step does is the business of
 // an IServerThreadSteps (CServerThreadSet in the program, a recorder in tests).
 //
+// Before everything (OpenDataPort, ahead of the sessions too): the data
+// port listens, so clients that come at a take-over are held in the
+// system's backlog instead of refused while the rest starts.
 // Start: mixer first (everything else feeds it), then the receive-buffering
 // threads and data processing, the trunk links, geo mapping, then admission
 // of connections, the data-port listener, SIP, RTSP and the web server last.
@@ -17,6 +20,7 @@
 namespace orun {
 
 enum class ServerThreadStep : std::uint8_t {
+  OpenDataPort,
   StartAudioMixer,
   StartReceiveBuffering,
   StartDataProcessing,
@@ -85,6 +89,8 @@ class IServerThreadSteps {
   virtual void Run(ServerThreadStep step, const ServerThreadContext& context) = 0;
 };
 
+// The first step of a start, before the sessions are made.
+void OpenDataPort(IServerThreadSteps& steps, const ServerThreadContext& context);
 void StartServerThreads(IServerThreadSteps& steps, const ServerThreadContext& context);
 void StopServerThreads(IServerThreadSteps& steps, const ServerThreadContext& context);
 

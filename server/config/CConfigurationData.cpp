@@ -1,13 +1,24 @@
 #include "server/config/CConfigurationData.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "common/records/ClientTypes.h"
 #include "common/log/Trace.h"
 #include "common/records/RecordDefaults.h"
+#include "server/config/CAdoptedRecordsScope.h"
 #include "server/config/LocalClients.h"
 
 namespace orun {
+
+namespace {
+
+std::uint64_t WallClockMs() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
 
 CConfigurationData::CConfigurationData(std::string soundFolder, const IClock* clock)
     : m_changeTracker(clock), m_system(std::move(soundFolder)) {
@@ -35,6 +46,7 @@ void CConfigurationData::MarkClientChange(ClientFlag flag, ChangeItem item, int 
 
 void CConfigurationData::ScheduleSave(std::uint32_t delayMs) {
   if (!IsLoaded()) return;  // the file reader's own setters ask for nothing
+  if (delayMs == kSaveDelayEditMs && !CAdoptedRecordsScope::IsOpen()) SetLastChangeMs(WallClockMs());
   m_sink.load(std::memory_order_acquire)->ScheduleSave(delayMs);
 }
 

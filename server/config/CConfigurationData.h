@@ -103,6 +103,15 @@ class CConfigurationData : public CLabelList,
   void SetLoaded(bool loaded) { m_loaded.store(loaded, std::memory_order_release); }
   bool IsLoaded() const { return m_loaded.load(std::memory_order_acquire); }
 
+  // The wall-clock time (ms since 1970, UTC) of the configuration's last
+  // edit; 0 when it was never edited since that was first recorded. Every
+  // edit that asks for the ordinary save sets it (not last-connect times,
+  // not the system list the trunks learn, not copies of the failover
+  // partner's records: CAdoptedRecordsScope). Saved in the file; the
+  // failover pair keeps the newer configuration by it. Any thread.
+  std::uint64_t LastChangeMs() const { return m_lastChangeMs.load(std::memory_order_acquire); }
+  void SetLastChangeMs(std::uint64_t ms) { m_lastChangeMs.store(ms, std::memory_order_release); }
+
   // The parts.
   CClientRecordTable<tagAudioSettings>& AudioSettings() { return m_audio; }
   const CClientRecordTable<tagAudioSettings>& AudioSettings() const { return m_audio; }
@@ -209,6 +218,7 @@ class CConfigurationData : public CLabelList,
   CClientOptionsTable m_options;
   CClientChangeFlags m_clientFlags;
   std::atomic<bool> m_loaded{false};
+  std::atomic<std::uint64_t> m_lastChangeMs{0};
   std::uint16_t m_lastRtpPort = 0;  // 0 = none handed out yet
 };
 

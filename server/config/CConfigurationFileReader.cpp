@@ -86,7 +86,11 @@ bool CConfigurationFileReader::ReadSection(CConfigurationLines& lines, std::u16s
   const bool second = pass == Pass::Second;
   if (Is(name, cfgkey::kEndOfFile)) return false;
   if (Is(name, cfgkey::kFileInformation, cfgkey::kFileInfoOld)) {
-    if (!second) CSystemSectionsReader::ReadFileInformation(lines, m_version);
+    if (!second) {
+      std::uint64_t lastChangeMs = 0;
+      CSystemSectionsReader::ReadFileInformation(lines, m_version, &lastChangeMs);
+      m_config.SetLastChangeMs(lastChangeMs);
+    }
   } else if (Is(name, cfgkey::kSystemSettings, cfgkey::kSystemSettingsOld)) {
     if (!second) m_system.ReadSystemSettings(lines, m_version);
   } else if (Is(name, cfgkey::kUserInterfaceSettings)) {

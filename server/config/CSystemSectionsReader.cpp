@@ -109,13 +109,19 @@ void ReadAddressWithPort(std::uint32_t& address, std::uint16_t& port, std::u16st
 
 }  // namespace
 
-void CSystemSectionsReader::ReadFileInformation(CConfigurationLines& lines, int& version) {
+void CSystemSectionsReader::ReadFileInformation(CConfigurationLines& lines, int& version,
+                                                std::uint64_t* lastChangeMs) {
   std::u16string_view line;
   ConfigKeyLine keyLine;
   while (lines.NextKeyLine(line)) {
-    if (!SplitKeyLine(line, keyLine) || !EqualsAscii(keyLine.key, cfgkey::kFileVersion)) continue;
-    const std::int64_t n = ParseNumber(FirstToken(keyLine.rest));
-    version = n < 0 ? 0 : n > 1000000 ? 1000000 : static_cast<int>(n);
+    if (!SplitKeyLine(line, keyLine)) continue;
+    if (EqualsAscii(keyLine.key, cfgkey::kFileVersion)) {
+      const std::int64_t n = ParseNumber(FirstToken(keyLine.rest));
+      version = n < 0 ? 0 : n > 1000000 ? 1000000 : static_cast<int>(n);
+    } else if (lastChangeMs != nullptr && EqualsAscii(keyLine.key, cfgkey::kLastChangeTime)) {
+      const std::int64_t n = ParseNumber(FirstToken(keyLine.rest));
+      *lastChangeMs = n < 0 ? 0 : static_cast<std::uint64_t>(n);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 // to the next header; unknown keys are skipped.
 //
 // Threads: the thread that reads the configuration file.
+#include <cstdint>
 #include <string>
 
 #include "server/config/CConfigurationLines.h"
@@ -21,8 +22,9 @@ class CSystemSectionsReader {
       : m_config(config), m_graphicsFolder(std::move(graphicsFolder)) {}
 
   // The last "FILE_VERSION" of the section; version keeps its value when
-  // the section has none.
-  static void ReadFileInformation(CConfigurationLines& lines, int& version);
+  // the section has none. lastChangeMs, when given, takes the last
+  // "LAST_CHANGE_TIME" (it keeps its value when the section has none).
+  static void ReadFileInformation(CConfigurationLines& lines, int& version, std::uint64_t* lastChangeMs = nullptr);
   // version 1 first gives the master administrator its old built-in login.
   void ReadSystemSettings(CConfigurationLines& lines, int version);
   void ReadExternalSystem(CConfigurationLines& lines);

@@ -40,6 +40,8 @@ void CredentialText(IConfigurationSink& sink, const char* key, std::u16string_vi
 void CSystemSectionsWriter::WriteFileInformation(IConfigurationSink& sink) const {
   sink.BeginSection(cfgkey::kFileInformation);
   sink.Key(cfgkey::kFileVersion, ConfigValue::Number(cfgkey::kCurrentFileVersion));
+  if (const std::uint64_t changed = m_config.LastChangeMs(); changed != 0)
+    sink.Key(cfgkey::kLastChangeTime, ConfigValue::Number(static_cast<std::int64_t>(changed)));
   sink.EndSection();
 }
 

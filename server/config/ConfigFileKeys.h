@@ -26,6 +26,9 @@ inline constexpr char kExternalSystemMark = '~';
 // [FILE_INFORMATION]
 inline constexpr char kFileVersion[] = "FILE_VERSION";
 inline constexpr int kCurrentFileVersion = 5;
+// The time of the configuration's last edit, ms since 1970 (UTC); older
+// readers skip the unknown key.
+inline constexpr char kLastChangeTime[] = "LAST_CHANGE_TIME";
 
 // [SYSTEM_SETTINGS]
 inline constexpr char kAdministratorLoginName[] = "SYSTEM_ADMINISTRATOR_LOGIN_NAME";

@@ -1,6 +1,7 @@
 #include "server/failover/CFailoverConfigurationSync.h"
 
 #include "common/base/DataFile.h"
+#include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
 #include "platform/File.h"
 #include "server/config/CConfigurationData.h"
@@ -8,6 +9,9 @@
 #include "server/failover/CFailoverRecordQueue.h"
 #include "server/failover/CFailoverRecordStore.h"
 #include "server/failover/CFailoverState.h"
+#include "server/failover/CFailoverTransferBuffer.h"
+#include "server/failover/ConfigurationRank.h"
+#include "server/failover/FailoverStatus.h"
 #include "server/failover/FailoverChangePush.h"
 #include "server/failover/FailoverFiles.h"
 #include "server/failover/FailoverFullTransfer.h"
@@ -34,6 +38,8 @@ struct CFailoverConfigurationSync::Link {
   CPacedQueue out{{&CheckFailoverPayload, &FailoverMessageName}};
   CFailoverRecordQueue records;
   CFailoverRecordStore recordStore;
+  CFailoverTransferBuffer transfer;
+  bool storedWhole = false;  // a whole transfer from the partner was stored on this link
 };
 
 CFailoverConfigurationSync::CFailoverConfigurationSync() = default;
@@ -55,6 +61,10 @@ void CFailoverConfigurationSync::OnLinkUp(CMessageFifo& queue, CFailoverState& s
 
 void CFailoverConfigurationSync::OnLinkDown() {
   std::lock_guard lock(m_mutex);
+  if (m_link != nullptr && m_link->transfer.IsOpen())
+    LogActivity("[Failover]: Configuration transfer from the partner cut short after %zu records ... this server "
+                "keeps its own configuration",
+                m_link->transfer.Count());
   m_link.reset();
 }
 
@@ -81,8 +91,56 @@ void CFailoverConfigurationSync::SendFullConfiguration() {
   std::lock_guard lock(m_mutex);
   if (m_link == nullptr) return;
   Link& link = *m_link;
+  // Announced by a status in the same queue, so the partner holds what follows until the end marker.
+  const FailoverStatusPayload status = MakeFailoverStatus(link.state.Local(), true);
+  const FailoverMessageId statusId = link.state.IsPrimary() ? FailoverMessageId::FAILOVER_STATUS_REQUEST
+                                                            : FailoverMessageId::FAILOVER_STATUS_RESPONSE;
+  if (!link.out.Copy(static_cast<MessageId>(Id(statusId)), 0, &status, sizeof status)) return;
   const CConfigurationReadLock store(link.config);
   QueueFullConfiguration(link.config, link.tables, link.records);
+}
+
+void CFailoverConfigurationSync::OnPartnerStatus(const FailoverStatusPayload& status) {
+  if ((status.flags & kStatusCarriesConfiguration) == 0) return;
+  const ConfigurationRank rank{status.configurationChangeMs, status.configurationClients};
+  std::lock_guard lock(m_mutex);
+  if (m_link == nullptr) return;
+  Link& link = *m_link;
+  if ((status.flags & kStatusTransferFollows) != 0) {
+    if (link.transfer.IsOpen())
+      TraceWarning(kTrace, "[Failover]: Configuration transfer restarted by the partner after %zu records",
+                   link.transfer.Count());
+    link.transfer.Open(rank);
+    TracePrint("[Failover]: Configuration transfer from the partner begins");
+    return;
+  }
+  // Standing by with the partner's whole copy: its later edits arrive one by one, and so does their time.
+  if (!link.storedWhole || link.transfer.IsOpen() || link.state.Local() == FailoverState::Active) return;
+  if (rank.changeMs > link.config.LastChangeMs()) link.config.SetLastChangeMs(rank.changeMs);
+}
+
+void CFailoverConfigurationSync::EndTransfer(Link& link, const std::string& peerText, std::uint16_t parameter,
+                                             const std::uint8_t* payload, int length) {
+  const ConfigurationRank sender = link.transfer.SenderRank();
+  const ConfigurationRank own = LocalConfigurationRank();
+  std::vector<CFailoverTransferBuffer::Record> records = link.transfer.Close();
+  if (sender < own) {
+    LogActivity("[Failover]: Configuration from the partner not stored: older than this server's (last changed %llu, "
+                "%u clients; here %llu, %u clients)",
+                static_cast<unsigned long long>(sender.changeMs), static_cast<unsigned>(sender.clients),
+                static_cast<unsigned long long>(own.changeMs), static_cast<unsigned>(own.clients));
+    // This side is configured all the same: with its own, newer configuration.
+    if (link.state.Local() != FailoverState::Active) link.state.SetLocal(FailoverState::Standby);
+    return;
+  }
+  for (const CFailoverTransferBuffer::Record& record : records)
+    (void)link.recordStore.Handle(peerText, record.id, record.parameter, record.payload.data(),
+                                  static_cast<int>(record.payload.size()));
+  records.clear();
+  (void)link.recordStore.Handle(peerText, Id(MessageId::ADMIN_DEBUG_FILTER_UPDATE), parameter, payload, length);
+  link.config.SetLastChangeMs(sender.changeMs);
+  link.storedWhole = true;
+  LogActivity("[Failover]: Configuration received whole from the partner and stored");
 }
 
 void CFailoverConfigurationSync::OnPartnerMessage(const std::string& peerText, std::uint16_t id,
@@ -90,6 +148,11 @@ void CFailoverConfigurationSync::OnPartnerMessage(const std::string& peerText, s
   std::lock_guard lock(m_mutex);
   if (m_link == nullptr) return;
   Link& link = *m_link;
+  if (link.transfer.IsOpen() && CFailoverRecordStore::IsStoreId(id)) {
+    if (id == Id(MessageId::ADMIN_DEBUG_FILTER_UPDATE)) EndTransfer(link, peerText, parameter, payload, length);
+    else link.transfer.Add(id, parameter, payload, length);
+    return;
+  }
   if (link.recordStore.Handle(peerText, id, parameter, payload, length)) return;
   const auto size = static_cast<std::size_t>(length < 0 ? 0 : length);
   const std::string dataFolder = CrossbarDataFolder();

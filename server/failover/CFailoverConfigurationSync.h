@@ -11,6 +11,12 @@
 // than the queue's 23,100 entries, and the front holds the rest until the
 // queue drains, keeping the order.
 //
+// A whole transfer (announced by the partner's status, ended by 6045) is
+// held until its end and stored only then, and only when the partner's
+// configuration is not older than this server's; one cut short is dropped.
+// After a whole transfer stored, the copy is the partner's: while this side
+// stands by, the time of its last change follows the partner's.
+//
 // Records this side stores while it is not ACTIVE leave marks in its own
 // failover slot; they are dropped, so a hand-over does not send the
 // partner's configuration straight back.
@@ -37,6 +43,7 @@ class CFailoverConfigurationSync final : public IFailoverSync {
   void OnLinkDown() override;
   void OnIdle(bool active) override;
   void SendFullConfiguration() override;
+  void OnPartnerStatus(const FailoverStatusPayload& status) override;
   void OnPartnerMessage(const std::string& peerText, std::uint16_t id, std::uint16_t parameter,
                         const std::uint8_t* payload, int length) override;
 
@@ -45,6 +52,10 @@ class CFailoverConfigurationSync final : public IFailoverSync {
 
  private:
   struct Link;
+  // The end marker of a held transfer: its records stored, or dropped when
+  // the partner's configuration is older than this server's.
+  void EndTransfer(Link& link, const std::string& peerText, std::uint16_t parameter, const std::uint8_t* payload,
+                   int length);
   // Drops the marks that storing the partner's records left.
   void DropOwnMarks(CConfigurationData& config, CSessionTables* tables);
   static void DropRowMarks(CSessionTables* tables);

@@ -6,6 +6,7 @@
 #include "common/net/ApplicationIds.h"
 #include "common/net/ClientServerMessages.h"
 #include "server/config/CConfigurationData.h"
+#include "server/failover/FailoverStatus.h"
 #include "server/failover/IFailoverSync.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/link/CServerLink.h"
@@ -69,9 +70,7 @@ void CFailoverConnectionHandler::OnIdle() {
 }
 
 void CFailoverConnectionHandler::QueueStatus(FailoverMessageId id, FailoverState local) {
-  FailoverStatusPayload status{};
-  status.localState = static_cast<std::uint8_t>(local);
-  status.localClientCount = ProcessLocalClientCount16();
+  const FailoverStatusPayload status = MakeFailoverStatus(local, false);
   if (!GetOutgoingQueue()->PushMessage(Id(id), 0, &status, sizeof status))
     TraceError(kTrace, "[%s] [Failover] ***ERROR*** %s not queued", GetPeerText().c_str(), FailoverMessageName(Id(id)));
 }
@@ -87,6 +86,9 @@ bool CFailoverConnectionHandler::StoreRemoteStatus(std::uint16_t id, const std::
   }
   FailoverStatusPayload status;
   std::memcpy(&status, payload, sizeof status);
+  if ((status.flags & kStatusCarriesConfiguration) != 0)
+    m_state.SetRemoteConfiguration({status.configurationChangeMs, status.configurationClients});
+  FailoverSync().OnPartnerStatus(status);
   m_state.SetRemote(static_cast<FailoverState>(status.localState), status.localClientCount);
   return true;
 }

@@ -16,6 +16,7 @@
 #include "common/records/SystemRecords.h"
 #include "platform/File.h"
 #include "platform/Text.h"
+#include "server/config/CAdoptedRecordsScope.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CCredentialsEditor.h"
@@ -49,7 +50,9 @@ int IndexOf(std::uint16_t parameter, Defaults defaults) {
   return -3;
 }
 
-bool IsStoreId(std::uint16_t id) {
+}  // namespace
+
+bool CFailoverRecordStore::IsStoreId(std::uint16_t id) {
   switch (id) {
     case Id(MessageId::CONFIGURATION_DATA_SELECTOR_ASSIGNMENTS):
     case Id(MessageId::CONFIGURATION_DATA_FIXED_GROUP_MEMBERSHIP):
@@ -72,6 +75,8 @@ bool IsStoreId(std::uint16_t id) {
   }
 }
 
+namespace {
+
 std::uint16_t Le16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
 
 }  // namespace
@@ -81,6 +86,8 @@ bool CFailoverRecordStore::Handle(const std::string& peer, std::uint16_t id, std
   if (!IsStoreId(id)) return false;
   m_peer = &peer;
   const auto size = static_cast<std::size_t>(length < 0 ? 0 : length);
+  // The partner's records: its time of last change comes with them, not the clock's.
+  const CAdoptedRecordsScope adopted;
   if (Store(id, parameter, payload, size)) {
     m_stored = true;
   } else {
@@ -211,8 +218,9 @@ bool CFailoverRecordStore::StoreDebugFilter(std::uint16_t count, const std::uint
   std::array<std::uint32_t, CDebugFilter::kMaxWords> words{};
   if (count > 0) std::memcpy(words.data(), payload, count * sizeof(std::uint32_t));
   DebugFilter().SetFilters(count, words.data(), true);
-  // The filter ends a full transfer: this side is configured now.
-  m_state.SetLocal(FailoverState::Standby);
+  // The filter ends a full transfer: this side is configured now. A server
+  // that serves keeps serving with the newer configuration it was sent.
+  if (m_state.Local() != FailoverState::Active) m_state.SetLocal(FailoverState::Standby);
   return true;
 }
 

@@ -28,6 +28,8 @@ class CFailoverRecordStore {
                        CFailoverState& state)
       : m_config(config), m_tables(tables), m_requests(requests), m_state(state) {}
 
+  // One of the ids Handle stores.
+  static bool IsStoreId(std::uint16_t id);
   // True when the message is one of this store's ids (handled, stored or refused).
   bool Handle(const std::string& peer, std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
               int length);

@@ -46,10 +46,30 @@ CFailoverState::ConfigurationRead CFailoverState::TakeConfigurationReadResult() 
 void CFailoverState::ResetForPass() {
   m_local.store(FailoverState::Unconfigured, std::memory_order_release);
   m_remote.store(static_cast<std::uint32_t>(FailoverState::Unknown), std::memory_order_release);
+  m_remoteConfigurationKnown.store(false, std::memory_order_release);
   m_seenRemote = FailoverState::Unknown;
 }
 
+void CFailoverState::SetRemoteConfiguration(const ConfigurationRank& rank) {
+  m_remoteChangeMs.store(rank.changeMs, std::memory_order_release);
+  m_remoteClients.store(rank.clients, std::memory_order_release);
+  m_remoteConfigurationKnown.store(true, std::memory_order_release);
+}
+
+ConfigurationRank CFailoverState::RemoteConfiguration() const {
+  return {m_remoteChangeMs.load(std::memory_order_acquire), m_remoteClients.load(std::memory_order_acquire)};
+}
+
+bool CFailoverState::IsPartnerConfigurationNewer() const {
+  return IsRemoteConfigurationKnown() && RemoteConfiguration() > LocalConfigurationRank();
+}
+
+bool CFailoverState::IsLocalConfigurationNewer() const {
+  return IsRemoteConfigurationKnown() && LocalConfigurationRank() > RemoteConfiguration();
+}
+
 void CFailoverState::SetRemote(FailoverState state, std::uint16_t clientCount) {
+  if (state == FailoverState::Unknown) m_remoteConfigurationKnown.store(false, std::memory_order_release);
   const std::uint32_t word = static_cast<std::uint32_t>(state) | static_cast<std::uint32_t>(clientCount) << 16;
   const std::uint32_t old = m_remote.exchange(word, std::memory_order_acq_rel);
   if (RemoteStateOf(old) != state) {

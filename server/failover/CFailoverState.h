@@ -27,6 +27,7 @@
 #include "platform/CWakeSignal.h"
 #include "server/app/IFailoverService.h"
 #include "server/app/IServerRegistry.h"
+#include "server/failover/ConfigurationRank.h"
 #include "server/failover/FailbackDelay.h"
 
 namespace orun {
@@ -66,6 +67,17 @@ class CFailoverState {
   std::uint16_t RemoteClientCount() const { return RemoteCountOf(m_remote.load(std::memory_order_acquire)); }
   // Traced when the state changes; the count is always stored.
   void SetRemote(FailoverState state, std::uint16_t clientCount);
+
+  // The partner's configuration as its last status described it (a status
+  // of an older partner describes none). Stored before the state of the
+  // same status, so an evaluation of that state sees it; a remote state of
+  // UNKNOWN forgets it.
+  void SetRemoteConfiguration(const ConfigurationRank& rank);
+  bool IsRemoteConfigurationKnown() const { return m_remoteConfigurationKnown.load(std::memory_order_acquire); }
+  ConfigurationRank RemoteConfiguration() const;
+  // Compared with LocalConfigurationRank; both false while the partner's is unknown.
+  bool IsPartnerConfigurationNewer() const;
+  bool IsLocalConfigurationNewer() const;
 
   // Failover thread only: the remote state at the last evaluation.
   FailoverState SeenRemote() const { return m_seenRemote; }
@@ -145,6 +157,9 @@ class CFailoverState {
   std::atomic<FailoverState> m_local{FailoverState::Unconfigured};
   std::atomic<std::uint32_t> m_remote{static_cast<std::uint32_t>(FailoverState::Unknown)};  // state | count << 16
   FailoverState m_seenRemote = FailoverState::Unknown;
+  std::atomic<bool> m_remoteConfigurationKnown{false};
+  std::atomic<std::uint64_t> m_remoteChangeMs{0};
+  std::atomic<std::uint16_t> m_remoteClients{0};
   std::atomic<bool> m_linkUp{false};
   std::atomic<std::uint32_t> m_linkUps{0};
   std::atomic<bool> m_handOver{false};

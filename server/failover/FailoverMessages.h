@@ -59,16 +59,27 @@ const char* FailoverMessageName(std::uint16_t id);
 [[nodiscard]] PayloadCheck CheckFailoverPayload(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
                                                 std::size_t bytes);
 
+// Flags of a status (byte 14; older senders leave it 0).
+inline constexpr std::uint8_t kStatusCarriesConfiguration = 0x01;  // bytes 4-13 describe the sender's configuration
+inline constexpr std::uint8_t kStatusTransferFollows = 0x02;       // the whole configuration comes next, ended by 6045
+
 #pragma pack(push, 1)
 // 7001 and 7002: the sender's failover state and its local client count.
+// Bytes 4-15 were without meaning; older partners send them 0 and ignore
+// them, so what a newer sender puts there only counts with its flag.
 struct FailoverStatusPayload {
   std::uint8_t localState;
   std::uint8_t unused;
   std::uint16_t localClientCount;
-  std::uint8_t reserved[12];
+  std::uint64_t configurationChangeMs;      // time of the configuration's last edit (ms since 1970, UTC)
+  std::uint16_t configurationClients;       // the configuration's local client labels
+  std::uint8_t flags;                       // kStatus*
+  std::uint8_t reserved;
 };
 #pragma pack(pop)
 static_assert(sizeof(FailoverStatusPayload) == 16);
 static_assert(offsetof(FailoverStatusPayload, localClientCount) == 2);
+static_assert(offsetof(FailoverStatusPayload, configurationChangeMs) == 4);
+static_assert(offsetof(FailoverStatusPayload, flags) == 14);
 
 }  // namespace orun

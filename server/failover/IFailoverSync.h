@@ -7,6 +7,7 @@
 //
 //   OnLinkUp        the link's queue is current (handler connected)
 //   OnIdle          every idle pass: what waits moves on, changes pushed while ACTIVE
+//   OnPartnerStatus every status of the partner
 //   SendFullConfiguration / OnPartnerMessage   while the link is up
 //   OnLinkDown      before the handler lets the queue go
 //
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "common/net/CMessageFifo.h"
+#include "server/failover/FailoverMessages.h"
 
 namespace orun {
 
@@ -33,6 +35,9 @@ class IFailoverSync {
   virtual void OnIdle(bool active) = 0;
   // Everything, in the order the partner stores it.
   virtual void SendFullConfiguration() = 0;
+  // Every status the partner sent, checked (before its state is stored):
+  // what it says of its configuration, and whether a whole transfer follows.
+  virtual void OnPartnerStatus(const FailoverStatusPayload& status) { (void)status; }
   // A configuration record, listen update or file message the partner sent
   // (its payload already checked against its message list).
   virtual void OnPartnerMessage(const std::string& peerText, std::uint16_t id, std::uint16_t parameter,

@@ -15,6 +15,17 @@ void TraceChange(S was, S is) {
   TracePrint("[Failover]: Remote Server state change from %s to %s", FailoverStateName(was), FailoverStateName(is));
 }
 
+// The whole configuration goes to the partner, unless the partner's is
+// newer: a configuration is never pushed back over a newer one (the
+// partner sends its own instead, see EvaluateRemoteState).
+void OfferConfiguration(CFailoverState& state) {
+  if (!state.IsPartnerConfigurationNewer()) {
+    state.RequestFullTransfer();
+    return;
+  }
+  TracePrint("[Failover]: Remote Server's configuration is newer: this server's is not sent");
+}
+
 // The remote side went away or stood down while this one stood by: take over.
 void Activate(CFailoverState& state, const char* activityLine) {
   state.SetLocal(S::Active);
@@ -25,14 +36,14 @@ void Activate(CFailoverState& state, const char* activityLine) {
 void OnRemoteUnconfigured(CFailoverState& state, int n) {
   if (state.IsPrimary()) {
     if (state.Local() != S::Active) state.SetLocal(S::Active);
-    state.RequestFullTransfer();
+    OfferConfiguration(state);
     return;
   }
   if (state.Local() == S::Unconfigured) {
     state.SetLocal(S::Standby);
   } else if (state.Local() == S::Active) {
     if (n != 0) {
-      state.RequestFullTransfer();
+      OfferConfiguration(state);
     } else {
       LogActivity("[Failover]: Local Server Deactivating / Remote Server Active");
       state.SetLocal(S::Standby);
@@ -58,7 +69,7 @@ void OnRemoteActiveFromUnknown(CFailoverState& state, int n) {
   if (state.Local() == S::Unconfigured) {
     if (state.IsPrimary() && r == 0) {
       state.SetLocal(S::Active);
-      state.RequestFullTransfer();
+      OfferConfiguration(state);
     } else {
       LogActivity("[Failover]: Local Server Inactive / Remote Server Active");
       state.SetLocal(S::Standby);
@@ -79,14 +90,32 @@ void EvaluateRemoteState(CFailoverState& state, int localClients) {
   const S is = state.Remote();
   if (was == is) return;
   state.SetSeenRemote(is);
+  // A partner first seen on this link with an older configuration is sent
+  // this server's newer one, whichever serves: an edit made on either side
+  // while the other was away is kept.
+  if (was == S::Unknown && state.IsLocalConfigurationNewer()) {
+    TracePrint("[Failover]: Local configuration is newer than the Remote Server's: sending it");
+    state.RequestFullTransfer();
+  }
   const bool standingBy = state.Local() == S::Standby;
   switch (Pair(was, is)) {
     case Pair(S::Unknown, S::Unconfigured):
       TraceChange(was, is);
       OnRemoteUnconfigured(state, localClients);
       break;
+    // A partner first seen standing by serves nobody: a primary that does
+    // not serve takes over (a partner that stepped down as this one came
+    // back may be seen standing by before it was seen ACTIVE, and the
+    // configuration it sent may have ended with this side standing by).
     case Pair(S::Unconfigured, S::Standby):
-    case Pair(S::Unknown, S::Standby): TraceChange(was, is); break;
+    case Pair(S::Unknown, S::Standby):
+      TraceChange(was, is);
+      if (state.IsPrimary() && state.Local() != S::Active) {
+        state.SetLocal(S::Active);
+        OfferConfiguration(state);
+        LogActivity("[Failover]: Local Server Activating / Remote Server Standing By");
+      }
+      break;
     case Pair(S::Standby, S::Active):
       TraceChange(was, is);
       if (state.Local() == S::Unconfigured) {
@@ -112,7 +141,7 @@ void EvaluateRemoteState(CFailoverState& state, int localClients) {
       break;
     case Pair(S::Standby, S::Unconfigured):
       TraceChange(was, is);
-      state.RequestFullTransfer();
+      OfferConfiguration(state);
       break;
     // A partner lost before it served (killed while still unconfigured, or
     // while both stood by during a hand-over) leaves nobody serving unless
@@ -127,12 +156,12 @@ void EvaluateRemoteState(CFailoverState& state, int localClients) {
     case Pair(S::Active, S::Unconfigured):
       TraceChange(was, is);
       if (standingBy) {
-        state.RequestFullTransfer();
+        OfferConfiguration(state);
         Activate(state, "[Failover]: Local Server Activating / Remote Server Restarted");
       } else if (state.Local() == S::Active) {
         // The partner stepped down and reset before it was seen standing by:
         // it waits for the configuration as after STANDBY -> UNCONFIGURED.
-        state.RequestFullTransfer();
+        OfferConfiguration(state);
       }
       break;
     default: TraceOtherChange(was, is); break;

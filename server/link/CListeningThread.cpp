@@ -28,6 +28,17 @@ CListeningThread::CListeningThread(std::uint32_t addressHost, std::uint16_t port
       m_factory(factory),
       m_capacity(capacity) {}
 
+CListeningThread::~CListeningThread() = default;
+
+bool CListeningThread::ListenNow() {
+  if (m_socket != nullptr) return true;
+  auto socket = std::make_unique<CIpSocket>();
+  if (socket->Listen(m_addressHost, m_port) != 0) return false;
+  m_listeningPort.store(socket->GetLocalPort(), std::memory_order_release);
+  m_socket = std::move(socket);
+  return true;
+}
+
 CListeningThread* CListeningThread::CreateDataListener(std::uint16_t dataPort) {
   return new (std::nothrow) CListeningThread(0, dataPort, CHandlerFactory::ForDataPort());
 }
@@ -64,13 +75,12 @@ void CListeningThread::Thread() {
     return true;
   }();
   (void)raised;
-  CIpSocket listener;
-  if (listener.Listen(m_addressHost, m_port) != 0) {
+  if (!ListenNow()) {
     TraceError(kTrace, "***ERROR*** Unable to listen on %s:%d", Ipv4Text(m_addressHost).c_str(), m_port);
   } else {
-    m_listeningPort.store(listener.GetLocalPort(), std::memory_order_release);
-    Serve(listener);
-    listener.Close();
+    Serve(*m_socket);
+    m_socket->Close();
+    m_socket.reset();
   }
   m_listeningPort.store(0, std::memory_order_release);
   m_finished.store(true, std::memory_order_release);

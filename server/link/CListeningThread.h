@@ -12,16 +12,20 @@
 // Stop signals, so a stop takes effect at once.
 //
 // Threads: the owner (application or failover thread) constructs, starts and
-// stops the object; the body alone touches the listening socket. The bound
-// port is published for the owner once listening.
+// stops the object; the listening socket is the owner's until it starts the
+// thread (ListenNow), the body's from then on. The bound port is published
+// for the owner once listening.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "common/base/CThread.h"
 #include "platform/CWakeFd.h"
 #include "server/link/CHandlerFactory.h"
 
 namespace orun {
+
+class CIpSocket;
 
 // Live links the server serves at most: 1,000 clients, 5
 // administrators, the failover partner and the tally client, with room for
@@ -35,12 +39,18 @@ class CListeningThread final : public CThread {
   // addressHost 0: every local address; port 0: one the system chooses.
   CListeningThread(std::uint32_t addressHost, std::uint16_t port, const CHandlerFactory& factory,
                    int capacity = kMaxConnectionThreads);
+  ~CListeningThread() override;
 
   // The data-port listener of this server.
   static CListeningThread* CreateDataListener(std::uint16_t dataPort);
   // A secondary's failover listener on its server address and the
   // "IpPortForFailover" registry value, admitting only partnerAddressHost.
   static CListeningThread* CreateFailoverListener(std::uint32_t serverAddressHost, std::uint32_t partnerAddressHost);
+
+  // Opens the listening socket at once, on the caller's thread: connections
+  // wait in the system's backlog until the thread, once started, accepts
+  // them. False when it cannot listen (the started thread tries again).
+  bool ListenNow();
 
   // The port listened on; 0 until listening (and after a failed start).
   std::uint16_t GetListeningPort() const { return m_listeningPort.load(std::memory_order_acquire); }
@@ -61,6 +71,7 @@ class CListeningThread final : public CThread {
   std::uint16_t m_port;
   CHandlerFactory m_factory;
   int m_capacity;
+  std::unique_ptr<CIpSocket> m_socket;  // opened by ListenNow or the body; the body's once started
   std::atomic<std::uint16_t> m_listeningPort{0};
   std::atomic<bool> m_finished{false};
   CWakeFd m_wake;

@@ -49,4 +49,9 @@ std::uint16_t PickPort() {
 std::uint16_t FreeTcpPort() { return PickPort(); }
 std::uint16_t FreeUdpPort() { return PickPort(); }
 
+std::string QuietCrossbarPortLines() {
+  return "IP_PORT_FOR_PRIMARY_SERVER_SIP = 0\nIP_PORT_FOR_LUMICAST_RTSP = " + std::to_string(FreeTcpPort()) +
+         "\nIP_PORT_FOR_LUMICAST_RTSP_AND_RTP_OVER_HTTP = " + std::to_string(FreeTcpPort()) + "\n";
+}
+
 }  // namespace orun::test

@@ -1,6 +1,7 @@
 #pragma once
 // Ports for tests on 127.0.0.1.
 #include <cstdint>
+#include <string>
 
 namespace orun::test {
 
@@ -10,5 +11,10 @@ namespace orun::test {
 // process never gets the same port twice.
 std::uint16_t FreeTcpPort();
 std::uint16_t FreeUdpPort();
+
+// The [SYSTEM_SETTINGS] lines that keep a test's crossbar off the machine's
+// well-known ports: no SIP (5060 when unset), RTSP and its HTTP tunnel on
+// free ports (8554 and 8080 when unset). Each line ends with a newline.
+std::string QuietCrossbarPortLines();
 
 }  // namespace orun::test

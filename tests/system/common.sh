@@ -1,6 +1,23 @@
 # Steps shared by the system tests; sourced, not run. Each test defines
 # fail() and sets pid to the crossbar it started.
 
+# Every program a test starts keeps its registry profiles in the test's own
+# roots, never the machine's: stations of tests run side by side (whose
+# reconnects read their profiles again) never share "Station alice". CTest
+# names a folder of the build for each test (ORUN_TEST_PROFILES), emptied
+# here; run by hand, a test gets a new temporary one. A program started
+# with roots of its own keeps them.
+if [ -z "${ORUN_SYSTEM_DIR:-}" ]; then
+  if [ -n "${ORUN_TEST_PROFILES:-}" ]; then
+    rm -rf "$ORUN_TEST_PROFILES"
+    orun_profiles="$ORUN_TEST_PROFILES"
+  else
+    orun_profiles="$(mktemp -d "${TMPDIR:-/tmp}/orun-profiles-XXXXXX")"
+  fi
+  mkdir -p "$orun_profiles/system" "$orun_profiles/user"
+  export ORUN_SYSTEM_DIR="$orun_profiles/system" ORUN_USER_DIR="$orun_profiles/user"
+fi
+
 # True when a TCP or UDP socket of this host has the port as its local port.
 port_in_use() {
   local hex
@@ -21,6 +38,22 @@ free_port() {
   done
   echo "FAIL: no free port" >&2
   return 1
+}
+
+# The [SYSTEM_SETTINGS] lines that keep a test's crossbar off the machine's
+# well-known ports: no SIP (unset it is 5060), RTSP and its HTTP tunnel
+# (8554 and 8080 when unset) on free ports. A test that serves one of them
+# names its own port after these lines: the last line of a key counts.
+quiet_ports() {
+  printf '%s\n' "IP_PORT_FOR_PRIMARY_SERVER_SIP = 0" "IP_PORT_FOR_LUMICAST_RTSP = $(free_port)" \
+    "IP_PORT_FOR_LUMICAST_RTSP_AND_RTP_OVER_HTTP = $(free_port)"
+}
+
+# The same lines in a configuration file another program wrote, right after
+# its [SYSTEM_SETTINGS] line (so the file's own ports still count).
+add_quiet_ports() {
+  ORUN_QUIET_PORTS="$(quiet_ports)" awk '{ print } /^\[SYSTEM_SETTINGS\]\r?$/ { print ENVIRON["ORUN_QUIET_PORTS"] }' \
+    "$1" >"$1.quiet" && mv "$1.quiet" "$1"
 }
 
 # The monotonic enough wall clock of timing checks, in milliseconds.
@@ -177,6 +210,7 @@ speech_road_settings() {
 [FILE_INFORMATION]
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
+$(quiet_ports)
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $1
 IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $2
 AUDIO_MIX_SAMPLE_RATE_IN_HZ = $3

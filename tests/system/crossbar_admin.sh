@@ -41,6 +41,7 @@ client() {  # section id index name login password extra-lines...
 {
   printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\nIP_PORT_FOR_PRIMARY_SERVER_DATA = %s\nIP_PORT_FOR_PRIMARY_SERVER_AUDIO = %s\n' "$port" "$audio_port"
   printf 'SYSTEM_ADMINISTRATOR_LOGIN_NAME = "admin"\nSYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "masterpw"\n'
+  quiet_ports
   for s in $(seq 0 20); do printf '[~RTS %d~]\nSYSTEM_TYPE = TELEX\nSYSTEM_INDEX = %d\nSYSTEM_NAME = "RTS %d"\n' "$s" "$s" "$s"; done
   client desk1 10001 0 "Desk One" desk1 first "ADMINISTRATOR_PRIVELEGES = ON"
   client std 10002 1 Standard std stdpw "OVERSEER_PRIVILEGES = STANDARD_PRIVILEGES"

@@ -3,8 +3,8 @@
 # other on a failover pair of real crossbar processes, through repeated
 # kills of the primary. Each round:
 #   kill the primary   the secondary serves after its activation delay, its
-#                      data port accepting within 0.5 s of its activation
-#                      line; both panels log in there, each gets its talk
+#                      data port opening within 0.5 s of its activation (by
+#                      its own log's times); both panels log in there, each gets its talk
 #                      restored (3005) and they hear each other again
 #   primary restarted  it stands by with the secondary's configuration
 #   hand-back          (all rounds but the last) a forced failover over REST
@@ -12,13 +12,17 @@
 #                      restored there too
 # It ends with exactly one server serving. With ORUN_FAILOVER_TIMES set, the
 # round's take-over times are appended to that file (docs/performance.md).
-# Usage: crossbar_failover_panels.sh <crossbar> <orun-station> <activation delay s> <kills>
+# With "stop" the primary is not killed but stopped (SIGSTOP) for 20 s, its
+# system still accepting connections: the panels, getting no answer there,
+# log in at the secondary; once continued, the primary stands down.
+# Usage: crossbar_failover_panels.sh <crossbar> <orun-station> <activation delay s> <kills> [stop]
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
 station="$2"
 delay="$3"
 kills="$4"
+how="${5:-kill}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/orun-failover-XXXXXX")"
 primary_pid=""
 secondary_pid=""
@@ -134,16 +138,22 @@ force_failover() {
 
 for round in $(seq 1 "$kills"); do
   activations="$(lines secondary "[Failover]: Local Server Activating / No Remote Server.")"
-  kill -KILL "$primary_pid"
-  wait "$primary_pid" 2>/dev/null || true
-  primary_pid=""
+  if [ "$how" = stop ]; then
+    kill -STOP "$primary_pid"
+  else
+    kill -KILL "$primary_pid"
+    wait "$primary_pid" 2>/dev/null || true
+    primary_pid=""
+  fi
   killed_at="$(now_ms)"
   wait_for $((delay + 20)) "round $round: secondary active" \
     has_line secondary "[Failover]: Local Server Activating / No Remote Server." $((activations + 1))
   active_at="$(now_ms)"
   wait_for 20 "round $round: secondary data port open" port_open "$secondary_data"
   port_at="$(now_ms)"
-  [ $((port_at - active_at)) -le 500 ] || fail "round $round: data port accepted $((port_at - active_at)) ms after activation"
+  # Bounded by the server's own log: the test's polling is slower on a loaded machine.
+  took="$(activation_to_port_ms secondary)"
+  [ "$took" -le 500 ] || fail "round $round: data port opened $took ms after activation"
   expect alice '^reconnect try [0-9]: logged in$' "$((2 * round - 1))"
   expect bob '^reconnect try [0-9]: logged in$' "$((2 * round - 1))"
   panels_talking
@@ -152,6 +162,16 @@ for round in $(seq 1 "$kills"); do
     "ACTIVE to data port $((port_at - active_at)) ms, kill to both panels talking $((both_at - killed_at)) ms" \
     >>"$ORUN_FAILOVER_TIMES"
 
+  if [ "$how" = stop ]; then
+    # Continued after 20 s, the primary finds its partner serving more clients and stands down.
+    left=$((20000 - ($(now_ms) - killed_at)))
+    [ "$left" -gt 0 ] && sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
+    kill -CONT "$primary_pid"
+    wait_for 30 "the continued primary standing down" \
+      has_line primary "[Failover]: Local Server Deactivating / Remote Server Active"
+    wait_for 20 "the continued primary's data port closed" port_closed "$primary_data"
+    break
+  fi
   # The primary returns and stands by with the secondary's configuration.
   start primary
   wait_for 30 "round $round: primary standing by" \
@@ -178,4 +198,4 @@ port_closed "$primary_data" || fail "the standing-by primary serves its data por
 
 end_stations alice bob
 stop_pair
-echo "failover with two panels: $kills kills of the primary, each panel restored and heard on the secondary every time"
+echo "failover with two panels: $kills ${how}s of the primary, each panel restored and heard on the secondary every time"

@@ -2,10 +2,13 @@
 # A failover pair of real crossbar processes thrown off course; each case
 # ends with exactly one server serving (its data port accepting, the other's
 # closed, the secondary's stored state matching) within the bound below:
-#   transfer  the primary (999 clients) killed during its full transfer,
-#             before the secondary saw it ACTIVE: the secondary serves after
-#             its activation delay, its data port accepting within 1.5 s of
-#             its activation line (999 clients' sessions made first)
+#   transfer  the primary (999 clients) killed during its full transfer:
+#             the secondary serves after
+#             its activation delay, its data port opening within 0.5 s of
+#             its activation (by its own log's times), with the configuration it had (none of
+#             the part it was sent); the primary returns, serves and sends
+#             its whole configuration, and both saved files hold every
+#             client's records
 #   stop      the primary stopped (SIGSTOP) until the secondary has taken
 #             over, then continued: the primary links again and the two
 #             ACTIVE servers resolve (no clients: the secondary stands by)
@@ -14,7 +17,14 @@
 #   restart   the secondary serving (forced over REST), then restarted over
 #             REST: the primary takes over at once, links to the restarted
 #             secondary, and the secondary stands by
-# Usage: crossbar_failover_recovery.sh <crossbar> <transfer|stop|restart>
+#   edit-*    an edit made over REST on the serving secondary (the primary
+#             killed, no client logged in) is kept whichever server returns
+#             first: edit-return (the primary comes back while the secondary
+#             serves), edit-primary-first and edit-secondary-first (both
+#             stopped, then started in that order); the secondary's newer
+#             configuration reaches the primary, the primary serves, and
+#             both saved files hold the edit and the same time of last change
+# Usage: crossbar_failover_recovery.sh <crossbar> <transfer|stop|restart|edit-return|edit-primary-first|edit-secondary-first>
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -45,7 +55,14 @@ for side in primary secondary; do
       for i in $(seq 0 998); do
         printf '[c%d]\nLABEL_ID = %d\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = %d\nLABEL_TYPE = DSK_DESKTOP_PANEL\n' \
           "$i" $((10001 + i)) "$i"
-        printf 'SELECTOR_NAME = "C %d"\nLOGIN_NAME = "c%d"\nLOGIN_PASSWORD = "p"\n' "$i" "$i"
+        printf 'SELECTOR_NAME = "C %d"\nLOGIN_NAME = "c%d"\nLOGIN_PASSWORD = "p"\nDESCRIPTION = "d%d"\nAUDIO_CODEC = 0\n' \
+          "$i" "$i" "$i"
+      done
+    elif [ "$side" = primary ]; then
+      for i in 0 1 2; do
+        printf '[p%d]\nLABEL_ID = %d\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = %d\nLABEL_TYPE = DSK_DESKTOP_PANEL\n' \
+          "$i" $((10001 + i)) "$i"
+        printf 'SELECTOR_NAME = "P %d"\nLOGIN_NAME = "p%d"\nLOGIN_PASSWORD = "p"\n' "$i" "$i"
       done
     fi
     printf '[EOF]\n'
@@ -60,6 +77,15 @@ one_serving() {
   else
     port_open "$secondary_data" && port_closed "$primary_data" && state_is 3
   fi
+}
+received_whole() { has_line "$1" "Configuration received whole from the partner"; }
+has_edit() { grep -q '^DESCRIPTION = "edited on the secondary"$' <<<"$(saved_configuration "$1")"; }
+change_time() { saved_configuration "$1" | sed -n 's/^LAST_CHANGE_TIME = \([0-9]*\)$/\1/p'; }
+stop_side() {  # side
+  pid="$(eval echo "\$${1}_pid")"
+  stop_crossbar
+  [ "$exit_code" -eq 0 ] || fail "$1 exit code $exit_code"
+  eval "${1}_pid="
 }
 base="http://127.0.0.1:$http/api/v1"
 token() {
@@ -77,13 +103,12 @@ start primary
 
 case "$case_name" in
   transfer)
-    # Stopped, then killed, as the secondary begins to store the transfer
-    # (some 1.5 s for 999 clients): the status that would tell the
-    # secondary the primary is ACTIVE waits behind the transfer. The log is
-    # UTF-16: read raw, so the wait costs little on a busy machine.
+    # Stopped, then killed, as the secondary begins to receive the transfer
+    # (some 1.5 s for 999 clients). The log is UTF-16: read raw, so the
+    # wait costs little on a busy machine.
     for _ in $(seq 1 1500); do
-      grep -qaP 'S\x00Y\x00S\x00T\x00E\x00M\x00_\x00L\x00I\x00S\x00T' "$work/secondary/crossbar/Debug Logs/"*.txt \
-        2>/dev/null && break
+      grep -qaP 't\x00r\x00a\x00n\x00s\x00f\x00e\x00r\x00 \x00f\x00r\x00o\x00m\x00' \
+        "$work/secondary/crossbar/Debug Logs/"*.txt 2>/dev/null && break
       sleep 0.02
     done
     kill -STOP "$primary_pid"
@@ -91,16 +116,27 @@ case "$case_name" in
     wait "$primary_pid" 2>/dev/null || true
     primary_pid=""
     wait_for $((delay + 20)) "secondary active" has_line secondary "[Failover]: Local Server Activating / No Remote Server."
-    active_at="$(now_ms)"
     wait_for 20 "secondary data port open" port_open "$secondary_data"
-    # 999 clients' sessions: some 0.2 s on an idle machine of 2 or 8 cores
-    # (docs/performance.md), up to a second beside a full build; the
-    # half-second bound is the panels test's, with a site's few clients.
-    [ $(($(now_ms) - active_at)) -le 1500 ] || fail "data port accepted $(($(now_ms) - active_at)) ms after activation"
+    # The port opens before the sessions are made.
+    took="$(activation_to_port_ms secondary)"
+    [ "$took" -le 500 ] || fail "data port opened $took ms after activation"
     wait_for 5 "the secondary alone serving" one_serving secondary
-    debug_has secondary "[Failover]: Processing CONFIGURATION_DATA_SYSTEM_LIST" || fail "killed before the transfer"
-    debug_has secondary "Remote Server state change from UNCONFIGURED to UNKNOWN" ||
-      fail "the secondary saw the primary active before it was killed"
+    debug_has secondary "[Failover]: Configuration transfer from the partner begins" || fail "killed before the transfer"
+    has_line secondary "Configuration transfer from the partner cut short" || fail "the transfer was not cut short"
+    has_line secondary "# of Configured Users: 0," || fail "the secondary serves another configuration than its own"
+    # The primary returns with its whole configuration and sends it.
+    start primary
+    wait_for 30 "the primary serving again" one_serving primary
+    wait_for 30 "the whole configuration at the secondary" has_line secondary "Configuration received whole"
+    stop_pair
+    for side in primary secondary; do
+      saved="$(saved_configuration "$side")"
+      [ "$(grep -c -E '^\[c[0-9]+\]$' <<<"$saved")" -eq 999 ] || fail "$side: not 999 clients in the saved file"
+      [ "$(grep -c -E '^DESCRIPTION = "d[0-9]+"$' <<<"$saved")" -eq 999 ] || fail "$side: descriptions lost"
+      [ "$(grep -c -E '^AUDIO_CODEC = 0$' <<<"$saved")" -ge 999 ] || fail "$side: audio settings lost"
+    done
+    echo "failover pair (transfer): no record lost in either saved file"
+    exit 0
     ;;
   stop)
     wait_for 20 "secondary standing by" state_is 2
@@ -125,6 +161,47 @@ case "$case_name" in
     wait_for 20 "the restarted secondary's link" has_line secondary "[Failover]: Connection established with Primary Server" 2
     wait_for 10 "one server after the restart" one_serving primary
     debug_has secondary "shutting down" && fail "the restarted secondary refused a link as shutting down"
+    ;;
+  edit-*)
+    # The pair as a site runs it, then the primary lost and the serving secondary edited.
+    wait_for 20 "secondary standing by" state_is 2
+    wait_for 20 "the copy at the secondary" received_whole secondary
+    kill -KILL "$primary_pid"
+    wait "$primary_pid" 2>/dev/null || true
+    primary_pid=""
+    wait_for 20 "secondary serving" port_open "$secondary_data"
+    wait_for 20 "secondary web server" has_line secondary "Server ready for HTTP connections"
+    master="$(token)"
+    [ -n "$master" ] || fail "no token at the secondary"
+    [ "$(curl -sS --max-time 20 -o /dev/null -w '%{http_code}' -X PUT -H "Authorization: Bearer $master" \
+      --data-binary '{"DESCRIPTION":"edited on the secondary"}' "$base/config/labels/10002")" = 204 ] ||
+      fail "the edit was refused"
+    case "$case_name" in
+      edit-return) start primary ;;
+      edit-primary-first|edit-secondary-first)
+        stop_side secondary
+        has_edit secondary || fail "the edit was not saved"
+        if [ "$case_name" = edit-primary-first ]; then
+          start primary
+          wait_for 20 "the primary serving alone" port_open "$primary_data"
+          start secondary
+        else
+          start secondary
+          wait_for 20 "secondary failover port listening" port_open "$failover_port"
+          start primary
+        fi
+        ;;
+      *) fail "unknown case" ;;
+    esac
+    wait_for 30 "the secondary's configuration at the primary" received_whole primary
+    wait_for 30 "the primary serving, the secondary standing by" one_serving primary
+    stop_pair
+    for side in primary secondary; do has_edit "$side" || fail "$side: the edit is lost"; done
+    primary_time="$(change_time primary)"
+    [ -n "$primary_time" ] && [ "$primary_time" = "$(change_time secondary)" ] ||
+      fail "the times of last change differ: primary '$primary_time', secondary '$(change_time secondary)'"
+    echo "failover pair ($case_name): the edit made on the serving secondary is kept in both files"
+    exit 0
     ;;
   *) fail "unknown case" ;;
 esac

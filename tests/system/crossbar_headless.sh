@@ -17,8 +17,8 @@ port="$(free_port)"
 # An audio port of its own: the default one may be held by another crossbar running beside this one.
 audio_port="$(free_port)"
 mkdir -p "$data/crossbar"
-printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\nIP_PORT_FOR_PRIMARY_SERVER_DATA = %s\nIP_PORT_FOR_PRIMARY_SERVER_AUDIO = %s\n[EOF]\n' "$port" "$audio_port" \
-  >"$data/crossbar/SystemConfiguration.txt"
+printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\nIP_PORT_FOR_PRIMARY_SERVER_DATA = %s\nIP_PORT_FOR_PRIMARY_SERVER_AUDIO = %s\n%s\n[EOF]\n' \
+  "$port" "$audio_port" "$(quiet_ports)" >"$data/crossbar/SystemConfiguration.txt"
 
 ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &
 pid=$!
@@ -49,6 +49,12 @@ done
 [ "${answer:24:4}" = "0200" ] || fail "answer is not message 2: $answer"
 [ "${answer:32:8}" = "23a992e9" ] || fail "answer is not from Crossbar: $answer"
 [ "${answer:48:2}" = "01" ] || fail "Deskset 4.3.0-1 not found compatible: $answer"
+
+# A test's crossbar keeps off the machine's SIP and RTSP ports (quiet_ports),
+# so tests beside other crossbars never take each other's.
+wait_line "$out" "Server ready for RTSP connections"
+taken="$(ss -Htulnp | grep "pid=$pid," | awk '{ n = split($5, a, ":"); print a[n] }' | grep -xE '5060|8554|8080' || true)"
+[ -z "$taken" ] || fail "crossbar took the well-known port(s) $taken"
 
 stop_crossbar
 [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"

@@ -50,6 +50,7 @@ mkdir -p "$data/crossbar"
 "$load" config --stations "$stations" --port "$port" --audio-port "$audio_port" --codec "$codec" --rate "$rate" --mix-rate "$mix_rate" \
   --listeners "${ORUN_LOAD_LISTENERS:-0}" >"$data/crossbar/SystemConfiguration.txt" ||
   fail "no configuration"
+add_quiet_ports "$data/crossbar/SystemConfiguration.txt"
 
 pin() { if [ -n "$1" ]; then echo taskset -c "$1"; fi; }
 realtime() { if [ -n "$1" ]; then echo chrt -f "$1"; fi; }

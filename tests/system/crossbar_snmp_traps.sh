@@ -31,6 +31,7 @@ cat >"$folder/SystemConfiguration.txt" <<CONFIG
 [FILE_INFORMATION]
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
+$(quiet_ports)
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
 IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 [booth]

@@ -48,6 +48,7 @@ mkdir -p "$data/crossbar"
 [FILE_INFORMATION]
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
+$(quiet_ports)
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
 IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 CONFIG

@@ -15,6 +15,7 @@ pair_settings() {
     "IP_ADDRESS_FOR_SECONDARY_SERVER = 127.0.0.1" \
     "IP_PORT_FOR_SECONDARY_SERVER_DATA = $secondary_data" "IP_PORT_FOR_SECONDARY_SERVER_AUDIO = $secondary_audio" \
     "IP_PORT_FOR_FAILOVER_DATA = $failover_port" "FAILOVER_ACTIVATION_DELAY = $1"
+  quiet_ports
 }
 
 # Both sides' folders; the secondary's role, address and failover port are its registry's.
@@ -53,6 +54,25 @@ wait_for() {
 }
 lines() { grep -c -F "$2" "$work/$1/stdout.txt" || true; }
 has_line() { [ "$(lines "$1" "$2")" -ge "${3:-1}" ]; }
+# The side's configuration file as UTF-8 text without carriage returns, one
+# blank on each side of "=" (crossbar saves UTF-16LE; a file it never
+# rewrote is the test's own UTF-8).
+saved_configuration() {
+  local file="$work/$1/crossbar/SystemConfiguration.txt"
+  if [ "$(head -c 2 "$file" | od -An -tx1 | tr -d ' ')" = fffe ]; then iconv -f UTF-16LE -t UTF-8 "$file"; else cat "$file"; fi |
+    tr -d '\r' | sed 's/ *= / = /'
+}
+# Milliseconds from the side's last activation (its local state becoming
+# ACTIVE) to its data port opening, by the times of its own debug log: what
+# the server took, whatever the load on the test's own polling.
+activation_to_port_ms() {
+  cat "$work/$1/crossbar/Debug Logs/"*.txt 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null |
+    awk -F' - ' '
+      function ms(stamp,  t) { split(substr(stamp, 12), t, /[:.]/); return ((t[1] * 60 + t[2]) * 60 + t[3]) * 1000 + t[4] }
+      /\[Failover\]: Local Server State \.\.\. [A-Z]+ -> ACTIVE/ { active = ms($1); open = -1 }
+      /data port [0-9]+ open/ { if (open < 0) open = ms($1) }
+      END { if (open >= 0) print open - active; else print 999999 }'
+}
 copied_logo() { cmp -s "$work/primary/crossbar/Graphics Files/logo.png" "$work/secondary/crossbar/Graphics Files/logo.png"; }
 # What both sides wrote, for a failure's message (the activity report's
 # audio lines left out).

@@ -28,6 +28,7 @@ mkdir -p "$data/crossbar"
 {
   printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\nIP_PORT_FOR_PRIMARY_SERVER_DATA = %s\nIP_PORT_FOR_PRIMARY_SERVER_AUDIO = %s\n' "$port" "$audio_port"
   printf 'SYSTEM_ADMINISTRATOR_LOGIN_NAME = "admin"\nSYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "masterpw"\n'
+  quiet_ports
   for s in $(seq 0 19); do printf '[~RTS %d~]\nSYSTEM_TYPE = TELEX\nSYSTEM_INDEX = %d\nSYSTEM_NAME = "RTS %d"\n' "$s" "$s" "$s"; done
   # Clients 0-999 are labels 10000-10999; every other id is an RTS port.
   awk 'BEGIN { for (i = 0; i < 1000; ++i)

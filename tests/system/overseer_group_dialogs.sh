@@ -47,6 +47,7 @@ cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
 [FILE_INFORMATION]
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
+$(quiet_ports)
 IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
 IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 SYSTEM_ADMINISTRATOR_LOGIN_NAME = "admin"

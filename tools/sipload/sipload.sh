@@ -70,6 +70,7 @@ mkdir -p "$data/crossbar"
 "$load" config --stations 0 --port "$port" --audio-port "$(free_port)" --sip-port "$sip_port" \
   --sip-devices "$devices" --sip-trunks "$calls" --rtp-port-base "$rtp_base" --web-port "$http" >"$data/crossbar/SystemConfiguration.txt" ||
   fail "no configuration"
+add_quiet_ports "$data/crossbar/SystemConfiguration.txt"
 { echo SEQUENTIAL; for i in $(seq 1 "$devices"); do printf 'sp%04d;\n' "$i"; done; } >"$data/devices.csv"
 { echo SEQUENTIAL; for i in $(seq 1 "$calls"); do printf 'tr%04d;\n' "$i"; done; } >"$data/trunks.csv"
 cp "$here/register.xml" "$here/call.xml" "$data/"

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -506,8 +507,12 @@ class CStationSteps {
       const std::uint64_t now = MonotonicMs();
       if (now >= deadline) return progress;
       const bool checking = progress == LoginProgress::WaitingForUpdateCheck;
+      // A server that does not answer is left for its partner once its answer is due.
+      std::int64_t waitMs = static_cast<std::int64_t>(deadline - now);
+      if (const std::int64_t answerDue = m_session.MsUntilAnswerDue(); checking && answerDue >= 0)
+        waitMs = std::min(waitMs, answerDue + 1);
       (void)Client().WaitUntilOrLinkEnd([&] { return checking ? Client().IsCheckDone() : Client().IsLoginFinished(); },
-                                        static_cast<int>(deadline - now));
+                                        static_cast<int>(waitMs));
       progress = m_session.ContinueLogin();
     }
   }

@@ -28,7 +28,8 @@ struct CCrossbar {
                                "IP_PORT_FOR_PRIMARY_SERVER_DATA = " + std::to_string(port) + "\n"
                                "IP_PORT_FOR_PRIMARY_SERVER_AUDIO = " + std::to_string(audioPort) + "\n"
                                "SYSTEM_ADMINISTRATOR_LOGIN_NAME = \"admin\"\n"
-                               "SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = \"masterpw\"\n" + labels + "[EOF]\n";
+                               "SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = \"masterpw\"\n" + QuietCrossbarPortLines() + labels +
+                               "[EOF]\n";
     if (!CreateFolders(m_data) || !WriteFileAtomic(m_data + "/SystemConfiguration.txt", config))
       throw std::runtime_error("cannot write " + m_data);
     for (const auto& [path, contents] : files) {

@@ -249,7 +249,7 @@ TEST_F(CApplicationTest, RunsTheServerWhileActiveAndStopsItInOrder) {
   ASSERT_TRUE(WaitFor("state: RUNNING"));
   application->Stop();
   EXPECT_EQ(Only("state: "), (std::vector<std::string>{"STANDBY", "START", "RUNNING", "STOPPING", "STANDBY", "LEAVE"}));
-  std::vector<std::string> expectedSteps;
+  std::vector<std::string> expectedSteps{"OpenDataPort"};
   for (ServerThreadStep step : kServerStartOrder) expectedSteps.emplace_back(ServerThreadStepName(step));
   for (ServerThreadStep step : kServerStopOrder) expectedSteps.emplace_back(ServerThreadStepName(step));
   EXPECT_EQ(Only("step: "), expectedSteps);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/net/CIpSocket.h"
 #include "server/app/AdministrationServices.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/admin/COverseerConnectionHandler.h"
@@ -66,6 +67,21 @@ TEST(CServerThreadSet, StartsEveryThreadStopsThemAllAndStartsThemAgain) {
     EXPECT_FALSE(SipClientStopFlag());
   }
   EXPECT_EQ(CreateOverseerConnectionHandler(), nullptr);
+}
+
+TEST(CServerThreadSet, TheDataPortTakesConnectionsFromItsFirstStepBeforeAnyThreadRuns) {
+  CServerThreadSet set;
+  ServerThreadContext context;
+  context.dataPort = test::FreeTcpPort();
+  OpenDataPort(set, context);
+  EXPECT_EQ(set.RunningCount(), 0);
+  // Held in the system's backlog until the listener thread starts.
+  CIpSocket client;
+  EXPECT_EQ(client.ConnectTcp(0, 0, 0x7F000001, context.dataPort), 0);
+  client.Close();
+  set.Run(ServerThreadStep::StopListener, context);
+  CIpSocket late;
+  EXPECT_NE(late.ConnectTcp(0, 0, 0x7F000001, context.dataPort), 0) << "the port is closed with the listener";
 }
 
 }  // namespace

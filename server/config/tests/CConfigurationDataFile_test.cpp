@@ -16,6 +16,7 @@
 
 #include "common/log/CLogFile.h"
 #include "platform/File.h"
+#include "server/config/CAdoptedRecordsScope.h"
 #include "server/config/tests/ConfigurationFileTestSupport.h"
 #include "server/config/tests/LargeConfiguration.h"
 #include "tests/support/TempFolder.h"
@@ -69,6 +70,38 @@ TEST_F(ConfigurationDataFileTest, SaveReplacesTheFileAndLeavesNoTemporaryFileBeh
     EXPECT_EQ(name.find("SystemConfiguration.txt."), std::string::npos) << "left behind: " << name;
   }
   EXPECT_TRUE(FilesIn(m_archiveFolder).empty()) << "no archive copy without a request";
+}
+
+TEST_F(ConfigurationDataFileTest, TheTimeOfTheLastEditIsSavedAndReadBackByTheNextRun) {
+  const auto wallMs = [] {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+  };
+  m_config.SetLastChangeMs(0);
+  {
+    // The partner's records change nothing of the time.
+    const CAdoptedRecordsScope adopted;
+    m_config.OnLabelChanged(m_client);
+  }
+  EXPECT_EQ(m_config.LastChangeMs(), 0u);
+  m_config.SetLastConnectTime(0, 1234567);  // not an edit
+  EXPECT_EQ(m_config.LastChangeMs(), 0u);
+  const std::uint64_t before = wallMs();
+  m_config.OnLabelChanged(m_client);
+  const std::uint64_t stamped = m_config.LastChangeMs();
+  EXPECT_GE(stamped, before);
+  EXPECT_LE(stamped, wallMs());
+  ASSERT_EQ(m_config.WriteFile(), 0);
+
+  CConfigurationDataFile next(m_folder.Path(), m_path);
+  ASSERT_EQ(next.ReadFile(), ConfigReadStatus::Read);
+  EXPECT_EQ(next.LastChangeMs(), stamped);
+  // A file written by an older version has no time: never edited as far as this one knows.
+  m_config.SetLastChangeMs(0);
+  ASSERT_EQ(m_config.WriteFile(), 0);
+  ASSERT_EQ(next.ReadFile(), ConfigReadStatus::Read);
+  EXPECT_EQ(next.LastChangeMs(), 0u);
 }
 
 TEST_F(ConfigurationDataFileTest, TheFileAndItsArchiveCopiesAreReadableByTheirOwnerOnly) {

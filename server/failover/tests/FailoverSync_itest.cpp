@@ -423,6 +423,58 @@ TEST_F(FailoverSync, SecondaryStoresWhatItsPrimaryPushes) {
   EXPECT_EQ(request->payload, FileName("panel.png"));
 }
 
+TEST_F(FailoverSync, AWholeTransferIsStoredOnlyAtItsEndOnlyWhenNotOlderAndNotAtAllWhenCutShort) {
+  CFailoverPeer& primary = LinkedStandingBySecondary();
+  config.SetLastChangeMs(5000);
+  // The status that announces a transfer, with the sender's time of last change.
+  const auto announce = [&](std::uint64_t changeMs) {
+    FailoverStatusPayload status{};
+    status.localState = kActive;
+    status.configurationChangeMs = changeMs;
+    status.configurationClients = 1;
+    status.flags = kStatusCarriesConfiguration | kStatusTransferFollows;
+    ASSERT_TRUE(primary.Send(7001, 0, Bytes(status)));
+    ASSERT_TRUE(primary.WaitFor(7002, kWaitMs).has_value());
+  };
+  const auto label = [](std::int16_t id, std::int16_t index) {
+    tagLabelInfo record{};
+    record.labelId = id;
+    record.systemType = kSystemLocal;
+    record.labelCategory = kKindClient;
+    record.labelIndex = index;
+    record.labelType = 10;
+    return Bytes(record);
+  };
+  const auto has = [&](std::int16_t id) {
+    const CConfigurationReadLock store(config);
+    return config.GetLabelRecord(id) != nullptr;
+  };
+  struct Case {
+    const char* what;
+    std::uint64_t senderChangeMs;
+    bool stored;
+  };
+  const Case cases[] = {{"newer", 9000, true}, {"older", 1000, false}};
+  std::int16_t id = 10005;
+  for (const Case& c : cases) {
+    announce(c.senderChangeMs);
+    Push(primary, 2010, static_cast<std::uint16_t>(id), label(id, static_cast<std::int16_t>(id - 10000)));
+    EXPECT_FALSE(has(id)) << c.what << ": stored before the end of the transfer";
+    Push(primary, 6045, 0, {});
+    EXPECT_EQ(has(id), c.stored) << c.what;
+    EXPECT_EQ(config.LastChangeMs(), 9000u) << c.what;
+    EXPECT_EQ(service.LocalState(), FailoverState::Standby) << c.what;
+    ++id;
+  }
+  // A link lost before the end leaves the configuration as it was.
+  announce(20000);
+  Push(primary, 2010, static_cast<std::uint16_t>(id), label(id, static_cast<std::int16_t>(id - 10000)));
+  primary.Raw().Close();
+  EXPECT_TRUE(WaitUntil([&] { return trace.Count("Configuration transfer from the partner cut short") == 1; }));
+  EXPECT_FALSE(has(id));
+  EXPECT_EQ(config.LastChangeMs(), 9000u);
+}
+
 TEST_F(FailoverSync, SecondaryRefusesMalformedRecordsAndKeepsTheLink) {
   BuildSmallConfiguration();
   CFailoverPeer& primary = LinkedStandingBySecondary();

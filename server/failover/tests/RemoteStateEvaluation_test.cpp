@@ -75,6 +75,11 @@ const EvaluationCase kCases[] = {
      "state change from STANDBY to UNKNOWN"},
     {Sec, S::Unconfigured, 0, S::Unknown, S::Standby, 0, S::Unconfigured, false, false, false,
      "state change from UNKNOWN to STANDBY"},
+    // Both standing by, or the primary unconfigured beside a standing-by partner: the primary serves.
+    {P, S::Unconfigured, 0, S::Unknown, S::Standby, 0, S::Active, true, false, false,
+     "Local Server Activating / Remote Server Standing By"},
+    {P, S::Standby, 0, S::Unconfigured, S::Standby, 0, S::Active, true, false, false,
+     "Local Server Activating / Remote Server Standing By"},
     {Sec, S::Standby, 0, S::Unconfigured, S::Active, 0, S::Standby, false, false, false, "Was: 1, Is: 3"},
     // A partner lost before it served: the standing-by side takes over.
     {Sec, S::Standby, 0, S::Unconfigured, S::Unknown, 0, S::Active, false, false, true,
