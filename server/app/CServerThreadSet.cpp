@@ -77,7 +77,8 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       m_audioReport.Start();
       break;
     case ServerThreadStep::StartReceiveBuffering:
-      StartAudioReceiveBufferingThreads(context.interfaceAddresses, context.audioPort, ClientSessionTable());
+      StartAudioReceiveBufferingThreads(context.interfaceAddresses, context.audioPort, context.audioPortSetting,
+                                        ClientSessionTable());
       break;
     case ServerThreadStep::StartDataProcessing: m_dataProcessing.Start(); break;
     case ServerThreadStep::StartTelexTrunking: StartNew(TelexTrunkingThread()); break;
@@ -95,7 +96,7 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       TallyHandlerFamily().Admit();
       break;
     case ServerThreadStep::StartListener:
-      m_listener.reset(CListeningThread::CreateDataListener(context.dataPort));
+      m_listener.reset(CListeningThread::CreateDataListener(context.dataPort, context.dataPortSetting));
       TraceInfo(TraceCode(kTraceConnectionHandler), "[-] Client and Overseer Listening thread on data port %u",
                 context.dataPort);
       if (!m_listener) {

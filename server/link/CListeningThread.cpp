@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/FileLimits.h"
 #include "common/net/IpAddressText.h"
+#include "server/config/PortRefusal.h"
 #include "server/config/ServerRegistry.h"
 #include "server/link/CLoginThrottle.h"
 #include "server/link/CLoginValidator.h"
@@ -28,8 +29,10 @@ CListeningThread::CListeningThread(std::uint32_t addressHost, std::uint16_t port
       m_factory(factory),
       m_capacity(capacity) {}
 
-CListeningThread* CListeningThread::CreateDataListener(std::uint16_t dataPort) {
-  return new (std::nothrow) CListeningThread(0, dataPort, CHandlerFactory::ForDataPort());
+CListeningThread* CListeningThread::CreateDataListener(std::uint16_t dataPort, const char* portSetting) {
+  auto* listener = new (std::nothrow) CListeningThread(0, dataPort, CHandlerFactory::ForDataPort());
+  if (listener != nullptr) listener->m_portSetting = std::string(portSetting) + " in SystemConfiguration.txt";
+  return listener;
 }
 
 CListeningThread* CListeningThread::CreateFailoverListener(std::uint32_t serverAddressHost,
@@ -37,8 +40,10 @@ CListeningThread* CListeningThread::CreateFailoverListener(std::uint32_t serverA
   const std::uint16_t port = GetIpPortForFailover();
   LogActivity("[Failover]: Secondary Server ready for connection with Primary Server ...  IP Address: %s:%d",
               Ipv4Text(serverAddressHost).c_str(), port);
-  return new (std::nothrow)
+  auto* listener = new (std::nothrow)
       CListeningThread(serverAddressHost, port, CHandlerFactory::ForFailoverPort(partnerAddressHost));
+  if (listener != nullptr) listener->m_portSetting = "the registry value IpPortForFailover";
+  return listener;
 }
 
 bool CListeningThread::WaitUntilListening(int timeoutMs) const {
@@ -67,6 +72,11 @@ void CListeningThread::Thread() {
   CIpSocket listener;
   if (listener.Listen(m_addressHost, m_port) != 0) {
     TraceError(kTrace, "***ERROR*** Unable to listen on %s:%d", Ipv4Text(m_addressHost).c_str(), m_port);
+    if (!m_portSetting.empty()) {
+      const bool failover = m_factory.Port() == ListenerPort::Failover;
+      LogCannotListen("TCP", m_addressHost, m_port, failover ? "the failover partner" : "client connections",
+                      listener.GetLastBindError(), m_portSetting.c_str());
+    }
   } else {
     m_listeningPort.store(listener.GetLocalPort(), std::memory_order_release);
     Serve(listener);

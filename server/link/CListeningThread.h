@@ -16,6 +16,7 @@
 // port is published for the owner once listening.
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "common/base/CThread.h"
 #include "platform/CWakeFd.h"
@@ -36,8 +37,10 @@ class CListeningThread final : public CThread {
   CListeningThread(std::uint32_t addressHost, std::uint16_t port, const CHandlerFactory& factory,
                    int capacity = kMaxConnectionThreads);
 
-  // The data-port listener of this server.
-  static CListeningThread* CreateDataListener(std::uint16_t dataPort);
+  // The data-port listener of this server; portSetting names the key of
+  // SystemConfiguration.txt that chose the port.
+  static CListeningThread* CreateDataListener(std::uint16_t dataPort, const char* portSetting);
+
   // A secondary's failover listener on its server address and the
   // "IpPortForFailover" registry value, admitting only partnerAddressHost.
   static CListeningThread* CreateFailoverListener(std::uint32_t serverAddressHost, std::uint32_t partnerAddressHost);
@@ -59,6 +62,9 @@ class CListeningThread final : public CThread {
 
   std::uint32_t m_addressHost;
   std::uint16_t m_port;
+  // Where the operator chooses another port, for the line that says the
+  // port cannot be served.
+  std::string m_portSetting;
   CHandlerFactory m_factory;
   int m_capacity;
   std::atomic<std::uint16_t> m_listeningPort{0};
