@@ -59,6 +59,13 @@ std::string ClientDataFolder(std::string_view program) {
   return XdgDataHome() + "/orun/" + std::string(program) + "/";
 }
 
+std::string CurrentProgramPath() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "crossbar";
+  return std::string(path, static_cast<std::size_t>(length));
+}
+
 bool CreateFolders(const std::string& path, std::string* error, unsigned mode) {
   std::string partial;
   std::size_t pos = 0;

@@ -17,6 +17,9 @@ std::string CrossbarDataFolder();
 std::string DataHomeFolder();
 // A client program's application-data folder: $XDG_DATA_HOME/orun/<program>/.
 std::string ClientDataFolder(std::string_view program);
+// The running program's own file (/proc/self/exe resolved); "crossbar" when
+// it cannot be read.
+std::string CurrentProgramPath();
 
 // Creates the folder and its parents with mode (before the umask); an
 // existing folder counts as success and keeps the mode its owner gave it.

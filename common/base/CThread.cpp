@@ -16,7 +16,13 @@ namespace orun {
 namespace {
 constexpr std::size_t kMaxDescription = 100;
 constexpr int kWarnEveryPolls = 250;
+std::atomic<RealTimeRefusalReporter> g_realTimeRefusalReporter{nullptr};
+std::atomic<bool> g_realTimeRefusalReported{false};
 }  // namespace
+
+void SetRealTimeRefusalReporter(RealTimeRefusalReporter reporter) {
+  g_realTimeRefusalReporter.store(reporter, std::memory_order_release);
+}
 
 CThread::CThread(const char* description) { SetDescription(description); }
 
@@ -109,6 +115,9 @@ bool CThread::SetPriority(ThreadPriority level) {
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return true;
     TracePrint("***NOTICE*** Real-time scheduling not permitted for %s; using the best nice value instead",
                m_description.c_str());
+    const RealTimeRefusalReporter reporter = g_realTimeRefusalReporter.load(std::memory_order_acquire);
+    if (reporter != nullptr && !g_realTimeRefusalReported.exchange(true, std::memory_order_acq_rel))
+      reporter(m_description.c_str());
   }
   static constexpr int kNice[] = {0, -5, -10, -15};
   const int nice = kNice[static_cast<int>(level)];

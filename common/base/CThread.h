@@ -18,6 +18,12 @@ namespace orun {
 
 enum class ThreadPriority { Normal, AboveNormal, Highest, TimeCritical };
 
+// Called once per process, by the first thread refused real-time
+// scheduling, so the program can tell its operator what is missing;
+// nullptr (the default) reports nothing beyond each thread's trace notice.
+using RealTimeRefusalReporter = void (*)(const char* threadDescription);
+void SetRealTimeRefusalReporter(RealTimeRefusalReporter reporter);
+
 class CThread {
  public:
   explicit CThread(const char* description = nullptr);

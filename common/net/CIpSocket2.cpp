@@ -108,7 +108,9 @@ bool CIpSocket2::Bind() {
     return false;
   }
   const sockaddr_in a = ToSockaddr(m_local);
+  m_lastBindError = 0;
   if (bind(m_socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    m_lastBindError = errno;
     TracePrint("ERROR: %s Socket bind to %s:%u failed: %s", m_protocolText.c_str(), Ipv4ToText(a.sin_addr.s_addr).c_str(),
                ntohs(a.sin_port), std::strerror(errno));
     return false;
@@ -297,6 +299,7 @@ int CIpSocket2::Listen(std::uint32_t addressHost, std::uint16_t port) {
   SetLocalAddress(addressHost, port);
   if (!Bind()) return Fail(1);
   if (listen(m_socket, SOMAXCONN) != 0) {
+    m_lastBindError = errno;
     TracePrint("ERROR: Socket listen failed: %d", errno);
     return Fail(1);
   }

@@ -118,6 +118,9 @@ class CIpSocket2 : public CQwave {
   std::uint16_t GetLocalPort() const;                                  // host order
   const IpAddressRecord& GetRemoteRecord() const { return m_remote; }
   const IpAddressRecord& GetLastSender() const { return m_lastSender; }
+  // The error number of the last failed bind or listen (0 when none), for
+  // a caller that tells the operator why a port could not be served.
+  int GetLastBindError() const { return m_lastBindError; }
 
  private:
   int ReceiveImpl(const char* who, void* buffer, int length, int flags, IpAddressRecord* from);
@@ -138,6 +141,7 @@ class CIpSocket2 : public CQwave {
   int m_sendSize = 0;
   IpProtocol m_protocol = IpProtocol::None;
   bool m_isListener = false;
+  int m_lastBindError = 0;
   std::string m_protocolText;  // "TCP" or "UDP": prefixes the error lines
   int m_connectTimeoutMs = kConnectTimeoutMs;
 };

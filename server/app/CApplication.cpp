@@ -21,6 +21,7 @@
 #include "server/session/CClientStatistics.h"
 #include "server/session/SessionEnvironment.h"
 #include "server/app/LinkServices.h"
+#include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/ServerRegistry.h"
 
@@ -28,6 +29,17 @@ namespace orun {
 namespace {
 
 constexpr std::uint8_t kFailoverStateUnset = 0xFF;
+
+// Without real-time priority the mixer and audio threads fall late under
+// load; an ordinary user's Crossbar gets none, and only the debug log said so.
+void ReportRealTimeRefused(const char* threadDescription) {
+  LogActivity("***WARNING*** Real-time priority not permitted (first refused: %s): the mixer and audio threads run "
+              "at normal priority and fall late under load.",
+              threadDescription);
+  LogActivity("Give Crossbar's user an rtprio limit ('<user> - rtprio 99' in /etc/security/limits.d/, then log in "
+              "again), or give it once with: sudo setcap cap_net_bind_service,cap_sys_nice=+ep %s",
+              CurrentProgramPath().c_str());
+}
 constexpr std::uint64_t kMsPerHour = 3600000;
 constexpr std::size_t kMaxConfigurationPathChars = 199;
 // Gives the agent time to read the shutdown trap before the pipe closes.
@@ -87,6 +99,7 @@ void CApplication::PrepareProcess(const std::string& programFolder) {
 }
 
 bool CApplication::StartApplication(const std::string& programFolder) {
+  SetRealTimeRefusalReporter(&ReportRealTimeRefused);
   PrepareProcess(programFolder);
   SetSystemTimerResolution(1);
   return Start();
@@ -111,6 +124,8 @@ ServerThreadContext CApplication::ThreadContext() const {
     const tagSystemOptions& options = m_configuration->System().Options();
     context.dataPort = IsPrimary() ? options.primaryServerDataPort : options.secondaryServerDataPort;
     context.audioPort = IsPrimary() ? options.primaryServerAudioPort : options.secondaryServerAudioPort;
+    context.dataPortSetting = IsPrimary() ? cfgkey::kPrimaryServerDataPort : cfgkey::kSecondaryServerDataPort;
+    context.audioPortSetting = IsPrimary() ? cfgkey::kPrimaryServerAudioPort : cfgkey::kSecondaryServerAudioPort;
     context.sampleRateHz = options.audioMixSampleRateHz;
   }
   context.networkCardCount = m_networkCardCount;

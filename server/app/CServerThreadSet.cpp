@@ -77,7 +77,8 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       m_audioReport.Start();
       break;
     case ServerThreadStep::StartReceiveBuffering:
-      StartAudioReceiveBufferingThreads(context.interfaceAddresses, context.audioPort, ClientSessionTable());
+      StartAudioReceiveBufferingThreads(context.interfaceAddresses, context.audioPort, context.audioPortSetting,
+                                        ClientSessionTable());
       break;
     case ServerThreadStep::StartDataProcessing: m_dataProcessing.Start(); break;
     case ServerThreadStep::StartTelexTrunking: StartNew(TelexTrunkingThread()); break;
@@ -95,12 +96,12 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       TallyHandlerFamily().Admit();
       break;
     case ServerThreadStep::OpenDataPort:
-      m_listener.reset(CListeningThread::CreateDataListener(context.dataPort));
+      m_listener.reset(CListeningThread::CreateDataListener(context.dataPort, context.dataPortSetting));
       // A port that cannot be opened now is tried again by the started thread, which reports it.
       if (m_listener && m_listener->ListenNow()) TracePrint("[-] Client and Overseer data port %u open", context.dataPort);
       break;
     case ServerThreadStep::StartListener:
-      if (!m_listener) m_listener.reset(CListeningThread::CreateDataListener(context.dataPort));
+      if (!m_listener) m_listener.reset(CListeningThread::CreateDataListener(context.dataPort, context.dataPortSetting));
       TraceInfo(TraceCode(kTraceConnectionHandler), "[-] Client and Overseer Listening thread on data port %u",
                 context.dataPort);
       if (!m_listener) {

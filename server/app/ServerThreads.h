@@ -76,6 +76,9 @@ const char* ServerThreadStepName(ServerThreadStep step);
 struct ServerThreadContext {
   std::uint16_t dataPort = 0;
   std::uint16_t audioPort = 0;
+  // The settings that chose the two ports, named when a port cannot be served.
+  const char* dataPortSetting = "IP_PORT_FOR_PRIMARY_SERVER_DATA";
+  const char* audioPortSetting = "IP_PORT_FOR_PRIMARY_SERVER_AUDIO";
   std::uint32_t sampleRateHz = 48000;
   int networkCardCount = 0;
   std::uint32_t serverAddress = 0;  // the server's own address, host order

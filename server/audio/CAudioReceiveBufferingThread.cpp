@@ -1,5 +1,7 @@
 #include "server/audio/CAudioReceiveBufferingThread.h"
 
+#include "server/config/PortRefusal.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +43,8 @@ void CAudioReceiveBufferingThread::Thread() {
   m_stopWake.Clear();  // a stop of an earlier run
   if (m_socket.OpenUdp(m_address, m_port, 0, 0) != 0) {
     TraceError(kCode, "[Audio] ***ERROR*** Unable to create Audio Receive Socket ... %u.%u.%u.%u:%u", a, b, c, d, m_port);
+    LogCannotListen("UDP", m_address, m_port, "audio", m_socket.GetLastBindError(),
+                    (std::string(m_portSetting) + " in SystemConfiguration.txt").c_str());
     m_failed.store(true, std::memory_order_release);
     return;
   }
@@ -278,7 +282,7 @@ std::vector<std::unique_ptr<CAudioReceiveBufferingThread>>& Threads() {
 }  // namespace
 
 void StartAudioReceiveBufferingThreads(const std::vector<std::uint32_t>& interfaceAddresses, std::uint16_t port,
-                                       CClientSessionTable& sessions) {
+                                       const char* portSetting, CClientSessionTable& sessions) {
   std::size_t count = interfaceAddresses.size();
   if (count > static_cast<std::size_t>(kMaxNetworkCards)) {
     TraceError(kCode, "[-]: ***ERROR*** Number of Network Interfaces exceeds supported maximum");
@@ -286,6 +290,7 @@ void StartAudioReceiveBufferingThreads(const std::vector<std::uint32_t>& interfa
   }
   for (std::size_t i = 0; i < count; ++i) {
     Threads().push_back(std::make_unique<CAudioReceiveBufferingThread>(interfaceAddresses[i], port, sessions));
+    Threads().back()->SetPortSetting(portSetting);
     Threads().back()->Start();
   }
   TracePrint("[-]: Audio Receive Buffering threads started...");

@@ -66,6 +66,9 @@ class CAudioReceiveBufferingThread final : public CThread {
                                std::uint32_t poolBuffers = kPoolBuffers);
   ~CAudioReceiveBufferingThread() override;
 
+  // The setting that chooses the port, named when the port cannot be served.
+  void SetPortSetting(const char* settingKey) { m_portSetting = settingKey; }
+
   bool IsReady() const { return m_ready.load(std::memory_order_acquire); }
   bool HasFailed() const { return m_failed.load(std::memory_order_acquire); }
   std::uint16_t LocalPort() const { return m_localPort.load(std::memory_order_acquire); }
@@ -113,6 +116,7 @@ class CAudioReceiveBufferingThread final : public CThread {
 
   const std::uint32_t m_address;
   const std::uint16_t m_port;
+  const char* m_portSetting = "IP_PORT_FOR_PRIMARY_SERVER_AUDIO";
   CClientSessionTable& m_sessions;
   const std::uint32_t m_poolBuffers;
   CIpSocket m_socket;
@@ -131,9 +135,9 @@ class CAudioReceiveBufferingThread final : public CThread {
 };
 
 // The interfaces' threads of the running server (at most 10, one per card).
-// port: the audio port of this server's role.
+// port: the audio port of this server's role, chosen by portSetting.
 void StartAudioReceiveBufferingThreads(const std::vector<std::uint32_t>& interfaceAddresses, std::uint16_t port,
-                                       CClientSessionTable& sessions);
+                                       const char* portSetting, CClientSessionTable& sessions);
 void StopAudioReceiveBufferingThreads();
 int RunningAudioReceiveBufferingThreads();
 

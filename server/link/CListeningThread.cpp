@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/FileLimits.h"
 #include "common/net/IpAddressText.h"
+#include "server/config/PortRefusal.h"
 #include "server/config/ServerRegistry.h"
 #include "server/link/CLoginThrottle.h"
 #include "server/link/CLoginValidator.h"
@@ -33,14 +34,19 @@ CListeningThread::~CListeningThread() = default;
 bool CListeningThread::ListenNow() {
   if (m_socket != nullptr) return true;
   auto socket = std::make_unique<CIpSocket>();
-  if (socket->Listen(m_addressHost, m_port) != 0) return false;
+  if (socket->Listen(m_addressHost, m_port) != 0) {
+    m_lastBindError = socket->GetLastBindError();
+    return false;
+  }
   m_listeningPort.store(socket->GetLocalPort(), std::memory_order_release);
   m_socket = std::move(socket);
   return true;
 }
 
-CListeningThread* CListeningThread::CreateDataListener(std::uint16_t dataPort) {
-  return new (std::nothrow) CListeningThread(0, dataPort, CHandlerFactory::ForDataPort());
+CListeningThread* CListeningThread::CreateDataListener(std::uint16_t dataPort, const char* portSetting) {
+  auto* listener = new (std::nothrow) CListeningThread(0, dataPort, CHandlerFactory::ForDataPort());
+  if (listener != nullptr) listener->m_portSetting = std::string(portSetting) + " in SystemConfiguration.txt";
+  return listener;
 }
 
 CListeningThread* CListeningThread::CreateFailoverListener(std::uint32_t serverAddressHost,
@@ -48,8 +54,10 @@ CListeningThread* CListeningThread::CreateFailoverListener(std::uint32_t serverA
   const std::uint16_t port = GetIpPortForFailover();
   LogActivity("[Failover]: Secondary Server ready for connection with Primary Server ...  IP Address: %s:%d",
               Ipv4Text(serverAddressHost).c_str(), port);
-  return new (std::nothrow)
+  auto* listener = new (std::nothrow)
       CListeningThread(serverAddressHost, port, CHandlerFactory::ForFailoverPort(partnerAddressHost));
+  if (listener != nullptr) listener->m_portSetting = "the registry value IpPortForFailover";
+  return listener;
 }
 
 bool CListeningThread::WaitUntilListening(int timeoutMs) const {
@@ -77,6 +85,11 @@ void CListeningThread::Thread() {
   (void)raised;
   if (!ListenNow()) {
     TraceError(kTrace, "***ERROR*** Unable to listen on %s:%d", Ipv4Text(m_addressHost).c_str(), m_port);
+    if (!m_portSetting.empty()) {
+      const bool failover = m_factory.Port() == ListenerPort::Failover;
+      LogCannotListen("TCP", m_addressHost, m_port, failover ? "the failover partner" : "client connections",
+                      m_lastBindError, m_portSetting.c_str());
+    }
   } else {
     Serve(*m_socket);
     m_socket->Close();

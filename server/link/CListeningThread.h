@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "common/base/CThread.h"
 #include "platform/CWakeFd.h"
@@ -41,8 +42,10 @@ class CListeningThread final : public CThread {
                    int capacity = kMaxConnectionThreads);
   ~CListeningThread() override;
 
-  // The data-port listener of this server.
-  static CListeningThread* CreateDataListener(std::uint16_t dataPort);
+  // The data-port listener of this server; portSetting names the key of
+  // SystemConfiguration.txt that chose the port.
+  static CListeningThread* CreateDataListener(std::uint16_t dataPort, const char* portSetting);
+
   // A secondary's failover listener on its server address and the
   // "IpPortForFailover" registry value, admitting only partnerAddressHost.
   static CListeningThread* CreateFailoverListener(std::uint32_t serverAddressHost, std::uint32_t partnerAddressHost);
@@ -69,9 +72,13 @@ class CListeningThread final : public CThread {
 
   std::uint32_t m_addressHost;
   std::uint16_t m_port;
+  // Where the operator chooses another port, for the line that says the
+  // port cannot be served.
+  std::string m_portSetting;
   CHandlerFactory m_factory;
   int m_capacity;
   std::unique_ptr<CIpSocket> m_socket;  // opened by ListenNow or the body; the body's once started
+  int m_lastBindError = 0;              // of the last failed ListenNow, for the operator's line
   std::atomic<std::uint16_t> m_listeningPort{0};
   std::atomic<bool> m_finished{false};
   CWakeFd m_wake;
