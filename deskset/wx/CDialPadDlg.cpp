@@ -31,6 +31,15 @@ CDialPadDlg::CDialPadDlg(wxWindow* parent, std::string& dialText, const DialPadP
     m_logic.OnClose();
     event.Skip();  // the toolkit's own close: a modeless dialog hides
   });
+  // The pad has no Cancel button, so the toolkit's dialog ignores Escape:
+  // it closes the pad as the close box does (the touch layout has none).
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+      Close();
+      return;
+    }
+    event.Skip();
+  });
 }
 
 CDialPadDlg::~CDialPadDlg() {

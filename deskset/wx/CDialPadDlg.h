@@ -2,8 +2,9 @@
 // The dial pad's window, modeless over the panel window: the digit edit, the
 // twelve keys, "Dial" and, on the touch layout (628: no caption, 24-point,
 // maximised on its screen), the backspace "<<". Everything it decides is
-// CDialPadLogic's. The dial command reaches the panel window as a posted
-// wxEVT_MENU of id 32900; the panel window destroys the pad.
+// CDialPadLogic's; Escape closes it as the close box does. The dial command
+// reaches the panel window as a posted wxEVT_MENU of id 32900; the panel
+// window destroys the pad.
 //
 // Threads: the user-interface thread.
 #include <wx/dialog.h>

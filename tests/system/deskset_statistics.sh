@@ -10,7 +10,13 @@
 #   he stops, and reads steady from refresh to refresh while he talks;
 #   a screenshot of the dialog while he talks is kept in the test output;
 # - Escape closes the dialog; opened again from the panel, so does a click
-#   on its "Close" button.
+#   on its "Close" button;
+# - the dial pad beside the panel: "Dial Pad" of the context menu of alice's
+#   telephone-line selector opens it; two clicked digit keys and digits
+#   typed into its edit reach crossbar's trace as the dial request its
+#   "Dial" sends, which closes the pad; opened again, Escape closes it
+#   without dialling, and the panel still answers (a screenshot of the pad
+#   is kept).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -29,6 +35,7 @@ fail() {
   echo "--- windows"; window_titles
   echo "--- statistics report"; cat "$statistics" 2>/dev/null || true
   echo "--- crossbar stdout"; cat "$out"
+  echo "--- crossbar stderr"; tail -20 "$trace" 2>/dev/null || true
   echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true
   for f in bob.txt bob-err.txt; do echo "--- $f"; cat "$data/$f" 2>/dev/null || true; done
   echo "--- pulseaudio"; tail -20 "$data/pulse/daemon.log" 2>/dev/null || true
@@ -52,12 +59,32 @@ await_figure() {
   echo "$value"
   return 1
 }
-# Clicks the middle of panel key $1.
+# Clicks the middle of panel key $1 with mouse button ${2:-1}.
 click_key() {
   local left top right bottom
   geometry "$panel"
   read -r _ left top right bottom _ <<<"$(report_line "$1")"
-  xdotool mousemove --sync $((X + (left + right) / 2)) $((Y + (top + bottom) / 2)) click 1
+  xdotool mousemove --sync $((X + (left + right) / 2)) $((Y + (top + bottom) / 2)) click "${2:-1}"
+}
+# The index of the panel key whose first legend holds $1.
+legend_key() { grep -E "\"[^\"]*$1" "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1 | cut -d' ' -f1; }
+# Opens the dial pad from the context menu of the telephone line's selector
+# ("Dial Pad" is the menu's last entry but one) and sets pad to its window.
+# A menu slow to show on a loaded machine misses the keys: Escape closes it
+# and the menu is asked for again, three times at most.
+open_dial_pad() {
+  for _ in 1 2 3; do
+    click_key "$phone" 3
+    sleep 0.5
+    xdotool key Up Up Return
+    for _ in $(seq 1 30); do
+      pad="$(xdotool search --name "^Dial Pad\$" 2>/dev/null | head -1 || true)"
+      [ -n "$pad" ] && return 0
+      sleep 0.1
+    done
+    xdotool key Escape
+  done
+  fail "the selector menu opened no \"Dial Pad\""
 }
 
 start_pulseaudio "$data/pulse" "$rate" "tone:bob_mic:Bob Microphone"
@@ -69,10 +96,22 @@ mkdir -p "$data/crossbar"
   speech_road_settings "$port" "$audio_port" "$rate" 0  # PCM
   # A steady tone is what voice detection takes for background noise: bob sends it all.
   echo "SILENCE_SUPPRESSION_TIME_IN_MS = 0"
-  alice_and_bob_panels
+  alice_and_bob_panels "$(printf 'SELECTOR_TALK = bob\nSELECTOR_LISTEN = phone')"
+  cat <<PHONE
+[phone]
+LABEL_ID = 10003
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = 2
+LABEL_TYPE = SIP_TELEPHONE_INTERFACE
+SELECTOR_NAME = "Phone"
+LOGIN_NAME = "phone"
+LOGIN_PASSWORD = "p"
+PHONE
   echo "[EOF]"
 } >"$data/crossbar/SystemConfiguration.txt"
-start_crossbar
+# Information lines of the client handlers (trace category 7), a dial request's among them, on standard error.
+printf '\x01\x00\x00\x00\xff\xff\x07\x5c' >"$data/crossbar/DebugFilter.bin"
+ORUN_DEBUG_OUTPUT=1 start_crossbar
 
 "$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a 2>"$data/stderr.txt" &
 desk_pid=$!
@@ -114,6 +153,29 @@ after="$(await_figure 1027 'v == 0')" || fail "alice still receives $after kbit/
 focus "$dialog"
 xdotool key Escape
 gone "Deskset Statistics\$" || fail "Escape did not close the dialog"
+
+# The dial pad: keys 4 and 2 clicked, then 5551212 typed at the end of the edit; "Dial" sends them.
+phone="$(legend_key Phone)"
+[ -n "$phone" ] || fail "the panel shows no Phone selector"
+open_dial_pad
+# The pad's rows: the edit, then 1 2 3, 4 5 6, 7 8 9, * 0 # (38 pixels each), then "Dial" at the bottom.
+geometry "$pad"
+click "$pad" $((WIDTH / 6)) 111
+click "$pad" $((WIDTH / 2)) 73
+click "$pad" 30 28
+xdotool key End 5 5 5 1 2 1 2
+sleep 0.3
+photograph "$pad" deskset-dial-pad.png
+click "$pad" $((WIDTH / 2)) -26
+gone "^Dial Pad\$" || fail "\"Dial\" left the dial pad open"
+await_crossbar "[Alice]: Processing DIAL_SEQUENCE_REQUEST ... Destination: Phone, Sequence: 425551212" 1 "$trace" ||
+  fail "crossbar got no dial request for 425551212 on Phone"
+# Opened again, a digit typed and Escape: the pad closes and dials nothing.
+open_dial_pad
+keys "$pad" 9 Escape
+gone "^Dial Pad\$" || fail "Escape did not close the dial pad"
+sleep 0.5
+[ "$(grep -c "Processing DIAL_SEQUENCE_REQUEST" "$trace")" -eq 1 ] || fail "the dial pad closed by Escape dialled"
 # Beside the panel, which still answers: its key opens the dialog again,
 # and a click on the dialog's own "Close" closes it.
 click_key 7
@@ -132,4 +194,5 @@ kill -TERM "$pulse_pid" 2>/dev/null || true
 wait "$pulse_pid" 2>/dev/null || true
 pulse_pid=""
 echo "the statistics key opened the dialog for Alice; alice received $quiet kbit/s before bob talked," \
-  "$talking ($decoded decoded, then $first and $steady) while he talked, $after after (screenshot in $output); Escape closed it"
+  "$talking ($decoded decoded, then $first and $steady) while he talked, $after after (screenshot in $output); Escape closed it;" \
+  "the dial pad dialled 425551212 on Phone from its keys and its edit, and Escape closed it"
