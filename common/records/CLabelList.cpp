@@ -1,5 +1,7 @@
 #include "common/records/CLabelList.h"
 
+#include <cstring>
+
 #include "common/records/LabelNames.h"
 #include "common/records/RecordFields.h"
 
@@ -27,7 +29,11 @@ template <typename Edit>
 bool CLabelList::EditRecord(int label, bool report, Edit edit) {
   tagLabelInfo* record = FindRecord(label);
   if (!record) return false;
-  const bool changed = edit(*record);
+  // Reported only when the record really changed: a value set again as it
+  // was (a body sent back as it was read) changes nothing, not even the time
+  // of the last edit.
+  const tagLabelInfo before = *record;
+  const bool changed = edit(*record) && std::memcmp(&before, record, sizeof before) != 0;
   if (report && changed) OnLabelChanged(record->labelId);
   return true;
 }

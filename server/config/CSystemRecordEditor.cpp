@@ -65,9 +65,15 @@ bool CSystemRecordEditor::SetFixedGroupMembers(int group, const void* block, std
   // Bit by bit: data processing tests these bits while they change.
   const auto* bytes = static_cast<const std::uint8_t*>(block);
   const std::size_t bits = std::min<std::size_t>(size * 8, members->GetBitCount());
+  bool changed = false;
   for (std::size_t bit = 0; bit < bits; ++bit) {
-    members->SetBitValue(static_cast<std::uint16_t>(bit), (bytes[bit / 8] >> (bit % 8)) & 1u);
+    const bool value = (bytes[bit / 8] >> (bit % 8)) & 1u;
+    if (members->TestBit(static_cast<std::uint16_t>(bit)) == value) continue;
+    members->SetBitValue(static_cast<std::uint16_t>(bit), value);
+    changed = true;
   }
+  // The same members again change nothing, not even the time of the last edit.
+  if (!changed) return true;
   m_config.ScheduleSave(kSaveDelayEditMs);
   m_config.MarkMember(ChangeItem::FixedGroup, group);
   return true;

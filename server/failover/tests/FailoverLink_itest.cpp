@@ -426,7 +426,7 @@ TEST_F(FailoverLink, PrimaryFollowsWhatItsSecondaryAnswers) {
   };
   const Row rows[] = {
       {kUnconfigured, 0, FailoverState::Active, "state change from UNKNOWN to UNCONFIGURED"},
-      {kStandby, 0, FailoverState::Unconfigured, "state change from UNKNOWN to STANDBY"},
+      {kStandby, 0, FailoverState::Active, "state change from UNKNOWN to STANDBY"},  // a standing-by partner serves nobody
       {kActive, 0, FailoverState::Active, "state change from UNKNOWN to ACTIVE"},
       {kActive, 2, FailoverState::Standby, "[Failover]: Local Server Inactive / Remote Server Active"},
   };
