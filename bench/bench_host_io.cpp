@@ -42,11 +42,11 @@
 #include "common/net/ControlFrame.h"
 #include "common/net/DatagramReceive.h"
 #include "common/net/MessageCatalogue.h"
-#include "tests/support/Loopback.h"
-#include "tests/support/ThreadCpuTime.h"
+#include "bench/ThreadCpuTime.h"
 
 namespace {
 
+constexpr std::uint32_t kLoopbackHost = INADDR_LOOPBACK;  // 127.0.0.1, host order
 constexpr std::uint32_t kPcmDatagramBytes = 8 + 2 * (4 + 320);  // two 5 ms frames at 32 kHz
 constexpr int kDatagramsPerBatch = 100;  // fits the receive socket's buffer whole
 constexpr double kPcmDatagramsPerSecond = 100000;  // whole ways of 1,000 PCM stations' datagrams, in and out
@@ -75,9 +75,9 @@ void TimeWays(benchmark::State& state, int items, Way&& way, const KernelBudget&
   double cpuUs = 0;
   for (auto _ : state) {
     if (!whole) break;
-    const double start = orun::test::ThreadCpuUs();
+    const double start = orun::bench::ThreadCpuUs();
     whole = way();
-    cpuUs += orun::test::ThreadCpuUs() - start;
+    cpuUs += orun::bench::ThreadCpuUs() - start;
     done += static_cast<std::uint64_t>(items);
   }
   if (!whole) {
@@ -99,12 +99,12 @@ void TimeWays(benchmark::State& state, int items, Way&& way, const KernelBudget&
 void BM_LoopbackAudioDatagrams(benchmark::State& state) {
   orun::CIpSocket sender;
   orun::CIpSocket receiver;
-  if (sender.OpenUdp(orun::test::kLoopbackHost, 0, 0, 0) != 0 || receiver.OpenUdp(orun::test::kLoopbackHost, 0, 0, 0) != 0) {
+  if (sender.OpenUdp(kLoopbackHost, 0, 0, 0) != 0 || receiver.OpenUdp(kLoopbackHost, 0, 0, 0) != 0) {
     state.SkipWithError("no UDP sockets on loopback");
     return;
   }
   (void)receiver.SetReceiveBufferSize(4 * 1024 * 1024);
-  const orun::IpAddressRecord to = orun::IpAddressRecord::FromHost(orun::test::kLoopbackHost, receiver.GetLocalPort());
+  const orun::IpAddressRecord to = orun::IpAddressRecord::FromHost(kLoopbackHost, receiver.GetLocalPort());
   orun::CDatagramSendBatch batch;
   std::vector<std::uint8_t> buffers(static_cast<std::size_t>(orun::kMaxDatagramsPerReceive) * kPcmDatagramBytes);
   std::array<orun::ReceivedDatagram, orun::kMaxDatagramsPerReceive> slots{};
@@ -141,7 +141,7 @@ bool TcpPair(int& client, int& server) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(orun::test::kLoopbackHost);
+  address.sin_addr.s_addr = htonl(kLoopbackHost);
   socklen_t length = sizeof address;
   client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const bool ok = listener >= 0 && client >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&

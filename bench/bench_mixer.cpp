@@ -32,7 +32,7 @@
 #include "server/audio/CAudioMixer.h"
 #include "server/audio/tests/AudioTestSupport.h"
 #include "server/session/BitSetWalk.h"
-#include "tests/support/ThreadCpuTime.h"
+#include "bench/ThreadCpuTime.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ struct ReferenceSources {
   std::size_t cycle = 0;
 };
 
-using orun::test::ThreadCpuUs;
+using orun::bench::ThreadCpuUs;
 
 double Percentile(std::vector<double>& sorted, double p) {
   return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];

@@ -4,7 +4,7 @@
 // core away (benchmarks time with it beside the wall clock).
 #include <ctime>
 
-namespace orun::test {
+namespace orun::bench {
 
 inline double ThreadCpuUs() {
   timespec t{};
@@ -12,4 +12,4 @@ inline double ThreadCpuUs() {
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
-}  // namespace orun::test
+}  // namespace orun::bench
