@@ -19,7 +19,7 @@ class CFakeAudioDevices final : public IAudioDevices {
  public:
   std::vector<AudioDeviceInfo> render;
   std::vector<AudioDeviceInfo> capture;
-  int connectError = 0;
+  std::atomic<int> connectError{0};  // read by the audio threads while a test changes it
   int listError = 0;
 
   int Connect() override { return connectError; }

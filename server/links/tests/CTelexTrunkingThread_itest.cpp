@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "common/rudp/RudpExecutive.h"
@@ -25,6 +26,7 @@
 #include "server/links/TelexTrunkingParts.h"
 #include "server/session/tests/SessionTestSupport.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/UdpTestPeer.h"
 #include "tests/support/WaitFor.h"
 #include "tools/trunkmaster/CTrunkMaster.h"
 
@@ -125,16 +127,17 @@ TEST_F(TelexTrunkingThread, TalkReachesTheTrunkMasterALossMakesItBusyThenRelease
 // The link's UDP port held by another program at start: no "ready" line, and
 // the thread tries again until it can have the port, then comes on line.
 TEST_F(TelexTrunkingThread, APortTakenAtStartIsTriedAgainUntilFree) {
-  const int holder = Net_Register();
-  ASSERT_TRUE(Net_Open(holder, 0));
-  thread.SetLocalPort(Net_Port(holder));
+  // Another program's socket on every address: the link's task is the only
+  // user of the reliable-UDP socket table, so the port is held outside it.
+  auto holder = std::make_optional<test::CUdpTestPeer>(0u);
+  thread.SetLocalPort(holder->Port());
   ConfigureMaster();
   test::CTraceCapture trace;
   ASSERT_TRUE(thread.Start());
   ASSERT_TRUE(test::WaitFor([&] { return trace.Count("Unable to open UDP port") > 0; }, kWaitMs));
   EXPECT_EQ(trace.Count("Server ready for Telex Trunk Master connection"), 0);
   EXPECT_EQ(thread.State(), 0);
-  Net_Unregister(holder);
+  holder.reset();
   AnswerStartUp();  // within the retry pace once the port is free
   ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 2; }, kWaitMs));
   EXPECT_EQ(trace.Count("Server ready for Telex Trunk Master connection"), 1);
