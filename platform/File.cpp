@@ -87,7 +87,14 @@ bool CreateFolders(const std::string& path, std::string* error, unsigned mode) {
   return true;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error, std::uint64_t maxBytes) {
+namespace {
+
+// Reads the file until its end or until more than maxBytes are held (the
+// read stops there: *longer says so); nullopt with an error text when it
+// cannot be opened or read.
+std::optional<std::string> ReadAtMost(const std::string& path, std::uint64_t maxBytes, bool* longer,
+                                      std::string* error) {
+  *longer = false;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     SetError(error, "cannot open " + path);
@@ -105,9 +112,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
     }
     if (n == 0) break;
     if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
-      if (error) *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-      close(fd);
-      return std::nullopt;
+      data.append(buffer, static_cast<std::size_t>(maxBytes - data.size()));
+      *longer = true;
+      break;
     }
     data.append(buffer, static_cast<std::size_t>(n));
   }
@@ -115,28 +122,21 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
   return data;
 }
 
-std::optional<std::string> ReadFileStart(const std::string& path, std::size_t maxBytes, std::string* error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, "cannot open " + path);
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error, std::uint64_t maxBytes) {
+  bool longer = false;
+  std::optional<std::string> data = ReadAtMost(path, maxBytes, &longer, error);
+  if (data && longer) {
+    if (error) *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
     return std::nullopt;
   }
-  std::string data(maxBytes, '\0');
-  std::size_t have = 0;
-  while (have < maxBytes) {
-    const ssize_t n = read(fd, data.data() + have, maxBytes - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      SetError(error, "cannot read " + path);
-      close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  data.resize(have);
   return data;
+}
+
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t maxBytes, std::string* error) {
+  bool longer = false;
+  return ReadAtMost(path, maxBytes, &longer, error);
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error, unsigned mode) {
