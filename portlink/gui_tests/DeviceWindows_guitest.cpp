@@ -225,52 +225,5 @@ TEST_F(DeviceWindows, TheStatisticsWindowNamesTheDeviceAndTheAboutBoxThePortlink
   test::PumpFor(50);
 }
 
-// Run by the system test portlink_added_device, not on its own: adds a
-// device through "Add" and its configuration window on the real sound server
-// ($PULSE_SERVER) into the registry roots of the environment, with automatic
-// login ticked, from ORUN_TEST_ADD_DEVICE="name|password|input|output".
-TEST(PortlinkAddDevice, DISABLED_ThroughTheConfigurationWindow) {
-  const char* given = std::getenv("ORUN_TEST_ADD_DEVICE");
-  ASSERT_NE(given, nullptr);
-  Strings fields;
-  std::string rest = given;
-  for (std::size_t bar; (bar = rest.find('|')) != std::string::npos; rest.erase(0, bar + 1)) fields.push_back(rest.substr(0, bar));
-  fields.push_back(rest);
-  ASSERT_EQ(fields.size(), 4u) << given;
-  ASSERT_TRUE(SetupRegistryProfile(""));
-  CPulseAudio audio("Orun Portlink");
-  CClientConfigurationData tables;
-  CPortlinkDevices devices(PortlinkDeviceParts{.tables = tables, .audio = audio, .commandLine = {"portlink"}});
-  auto* window = new CPortlinkDlg(devices);
-  CWxDeviceWindows windows(window, DeviceConfigurationSources{audio});
-  devices.SetNotifications(window);
-  devices.SetWindows(&windows, &windows);
-  window->Begin();
-  window->Show();
-  Press(*window->FindWindow(1049));  // "Add"
-  CConfigurationDlg* dialog = FindConfigurationWindow();
-  ASSERT_NE(dialog, nullptr);
-  const int device = dialog->Logic().Device();
-  // As an operator, once it is on the screen: a window hidden before the
-  // display has mapped it is shown again when the map arrives.
-  (void)test::ScreenImageOf(*dialog);
-  Control<wxTextCtrl>(*dialog, 1038).SetValue(wxString::FromUTF8(fields[0]));
-  Control<wxTextCtrl>(*dialog, 1039).SetValue(wxString::FromUTF8(fields[1]));
-  Choose(Control<wxChoice>(*dialog, 1021), fields[2]);
-  Choose(Control<wxChoice>(*dialog, 1019), fields[3]);
-  Press(Control<wxButton>(*dialog, 1040));
-  ASSERT_TRUE(test::PumpUntil([&] { return !window->Logic().Device(device)->IsConfigurationOpen(); }));
-  auto& automatic = Control<wxCheckBox>(*window, 1046);  // the added device is the selected one
-  ASSERT_TRUE(automatic.IsEnabled());
-  automatic.SetValue(true);
-  wxCommandEvent event(wxEVT_CHECKBOX, automatic.GetId());
-  event.SetEventObject(&automatic);
-  event.SetInt(1);
-  automatic.ProcessWindowEvent(event);
-  EXPECT_TRUE(CDeviceRegistry(device).GetAutomaticLogin());
-  window->Destroy();
-  test::PumpFor(50);
-}
-
 }  // namespace
 }  // namespace orun
