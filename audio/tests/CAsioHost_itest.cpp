@@ -12,6 +12,7 @@
 #include "platform/CEvent.h"
 #include "platform/audio/CJackClient.h"
 #include "tests/support/JackDaemon.h"
+#include "tests/support/WaitFor.h"
 
 namespace orun {
 namespace {
@@ -30,6 +31,12 @@ constexpr bool kPeriodsKeepTime = true;
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The server makes a connection visible to other clients at its next
+// period, which a loaded machine delays.
+bool ConnectedSoon(const CJackClient& client, const std::string& port, const std::string& ours) {
+  return test::WaitFor([&] { return Contains(client.ConnectionsOf(port), ours); });
 }
 
 // Checks a 1 kHz tone block by block: 2 ms blocks (two whole periods of
@@ -153,8 +160,8 @@ TEST_F(CAsioHostJackTest, OurPortsAreConnectedToThePhysicalPortsTheirChannelsAre
   EXPECT_EQ(m_host->GetDriverInputNames(10), (std::vector<std::string>{"system:capture_1", "system:capture_2"}));
   EXPECT_EQ(m_host->GetDriverOutputNames(10), (std::vector<std::string>{"system:playback_1", "system:playback_2"}));
   CProbe probe(m_daemon->Name());
-  EXPECT_TRUE(Contains(probe.Client().ConnectionsOf("system:capture_2"), "orun:in_2"));
-  EXPECT_TRUE(Contains(probe.Client().ConnectionsOf("system:playback_1"), "orun:out_1"));
+  EXPECT_TRUE(ConnectedSoon(probe.Client(), "system:capture_2", "orun:in_2"));
+  EXPECT_TRUE(ConnectedSoon(probe.Client(), "system:playback_1", "orun:out_1"));
   std::uint32_t rate = 0;
   ASSERT_TRUE(m_host->GetSampleRate(rate));
   EXPECT_EQ(rate, kJackRateHz);
@@ -198,8 +205,8 @@ TEST_F(CAsioHostJackTest, ARestartedServerRaisesTheResetRequestAndTheHostReconne
   EXPECT_FALSE(m_host->IsResetRequested());
   EXPECT_TRUE(m_host->IsStarted());
   CProbe probe(m_daemon->Name());
-  EXPECT_TRUE(Contains(probe.Client().ConnectionsOf("system:capture_1"), "orun:in_1"));
-  EXPECT_TRUE(Contains(probe.Client().ConnectionsOf("system:playback_2"), "orun:out_2"));
+  EXPECT_TRUE(ConnectedSoon(probe.Client(), "system:capture_1", "orun:in_1"));
+  EXPECT_TRUE(ConnectedSoon(probe.Client(), "system:playback_2", "orun:out_2"));
 }
 
 }  // namespace

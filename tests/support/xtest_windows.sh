@@ -13,11 +13,11 @@ window_titles() {
 }
 
 # The id of the window whose title matches $1 (a regular expression),
-# within 10 s; fails when the program ends first. ${2:-} "--onlyvisible":
-# only a shown one.
+# within 10 s (${window_tenths} tenths of a second when set); fails when
+# the program ends first. ${2:-} "--onlyvisible": only a shown one.
 window() {
   local id=""
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 "${window_tenths:-100}"); do
     id="$(xdotool search ${2:-} --name "$1" 2>/dev/null | head -1 || true)"
     [ -n "$id" ] && { echo "$id"; return 0; }
     kill -0 "$desk_pid" 2>/dev/null || return 1
@@ -50,6 +50,17 @@ click() {
   [ "$y" -lt 0 ] && y=$((HEIGHT + y))
   xdotool mousemove --sync $((X + x)) $((Y + y)) click 1
   sleep 0.3
+}
+# Clicks at $2,$3 in window $1 until the window titled $4 (a regular
+# expression) is shown, and prints its id. A button enabled by what the
+# program does after a window closes (a selection, a refresh in idle time)
+# may still be disabled at the first click on a loaded machine.
+click_opening() {
+  for _ in 1 2 3 4; do
+    click "$1" "$2" "$3" >/dev/null
+    window_tenths=25 window "$4" --onlyvisible && return 0
+  done
+  return 1
 }
 # Focuses window $1 and presses the keys given after it, one by one.
 keys() {

@@ -73,8 +73,7 @@ main="$(shown "^Orun Overseer\$")" || fail "no main window"
 # "System Information", counted from the bottom ("Command Files" 0), and
 # sets view to its id.
 open_view() {
-  click "$main" -95 $((-24 - 38 * $2))
-  view="$(shown "^$1\$")" || fail "the main window's button $2 opened no \"$1\""
+  view="$(click_opening "$main" -95 $((-24 - 38 * $2)) "^$1\$")" || fail "the main window's button $2 opened no \"$1\""
   focus "$view"
 }
 # Closes view $1 (button $2) with a click on its "Close" button, the last

@@ -72,8 +72,7 @@ button() { click "$main" -88 "$1"; }
 add=22 edit=60 login=156 statistics=220 configure=-62 about=-24
 # Clicks button $1 and sets opened to the window titled $2 it opens.
 open_window() {
-  button "$1"
-  opened="$(shown "^$2\$")" || fail "the device list's button at $1 opened no \"$2\""
+  opened="$(click_opening "$main" -88 "$1" "^$2\$")" || fail "the device list's button at $1 opened no \"$2\""
   focus "$opened"
 }
 

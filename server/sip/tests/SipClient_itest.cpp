@@ -466,7 +466,7 @@ TEST_P(SipClientInbound, TakesAnIncomingCallAsItsActivationSays) {
   const auto start = std::chrono::steady_clock::now();
   caller.Start(scenario, port, test::FreeUdpPort(), {"-mp", std::to_string(test::FreeUdpPort())});
   if (c.action == InboundCase::Operator::Talks || c.action == InboundCase::Operator::Disconnects) {
-    ASSERT_TRUE(test::WaitFor([&] { return trace.Count("trunk : Sending 180 response.") == 1; }, 10000));
+    ASSERT_TRUE(test::WaitFor([&] { return trace.Count("trunk : Sending 180 response.") == 1; }, 10000)) << caller.Log();
     // The client waits while it rings; the operator's act ends the wait.
     EXPECT_FALSE(test::WaitFor([&] { return trace.Count("SIP Client Session Activation") > 0; }, 300));
     if (c.action == InboundCase::Operator::Talks) world.Session(kClient).SetInterfaceActivationRequest(panel, true);
