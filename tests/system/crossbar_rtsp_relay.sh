@@ -126,12 +126,15 @@ for viewer in 1 2 3; do
   [ "$frames" -ge 25 ] || fail "viewer $viewer received $frames of 25 frames: $(grep -v "last-message" "$data/viewer$viewer.txt")"
 done
 
-# Without viewers the pull stops (two empty checks of 10 s after the first
-# 12 s); a viewer's reader brings it back at the next source check (2 s).
-idle_at="$(date +%s)"
+# Without viewers the pull stops (two empty checks in a row, 10 s apart,
+# the first 12 s after the start; a check can fall between two viewers, so
+# only the checks' times bound the pull's life, read from crossbar's
+# stamps); a viewer's reader brings it back at the next source check (2 s).
 for _ in $(seq 1 400); do grep -q "\[Camera\] Media Stream stopped" "$out" && break; sleep 0.1; done
 grep -q "\[Camera\] Media Stream stopped" "$out" || fail "the pull went on 40 s without viewers"
-[ $(( $(date +%s) - idle_at )) -ge 8 ] || fail "the pull stopped too soon after its viewers left"
+line_time() { date -d "$(grep -m1 -F "$1" "$out" | cut -c1-17)" +%s; }  # the stamp of the first line with $1
+ran=$(( $(line_time "[Camera] Media Stream stopped") - $(line_time "[Camera] Media Stream started") ))
+[ "$ran" -ge 21 ] || fail "the pull stopped $ran s after its start, before its second check"
 found="$(probe udp "$url")"
 [ "$found" = "h264 pcm_mulaw " ] || probe_failed "after the pull stopped" "$found"
 [ "$(grep -c "\[Camera\] Media Stream started" "$out")" -eq 2 ] || fail "the pull did not come back for a viewer"
