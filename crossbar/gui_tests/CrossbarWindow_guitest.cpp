@@ -1,6 +1,8 @@
 // Crossbar's real window under a virtual display: it opens, shows the
-// server's start-up lines and lines appended later, is photographed into the
-// test's output folder, and asks before quitting (the test answers).
+// server's start-up lines and lines appended later, and is photographed into
+// the test's output folder with its About box, whose lines are the version
+// and the maker's. Its menus and its closing question are the real
+// program's, driven through XTest in the crossbar_window system test.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -17,6 +19,7 @@
 #include "crossbar/CCrossbarServer.h"
 #include "crossbar/CLogPane.h"
 #include "crossbar/CMainWindowLogic.h"
+#include "crossbar/wx/CCrossbarAboutDlg.h"
 #include "crossbar/wx/CCrossbarFrame.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -27,7 +30,7 @@
 namespace orun {
 namespace {
 
-TEST(CrossbarWindow, OpensShowsItsLinesAndAsksBeforeQuitting) {
+TEST(CrossbarWindow, OpensAndShowsItsLinesAndItsAboutBox) {
   test::CTempFolder temp;
   ApplicationTiming timing;
   timing.passMs = 10;
@@ -35,11 +38,10 @@ TEST(CrossbarWindow, OpensShowsItsLinesAndAsksBeforeQuitting) {
   CLogPane pane;
   CMainWindowLogic logic(pane, [&] { return server.Start(temp.Path()); }, [&] { server.Stop(); });
   int questions = 0;
-  bool answer = false;
   auto* frame = new CCrossbarFrame(logic, pane, [&](const std::string& question, const std::string&) {
     ++questions;
     EXPECT_EQ(question, "Are you sure you want to quit?");
-    return answer;
+    return true;
   });
   frame->Show();
   ASSERT_TRUE(logic.OnCreated());
@@ -56,32 +58,24 @@ TEST(CrossbarWindow, OpensShowsItsLinesAndAsksBeforeQuitting) {
   test::PumpFor(300);  // let it paint
   test::PhotographWindow(*frame, "crossbar-window.png");
 
-  // Help/About: the version line and the maker's four lines.
-  wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
-  frame->ProcessWindowEvent(about);
-  ASSERT_NE(frame->AboutBox(), nullptr);
-  const std::vector<wxString> lines = frame->AboutBox()->Lines();
+  // The About box: the version line and the maker's four lines.
+  auto* about = new CCrossbarAboutDlg(frame);
+  about->Show();
+  const std::vector<wxString> lines = about->Lines();
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(frame->AboutBox()->GetTitle(), "About Orun Crossbar");
+  EXPECT_EQ(about->GetTitle(), "About Orun Crossbar");
   EXPECT_EQ(lines[0], wxString::FromUTF8(CMainWindowLogic::AboutVersionLine()));
   for (std::size_t i = 1; i < lines.size(); ++i) {
     wxString line = lines[i];
     line.Replace("\n", " ");  // as the box wraps it
     EXPECT_EQ(line, wxString::FromUTF8(CMainWindowLogic::AboutMakerLines()[i - 1]));
   }
-  test::PhotographWindow(*frame->AboutBox(), "crossbar-about-box.png");
-  frame->AboutBox()->Hide();
+  test::PhotographWindow(*about, "crossbar-about-box.png");
+  about->Destroy();
 
-  // No keeps everything running.
+  // Closed, it asks; yes stops the server and destroys the window.
   frame->Close(false);
   EXPECT_EQ(questions, 1);
-  EXPECT_FALSE(logic.IsDestroyed());
-  EXPECT_TRUE(server.Application().IsRunning());
-
-  // Yes stops the server (its final line was logged) and destroys the window.
-  answer = true;
-  frame->Close(false);
-  EXPECT_EQ(questions, 2);
   EXPECT_TRUE(logic.IsDestroyed());
   EXPECT_FALSE(server.Application().IsRunning());
   test::PumpUntil([] { return wxTopLevelWindows.IsEmpty(); });

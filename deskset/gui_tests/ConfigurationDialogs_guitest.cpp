@@ -1,7 +1,9 @@
 // Deskset's configuration and options dialogs under a virtual display:
 // photographed (standard template, touch template with its keyboard area
 // shown, options), driven through their controls' own events, and run
-// modally to their ends.
+// modally to their ends. A typed address and port, refused and then stored
+// by OK, are the real program's, driven through XTest in the
+// deskset_configure system test.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -42,7 +44,6 @@ void Focus(wxWindow& control) {
   control.ProcessWindowEvent(event);
 }
 
-void Type(wxWindow* edit, const char* text) { static_cast<wxTextCtrl*>(edit)->SetValue(text); }
 
 class ConfigurationWindow : public test::ConfigurationFixture {
  protected:
@@ -75,13 +76,9 @@ TEST_F(ConfigurationWindow, StandardTemplateShowsTheProfileAndKeepsEachDevicesRe
   }
   EXPECT_FALSE(dialog->KeyboardArea());
   test::PhotographWindow(*dialog, "configuration-dialog.png");
-  // A click is stored at once; a refused port keeps the dialog open.
+  // A click is stored at once.
   Click(*static_cast<wxCheckBox*>(dialog->Control(Id::kAlwaysOnTop)), false);
   EXPECT_FALSE(profile.GetAlwaysOnTop());
-  Type(dialog->Control(Id::kPort), "99999");
-  Press(*dialog->Control(Id::kOk));
-  EXPECT_EQ(host.warnings, Strings{"The Crossbar port must be a number from 1 to 65535!"});
-  EXPECT_EQ(dialog->Logic().GetResult(), CConfigurationLogic::Result::Running);
   dialog->Destroy();
 }
 
@@ -118,24 +115,10 @@ TEST_F(ConfigurationWindow, TouchTemplateShowsItsKeysWhileAnEditHasTheFocusAndTh
   test::PumpFor(50);
 }
 
-TEST_F(ConfigurationWindow, RunsModallyRefusesABadPortAndStoresTheGoodOne) {
-  CConfigurationDlg* dialog = Make(kConfigurationTemplateDesktop);
-  dialog->CallAfter([&] {
-    Type(dialog->Control(Id::kServerAddress), "127.0.0.2");
-    Type(dialog->Control(Id::kPort), "99999");
-    Press(*dialog->Control(Id::kOk));
-    Type(dialog->Control(Id::kPort), "2000");
-    Press(*dialog->Control(Id::kOk));  // ends once the name is checked
-  });
-  EXPECT_EQ(dialog->ShowModal(), wxID_OK);
-  EXPECT_EQ(host.warnings, Strings{"The Crossbar port must be a number from 1 to 65535!"});
-  EXPECT_EQ(profile.GetServerIPAddress(), "127.0.0.2");
-  EXPECT_EQ(profile.GetDataIpPort(), 2000u);
-  dialog->Destroy();
+TEST_F(ConfigurationWindow, RunsModallyAndWarnsOnCancelWithoutAServer) {
   // Cancel with no server stored: the closing warning.
   profile.SetServerIPAddress("");
-  host.warnings.clear();
-  dialog = Make(kConfigurationTemplateDesktop);
+  CConfigurationDlg* dialog = Make(kConfigurationTemplateDesktop);
   dialog->CallAfter([&] { Press(*dialog->FindWindow(wxID_CANCEL)); });
   EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
   EXPECT_EQ(host.warnings, Strings{"Crossbar IP address not assigned!"});

@@ -1,16 +1,16 @@
 // Deskset's window loop and its main panel window, real windows on a fake
 // session: the first login dialog logs in at once, the panel opens with its
-// function keys (photographed, and listed in the panel report), the key "S"
-// toggles the status line and the window's height by its 16 pixels, and a
-// stop request (what SIGTERM posts) closes the panel as its close box does:
-// the session is logged out and the loop ends.
+// function keys (photographed, and listed in the panel report), and a stop
+// request (what SIGTERM posts) closes the panel as its close box does: the
+// session is logged out and the loop ends. The key "S" and the status line
+// are the real program's, driven through XTest in the deskset_panel system
+// test.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/timer.h>
 
 #include <cstdlib>
 
-#include "client/wx/CStatusWindow.h"
 #include "deskset/PanelReport.h"
 #include "deskset/tests/FakeLoginDialogParts.h"
 #include "deskset/tests/FakePanelWindowSession.h"
@@ -61,8 +61,6 @@ TEST(DesksetWindows, ThePanelShowsItsKeysTogglesItsStatusLineAndAStopRequestClos
                             CDesksetDlg::Parts{panelSession, profile, nullptr, {}, options});
 
   wxString title;
-  int heightBefore = 0, heightAfter = 0;
-  bool statusShown = false;
   std::vector<int> keys;
   // Timers fire only inside a loop: the panel's, as the dialog logged in at once.
   wxTimer watch;
@@ -75,15 +73,6 @@ TEST(DesksetWindows, ThePanelShowsItsKeysTogglesItsStatusLineAndAStopRequestClos
     title = panel->GetTitle();
     keys = ReportedKeys(report);
     test::PhotographWindow(*panel, "panel-window.png");
-    heightBefore = panel->GetSize().GetHeight();
-    wxKeyEvent press(wxEVT_CHAR_HOOK);
-    press.m_keyCode = 'S';
-    press.m_uniChar = 'S';
-    panel->ProcessWindowEvent(press);
-    test::PumpFor(200);
-    heightAfter = panel->GetSize().GetHeight();
-    statusShown = panel->IsStatusLineShown();
-    test::PhotographWindow(*panel, "panel-window-status-line.png");
     windows.RequestStop();
   });
   watch.Start(50);
@@ -97,9 +86,6 @@ TEST(DesksetWindows, ThePanelShowsItsKeysTogglesItsStatusLineAndAStopRequestClos
   for (int k : {0, 1, 2, 3, 5, 7, 9, 10}) {
     EXPECT_NE(std::find(keys.begin(), keys.end(), k), keys.end()) << "function key " << k;
   }
-  EXPECT_TRUE(statusShown);
-  EXPECT_EQ(heightAfter - heightBefore, CStatusWindow::kHeight);
-  EXPECT_TRUE(profile.GetDisplayStatusWindow()) << "stored";
   EXPECT_EQ(std::count(panelLog.begin(), panelLog.end(), std::string("logout")), 1);
   EXPECT_TRUE(wxTopLevelWindows.IsEmpty());
 }

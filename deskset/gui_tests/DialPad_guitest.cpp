@@ -1,8 +1,10 @@
-// The dial pad under a virtual display, over a stand-in panel frame that
-// counts the dial commands it receives: the standard layout types digits
-// and dials, the touch layout (maximised on the model's first screen)
-// edits the kept digits with its backspace and forgets them on the close
-// box. Both are photographed.
+// The dial pad's two layouts under a virtual display, over a stand-in panel
+// frame: the standard one captioned "Dial Pad" without a backspace key, the
+// touch one maximised on the model's first screen in a larger font; each
+// shows the digits kept from the last dial and is photographed. Its keys,
+// edit, "Dial" and Escape are the real program's, driven through XTest in
+// the deskset_statistics system test; what they do to the digits is the
+// logic's own test.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
@@ -13,19 +15,10 @@
 namespace orun {
 namespace {
 
-void Click(wxWindow& dialog, int id) {
-  wxWindow* control = dialog.FindWindow(id);
-  ASSERT_NE(control, nullptr) << id;
-  wxCommandEvent click(wxEVT_BUTTON, id);
-  click.SetEventObject(control);
-  control->GetEventHandler()->ProcessEvent(click);
-}
-
 class DialPadWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     m_panel = new wxFrame(nullptr, wxID_ANY, "Panel", wxPoint(0, 0), wxSize(400, 300));
-    m_panel->Bind(wxEVT_MENU, [this](wxCommandEvent&) { ++m_dials; }, CDialPadLogic::kDialCommand);
     m_panel->Show();
   }
   void TearDown() override {
@@ -37,10 +30,9 @@ class DialPadWindow : public ::testing::Test {
   }
 
   wxFrame* m_panel = nullptr;
-  int m_dials = 0;
 };
 
-TEST_F(DialPadWindow, TypesDigitsOverTheKeptOnesAndDials) {
+TEST_F(DialPadWindow, StandardLayoutShowsTheKeptDigits) {
   std::string dialText = "555";
   auto* pad = new CDialPadDlg(m_panel, dialText, PlaceDialPad(false, {}, 0));
   EXPECT_FALSE(pad->IsTouchLayout());
@@ -50,40 +42,26 @@ TEST_F(DialPadWindow, TypesDigitsOverTheKeptOnesAndDials) {
   pad->Open();
   ASSERT_TRUE(test::PumpUntil([&] { return pad->IsShownOnScreen(); }));
   EXPECT_EQ(pad->Edit().GetValue(), "555");
-  for (const int key : {1052, 1050, 1049, 1051}) Click(*pad, key);
-  EXPECT_EQ(pad->Edit().GetValue(), "10*#");
   test::PumpFor(300);
   test::PhotographWindow(*pad, "dial-pad.png");
-
-  Click(*pad, CDialPadLogic::kDialId);
-  EXPECT_TRUE(test::PumpUntil([&] { return m_dials == 1; })) << "the dial reaches the panel window";
-  EXPECT_FALSE(pad->IsShown());
-  EXPECT_EQ(dialText, "10*#");
 }
 
-TEST_F(DialPadWindow, TouchLayoutFillsTheModelsScreenEditsWithBackspaceAndForgetsOnClose) {
+TEST_F(DialPadWindow, TouchLayoutFillsTheModelsScreenWithABackspaceKey) {
   std::string dialText = "555";
   const DialPadPlacement placement = PlaceDialPad(true, {1, 800, 600}, 0);
   auto* pad = new CDialPadDlg(m_panel, dialText, placement);
   EXPECT_TRUE(pad->IsTouchLayout());
   EXPECT_FALSE(pad->HasFlag(wxCAPTION));
   EXPECT_EQ(pad->GetFont().GetPointSize(), 24);
+  EXPECT_NE(pad->FindWindow(CDialPadLogic::kBackspaceId), nullptr);
   pad->Open();
   ASSERT_TRUE(test::PumpUntil([&] { return pad->IsShownOnScreen(); }));
   test::PumpFor(300);
   const wxRect rect = pad->GetScreenRect();
   EXPECT_EQ(rect.GetLeft(), 0);
   EXPECT_GE(rect.GetWidth(), 800) << "the model's screen, or the display when a window manager maximises";
-
-  Click(*pad, CDialPadLogic::kBackspaceId);
-  Click(*pad, 1048);
-  EXPECT_EQ(pad->Edit().GetValue(), "559");
-  test::PumpFor(200);
+  EXPECT_EQ(pad->Edit().GetValue(), "555");
   test::PhotographWindow(*pad, "dial-pad-touch.png");
-
-  pad->Close();
-  EXPECT_TRUE(test::PumpUntil([&] { return m_dials == 1 && !pad->IsShown(); }));
-  EXPECT_EQ(dialText, "") << "the close box forgets the digits";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The statistics and selector-assignment windows under a virtual display:
-// photographed, driven through their controls' own events, made and
-// destroyed through the session's IPanelDialogs; and the assignment window
-// of a session logged in to a scripted Crossbar (a bare TCP peer and a UDP
-// peer on loopback), which answers its label requests while the operator
-// goes on choosing.
+// photographed, made and destroyed through the session's IPanelDialogs, the
+// assignment window driven through its controls' own events; and the
+// assignment window of a session logged in to a scripted Crossbar (a bare
+// TCP peer and a UDP peer on loopback), which answers its label requests
+// while the operator goes on choosing. The statistics window's "Close" and
+// Escape are the real program's, driven through XTest in the
+// deskset_statistics system test.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -89,7 +91,7 @@ PanelStatistics Figures(std::uint32_t bytes, std::uint32_t received, std::uint32
 
 class StatisticsWindow : public test::SelectorAssignmentFixture {};
 
-TEST_F(StatisticsWindow, ShowsTheSecondsRatesAndLossesAndHidesOnCloseAndEscape) {
+TEST_F(StatisticsWindow, ShowsTheSecondsRatesAndLosses) {
   auto* dialog = new CStatisticsDlg(kStatisticsTemplateDesktop, nullptr, DesksetStatisticsLook());
   dialog->SetClientName("Alice");
   dialog->ShowFigures(Figures(1000, 100, 10));
@@ -104,12 +106,6 @@ TEST_F(StatisticsWindow, ShowsTheSecondsRatesAndLossesAndHidesOnCloseAndEscape) 
   EXPECT_EQ(Value(*dialog, StatisticsId::kSendLossLogin), "0.0");
   test::PumpFor(300);
   test::PhotographWindow(*dialog, "statistics-dialog.png");
-
-  Press(*dialog->FindWindow(wxID_OK));
-  EXPECT_FALSE(dialog->IsShown());
-  dialog->Show();
-  PressEscape(*dialog);
-  EXPECT_FALSE(dialog->IsShown());
   dialog->Destroy();
 }
 
@@ -124,7 +120,7 @@ TEST_F(StatisticsWindow, TheSessionMakesRefreshesAndDestroysItOnceHidden) {
   EXPECT_EQ(Value(*dialog, StatisticsId::kClientName), "Alice");
   session->RefreshStatisticsDialog();  // no audio: every counter 0
   EXPECT_EQ(Value(*dialog, StatisticsId::kReceiveLossLogin), "0.0");
-  Press(*dialog->FindWindow(wxID_OK));
+  dialog->Hide();  // as its "Close" and Escape do
   session->RefreshStatisticsDialog();
   EXPECT_FALSE(session->IsStatisticsDialogOpen());
   ASSERT_TRUE(test::PumpUntil([&] { return dialogs.StatisticsWindow() == nullptr; }));

@@ -1,9 +1,10 @@
-// The real panel window driven through the virtual display's pointer (and
-// its keyboard as the toolkit delivers it): the window and selector menus
-// open without a toolkit assertion, compact then expand gives back clickable
-// function keys, a stored status line leaves the panel drawn and clickable,
-// and the keys send what they show: the group push-to-talk microphone key,
-// the reveal key both ways, the middle of the chosen split key.
+// The real panel window driven through the virtual display's pointer: the
+// window and selector menus open without a toolkit assertion (a chosen
+// item, posted, reaches the logic), a stored status line leaves the panel
+// drawn and clickable, and the keys send what they show: the group
+// push-to-talk microphone key, the reveal key both ways, the middle of the
+// chosen split key. Compact then expand by the key B is the real program's,
+// driven through XTest in the deskset_panel system test.
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -33,14 +34,6 @@ void StoreBobAndCarol(test::CPanelWindowRig& rig) {
   rig.tables.RebuildIndexTables();
   rig.session.sets.SetBit(PanelBitSet::ClientConnectionState, 5);
   test::StoreEntries(rig.tables, {{10002, 3}, {10003, 3}});
-}
-
-// A key the operator types, as the toolkit hands it to the window.
-void TypeLetter(CDesksetDlg& panel, int letter) {
-  wxKeyEvent key(wxEVT_CHAR_HOOK);
-  key.m_keyCode = letter;
-  key.SetEventObject(&panel);
-  panel.ProcessWindowEvent(key);
 }
 
 TEST(PanelWindowInput, WindowAndSelectorMenusOpenWithoutToolkitAssertions) {
@@ -83,22 +76,6 @@ TEST(PanelWindowInput, WindowAndSelectorMenusOpenWithoutToolkitAssertions) {
   wxCommandEvent chosen(wxEVT_MENU, panel::MenuItemId(panel::kStatusWindow));
   panel.ProcessWindowEvent(chosen);
   EXPECT_TRUE(panel.IsStatusLineShown());
-}
-
-TEST(PanelWindowInput, CompactThenExpandLeavesTheFunctionKeysWholeAndClickable) {
-  test::CPanelWindowRig rig;
-  StoreBobAndCarol(rig);
-  rig.EnableButtons(0);
-  CDesksetDlg& panel = rig.Start();
-  // Compact cuts the window to its selectors; expand must give all of it back.
-  for (const bool shown : {false, true}) {
-    TypeLetter(panel, 'B');
-    ASSERT_TRUE(test::PumpUntil([&] { return panel.Keys().Key(kStatisticsKey).IsShown() == shown; }));
-  }
-  test::PumpFor(200);
-  rig.ClickKey(kStatisticsKey);
-  EXPECT_TRUE(test::PumpUntil([&] { return rig.windowSession.statisticsOpen; })) << "the statistics key took no click";
-  test::PhotographWindow(panel, "panel-expanded-again.png");
 }
 
 TEST(PanelWindowInput, AStoredStatusLineLeavesThePanelDrawnAndClickable) {

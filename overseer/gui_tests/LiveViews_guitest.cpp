@@ -1,17 +1,21 @@
-// Overseer's live views as real windows on a virtual display, opened by the
-// main window's buttons over a console session logged in to a real Crossbar:
-// the activity log shows the log file, the debug log and its filter window,
-// the client statistics with a station on line, the SIP registrations, the
-// command files found in the command folder.
-// Each is photographed; closing one gives its button back.
+// Overseer's live views as real windows on a virtual display, opened the
+// way the main window's buttons open them, over a console session logged in
+// to a real Crossbar: what each shows from the server's data (the activity
+// log's file, the debug log, the client statistics with a station on line,
+// the SIP registrations, the command files found in the command folder).
+// Each is photographed; a main window that goes (a logout) takes the views
+// still open with it. Input to the views (their buttons, check boxes, keys
+// and the debug filter windows) is the real program's, driven through XTest
+// in the overseer_live_views system test.
 #include <gtest/gtest.h>
-#include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/stc/stc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/link/CLink.h"
 #include "overseer/CCommandFiles.h"
@@ -22,7 +26,6 @@
 #include "overseer/wx/CWxClientStatisticsDialog.h"
 #include "overseer/wx/CWxCommandFilesDialog.h"
 #include "overseer/wx/CWxConsoleMainDialog.h"
-#include "overseer/wx/CWxDebugFilterDialog.h"
 #include "overseer/wx/CWxInformationWindows.h"
 #include "overseer/wx/CWxLogViewDialog.h"
 #include "overseer/wx/CWxSipRegistrationsDialog.h"
@@ -48,13 +51,19 @@ Window* FindTopLevel() {
   return nullptr;
 }
 
-void Click(wxWindow& parent, int id) {
-  wxWindow* button = parent.FindWindow(id);
-  ASSERT_NE(button, nullptr) << id;
-  ASSERT_TRUE(button->IsEnabled()) << id;
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
+// The view the information windows open for button id, the only one of its
+// class besides those in before.
+template <class View>
+View* OpenView(CWxInformationWindows& views, wxWindow& main, int id, std::vector<int>& closed) {
+  std::vector<wxWindow*> before;
+  for (wxWindow* window : wxTopLevelWindows)
+    if (dynamic_cast<View*>(window) != nullptr) before.push_back(window);
+  views.Open(id, &main, [&closed](int button) { closed.push_back(button); });
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* view = dynamic_cast<View*>(window);
+        view != nullptr && std::find(before.begin(), before.end(), window) == before.end())
+      return view;
+  return nullptr;
 }
 
 std::string ActivityLogText(const std::string& dataFolder) {
@@ -66,7 +75,7 @@ std::string ActivityLogText(const std::string& dataFolder) {
   return {};
 }
 
-TEST(LiveViewsWindows, EachViewOpensFromTheMainWindowShowsTheServerAndClosesBack) {
+TEST(LiveViewsWindows, EachViewShowsTheServersDataAndGoesWithTheMainWindow) {
   test::CTempFolder folder;
   test::CCrossbar crossbar(folder, "crossbar", kSystem);
   test::CConsole console("Gui", crossbar.port);
@@ -92,12 +101,11 @@ TEST(LiveViewsWindows, EachViewOpensFromTheMainWindowShowsTheServerAndClosesBack
   auto* main = new CWxConsoleMainDialog(console.session, console.store, console.settings, ConsoleWindowOpeners{}, false,
                                         true, &views);
   main->Show();
+  std::vector<int> closed;
 
   // The activity log: the file's text, read-only.
-  Click(*main, L::kActivityLog);
-  auto* activity = FindTopLevel<CWxLogViewDialog>();
+  auto* activity = OpenView<CWxLogViewDialog>(views, *main, L::kActivityLog, closed);
   ASSERT_NE(activity, nullptr);
-  EXPECT_FALSE(main->FindWindow(L::kActivityLog)->IsEnabled());
   std::string file;
   ASSERT_TRUE(test::PumpUntil([&] {
     file = ActivityLogText(crossbar.DataFolder());
@@ -105,45 +113,15 @@ TEST(LiveViewsWindows, EachViewOpensFromTheMainWindowShowsTheServerAndClosesBack
   })) << activity->Pane().GetText().utf8_string();
   EXPECT_TRUE(activity->Pane().GetReadOnly());
   test::PhotographWindow(*activity, "overseer-activity-log.png");
-  activity->Close();
-  ASSERT_TRUE(test::PumpUntil([&] { return main->FindWindow(L::kActivityLog)->IsEnabled(); }));
 
-  // The debug log and its filter window (modal: photographed from inside its loop).
-  Click(*main, L::kDebugLog);
-  auto* debug = FindTopLevel<CWxLogViewDialog>();
+  // The debug log: crossbar's lines.
+  auto* debug = OpenView<CWxLogViewDialog>(views, *main, L::kDebugLog, closed);
   ASSERT_NE(debug, nullptr);
   ASSERT_TRUE(test::PumpUntil([&] { return debug->Pane().GetLength() > 0; }));
   test::PhotographWindow(*debug, "overseer-debug-log.png");
-  bool filterShown = false;
-  wxTheApp->CallAfter([&] {
-    auto* filter = FindTopLevel<CWxDebugFilterDialog>();
-    ASSERT_NE(filter, nullptr);
-    filterShown = test::PumpUntil([&] { return filter->Logic().IsAnswered(); });
-    // "Add": the edit window starts from "all" and its OK appends the row.
-    const int rows = filter->List().GetItemCount();
-    wxTheApp->CallAfter([&] {
-      wxDialog* edit = nullptr;
-      for (wxWindow* window : wxTopLevelWindows)
-        if (window->GetLabel().Contains("Debug Filter Configuraton Add/Edit")) edit = dynamic_cast<wxDialog*>(window);
-      ASSERT_NE(edit, nullptr);
-      test::PhotographWindow(*edit, "overseer-debug-filter-edit.png");
-      edit->EndModal(wxID_OK);
-    });
-    Click(*filter, CDebugFilterLogic::kAdd);
-    EXPECT_EQ(filter->List().GetItemCount(), rows + 1);
-    EXPECT_EQ(filter->List().GetItemText(rows, 0) + "|" + filter->List().GetItemText(rows, 1) + "|" +
-                  filter->List().GetItemText(rows, 3) + "|" + filter->List().GetItemText(rows, 4),
-              "DETAIL|All|ALL|ALL");
-    test::PhotographWindow(*filter, "overseer-debug-filter.png");
-    filter->EndModal(wxID_CANCEL);
-  });
-  Click(*debug, 1104);
-  EXPECT_TRUE(filterShown);
-  debug->Close();
 
   // The client statistics: the station's row on line, in the on-line colour.
-  Click(*main, L::kClientStatistics);
-  auto* statistics = FindTopLevel<CWxClientStatisticsDialog>();
+  auto* statistics = OpenView<CWxClientStatisticsDialog>(views, *main, L::kClientStatistics, closed);
   ASSERT_NE(statistics, nullptr);
   ASSERT_TRUE(test::PumpUntil([&] {
     return statistics->List().GetItemCount() == 1 && statistics->List().GetItemText(0, 2) == "On-Line";
@@ -153,17 +131,15 @@ TEST(LiveViewsWindows, EachViewOpensFromTheMainWindowShowsTheServerAndClosesBack
   test::PhotographWindow(*statistics, "overseer-client-statistics.png");
 
   // The SIP registrations: the server's table is empty.
-  Click(*main, L::kSipRegistrations);
-  auto* sip = FindTopLevel<CWxSipRegistrationsDialog>();
+  auto* sip = OpenView<CWxSipRegistrationsDialog>(views, *main, L::kSipRegistrations, closed);
   ASSERT_NE(sip, nullptr);
   test::PumpFor(1500);
   EXPECT_EQ(sip->List().GetItemCount(), 0);
   test::PhotographWindow(*sip, "overseer-sip-registrations.png");
 
-  // The command files: found by the window's timer, listed with their states.
-  ASSERT_TRUE(main->FindWindow(L::kCommandFiles)->IsShown());
-  Click(*main, L::kCommandFiles);
-  auto* commandView = FindTopLevel<CWxCommandFilesDialog>();
+  // The command files: found by the information windows' timer, listed with their states.
+  ASSERT_TRUE(views.Has(L::kCommandFiles));
+  auto* commandView = OpenView<CWxCommandFilesDialog>(views, *main, L::kCommandFiles, closed);
   ASSERT_NE(commandView, nullptr);
   ASSERT_TRUE(test::PumpUntil([&] { return commandView->List().GetItemCount() == 2; }));
   for (long row = 0; row < 2; ++row) {
@@ -171,16 +147,16 @@ TEST(LiveViewsWindows, EachViewOpensFromTheMainWindowShowsTheServerAndClosesBack
     EXPECT_EQ(status, commandView->List().GetItemText(row, 0) == "broken.txt" ? "Format or ID error in line 1" : "Pending");
   }
   test::PhotographWindow(*commandView, "overseer-command-files.png");
-  commandView->Close();
 
-  statistics->Close();
-  ASSERT_TRUE(test::PumpUntil([&] { return main->FindWindow(L::kClientStatistics)->IsEnabled(); }));
-  // The main window goes (a logout) with a view still open: the view goes with it.
+  // The main window goes (a logout) with every view still open: the views go
+  // with it, and their closing no longer reaches it.
   main->Destroy();
-  test::PumpFor(100);
+  test::PumpFor(200);
+  EXPECT_EQ(FindTopLevel<CWxLogViewDialog>(), nullptr);
+  EXPECT_EQ(FindTopLevel<CWxClientStatisticsDialog>(), nullptr);
   EXPECT_EQ(FindTopLevel<CWxSipRegistrationsDialog>(), nullptr);
-  (void)sip;
-  test::PumpFor(100);
+  EXPECT_EQ(FindTopLevel<CWxCommandFilesDialog>(), nullptr);
+  EXPECT_TRUE(closed.empty());
   console.session.Logout();
   CLink::ShutdownLinks();
 }

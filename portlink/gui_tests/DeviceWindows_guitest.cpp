@@ -1,20 +1,18 @@
 // Portlink's other windows under a virtual display, each photographed: a
-// device added through the device list's "Add" and its configuration
-// window (real sessions over fake sound cards and a JACK host on a fake
-// client), with the registry values the window wrote; the network
-// settings; a device's statistics window; the About box.
+// device's configuration window (over fake sound cards and a JACK host on a
+// fake client) showing its stored JACK device; the network settings; a
+// device's statistics window; the About box. Their input beside the device
+// list is the real program's, driven through XTest in the portlink_windows
+// system test.
 #include <gtest/gtest.h>
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cstdlib>
 
 #include "audio/CAsioHost.h"
-#include "client/CClientConfigurationData.h"
 #include "client/CStatisticsLogic.h"
 #include "client/ClientTexts.h"
 #include "client/wx/CAboutDlg.h"
@@ -23,10 +21,8 @@
 #include "platform/audio/CPulseAudio.h"
 #include "platform/audio/FakeJackClient.h"
 #include "portlink/CDeviceRegistry.h"
-#include "portlink/CPortlinkDevices.h"
 #include "portlink/PortlinkRegistryProfile.h"
 #include "portlink/wx/CConfigurationDlg.h"
-#include "portlink/wx/CPortlinkDlg.h"
 #include "portlink/wx/CSystemConfigDlg.h"
 #include "portlink/wx/CWxDeviceWindows.h"
 #include "tests/support/FakeAudioDevices.h"
@@ -37,23 +33,6 @@ namespace orun {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-void Press(wxWindow& button) {
-  wxCommandEvent event(wxEVT_BUTTON, button.GetId());
-  event.SetEventObject(&button);
-  button.ProcessWindowEvent(event);
-}
-
-// The operator picks the item with this text.
-void Choose(wxChoice& box, const std::string& text) {
-  const int index = box.FindString(wxString::FromUTF8(text), true);
-  ASSERT_NE(index, wxNOT_FOUND) << text;
-  box.SetSelection(index);
-  wxCommandEvent event(wxEVT_CHOICE, box.GetId());
-  event.SetEventObject(&box);
-  event.SetInt(index);
-  box.ProcessWindowEvent(event);
-}
 
 // The edit loses the focus, as when the operator moves on.
 void Leave(wxWindow& edit) {
@@ -95,61 +74,38 @@ class DeviceWindows : public ::testing::Test {
   CAsioHost m_asio{m_jack};
 };
 
-TEST_F(DeviceWindows, ADeviceAddedThroughItsConfigurationWindowIsWrittenToTheRegistry) {
-  CClientConfigurationData tables;
-  CPortlinkDevices devices(PortlinkDeviceParts{.tables = tables, .audio = m_audio, .asio = &m_asio, .commandLine = {"portlink"}});
-  auto* window = new CPortlinkDlg(devices);
-  CWxDeviceWindows windows(window, Sources());
-  devices.SetNotifications(window);
-  devices.SetWindows(&windows, &windows);
-  window->Begin();
-  window->Show();
-  Press(*window->FindWindow(1049));  // "Add"
+TEST_F(DeviceWindows, TheConfigurationWindowShowsAStoredJackDeviceAmongTheSourcesDevices) {
+  CDeviceRegistry stored(0);
+  ASSERT_TRUE(stored.SetAudioInputDevice("JACK (ASIO)"));  // makes the key, which the name needs
+  ASSERT_TRUE(stored.SetAudioOutputDevice("JACK (ASIO)"));
+  ASSERT_TRUE(stored.SetUserName("Gate Radio"));
+  CWxDeviceWindows windows(nullptr, Sources());
+  std::unique_ptr<IDeviceConfigurationDialog> handle = windows.MakeConfigurationDialog(0);
+  ASSERT_NE(handle, nullptr);
+  handle->Show();
   CConfigurationDlg* dialog = FindConfigurationWindow();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(dialog->IsShown());
   EXPECT_EQ(dialog->GetTitle(), "Orun Device Configuration");
-  const int device = dialog->Logic().Device();
-  EXPECT_EQ(device, 0);
+  EXPECT_EQ(dialog->Logic().Device(), 0);
 
   wxChoice& input = Control<wxChoice>(*dialog, 1021);
   wxChoice& output = Control<wxChoice>(*dialog, 1019);
   EXPECT_EQ(input.GetString(0), "(None)");
   EXPECT_NE(input.FindString("Dialogic Telephone Interface"), wxNOT_FOUND);
+  EXPECT_NE(input.FindString("USB Headset Microphone"), wxNOT_FOUND);
   EXPECT_EQ(output.FindString("Default Output"), wxNOT_FOUND);
-  EXPECT_FALSE(Control<wxWindow>(*dialog, 1063).IsEnabled()) << "the output level";
-  Control<wxTextCtrl>(*dialog, 1038).SetValue("Gate Radio");  // typed: each change is written
-  Control<wxTextCtrl>(*dialog, 1039).SetValue("secret");
+  EXPECT_EQ(Control<wxTextCtrl>(*dialog, 1038).GetValue(), "Gate Radio");
   EXPECT_TRUE(Control<wxTextCtrl>(*dialog, 1039).HasFlag(wxTE_PASSWORD));
-  Choose(input, "JACK (ASIO)");
+  // A JACK input: the output follows it and is disabled, and there is no level.
+  EXPECT_EQ(input.GetStringSelection(), "JACK (ASIO)");
   EXPECT_EQ(output.GetStringSelection(), "JACK (ASIO)");
   EXPECT_FALSE(output.IsEnabled());
   EXPECT_FALSE(Control<wxWindow>(*dialog, 1061).IsEnabled()) << "no level for a JACK driver";
-  Choose(input, "USB Headset Microphone");
-  Choose(output, "USB Headset Speaker");
-  Choose(Control<wxChoice>(*dialog, 1023), "Stereo - Right");
-  EXPECT_TRUE(Control<wxWindow>(*dialog, 1061).IsEnabled());
-  EXPECT_EQ(Control<wxStaticText>(*dialog, 1062).GetLabel(), "15%");
   test::PumpFor(300);
   test::PhotographWindow(*dialog, "portlink-configuration.png");
-
-  Press(Control<wxButton>(*dialog, 1040));  // "Apply" hides it; the 250 ms timer then ends it
-  EXPECT_FALSE(dialog->IsShown());
-  ASSERT_TRUE(test::PumpUntil([&] { return !window->Logic().Device(device)->IsConfigurationOpen(); }));
-  CDeviceRegistry key(device);
-  EXPECT_EQ(key.GetUserName(), "Gate Radio");
-  EXPECT_EQ(key.GetPassword(), "secret");
-  EXPECT_EQ(key.GetAudioInputDevice(1), "USB Headset Microphone");
-  EXPECT_EQ(key.GetAudioOutputDevice(1), "USB Headset Speaker");
-  EXPECT_EQ(key.GetAudioInputConnector(1), "");
-  EXPECT_EQ(key.GetAudioInputChannel(), 2u);
-  EXPECT_EQ(key.GetAudioInputLevel(1), 15u);
-  ASSERT_TRUE(test::PumpUntil([&] { return window->List().GetItemText(0, 0) == "Gate Radio"; }));
-  EXPECT_TRUE(window->FindWindow(1051)->IsEnabled()) << "the configured device's login";
-  test::PumpFor(300);
-  test::PhotographWindow(*window, "portlink-added-device.png");
-  window->Destroy();
+  handle.reset();
   test::PumpFor(50);
+  EXPECT_EQ(CDeviceRegistry(0).GetAudioInputDevice(1), "JACK (ASIO)") << "opening writes nothing";
 }
 
 bool NoCards(std::vector<InterfaceAddress>* addresses, int*) {
@@ -211,8 +167,6 @@ TEST_F(DeviceWindows, TheStatisticsWindowNamesTheDeviceAndTheAboutBoxThePortlink
   EXPECT_EQ(window->Field(StatisticsControlId::kReceiveLossSecond)->GetValue(), "5.0");
   test::PumpFor(300);
   test::PhotographWindow(*window, "portlink-statistics.png");
-  Press(Control<wxButton>(*window, wxID_OK));  // "Close" hides it
-  EXPECT_FALSE(statistics->IsShown());
   statistics.reset();
 
   auto* about = new CAboutDlg(nullptr, MakeAboutBoxTexts("Portlink", "4.3.3-1"), wxNullBitmap);

@@ -1,6 +1,8 @@
 // Portlink's device list window under a virtual display: a device in each
-// state, its colours and buttons, a real click selecting and deselecting a
-// row, Escape kept from closing it; photographed into the test's output.
+// state, its colours and buttons, a click through the display's pointer
+// selecting and deselecting a row; photographed into the test's output.
+// Escape kept from closing it is the real program's, driven through XTest
+// in the portlink_windows system test.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -76,10 +78,6 @@ TEST(PortlinkWindow, ShowsADeviceInEachStateAndTakesClicks) {
   input.MouseClick();
   ASSERT_TRUE(test::PumpUntil([&] { return logic.SelectedDevice() == -1; }));
   EXPECT_TRUE(window->FindWindow(1052)->IsEnabled());
-
-  input.Char(WXK_ESCAPE);
-  test::PumpFor(200);
-  EXPECT_TRUE(window->IsShown()) << "Escape is swallowed";
   window->Destroy();
   test::PumpFor(50);
 }

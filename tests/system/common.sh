@@ -238,6 +238,27 @@ LOGIN_PASSWORD = "a"
 LABELS
 }
 
+# The label section of RTSP video source $1 (login name; its selector name
+# capitalised, its password its first letter), label index $2, pulled over
+# UDP from orun-rtsp-source on port $3 as its requester $2; each further
+# argument is one more line before the RTSP lines.
+rtsp_camera_label() {
+  local name="$1" index="$2" source_port="$3"
+  shift 3
+  cat <<LABEL
+[$name]
+LABEL_ID = $((10000 + index))
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = $index
+LABEL_TYPE = RTSP_VIDEO_SOURCE
+SELECTOR_NAME = "${name^}"
+LOGIN_NAME = "$name"
+LOGIN_PASSWORD = "${name:0:1}"
+LABEL
+  [ $# -eq 0 ] || printf '%s\n' "$@"
+  printf 'RTSP_STREAMING_METHOD = RTSP_WITH_RTP_OVER_UDP\nRTSP_URI = "127.0.0.1:%s/_client.%s_"\n' "$source_port" "$index"
+}
+
 # The label sections of two desktop panels that talk to each other: alice
 # (index 0, password "a") and bob (index 1, password "b"), for a test's
 # configuration file. $1, when given, replaces alice's selector line

@@ -44,27 +44,8 @@ IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
 IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 IP_PORT_FOR_LUMICAST_RTSP = $rtsp_port
 IP_PORT_FOR_LUMICAST_RTSP_AND_RTP_OVER_HTTP = $http_port
-[camera]
-LABEL_ID = 10003
-LABEL_CATEGORY = ORUN_CLIENT
-LABEL_INDEX = 3
-LABEL_TYPE = RTSP_VIDEO_SOURCE
-SELECTOR_NAME = "Camera"
-LOGIN_NAME = "camera"
-LOGIN_PASSWORD = "c"
-RTSP_STREAMING_METHOD = RTSP_WITH_RTP_OVER_UDP
-RTSP_URI = "127.0.0.1:$source_port/_client.3_"
-[spare]
-LABEL_ID = 10004
-LABEL_CATEGORY = ORUN_CLIENT
-LABEL_INDEX = 4
-LABEL_TYPE = RTSP_VIDEO_SOURCE
-SELECTOR_NAME = "Spare"
-LOGIN_NAME = "spare"
-LOGIN_PASSWORD = "s"
-LABEL_DISABLED = ON
-RTSP_STREAMING_METHOD = RTSP_WITH_RTP_OVER_UDP
-RTSP_URI = "127.0.0.1:$source_port/_client.4_"
+$(rtsp_camera_label camera 3 "$source_port")
+$(rtsp_camera_label spare 4 "$source_port" "LABEL_DISABLED = ON")
 [panel]
 LABEL_ID = 10012
 LABEL_CATEGORY = ORUN_CLIENT
@@ -145,12 +126,15 @@ for viewer in 1 2 3; do
   [ "$frames" -ge 25 ] || fail "viewer $viewer received $frames of 25 frames: $(grep -v "last-message" "$data/viewer$viewer.txt")"
 done
 
-# Without viewers the pull stops (two empty checks of 10 s after the first
-# 12 s); a viewer's reader brings it back at the next source check (2 s).
-idle_at="$(date +%s)"
+# Without viewers the pull stops (two empty checks in a row, 10 s apart,
+# the first 12 s after the start; a check can fall between two viewers, so
+# only the checks' times bound the pull's life, read from crossbar's
+# stamps); a viewer's reader brings it back at the next source check (2 s).
 for _ in $(seq 1 400); do grep -q "\[Camera\] Media Stream stopped" "$out" && break; sleep 0.1; done
 grep -q "\[Camera\] Media Stream stopped" "$out" || fail "the pull went on 40 s without viewers"
-[ $(( $(date +%s) - idle_at )) -ge 8 ] || fail "the pull stopped too soon after its viewers left"
+line_time() { date -d "$(grep -m1 -F "$1" "$out" | cut -c1-17)" +%s; }  # the stamp of the first line with $1
+ran=$(( $(line_time "[Camera] Media Stream stopped") - $(line_time "[Camera] Media Stream started") ))
+[ "$ran" -ge 21 ] || fail "the pull stopped $ran s after its start, before its second check"
 found="$(probe udp "$url")"
 [ "$found" = "h264 pcm_mulaw " ] || probe_failed "after the pull stopped" "$found"
 [ "$(grep -c "\[Camera\] Media Stream started" "$out")" -eq 2 ] || fail "the pull did not come back for a viewer"

@@ -52,6 +52,23 @@ press_login() {
 }
 # The panel report's (ORUN_TEST_PANEL_REPORT) line of key $1: index left top right bottom ...
 report_line() { grep -E "^$1 " "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1; }
+# Sets key_x and key_y to the middle of panel key $1 inside the panel, as
+# the panel report places it.
+key_middle() {
+  local left top right bottom
+  read -r _ left top right bottom _ <<<"$(report_line "$1")"
+  [ -n "$bottom" ] || fail "key $1 is not in the panel report"
+  key_x=$(((left + right) / 2)) key_y=$(((top + bottom) / 2))
+}
+# Clicks the middle of key $1 of the panel (window $panel) with mouse button ${2:-1}.
+click_key() {
+  key_middle "$1"
+  geometry "$panel"
+  xdotool mousemove --sync $((X + key_x)) $((Y + key_y)) click "${2:-1}"
+  sleep 0.2
+}
+# The index of the panel key whose first legend holds $1.
+legend_key() { grep -E "\"[^\"]*$1" "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1 | cut -d' ' -f1; }
 # Waits up to 10 s until the report lists every key given.
 await_report_keys() {
   for _ in $(seq 1 100); do

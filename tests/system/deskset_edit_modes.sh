@@ -47,15 +47,6 @@ await_legends() {
   done
   return 1
 }
-# Clicks the middle of key $1 as the report places it.
-click_key() {
-  local left top right bottom
-  read -r _ left top right bottom _ <<<"$(report_line "$1")"
-  [ -n "$bottom" ] || fail "key $1 is not in the panel report"
-  geometry "$panel"
-  xdotool mousemove --sync $((X + (left + right) / 2)) $((Y + (top + bottom) / 2)) click 1
-  sleep 0.2
-}
 # Alice's saved selectors, in order, joined by commas (the file is UTF-16).
 saved_selectors() {
   iconv -f UTF-16 -t UTF-8 "$saved" | tr -d '\r' |

@@ -129,12 +129,6 @@ done
 [ "$volume_before" = "$volume_set" ] || fail "alice's master volume is $volume_before, not $volume_set"
 
 # Alice talks to bob from the speakerphone.
-geometry "$panel"
-click_key() {
-  local left top right bottom
-  read -r _ left top right bottom _ <<<"$(report_line "$1")"
-  xdotool mousemove --sync $((X + (left + right) / 2)) $((Y + (top + bottom) / 2)) click 1
-}
 click_key 25
 await_crossbar "$talk_on" 1 "$trace" || fail "crossbar did not receive alice's talk to bob"
 expect_bob '^received 4000 DESKSET_CALL_NOTIFICATION_ON$'

@@ -4,8 +4,10 @@
 # - it logs in from its command line; the panel's title is "Orun Deskset",
 #   its panel report (ORUN_TEST_PANEL_REPORT) holds the function keys a
 #   desktop shows, and a screenshot (kept in the test output) shows them
-#   drawn there; the key S shows the status line and the window grows by
-#   16 pixels; the close key ends the program and crossbar logs the logout;
+#   drawn there; the key S shows the status line, the window grows by 16
+#   pixels and the profile keeps it; the key B compacts the panel and,
+#   again, expands it with its statistics key clickable; the close key
+#   ends the program and crossbar logs the logout;
 # - stopping crossbar brings the login dialog back;
 # - with "/ipc_enable" no Deskset window is ever visible, and at its end the
 #   program that started it receives (3, 0), then (1, 1), and
@@ -81,6 +83,21 @@ for _ in $(seq 1 50); do
 done
 [ "$HEIGHT" -eq $((height_before + 16)) ] || fail "the key S made the panel $HEIGHT high, not $((height_before + 16))"
 photograph "$panel" deskset-panel-status-line.png
+await_stored '"DisplayStatusWindow"=dword:00000001' || fail "the shown status line is not stored in the profile"
+# The key B compacts the panel to its selectors (the report loses the
+# function keys) and expands it again: the statistics key is back and takes
+# a click.
+keys "$panel" b
+for _ in $(seq 1 50); do [ -z "$(report_line 7)" ] && break; sleep 0.1; done
+[ -z "$(report_line 7)" ] || fail "the key B left the function keys shown"
+photograph "$panel" deskset-panel-compact.png
+keys "$panel" b
+await_report_keys 7 || fail "the expanded panel's report lacks the statistics key"
+key_middle 7
+dialog="$(click_opening "$panel" "$key_x" "$key_y" "Deskset Statistics\$")" || fail "the expanded panel's statistics key opened nothing"
+keys "$dialog" Escape
+hidden "Deskset Statistics\$" || fail "Escape left the statistics window open"
+geometry "$panel"
 read -r _ left top right bottom _ <<<"$(report_line 2)"
 xdotool mousemove --sync $((X + (left + right) / 2)) $((Y + (top + bottom) / 2)) click 1
 for _ in $(seq 1 100); do

@@ -14,9 +14,10 @@
 # - the dial pad beside the panel: "Dial Pad" of the context menu of alice's
 #   telephone-line selector opens it; two clicked digit keys and digits
 #   typed into its edit reach crossbar's trace as the dial request its
-#   "Dial" sends, which closes the pad; opened again, Escape closes it
-#   without dialling, and the panel still answers (a screenshot of the pad
-#   is kept).
+#   "Dial" sends, which closes the pad; opened again, a digit key clicked
+#   replaces the kept digits and is dialled alone; opened a third time,
+#   Escape closes it without dialling, and the panel still answers (a
+#   screenshot of the pad is kept).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -59,15 +60,6 @@ await_figure() {
   echo "$value"
   return 1
 }
-# Clicks the middle of panel key $1 with mouse button ${2:-1}.
-click_key() {
-  local left top right bottom
-  geometry "$panel"
-  read -r _ left top right bottom _ <<<"$(report_line "$1")"
-  xdotool mousemove --sync $((X + (left + right) / 2)) $((Y + (top + bottom) / 2)) click "${2:-1}"
-}
-# The index of the panel key whose first legend holds $1.
-legend_key() { grep -E "\"[^\"]*$1" "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1 | cut -d' ' -f1; }
 # Opens the dial pad from the context menu of the telephone line's selector
 # ("Dial Pad" is the menu's last entry but one) and sets pad to its window.
 # A menu slow to show on a loaded machine misses the keys: Escape closes it
@@ -170,12 +162,21 @@ click "$pad" $((WIDTH / 2)) -26
 gone "^Dial Pad\$" || fail "\"Dial\" left the dial pad open"
 await_crossbar "[Alice]: Processing DIAL_SEQUENCE_REQUEST ... Destination: Phone, Sequence: 425551212" 1 "$trace" ||
   fail "crossbar got no dial request for 425551212 on Phone"
+# Opened again it keeps the dialled digits; the first key clicked (7)
+# replaces them, and "Dial" sends it alone.
+open_dial_pad
+geometry "$pad"
+click "$pad" $((WIDTH / 6)) 149
+click "$pad" $((WIDTH / 2)) -26
+gone "^Dial Pad\$" || fail "\"Dial\" left the dial pad open the second time"
+await_crossbar "[Alice]: Processing DIAL_SEQUENCE_REQUEST ... Destination: Phone, Sequence: 7" 1 "$trace" ||
+  fail "crossbar got no dial request for 7 typed over the kept digits"
 # Opened again, a digit typed and Escape: the pad closes and dials nothing.
 open_dial_pad
 keys "$pad" 9 Escape
 gone "^Dial Pad\$" || fail "Escape did not close the dial pad"
 sleep 0.5
-[ "$(grep -c "Processing DIAL_SEQUENCE_REQUEST" "$trace")" -eq 1 ] || fail "the dial pad closed by Escape dialled"
+[ "$(grep -c "Processing DIAL_SEQUENCE_REQUEST" "$trace")" -eq 2 ] || fail "the dial pad closed by Escape dialled"
 # Beside the panel, which still answers: its key opens the dialog again,
 # and a click on the dialog's own "Close" closes it.
 click_key 7
@@ -195,4 +196,4 @@ wait "$pulse_pid" 2>/dev/null || true
 pulse_pid=""
 echo "the statistics key opened the dialog for Alice; alice received $quiet kbit/s before bob talked," \
   "$talking ($decoded decoded, then $first and $steady) while he talked, $after after (screenshot in $output); Escape closed it;" \
-  "the dial pad dialled 425551212 on Phone from its keys and its edit, and Escape closed it"
+  "the dial pad dialled 425551212 on Phone from its keys and its edit, then 7 over the kept digits, and Escape closed it"

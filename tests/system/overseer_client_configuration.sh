@@ -4,8 +4,9 @@
 # master administrator, "Client Configuration" in the main window opens the
 # client list, "Add" the client edit dialog; both are photographed into
 # system-output. A client typed there and ended with OK reaches crossbar's
-# saved configuration; Escape then closes the windows and the main window's
-# Escape logs out.
+# saved configuration; a click on the four-wire row makes it current, and
+# "Edit" opens it, its new talk/listen name saved in its own section; Escape
+# then closes the windows and the main window's Escape logs out.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -115,6 +116,28 @@ for text in '"typed_user"' '"typedpw"' '"Typed Desk"' '"Typed at the console"'; 
   grep -qF "$text" <<<"$saved" || fail "the saved configuration lacks $text"
 done
 photograph "$list" overseer-client-list-added.png
+
+# A click on the four-wire row (the third) makes it current: "Edit" opens
+# it, its talk/listen name typed anew and OK saved in its own section.
+click "$list" 100 106
+edit="$(click_opening "$list" -55 146 "^Orun Client Configuration Add/Edit\$")" || fail "\"Edit\" opened no edit window"
+focus "$edit"
+xdotool key Tab Tab Tab Tab Tab Tab ctrl+a type "Wire Two"
+photograph "$edit" overseer-client-edit-wire.png
+xdotool key Return
+gone "^Orun Client Configuration Add/Edit\$" || fail "the edit window stayed open after OK"
+# The section of crossbar's saved file holding login name $1, one line.
+saved_section() {
+  iconv -f UTF-16LE -t UTF-8 "$data/crossbar/SystemConfiguration.txt" 2>/dev/null | tr -d '\r' |
+    awk -v login="^[ \t]*LOGIN_NAME[ \t]*=[ \t]*\"$1\"" '/^\[/ { if (found) print section; section = ""; found = 0 }
+      { section = section $0 " " } $0 ~ login { found = 1 } END { if (found) print section }'
+}
+for _ in $(seq 1 200); do
+  saved_section wire | grep -qE 'SELECTOR_NAME[[:space:]]*=[[:space:]]*"Wire Two"' && break
+  sleep 0.1
+done
+saved_section wire | grep -qE 'SELECTOR_NAME[[:space:]]*=[[:space:]]*"Wire Two"' ||
+  fail "the four-wire client was not saved as \"Wire Two\": $(iconv -f UTF-16LE -t UTF-8 "$data/crossbar/SystemConfiguration.txt" | grep -n -i wire)"
 
 focus "$list"
 xdotool key Escape

@@ -7,9 +7,10 @@
 # key that changes what it shows, closes with a click on its own "Close"
 # button and, opened again, with Escape; the filter typed into the Debug
 # Log's filter windows reaches crossbar, and so does "Reset Statistics". The
-# main window still answers at the end ("Exit" logs out). The Connection
-# Status report's "Save" writes the file typed into the file chooser. A
-# picture of each view after its input is kept in the test output.
+# Connection Status report's "Save" writes the file typed into the file
+# chooser. The main window still answers at the end, a view still open
+# ("Exit" logs out and ends the program). A picture of each view after its
+# input is kept in the test output.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -185,7 +186,9 @@ hidden "^Orun Connection Status Report\$" || fail "Escape left the report open"
 keys "$view" Escape
 hidden "^Orun Reports\$" || fail "Escape left the Reports window open"
 
-# The main window still answers: Escape is "Exit", which logs out and ends.
+# The main window still answers, a view open beside it: Escape is "Exit",
+# which logs out and ends, the view going with it.
+open_view "Orun SIP Registrations" 4
 keys "$main" Escape
 await_crossbar "[admin]: Administrator logout" 1 || fail "the main window's Exit did not log out"
 code=0

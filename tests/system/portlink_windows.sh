@@ -11,7 +11,8 @@
 #   "Close" button and, opened again, with Escape;
 # - "Configure..." takes a typed server address, stored by "Apply"; Escape
 #   closes it too; "About..." closes with "OK" and with Escape;
-# - the device list still answers: "LOGIN / LOGOUT" logs the device out;
+# - the device list still answers: Escape leaves it open, "LOGIN / LOGOUT"
+#   logs the device out;
 # - started again (with /debug, which writes its log on a fresh
 #   installation), portlink logs the device in by itself with what was typed.
 # A picture of each window after its input is kept in the test output.
@@ -137,7 +138,11 @@ open_window "$about" "About Orun Portlink"
 keys "$opened" Escape
 hidden "^About Orun Portlink\$" || fail "Escape left the About box open"
 
-# The device list still answers.
+# The device list still answers; Escape does not close it.
+keys "$main" Escape
+sleep 0.5
+kill -0 "$desk_pid" 2>/dev/null || fail "Escape ended portlink"
+xdotool search --onlyvisible --name "^Orun Portlink\$" >/dev/null 2>&1 || fail "Escape closed the device list"
 button "$login"
 await_crossbar "[Radio0]: Orun Client logout" 1 || fail "\"LOGIN / LOGOUT\" did not log the device out"
 photograph "$main" portlink-device-list.png

@@ -22,8 +22,8 @@ bool ParseRtspSourceOptions(const std::vector<std::string>& arguments, RtspSourc
       options.aac = options.aac || name == "--aac";
       continue;
     }
-    if (name == "--bars" || name == "--shared") {
-      (name == "--bars" ? options.bars : options.shared) = true;
+    if (name == "--bars" || name == "--shared" || name == "--moving") {
+      (name == "--bars" ? options.bars : name == "--shared" ? options.shared : options.moving) = true;
       continue;
     }
     if (name != "--port" && name != "--http-port" && name != "--requester" && name != "--seconds") {
@@ -51,6 +51,10 @@ bool ParseRtspSourceOptions(const std::vector<std::string>& arguments, RtspSourc
   }
   if (options.rtspPort == 0 || options.requesters.empty()) {
     error = "--port and --requester are required";
+    return false;
+  }
+  if (options.bars && options.moving) {
+    error = "--moving and --bars exclude each other";
     return false;
   }
   if (options.httpPort == options.rtspPort) {

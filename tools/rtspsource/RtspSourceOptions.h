@@ -8,6 +8,8 @@
 //   --aac           the audio stream as AAC at 48 kHz, stereo (implies --audio)
 //   --bars          colour bars at 640x480, 25 frames/s, instead of the
 //                   source's solid colour at 320x240, 15 frames/s
+//   --moving        a ball of the source's colour moving over black, so
+//                   that successive frames differ (not with --bars)
 //   --shared        one stream for every viewer of a URL (a camera's), not
 //                   one each
 //   --seconds N     the streams end after N seconds (RTCP BYE; 1..86400; default: never)
@@ -24,6 +26,7 @@ struct RtspSourceOptions {
   bool audio = false;
   bool aac = false;
   bool bars = false;
+  bool moving = false;
   bool shared = false;
   int seconds = 0;  // 0: endless
 };

@@ -49,15 +49,17 @@ std::string SourceLaunchLine(std::uint32_t rgb, const RtspSourceOptions& options
            " ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0 ";
   }
   // Bars: a camera's picture, whose corners differ (grey, blue, dark blue,
-  // black). Otherwise the source's colour, ARGB in foreground-color.
+  // black). Otherwise the source's colour, ARGB in foreground-color: the
+  // whole picture, or a moving ball over black.
   const int rate = options.bars ? 25 : 15;
   char picture[200];
   if (options.bars) {
     std::snprintf(picture, sizeof picture, "pattern=smpte ! video/x-raw,width=640,height=480,framerate=%d/1", rate);
   } else {
     std::snprintf(picture, sizeof picture,
-                  "pattern=solid-color foreground-color=0x%08X ! video/x-raw,width=320,height=240,framerate=%d/1",
-                  0xFF000000u | (rgb & 0xFFFFFFu), rate);
+                  "pattern=%s foreground-color=0x%08X ! video/x-raw,width=320,height=240,framerate=%d/1",
+                  options.moving ? "ball background-color=0xFF000000" : "solid-color", 0xFF000000u | (rgb & 0xFFFFFFu),
+                  rate);
   }
   // Key frames every second, so a late player shows the picture quickly.
   return "( videotestsrc is-live=true num-buffers=" + std::to_string(seconds != 0 ? seconds * rate : -1) + " " +

@@ -1,7 +1,7 @@
 // orun-rtsp-source: a test RTSP video source. Serves "/_client.<requester>_"
 // on an RTSP port and an HTTP-tunnel port; the query "_client.<n>_" picks a
-// solid colour per source (or colour bars); one line per SETUP names its
-// transport.
+// solid colour per source (a moving ball of it, or colour bars); one line
+// per SETUP names its transport.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   orun::RtspSourceOptions options;
   std::string error;
   if (!orun::ParseRtspSourceOptions(arguments, options, error)) {
-    std::fprintf(stderr, "error: %s\nusage: orun-rtsp-source --port N [--http-port N] [--audio | --aac] [--bars] [--shared] [--seconds N] --requester N...\n",
+    std::fprintf(stderr, "error: %s\nusage: orun-rtsp-source --port N [--http-port N] [--audio | --aac] [--bars | --moving] [--shared] [--seconds N] --requester N...\n",
                  error.c_str());
     return 2;
   }

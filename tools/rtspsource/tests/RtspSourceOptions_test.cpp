@@ -31,6 +31,9 @@ TEST(RtspSourceOptions, ReadsPortsAndRequesters) {
                                      error))
       << error;
   EXPECT_TRUE(options.audio && options.aac && options.bars && options.shared);
+  EXPECT_FALSE(options.moving);
+  ASSERT_TRUE(ParseRtspSourceOptions({"--port", "8554", "--moving", "--requester", "1"}, options, error)) << error;
+  EXPECT_TRUE(options.moving && !options.bars);
 }
 
 TEST(RtspSourceOptions, RefusesMalformedCommandLines) {
@@ -49,6 +52,7 @@ TEST(RtspSourceOptions, RefusesMalformedCommandLines) {
       {"--port", "8554", "--requester", "1", "--colour", "red"},
       {"--port", "8554", "--requester", "1", "--seconds", "0"},
       {"--port", "8554", "--requester", "1", "--seconds"},
+      {"--port", "8554", "--requester", "1", "--moving", "--bars"},
   };
   for (const Arguments& arguments : malformed) {
     RtspSourceOptions options;

@@ -64,5 +64,14 @@ TEST(SourceStream, BarsAndAacAreACamerasPictureAndSound) {
   EXPECT_EQ(line.find("foreground-color"), std::string::npos);
 }
 
+TEST(SourceStream, AMovingPictureIsABallOfTheSourcesColour) {
+  RtspSourceOptions options;
+  options.moving = true;
+  const std::string line = SourceLaunchLine(0x00FF00, options);
+  EXPECT_NE(line.find("pattern=ball background-color=0xFF000000 foreground-color=0xFF00FF00"), std::string::npos)
+      << line;
+  EXPECT_EQ(line.find("solid-color"), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace orun
