@@ -721,6 +721,61 @@ TEST_F(SipClient, LetsAudioInOnlyAfterTheAccessCode) {
   EXPECT_EQ(caller.Wait(), 0) << caller.Log();
 }
 
+// While the far end streams, our frames go out in the passes that read its
+// packets: every frame of the mix still goes once, in order, its timestamp
+// one frame on from the last, the marker on the first only.
+TEST_F(SipClient, SendsEveryFrameOfTheMixOnceWhileTheFarEndStreams) {
+  test::CRtpTestPeer peer;
+  Sip().flags = static_cast<std::uint8_t>(kSipSendSdpWithInviteRequest | kSipUseSdpForRtpDestination);
+  Sip().rtpKeepAliveMethod = 1;
+  Sip().rtpKeepAlivePayloadType = 121;
+  Sip().rtpTimeoutSeconds = 0;
+  (void)StartCallee(peer);
+  test::CTraceCapture trace;
+  LaunchAndAwaitRegistration();
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
+      << m_callee->Log();
+  const auto ourPort = static_cast<std::uint16_t>(ActivatedRtpPort(trace));
+  std::atomic<bool> streaming{true};
+  std::thread farEnd([&] {
+    const std::vector<std::uint8_t> frame(kFrameBytes, 0xD5);
+    auto next = std::chrono::steady_clock::now();
+    for (std::uint16_t sequence = 1; streaming.load(); ++sequence) {
+      peer.Send(ourPort, PeerPacket(8, sequence == 1, sequence, sequence * 160u, frame));
+      next += std::chrono::milliseconds(20);
+      std::this_thread::sleep_until(next);
+    }
+  });
+  // Half a second of the far end's packets first, so the frames follow them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  constexpr int kFrames = 20;
+  CPacketRingBuffer& ring = *world.Session(kClient).Audio().SendRing();
+  std::vector<std::int16_t> tone(kFrames * kFrameBytes);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<std::int16_t>((i % 20 < 10) ? 8000 : -8000);
+  ASSERT_TRUE(ring.Write(tone.data(), static_cast<std::uint32_t>(tone.size() * 2)));
+  ring.StartOutput();
+  std::vector<RtpPacketView> audio;  // headers only: the payloads are not kept
+  std::vector<std::uint8_t> datagram;
+  RtpPacketView packet;
+  while (audio.size() < kFrames + 1 && NextPacket(peer, datagram, packet, audio.size() == kFrames ? 300 : 5000)) {
+    if (packet.payloadType == 121) continue;
+    audio.push_back(packet);
+  }
+  streaming = false;
+  farEnd.join();
+  ASSERT_EQ(audio.size(), static_cast<std::size_t>(kFrames)) << "each frame once, nothing more";
+  for (std::size_t i = 0; i < audio.size(); ++i) {
+    EXPECT_EQ(audio[i].payloadType, 8);
+    EXPECT_EQ(audio[i].payloadBytes, kFrameBytes);
+    EXPECT_EQ(audio[i].marker, i == 0) << i;
+    if (i == 0) continue;
+    EXPECT_EQ(audio[i].timestamp, audio[i - 1].timestamp + kFrameBytes) << i;
+    EXPECT_EQ(static_cast<std::uint16_t>(audio[i].sequence), static_cast<std::uint16_t>(audio[i - 1].sequence + 1)) << i;
+  }
+  world.Session(kClient).SipClient().RequestStop();
+  EXPECT_EQ(m_callee->Wait(), 0) << m_callee->Log();
+}
+
 INSTANTIATE_TEST_SUITE_P(Destination, SipClientCalling, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "FromTheAnswer" : "FromTheFirstPacket"; });
 
