@@ -198,7 +198,16 @@ bool CRtpSession::FillBurst() {
 
 bool CRtpSession::ReceiveNext(ReceivedRtpPacket* out) {
   for (;;) {
-    if (m_burstIndex >= m_burstCount && !FillBurst()) return false;
+    if (m_burstIndex >= m_burstCount) {
+      // A burst that left slots free took all the socket held: this step
+      // ends without asking it again, and the next step's call reads.
+      if (m_burstCount != 0 && m_burstCount < kReceiveSlots) {
+        m_burstCount = 0;
+        m_burstIndex = 0;
+        return false;
+      }
+      if (!FillBurst()) return false;
+    }
     const ReceivedDatagram& d = m_slots[m_burstIndex++];
     if (d.truncated || !d.from.isInet ||
         !ReadRtpPacket(d.data, static_cast<int>(d.length), &out->packet)) {

@@ -82,8 +82,10 @@ class CRtpSession {
   void IncrementTimestamp(std::uint32_t increment) { m_timestamp += increment; }
   void IncrementTimestampDefault() { m_timestamp += m_defaultIncrement; }
 
-  // The next valid packet waiting on the RTP socket; false when none is left.
-  // The packet's bytes stay valid until the next call.
+  // The next valid packet waiting on the RTP socket; false when none is left
+  // of what one read took (a read that filled every slot is followed by
+  // another), so a step that calls it until false makes one system call
+  // when packets came. The packet's bytes stay valid until the next call.
   [[nodiscard]] bool ReceiveNext(ReceivedRtpPacket* out);
   // True when an invalid datagram arrived since the last call (read and clear).
   [[nodiscard]] bool TakeInvalidPacketSeen();

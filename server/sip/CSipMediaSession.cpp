@@ -46,14 +46,22 @@ CSipMediaSession::~CSipMediaSession() = default;
 
 void CSipMediaSession::Run(int activation) {
   if (Open(activation, MonotonicMs())) {
-    while (!m_state.ShouldLeaveCall() && m_state.agent.Handler()->Connected()) {
-      m_state.wake.Clear();
+    // The wake descriptor is read, and the call's state looked at, only
+    // after it woke the wait (the handler signals it at every event): not
+    // a system call and a lock for every packet.
+    bool woken = true;
+    while (!m_state.ShouldLeaveCall()) {
+      if (woken) {
+        m_state.wake.Clear();
+        if (!m_state.agent.Handler()->Connected()) break;
+      }
       Pass(MonotonicMs());
       const std::uint64_t now = MonotonicMs();
       const std::uint64_t due = NextDueMs(now);
+      woken = false;
       if (due > now && !m_state.ShouldLeaveCall())
-        (void)WaitForSocket(m_rtp.RtpHandle(), SocketInterest::Input, &m_state.wake, nullptr,
-                            static_cast<int>(due - now));
+        woken = WaitForSocket(m_rtp.RtpHandle(), SocketInterest::Input, &m_state.wake, nullptr,
+                              static_cast<int>(due - now)) == SocketWait::Woken;
     }
   }
   Teardown();
@@ -143,20 +151,21 @@ bool CSipMediaSession::Open(int activation, std::uint64_t nowMs) {
 }
 
 void CSipMediaSession::Pass(std::uint64_t nowMs) {
-  m_rtp.ServiceRtcp(nowMs);
+  // Read and reported on the tick's passes and the report's, not every frame's.
+  if (nowMs >= m_tickDueMs || nowMs >= m_rtp.NextReportDueMs()) m_rtp.ServiceRtcp(nowMs);
   if (m_answerDueMs != 0 && nowMs >= m_answerDueMs) {
     m_session.PlayAnswerSound();
     m_answerDueMs = 0;
   }
   CAccessCode& access = m_keys.AccessCode();
   if (!access.IsAwaited()) m_session.UpdateSelectorActivation();
-  Receive(nowMs);
+  const bool arrived = Receive(nowMs);
   if (!m_dial.IsDialling() && m_session.HasDialString()) {
     m_dial.Start(m_session.DialString(), nowMs);
     m_session.SetDialString("");
   }
   if (m_dial.IsDialling()) m_dial.Step(nowMs, m_rtp);
-  Send(nowMs);
+  if (IsSendDue(nowMs, arrived)) Send(nowMs);
   ReportVoice(nowMs);
   FollowInterfaceActivation(nowMs);
   if (m_session.IsDisconnectRequested()) {
@@ -167,7 +176,7 @@ void CSipMediaSession::Pass(std::uint64_t nowMs) {
   if (access.HasExpired(nowMs)) EndCall();
 }
 
-void CSipMediaSession::Receive(std::uint64_t nowMs) {
+bool CSipMediaSession::Receive(std::uint64_t nowMs) {
   bool read = false;
   bool audio = false;
   bool voice = false;
@@ -197,6 +206,10 @@ void CSipMediaSession::Receive(std::uint64_t nowMs) {
                    static_cast<int>(packet.payloadBytes), times);
     }
   }
+  if (read) {
+    m_previousArrivalMs = m_lastArrivalMs;
+    m_lastArrivalMs = nowMs;
+  }
   if (read || m_rtp.TakeInvalidPacketSeen()) {
     m_rtpDeadlineMs = nowMs + m_rtpTimeoutMs;
   } else if (m_rtpTimeoutMs != 0 && nowMs >= m_rtpDeadlineMs) {
@@ -210,6 +223,52 @@ void CSipMediaSession::Receive(std::uint64_t nowMs) {
   } else if (m_voice && nowMs > m_lastAudioMs + kVoiceHoldMs) {
     m_voice = false;
   }
+  return read;
+}
+
+bool CSipMediaSession::IsSendDue(std::uint64_t nowMs, bool arrived) {
+  if (nowMs >= m_nextSendMs) return true;
+  if (!arrived) return false;
+  if (nowMs + kSendWindowMs >= m_nextSendMs && IsFrameWaiting()) return true;
+  // The far end's packet came but the frame cannot go with it.
+  if (IsFarEndRegular()) AlignWithFarEnd(nowMs);
+  return nowMs >= m_nextSendMs;
+}
+
+void CSipMediaSession::AlignWithFarEnd(std::uint64_t nowMs) {
+  if (m_inSilence) {
+    // Nothing but silence goes out, so the deadlines move at once: this
+    // packet falls just after one. No two frames' passes come closer than
+    // half a frame, so the frames keep their count and the timestamps
+    // their pace.
+    std::uint64_t next = nowMs - kSendWindowMs / 2;
+    if (next < m_lastSendMs + m_frameMs / 2) next += m_frameMs;
+    m_nextSendMs = next;
+    m_slewMs = 0;
+  } else if (m_slewMs < m_frameMs) {
+    // In a talk spurt the frames only go later, a millisecond a frame and a
+    // frame in all: a later read never finds the send ring short, and the
+    // delay it adds is bounded.
+    ++m_nextSendMs;
+    ++m_slewMs;
+  }
+}
+
+bool CSipMediaSession::IsFrameWaiting() {
+  // A frame goes early only when it is whole in the ring: reading a ring the
+  // mixer is still filling would end the talk spurt.
+  CPacketRingBuffer* ring = m_session.Audio().SendRing();
+  return ring != nullptr && m_frameBytes != 0 && !ring->IsOutputStopped() && ring->GetFillLevel() >= m_frameBytes;
+}
+
+bool CSipMediaSession::IsFarEndRegular() const {
+  // One packet a frame, as ours go: a far end with other packet times never moves the deadlines.
+  const std::uint64_t interval = m_lastArrivalMs - m_previousArrivalMs;
+  return m_previousArrivalMs != 0 && interval + kSendWindowMs >= m_frameMs && interval <= m_frameMs + kSendWindowMs;
+}
+
+bool CSipMediaSession::IsFarEndFlowing(std::uint64_t nowMs) const {
+  return m_lastArrivalMs != 0 && nowMs < m_lastArrivalMs + m_frameMs + kSendWindowMs;
 }
 
 void CSipMediaSession::OnFirstPacket(const ReceivedRtpPacket& received) {
@@ -229,8 +288,8 @@ void CSipMediaSession::OnFirstPacket(const ReceivedRtpPacket& received) {
 }
 
 void CSipMediaSession::Send(std::uint64_t nowMs) {
-  if (nowMs < m_nextSendMs) return;
   m_nextSendMs += m_frameMs;
+  m_lastSendMs = nowMs;
   CPacketRingBuffer* ring = m_session.Audio().SendRing();
   const bool dialling = m_dial.IsDialling();
   if (ring && m_codec && m_frameBytes != 0 && m_frameBytes <= sizeof m_frame && ring->HasMinimumFill()) {
@@ -260,6 +319,7 @@ void CSipMediaSession::Send(std::uint64_t nowMs) {
   if (!m_inSilence) {
     TraceInfo(TraceCode(kTraceSipClient), "[%s] : No audio to transmit", m_name);
     m_inSilence = true;
+    m_slewMs = 0;
     m_keepAliveDueMs = nowMs + kKeepAliveMs;
   }
   if (dialling) return;
@@ -355,7 +415,10 @@ std::uint32_t CSipMediaSession::ResumeFillMs() const {
 void CSipMediaSession::EndCall() { m_state.endSessionRequest.store(true, std::memory_order_release); }
 
 std::uint64_t CSipMediaSession::NextDueMs(std::uint64_t nowMs) const {
-  std::uint64_t due = std::min({m_nextSendMs, m_tickDueMs, m_rtp.NextReportDueMs()});
+  // While the far end's packets flow, the frame waits up to the window for
+  // the next one. Every frame's pass comes within a frame and the window,
+  // so the tick and the RTCP report need no wake of their own.
+  std::uint64_t due = m_nextSendMs + (IsFarEndFlowing(nowMs) ? kSendWindowMs : 0);
   if (m_dial.IsDialling()) due = std::min(due, m_dial.NextStepDueMs());
   if (m_answerDueMs != 0) due = std::min(due, m_answerDueMs);
   if (m_voiceOnDueMs != 0) due = std::min(due, m_voiceOnDueMs);

@@ -8,7 +8,13 @@
 // time-out ends the call.
 //
 // Each pass waits on the RTP socket and the client's wake descriptor until
-// the next deadline (frame, report, digit step, timers, at most 100 ms).
+// the next deadline (frame, digit step, timers). One wake a frame: while the
+// far end's packets flow, a frame goes out in the pass that reads the far
+// end's packet when that comes within kSendWindowMs of the frame's deadline
+// (early only when the frame is already in the send ring). The deadlines
+// follow a far end that sends one packet a frame: at once during silence,
+// and in a talk spurt only later, by a millisecond a frame, a frame at most.
+// The 100 ms tick and RTCP ride on the frame passes.
 //
 // Threads: the SIP client's thread only; it owns the RTP session.
 #include <cstdint>
@@ -32,6 +38,7 @@ class CSipMediaSession {
   static constexpr std::uint64_t kKeepAliveMs = 3000;
   static constexpr std::uint64_t kVoiceHoldMs = 60;
   static constexpr std::uint64_t kTickMs = 100;
+  static constexpr std::uint64_t kSendWindowMs = 5;
   static constexpr std::uint64_t kStatisticsMs = 1000;
   static constexpr std::uint8_t kComfortNoise = 13;
 
@@ -47,7 +54,14 @@ class CSipMediaSession {
   bool Open(int activation, std::uint64_t nowMs);
   bool AddSdpDestination();
   void Pass(std::uint64_t nowMs);
-  void Receive(std::uint64_t nowMs);
+  // True when it read a packet of the far end.
+  bool Receive(std::uint64_t nowMs);
+  // Whether the frame due goes out in this pass (arrived: the far end's packet came in it).
+  bool IsSendDue(std::uint64_t nowMs, bool arrived);
+  bool IsFrameWaiting();
+  void AlignWithFarEnd(std::uint64_t nowMs);
+  bool IsFarEndRegular() const;
+  bool IsFarEndFlowing(std::uint64_t nowMs) const;
   void OnFirstPacket(const ReceivedRtpPacket& received);
   void Send(std::uint64_t nowMs);
   void ReportVoice(std::uint64_t nowMs);
@@ -83,6 +97,10 @@ class CSipMediaSession {
   std::uint64_t m_nextSendMs = 0;
   std::uint64_t m_keepAliveDueMs = 0;
   std::uint64_t m_lastAudioMs = 0;
+  std::uint64_t m_lastArrivalMs = 0;      // 0: none yet
+  std::uint64_t m_previousArrivalMs = 0;  // the one before, 0: none
+  std::uint64_t m_lastSendMs = 0;         // the last frame's pass
+  std::uint64_t m_slewMs = 0;             // how much later this talk spurt's frames go
   std::uint64_t m_answerDueMs = 0;  // 0: not running
   std::uint64_t m_voiceOnDueMs = 0;
   std::uint64_t m_voiceOffDueMs = 0;

@@ -28,7 +28,8 @@ bool CanBind(int type, std::uint16_t port) {
   return ok;
 }
 
-std::uint16_t PickPort() {
+// A port free for TCP and UDP whose neighbour at offset (0: none) is free for UDP.
+std::uint16_t PickPort(int offset) {
   static std::mutex mutex;
   static std::set<std::uint16_t> given;
   static std::mt19937 random{std::random_device{}()};
@@ -36,9 +37,12 @@ std::uint16_t PickPort() {
   std::uniform_int_distribution<int> range(kLowest, kHighest);
   for (int tries = 0; tries < 10000; ++tries) {
     const auto port = static_cast<std::uint16_t>(range(random));
-    if (given.count(port) != 0) continue;
+    const int other = port + offset;
+    if (given.count(port) != 0 || given.count(static_cast<std::uint16_t>(other)) != 0 || other > kHighest) continue;
     if (!CanBind(SOCK_STREAM, port) || !CanBind(SOCK_DGRAM, port)) continue;
+    if (offset != 0 && !CanBind(SOCK_DGRAM, static_cast<std::uint16_t>(other))) continue;
     given.insert(port);
+    given.insert(static_cast<std::uint16_t>(other));
     return port;
   }
   throw std::runtime_error("no free port in 20000-32767");
@@ -46,8 +50,9 @@ std::uint16_t PickPort() {
 
 }  // namespace
 
-std::uint16_t FreeTcpPort() { return PickPort(); }
-std::uint16_t FreeUdpPort() { return PickPort(); }
+std::uint16_t FreeTcpPort() { return PickPort(0); }
+std::uint16_t FreeUdpPort() { return PickPort(0); }
+std::uint16_t FreeUdpPortAnd(int offset) { return PickPort(offset); }
 
 std::string QuietCrossbarPortLines() {
   return "IP_PORT_FOR_PRIMARY_SERVER_SIP = 0\nIP_PORT_FOR_LUMICAST_RTSP = " + std::to_string(FreeTcpPort()) +

@@ -11,6 +11,10 @@ namespace orun::test {
 // process never gets the same port twice.
 std::uint16_t FreeTcpPort();
 std::uint16_t FreeUdpPort();
+// A UDP port p as above with p + offset free too, for programs that bind a
+// second port beside the one they are given (RTCP at p + 1; SIPp's video
+// at p + 2 beside its audio at p).
+std::uint16_t FreeUdpPortAnd(int offset);
 
 // The [SYSTEM_SETTINGS] lines that keep a test's crossbar off the machine's
 // well-known ports: no SIP (5060 when unset), RTSP and its HTTP tunnel on

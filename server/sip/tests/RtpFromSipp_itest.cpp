@@ -54,7 +54,7 @@ TEST(CRtpSession, TakesAStreamFromSippWholeAndInOrder) {
                    "<nop><action><exec rtp_stream=\"stream.alaw,1,8\"/></action></nop>\n"
                    "<recv request=\"BYE\"/>\n" +
                    test::Response("200 OK", "", false),
-               test::FreeUdpPort(), calleePort, {"-mp", std::to_string(test::FreeUdpPort())});
+               test::FreeUdpPort(), calleePort, test::SippMediaPort());
   // The caller's offer names our session's port, so the stream comes to it.
   test::CSippPeer caller(folder.Path(), "caller");
   caller.Start(Replaced(test::Invite("source", calleePort, "carol@example.invalid", 1, false),
@@ -63,7 +63,7 @@ TEST(CRtpSession, TakesAStreamFromSippWholeAndInOrder) {
                    "<recv response=\"200\" rrs=\"true\"/>\n" +
                    test::InDialogRequest("ACK", 1) + "<pause milliseconds=\"2500\"/>\n" +
                    test::InDialogRequest("BYE", 2) + "<recv response=\"200\"/>\n",
-               calleePort, test::FreeUdpPort(), {"-mp", std::to_string(test::FreeUdpPort())});
+               calleePort, test::FreeUdpPort(), test::SippMediaPort());
 
   std::vector<std::uint8_t> received;
   std::vector<ReceivedRtpPacket> packets;

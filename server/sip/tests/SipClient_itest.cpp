@@ -73,9 +73,10 @@ class SipClient : public test::CRegistrarFixture {
     tagAudioSettings& audio = *config.AudioSettings().Get(kClient);
     audio.codec = kPcma;
     audio.encodeSampleRateHz = 8000;
-    // A port checked free: the random one a call otherwise draws can meet a
-    // port another test holds, and the call then ends as it opens its audio.
-    audio.rtpAudioPort = test::FreeUdpPort();
+    // A port checked free with its RTCP port above it: the random one a call
+    // otherwise draws can meet a port another test holds, and the call then
+    // ends as it opens its audio.
+    audio.rtpAudioPort = test::FreeUdpPortAnd(1);
     ASSERT_TRUE(world.Session(kClient).AllocateAudioBuffers());
     services.configuration = &config;
     services.sessions = &world.sessions;
@@ -106,7 +107,7 @@ class SipClient : public test::CRegistrarFixture {
     m_callee = std::make_unique<test::CSippPeer>(folder.Path(), "callee");
     m_callee->Start("<recv request=\"INVITE\"/>\n" + answer + "<recv request=\"ACK\"/>\n<recv request=\"BYE\"/>\n" +
                         test::Response("200 OK", "", false),
-                    port, calleePort, {"-mp", std::to_string(test::FreeUdpPort())});
+                    port, calleePort, test::SippMediaPort());
     return calleePort;
   }
   void LaunchAndAwaitRegistration() {
@@ -170,7 +171,7 @@ TEST_F(SipClient, AnswersACallAtOnceAndDecodesItsAudioIntoTheReceiveRing) {
                    "<nop><action><exec rtp_stream=\"speech.alaw,1,8\"/></action></nop>\n"
                    "<pause milliseconds=\"1500\"/>\n" +
                    test::InDialogRequest("BYE", 2) + "<recv response=\"200\"/>\n",
-               port, test::FreeUdpPort(), {"-mp", std::to_string(test::FreeUdpPort())});
+               port, test::FreeUdpPort(), test::SippMediaPort());
   // Data processing lets a talking client's audio in; here nobody talks, so the test does.
   ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
       << caller.Log();
@@ -448,9 +449,9 @@ TEST_P(SipClientInbound, TakesAnIncomingCallAsItsActivationSays) {
                          "<recv response=\"100\" optional=\"true\"/>\n" +
                          (c.rings ? "<recv response=\"180\"/>\n" : "<recv response=\"180\" optional=\"true\"/>\n");
   if (c.finalCode == 200) {
-    // A call the label ended at once would bring an unexpected BYE within the pause.
+    // The label ends the call once the test has seen it up.
     scenario += "<recv response=\"200\" rrs=\"true\"/>\n" + test::InDialogRequest("ACK", 1) +
-                "<pause milliseconds=\"300\"/>\n" + test::InDialogRequest("BYE", 2) + "<recv response=\"200\"/>\n";
+                "<recv request=\"BYE\"/>\n" + test::Response("200 OK", "", false);
   } else {
     scenario += "<recv response=\"" + code + "\"/>\n"
                 "<send><![CDATA[\nACK sip:trunk@127.0.0.1:" + std::to_string(port) + " SIP/2.0\n"
@@ -464,13 +465,21 @@ TEST_P(SipClientInbound, TakesAnIncomingCallAsItsActivationSays) {
   }
   test::CSippPeer caller(folder.Path(), "caller");
   const auto start = std::chrono::steady_clock::now();
-  caller.Start(scenario, port, test::FreeUdpPort(), {"-mp", std::to_string(test::FreeUdpPort())});
+  caller.Start(scenario, port, test::FreeUdpPort(), test::SippMediaPort());
   if (c.action == InboundCase::Operator::Talks || c.action == InboundCase::Operator::Disconnects) {
     ASSERT_TRUE(test::WaitFor([&] { return trace.Count("trunk : Sending 180 response.") == 1; }, 10000)) << caller.Log();
     // The client waits while it rings; the operator's act ends the wait.
     EXPECT_FALSE(test::WaitFor([&] { return trace.Count("SIP Client Session Activation") > 0; }, 300));
     if (c.action == InboundCase::Operator::Talks) world.Session(kClient).SetInterfaceActivationRequest(panel, true);
     else world.Session(kClient).RequestDisconnect();
+  }
+  if (c.finalCode == 200) {
+    // The client sees the answered call on its own thread, whenever a busy machine runs it.
+    ASSERT_TRUE(test::WaitFor([&] { return trace.Count("SIP Client Session Activation") == 1; }, 10000))
+        << caller.Log();
+    // A call the label ended at once would end within this wait.
+    EXPECT_FALSE(test::WaitFor([&] { return trace.Count("SIP Client Session Deactivation") > 0; }, 300));
+    world.Session(kClient).SipClient().RequestEndSession();
   }
   EXPECT_EQ(caller.Wait(), 0) << caller.Log();
   EXPECT_EQ(trace.Count("SIP Client Session Activation"), c.finalCode == 200 ? 1 : 0);
@@ -710,6 +719,61 @@ TEST_F(SipClient, LetsAudioInOnlyAfterTheAccessCode) {
   })) << "the caller is heard once the code is in";
   session.SipClient().RequestStop();
   EXPECT_EQ(caller.Wait(), 0) << caller.Log();
+}
+
+// While the far end streams, our frames go out in the passes that read its
+// packets: every frame of the mix still goes once, in order, its timestamp
+// one frame on from the last, the marker on the first only.
+TEST_F(SipClient, SendsEveryFrameOfTheMixOnceWhileTheFarEndStreams) {
+  test::CRtpTestPeer peer;
+  Sip().flags = static_cast<std::uint8_t>(kSipSendSdpWithInviteRequest | kSipUseSdpForRtpDestination);
+  Sip().rtpKeepAliveMethod = 1;
+  Sip().rtpKeepAlivePayloadType = 121;
+  Sip().rtpTimeoutSeconds = 0;
+  (void)StartCallee(peer);
+  test::CTraceCapture trace;
+  LaunchAndAwaitRegistration();
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("[TRUNK]: SIP Client Session Activation") == 1; }, 10000))
+      << m_callee->Log();
+  const auto ourPort = static_cast<std::uint16_t>(ActivatedRtpPort(trace));
+  std::atomic<bool> streaming{true};
+  std::thread farEnd([&] {
+    const std::vector<std::uint8_t> frame(kFrameBytes, 0xD5);
+    auto next = std::chrono::steady_clock::now();
+    for (std::uint16_t sequence = 1; streaming.load(); ++sequence) {
+      peer.Send(ourPort, PeerPacket(8, sequence == 1, sequence, sequence * 160u, frame));
+      next += std::chrono::milliseconds(20);
+      std::this_thread::sleep_until(next);
+    }
+  });
+  // Half a second of the far end's packets first, so the frames follow them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  constexpr int kFrames = 20;
+  CPacketRingBuffer& ring = *world.Session(kClient).Audio().SendRing();
+  std::vector<std::int16_t> tone(kFrames * kFrameBytes);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<std::int16_t>((i % 20 < 10) ? 8000 : -8000);
+  ASSERT_TRUE(ring.Write(tone.data(), static_cast<std::uint32_t>(tone.size() * 2)));
+  ring.StartOutput();
+  std::vector<RtpPacketView> audio;  // headers only: the payloads are not kept
+  std::vector<std::uint8_t> datagram;
+  RtpPacketView packet;
+  while (audio.size() < kFrames + 1 && NextPacket(peer, datagram, packet, audio.size() == kFrames ? 300 : 5000)) {
+    if (packet.payloadType == 121) continue;
+    audio.push_back(packet);
+  }
+  streaming = false;
+  farEnd.join();
+  ASSERT_EQ(audio.size(), static_cast<std::size_t>(kFrames)) << "each frame once, nothing more";
+  for (std::size_t i = 0; i < audio.size(); ++i) {
+    EXPECT_EQ(audio[i].payloadType, 8);
+    EXPECT_EQ(audio[i].payloadBytes, kFrameBytes);
+    EXPECT_EQ(audio[i].marker, i == 0) << i;
+    if (i == 0) continue;
+    EXPECT_EQ(audio[i].timestamp, audio[i - 1].timestamp + kFrameBytes) << i;
+    EXPECT_EQ(static_cast<std::uint16_t>(audio[i].sequence), static_cast<std::uint16_t>(audio[i - 1].sequence + 1)) << i;
+  }
+  world.Session(kClient).SipClient().RequestStop();
+  EXPECT_EQ(m_callee->Wait(), 0) << m_callee->Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Destination, SipClientCalling, ::testing::Bool(),

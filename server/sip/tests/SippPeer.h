@@ -15,7 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/FreePort.h"
+
 namespace orun::test {
+
+// SIPp's options for a media port of its own: it binds the port for audio
+// and the port two above for video, and ends at once when either is taken.
+inline std::vector<std::string> SippMediaPort() { return {"-mp", std::to_string(FreeUdpPortAnd(2))}; }
 
 class CSippPeer {
  public:
@@ -72,12 +78,15 @@ class CSippPeer {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // The log's start (SIPp's errors, such as a port it could not bind, come
+  // first) and its end (the last screens).
   std::string Log() const {
     std::ifstream in(m_folder + m_name + ".log");
     std::stringstream text;
     text << in.rdbuf();
     std::string all = text.str();
-    return all.size() > 3000 ? all.substr(all.size() - 3000) : all;
+    if (all.size() <= 4500) return all;
+    return all.substr(0, 1500) + "\n...\n" + all.substr(all.size() - 3000);
   }
 
  private:
