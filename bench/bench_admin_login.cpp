@@ -18,7 +18,7 @@
 #include "common/net/MessageSend.h"
 #include "common/records/RecordFields.h"
 #include "server/admin/COverseerConnectionHandler.h"
-#include "server/app/AdministrationServices.h"
+#include "server/services/AdministrationServices.h"
 #include "server/config/tests/LargeConfiguration.h"
 #include "server/link/CHandlerFactory.h"
 #include "server/link/CListeningThread.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "server/audio/CAudioReceiveBufferingThread.h"
-#include "server/audio/CAudioReceiveQueue.h"
-#include "server/audio/CBufferPool.h"
+#include "server/channel/CAudioReceiveQueue.h"
+#include "server/channel/CBufferPool.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "server/session/tests/SessionTestSupport.h"
 #include "server/web/CPartylineActivityApiResource.h"
 #include "server/web/CSelectorActivityApiResource.h"
-#include "server/app/ServerStatus.h"
+#include "server/services/ServerStatus.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "server/app/CApplication.h"
 #include "server/app/CServerThreadSet.h"
 #include "server/app/CSnmpTrapLink.h"
-#include "server/app/IServerRegistry.h"
+#include "server/services/IServerRegistry.h"
 #include "server/app/INetworkCards.h"
 #include "server/failover/CFailoverConfigurationSync.h"
 

@@ -29,14 +29,14 @@
 #include "server/config/ConfigurationLock.h"
 #include "server/config/MasterRights.h"
 #include "platform/LocalTime.h"
-#include "server/admin/LabelDeletion.h"
+#include "server/session/LabelDeletion.h"
 #include "server/admin/SystemOptionsChange.h"
-#include "server/app/IApplicationControl.h"
-#include "server/app/ISipService.h"
+#include "server/services/IApplicationControl.h"
+#include "server/services/ISipService.h"
 #include "server/failover/CFailoverState.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
-#include "server/session/CClientStatistics.h"
+#include "server/channel/CClientStatistics.h"
 #include "server/session/SessionEnvironment.h"
 
 namespace orun {

@@ -11,9 +11,8 @@
 #include "common/records/ConfigurationLimits.h"
 #include "common/records/RecordFields.h"
 #include "common/records/SystemRecords.h"
-#include "server/app/CApplication.h"
-#include "server/app/IApplicationControl.h"
-#include "server/app/ISipService.h"
+#include "server/services/IApplicationControl.h"
+#include "server/services/ISipService.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CSystemRecordEditor.h"
 #include "server/failover/CFailoverState.h"
@@ -97,7 +96,7 @@ bool ApplySystemOptionsChange(const SystemOptionsChangeContext& context, const s
   ForwardToClients(context);
   if (now.NeedsServerRestart(was)) {
     LogActivity("[%s]: System Restart requested", context.who);
-    context.application.RequestRestart(CApplication::kRestartPauseOptionsMs);
+    context.application.RequestRestart(IApplicationControl::kRestartPauseOptionsMs);
   }
   if (now.NeedsSipRestart(was)) {
     LogActivity("[%s]: SIP Server Restart requested", context.who);

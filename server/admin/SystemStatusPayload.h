@@ -2,7 +2,7 @@
 // The administration console's status answer (6005) from the system
 // status figures, each figure held to its field's width.
 #include "common/net/AdministrationMessages.h"
-#include "server/app/SystemStatusFigures.h"
+#include "server/admin/SystemStatusFigures.h"
 
 namespace orun {
 

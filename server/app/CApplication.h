@@ -31,16 +31,15 @@
 #include "server/config/CConfigurationDataFile.h"
 #include "server/app/CApplicationUpdateService.h"
 #include "server/app/CLogDiskSpaceCheck.h"
-#include "server/app/IApplicationControl.h"
-#include "server/app/IFailoverService.h"
+#include "server/services/IApplicationControl.h"
+#include "server/services/IFailoverService.h"
 #include "server/app/INetworkCards.h"
-#include "server/app/IServerRegistry.h"
+#include "server/services/IServerRegistry.h"
+#include "server/services/ProductIdentity.h"
 #include "server/app/ISnmpTrapLink.h"
 #include "server/app/ServerThreads.h"
 
 namespace orun {
-
-inline constexpr const char* kProductName = "Orun";
 
 enum class ApplicationState : std::uint8_t { Start = 0, Running = 1, Stopping = 2, Standby = 3, Leave = 4 };
 const char* ApplicationStateName(ApplicationState state);
@@ -66,9 +65,6 @@ struct ApplicationServices {
 
 class CApplication final : public CThread, public IApplicationControl {
  public:
-  static constexpr std::uint16_t kRestartPauseNowMs = 0;
-  static constexpr std::uint16_t kRestartPauseOptionsMs = 1000;
-
   explicit CApplication(ApplicationServices services, ApplicationTiming timing = {});
   ~CApplication() override;
 

@@ -22,7 +22,7 @@
 #include "common/net/ClientServerMessages.h"
 #include "platform/File.h"
 #include "server/app/ApplicationUpdateFile.h"
-#include "server/app/ApplicationUpdateService.h"
+#include "server/services/ApplicationUpdateService.h"
 
 namespace orun {
 

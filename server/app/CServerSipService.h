@@ -4,7 +4,7 @@
 // from the registrar's own snapshot.
 //
 // Threads: any thread; the connection thread serialises what it is asked.
-#include "server/app/ISipService.h"
+#include "server/services/ISipService.h"
 
 namespace orun {
 

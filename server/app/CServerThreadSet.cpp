@@ -2,20 +2,20 @@
 
 #include "common/log/Trace.h"
 #include "platform/File.h"
-#include "server/session/CClientStatistics.h"
-#include "server/app/AdministrationServices.h"
+#include "server/channel/CClientStatistics.h"
+#include "server/services/AdministrationServices.h"
 #include "server/audio/CAudioReceiveBufferingThread.h"
 #include "server/audio/CClientLevelMeters.h"
-#include "server/audio/CPreRecordedAudioSourceList.h"
+#include "server/channel/CPreRecordedAudioSourceList.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/config/CConfigurationData.h"
 #include "server/session/SessionEnvironment.h"
 #include "common/net/IpAddressText.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/app/CoreStandIns.h"
-#include "server/app/LinkServices.h"
-#include "server/app/IApplicationControl.h"
-#include "server/app/ServerStatus.h"
+#include "server/services/LinkServices.h"
+#include "server/services/IApplicationControl.h"
+#include "server/services/ServerStatus.h"
 
 namespace orun {
 

@@ -1,5 +1,5 @@
 #include "server/config/ServerRegistry.h"
-#include "server/app/IServerRegistry.h"
+#include "server/services/IServerRegistry.h"
 
 namespace orun {
 

@@ -1,4 +1,4 @@
-#include "server/app/ISipService.h"
+#include "server/services/ISipService.h"
 
 #include "common/log/Trace.h"
 #include "server/sip/CRegistrationSnapshots.h"

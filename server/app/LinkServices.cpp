@@ -1,4 +1,4 @@
-#include "server/app/LinkServices.h"
+#include "server/services/LinkServices.h"
 
 #include <cstring>
 

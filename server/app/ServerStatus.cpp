@@ -1,8 +1,8 @@
-#include "server/app/ServerStatus.h"
+#include "server/services/ServerStatus.h"
 
 #include "common/base/CCpuUsage.h"
 #include "platform/LocalTime.h"
-#include "server/app/IApplicationControl.h"
+#include "server/services/IApplicationControl.h"
 #include "server/failover/CFailoverState.h"
 
 namespace orun {

@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "common/log/ActivityLog.h"
-#include "server/audio/AudioPathCounters.h"
+#include "server/channel/AudioPathCounters.h"
 #include "server/audio/CAudioMixerThread.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"

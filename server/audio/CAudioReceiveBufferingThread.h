@@ -43,7 +43,7 @@
 #include "common/net/DatagramReceive.h"
 #include "platform/CWakeFd.h"
 #include "server/audio/CAudioReceiveWorkers.h"
-#include "server/audio/CBufferPool.h"
+#include "server/channel/CBufferPool.h"
 
 namespace orun {
 

@@ -5,7 +5,7 @@
 
 #include "platform/Clock.h"
 #include "server/audio/AudioWorkerThread.h"
-#include "server/audio/CAudioReceiveProcessor.h"
+#include "server/channel/CAudioReceiveProcessor.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 

@@ -7,10 +7,10 @@
 #include "platform/Clock.h"
 #include "platform/FlushDenormals.h"
 #include "platform/ThreadStepDown.h"
-#include "server/audio/AudioPathCounters.h"
+#include "server/channel/AudioPathCounters.h"
 #include "server/audio/AudioWorkerThread.h"
-#include "server/audio/CAudioSender.h"
-#include "server/audio/CSharedFrames.h"
+#include "server/channel/CAudioSender.h"
+#include "server/channel/CSharedFrames.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 

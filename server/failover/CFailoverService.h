@@ -8,8 +8,8 @@
 // publishes the state for the other threads.
 #include <memory>
 
-#include "server/app/IFailoverService.h"
-#include "server/app/IServerRegistry.h"
+#include "server/services/IFailoverService.h"
+#include "server/services/IServerRegistry.h"
 #include "server/failover/CFailoverThread.h"
 
 namespace orun {

@@ -25,8 +25,8 @@
 
 #include "common/base/CTimeout.h"
 #include "platform/CWakeSignal.h"
-#include "server/app/IFailoverService.h"
-#include "server/app/IServerRegistry.h"
+#include "server/services/IFailoverService.h"
+#include "server/services/IServerRegistry.h"
 #include "server/failover/ConfigurationRank.h"
 #include "server/failover/FailbackDelay.h"
 

@@ -6,8 +6,8 @@
 #include "common/log/Trace.h"
 #include "common/net/ApplicationIds.h"
 #include "common/net/MessageCatalogue.h"
-#include "server/app/ApplicationTable.h"
-#include "server/app/ApplicationUpdateService.h"
+#include "server/services/ApplicationTable.h"
+#include "server/services/ApplicationUpdateService.h"
 #include "server/failover/IFailoverSync.h"
 
 namespace orun {

@@ -6,7 +6,7 @@
 //
 // Threads: the failover link's connection thread; takes the store's read
 // lock, so it is never called while that lock is held.
-#include "server/app/IFailoverService.h"
+#include "server/services/IFailoverService.h"
 #include "server/failover/FailoverMessages.h"
 
 namespace orun {

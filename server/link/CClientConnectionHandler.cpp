@@ -10,7 +10,7 @@
 #include "common/log/Trace.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/ConfigurationLock.h"
-#include "server/app/ApplicationTable.h"
+#include "server/services/ApplicationTable.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CSessionTables.h"
 

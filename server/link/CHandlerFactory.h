@@ -6,6 +6,8 @@
 //                  is the configured partner server's.
 // Anything else (unknown ids, id 0, a failover id on the data port, a family
 // shutting down) yields no handler, and the connection is closed.
+// Create is defined in server/app (CHandlerFactory.cpp): only the top layer
+// knows every kind of handler.
 //
 // Threads: a factory is a small value copied into every connection thread;
 // Create runs on that thread.
@@ -13,7 +15,7 @@
 #include <string>
 
 #include "common/link/CConnectionHandler.h"
-#include "server/app/ApplicationTable.h"
+#include "server/services/ApplicationTable.h"
 
 namespace orun {
 

@@ -11,8 +11,8 @@
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/LocalClients.h"
-#include "server/app/ApplicationTable.h"
-#include "server/app/CApplication.h"
+#include "server/services/ApplicationTable.h"
+#include "server/services/ProductIdentity.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 

@@ -8,7 +8,7 @@
 #include "common/net/MessageCatalogue.h"
 #include "common/net/MessageSend.h"
 #include "common/log/Trace.h"
-#include "server/app/ApplicationUpdateService.h"
+#include "server/services/ApplicationUpdateService.h"
 
 namespace orun {
 

@@ -4,7 +4,7 @@
 // recorded system sounds and battery alerts, the geo-mapping position store,
 // the Telex trunk's dial requests and the failover link's count of local
 // clients. ProcessClientHandlerServices() gives the process's services
-// (CClientHandlerServices.h); the stand-in here traces what it is asked and
+// (server/app/CClientHandlerServices.h); the stand-in here traces what it is asked and
 // keeps only the local client count, for the parts not built yet.
 //
 // Threads: called from client connection threads; implementations serialise

@@ -16,7 +16,7 @@
 #include "common/base/CThread.h"
 #include "common/base/CTimeout.h"
 #include "platform/CWakeSignal.h"
-#include "server/app/TrunkingStatus.h"
+#include "server/services/TrunkingStatus.h"
 
 namespace orun {
 

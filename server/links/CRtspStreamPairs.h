@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "server/audio/CBufferPool.h"
+#include "server/channel/CBufferPool.h"
 #include "server/links/CStreamQueue.h"
 #include "server/links/RtspStreamPair.h"
 

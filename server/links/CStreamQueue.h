@@ -15,7 +15,7 @@
 #include <string>
 
 #include "common/log/CTraceThrottle.h"
-#include "server/audio/CBufferPool.h"
+#include "server/channel/CBufferPool.h"
 #include "server/links/StreamFormat.h"
 
 namespace orun {

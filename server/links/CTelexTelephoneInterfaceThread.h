@@ -17,7 +17,7 @@
 #include "server/links/CDualLinkSet.h"
 #include "common/base/CTimeout.h"
 #include "platform/CWakeSignal.h"
-#include "server/sip/ISipPortStatus.h"
+#include "server/services/ISipPortStatus.h"
 
 namespace orun {
 

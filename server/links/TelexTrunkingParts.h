@@ -7,7 +7,7 @@
 // Threads: see each part; the on-line flag is written by the trunking thread alone.
 #include <atomic>
 
-#include "server/app/TrunkingStatus.h"
+#include "server/services/TrunkingStatus.h"
 #include "server/links/CTelexRequestSender.h"
 #include "server/links/CTelexSessions.h"
 #include "server/links/CTelexTrunkLink.h"

@@ -8,7 +8,7 @@
 #include "common/base/StringHelpers.h"
 #include "common/log/Trace.h"
 #include "server/config/CConfigurationData.h"
-#include "server/audio/CAudioReceiveProcessor.h"
+#include "server/channel/CAudioReceiveProcessor.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/session/CSessionPropagation.h"
 #include "server/session/CSessionResolver.h"

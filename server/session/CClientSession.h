@@ -39,7 +39,7 @@
 #include "server/session/CCallerId.h"
 #include "server/session/CSavedSelectorName.h"
 #include "server/session/CSelectorActivation.h"
-#include "server/session/CSessionAudio.h"
+#include "server/channel/CSessionAudio.h"
 #include "server/session/CSessionPrompts.h"
 #include "server/session/CSessionResolutionSets.h"
 #include "server/session/CSipClientLink.h"
@@ -153,7 +153,7 @@ class CClientSession {
   std::uint32_t PeerAddress() const { return m_peerAddress.load(std::memory_order_acquire); }
   std::atomic<std::uint32_t>& LoginCount() { return m_loginCount; }
   // The label a deletion left to this client's logout to delete (its own,
-  // disabled meanwhile), or -1 (server/admin/LabelDeletion.h). Under the
+  // disabled meanwhile), or -1 (server/session/LabelDeletion.h). Under the
   // store's edit lock.
   int& LabelDeletionAtLogout() { return m_labelDeletionAtLogout; }
   // Raised by the first refused second login (or login while disabled) in a

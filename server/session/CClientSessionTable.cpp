@@ -8,10 +8,10 @@
 
 #include "common/log/Trace.h"
 #include "platform/CpuTimes.h"
-#include "server/audio/CPreRecordedAudioSourceList.h"
+#include "server/channel/CPreRecordedAudioSourceList.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CSessionTables.h"
-#include "server/app/LinkServices.h"
+#include "server/services/LinkServices.h"
 #include "server/session/SessionEnvironment.h"
 
 namespace orun {

@@ -3,7 +3,7 @@
 #include "common/records/ClientOptionsRecord.h"
 #include "common/records/SelectorBlock.h"
 #include "platform/Text.h"
-#include "server/audio/CPreRecordedAudioSourceList.h"
+#include "server/channel/CPreRecordedAudioSourceList.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/SystemSounds.h"
 #include "server/session/BitSetWalk.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/audio/CPreRecordedAudioSource.h"
+#include "server/channel/CPreRecordedAudioSource.h"
 
 namespace orun {
 

@@ -12,7 +12,7 @@
 #include "server/config/ConfigurationLock.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
-#include "server/sip/ISipPortStatus.h"
+#include "server/services/ISipPortStatus.h"
 #include "server/sip/SipClientState.h"
 
 namespace orun {

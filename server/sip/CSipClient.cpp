@@ -13,7 +13,7 @@
 #include "server/config/ConfigurationLock.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
-#include "server/session/CClientStatistics.h"
+#include "server/channel/CClientStatistics.h"
 #include "server/session/ControlMutexes.h"
 #include "server/sip/CSipCallWait.h"
 #include "server/sip/CSipMediaSession.h"

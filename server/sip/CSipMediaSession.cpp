@@ -13,9 +13,9 @@
 #include "platform/LocalTime.h"
 #include "server/config/CConfigurationData.h"
 #include "server/session/CClientSession.h"
-#include "server/session/CClientStatistics.h"
+#include "server/channel/CClientStatistics.h"
 #include "server/session/CSessionTables.h"
-#include "server/sip/ISipPortStatus.h"
+#include "server/services/ISipPortStatus.h"
 #include "server/sip/SipClientState.h"
 
 namespace orun {

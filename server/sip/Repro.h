@@ -2,7 +2,7 @@
 // The registrar's five entry points, a thin layer over the SIP loop.
 #include <functional>
 
-#include "server/app/LinkServices.h"
+#include "server/services/LinkServices.h"
 
 namespace orun {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "server/app/ISipService.h"
+#include "server/services/ISipService.h"
 
 namespace orun {
 

@@ -2,7 +2,7 @@
 
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
-#include "server/app/IApplicationControl.h"
+#include "server/services/IApplicationControl.h"
 
 namespace orun {
 

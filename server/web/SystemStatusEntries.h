@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "server/app/SystemStatusFigures.h"
+#include "server/admin/SystemStatusFigures.h"
 
 namespace orun {
 

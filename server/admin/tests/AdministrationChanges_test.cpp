@@ -13,10 +13,10 @@
 #include "common/records/SystemRecords.h"
 #include "platform/Clock.h"
 #include "server/admin/tests/AdministeredWorld.h"
-#include "server/app/IApplicationControl.h"
-#include "server/app/ISipService.h"
+#include "server/services/IApplicationControl.h"
+#include "server/services/ISipService.h"
 #include "server/failover/CFailoverState.h"
-#include "server/session/CClientStatistics.h"
+#include "server/channel/CClientStatistics.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
 

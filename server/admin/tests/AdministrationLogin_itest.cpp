@@ -14,7 +14,7 @@
 #include "common/records/LabelRecord.h"
 #include "common/net/AdministrationMessages.h"
 #include "server/admin/COverseerConnectionHandler.h"
-#include "server/app/AdministrationServices.h"
+#include "server/services/AdministrationServices.h"
 #include "platform/Clock.h"
 #include "server/config/CLabelEditor.h"
 #include "server/config/ConfigurationLock.h"

@@ -12,7 +12,7 @@
 #include "common/records/ClientRecords.h"
 #include "common/records/LabelRecord.h"
 #include "common/records/SystemRecords.h"
-#include "server/app/IApplicationControl.h"
+#include "server/services/IApplicationControl.h"
 #include "server/failover/CFailoverState.h"
 #include "server/admin/tests/AdministeredWorld.h"
 #include "tests/support/TraceCapture.h"

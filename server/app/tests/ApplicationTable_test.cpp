@@ -1,5 +1,5 @@
 // Which programs Crossbar serves, from which versions, and what they get.
-#include "server/app/ApplicationTable.h"
+#include "server/services/ApplicationTable.h"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "common/net/CIpSocket.h"
-#include "server/app/AdministrationServices.h"
+#include "server/services/AdministrationServices.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/admin/COverseerConnectionHandler.h"
 #include "server/links/CDudurovUdivoradozaConnectionHandler.h"
 #include "server/app/CServerThreadSet.h"
 #include "server/app/CoreStandIns.h"
-#include "server/app/LinkServices.h"
+#include "server/services/LinkServices.h"
 #include "tests/support/FreePort.h"
 
 namespace orun {

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "common/net/CIpSocket.h"
-#include "server/audio/AudioPathCounters.h"
+#include "server/channel/AudioPathCounters.h"
 #include "server/audio/CAudioMixerThread.h"
 #include "server/audio/CAudioReceiveBufferingThread.h"
 #include "server/session/ControlMutexes.h"

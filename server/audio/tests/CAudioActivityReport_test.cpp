@@ -7,7 +7,7 @@
 
 #include "common/log/ActivityLog.h"
 #include "platform/Clock.h"
-#include "server/audio/AudioPathCounters.h"
+#include "server/channel/AudioPathCounters.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {

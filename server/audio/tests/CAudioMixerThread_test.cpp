@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "server/audio/IMixerPrompts.h"
+#include "server/channel/IMixerPrompts.h"
 #include "server/session/ControlMutexes.h"
 #include "server/audio/tests/AudioTestSupport.h"
 #include "tests/support/WaitFor.h"

@@ -8,7 +8,7 @@
 
 #include "server/audio/CClientLevelMeters.h"
 #include "server/audio/tests/AudioTestSupport.h"
-#include "server/session/CClientStatistics.h"
+#include "server/channel/CClientStatistics.h"
 
 namespace orun {
 namespace {

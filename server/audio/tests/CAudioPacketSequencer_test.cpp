@@ -1,4 +1,4 @@
-#include "server/audio/CAudioPacketSequencer.h"
+#include "server/channel/CAudioPacketSequencer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "server/audio/AudioPathCounters.h"
+#include "server/channel/AudioPathCounters.h"
 #include "server/audio/tests/AudioTestSupport.h"
 #include "tests/support/TraceCapture.h"
 

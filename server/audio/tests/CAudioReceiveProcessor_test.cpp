@@ -1,12 +1,12 @@
-#include "server/audio/CAudioReceiveProcessor.h"
+#include "server/channel/CAudioReceiveProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "server/audio/CBufferPool.h"
+#include "server/channel/CBufferPool.h"
 #include "server/audio/tests/AudioTestSupport.h"
-#include "server/session/CClientStatistics.h"
+#include "server/channel/CClientStatistics.h"
 
 namespace orun {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "server/audio/AudioWorkerCount.h"
-#include "server/audio/CAudioReceiveProcessor.h"
-#include "server/audio/CBufferPool.h"
+#include "server/channel/CAudioReceiveProcessor.h"
+#include "server/channel/CBufferPool.h"
 #include "server/audio/tests/AudioTestSupport.h"
 #include "tests/support/WaitFor.h"
 

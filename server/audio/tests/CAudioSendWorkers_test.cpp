@@ -15,10 +15,10 @@
 
 #include "common/net/CIpSocket.h"
 #include "platform/Clock.h"
-#include "server/audio/AudioPathCounters.h"
-#include "server/audio/CAudioSender.h"
+#include "server/channel/AudioPathCounters.h"
+#include "server/channel/CAudioSender.h"
 #include "server/audio/tests/AudioTestSupport.h"
-#include "server/session/CClientStatistics.h"
+#include "server/channel/CClientStatistics.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/UdpTestPeer.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "server/audio/CAudioMixer.h"
-#include "server/audio/IMixerPrompts.h"
+#include "server/channel/IMixerPrompts.h"
 #include "server/session/BitSetWalk.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"

@@ -14,7 +14,7 @@
 #include "common/codec/AudioCodecTable.h"
 #include "common/codec/CAudioCodec.h"
 #include "common/net/CIpSocket.h"
-#include "server/audio/AudioPathCounters.h"
+#include "server/channel/AudioPathCounters.h"
 #include "server/audio/CAudioMixer.h"
 #include "server/audio/CAudioSendWorkers.h"
 #include "server/audio/tests/AudioTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "server/app/IServerRegistry.h"
+#include "server/services/IServerRegistry.h"
 #include "server/failover/RemoteStateEvaluation.h"
 #include "tests/support/TraceCapture.h"
 

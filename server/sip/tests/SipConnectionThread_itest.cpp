@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "server/config/CCredentialsEditor.h"
-#include "server/session/CClientStatistics.h"
+#include "server/channel/CClientStatistics.h"
 #include "server/session/tests/SessionTestSupport.h"
 #include "server/sip/CSipConnectionThread.h"
 #include "server/links/CTelexTelephoneInterfaceThread.h"

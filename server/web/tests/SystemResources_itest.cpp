@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "common/records/RecordFields.h"
-#include "server/app/IApplicationControl.h"
+#include "server/services/IApplicationControl.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/failover/CFailoverState.h"
 #include "server/web/tests/WebTestSupport.h"

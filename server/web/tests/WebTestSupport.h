@@ -10,7 +10,7 @@
 #include "common/records/LabelRecord.h"
 #include "platform/File.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
-#include "server/app/ServerStatus.h"
+#include "server/services/ServerStatus.h"
 #include "server/web/CWebServerThread.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/RawTcpPeer.h"
