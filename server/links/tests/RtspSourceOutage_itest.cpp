@@ -50,6 +50,9 @@ TEST_F(RtspSourceOutage, ADeadCamerasRetriesAreTracedOncePerOutage) {
     });
     CheckSource(3, "127.0.0.1:" + std::to_string(deadPort) + "/_client.3_");
     const bool failed = test::WaitFor([&] { return trace.Count("Failed to get an SDP description") == 1; });
+    // The failed pull ends on the media thread right after its line; its
+    // streaming thread may still be tracing until then.
+    m_media.Run([] {});
     const int gstreamerLines = trace.Count("GStreamer ");
     const bool retried = failed && test::WaitFor([&] { return attempts >= 4; });
     stop = true;
