@@ -64,31 +64,36 @@ function(orun_library_tree name)
   endforeach()
 endfunction()
 
-# orun_library_part(<name> SOURCES files... TESTS files... DEPS ...): some
+# orun_library_part(<name> SOURCES files... TESTS files... [ITESTS files...]
+# DEPS ... [PRIVATE_DEPS ...] [TEST_DEPS ...] [ITEST_PROPERTIES ...]): some
 # files of a library tree as a library of their own, below the rest of it,
-# with one unit-test executable of the listed tests (<name>_tests). The
-# executable links only the part and its DEPS, so a part that reaches into
-# the rest of its tree fails to link.
+# with a unit-test executable of the listed tests (<name>_tests) and one of
+# the listed integration tests (<name>_itests, their tests given
+# ITEST_PROPERTIES). The executables link only the part, its DEPS and
+# TEST_DEPS, so a part that reaches into the rest of its tree fails to link.
 function(orun_library_part name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;TESTS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;TESTS;ITESTS;DEPS;PRIVATE_DEPS;TEST_DEPS;ITEST_PROPERTIES" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ORUN_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
-  orun_test_executable(${name}_tests unit SOURCES ${ARG_TESTS} DEPS ${name})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
+  orun_test_executable(${name}_tests unit SOURCES ${ARG_TESTS} DEPS ${name} ${ARG_TEST_DEPS})
+  orun_test_executable(${name}_itests integration SOURCES ${ARG_ITESTS} DEPS ${name} ${ARG_TEST_DEPS}
+    PROPERTIES ${ARG_ITEST_PROPERTIES})
 endfunction()
 
-# orun_test_executable(<exe> <label> SOURCES ... DEPS ...): one test
-# executable, unless ORUN_TEST_EXECUTABLES leaves it out.
+# orun_test_executable(<exe> <label> SOURCES ... DEPS ... [PROPERTIES ...]):
+# one test executable, unless ORUN_TEST_EXECUTABLES leaves it out; its
+# tests get PROPERTIES (CTest test properties) beside their label.
 function(orun_test_executable exe label)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   if(NOT ARG_SOURCES OR (ORUN_TEST_EXECUTABLES AND NOT exe IN_LIST ORUN_TEST_EXECUTABLES))
     return()
   endif()
   add_executable(${exe} ${ARG_SOURCES})
   target_compile_options(${exe} PRIVATE ${ORUN_TEST_OPTIONS})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} orun_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${exe} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${exe} PROPERTIES LABELS ${label} ${ARG_PROPERTIES} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # orun_tests(<name> [DIR <folder>] [EXCLUDE files...] DEPS ...): the test

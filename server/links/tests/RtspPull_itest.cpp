@@ -94,7 +94,10 @@ TEST_F(RtspPullTest, PullsH264AndPcmuInOrderOverUdpAndTunnelledOverHttp) {
     EXPECT_EQ(m_pair->videoQueue->CodecName(), "H264");
     EXPECT_EQ(m_pair->audioQueue->CodecName(), "PCMU");
     EXPECT_FALSE(m_pair->videoQueue->Sprop().empty());
-    EXPECT_EQ(trace.Count(m_pair->videoQueue->Sprop()), 1) << "traced as it is stored";
+    // Traced when the video pad is linked, which may come after the first
+    // packet of the audio has started the play.
+    EXPECT_TRUE(test::WaitFor([&] { return trace.Count(m_pair->videoQueue->Sprop()) == 1; }))
+        << "traced as it is stored" << trace.All();
     EXPECT_EQ(trace.Count("[Camera 3] Media Stream started ... URL: " + url + ", Video Codec: H264, Audio Codec: PCMU"),
               1)
         << trace.All();

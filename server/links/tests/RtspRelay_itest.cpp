@@ -115,7 +115,9 @@ TEST_F(RtspRelayTest, AViewerOfTheServerGetsTheSourcesFramesThroughItsQueues) {
   EXPECT_TRUE(test::WaitFor([&] { return pulled->videoQueue->ReaderCount() == 0; }));
   EXPECT_TRUE(test::WaitFor([&] { return pulled->audioQueue->ReaderCount() == 0; }));
   EXPECT_TRUE(test::WaitFor([&] { return m_sessions.Count() == 0; }));
-  EXPECT_EQ(trace.Count("removeServerMediaSesstion ... _client.12_?_client.3_"), 1) << trace.All();
+  // The session's line follows its removal on the thread that removed it.
+  EXPECT_TRUE(test::WaitFor([&] { return trace.Count("removeServerMediaSesstion ... _client.12_?_client.3_") == 1; }))
+      << trace.All();
 }
 
 TEST_F(RtspRelayTest, ASourceIndexWithNoRtspSourceLabelIsNotFound) {

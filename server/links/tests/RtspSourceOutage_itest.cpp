@@ -50,8 +50,10 @@ TEST_F(RtspSourceOutage, ADeadCamerasRetriesAreTracedOncePerOutage) {
     });
     CheckSource(3, "127.0.0.1:" + std::to_string(deadPort) + "/_client.3_");
     const bool failed = test::WaitFor([&] { return trace.Count("Failed to get an SDP description") == 1; });
-    // GStreamer's lines of the first attempt still come after ours; they
-    // are all in once the second attempt has begun.
+    // The failed pull ends on the media thread right after its line; its
+    // streaming thread may still be tracing until then, and GStreamer's
+    // lines of the first attempt are all in once the second has begun.
+    m_media.Run([] {});
     const bool again = failed && test::WaitFor([&] { return attempts >= 2; });
     const int gstreamerLines = trace.Count("GStreamer ");
     const bool retried = again && test::WaitFor([&] { return attempts >= 4; });
