@@ -41,13 +41,21 @@ CRawTcpPeer::~CRawTcpPeer() {
   if (m_listenFd >= 0) close(m_listenFd);
 }
 
-bool CRawTcpPeer::Connect(std::uint16_t port, int receiveBufferBytes) {
+bool CRawTcpPeer::Connect(std::uint16_t port, int receiveBufferBytes, std::uint32_t fromHost) {
   Close();
   m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_fd < 0) return false;
   const int on = 1;
   setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   if (receiveBufferBytes > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+  if (fromHost != 0) {
+    sockaddr_in from = Loopback(0);
+    from.sin_addr.s_addr = htonl(fromHost);
+    if (bind(m_fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+      Close();
+      return false;
+    }
+  }
   const sockaddr_in addr = Loopback(port);
   if (connect(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     Close();
