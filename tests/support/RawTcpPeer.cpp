@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,9 +65,11 @@ bool CRawTcpPeer::Connect(std::uint16_t port, int receiveBufferBytes, std::uint3
   return true;
 }
 
-std::uint16_t CRawTcpPeer::Listen() {
+std::uint16_t CRawTcpPeer::Listen(int receiveBufferBytes) {
   m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_listenFd < 0) return 0;
+  if (receiveBufferBytes > 0)
+    setsockopt(m_listenFd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
   sockaddr_in addr = Loopback(0);
   socklen_t length = sizeof addr;
   if (bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(m_listenFd, 4) != 0 ||
@@ -84,6 +87,11 @@ bool CRawTcpPeer::AcceptOne(int timeoutMs) {
     setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   }
   return m_fd >= 0;
+}
+
+int CRawTcpPeer::PendingBytes() const {
+  int pending = 0;
+  return m_fd >= 0 && ioctl(m_fd, FIONREAD, &pending) == 0 ? pending : 0;
 }
 
 bool CRawTcpPeer::Send(const std::vector<std::uint8_t>& bytes) { return Send(bytes.data(), bytes.size()); }
