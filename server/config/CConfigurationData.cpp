@@ -1,5 +1,6 @@
 #include "server/config/CConfigurationData.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -46,8 +47,18 @@ void CConfigurationData::MarkClientChange(ClientFlag flag, ChangeItem item, int 
 
 void CConfigurationData::ScheduleSave(std::uint32_t delayMs) {
   if (!IsLoaded()) return;  // the file reader's own setters ask for nothing
-  if (delayMs == kSaveDelayEditMs && !CAdoptedRecordsScope::IsOpen()) SetLastChangeMs(WallClockMs());
+  if (delayMs == kSaveDelayEditMs && !CAdoptedRecordsScope::IsOpen()) StampEdit(WallClockMs());
   m_sink.load(std::memory_order_acquire)->ScheduleSave(delayMs);
+}
+
+void CConfigurationData::StampEdit(std::uint64_t nowMs) {
+  // An edit is later than the configuration it edits even when this
+  // machine's clock is behind the one that stamped it (a failover partner's,
+  // whose time a standing-by copy takes): the pair then keeps the edit.
+  std::uint64_t last = m_lastChangeMs.load(std::memory_order_acquire);
+  while (!m_lastChangeMs.compare_exchange_weak(last, std::max(nowMs, last + 1), std::memory_order_acq_rel,
+                                               std::memory_order_acquire)) {
+  }
 }
 
 void CConfigurationData::NotifyChange(ChangeItem item, int index) {

@@ -105,7 +105,8 @@ class CConfigurationData : public CLabelList,
 
   // The wall-clock time (ms since 1970, UTC) of the configuration's last
   // edit; 0 when it was never edited since that was first recorded. Every
-  // edit that asks for the ordinary save sets it (not last-connect times,
+  // edit that asks for the ordinary save sets it, to this machine's time or
+  // 1 ms past the time it had when that is later (not last-connect times,
   // not the system list the trunks learn, not copies of the failover
   // partner's records: CAdoptedRecordsScope). Saved in the file; the
   // failover pair keeps the newer configuration by it. Any thread.
@@ -192,6 +193,8 @@ class CConfigurationData : public CLabelList,
   void ScheduleSave(std::uint32_t delayMs) override;
   void OnLabelChanged(std::int16_t labelId) override;
   void NotifyChange(ChangeItem item, int index) override;
+  // Sets the time of the last edit to nowMs, or 1 ms past the time it had.
+  void StampEdit(std::uint64_t nowMs);
   void OnSelectorVolumeChanged(int client) override;
   void OnSystemListChanged() override;
   bool GetAudioOutputLevelGainStep(std::uint8_t& step) const override;

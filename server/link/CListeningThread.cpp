@@ -146,10 +146,23 @@ void CListeningThread::Serve(CIpSocket& listener) {
       continue;
     }
     if (!socket->AttachAccepted(listener)) continue;
-    std::unique_ptr<CLink> link(new (std::nothrow) CServerLink(std::move(socket), m_factory));
+    std::string admitted;
+    if (m_factory.Port() == ListenerPort::Data) {
+      admitted = Ipv4Text(listener.GetRemoteAddress());
+      if (!CServerLink::DataPortAdmission().Admit(admitted)) {
+        TraceWarning(kTrace,
+                     "[%s] Connection refused ... too many connections from its address (at most %d, fewer once "
+                     "the server is nearly full)",
+                     peer.c_str(), kMaxDataLinksPerAddress);
+        socket->Close();
+        continue;
+      }
+    }
+    std::unique_ptr<CLink> link(new (std::nothrow) CServerLink(std::move(socket), m_factory, admitted));
     if (!link) {
       // The allocation failed before the socket was handed over: it is still ours.
       TraceError(kTrace, "ERROR: Failed to create Connection Thread!");
+      if (!admitted.empty()) CServerLink::DataPortAdmission().Release(admitted);
       if (socket) socket->Close();
       continue;
     }

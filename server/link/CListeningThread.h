@@ -3,8 +3,9 @@
 // CServerConnectionThread with this port's handler factory. Crossbar runs
 // one on the data port (clients, administrators, tally) while its server
 // threads run, and a secondary runs one on the failover port for its primary.
-// Beyond the capacity of live links a connection is closed at once,
-// unanswered, with a trace. Links that hold a slot without naming
+// Beyond the capacity of live links, or on the data port beyond what one
+// address may hold (CServerLink::DataPortAdmission), a connection is closed
+// at once, unanswered, with a trace. Links that hold a slot without naming
 // themselves are closed by their loop (CLink) and counted; the listener
 // logs that count once per interval.
 //
@@ -32,6 +33,13 @@ class CIpSocket;
 // administrators, the failover partner and the tally client, with room for
 // links still in their handshake.
 inline constexpr int kMaxConnectionThreads = 1100;
+// Data-port links one peer address holds at most. A Portlink machine runs up
+// to 100 devices, one link each, and a device that reconnects may hold its
+// old link until that link times out: twice that, and no more, so a few
+// addresses cannot take every place.
+inline constexpr int kMaxDataLinksPerAddress = 200;
+// Data-port places only addresses holding no link may take.
+inline constexpr int kReservedDataLinks = 50;
 // Longest wait for a connection before the loop looks at its stop flag again.
 inline constexpr int kAcceptWaitMs = 100;
 

@@ -9,6 +9,7 @@
 #include "common/net/MessageSend.h"
 #include "common/log/Trace.h"
 #include "server/services/ApplicationUpdateService.h"
+#include "server/link/CListeningThread.h"
 
 namespace orun {
 
@@ -30,8 +31,20 @@ std::uint32_t CServerLink::OwnPackedVersion() {
   return packed;
 }
 
-CServerLink::CServerLink(std::unique_ptr<CIpSocket> socket, const CHandlerFactory& factory)
-    : CLink(std::move(socket), nullptr, false, kLinkBufferBytes), m_factory(factory) {}
+CServerLink::CServerLink(std::unique_ptr<CIpSocket> socket, const CHandlerFactory& factory,
+                         std::string admittedAddress)
+    : CLink(std::move(socket), nullptr, false, kLinkBufferBytes),
+      m_factory(factory),
+      m_admittedAddress(std::move(admittedAddress)) {}
+
+CServerLink::~CServerLink() {
+  if (!m_admittedAddress.empty()) DataPortAdmission().Release(m_admittedAddress);
+}
+
+CConnectionAdmission& CServerLink::DataPortAdmission() {
+  static CConnectionAdmission admission(kMaxDataLinksPerAddress, kMaxConnectionThreads, kReservedDataLinks);
+  return admission;
+}
 
 CServerLink::CServerLink(std::unique_ptr<CIpSocket> socket, CConnectionHandler& handler,
                                                  int bufferBytes)

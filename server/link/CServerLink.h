@@ -17,18 +17,29 @@
 // Threads: as CLink; a link loop (CLinkLoop) serves it and deletes it when it ends.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "common/link/CLink.h"
+#include "server/link/CConnectionAdmission.h"
 #include "server/link/CHandlerFactory.h"
 
 namespace orun {
 
 class CServerLink final : public CLink {
  public:
-  // An accepted connection: no handler until the first message names the peer.
-  CServerLink(std::unique_ptr<CIpSocket> socket, const CHandlerFactory& factory);
+  // An accepted connection: no handler until the first message names the
+  // peer. admittedAddress: its place in DataPortAdmission(), given back when
+  // the link ends (empty: none).
+  CServerLink(std::unique_ptr<CIpSocket> socket, const CHandlerFactory& factory, std::string admittedAddress = {});
   // The primary's outgoing failover link: the caller's handler, not owned.
   CServerLink(std::unique_ptr<CIpSocket> socket, CConnectionHandler& handler, int bufferBytes);
+
+  ~CServerLink() override;
+
+  // The data port's places per peer address (kMaxDataLinksPerAddress) and in
+  // all, with a reserve for addresses that hold none; process-wide, since
+  // links outlive a listener stopped at a failover change.
+  static CConnectionAdmission& DataPortAdmission();
 
   // Crossbar's own packed version, as its compatibility answers carry it.
   static std::uint32_t OwnPackedVersion();
@@ -48,6 +59,7 @@ class CServerLink final : public CLink {
   CHandlerFactory m_factory;
   std::uint32_t m_applicationId = 0;
   std::uint32_t m_peerVersion = 0;
+  std::string m_admittedAddress;
 };
 
 }  // namespace orun

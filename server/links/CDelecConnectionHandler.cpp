@@ -221,9 +221,13 @@ bool CDelecConnectionHandler::SendAll(const std::uint8_t* data, int bytes, const
       TraceError(Code(), "[%s]: ***ERROR***: Data Communication socket send() failure: %d", Name().c_str(), -result);
       return false;
     }
-    if (receiveTimeout.IsExpired()) return false;
+    // A matrix that stops reading holds the send until the receive time-out
+    // at most, and never holds a stop.
+    if (receiveTimeout.IsExpired() || Stopping()) return false;
     const std::uint64_t left = m_receiveTimeoutMs - std::min<std::uint64_t>(receiveTimeout.GetElapsed(), m_receiveTimeoutMs);
-    (void)WaitForSocket(m_socket.GetHandle(), SocketInterest::Output, nullptr, nullptr, static_cast<int>(left));
+    if (WaitForSocket(m_socket.GetHandle(), SocketInterest::Output, &m_wake, nullptr, static_cast<int>(left)) ==
+        SocketWait::Woken)
+      m_wake.Clear();
   }
   return true;
 }

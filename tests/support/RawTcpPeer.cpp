@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,13 +42,21 @@ CRawTcpPeer::~CRawTcpPeer() {
   if (m_listenFd >= 0) close(m_listenFd);
 }
 
-bool CRawTcpPeer::Connect(std::uint16_t port, int receiveBufferBytes) {
+bool CRawTcpPeer::Connect(std::uint16_t port, int receiveBufferBytes, std::uint32_t fromHost) {
   Close();
   m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_fd < 0) return false;
   const int on = 1;
   setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   if (receiveBufferBytes > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+  if (fromHost != 0) {
+    sockaddr_in from = Loopback(0);
+    from.sin_addr.s_addr = htonl(fromHost);
+    if (bind(m_fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+      Close();
+      return false;
+    }
+  }
   const sockaddr_in addr = Loopback(port);
   if (connect(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     Close();
@@ -56,9 +65,11 @@ bool CRawTcpPeer::Connect(std::uint16_t port, int receiveBufferBytes) {
   return true;
 }
 
-std::uint16_t CRawTcpPeer::Listen() {
+std::uint16_t CRawTcpPeer::Listen(int receiveBufferBytes) {
   m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_listenFd < 0) return 0;
+  if (receiveBufferBytes > 0)
+    setsockopt(m_listenFd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
   sockaddr_in addr = Loopback(0);
   socklen_t length = sizeof addr;
   if (bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(m_listenFd, 4) != 0 ||
@@ -76,6 +87,11 @@ bool CRawTcpPeer::AcceptOne(int timeoutMs) {
     setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   }
   return m_fd >= 0;
+}
+
+int CRawTcpPeer::PendingBytes() const {
+  int pending = 0;
+  return m_fd >= 0 && ioctl(m_fd, FIONREAD, &pending) == 0 ? pending : 0;
 }
 
 bool CRawTcpPeer::Send(const std::vector<std::uint8_t>& bytes) { return Send(bytes.data(), bytes.size()); }

@@ -16,12 +16,17 @@ class CRawTcpPeer {
   CRawTcpPeer(const CRawTcpPeer&) = delete;
   CRawTcpPeer& operator=(const CRawTcpPeer&) = delete;
 
-  // Connects to 127.0.0.1:port (blocking, up to 2 s). A receive buffer
-  // size other than 0 is set before the connection, so a peer that stops
-  // reading soon leaves the other side unable to send.
-  bool Connect(std::uint16_t port, int receiveBufferBytes = 0);
-  // Listens on 127.0.0.1 with a system-chosen port; returns the port (0 on failure).
-  std::uint16_t Listen();
+  // Connects to 127.0.0.1:port (blocking, up to 2 s), from fromHost (another
+  // loopback address, as another machine would) when not 0. A receive
+  // buffer size other than 0 is set before the connection, so a peer that
+  // stops reading soon leaves the other side unable to send.
+  bool Connect(std::uint16_t port, int receiveBufferBytes = 0, std::uint32_t fromHost = 0);
+  // Listens on 127.0.0.1 with a system-chosen port; returns the port (0 on
+  // failure). A receive buffer size other than 0 is the accepted link's, as
+  // in Connect.
+  std::uint16_t Listen(int receiveBufferBytes = 0);
+  // Bytes received and not yet read.
+  int PendingBytes() const;
   // Waits up to timeoutMs for one connection on the listening socket.
   bool AcceptOne(int timeoutMs);
 

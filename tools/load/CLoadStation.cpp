@@ -32,6 +32,8 @@ namespace orun {
 namespace {
 
 constexpr std::size_t kFirstReceiveBytes = 16384;
+constexpr std::uint32_t kLoopbackFirst = 0x7F000001;  // 127.0.0.1
+constexpr std::uint32_t kStationsPerAddress = 100;
 constexpr std::size_t kMaxReceiveBytes = 200000;  // the largest login message with room to spare
 constexpr std::uint64_t kNsPerMs = 1000000;
 constexpr std::uint64_t kKeepAliveNs = 1000 * kNsPerMs;
@@ -122,6 +124,15 @@ bool CLoadStation::Connect(std::uint32_t serverHost, std::uint16_t port) {
   if (m_tcp < 0 || !EnableReceiveStamps(m_tcp)) {
     Drop("no socket");
     return false;
+  }
+  // Crossbar bounds the links one address holds: on loopback the stations
+  // spread over addresses of their own, as a site's many machines would.
+  if (serverHost >> 24 == 127) {
+    const sockaddr_in from = Address(kLoopbackFirst + static_cast<std::uint32_t>(m_index) / kStationsPerAddress, 0);
+    if (bind(m_tcp, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+      Drop("cannot bind its loopback address");
+      return false;
+    }
   }
   const sockaddr_in to = Address(serverHost, port);
   if (connect(m_tcp, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {

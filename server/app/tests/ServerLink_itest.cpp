@@ -87,14 +87,15 @@ class ServerLink : public ::testing::Test {
     if (m_listener) m_listener->Stop();
     m_listener.reset();
   }
-  CRawTcpPeer& Connect(std::uint16_t port) {
+  // fromHost: another loopback address to connect from (0: 127.0.0.1).
+  CRawTcpPeer& Connect(std::uint16_t port, std::uint32_t fromHost = 0) {
     m_peers.push_back(std::make_unique<CRawTcpPeer>());
-    EXPECT_TRUE(m_peers.back()->Connect(port));
+    EXPECT_TRUE(m_peers.back()->Connect(port, 0, fromHost));
     return *m_peers.back();
   }
   // A peer that has completed the framed handshake as appId.
-  CRawTcpPeer& Handshake(std::uint16_t port, std::uint32_t appId, std::uint32_t version) {
-    CRawTcpPeer& peer = Connect(port);
+  CRawTcpPeer& Handshake(std::uint16_t port, std::uint32_t appId, std::uint32_t version, std::uint32_t fromHost = 0) {
+    CRawTcpPeer& peer = Connect(port, fromHost);
     EXPECT_TRUE(peer.Send(Frame(1, 0, Identity(appId, version))));
     EXPECT_EQ(peer.Receive(32, kWaitMs).size(), 32u);
     return peer;
@@ -234,6 +235,31 @@ TEST_F(ServerLink, RefusesConnectionsBeyondItsCapacity) {
   Bytes heard;
   EXPECT_TRUE(third.WaitClosed(kWaitMs, &heard));
   EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(ServerLink, OneAddressHoldsAtMostItsShareOfTheDataPortAndGetsAPlaceBackWhenALinkEnds) {
+  test::CTraceCapture trace;
+  const std::uint16_t port = StartListener();
+  constexpr std::uint32_t kCrowded = test::kOtherLoopbackHost;
+  constexpr std::uint32_t kElsewhere = test::kOtherLoopbackHost + 1;
+  for (int i = 0; i < kMaxDataLinksPerAddress; ++i) Connect(port, kCrowded);
+  ASSERT_TRUE(WaitFor([] { return CLink::LiveCount() == kMaxDataLinksPerAddress; }));
+  CRawTcpPeer& refused = Connect(port, kCrowded);
+  Bytes heard;
+  EXPECT_TRUE(refused.WaitClosed(kWaitMs, &heard));
+  EXPECT_TRUE(heard.empty());
+  EXPECT_TRUE(WaitFor([&] { return trace.Count("too many connections from its address") == 1; })) << trace.All();
+  for (const std::string& line : trace.Lines()) {
+    if (line.find("too many connections") != std::string::npos) {
+      EXPECT_NE(line.find("[127.0.0.2:"), std::string::npos) << line;
+    }
+  }
+  // Another address is served meanwhile.
+  Handshake(port, kApplicationIdPortlink, Packed(4, 3), kElsewhere);
+  // A link that ends gives its address the place back.
+  m_peers.front()->Close();
+  ASSERT_TRUE(WaitFor([] { return CLink::LiveCount() <= kMaxDataLinksPerAddress; }));
+  Handshake(port, kApplicationIdPortlink, Packed(4, 3), kCrowded);
 }
 
 TEST_F(ServerLink, TheFailoverPortServesOnlyThePartnerServer) {

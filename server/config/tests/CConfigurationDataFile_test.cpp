@@ -72,12 +72,13 @@ TEST_F(ConfigurationDataFileTest, SaveReplacesTheFileAndLeavesNoTemporaryFileBeh
   EXPECT_TRUE(FilesIn(m_archiveFolder).empty()) << "no archive copy without a request";
 }
 
+std::uint64_t WallMs() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
+}
+
 TEST_F(ConfigurationDataFileTest, TheTimeOfTheLastEditIsSavedAndReadBackByTheNextRun) {
-  const auto wallMs = [] {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
-  };
   m_config.SetLastChangeMs(0);
   {
     // The partner's records change nothing of the time.
@@ -87,11 +88,11 @@ TEST_F(ConfigurationDataFileTest, TheTimeOfTheLastEditIsSavedAndReadBackByTheNex
   EXPECT_EQ(m_config.LastChangeMs(), 0u);
   m_config.SetLastConnectTime(0, 1234567);  // not an edit
   EXPECT_EQ(m_config.LastChangeMs(), 0u);
-  const std::uint64_t before = wallMs();
+  const std::uint64_t before = WallMs();
   m_config.OnLabelChanged(m_client);
   const std::uint64_t stamped = m_config.LastChangeMs();
   EXPECT_GE(stamped, before);
-  EXPECT_LE(stamped, wallMs());
+  EXPECT_LE(stamped, WallMs());
   ASSERT_EQ(m_config.WriteFile(), 0);
 
   CConfigurationDataFile next(m_folder.Path(), m_path);
@@ -102,6 +103,24 @@ TEST_F(ConfigurationDataFileTest, TheTimeOfTheLastEditIsSavedAndReadBackByTheNex
   ASSERT_EQ(m_config.WriteFile(), 0);
   ASSERT_EQ(next.ReadFile(), ConfigReadStatus::Read);
   EXPECT_EQ(next.LastChangeMs(), 0u);
+}
+
+TEST_F(ConfigurationDataFileTest, AnEditIsLaterThanTheConfigurationItEditsWhateverThisMachinesClock) {
+  // The configuration as a failover partner whose clock is an hour ahead
+  // last changed it: this machine's edits still rank above it.
+  const std::uint64_t partner = WallMs() + 3600 * 1000;
+  m_config.SetLastChangeMs(partner);
+  m_config.OnLabelChanged(m_client);
+  const std::uint64_t first = m_config.LastChangeMs();
+  EXPECT_EQ(first, partner + 1);
+  m_config.OnLabelChanged(m_client);
+  EXPECT_EQ(m_config.LastChangeMs(), first + 1);
+  // A clock ahead of the configuration's time stamps its own.
+  m_config.SetLastChangeMs(1000);
+  const std::uint64_t before = WallMs();
+  m_config.OnLabelChanged(m_client);
+  EXPECT_GE(m_config.LastChangeMs(), before);
+  EXPECT_LE(m_config.LastChangeMs(), WallMs());
 }
 
 TEST_F(ConfigurationDataFileTest, TheFileAndItsArchiveCopiesAreReadableByTheirOwnerOnly) {

@@ -1,5 +1,5 @@
 // A flood of links that never name themselves, against a listener at full
-// capacity: 1,150 peers connect at once, half dripping the bytes of a frame
+// capacity: 1,150 peers from many addresses connect at once, half dripping the bytes of a frame
 // head one at a time, half sending only keep-alives. Every accepted one is
 // closed within seconds, and a real client logs in meanwhile, retrying while
 // the slots are taken.
@@ -12,6 +12,7 @@
 #include "common/link/CLink.h"
 #include "common/net/ControlFrame.h"
 #include "server/link/tests/ClientHandlerTestSupport.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/RawTcpPeer.h"
 
 namespace orun {
@@ -23,6 +24,16 @@ using Clock = std::chrono::steady_clock;
 constexpr int kAttackers = 1150;
 constexpr int kPanel = 2;
 constexpr int kDripIntervalMs = 500;
+
+// Where attacker i connects from: a hundred to an address (below what one
+// address may hold), then an address apiece, which the places kept for new
+// addresses admit, so together they take every place.
+std::uint32_t AttackerAddress(int i) {
+  constexpr int kCrowds = 10;
+  constexpr int kCrowdSize = 100;
+  const int address = i < kCrowds * kCrowdSize ? i / kCrowdSize : kCrowds + (i - kCrowds * kCrowdSize);
+  return test::kOtherLoopbackHost + static_cast<std::uint32_t>(address);
+}
 
 // One login attempt; false when the server refused the link or the login
 // did not complete within timeoutMs.
@@ -54,7 +65,7 @@ TEST(StalledLinks, AThousandSilentOrDrippingLinksAreClosedWithinSecondsWhileARea
   std::vector<std::unique_ptr<CRawTcpPeer>> attackers;
   for (int i = 0; i < kAttackers; ++i) {
     attackers.push_back(std::make_unique<CRawTcpPeer>());
-    ASSERT_TRUE(attackers.back()->Connect(port)) << i;
+    ASSERT_TRUE(attackers.back()->Connect(port, 0, AttackerAddress(i))) << i;
   }
   // Every slot is taken (the rest were refused at once).
   ASSERT_TRUE(test::WaitFor([] { return CLink::LiveCount() >= kMaxConnectionThreads; }));

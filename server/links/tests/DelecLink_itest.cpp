@@ -3,6 +3,8 @@
 // client sessions for the panel P (client 0) and its trunk device D (client 1).
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -16,7 +18,9 @@
 #include "server/links/CDelecChannelTable.h"
 #include "server/links/CDelecLink.h"
 #include "server/links/CDelecTrunkingThread.h"
+#include "server/links/DelecFrame.h"
 #include "server/session/tests/SessionTestSupport.h"
+#include "tests/support/RawTcpPeer.h"
 #include "tools/delecsim/CMatrixSim.h"
 
 namespace orun {
@@ -276,6 +280,42 @@ TEST_F(DelecLinkTest, TheLinksFirstChannelConnectsAloneUntilOneIsUp) {
   EXPECT_FALSE(m_sim.WaitConnected(2, true, 1500)) << "channel 2 waits while channel 0 holds the slot";
   m_world.Session(kDevice).SetOnline(false);  // channel 0 lets the slot go
   EXPECT_TRUE(m_sim.WaitConnected(2, true, kWaitMs));
+}
+
+TEST_F(DelecLinkTest, AStopEndsAtOnceWhileTheMatrixReadsNothing) {
+  // A matrix that never reads, with a small receive buffer, sends frames the
+  // channel must acknowledge until the acknowledgements fill the link: the
+  // channel's send then waits, and it reads no more, so the matrix can send
+  // nothing either.
+  test::CRawTcpPeer matrix;
+  const std::uint16_t port = matrix.Listen(4096);
+  ASSERT_NE(port, 0);
+  m_world.configuration->SetLabelLink(kSecondPanel, LabelLink::AssociatedFourwire, -1);  // channel 0 alone
+  m_world.configuration->System().Options().delecOratisPort[0] = port;
+  ASSERT_TRUE(m_trunking->Start());
+  m_world.Connected(kPanel);
+  m_world.Connected(kDevice);
+  ASSERT_TRUE(matrix.AcceptOne(kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return m_trunking->State() == 2; }));
+  Bytes frames;
+  for (int i = 0; i < 512; ++i) {
+    const Bytes frame = CMatrixSim::Encode(static_cast<std::uint8_t>(i), kDelecReset, {});
+    frames.insert(frames.end(), frame.begin(), frame.end());
+  }
+  auto sendsTaken = [&] { return send(matrix.Descriptor(), frames.data(), frames.size(), MSG_DONTWAIT) > 0; };
+  bool stalled = false;
+  const auto fillEnd = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  while (!stalled && std::chrono::steady_clock::now() < fillEnd) {
+    if (sendsTaken()) continue;
+    stalled = !WaitUntil(sendsTaken, 300);
+  }
+  ASSERT_TRUE(stalled) << "the link never filled";
+  const auto stopAt = std::chrono::steady_clock::now();
+  m_trunking->Stop();
+  const auto tookMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopAt).count();
+  EXPECT_LT(tookMs, 1000) << "a send waiting on the matrix held the stop";
+  EXPECT_TRUE(matrix.WaitClosed(kWaitMs));
 }
 
 }  // namespace

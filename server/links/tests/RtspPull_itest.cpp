@@ -2,6 +2,7 @@
 // loopback, over UDP and tunnelled over HTTP, into the stream queues.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -186,6 +187,32 @@ TEST_F(RtspPullTest, ADescribeAnsweredNotFoundLeavesBothCodecNamesEmpty) {
   EXPECT_EQ(m_pair->videoQueue->CodecName(), "");
   EXPECT_EQ(m_pair->audioQueue->CodecName(), "");
   EXPECT_EQ(Client(), nullptr);
+}
+
+// A camera that takes the pull's connection and then never answers: the
+// pull's end (a stop of the media thread ends every pull this way) comes at
+// once.
+TEST_F(RtspPullTest, APullEndsAtOnceWhileItsCameraNeverAnswers) {
+  test::CRawTcpPeer camera;
+  const std::uint16_t port = camera.Listen();
+  ASSERT_NE(port, 0);
+  Pull("rtsp://127.0.0.1:" + std::to_string(port) + "/cam", 0);
+  ASSERT_TRUE(camera.AcceptOne(20000));
+  std::string request;
+  ASSERT_TRUE(test::WaitFor([&] {
+    const auto bytes = camera.ReceiveFor(50);
+    request.append(bytes.begin(), bytes.end());
+    return request.find("\r\n\r\n") != std::string::npos;
+  }));
+  ASSERT_NE(Client(), nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  m_media.Run([this] {
+    if (m_pair->client != nullptr) m_pair->client->ShutdownStream();
+  });
+  const auto tookMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(tookMs, 1000);
+  EXPECT_EQ(State(), kRtspPairStopped);
 }
 
 }  // namespace
