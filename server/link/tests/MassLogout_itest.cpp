@@ -34,7 +34,11 @@ TEST(MassLogout, PanelsLeavingAtOnceAllGetTheControlTheirLogoutNeeds) {
     test::CTestServer server(world);
     std::vector<std::unique_ptr<test::CTestConnection>> links;
     for (int client = 1; client <= kPanels; ++client) {
-      links.push_back(std::make_unique<test::CTestConnection>(server.Port()));
+      // A hundred panels per address, as sites put them behind one machine:
+      // the data port admits only so many links from one address.
+      const std::string from = "127.0.1." + std::to_string(1 + client / 100);
+      links.push_back(std::make_unique<test::CTestConnection>(server.Port(), kApplicationIdDeskset,
+                                                              test::PackedVersion(4, 3, 3, 1), from.c_str()));
       links.back()->client.Login("desk" + std::to_string(client), "pw");
     }
     for (const auto& link : links)
