@@ -82,9 +82,11 @@ void COverseerConnectionHandler::OnConnected() {
 }
 
 CConnectionAdmission& COverseerConnectionHandler::LinkAdmission() {
-  static CConnectionAdmission admission(kMaxAdministrationSessions, kMaxAdministrationLinks,
-                                        kReservedAdministrationLinks);
-  return admission;
+  // Never destroyed, as the data port's: a link ending at process exit may
+  // give its place back after static destructors have run.
+  static CConnectionAdmission* const admission =
+      new CConnectionAdmission(kMaxAdministrationSessions, kMaxAdministrationLinks, kReservedAdministrationLinks);
+  return *admission;
 }
 
 void COverseerConnectionHandler::OnMessage(std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,

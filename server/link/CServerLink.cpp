@@ -42,8 +42,11 @@ CServerLink::~CServerLink() {
 }
 
 CConnectionAdmission& CServerLink::DataPortAdmission() {
-  static CConnectionAdmission admission(kMaxDataLinksPerAddress, kMaxConnectionThreads, kReservedDataLinks);
-  return admission;
+  // Never destroyed: a link thread still ending at process exit gives its
+  // place back after static destructors have run.
+  static CConnectionAdmission* const admission =
+      new CConnectionAdmission(kMaxDataLinksPerAddress, kMaxConnectionThreads, kReservedDataLinks);
+  return *admission;
 }
 
 CServerLink::CServerLink(std::unique_ptr<CIpSocket> socket, CConnectionHandler& handler,
