@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,12 @@ class CSippPeer {
                                           "-timeout", "15s",
                                           "-timeout_error"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
+    // Without one given, its default media port is shared by every SIPp
+    // that parallel tests start.
+    if (std::find(extra.begin(), extra.end(), "-mp") == extra.end()) {
+      const std::vector<std::string> media = SippMediaPort();
+      arguments.insert(arguments.end(), media.begin(), media.end());
+    }
     const std::string log = m_folder + m_name + ".log";
     m_pid = fork();
     if (m_pid == 0) {
