@@ -1,9 +1,10 @@
 // Portlink's other windows under a virtual display, each photographed: a
 // device's configuration window (over fake sound cards and a JACK host on a
-// fake client) showing its stored JACK device; the network settings; a
-// device's statistics window; the About box. Their input beside the device
-// list is the real program's, driven through XTest in the portlink_windows
-// system test.
+// fake client) showing its stored JACK device; the network settings showing
+// the stored ones; a device's statistics window; the About box. Their input
+// beside the device list (the network settings' typed port and emptied
+// address among it) is the real program's, driven through XTest in the
+// portlink_windows system test.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -33,13 +34,6 @@ namespace orun {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// The edit loses the focus, as when the operator moves on.
-void Leave(wxWindow& edit) {
-  wxFocusEvent event(wxEVT_KILL_FOCUS, edit.GetId());
-  event.SetEventObject(&edit);
-  edit.ProcessWindowEvent(event);
-}
 
 template <typename T>
 T& Control(wxWindow& window, int id) {
@@ -113,7 +107,7 @@ bool NoCards(std::vector<InterfaceAddress>* addresses, int*) {
   return true;
 }
 
-TEST_F(DeviceWindows, TheNetworkSettingsWriteAsTheyAreLeftAndSayWhatIsMissing) {
+TEST_F(DeviceWindows, TheNetworkSettingsShowWhatIsStoredAndNoLocalAddressWithoutCards) {
   Strings warnings;
   const auto warn = [&](const std::string& text, const std::string& title) { warnings.push_back(title + ": " + text); };
   {
@@ -123,21 +117,14 @@ TEST_F(DeviceWindows, TheNetworkSettingsWriteAsTheyAreLeftAndSayWhatIsMissing) {
     wxChoice& local = Control<wxChoice>(*dialog, 1034);
     EXPECT_TRUE(local.IsEnabled());
     EXPECT_EQ(local.GetStringSelection().utf8_string(), CDeviceRegistry(CDeviceRegistry::kProfileKey).GetClientIPAddress());
-    wxTextCtrl& port = Control<wxTextCtrl>(*dialog, 1044);
-    EXPECT_EQ(port.GetValue(), "1000");
-    port.ChangeValue("0x4B0");
-    Leave(port);
-    EXPECT_EQ(CDeviceRegistry(CDeviceRegistry::kProfileKey).GetDataIpPort(), 1200u);
-    wxTextCtrl& server = Control<wxTextCtrl>(*dialog, 1008);
-    EXPECT_EQ(server.GetValue(), "127.0.0.1");
-    server.ChangeValue("");
-    Leave(server);
+    EXPECT_EQ(Control<wxTextCtrl>(*dialog, 1044).GetValue(), "1000");
+    EXPECT_EQ(Control<wxTextCtrl>(*dialog, 1008).GetValue(), "127.0.0.1");
     test::PumpFor(300);
     test::PhotographWindow(*dialog, "portlink-network-settings.png");
     dialog->Destroy();
     test::PumpFor(50);
   }
-  EXPECT_EQ(warnings, Strings{"Portlink ERROR: Crossbar IP address not assigned!"});
+  EXPECT_EQ(warnings, Strings{}) << "an address is stored";
 
   SetInterfaceAddressSource(NoCards);
   auto* dialog = new CSystemConfigDlg(nullptr, warn);

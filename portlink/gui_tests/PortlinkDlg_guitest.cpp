@@ -1,12 +1,9 @@
 // Portlink's device list window under a virtual display: a device in each
-// state, its colours and buttons, a click through the display's pointer
-// selecting and deselecting a row; photographed into the test's output.
-// Escape kept from closing it is the real program's, driven through XTest
-// in the portlink_windows system test.
+// state, its columns and colours; photographed into the test's output. A
+// row's selection by clicks and Escape kept from closing the window are the
+// real program's, driven through XTest in the portlink_windows system test.
 #include <gtest/gtest.h>
-#include <wx/button.h>
 #include <wx/listctrl.h>
-#include <wx/uiaction.h>
 
 #include "portlink/CDeviceRegistry.h"
 #include "portlink/PortlinkRegistryProfile.h"
@@ -19,7 +16,7 @@
 namespace orun {
 namespace {
 
-TEST(PortlinkWindow, ShowsADeviceInEachStateAndTakesClicks) {
+TEST(PortlinkWindow, ShowsADeviceInEachState) {
   test::CTempFolder temp;
   ASSERT_TRUE(SetupRegistryProfile("Studio"));
   ASSERT_TRUE(CDeviceRegistry(CDeviceRegistry::kProfileKey).SetServerIPAddress("127.0.0.1"));
@@ -60,24 +57,8 @@ TEST(PortlinkWindow, ShowsADeviceInEachStateAndTakesClicks) {
   EXPECT_EQ(list.GetItemTextColour(rowOf(3)), wxColour(0, 0, 0xFF));
   EXPECT_EQ(list.GetItemTextColour(rowOf(0)), wxColour(0xC0, 0xC0, 0xC0));
 
-  // A real click on the connected device's row selects it; again deselects.
-  test::PumpFor(200);
-  wxRect rowRect;
-  const long connected = rowOf(4);
-  ASSERT_TRUE(list.GetItemRect(connected, rowRect));
-  wxUIActionSimulator input;
-  input.MouseMove(list.ClientToScreen(rowRect.GetPosition() + wxPoint(20, rowRect.GetHeight() / 2)));
-  input.MouseClick();
-  ASSERT_TRUE(test::PumpUntil([&] { return logic.SelectedDevice() == 4; }));
-  EXPECT_EQ(list.GetItemState(connected, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
-  EXPECT_TRUE(window->FindWindow(1050)->IsEnabled()) << "Statistics... of a connected device";
-  EXPECT_FALSE(window->FindWindow(1052)->IsEnabled()) << "all devices' login while a row is selected";
   test::PumpFor(300);
   test::PhotographWindow(*window, "portlink-window.png");
-
-  input.MouseClick();
-  ASSERT_TRUE(test::PumpUntil([&] { return logic.SelectedDevice() == -1; }));
-  EXPECT_TRUE(window->FindWindow(1052)->IsEnabled());
   window->Destroy();
   test::PumpFor(50);
 }

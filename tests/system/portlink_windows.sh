@@ -6,15 +6,21 @@
 #   password are typed and the microphone and speaker chosen from their
 #   lists; each is in registry.txt at once; Escape closes the window, "Edit"
 #   opens it again and "Apply" closes it;
-# - "Login Automatically" is stored, and "LOGIN / LOGOUT" logs the device in;
+# - "Configure..." with the server's address emptied warns, once closed,
+#   that it is missing; opened again, it takes a typed server address and
+#   data port, a port in hexadecimal stored as its number, and "Apply"
+#   closes it; Escape closes it too;
+# - a click on the device's row deselects it, so the all devices' "LOGIN /
+#   LOGOUT" logs it in; a second click selects it again, for "Login
+#   Automatically", which is stored;
 # - "Statistics..." shows the device's statistics window, closed with its
-#   "Close" button and, opened again, with Escape;
-# - "Configure..." takes a typed server address, stored by "Apply"; Escape
-#   closes it too; "About..." closes with "OK" and with Escape;
+#   "Close" button and, opened again, with Escape; "About..." closes with
+#   "OK" and with Escape;
 # - the device list still answers: Escape leaves it open, "LOGIN / LOGOUT"
 #   logs the device out;
 # - started again (with /debug, which writes its log on a fresh
-#   installation), portlink logs the device in by itself with what was typed.
+#   installation), portlink logs the device in by itself with what was typed,
+#   the server's address and port included.
 # A picture of each window after its input is kept in the test output.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -59,7 +65,6 @@ cat >"$ORUN_SYSTEM_DIR/registry.txt" <<PROFILE
 [Software\\Pelliton\\Portlink\\Default]
 "ServerIPAddress"="127.0.0.1"
 "ClientIPAddress"="127.0.0.1"
-"DataIpPort"=dword:$(printf '%08x' "$port")
 PROFILE
 system_stored() { grep -qF "$1" "$ORUN_SYSTEM_DIR/registry.txt"; }
 
@@ -70,7 +75,7 @@ start_portlink() {  # options
 }
 # The device list's buttons, from its right edge: the column's middle.
 button() { click "$main" -88 "$1"; }
-add=22 edit=60 login=156 statistics=220 configure=-62 about=-24
+add=22 edit=60 login=156 statistics=220 login_all=279 configure=-62 about=-24
 # Clicks button $1 and sets opened to the window titled $2 it opens.
 open_window() {
   opened="$(click_opening "$main" -88 "$1" "^$2\$")" || fail "the device list's button at $1 opened no \"$2\""
@@ -97,11 +102,51 @@ open_window "$edit" "Orun Device Configuration"
 click "$opened" -40 -30  # "Apply"
 hidden "^Orun Device Configuration\$" || fail "\"Apply\" left the configuration window open"
 
+# Closed with the server's address emptied, the network settings say it is
+# missing.
+open_window "$configure" "Orun Portlink Configuration"
+click "$opened" 220 86  # the server's address
+keys "$opened" ctrl+a BackSpace Tab Escape
+warning="$(shown "^Portlink ERROR\$")" || fail "an emptied server address raised no warning"
+photograph "$warning" portlink-address-missing.png
+hidden "^Orun Portlink Configuration\$" || fail "Escape left the network settings open"
+system_stored '"ServerIPAddress"=""' || fail "the emptied server address is not stored"
+keys "$warning" Return
+hidden "^Portlink ERROR\$" || fail "Return left the warning open"
+# Typed again: the address, and a data port in hexadecimal stored as its
+# number once left; then crossbar's port, stored by "Apply" (the logins
+# below and after the restart reach crossbar through them).
+open_window "$configure" "Orun Portlink Configuration"
+click "$opened" 220 86
+keys "$opened" ctrl+a
+xdotool type --delay 30 localhost
+keys "$opened" Tab ctrl+a
+xdotool type --delay 30 0x4B0
+keys "$opened" Tab
+for _ in $(seq 1 50); do system_stored '"DataIpPort"=dword:000004b0' && break; sleep 0.1; done
+system_stored '"DataIpPort"=dword:000004b0' || fail "the data port typed as 0x4B0 is not stored as 1200"
+keys "$opened" shift+Tab ctrl+a
+xdotool type --delay 30 "$port"
+photograph "$opened" portlink-network-settings.png
+click "$opened" -40 -26  # "Apply"
+hidden "^Orun Portlink Configuration\$" || fail "\"Apply\" left the network settings open"
+system_stored '"ServerIPAddress"="localhost"' || fail "the typed server address is not stored"
+system_stored "\"DataIpPort\"=dword:$(printf '%08x' "$port")" || fail "crossbar's data port is not stored"
+open_window "$configure" "Orun Portlink Configuration"
+keys "$opened" Escape
+hidden "^Orun Portlink Configuration\$" || fail "Escape left the network settings open"
+
+# A click on the row deselects the added device: the all devices' "LOGIN /
+# LOGOUT", enabled only then, logs it in. A second click selects it again
+# for "Login Automatically", enabled only for a selected device.
+row() { click "$main" 60 42; }
+row
+button "$login_all"
+await_crossbar "[Radio0]: Orun Client login" 1 || fail "the all devices' \"LOGIN / LOGOUT\" did not log the device in"
+row
 click "$main" -153 188  # "Login Automatically"
 for _ in $(seq 1 50); do system_stored '"AutomaticLogin"=dword:00000001' && break; sleep 0.1; done
 system_stored '"AutomaticLogin"=dword:00000001' || fail "\"Login Automatically\" is not stored"
-button "$login"
-await_crossbar "[Radio0]: Orun Client login" 1 || fail "\"LOGIN / LOGOUT\" did not log the device in"
 sleep 1  # the list's next refresh enables "Statistics..."
 
 open_window "$statistics" "Orun Portlink Statistics"
@@ -115,19 +160,6 @@ gone "^Orun Portlink Statistics\$" || fail "the hidden statistics window was nev
 open_window "$statistics" "Orun Portlink Statistics"
 keys "$opened" Escape
 hidden "^Orun Portlink Statistics\$" || fail "Escape left the statistics window open"
-
-open_window "$configure" "Orun Portlink Configuration"
-click "$opened" 220 86  # the server's address
-keys "$opened" ctrl+a
-xdotool type --delay 30 localhost
-keys "$opened" Tab
-photograph "$opened" portlink-network-settings.png
-click "$opened" -40 -26  # "Apply"
-hidden "^Orun Portlink Configuration\$" || fail "\"Apply\" left the network settings open"
-system_stored '"ServerIPAddress"="localhost"' || fail "the typed server address is not stored"
-open_window "$configure" "Orun Portlink Configuration"
-keys "$opened" Escape
-hidden "^Orun Portlink Configuration\$" || fail "Escape left the network settings open"
 
 open_window "$about" "About Orun Portlink"
 photograph "$opened" portlink-about.png
