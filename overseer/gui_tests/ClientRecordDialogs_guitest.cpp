@@ -1,9 +1,11 @@
 // The client options dialog in its three layouts and the client audio
 // settings dialog as real windows against a real Crossbar: loaded through a
-// logged-in console session, photographed, driven through their controls'
-// events to OK or Cancel, and a modal run ended by the lost link.
+// logged-in console session, what they show of the server's records,
+// photographed; a modal run ended by the lost link. A box ticked and OK in
+// each, saved by crossbar, and Escape are the real program's, driven
+// through XTest in the overseer_client_configuration system test.
 #include <gtest/gtest.h>
-#include <wx/choice.h>
+#include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -16,7 +18,6 @@
 #include "overseer/wx/CClientConfigurationAudioSettingsDlg.h"
 #include "overseer/wx/CClientConfigurationOptionsDlg.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/WxControlEvents.h"
 #include "tests/support/WxGuiTestMain.h"
 #include "tests/support/WxScreenshot.h"
 
@@ -81,24 +82,13 @@ TEST_F(ClientRecordWindows, OptionsInTheirThreeLayouts) {
     EXPECT_EQ(Text(dialog->Control(1016)), c.selected);
     test::PhotographWindow(*dialog, c.photo);
     if (c.client == kDesk) {
-      // A click moves its marker; OK sends the record.
-      auto& hide = *static_cast<wxCheckBox*>(dialog->Control(1038));
-      const bool wasDefault = dialog->Control(1017)->IsShown();
-      test::Click(hide, !hide.GetValue());
-      EXPECT_NE(dialog->Control(1017)->IsShown(), wasDefault);
-      test::Press(*dialog->FindWindow(wxID_OK));
-      EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
-      std::size_t size = 0;
-      EXPECT_EQ(m_console.store.GetClientOptionsRecord(kDesk, size)->panel.hideDisabledSelectors, hide.GetValue());
+      EXPECT_FALSE(static_cast<wxCheckBox*>(dialog->Control(1038))->GetValue());
+      EXPECT_TRUE(dialog->Control(1017)->IsShown()) << "the default's marker";
     } else if (c.client == kTrunk) {
       EXPECT_TRUE(Pump([&] { return static_cast<wxComboBox*>(dialog->Control(1233))->IsEnabled(); }));
-      test::Press(*dialog->FindWindow(wxID_CANCEL));
-      EXPECT_EQ(dialog->GetReturnCode(), wxID_CANCEL);
     } else {
       EXPECT_EQ(static_cast<wxTextCtrl*>(dialog->Control(1132))->GetValue(), "8080");
-      test::Press(*dialog->FindWindow(wxID_CANCEL));
     }
-    EXPECT_FALSE(dialog->IsShown());
     dialog->Destroy();
   }
 }
@@ -106,20 +96,10 @@ TEST_F(ClientRecordWindows, OptionsInTheirThreeLayouts) {
 TEST_F(ClientRecordWindows, AudioSettingsInDebugMode) {
   auto* dialog = new CClientConfigurationAudioSettingsDlg(nullptr, m_console.store, m_console.session, kDesk, true);
   ASSERT_TRUE(ShowLoaded(*dialog));
-  EXPECT_TRUE(dialog->Control(1083)->IsShown());
-  test::Slide(*static_cast<wxSlider*>(dialog->Control(1059)), 6);
-  EXPECT_EQ(Text(dialog->Control(1061)), "+18 dB");
-  auto& codec = *static_cast<wxChoice*>(dialog->Control(1058));
-  test::Select(codec, codec.FindString("PCM (Pulse Code Modulation) @ 5ms"));
-  EXPECT_EQ(Text(dialog->Control(1070)), "Automatic");
-  EXPECT_EQ(Text(dialog->Control(1084)), "5 ms");
+  EXPECT_TRUE(dialog->Control(1083)->IsShown()) << "debug mode's control";
+  EXPECT_EQ(Text(dialog->Control(1061)), "0 dB");
   test::PumpFor(200);
   test::PhotographWindow(*dialog, "overseer-client-audio-settings.png");
-  test::Press(*dialog->FindWindow(wxID_OK));
-  EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
-  std::size_t size = 0;
-  EXPECT_EQ(m_console.store.GetAudioSettingsRecord(kDesk, size)->codec, 9);
-  EXPECT_TRUE(Pump([&] { return !m_console.session.HasUnsentMessages(); }));
   dialog->Destroy();
 }
 

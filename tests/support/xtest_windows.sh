@@ -83,3 +83,17 @@ photograph_titled() {
 }
 # Whether the pictures $output/$1 and $output/$2 differ.
 pictures_differ() { ! cmp -s "$output/$1" "$output/$2"; }
+# Waits up to 10 s until the part of window $1 at $2,$3, $4 by $5 pixels,
+# shows more than one colour: drawn there, as a text a program shows once
+# its data has come.
+drawn() {
+  local shot="$output/.drawn-$$.png" colours
+  geometry "$1"
+  for _ in $(seq 1 50); do
+    colours="$("$screen_shot" "$shot" $((X + $2)) $((Y + $3)) "$4" "$5" 2>/dev/null | cut -d' ' -f2 || true)"
+    [ "${colours:-0}" -gt 1 ] && { rm -f "$shot"; return 0; }
+    sleep 0.2
+  done
+  rm -f "$shot"
+  return 1
+}

@@ -5,8 +5,12 @@
 # client list, "Add" the client edit dialog; both are photographed into
 # system-output. A client typed there and ended with OK reaches crossbar's
 # saved configuration; a click on the four-wire row makes it current, and
-# "Edit" opens it, its new talk/listen name saved in its own section; Escape
-# then closes the windows and the main window's Escape logs out.
+# "Edit" opens it, its new talk/listen name saved in its own section. The
+# first desk clicked, its options (a box ticked), audio settings (echo
+# cancellation) and selector assignments (a label assigned talk only, given
+# a hot key in the hot key window) each end with OK, all saved in the desk's
+# section; each window, opened again, closes with Escape. Escape then
+# closes the list and the main window's Escape logs out.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -107,18 +111,12 @@ xdotool key Tab Tab type "Typed Desk"
 photograph "$edit" overseer-client-edit-typed.png
 xdotool key Return
 gone "^Orun Client Configuration Add/Edit\$" || fail "the edit window stayed open after OK"
-for _ in $(seq 1 200); do
-  grep -q '"typed_user"' <(iconv -f UTF-16LE -t UTF-8 "$data/crossbar/SystemConfiguration.txt" 2>/dev/null) && break
-  sleep 0.1
-done
-saved="$(iconv -f UTF-16LE -t UTF-8 "$data/crossbar/SystemConfiguration.txt" 2>/dev/null || true)"
-for text in '"typed_user"' '"typedpw"' '"Typed Desk"' '"Typed at the console"'; do
-  grep -qF "$text" <<<"$saved" || fail "the saved configuration lacks $text"
-done
+# The server's answer brings a third row (saved below).
+drawn "$list" 10 101 28 10 || fail "the added client was never listed"
 photograph "$list" overseer-client-list-added.png
 
 # A click on the four-wire row (the third) makes it current: "Edit" opens
-# it, its talk/listen name typed anew and OK saved in its own section.
+# it, its talk/listen name typed anew and OK (saved below).
 click "$list" 100 106
 edit="$(click_opening "$list" -55 146 "^Orun Client Configuration Add/Edit\$")" || fail "\"Edit\" opened no edit window"
 focus "$edit"
@@ -126,18 +124,85 @@ xdotool key Tab Tab Tab Tab Tab Tab ctrl+a type "Wire Two"
 photograph "$edit" overseer-client-edit-wire.png
 xdotool key Return
 gone "^Orun Client Configuration Add/Edit\$" || fail "the edit window stayed open after OK"
+
+# The first desk clicked current, "Options ...", "Audio Settings ..." and
+# "Selector Assignments ..." open its records: one control toggled and OK
+# (saved below); opened again, Escape closes each.
+click "$list" 100 60
+# Opens the record window titled $2 with the button at $1 (x, on the
+# list's bottom line), as $record.
+open_record() {
+  record="$(click_opening "$list" "$1" 416 "^Orun Client Configuration $2\$")" || fail "no \"$2\" window"
+}
+# Escape closes the record window titled $1, opened again by the button at $2.
+escape_record() {
+  open_record "$2" "$1"
+  keys "$record" Escape
+  gone "^Orun Client Configuration $1\$" || fail "Escape left the \"$1\" window open"
+}
+
+open_record 398 Options
+drawn "$record" 448 108 68 18 || fail "the options never showed their record's defaults"
+click "$record" 25 116  # "Hide disabled selectors"
+photograph "$record" overseer-client-options.png
+click "$record" -145 -26  # "OK"
+gone "^Orun Client Configuration Options\$" || fail "\"OK\" left the options window open"
+escape_record Options 398
+
+open_record 272 "Audio Settings"
+drawn "$record" 619 88 68 18 || fail "the audio settings never showed their record's defaults"
+click "$record" 713 275  # "Echo Cancellation"
+photograph "$record" overseer-client-audio-settings.png
+click "$record" -145 -26  # "OK"
+gone "^Orun Client Configuration Audio Settings\$" || fail "\"OK\" left the audio settings open"
+escape_record "Audio Settings" 272
+
+# The typed desk (the first label) assigned talk only, then its row given
+# Ctrl+Shift and the key list's last key ("Launch App 2", 183) in the hot
+# key window, which Escape closes when opened again; OK.
+open_record 100 "Selector Assignments"
+assignments="$record"
+drawn "$assignments" 934 643 60 16 || fail "the selector assignments never showed their selectors per row"
+click "$assignments" 90 111  # the first label
+click "$assignments" 644 107  # "Talk Only"
+click "$assignments" 800 111  # its assigned row
+hot_key="$(click_opening "$assignments" 644 575 "^Selector Hot Key\$")" || fail "\"Hot Key\" opened no hot key window"
+click "$hot_key" 78 39  # "Control"
+click "$hot_key" 160 39  # "Shift"
+click "$hot_key" 120 74  # the key list
+keys "$hot_key" End Return
+photograph "$hot_key" overseer-selector-hot-key.png
+click "$hot_key" 196 124  # "OK"
+gone "^Selector Hot Key\$" || fail "\"OK\" left the hot key window open"
+hot_key="$(click_opening "$assignments" 644 575 "^Selector Hot Key\$")" || fail "\"Hot Key\" opened no hot key window again"
+keys "$hot_key" Escape
+gone "^Selector Hot Key\$" || fail "Escape left the hot key window open"
+photograph "$assignments" overseer-selector-assignments.png
+click "$assignments" 650 -24  # "OK"
+gone "^Orun Client Configuration Selector Assignments\$" || fail "\"OK\" left the selector assignments open"
+escape_record "Selector Assignments" 100
+
+# Crossbar saves edits 10 s after the last: each in its client's section.
 # The section of crossbar's saved file holding login name $1, one line.
 saved_section() {
   iconv -f UTF-16LE -t UTF-8 "$data/crossbar/SystemConfiguration.txt" 2>/dev/null | tr -d '\r' |
     awk -v login="^[ \t]*LOGIN_NAME[ \t]*=[ \t]*\"$1\"" '/^\[/ { if (found) print section; section = ""; found = 0 }
       { section = section $0 " " } $0 ~ login { found = 1 } END { if (found) print section }'
 }
-for _ in $(seq 1 200); do
-  saved_section wire | grep -qE 'SELECTOR_NAME[[:space:]]*=[[:space:]]*"Wire Two"' && break
-  sleep 0.1
-done
-saved_section wire | grep -qE 'SELECTOR_NAME[[:space:]]*=[[:space:]]*"Wire Two"' ||
-  fail "the four-wire client was not saved as \"Wire Two\": $(iconv -f UTF-16LE -t UTF-8 "$data/crossbar/SystemConfiguration.txt" | grep -n -i wire)"
+saved=(typed_user 'SELECTOR_NAME[[:space:]]*=[[:space:]]*"Typed Desk"'
+  typed_user 'LOGIN_PASSWORD[[:space:]]*=[[:space:]]*"typedpw"'
+  typed_user 'DESCRIPTION[[:space:]]*=[[:space:]]*"Typed at the console"'
+  wire 'SELECTOR_NAME[[:space:]]*=[[:space:]]*"Wire Two"'
+  desk1 'HIDE_DISABLED_SELECTORS[[:space:]]*=[[:space:]]*ON'
+  desk1 'AUDIO_ECHO_CANCELLATION[[:space:]]*=[[:space:]]*ON'
+  desk1 'SELECTOR_TALK[[:space:]]*=[[:space:]]*typed_user,[[:space:]]*HOT_KEY=0x6b7')
+all_saved() {
+  for ((i = 0; i < ${#saved[@]}; i += 2)); do
+    saved_section "${saved[i]}" | grep -qE "${saved[i + 1]}" || { missing="${saved[i]}: ${saved[i + 1]}"; return 1; }
+  done
+}
+for _ in $(seq 1 200); do all_saved && break; sleep 0.1; done
+all_saved || fail "crossbar's saved file lacks $missing: $(saved_section "${missing%%:*}")"
 
 focus "$list"
 xdotool key Escape
