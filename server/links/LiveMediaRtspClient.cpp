@@ -102,7 +102,10 @@ LiveMediaRtspClient::~LiveMediaRtspClient() {
   }
   if (m_pipeline != nullptr) {
     // To NULL: rtspsrc sends TEARDOWN and the streaming threads end before the sinks go.
-    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    if (m_connections.StopPipeline(m_pipeline)) {
+      TraceError(kTrace, "[%s] The RTSP Video Source held the end of its session: its connection was shut down",
+                 m_pair.name.c_str());
+    }
     gst_object_unref(m_pipeline);
   }
   if (m_pair.client == this) m_pair.client = nullptr;
@@ -137,6 +140,7 @@ bool LiveMediaRtspClient::Start(std::uint16_t tunnelPort, std::string& error) {
     return false;
   }
   gst_bin_add(GST_BIN(m_pipeline), m_source);
+  m_connections.Watch(m_pipeline);
   const std::string location = RtspPullLocation(m_url, tunnelPort);
   g_object_set(m_source, "location", location.c_str(), "user-agent", kUserAgent, "protocols",
                tunnelPort != 0 ? kLowerTransportTcp : kLowerTransportUdp, "latency", kLatencyMs, "buffer-mode", kBufferModeNone,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "server/links/CStreamTimer.h"
+#include "server/links/RtspPullConnections.h"
 #include "server/links/RtspStreamPair.h"
 
 typedef struct _GMainContext GMainContext;
@@ -75,6 +76,7 @@ class LiveMediaRtspClient {
   GstElement* m_source = nullptr;
   GSource* m_busWatch = nullptr;
   GSource* m_timer = nullptr;
+  CRtspPullConnections m_connections;  // lets the pull end whatever its camera sends
   CStreamTimer m_streamTimer;
   std::atomic<int> m_sdpMedia{-1};  // media in the description; -1 before DESCRIBE succeeded
   bool m_started = false;

@@ -28,8 +28,17 @@ void OnSetup(GstRTSPClient* client, GstRTSPContext* context, gpointer) {
   g_free(url);
 }
 
+// A puller's end as the camera sees it.
+void OnTeardown(GstRTSPClient*, GstRTSPContext* context, gpointer) {
+  gchar* url = context->uri != nullptr ? gst_rtsp_url_get_request_uri(context->uri) : g_strdup("?");
+  std::printf("TEARDOWN %s\n", url);
+  std::fflush(stdout);
+  g_free(url);
+}
+
 void OnClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer) {
   g_signal_connect(client, "setup-request", G_CALLBACK(OnSetup), nullptr);
+  g_signal_connect(client, "teardown-request", G_CALLBACK(OnTeardown), nullptr);
 }
 
 gboolean QuitLoop(gpointer loop) {

@@ -13,6 +13,7 @@
 #include "server/links/CStreamQueueSource.h"
 #include "server/links/LiveMediaRtspClient.h"
 #include "server/links/tests/MediaThread.h"
+#include "server/links/tests/RawRtspCamera.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestRtspSource.h"
@@ -126,6 +127,10 @@ TEST_F(RtspPullTest, PullsH264AndPcmuInOrderOverUdpAndTunnelledOverHttp) {
     EXPECT_EQ(State(), kRtspPairStopped);
     EXPECT_EQ(Client(), nullptr);
     EXPECT_EQ(m_pair->videoQueue->CodecName(), "H264") << "kept for later viewers";
+    // The camera sees the end as ever: a TEARDOWN, its connection left to rtspsrc.
+    EXPECT_TRUE(test::WaitFor([&] { return test::CountLines(source.Output(), "TEARDOWN ") == 1; }))
+        << source.Output();
+    EXPECT_EQ(trace.Count("held the end of its session"), 0) << trace.All();
   }
 }
 
@@ -153,33 +158,15 @@ TEST_F(RtspPullTest, TheSourceEndingGivesEveryReaderTheEndOfStream) {
 TEST_F(RtspPullTest, ADescribeAnsweredNotFoundLeavesBothCodecNamesEmpty) {
   m_pair->videoQueue->SetCodecName("H264");
   m_pair->audioQueue->SetCodecName("PCMU");
-  test::CRawTcpPeer peer;
-  const std::uint16_t port = peer.Listen();
+  test::CRawRtspCamera camera;
+  const std::uint16_t port = camera.Listen();
   ASSERT_NE(port, 0);
   const std::string url = "rtsp://127.0.0.1:" + std::to_string(port) + "/cam?x=1";
   Pull(url, 0);
-  ASSERT_TRUE(peer.AcceptOne(20000));
-  std::string request;
-  std::string describe;
-  ASSERT_TRUE(test::WaitFor([&] {
-    const auto bytes = peer.ReceiveFor(50);
-    request.append(bytes.begin(), bytes.end());
-    const std::size_t end = request.find("\r\n\r\n");
-    if (end == std::string::npos) return false;
-    const std::string one = request.substr(0, end + 4);
-    request.erase(0, end + 4);
-    const std::size_t cseqAt = one.find("CSeq: ");
-    const std::string cseq = one.substr(cseqAt + 6, one.find("\r\n", cseqAt) - cseqAt - 6);
-    if (one.rfind("OPTIONS ", 0) == 0) {
-      const std::string ok = "RTSP/1.0 200 OK\r\nCSeq: " + cseq + "\r\nPublic: DESCRIBE, SETUP, PLAY, TEARDOWN\r\n\r\n";
-      peer.Send(ok.data(), ok.size());
-      return false;
-    }
-    describe = one;
-    const std::string notFound = "RTSP/1.0 404 Not Found\r\nCSeq: " + cseq + "\r\n\r\n";
-    peer.Send(notFound.data(), notFound.size());
-    return true;
-  }));
+  std::string cseq;
+  const std::string describe = camera.AnswerUntilDescribe(&cseq);
+  ASSERT_FALSE(describe.empty());
+  camera.Send("RTSP/1.0 404 Not Found\r\nCSeq: " + cseq + "\r\n\r\n");
   EXPECT_EQ(describe.rfind("DESCRIBE " + url + " RTSP/1.0\r\n", 0), 0u) << describe;
   EXPECT_NE(describe.find("\r\nUser-Agent: Lumicast.exe (LIVE555 Streaming Media v2012.05.17)\r\n"), std::string::npos)
       << describe;
@@ -213,6 +200,31 @@ TEST_F(RtspPullTest, APullEndsAtOnceWhileItsCameraNeverAnswers) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(tookMs, 1000);
   EXPECT_EQ(State(), kRtspPairStopped);
+}
+
+// A camera whose answer to DESCRIBE is a header line that never ends, its
+// bytes coming on and on: the pull's end (as at a restart or the media
+// thread's stop) still comes within a bound.
+TEST_F(RtspPullTest, APullEndsWithinItsBoundWhileItsCameraSendsAHeaderLineWithoutEnd) {
+  test::CRawRtspCamera camera;
+  const std::uint16_t port = camera.Listen();
+  ASSERT_NE(port, 0);
+  Pull("rtsp://127.0.0.1:" + std::to_string(port) + "/cam", 0);
+  std::string cseq;
+  ASSERT_FALSE(camera.AnswerUntilDescribe(&cseq).empty());
+  test::CTraceCapture trace;
+  ASSERT_TRUE(camera.SendEndlessHeaderLine(cseq)) << camera.SentBytes() << " bytes sent";
+  const long tookMs = test::MillisecondsToEnd(
+      [this] {
+        m_media.Run([this] {
+          if (m_pair->client != nullptr) m_pair->client->ShutdownStream();
+        });
+      },
+      test::kHeldPullEndBoundMs, [&] { camera.Close(); });
+  EXPECT_LT(tookMs, test::kHeldPullEndBoundMs) << "the pull's end";
+  EXPECT_EQ(State(), kRtspPairStopped);
+  EXPECT_EQ(trace.Count("[Camera 3] The RTSP Video Source held the end of its session: its connection was shut down"), 1)
+      << trace.All();
 }
 
 }  // namespace

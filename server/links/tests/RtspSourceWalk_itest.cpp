@@ -16,6 +16,7 @@
 #include "server/links/LiveMediaRtspClient.h"
 #include "server/links/RtspSourceWalk.h"
 #include "server/links/tests/MediaThread.h"
+#include "server/links/tests/RawRtspCamera.h"
 #include "server/session/CSessionTables.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
@@ -90,6 +91,31 @@ TEST_F(RtspSourcesTest, TheMediaThreadChecksAtItsStartAndEveryTwoSecondsAndEndsI
   thread.Stop();
   EXPECT_EQ(pairs.Pair(4)->state.load(), kRtspPairStopped);
   EXPECT_EQ(pairs.Pair(4)->client, nullptr);
+}
+
+// Client 6's camera answers the DESCRIBE with a header line that never
+// ends: the media thread's stop (Crossbar's) still ends both pulls within
+// the bound.
+TEST_F(RtspSourcesTest, TheMediaThreadStopsWithinItsBoundWhileACameraSendsAHeaderLineWithoutEnd) {
+  test::CRawRtspCamera camera;
+  const std::uint16_t port = camera.Listen();
+  ASSERT_NE(port, 0);
+  AddSource(m_config, 6, "Dock", "127.0.0.1:" + std::to_string(port) + "/cam", false);
+  CRtspStreamPairs pairs;
+  CLiveMediaThread thread(pairs);
+  thread.Configure({test::FreeTcpPort(), test::FreeTcpPort(), "127.0.0.1", &m_config, &m_tables});
+  ASSERT_TRUE(thread.Start());
+  std::string cseq;
+  ASSERT_FALSE(camera.AnswerUntilDescribe(&cseq).empty());
+  ASSERT_TRUE(camera.SendEndlessHeaderLine(cseq)) << camera.SentBytes() << " bytes sent";
+  EXPECT_TRUE(test::WaitFor([&] { return m_tables.IsOnline(4); })) << "the well-behaved camera plays beside it";
+  const long tookMs =
+      test::MillisecondsToEnd([&] { thread.Stop(); }, test::kHeldPullEndBoundMs, [&] { camera.Close(); });
+  EXPECT_LT(tookMs, test::kHeldPullEndBoundMs) << "the media thread's stop";
+  for (const int client : {4, 6}) {
+    EXPECT_EQ(pairs.Pair(client)->state.load(), kRtspPairStopped) << client;
+    EXPECT_EQ(pairs.Pair(client)->client, nullptr) << client;
+  }
 }
 
 TEST_F(RtspSourcesTest, TheRtspThreadStartsTheMediaThreadAndStopsItWithItsLines) {
