@@ -285,8 +285,11 @@ TEST(ReportWindows, TheWidestReportsPrintWithinAnA4Page) {
   const std::pair<std::string, std::vector<std::string>> reports[] = {
       {PartyLineMembershipReport(store, members, when), {"N0nnnnnnnnnnnnnnnnnn", std::string(50, 'Q'), lastTypeWord}},
       {SelectorAssignmentsReport(store, selectors, when), {"N1nnnnnnnnnnnnnnnnnn", "(LISTEN", lastTypeWord}},
+      // Every column's head and every column of a row.
       {ConnectionStatusReport({row, row}, when),
-       {"IP", "Version", "D0" + std::string(48, 'd'), "99d,", "255.255.255.255", "V" + std::string(29, 'v')}}};
+       {"Type", "Client", "Description", "State", "Duration", "IP", "Address", "Version", "SIP", "D",
+        "N0" + std::string(18, 'n'), "D0" + std::string(48, 'd'), "Off-Line", "99d,", "23h,", "59m",
+        "255.255.255.255", "V" + std::string(29, 'v')}}};
   test::CTempFolder folder;
   int index = 0;
   for (const auto& [report, expected] : reports) {

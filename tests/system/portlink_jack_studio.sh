@@ -9,7 +9,8 @@
 # - bob's tone reaches the JACK output port, and a tone fed into the device's
 #   JACK input port reaches bob;
 # - jackd killed under the logged-in device: the row shows the loss; jackd
-#   started again: the row is "Connected" again and audio flows both ways;
+#   started again: the row is "Connected" again and audio flows both ways,
+#   the device having kept its login;
 # - SIGTERM: the device logs out, and the long-named device is still stored.
 # The rows are read from portlink's debug log (/debug), where every change
 # of a status column is written.
@@ -142,6 +143,8 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 status_lines 000 | tail -1 | grep -qF "status: Connected" || fail "the row did not come back to Connected"
+# Its ports come back with the server: the device kept its login meanwhile.
+grep -qF "[Radio0]: Orun Client logout" "$out" && fail "the device logged out while jackd was away"
 check_playback again
 check_capture again
 echo "jackd started again: the row says Connected and audio flows both ways"

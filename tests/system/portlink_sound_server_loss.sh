@@ -5,7 +5,8 @@
 # - the daemon killed: the row names the loss and the device logs out of
 #   Crossbar, and stays out while no server answers;
 # - the daemon started again: the device logs in by itself, its row says
-#   "Connected", and bob's tone reaches the device's speaker.
+#   "Connected", and bob's tone reaches the device's speaker;
+# - the device's input level leaves its microphone's volume as it was.
 # The rows are read from portlink's debug log (/debug), where every change
 # of a status column is written.
 set -euo pipefail
@@ -92,6 +93,13 @@ sox -t raw -r "$rate" -e signed-integer -b 16 -c 1 "$data/played.raw" "$data/pla
   fail "sox could not read the speaker's recording"
 "$wav_check" tone "$data/played.wav" 1000 1500 || fail "bob's tone did not reach the device's speaker"
 echo "bob's tone reaches the device's speaker again"
+
+# The device's input level (15 % unless set) scales its own samples: the
+# microphone it captures from keeps its volume for every other program.
+[ -n "$(pactl list short source-outputs)" ] || fail "the device does not capture from its microphone"
+volume="$(pactl get-source-volume radio0_mic)"
+grep -qF " 100% " <<<"$volume" || fail "the device changed its microphone's volume: $volume"
+echo "the microphone's volume is left as it was"
 
 bob "quit"
 exec 6>&-

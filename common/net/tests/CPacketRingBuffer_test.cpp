@@ -34,6 +34,25 @@ TEST(CPacketRingBuffer, TenByteRingHoldsNineAndReportsFullOncePerEpisode) {
   EXPECT_EQ(lines[1], "R: Ring Buffer no longer full ...");
 }
 
+// A writer may be a real-time period or a receive thread writing every frame:
+// a disabled ring says so once each time it is disabled, not once a write.
+TEST(CPacketRingBuffer, ADisabledRingDiscardsAndSaysSoOncePerDisabling) {
+  test::CTraceCapture trace;
+  CPacketRingBuffer ring(64u, "R: ");
+  const std::uint8_t data[4] = {1, 2, 3, 4};
+  ring.DisableInput();
+  for (int i = 0; i < 100; ++i) ring.Write(data, 4);
+  EXPECT_EQ(ring.GetFillLevel(), 0u);
+  EXPECT_EQ(trace.Count("Input disabled ...  Discarding data."), 1);
+  ring.EnableInput();
+  ring.Write(data, 4);
+  EXPECT_EQ(ring.GetFillLevel(), 4u);
+  ring.DisableInput();
+  for (int i = 0; i < 100; ++i) ring.Write(data, 4);
+  EXPECT_EQ(trace.Count("Input disabled ...  Discarding data."), 2);
+  EXPECT_EQ(trace.Lines().size(), 2u);
+}
+
 TEST(CPacketRingBuffer, AnUntracedRingOnlyCountsWhatAFullRingDrops) {
   test::CTraceCapture trace;
   CPacketRingBuffer ring(10u, "R: ");

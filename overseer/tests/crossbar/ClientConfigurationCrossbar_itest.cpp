@@ -227,7 +227,8 @@ TEST_F(ClientConfigurationAgainstCrossbar, ChangesFromTheListReachTheServerAnoth
 
 // The duplicate check sees names as they will be stored: a client added as
 // O"Brien by one console is stored as O'Brien; the other console, which knows
-// it only from Crossbar, refuses a second O"Brien, and the file holds one.
+// it only from Crossbar, refuses a second O"Brien; so does a console logged in
+// after a restart, which knows it only from the file; and the file holds one.
 TEST_F(ClientConfigurationAgainstCrossbar, ANameTypedWithADoubleQuoteIsCheckedAsStored) {
   ASSERT_EQ(m_admin.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << m_crossbar.process.LogTail();
   ASSERT_EQ(m_watcher.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn);
@@ -250,15 +251,25 @@ TEST_F(ClientConfigurationAgainstCrossbar, ANameTypedWithADoubleQuoteIsCheckedAs
       if (m_watcher.Name(label) == "O'Brien") return true;
     return false;
   }));
-  EXPECT_EQ(add(m_watcher, "second"), std::vector<std::string>{std::string("Error: ") + E::kTalkNameExists});
+  const std::vector<std::string> refused{std::string("Error: ") + E::kTalkNameExists};
+  EXPECT_EQ(add(m_watcher, "second"), refused);
   m_admin.session.Logout();
   m_watcher.session.Logout();
+  m_crossbar.process.Stop();
+  m_crossbar.Restart();
+  {
+    test::CConsole again("Again", m_crossbar.port);
+    ASSERT_EQ(again.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << m_crossbar.process.LogTail();
+    EXPECT_EQ(add(again, "third"), refused);
+    again.session.Logout();
+  }
   m_crossbar.process.Stop();
   const std::string text = SavedFile();
   const std::string stored = "SELECTOR_NAME                                     = \"O'Brien\"";
   ASSERT_NE(text.find(stored), std::string::npos) << text;
   EXPECT_EQ(text.find(stored, text.find(stored) + 1), std::string::npos) << text;
   EXPECT_EQ(text.find("[second]"), std::string::npos);
+  EXPECT_EQ(text.find("[third]"), std::string::npos);
 }
 
 }  // namespace

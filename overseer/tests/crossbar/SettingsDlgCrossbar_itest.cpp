@@ -3,7 +3,8 @@
 // the system settings reaches orun-admin as 2005; a PNG chosen in the user
 // interface settings lands byte for byte in Crossbar's graphics folder, is
 // listed at the next opening, and orun-admin receives the 2018 naming it; a
-// new data port leaves the console logged in again on it without a click.
+// file too large to send keeps that logo across a restart; a new data port
+// leaves the console logged in again on it without a click.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "common/link/CLink.h"
+#include "common/records/RecordFields.h"
 #include "overseer/CConsoleLoginLogic.h"
 #include "overseer/CConsoleMainLogic.h"
 #include "overseer/CConsoleRequests.h"
@@ -137,6 +139,23 @@ TEST_F(SettingsDlgAgainstCrossbar, UploadedGraphicLandsIsListedAndNamed) {
   const auto& items = again.Graphic(L::kLogoGraphic).items;
   EXPECT_NE(std::find(items.begin(), items.end(), "Panel.PNG"), items.end());
   EXPECT_EQ(again.Graphic(L::kLogoGraphic).text, "Panel.PNG");
+
+  // A file too large to send is refused with a word, and the logo stays the
+  // one Crossbar has, after a restart too.
+  const std::string huge = folder / "Huge.PNG";
+  ASSERT_TRUE(WriteFileAtomic(huge, png + std::string(L::kMaxUploadBytes, 'x')));
+  ASSERT_TRUE(again.OnFileChosen(L::kLogoGraphic, huge, view));
+  ASSERT_TRUE(again.OnOk(view));
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_NE(view.messages[0].find("\"Huge.PNG\" is larger than 80,000 bytes and is not sent!"), std::string::npos);
+  ASSERT_TRUE(console.Pump([&] { return !console.session.HasUnsentMessages(); }));
+  console.session.Logout();
+  crossbar.process.Stop();
+  EXPECT_FALSE(FileExists(folder / "crossbar/Graphics Files/Huge.PNG"));
+  crossbar.Restart();
+  CConsole after("After", crossbar.port);
+  ASSERT_EQ(after.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << crossbar.process.LogTail();
+  EXPECT_EQ(WideFieldToUtf8(after.store.UserInterfaceSettings().files[L::kLogoGraphic].fileName), "Panel.PNG");
 }
 
 }  // namespace
