@@ -230,7 +230,11 @@ TEST_F(DesksetVideo, AListenPlaysEachVideoSourceForEachStreamingMethodAndTheGeoK
   for (const int n : kSources) {
     EXPECT_EQ(test::CountLines(source.Output(), "STREAM _client." + std::to_string(n) + "_"), 3) << source.Output();
   }
-  EXPECT_EQ(test::CountLines(source.Output(), "/_client." + std::to_string(kOwnClient) + "_"), 6) << source.Output();
+  EXPECT_EQ(test::CountLines(source.Output(), "/_client." + std::to_string(kOwnClient) + "_/stream="), 6)
+      << source.Output();
+  // Every frame that went ended its stream as a camera expects: a TEARDOWN.
+  EXPECT_TRUE(test::WaitFor([&] { return test::CountLines(source.Output(), "TEARDOWN ") == 6; }))
+      << source.Output();
   deskset_.Stop();
 }
 

@@ -98,12 +98,16 @@ bool CGstVideoPipeline::Play(std::string* failedCall) {
 
 void CGstVideoPipeline::Stop() {
   // Waits for the streaming threads: nothing draws in the window after this.
-  gst_element_set_state(m_pipeline, GST_STATE_NULL);
+  if (m_connections.StopPipeline(m_pipeline)) {
+    PlatformLog("***ERROR*** video stream %s held the end of its session: its connection was shut down",
+                m_location.c_str());
+  }
 }
 
 int CGstVideoPipeline::OnSyncMessage(GstBus*, GstMessage* message, void* self) {
-  if (!gst_is_video_overlay_prepare_window_handle_message(message)) return GST_BUS_PASS;
   auto* pipeline = static_cast<CGstVideoPipeline*>(self);
+  pipeline->m_connections.NoteSyncMessage(message);
+  if (!gst_is_video_overlay_prepare_window_handle_message(message)) return GST_BUS_PASS;
   gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)), pipeline->m_window);
   gst_message_unref(message);
   return GST_BUS_DROP;

@@ -10,10 +10,13 @@
 // window handle is set on whichever thread posts the sync message. Bus
 // messages are watched on the default main context, which the toolkit runs
 // on the user-interface thread: errors are traced there and end the stream.
+// A stop, which holds that thread, is bounded whatever the camera sends
+// (CRtspPullConnections).
 #include <memory>
 #include <string>
 
 #include "platform/video/IVideoInstance.h"
+#include "platform/video/RtspPullConnections.h"
 #include "platform/video/VideoTransport.h"
 
 typedef struct _GstElement GstElement;
@@ -47,6 +50,7 @@ class CGstVideoPipeline final : public IVideoPipeline {
   GstElement* m_pipeline;
   NativeWindowHandle m_window;
   std::string m_location;
+  CRtspPullConnections m_connections;  // lets a stop end whatever the camera sends
   unsigned m_busWatch = 0;
   bool m_failed = false;
 };

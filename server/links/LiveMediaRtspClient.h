@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/video/RtspPullConnections.h"
 #include "server/links/CStreamTimer.h"
-#include "server/links/RtspPullConnections.h"
 #include "server/links/RtspStreamPair.h"
 
 typedef struct _GMainContext GMainContext;

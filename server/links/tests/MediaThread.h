@@ -9,14 +9,7 @@
 #include <memory>
 #include <thread>
 
-// GStreamer and GLib are not built for ThreadSanitizer: inside them it reports
-// their own locking (and the test source program, built with it in that tree,
-// stops on them). The queues' threads are checked by the unit tests under it.
-#if defined(__SANITIZE_THREAD__)
-#define ORUN_SKIP_GSTREAMER_UNDER_TSAN() GTEST_SKIP() << "GStreamer is not run under ThreadSanitizer"
-#else
-#define ORUN_SKIP_GSTREAMER_UNDER_TSAN() static_cast<void>(0)
-#endif
+#include "tests/support/Sanitizers.h"
 
 namespace orun::test {
 

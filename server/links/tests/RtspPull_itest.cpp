@@ -13,7 +13,7 @@
 #include "server/links/CStreamQueueSource.h"
 #include "server/links/LiveMediaRtspClient.h"
 #include "server/links/tests/MediaThread.h"
-#include "server/links/tests/RawRtspCamera.h"
+#include "tests/support/RawRtspCamera.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestRtspSource.h"

@@ -16,7 +16,7 @@
 #include "server/links/LiveMediaRtspClient.h"
 #include "server/links/RtspSourceWalk.h"
 #include "server/links/tests/MediaThread.h"
-#include "server/links/tests/RawRtspCamera.h"
+#include "tests/support/RawRtspCamera.h"
 #include "server/session/CSessionTables.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"

@@ -1,4 +1,4 @@
-#include "server/links/RtspPullConnections.h"
+#include "platform/video/RtspPullConnections.h"
 
 #include <gio/gio.h>
 #include <gst/gst.h>
@@ -45,6 +45,13 @@ struct RtspPullSockets {
     if (cut) Shut(*ref);
     sockets.push_back(std::move(ref));
   }
+  // Each stop waits afresh: a pipeline may be stopped again (after an
+  // error, then at its end).
+  void Restart() {
+    std::lock_guard<std::mutex> hold(lock);
+    ended = false;
+    cut = false;
+  }
   void ShutAll() {
     cut = true;
     for (auto& socket : sockets) Shut(*socket);
@@ -56,17 +63,19 @@ namespace {
 // The pull whose rtspsrc task runs on this thread, as its last "connect" announcement told.
 thread_local std::weak_ptr<RtspPullSockets> t_connecting;
 
-GstBusSyncReply OnSyncMessage(GstBus*, GstMessage* message, gpointer data) {
-  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_PROGRESS) return GST_BUS_PASS;
+void MarkIfConnecting(GstMessage* message, const std::weak_ptr<RtspPullSockets>& sockets) {
+  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_PROGRESS) return;
   GstProgressType type;
   gchar* code = nullptr;
   gchar* text = nullptr;
   gst_message_parse_progress(message, &type, &code, &text);
-  if (code != nullptr && std::strcmp(code, "connect") == 0) {
-    t_connecting = *static_cast<std::weak_ptr<RtspPullSockets>*>(data);
-  }
+  if (code != nullptr && std::strcmp(code, "connect") == 0) t_connecting = sockets;
   g_free(code);
   g_free(text);
+}
+
+GstBusSyncReply OnSyncMessage(GstBus*, GstMessage* message, gpointer data) {
+  MarkIfConnecting(message, *static_cast<std::weak_ptr<RtspPullSockets>*>(data));
   return GST_BUS_PASS;
 }
 
@@ -91,20 +100,22 @@ void HookSocketClients() {
 
 }  // namespace
 
-CRtspPullConnections::CRtspPullConnections() : m_sockets(std::make_shared<RtspPullSockets>()) {}
+CRtspPullConnections::CRtspPullConnections() : m_sockets(std::make_shared<RtspPullSockets>()) { HookSocketClients(); }
 
 CRtspPullConnections::~CRtspPullConnections() = default;
 
 void CRtspPullConnections::Watch(GstElement* pipeline) {
-  HookSocketClients();
   GstBus* bus = gst_element_get_bus(pipeline);
   gst_bus_set_sync_handler(bus, OnSyncMessage, new std::weak_ptr<RtspPullSockets>(m_sockets),
                            [](gpointer data) { delete static_cast<std::weak_ptr<RtspPullSockets>*>(data); });
   gst_object_unref(bus);
 }
 
+void CRtspPullConnections::NoteSyncMessage(GstMessage* message) { MarkIfConnecting(message, m_sockets); }
+
 bool CRtspPullConnections::StopPipeline(GstElement* pipeline) {
   const std::shared_ptr<RtspPullSockets> sockets = m_sockets;
+  sockets->Restart();
   bool cut = false;
   std::thread watch([sockets, &cut] {
     std::unique_lock<std::mutex> hold(sockets->lock);
