@@ -20,8 +20,9 @@
 // threads use CSessionAudio. Nothing here takes a lock except the outgoing
 // queue; flags are atomics raised with release after the data they announce.
 // Logout runs under both control mutexes (held by the caller).
-// The mixer reads none of a session in its cycle: the session keeps its
-// rings and activity flags in the table's CMixerClients as they change.
+// The mixer's cycle reads no session object (but its first, which may
+// build the plan): the session keeps its rings and activity flags in the
+// table's CMixerClients as they change.
 // Sessions live in huge pages (platform/HugePageMemory.h): the audio
 // threads visit a thousand of them every few milliseconds.
 #include <array>
