@@ -115,7 +115,7 @@ bool CPacketRingBuffer::Put(const void* bytes, std::uint32_t length) {
     std::memcpy(m_buffer + write, src, first);
     std::memcpy(m_buffer, src + first, length - first);
   }
-  const std::uint32_t next = (write + length) % m_usableSize;
+  const std::uint32_t next = Advance(write, length);
   m_writeIndex.store(next, std::memory_order_release);  // publishes the copied bytes
   if (m_resumeFill != 0 && m_outputStopped.load(std::memory_order_acquire) && fill + length > m_resumeFill) {
     m_stopWhenDrained.store(false, std::memory_order_relaxed);
@@ -141,7 +141,7 @@ void CPacketRingBuffer::Read(void* buffer, std::uint32_t& length) {
   const std::uint32_t first = length < m_usableSize - read ? length : m_usableSize - read;
   std::memcpy(dst, m_buffer + read, first);
   std::memcpy(dst + first, m_buffer, length - first);
-  m_readIndex.store((read + length) % m_usableSize, std::memory_order_release);  // frees the bytes
+  m_readIndex.store(Advance(read, length), std::memory_order_release);  // frees the bytes
   if (length == 0 && m_stopWhenDrained.load(std::memory_order_acquire)) {
     m_outputStopped.store(true, std::memory_order_release);
     m_stopWhenDrained.store(false, std::memory_order_relaxed);
@@ -154,7 +154,7 @@ std::uint32_t CPacketRingBuffer::Discard(std::uint32_t length) {
   const std::uint32_t write = m_writeIndex.load(std::memory_order_acquire);  // bytes before it are complete
   const std::uint32_t held = Fill(write, read);
   if (length > held) length = held;
-  m_readIndex.store((read + length) % m_usableSize, std::memory_order_release);  // frees the bytes
+  m_readIndex.store(Advance(read, length), std::memory_order_release);  // frees the bytes
   return length;
 }
 

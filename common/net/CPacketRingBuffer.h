@@ -54,7 +54,7 @@ class alignas(64) CPacketRingBuffer {
   // CommitRead frees them exactly as Read would have taken them.
   const void* ReadSpace(std::uint32_t length) const;
   void CommitRead(std::uint32_t length) {
-    m_readIndex.store((m_readIndex.load(std::memory_order_relaxed) + length) % m_usableSize, std::memory_order_release);
+    m_readIndex.store(Advance(m_readIndex.load(std::memory_order_relaxed), length), std::memory_order_release);
   }
   bool HasMinimumFill();
 
@@ -107,8 +107,15 @@ class alignas(64) CPacketRingBuffer {
   void Allocate(std::uint32_t bytes);
   // Write, with bytes null where they are already in place.
   bool Put(const void* bytes, std::uint32_t length);
+  // Both indices stay below the usable size and no step passes a whole
+  // ring, so a compare does what a division would (once per call, on every
+  // ring a thread serves each cycle).
   std::uint32_t Fill(std::uint32_t write, std::uint32_t read) const {
-    return m_usableSize ? (write + m_usableSize - read) % m_usableSize : 0;
+    return write >= read ? write - read : write + m_usableSize - read;
+  }
+  std::uint32_t Advance(std::uint32_t position, std::uint32_t length) const {
+    const std::uint32_t next = position + length;
+    return next >= m_usableSize ? next - m_usableSize : next;
   }
   // The members down to m_droppedCount: the object's first line, which
   // Prefetch fetches.

@@ -10,7 +10,7 @@
 #include "server/channel/IMixerPrompts.h"
 #include "server/audio/MixKernels.h"
 #include "server/channel/CClientStatistics.h"
-#include "server/session/CClientSession.h"
+#include "server/channel/CMixerClients.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/session/CMixPlan.h"
 
@@ -29,12 +29,11 @@ constexpr int BlockStride(int samples) {
   return (samples + kLineSamples - 1) / kLineSamples * kLineSamples;
 }
 
-// How many sessions ahead of the one in hand each step of PrefetchAhead
+// How many clients ahead of the one in hand each step of PrefetchAhead
 // works: far enough that a step's lines have come in by the time the next
 // step reads them, near enough that the misses in flight stay within what
 // the core tracks. Measured with bench_mixer: 4/2/1 to 16/10/5 all did
 // about the same; without the block's step the cycle is slower.
-constexpr int kFarAhead = 12;
 constexpr int kMidAhead = 8;
 constexpr int kNearAhead = 4;
 
@@ -81,11 +80,11 @@ MixCycleResult CAudioMixer::RunCycle(CClientSessionTable& sessions, CClientLevel
     m_visit[static_cast<std::size_t>(word)] = 0;
     for (; bits; bits &= bits - 1) m_order[static_cast<std::size_t>(count++)] = static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits));
   }
+  const CMixerClients& clients = sessions.MixerClients();
   for (int i = 0; i < count; ++i) {
-    PrefetchAhead(sessions, i, count, Ring::Send);
+    PrefetchAhead(clients, i, count, Ring::Send);
     const int client = m_order[static_cast<std::size_t>(i)];
-    CClientSession* listener = sessions.Find(client);
-    if (listener && listener->IsAudioActive()) MixFor(*listener, client, result);
+    if (clients.IsAudioActive(client)) MixFor(clients.SendRing(client), client, result);
   }
   if (m_sendGroups) m_sendGroups->EndCycle();
   CountClips();
@@ -93,19 +92,15 @@ MixCycleResult CAudioMixer::RunCycle(CClientSessionTable& sessions, CClientLevel
   return result;
 }
 
-CPacketRingBuffer* CAudioMixer::RingOf(const CClientSessionTable& sessions, int client, Ring ring) {
-  CClientSession* session = sessions.Find(client);
-  if (!session) return nullptr;
-  return ring == Ring::Send ? session->Audio().SendRing() : session->Audio().ReceiveRing();
+CPacketRingBuffer* CAudioMixer::RingOf(const CMixerClients& clients, int client, Ring ring) {
+  return ring == Ring::Send ? clients.SendRing(client) : clients.ReceiveRing(client);
 }
 
-void CAudioMixer::PrefetchAhead(const CClientSessionTable& sessions, int i, int count, Ring ring) const {
-  if (i + kFarAhead < count)
-    if (const CClientSession* session = sessions.Find(m_order[static_cast<std::size_t>(i + kFarAhead)])) session->PrefetchMixerState();
+void CAudioMixer::PrefetchAhead(const CMixerClients& clients, int i, int count, Ring ring) const {
   if (i + kMidAhead < count)
-    if (const CPacketRingBuffer* r = RingOf(sessions, m_order[static_cast<std::size_t>(i + kMidAhead)], ring)) r->Prefetch();
+    if (const CPacketRingBuffer* r = RingOf(clients, m_order[static_cast<std::size_t>(i + kMidAhead)], ring)) r->Prefetch();
   if (i + kNearAhead < count) {
-    const CPacketRingBuffer* r = RingOf(sessions, m_order[static_cast<std::size_t>(i + kNearAhead)], ring);
+    const CPacketRingBuffer* r = RingOf(clients, m_order[static_cast<std::size_t>(i + kNearAhead)], ring);
     const auto bytes = static_cast<std::uint32_t>(m_blockSamples * 2);
     if (r && ring == Ring::Send) r->PrefetchWrite(bytes);
     else if (r) r->PrefetchRead(bytes);
@@ -124,6 +119,7 @@ void CAudioMixer::PrefetchSources(int client) const {
 
 void CAudioMixer::InputPass(CClientSessionTable& sessions, CClientLevelMeters* meters, MixCycleResult& result) {
   auto& playing = sessions.PlayingTalkers();
+  const CMixerClients& clients = sessions.MixerClients();
   int count = 0;
   for (int word = 0; word < kWords; ++word) {
     for (std::uint64_t bits = playing[static_cast<std::size_t>(word)].load(std::memory_order_acquire); bits; bits &= bits - 1)
@@ -132,12 +128,10 @@ void CAudioMixer::InputPass(CClientSessionTable& sessions, CClientLevelMeters* m
   std::uint32_t listeners = 0;  // entries of the sounding talkers' listener lists
   int sounding = 0;             // the first of m_order become the talkers read with sound
   for (int i = 0; i < count; ++i) {
-    PrefetchAhead(sessions, i, count, Ring::Receive);
+    PrefetchAhead(clients, i, count, Ring::Receive);
     const int client = m_order[static_cast<std::size_t>(i)];
-    CClientSession* talker = sessions.Find(client);
-    if (!talker) continue;
-    CPacketRingBuffer* ring = talker->Audio().ReceiveRing();
-    if (!ring) continue;
+    CPacketRingBuffer* ring = clients.ReceiveRing(client);
+    if (!ring) continue;  // no session, or no rings
     if (ring->IsOutputStopped()) {
       // Unmarked until its ring starts again; a start between the look
       // and the clear is seen by the second look and marked again.
@@ -147,7 +141,7 @@ void CAudioMixer::InputPass(CClientSessionTable& sessions, CClientLevelMeters* m
       if (ring->IsOutputStopped()) continue;
       marks.fetch_or(bit, std::memory_order_relaxed);
     }
-    if (!talker->IsActive() || !ReadTalker(client, *ring, meters, result)) continue;
+    if (!clients.IsActive(client) || !ReadTalker(client, *ring, meters, result)) continue;
     m_order[static_cast<std::size_t>(sounding++)] = static_cast<std::uint16_t>(client);
     std::uint32_t heard = 0;
     m_plan->ListenersOf(client, heard);
@@ -181,7 +175,7 @@ bool CAudioMixer::ReadTalker(int client, CPacketRingBuffer& ring, CClientLevelMe
 }
 
 CAudioMixer::Mix CAudioMixer::Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out,
-                                      MixCycleResult& result, CClientSession* inPlace) {
+                                      MixCycleResult& result, CPacketRingBuffer* inPlace) {
   int count = 0;
   const MixSource* sources = m_plan->SourcesOf(plan);
   for (std::uint16_t i = 0; i < plan.count; ++i) {
@@ -209,16 +203,15 @@ CAudioMixer::Mix CAudioMixer::Compute(int client, const ListenerPlan& plan, bool
   return mix;
 }
 
-std::int16_t* CAudioMixer::Target(CClientSession* listener, std::int16_t* out, Mix& mix) {
-  CPacketRingBuffer* ring = listener && m_outputInPlace ? listener->Audio().SendRing() : nullptr;
+std::int16_t* CAudioMixer::Target(CPacketRingBuffer* ring, std::int16_t* out, Mix& mix) {
+  if (!m_outputInPlace) ring = nullptr;
   void* space = ring ? ring->WriteSpace(static_cast<std::uint32_t>(m_blockSamples * 2)) : nullptr;
   if (!space || !SampleAligned(space)) return out;
   mix.madeInPlace = true;
   return static_cast<std::int16_t*>(space);
 }
 
-void CAudioMixer::Deliver(CClientSession& listener, const std::int16_t* block, bool madeInPlace) {
-  CPacketRingBuffer* ring = listener.Audio().SendRing();
+void CAudioMixer::Deliver(CPacketRingBuffer* ring, const std::int16_t* block, bool madeInPlace) {
   if (!ring) return;
   ring->StartOutput();
   const auto bytes = static_cast<std::uint32_t>(m_blockSamples * 2);
@@ -235,12 +228,11 @@ void CAudioMixer::CountClips() {
   m_clipsCount = 0;
 }
 
-void CAudioMixer::StopOutput(CClientSession& listener) {
-  CPacketRingBuffer* ring = listener.Audio().SendRing();
+void CAudioMixer::StopOutput(CPacketRingBuffer* ring) {
   if (ring && !ring->IsOutputStopped()) ring->StopOutput();  // it plays out what it holds
 }
 
-void CAudioMixer::MixFor(CClientSession& listener, int client, MixCycleResult& result) {
+void CAudioMixer::MixFor(CPacketRingBuffer* ring, int client, MixCycleResult& result) {
   const ListenerPlan& plan = m_plan->Listener(client);
   // A listener with a prompt hears something nobody else does: no sharing.
   const bool prompt = m_prompts && m_prompts->HasPromptFor(client);
@@ -248,7 +240,7 @@ void CAudioMixer::MixFor(CClientSession& listener, int client, MixCycleResult& r
   const std::int16_t* out = m_ownOutput.data();
   if (prompt || !plan.shared) {
     if (m_sendGroups) m_sendGroups->Alone(client);
-    mix = Compute(client, plan, prompt, m_ownOutput.data(), result, &listener);
+    mix = Compute(client, plan, prompt, m_ownOutput.data(), result, ring);
   } else {
     const auto group = static_cast<std::size_t>(plan.group);
     std::int16_t* groupOutput = &m_groupOutputs[group * m_blockStride];
@@ -264,12 +256,12 @@ void CAudioMixer::MixFor(CClientSession& listener, int client, MixCycleResult& r
   const auto word = static_cast<std::size_t>(client / 64);
   const std::uint64_t bit = std::uint64_t{1} << (client % 64);
   if (!mix.heard) {
-    StopOutput(listener);
+    StopOutput(ring);
     m_sending[word] &= ~bit;
     return;
   }
   m_sending[word] |= bit;
-  Deliver(listener, out, mix.madeInPlace);
+  Deliver(ring, out, mix.madeInPlace);
   if (mix.clipped) m_clips[static_cast<std::size_t>(m_clipsCount++)] = Clips{client, mix.clipped};
   result.clippedSamples += mix.clipped;
   ++result.outputTransfers;

@@ -24,6 +24,9 @@
 // saturating finish run in vector kernels (MixKernels.h), the widest the
 // processor has (AVX-512, AVX2, SSE2); the results are the same bits.
 //
+// The rings and activity flags come from the table's CMixerClients (kept
+// by the sessions as they change), not from the session objects, so a
+// cycle visits no scattered session, only the rings it reads and writes.
 // Sessions nobody talks to are not looked at, so an idle server's cycle
 // costs next to nothing; the listeners visited are those the full walk
 // would have changed, in the same order, so the output is the same bits.
@@ -45,7 +48,7 @@
 namespace orun {
 
 class CClientSessionTable;
-class CClientSession;
+class CMixerClients;
 class CPacketRingBuffer;
 class CClientLevelMeters;
 class CMixPlan;
@@ -110,29 +113,29 @@ class CAudioMixer {
   // Reads the playing talkers and marks their listeners for the mix pass.
   void InputPass(CClientSessionTable& sessions, CClientLevelMeters* meters, MixCycleResult& result);
   bool ReadTalker(int client, CPacketRingBuffer& ring, CClientLevelMeters* meters, MixCycleResult& result);
-  void MixFor(CClientSession& listener, int client, MixCycleResult& result);
-  static CPacketRingBuffer* RingOf(const CClientSessionTable& sessions, int client, Ring ring);
-  // Walking m_order (count sessions), at i: each step some sessions ahead of
-  // i and nearer it than the one before, the session's flags and ring
-  // pointers, then its ring, then the ring's block the cycle reads or
-  // writes. Each step reads only what an earlier one fetched, so the walk
-  // never waits on a miss of its own making and the misses of several
-  // sessions overlap.
-  void PrefetchAhead(const CClientSessionTable& sessions, int i, int count, Ring ring) const;
+  // ring: the listener's send ring (may be null).
+  void MixFor(CPacketRingBuffer* ring, int client, MixCycleResult& result);
+  static CPacketRingBuffer* RingOf(const CMixerClients& clients, int client, Ring ring);
+  // Walking m_order (count clients), at i: each step some clients ahead of
+  // i and nearer it than the one before, the client's ring, then the
+  // ring's block the cycle reads or writes. Each step reads only what an
+  // earlier one fetched, so the walk never waits on a miss of its own
+  // making and the misses of several clients overlap.
+  void PrefetchAhead(const CMixerClients& clients, int i, int count, Ring ring) const;
   // The first line of each source block the listener will add this cycle
   // (the core fetches the rest): without it the kernel waits on them.
   void PrefetchSources(int client) const;
   // The source's block was read this cycle and holds sound.
   bool Sounds(std::size_t source) const { return m_sourceCycles[source] == m_cycle && m_sourceBytes[source] != 0; }
-  // The listener's mix into out (kMaxBlockSamples), or into inPlace's send
-  // ring where it has room in one piece; prompt: add the listener's prompts.
+  // The listener's mix into out (kMaxBlockSamples), or into the send ring
+  // inPlace where it has room in one piece; prompt: add the listener's prompts.
   Mix Compute(int client, const ListenerPlan& plan, bool prompt, std::int16_t* out, MixCycleResult& result,
-              CClientSession* inPlace = nullptr);
-  // Where a heard mix is finished: room in listener's send ring (marked in mix), else out.
-  std::int16_t* Target(CClientSession* listener, std::int16_t* out, Mix& mix);
-  void Deliver(CClientSession& listener, const std::int16_t* block, bool madeInPlace);
+              CPacketRingBuffer* inPlace = nullptr);
+  // Where a heard mix is finished: room in the send ring (marked in mix), else out.
+  std::int16_t* Target(CPacketRingBuffer* ring, std::int16_t* out, Mix& mix);
+  void Deliver(CPacketRingBuffer* ring, const std::int16_t* block, bool madeInPlace);
   void CountClips();
-  void StopOutput(CClientSession& listener);
+  void StopOutput(CPacketRingBuffer* ring);
 
   const int m_blockSamples;
   const int m_paddedSamples;  // whole kernel chunks; samples past the block are zeros

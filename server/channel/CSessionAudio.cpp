@@ -6,6 +6,7 @@
 #include "common/log/Trace.h"
 #include "server/channel/CAudioReceiveProcessor.h"
 #include "server/channel/CAudioSender.h"
+#include "server/channel/CMixerClients.h"
 
 namespace orun {
 namespace {
@@ -28,7 +29,10 @@ CSessionAudio::CSessionAudio(int clientIndex)
       m_receiver(std::make_unique<CAudioReceiveProcessor>(*this, clientIndex)),
       m_sender(std::make_unique<CAudioSender>(*this, clientIndex)) {}
 
-CSessionAudio::~CSessionAudio() { StopThreads(); }
+CSessionAudio::~CSessionAudio() {
+  StopThreads();
+  if (m_mixerClients) m_mixerClients->ForgetRings(m_client, m_receiveRing.get(), m_sendRing.get());
+}
 
 bool CSessionAudio::AllocateBuffers(std::uint32_t systemRateHz, const std::string& labelText) {
   if (systemRateHz < kMinSystemRateHz || systemRateHz > kMaxSystemRateHz) {
@@ -37,20 +41,25 @@ bool CSessionAudio::AllocateBuffers(std::uint32_t systemRateHz, const std::strin
     return false;
   }
   const auto blockBytes = static_cast<std::uint16_t>(systemRateHz / kBlocksPerSecond);
-  m_receiveRing = std::make_unique<CPacketRingBuffer>(kReceiveRingBlocks, blockBytes, RingName(labelText, "Rx").c_str());
-  m_sendRing = std::make_unique<CPacketRingBuffer>(kSendRingBlocks, blockBytes, RingName(labelText, "Tx").c_str());
+  auto receiveRing = std::make_unique<CPacketRingBuffer>(kReceiveRingBlocks, blockBytes, RingName(labelText, "Rx").c_str());
+  auto sendRing = std::make_unique<CPacketRingBuffer>(kSendRingBlocks, blockBytes, RingName(labelText, "Tx").c_str());
   // Full rings are counted (the activity report sums them), never traced
   // from the mixer's cycle or a receive worker.
-  m_receiveRing->SetFullTraced(false);
-  m_sendRing->SetFullTraced(false);
-  m_receiveRing->EnableStopOnUnderrun();
-  m_receiveRing->SetStartMark(m_playingWord, m_playingBit);
-  m_receiveRing->StopOutput();
-  m_sendRing->StopOutput();
+  receiveRing->SetFullTraced(false);
+  sendRing->SetFullTraced(false);
+  receiveRing->EnableStopOnUnderrun();
+  receiveRing->SetStartMark(m_playingWord, m_playingBit);
+  receiveRing->StopOutput();
+  sendRing->StopOutput();
+  // The mixer's table names the new rings before the old ones go.
+  if (m_mixerClients) m_mixerClients->SetRings(m_client, receiveRing.get(), sendRing.get());
+  m_receiveRing = std::move(receiveRing);
+  m_sendRing = std::move(sendRing);
   return true;
 }
 
 void CSessionAudio::FreeBuffers() {
+  if (m_mixerClients) m_mixerClients->ForgetRings(m_client, m_receiveRing.get(), m_sendRing.get());
   m_receiveRing.reset();
   m_sendRing.reset();
 }

@@ -44,6 +44,7 @@ struct AudioSubPacket;
 class CAudioReceiveProcessor;
 class CAudioSender;
 class CIpSocket2;
+class CMixerClients;
 struct AudioReceiveSettings;
 
 // How the codec channel is set up for a client.
@@ -82,6 +83,9 @@ class CSessionAudio {
     m_playingWord = word;
     m_playingBit = bit;
   }
+  // Before AllocateBuffers: the mixer's table, where the rings made and
+  // freed from then on are entered and removed.
+  void SetMixerClients(CMixerClients* clients) { m_mixerClients = clients; }
   void FreeBuffers();
   bool BuffersAllocated() const { return m_receiveRing != nullptr; }
   CPacketRingBuffer* ReceiveRing() { return m_receiveRing.get(); }
@@ -159,13 +163,12 @@ class CSessionAudio {
   std::atomic<std::uint32_t>& PacketsLost() { return m_drain.packetsLost; }
 
  private:
-  // The ring pointers first: the session puts them on one cache line with
-  // its activity flags (see CClientSession).
   const int m_client;
   std::unique_ptr<CPacketRingBuffer> m_receiveRing;
   std::unique_ptr<CPacketRingBuffer> m_sendRing;
   std::atomic<std::uint64_t>* m_playingWord = nullptr;
   std::uint64_t m_playingBit = 0;
+  CMixerClients* m_mixerClients = nullptr;
   std::unique_ptr<CAudioCodec> m_codec;
   std::atomic<std::uint32_t> m_address{0};
   std::atomic<std::uint16_t> m_port{0};

@@ -57,6 +57,7 @@ CClientSession::CClientSession(int clientIndex, const SessionEnvironment& enviro
   if (environment.sessions && IsClientIndex(clientIndex)) {
     m_audio.SetPlayingMark(&environment.sessions->PlayingTalkers()[static_cast<std::size_t>(clientIndex / 64)],
                            std::uint64_t{1} << (clientIndex % 64));
+    m_audio.SetMixerClients(&environment.sessions->MixerClients());
     std::atomic<std::uint64_t>* word = &environment.sessions->SessionsToResolve()[static_cast<std::size_t>(clientIndex / 64)];
     const std::uint64_t bit = std::uint64_t{1} << (clientIndex % 64);
     m_requests.TalkChanged().SetMark(word, bit);
@@ -172,7 +173,13 @@ void CClientSession::SetOnline(bool online) { Tables().SetOnline(m_clientIndex, 
 
 void CClientSession::SetActive(bool active) {
   m_active.store(active, std::memory_order_release);
+  if (m_environment.sessions) m_environment.sessions->MixerClients().SetActive(m_clientIndex, active);
   if (active) m_resolveAudio.Mark();
+}
+
+void CClientSession::SetAudioActive(bool active) {
+  m_audioActive.store(active, std::memory_order_release);
+  if (m_environment.sessions) m_environment.sessions->MixerClients().SetAudioActive(m_clientIndex, active);
 }
 
 void CClientSession::OnLogin() {
@@ -207,11 +214,11 @@ void CClientSession::OnActivated() {
     ResetSessionState();
   }
   m_environment.presence->SetGeoMappingClientPresent(m_clientIndex, PeerAddress());
-  m_audioActive.store(true, std::memory_order_release);
+  SetAudioActive(true);
 }
 
 void CClientSession::OnDeactivated() {
-  m_audioActive.store(false, std::memory_order_release);
+  SetAudioActive(false);
   m_environment.presence->SetGeoMappingClientAbsent(m_clientIndex);
   const std::uint8_t type = ClientType();
   if (IsSipType(type)) {

@@ -20,8 +20,11 @@
 // threads use CSessionAudio. Nothing here takes a lock except the outgoing
 // queue; flags are atomics raised with release after the data they announce.
 // Logout runs under both control mutexes (held by the caller).
-// Sessions live in huge pages (platform/HugePageMemory.h): the mixer reads
-// a line of each of them every cycle.
+// The mixer's cycle reads no session object (but its first, which may
+// build the plan): the session keeps its rings and activity flags in the
+// table's CMixerClients as they change.
+// Sessions live in huge pages (platform/HugePageMemory.h): the audio
+// threads visit a thousand of them every few milliseconds.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -164,9 +167,6 @@ class CClientSession {
 
   bool IsActive() const { return m_active.load(std::memory_order_acquire); }
   bool IsAudioActive() const { return m_audioActive.load(std::memory_order_acquire); }
-  // For the mixer, a few sessions ahead of its walk: the line of the
-  // activity flags and ring pointers its cycle reads.
-  void PrefetchMixerState() const { __builtin_prefetch(&m_active); }
   bool IsDisconnectRequested() const { return m_disconnectRequested.load(std::memory_order_acquire); }
   void RequestDisconnect() {
     m_disconnectRequested.store(true, std::memory_order_release);
@@ -230,6 +230,7 @@ class CClientSession {
   // Flags raised while the session was inactive wait for it: becoming
   // active marks it for data processing.
   void SetActive(bool active);
+  void SetAudioActive(bool active);
 
   CMessageFifo m_queue;
   const int m_clientIndex;
@@ -241,9 +242,8 @@ class CClientSession {
   std::atomic<bool> m_disabledLoginReported{false};
   std::atomic<std::uint32_t> m_mixSetChanged{0};
   std::atomic<std::uint32_t> m_peerAddress{0};
-  // What the mixer reads of every session each cycle (these flags and the
-  // ring pointers that start m_audio) shares one cache line.
-  alignas(64) std::atomic<bool> m_active{false};
+  // Both also in the table's CMixerClients (SetActive, SetAudioActive).
+  std::atomic<bool> m_active{false};
   std::atomic<bool> m_audioActive{false};
   CSessionAudio m_audio;
   CSessionPrompts m_prompts;

@@ -23,6 +23,7 @@ constexpr int kMaxCreateWorkers = 8;
 void CClientSessionTable::Create(const SessionEnvironment& environment) {
   if (environment.tables) environment.tables->Reset();
   m_mixPlan->Forget();
+  m_mixerClients.Clear();  // each new session enters its own
   for (auto& word : m_sessionsToResolve) word.store(0, std::memory_order_relaxed);
   // A configured client's rings are some 120 KB whose pages are all touched
   // as they are made: with 1,000 clients that took well over a second on one
@@ -51,6 +52,7 @@ void CClientSessionTable::Create(const SessionEnvironment& environment) {
 
 void CClientSessionTable::Delete() {
   for (auto& slot : m_slots) delete slot.exchange(nullptr, std::memory_order_acq_rel);
+  m_mixerClients.Clear();
   m_mixPlan->Forget();
 }
 

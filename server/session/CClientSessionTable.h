@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/records/ConfigurationLimits.h"
+#include "server/channel/CMixerClients.h"
 #include "server/session/CMixPlan.h"
 
 namespace orun {
@@ -43,6 +44,10 @@ class CClientSessionTable {
   CMixPlan& MixPlan() { return *m_mixPlan; }
   CMixPlan& SpareMixPlan() { return *m_spareMixPlan; }
   void SwapMixPlans() { std::swap(m_mixPlan, m_spareMixPlan); }
+  // The rings and activity flags of every session, which the sessions
+  // keep up to date for the mixer's cycle.
+  CMixerClients& MixerClients() { return m_mixerClients; }
+  const CMixerClients& MixerClients() const { return m_mixerClients; }
   // A bit per client whose receive ring's output was started (its ring's
   // start mark, set by the sessions made for this table) and not yet found
   // stopped by the mixer: the mixer reads only these talkers' rings.
@@ -59,6 +64,7 @@ class CClientSessionTable {
   std::unique_ptr<CMixPlan> m_spareMixPlan = std::make_unique<CMixPlan>();
   std::array<std::atomic<std::uint64_t>, kPlayingWords> m_playingTalkers{};
   std::array<std::atomic<std::uint64_t>, kPlayingWords> m_sessionsToResolve{};
+  CMixerClients m_mixerClients;
 };
 
 // The process's sessions.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -178,6 +179,45 @@ TEST_F(MixerTest, OnlyAudioActiveListenersAreMixedFor) {
   Talk(kTalkerA, 300);
   Session(kListener).OnDeactivated();
   EXPECT_EQ(Cycle().outputTransfers, 0u);
+}
+
+// The mixer reads rings and activity from a table the sessions keep: each
+// change between two cycles must show in the second.
+TEST_F(MixerTest, ChangesOfTheSessionsBetweenCyclesAreMixedRight) {
+  constexpr int kNewcomer = 9;
+  Hear(kListener, kTalkerA);
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    int listener;
+    std::vector<std::int16_t> heard;
+  };
+  const std::vector<std::int16_t> once(kBlock, 300), twice(kBlock, 600), nothing;
+  const Step steps[] = {
+      {"as set up", [] {}, kListener, once},
+      {"the listener leaves", [this] { Session(kListener).OnDeactivated(); }, kListener, nothing},
+      {"the listener comes back", [this] { Session(kListener).OnActivated(); }, kListener, once},
+      {"its gain for the talker rises", [this] { Hear(kListener, kTalkerA, 1); }, kListener, twice},
+      {"the talker logs out", [this] { Session(kTalkerA).OnLogout(); }, kListener, nothing},
+      {"the talker logs in again", [this] { Session(kTalkerA).OnLogin(); }, kListener, twice},
+      {"the listener's rings are made anew", [this] { ASSERT_TRUE(Session(kListener).AllocateAudioBuffers()); },
+       kListener, twice},
+      {"the talker's rings are made anew", [this] { ASSERT_TRUE(Session(kTalkerA).AllocateAudioBuffers()); },
+       kListener, twice},
+      {"a client joins and hears the talker",
+       [this] {
+         test::AudioSession(m_world, kNewcomer);
+         Hear(kNewcomer, kTalkerA);
+       },
+       kNewcomer, once},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    Talk(kTalkerA, 300);
+    Cycle();
+    EXPECT_EQ(Heard(step.listener), step.heard);
+  }
 }
 
 TEST_F(MixerTest, LevelMetersReportAfterEnoughCycles) {
