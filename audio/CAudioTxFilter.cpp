@@ -315,7 +315,10 @@ void CAudioTxFilter::Thread() {
   std::unique_ptr<IAudioStream> stream;
   if (!s.pushSource && !s.LineFormat()) {
     const DeviceSelection found = SelectDevice(m_devices, AudioDirection::Capture, s.inputName, m_asio, "CAudioTxFilter::Thread");
-    if (found.match == DeviceMatch::NotFound) return;
+    if (found.match == DeviceMatch::NotFound) {
+      m_inputLost.store(!s.inputName.empty(), std::memory_order_release);
+      return;
+    }
     if (found.match == DeviceMatch::Endpoint) {
       const std::uint32_t fragmentBytes = codec.GetNativeFrameBytes() * static_cast<std::uint32_t>(channels);
       AudioStreamSpec spec{AudioDirection::Capture, found.device, rate, static_cast<std::uint8_t>(channels), fragmentBytes,
@@ -352,7 +355,10 @@ void CAudioTxFilter::Thread() {
 
   while (!IsStopRequested()) {
     if (m_outputStopRequested.exchange(false, std::memory_order_acq_rel)) m_ring.StopOutput();
-    if (stream && !Capture(*stream, channels, channelTaken)) break;
+    if (stream && !Capture(*stream, channels, channelTaken)) {
+      m_inputLost.store(true, std::memory_order_release);
+      break;
+    }
     const std::uint64_t nowMs = MonotonicMs();
     m_path.Pump(nowMs);
     m_path.SendStopOrKeepAlive(nowMs);

@@ -96,6 +96,9 @@ class CAudioTxFilter final : public CThread {
   // True once the thread has set its ring up and takes what is written into
   // it, until the thread ends; a push source's writer waits for it.
   bool IsCapturing() const { return m_capturing.load(std::memory_order_acquire); }
+  // True once the thread found no source by its name, or its source's stream
+  // failed: it sends nothing more.
+  bool IsInputLost() const { return m_inputLost.load(std::memory_order_acquire); }
 
  private:
   struct Settings {
@@ -150,6 +153,7 @@ class CAudioTxFilter final : public CThread {
   std::atomic<bool> m_levelInPath{false};
   std::atomic<bool> m_runRequested{false};  // set by Run, kept for later starts of the thread
   std::atomic<bool> m_capturing{false};
+  std::atomic<bool> m_inputLost{false};
   std::atomic<bool> m_outputStopRequested{false};  // Stop asks, the thread stops the ring's output
 
   mutable std::mutex m_settingsLock;

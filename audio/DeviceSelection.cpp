@@ -37,6 +37,15 @@ bool FindAsioDriver(CAsioHost& asio, const std::string& wanted, const char* who,
 
 }  // namespace
 
+bool IsDeviceListed(IAudioDevices& devices, AudioDirection direction, const std::string& wanted) {
+  std::vector<AudioDeviceInfo> list;
+  if (devices.ListDevices(direction, list) < 0) return true;
+  for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+    if (GetDeviceName(list, i) == wanted) return true;
+  }
+  return false;
+}
+
 DeviceSelection SelectDevice(IAudioDevices& devices, AudioDirection direction, const std::string& wanted,
                              CAsioHost* asio, const char* who) {
   DeviceSelection selection;

@@ -25,6 +25,11 @@ struct DeviceSelection {
 // "<name> (ASIO)".
 bool AsioDriverMatches(const std::string& driverName, const std::string& wanted);
 
+// Whether the sound server lists a device of that direction by this
+// friendly name (compared as SelectDevice compares it). True when the list
+// cannot be had: the server's absence is told apart elsewhere.
+bool IsDeviceListed(IAudioDevices& devices, AudioDirection direction, const std::string& wanted);
+
 // who prefixes the traces ("CAudioRxFilter::SelectDevice"). asio: the host to
 // look in when no endpoint matches; null in Deskset.
 DeviceSelection SelectDevice(IAudioDevices& devices, AudioDirection direction, const std::string& wanted,

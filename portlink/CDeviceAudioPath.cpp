@@ -8,6 +8,7 @@
 #include "audio/CAudioGraph.h"
 #include "audio/CAudioRxFilter.h"
 #include "audio/CAudioTxFilter.h"
+#include "audio/DeviceSelection.h"
 #include "client/CClientConfigurationData.h"
 #include "client/CPanelSession.h"
 #include "client/CSessionCore.h"
@@ -16,6 +17,7 @@
 #include "common/records/ClientOptionsRecord.h"
 #include "platform/audio/IAudioDevices.h"
 #include "portlink/BoardLibraries.h"
+#include "portlink/CDeviceConfigurationLogic.h"
 #include "portlink/CDeviceRegistry.h"
 #include "portlink/CTelephoneBoard.h"
 #include "portlink/CTelephoneChannel.h"
@@ -36,6 +38,11 @@ std::string HexCode(int result) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(result));
   return text;
+}
+
+// A name the sound server is asked for: not "(None)" or a media file.
+bool NamesSoundCard(const std::string& name) {
+  return !name.empty() && name != CDeviceConfigurationLogic::kNoDevice && name != CDeviceConfigurationLogic::kMediaFile;
 }
 
 std::string DriverName(const std::string& input) {
@@ -62,7 +69,13 @@ std::string CDeviceAudioPath::AudioHostProblem() {
     if (m_jackStarted) return m_asio->IsServerLost() ? m_asio->ServerText() + " has stopped" : std::string();
     // Noticed by the connection's own state as it goes: nothing is asked of the server.
     if (m_onSoundServer && m_devices.ServiceLossCount() != m_lossesAtStart) m_soundServerStopped = true;
-    return m_soundServerStopped ? kSoundServerStopped : std::string();
+    if (m_soundServerStopped) return kSoundServerStopped;
+    // The transmit filter says when its microphone went; the server is asked only then.
+    if (m_onSoundServer && NamesSoundCard(m_input) && m_graph->TxFilter()->IsInputLost()) {
+      const std::string missing = MissingSoundCard();
+      return missing.empty() ? "microphone '" + m_input + "' stopped sending" : missing;
+    }
+    return {};
   }
   const std::string input = CDeviceRegistry(m_device).GetAudioInputDevice(CDeviceRegistry::kPrimaryAudio);
   if (input == kTelephoneInterface) {
@@ -77,11 +90,22 @@ std::string CDeviceAudioPath::AudioHostProblem() {
   const int error = m_devices.Connect();
   if (error == 0) {
     m_soundServerStopped = false;
-    return {};
+    return MissingSoundCard();
   }
   // A server that stopped under the device is named so until it answers again.
   if (m_soundServerStopped) return kSoundServerStopped;
   return "no PulseAudio server answers (" + m_devices.ErrorText(error) + ")";
+}
+
+std::string CDeviceAudioPath::MissingSoundCard() {
+  CDeviceRegistry key(m_device);
+  const std::string input = key.GetAudioInputDevice(CDeviceRegistry::kPrimaryAudio);
+  if (NamesSoundCard(input) && !IsDeviceListed(m_devices, AudioDirection::Capture, input))
+    return "microphone '" + input + "' is not connected";
+  const std::string output = StripDirectSoundPrefix(key.GetAudioOutputDevice(CDeviceRegistry::kPrimaryAudio));
+  if (NamesSoundCard(output) && !IsDeviceListed(m_devices, AudioDirection::Render, output))
+    return "speaker '" + output + "' is not connected";
+  return {};
 }
 
 int CDeviceAudioPath::Start(CSessionCore& session) {
@@ -264,6 +288,7 @@ int CDeviceAudioPath::StartGraph(CSessionCore& session, const std::string& input
   // Nothing from Crossbar reaches a line until a call is up.
   if (telephone) graph.RxFilter()->GetPlaybackRingBuffer()->DisableInput();
   m_onSoundServer = !telephone && !jack;
+  m_input = input;
   return 0;
 }
 

@@ -53,6 +53,9 @@ class CDeviceAudioPath final : public IDeviceAudioPath {
   int AttachJackRings(const char* name, const std::string& inputConnector, const std::string& outputConnector,
                       std::uint32_t rateHz, bool capture);
   void Undo();
+  // "microphone '<name>' is not connected" (or the speaker's) for a stored
+  // sound card the server does not list now; empty when both are there.
+  std::string MissingSoundCard();
 
   CSessionCore* m_session = nullptr;  // from Start
   CClientConfigurationData& m_tables;
@@ -69,6 +72,7 @@ class CDeviceAudioPath final : public IDeviceAudioPath {
   bool m_started = false;
   std::string m_failure;  // why the last Start failed
   bool m_onSoundServer = false;  // started on the sound server's streams
+  std::string m_input;  // the input device it started with
   std::uint64_t m_lossesAtStart = 0;  // the sound server's loss count when the streams opened
   bool m_soundServerStopped = false;  // it went under the started path, and has not answered since
 };

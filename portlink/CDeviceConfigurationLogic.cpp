@@ -47,6 +47,13 @@ int StoredOrKept(std::vector<std::string>& items, const std::string& stored) {
   return static_cast<int>(items.size()) - 1;
 }
 
+// The stored device selected; one not offered now is kept and marked absent.
+void SelectStoredDevice(ChoiceListControl& list, const std::string& stored) {
+  const std::size_t offered = list.items.size();
+  list.selection = StoredOrKept(list.items, stored);
+  list.absent = list.items.size() > offered ? list.selection : -1;
+}
+
 // Adds the sound server's devices of one direction by their descriptions.
 // A failure is traced and leaves the sound cards out; the other kinds are
 // still offered.
@@ -110,11 +117,11 @@ void CDeviceConfigurationLogic::Open() {
       break;
     }
   }
-  if (c.inputDevices.selection < 0) c.inputDevices.selection = StoredOrKept(c.inputDevices.items, storedInput);
+  if (c.inputDevices.selection < 0) SelectStoredDevice(c.inputDevices, storedInput);
   ApplyInputDevice(false);
   c.inputChannel = ChannelPosition(m_key.GetAudioInputChannel());
   const std::string storedOutput = StripDirectSoundPrefix(m_key.GetAudioOutputDevice(CDeviceRegistry::kPrimaryAudio));
-  c.outputDevices.selection = StoredOrKept(c.outputDevices.items, storedOutput);
+  SelectStoredDevice(c.outputDevices, storedOutput);
   ApplyOutputDevice();
   c.outputChannel = ChannelPosition(m_key.GetAudioOutputChannel());
   // A stored name too long to log in with is shown cut; it is written only when edited.

@@ -5,7 +5,8 @@
 // device's key at once (the level when the window goes); the device's audio
 // restarts with them when the window is closed. Opening writes nothing: a
 // stored device or connector that is not offered now (unplugged, its server
-// stopped) is listed and selected as it is.
+// stopped) is listed and selected as it is; such a device is shown marked
+// " (not connected)".
 //
 // Device kinds by name: "(None)", "Media File" (kept when stored, never
 // offered), "Dialogic Telephone Interface" (connectors are the board's

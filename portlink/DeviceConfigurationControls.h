@@ -12,9 +12,19 @@ namespace orun {
 
 // A drop-down list: its entries, the selected one (-1: none), enabled or not.
 struct ChoiceListControl {
+  static constexpr const char* kAbsentMark = " (not connected)";
+
   std::vector<std::string> items;
   int selection = -1;
   bool enabled = true;
+  // A stored entry kept in the list though it is not offered now (a card
+  // unplugged): shown marked, while items keep the name that is stored.
+  int absent = -1;
+  std::vector<std::string> ShownItems() const {
+    std::vector<std::string> shown = items;
+    if (absent >= 0 && static_cast<std::size_t>(absent) < shown.size()) shown[static_cast<std::size_t>(absent)] += kAbsentMark;
+    return shown;
+  }
   std::string SelectedText() const {
     return selection >= 0 && static_cast<std::size_t>(selection) < items.size() ? items[static_cast<std::size_t>(selection)]
                                                                                 : std::string();

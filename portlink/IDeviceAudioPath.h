@@ -25,8 +25,9 @@ class IDeviceAudioPath {
   // The telephone line the path opened, or null.
   virtual ITelephoneLine* Line() = 0;
   // Why the host the device's audio runs on (the sound server, the JACK
-  // server, the voice board) cannot serve it now, in words for the device's
-  // row; empty when it can. While started: the host was lost.
+  // server, the voice board, and a sound card's stored microphone and
+  // speaker) cannot serve it now, in words for the device's row; empty when
+  // it can. While started: the host (or the microphone) was lost.
   virtual std::string AudioHostProblem() { return {}; }
   // While started and its host lost: true when the path runs again by
   // itself once the host is back; false when the session must stop it, and

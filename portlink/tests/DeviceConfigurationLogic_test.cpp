@@ -100,13 +100,14 @@ TEST_F(DeviceConfiguration, OpeningSelectsTheStoredDevicesAndWritesNothing) {
     Stored stored;
     std::string input, inputConnector, output, outputConnector;
     bool outputListEnabled, levelEnabled;
+    bool devicesShownAbsent = false;
   };
   const Case cases[] = {
       {"input matched without regard to case, output without DirectSound",
        {"usb headset MICROPHONE", "", "DirectSound: Built-in Audio Analog Stereo", ""},
        "USB Headset Microphone", "", "Built-in Audio Analog Stereo", "", true, true},
       {"a microphone and speaker unplugged are listed and kept as they are",
-       {"Gone Card", "", "Gone Speaker", ""}, "Gone Card", "", "Gone Speaker", "", true, true},
+       {"Gone Card", "", "Gone Speaker", ""}, "Gone Card", "", "Gone Speaker", "", true, true, true},
       {"a telephone connector that no longer exists is kept",
        {"Dialogic Telephone Interface", "dxxxB9C9", "Dialogic Telephone Interface", ""},
        "Dialogic Telephone Interface", "dxxxB9C9", "Dialogic Telephone Interface", "", false, false},
@@ -126,6 +127,9 @@ TEST_F(DeviceConfiguration, OpeningSelectsTheStoredDevicesAndWritesNothing) {
     EXPECT_EQ(controls.outputConnectors.SelectedText(), c.outputConnector);
     EXPECT_EQ(controls.outputDevices.enabled, c.outputListEnabled);
     EXPECT_EQ(controls.inputLevelEnabled, c.levelEnabled);
+    const std::string mark = c.devicesShownAbsent ? " (not connected)" : "";
+    EXPECT_EQ(controls.inputDevices.ShownItems().at(static_cast<std::size_t>(controls.inputDevices.selection)), c.input + mark);
+    EXPECT_EQ(controls.outputDevices.ShownItems().at(static_cast<std::size_t>(controls.outputDevices.selection)), c.output + mark);
     m_logic->OnDestroy();
     EXPECT_EQ(Key().GetAudioInputDevice(1), c.stored.input);
     EXPECT_EQ(Key().GetAudioInputConnector(1), c.stored.inputConnector);

@@ -7,6 +7,7 @@
 // answers the first requester and tells Crossbar of the call's end.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "client/CClientConfigurationData.h"
@@ -290,33 +291,100 @@ TEST_F(DeviceLinksWithCrossbar, ADeviceWaitsForItsAudioHostLoggedOutAndShowsItsL
   radio.Logout();
 }
 
-TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceWhoseServerStopsLogsOutAndComesBackWithIt) {
-  test::CFakeAudioDevices devices;
-  ConfigureSoundCardDevice(devices, "Radio Out");
-  CDeviceAudioPath audio(tables, devices, 0);
-  CClient radio(tables, audio, 0, {"portlink"});
-  ASSERT_EQ(LogIn(radio), LoginProgress::LoggedIn) << radio.GetErrorText();
-  EXPECT_FALSE(radio.CheckAudioHost()) << "the server runs: nothing changes";
+TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceWhoseServerOrMicrophoneGoesLogsOutAndComesBackWithIt) {
+  struct Case {
+    const char* what;
+    const char* row;
+    std::function<void(test::CFakeAudioDevices&, CDeviceAudioPath&)> lose;
+    std::function<void(test::CFakeAudioDevices&)> restore;
+  };
+  const Case cases[] = {
+      {"the server stops", "ERROR: PulseAudio server has stopped",
+       [](test::CFakeAudioDevices& devices, CDeviceAudioPath&) {
+         devices.LoseService();
+         devices.connectError = -6;
+       },
+       [](test::CFakeAudioDevices& devices) { devices.connectError = 0; }},
+      {"the microphone is pulled out", "ERROR: microphone 'Radio Mic' is not connected",
+       [](test::CFakeAudioDevices& devices, CDeviceAudioPath& audio) {
+         // Its stream fails as the card goes, and the server lists it no more.
+         devices.Endpoint("in.radio")->SetUnplugged(true);
+         ASSERT_TRUE(WaitFor([&] { return audio.Graph()->TxFilter()->IsInputLost(); }));
+         devices.capture.clear();
+       },
+       [](test::CFakeAudioDevices& devices) {
+         devices.Endpoint("in.radio")->SetUnplugged(false);
+         devices.capture = {{"in.radio", "Radio Mic", true}};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::CFakeAudioDevices devices;
+    ConfigureSoundCardDevice(devices, "Radio Out");
+    CDeviceAudioPath audio(tables, devices, 0);
+    CClient radio(tables, audio, 0, {"portlink"});
+    ASSERT_EQ(LogIn(radio), LoginProgress::LoggedIn) << radio.GetErrorText();
+    ASSERT_TRUE(WaitFor([&] { return audio.Graph()->TxFilter()->IsCapturing(); }));
+    EXPECT_FALSE(radio.CheckAudioHost()) << "the server and the microphone run: nothing changes";
 
-  devices.LoseService();
-  devices.connectError = -6;
-  EXPECT_TRUE(radio.CheckAudioHost());
-  EXPECT_EQ(radio.GetErrorText(), "ERROR: PulseAudio server has stopped");
-  EXPECT_EQ(radio.GetState(), SessionState::Failed);
-  EXPECT_TRUE(radio.IsWaitingForHost());
-  EXPECT_FALSE(audio.IsStarted()) << "its dead streams are closed";
-  ASSERT_TRUE(WaitFor([&] { return world.Session(kRadio).LoginCount().load() == 0; })) << "logged out of Crossbar";
-  EXPECT_FALSE(radio.CheckAudioHost()) << "the loss stays named while the server is away";
-  EXPECT_EQ(radio.GetErrorText(), "ERROR: PulseAudio server has stopped");
+    c.lose(devices, audio);
+    EXPECT_TRUE(radio.CheckAudioHost());
+    EXPECT_EQ(radio.GetErrorText(), c.row);
+    EXPECT_EQ(radio.GetState(), SessionState::Failed);
+    EXPECT_TRUE(radio.IsWaitingForHost());
+    EXPECT_FALSE(audio.IsStarted()) << "its dead streams are closed";
+    ASSERT_TRUE(WaitFor([&] { return world.Session(kRadio).LoginCount().load() == 0; })) << "logged out of Crossbar";
+    EXPECT_FALSE(radio.CheckAudioHost()) << "the loss stays named while it lasts";
+    EXPECT_EQ(radio.GetErrorText(), c.row);
 
-  devices.connectError = 0;
-  EXPECT_TRUE(radio.CheckAudioHost());
-  EXPECT_EQ(radio.GetState(), SessionState::ReconnectPending) << "its login is asked for by itself";
-  ASSERT_EQ(LogIn(radio), LoginProgress::LoggedIn) << radio.GetErrorText();
-  EXPECT_EQ(radio.GetErrorText(), "Connected");
-  EXPECT_TRUE(audio.IsStarted());
-  EXPECT_FALSE(radio.CheckAudioHost()) << "a loss before this start is no loss of this one";
-  radio.Logout();
+    c.restore(devices);
+    EXPECT_TRUE(radio.CheckAudioHost());
+    EXPECT_EQ(radio.GetState(), SessionState::ReconnectPending) << "its login is asked for by itself";
+    ASSERT_EQ(LogIn(radio), LoginProgress::LoggedIn) << radio.GetErrorText();
+    EXPECT_EQ(radio.GetErrorText(), "Connected");
+    EXPECT_TRUE(audio.IsStarted());
+    ASSERT_TRUE(WaitFor([&] { return audio.Graph()->TxFilter()->IsCapturing(); }));
+    EXPECT_FALSE(radio.CheckAudioHost()) << "a loss before this start is no loss of this one";
+    radio.Logout();
+    ASSERT_TRUE(WaitFor([&] { return world.Session(kRadio).LoginCount().load() == 0; }));
+  }
+}
+
+TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceWaitsLoggedOutForItsUnpluggedCardAndComesBackWithIt) {
+  struct Case {
+    const char* what;
+    bool microphone;  // which is unplugged: the microphone, else the speaker
+    const char* row;
+  };
+  const Case cases[] = {
+      {"the microphone", true, "ERROR: microphone 'Radio Mic' is not connected"},
+      {"the speaker", false, "ERROR: speaker 'Radio Out' is not connected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::CFakeAudioDevices devices;
+    ConfigureSoundCardDevice(devices, "DirectSound: Radio Out");
+    std::vector<AudioDeviceInfo>& list = c.microphone ? devices.capture : devices.render;
+    const std::vector<AudioDeviceInfo> plugged = list;
+    list.clear();
+    CDeviceAudioPath audio(tables, devices, 0);
+    CClient radio(tables, audio, 0, {"portlink"});
+    EXPECT_EQ(LogIn(radio), LoginProgress::Failed);
+    EXPECT_EQ(radio.GetErrorText(), c.row);
+    EXPECT_TRUE(radio.IsWaitingForHost());
+    EXPECT_EQ(world.Session(kRadio).LoginCount().load(), 0) << "Crossbar never saw the device";
+    EXPECT_FALSE(radio.CheckAudioHost()) << "still unplugged: nothing changes";
+    EXPECT_EQ(CDeviceRegistry(0).GetAudioInputDevice(1), "Radio Mic") << "the stored devices stay";
+    EXPECT_EQ(CDeviceRegistry(0).GetAudioOutputDevice(1), "DirectSound: Radio Out");
+
+    list = plugged;
+    EXPECT_TRUE(radio.CheckAudioHost());
+    EXPECT_EQ(radio.GetState(), SessionState::ReconnectPending) << "its login is asked for by itself";
+    ASSERT_EQ(LogIn(radio), LoginProgress::LoggedIn) << radio.GetErrorText();
+    EXPECT_EQ(radio.GetErrorText(), "Connected");
+    radio.Logout();
+    ASSERT_TRUE(WaitFor([&] { return world.Session(kRadio).LoginCount().load() == 0; }));
+  }
 }
 
 TEST_F(DeviceLinksWithCrossbar, ADeviceWhoseStoredNameIsTooLongIsNotLoggedIn) {

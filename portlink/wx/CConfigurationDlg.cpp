@@ -128,7 +128,7 @@ void CConfigurationDlg::Mirror() {
   ShowEdit(*m_name, c.userName);
   ShowEdit(*m_password, c.password);
   const auto list = [](wxChoice& box, const ChoiceListControl& control) {
-    ShowTextChoices(box, control.items, control.selection);
+    ShowTextChoices(box, control.ShownItems(), control.selection);
     box.Enable(control.enabled);
   };
   list(*m_inputDevice, c.inputDevices);

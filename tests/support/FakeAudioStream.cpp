@@ -1,6 +1,7 @@
 #include "tests/support/FakeAudioStream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace orun::test {
@@ -33,6 +34,14 @@ int CFakeEndpoint::Opened() const {
   return m_opened;
 }
 
+void CFakeEndpoint::SetUnplugged(bool unplugged) {
+  {
+    std::lock_guard lock(m_lock);
+    m_unplugged = unplugged;
+  }
+  Notify();
+}
+
 void CFakeEndpoint::Notify() {
   std::function<void()> notify;
   {
@@ -63,6 +72,8 @@ std::size_t CFakeAudioStream::WritableBytes() {
 
 int CFakeAudioStream::Read(void* buffer, std::size_t capacity, std::size_t& got) {
   std::lock_guard lock(m_endpoint->m_lock);
+  got = 0;
+  if (m_endpoint->m_unplugged) return -ENODEV;
   const std::size_t samples = std::min(capacity / 2, m_endpoint->m_captured.size() - m_endpoint->m_readOffset);
   if (samples > 0) std::memcpy(buffer, m_endpoint->m_captured.data() + m_endpoint->m_readOffset, samples * 2);
   m_endpoint->m_readOffset += samples;

@@ -27,6 +27,9 @@ class CFakeEndpoint {
   int Opened() const;
   // Wakes the stream's owner as the sound server would.
   void Notify();
+  // The device goes as a card pulled out (its streams fail from now on), or
+  // comes back.
+  void SetUnplugged(bool unplugged);
 
  private:
   friend class CFakeAudioStream;
@@ -37,6 +40,7 @@ class CFakeEndpoint {
   std::size_t m_readOffset = 0;
   AudioStreamSpec m_spec;
   int m_opened = 0;
+  bool m_unplugged = false;
   std::function<void()> m_notify;
 };
 

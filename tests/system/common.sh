@@ -126,6 +126,12 @@ wait_crossbar_ready() {
   fail "the data port $port did not open within 10 s"
 }
 
+# The arguments of module-pipe-source for the microphone $3 described as $4,
+# its pipe in folder $1, at $2 Hz.
+pipe_source_arguments() {
+  echo "source_name=$3 file=$1/$3.fifo format=s16le rate=$2 channels=1 source_properties='device.description=\"$4\"'"
+}
+
 # Starts a private PulseAudio daemon in folder $1 (runtime folder and home of
 # its own) at rate $2 Hz, mono, with a null sink; each further argument
 # "source:NAME:DESCRIPTION" adds a pipe source fed through $1/NAME.fifo (a
@@ -154,8 +160,7 @@ start_pulseaudio() {
         echo "load-module module-remap-source source_name=$name master=${name}_feed.monitor channels=1" \
           "source_properties='device.description=\"$description\"'"
       elif [ "$kind" = source ]; then
-        echo "load-module module-pipe-source source_name=$name file=$folder/$name.fifo format=s16le rate=$rate" \
-          "channels=1 source_properties='device.description=\"$description\"'"
+        echo "load-module module-pipe-source $(pipe_source_arguments "$folder" "$rate" "$name" "$description")"
       else
         echo "load-module module-pipe-sink sink_name=$name file=$folder/$name.fifo format=s16le rate=$rate" \
           "channels=1 use_system_clock_for_timing=yes sink_properties='device.description=\"$description\"'"

@@ -4,7 +4,9 @@
 # - the device logs in on the pipe devices of a private PulseAudio daemon;
 # - the daemon killed: the row names the loss and the device logs out of
 #   Crossbar, and stays out while no server answers;
-# - the daemon started again: the device logs in by itself, its row says
+# - the daemon started again without the device's microphone: the row names
+#   the missing microphone and the device stays logged out;
+# - the microphone plugged in: the device logs in by itself, its row says
 #   "Connected", and bob's tone reaches the device's speaker;
 # - the device's input level leaves its microphone's volume as it was.
 # The rows are read from portlink's debug log (/debug), where every change
@@ -31,7 +33,9 @@ fail() {
 }
 
 rate=16000
-devices=("source:radio0_mic:Radio Zero Microphone" "sink:radio0_speaker:Radio Zero Speaker")
+microphone="source:radio0_mic:Radio Zero Microphone"
+speaker="sink:radio0_speaker:Radio Zero Speaker"
+devices=("$microphone" "$speaker")
 start_pulseaudio "$data/pulse" "$rate" "${devices[@]}"
 
 port="$(free_port)"
@@ -73,14 +77,23 @@ echo "PulseAudio killed: the row names the loss and the device stays logged out"
 
 # A daemon killed leaves its pipes and socket behind.
 rm -f "$data/pulse/native" "$data/pulse/"*.fifo
-start_pulseaudio "$data/pulse" "$rate" "${devices[@]}"
+start_pulseaudio "$data/pulse" "$rate" "$speaker"
+await_log "Device 000 status: ERROR: microphone 'Radio Zero Microphone' is not connected" 5 ||
+  fail "the row did not name the missing microphone"
+[ "$(logins)" -eq 1 ] || fail "the device logged in without its microphone"
+echo "PulseAudio back without the microphone: the row names it and the device stays logged out"
+
+# The microphone plugged in, as start_pulseaudio loads it.
+pactl load-module module-pipe-source "$(pipe_source_arguments "$data/pulse" "$rate" radio0_mic "Radio Zero Microphone")" \
+  >/dev/null || fail "the microphone could not be plugged in"
+pulse_devices_real_time
 await_crossbar "[Radio0]: Orun Client login" 2 || fail "the device did not log in again within 10 s"
 for _ in $(seq 1 50); do
   status_lines 000 | tail -1 | grep -qF "status: Connected" && break
   sleep 0.1
 done
 status_lines 000 | tail -1 | grep -qF "status: Connected" || fail "the row did not come back to Connected"
-echo "PulseAudio started again: the device logged in by itself"
+echo "the microphone plugged in: the device logged in by itself"
 
 start_tone_bob 20000
 bob "talk on 10010"
