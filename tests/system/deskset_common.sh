@@ -43,6 +43,23 @@ stop_deskset() {
   desk_pid=""
 }
 
+# Deskset's debug log (/debug) as text.
+deskset_log() {
+  local log
+  for log in "$XDG_DATA_HOME"/orun/deskset/Debug_Log_*.txt; do
+    [ -f "$log" ] && iconv -f UTF-16LE -t UTF-8 "$log"
+  done
+  return 0
+}
+# Waits up to 10 s for deskset's debug log to hold the text $1 $2 times.
+await_deskset_log() {
+  for _ in $(seq 1 100); do
+    [ "$(deskset_log | grep -cF -- "$1")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Presses Return in the login dialog deskset opens (titled $1, default "Orun Login").
 press_login() {
   local title="${1:-Orun Login}" login
@@ -59,6 +76,14 @@ key_middle() {
   read -r _ left top right bottom _ <<<"$(report_line "$1")"
   [ -n "$bottom" ] || fail "key $1 is not in the panel report"
   key_x=$(((left + right) / 2)) key_y=$(((top + bottom) / 2))
+}
+# Photographs key $1 of the panel (window $panel) as $2.
+photograph_key() {
+  local left top right bottom
+  read -r _ left top right bottom _ <<<"$(report_line "$1")"
+  [ -n "$bottom" ] || fail "key $1 is not in the panel report"
+  geometry "$panel"
+  "$screen_shot" "$output/$2" $((X + left)) $((Y + top)) $((right - left)) $((bottom - top)) >/dev/null || fail "no screenshot $2"
 }
 # Clicks the middle of key $1 of the panel (window $panel) with mouse button ${2:-1}.
 click_key() {

@@ -37,15 +37,9 @@ fail() {
   echo "--- crossbar stdout"; cat "$out"
   echo "--- crossbar stderr"; cat "$data/crossbar-err.txt"
   echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true
-  echo "--- deskset debug log"; debug_log
+  echo "--- deskset debug log"; deskset_log
   echo "--- slapd"; cat "$data/slapd.log" 2>/dev/null || true
   exit 1
-}
-debug_log() {
-  for log in "$XDG_DATA_HOME"/orun/deskset/Debug_Log_*.txt; do
-    [ -f "$log" ] && iconv -f UTF-16LE -t UTF-8 "$log"
-  done
-  return 0
 }
 start_deskset() {
   "$deskset" "$@" 2>"$data/stderr.txt" &
@@ -103,11 +97,7 @@ login="$(window "^Orun Login - Office\$")" || fail "no login dialog after the co
 focus "$login"
 xdotool type "alice"; xdotool key Tab; xdotool type "wrong"; xdotool key Return
 refused="Provided login name and/or password is invalid!"
-for _ in $(seq 1 100); do
-  grep -qF "$refused" <(debug_log) && break
-  sleep 0.1
-done
-grep -qF "$refused" <(debug_log) || fail "no \"$refused\" for a wrong password"
+await_deskset_log "$refused" 1 || fail "no \"$refused\" for a wrong password"
 xdotool search --name "^Orun Login - Office\$" >/dev/null || fail "the login dialog closed after a refused login"
 xdotool search --name "^Orun Deskset - Office\$" >/dev/null && fail "a refused login opened the panel"
 # The focus stays in the password edit; then a click on LOGIN.
