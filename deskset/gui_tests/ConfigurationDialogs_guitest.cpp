@@ -1,7 +1,8 @@
 // Deskset's configuration and options dialogs under a virtual display:
 // photographed (standard template, touch template with its keyboard area
-// shown, options), and the options dialog's clicks run modally to its
-// ends. What the configuration dialog takes from the mouse and the
+// shown, options). The options dialog's clicks, Close and Escape are
+// driven through XTest in the PanelOptions gui test against a real
+// crossbar. What the configuration dialog takes from the mouse and the
 // keyboard (a typed address and port, refused and then stored by OK,
 // "Always On Top" stored, the warning on Escape, Cancel, the touch
 // template's keyboard) is the real program's, driven through XTest in the
@@ -24,20 +25,6 @@ namespace orun {
 namespace {
 
 namespace Id = ConfigControlId;
-
-void Press(wxWindow& button) {
-  wxCommandEvent event(wxEVT_BUTTON, button.GetId());
-  event.SetEventObject(&button);
-  button.ProcessWindowEvent(event);
-}
-
-void Click(wxCheckBox& check, bool checked) {
-  check.SetValue(checked);
-  wxCommandEvent event(wxEVT_CHECKBOX, check.GetId());
-  event.SetEventObject(&check);
-  event.SetInt(checked ? 1 : 0);
-  check.ProcessWindowEvent(event);
-}
 
 
 class ConfigurationWindow : public test::ConfigurationFixture {
@@ -97,7 +84,7 @@ TEST_F(ConfigurationWindow, TouchTemplateShowsItsKeysWhileAnEditHasTheFocus) {
   test::PumpFor(50);
 }
 
-TEST(OptionsWindow, ShowsTheClientsOptionsAndStoresEachClickWhateverEndsIt) {
+TEST(OptionsWindow, ShowsTheClientsOptions) {
   CClientConfigurationData tables;
   using Option = CClientConfigurationData::DisplayOption;
   ASSERT_TRUE(tables.SetDisplayOption(3, Option::HideSelectorLegends, true));
@@ -110,27 +97,6 @@ TEST(OptionsWindow, ShowsTheClientsOptionsAndStoresEachClickWhateverEndsIt) {
   EXPECT_FALSE(dialog->Check(OptionsControlId::kHideDisabledSelectors)->GetValue());
   EXPECT_TRUE(dialog->Check(OptionsControlId::kHideSelectorLegends)->GetValue());
   test::PhotographWindow(*dialog, "options-dialog.png");
-  dialog->Hide();
-  // Escape after a click: Cancel, the click stays.
-  dialog->CallAfter([&] {
-    Click(*dialog->Check(OptionsControlId::kHideDisabledSelectors), true);
-    wxKeyEvent escape(wxEVT_CHAR_HOOK);
-    escape.m_keyCode = WXK_ESCAPE;
-    dialog->ProcessWindowEvent(escape);
-  });
-  EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
-  bool on = false;
-  EXPECT_TRUE(tables.GetDisplayOption(3, Option::HideDisabledSelectors, on));
-  EXPECT_TRUE(on);
-  // Two clicks and Close: OK, the option as it was.
-  dialog->CallAfter([&] {
-    Click(*dialog->Check(OptionsControlId::kHideSelectorLegends), false);
-    Click(*dialog->Check(OptionsControlId::kHideSelectorLegends), true);
-    Press(*dialog->FindWindow(OptionsControlId::kClose));
-  });
-  EXPECT_EQ(dialog->ShowModal(), wxID_OK);
-  EXPECT_TRUE(tables.GetDisplayOption(3, Option::HideSelectorLegends, on));
-  EXPECT_TRUE(on);
   dialog->Destroy();
 }
 
