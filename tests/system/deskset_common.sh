@@ -92,6 +92,20 @@ click_key() {
   xdotool mousemove --sync $((X + key_x)) $((Y + key_y)) click "${2:-1}"
   sleep 0.2
 }
+# Opens the menu of panel key $1 with the right button and sets menu to
+# the menu's window (a new shown window of any class).
+open_key_menu() {
+  local before
+  before="$(xdotool search --onlyvisible --classname . 2>/dev/null | sort || true)"
+  click_key "$1" 3
+  menu=""
+  for _ in $(seq 1 50); do
+    menu="$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --classname . 2>/dev/null | sort || true) | head -1)"
+    [ -n "$menu" ] && return 0
+    sleep 0.1
+  done
+  fail "the right button on key $1 opened no menu"
+}
 # The index of the panel key whose first legend holds $1.
 legend_key() { grep -E "\"[^\"]*$1" "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1 | cut -d' ' -f1; }
 # Waits up to 10 s until the report lists every key given.

@@ -88,15 +88,7 @@ await_stored '"DisplayStatusWindow"=dword:00000001' || fail "the shown status li
 # The window menu (the right button on key 8), its "Status Window" chosen
 # with the keyboard (Up from the top reaches "About ..." first): the status
 # line goes, and the profile keeps that.
-before="$(xdotool search --onlyvisible --classname . 2>/dev/null | sort || true)"
-click_key 8 3
-menu=""
-for _ in $(seq 1 50); do
-  menu="$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --classname . 2>/dev/null | sort || true) | head -1)"
-  [ -n "$menu" ] && break
-  sleep 0.1
-done
-[ -n "$menu" ] || fail "the right button on key 8 opened no window menu"
+open_key_menu 8
 photograph "$menu" deskset-window-menu.png 20
 xdotool key Up Up Return
 for _ in $(seq 1 50); do
