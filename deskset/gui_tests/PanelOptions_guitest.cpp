@@ -292,7 +292,8 @@ TEST_F(PanelOptions, EachOptionsDialogSendsTheClientOptionsOnceHoweverItEndsAndC
   parts.reset();  // logs out
   EndDesksetProgram();
 
-  ASSERT_EQ(step, Step::Done) << "waited in vain for the " << stepNames[static_cast<int>(step)] << "\nreport:\n"
+  ASSERT_EQ(step, Step::Done) << "waited in vain for the " << stepNames[static_cast<int>(step)] << " (round "
+                              << round + 1 << ")\nreport:\n"
                               << Text(report) << "\ncrossbar:\n"
                               << crossbar.LogTail() << "\nwindows:\n"
                               << test::WindowTitles();
