@@ -7,7 +7,8 @@
 # - party-line editing: key 13, then her party line One: the key of Gate
 #   (a Portlink device, an orun-station online, listening to One) shows it
 #   a member; a click on Gate, then One again: crossbar takes Gate out of
-#   One and keeps that in its saved configuration;
+#   One and keeps that in its saved configuration; "Selector Volume -" of
+#   Two's selector menu gives it a lower gain, which crossbar keeps;
 # - selector assignment: key 14 opens the assignment dialog; a label chosen
 #   there with "Talk Only" becomes her last selector, and crossbar keeps it;
 #   Escape closes the dialog again, its mode ends and the panel answers.
@@ -60,11 +61,15 @@ await_legends() {
   done
   return 1
 }
-# The saved selectors of ${1:-alice}, in order, joined by commas (the file is UTF-16).
-saved_selectors() {
+# The saved values of the keys matching $1 in the section of ${2:-alice},
+# in order, joined by semicolons (the file is UTF-16).
+saved_values() {
   iconv -f UTF-16 -t UTF-8 "$saved" | tr -d '\r' |
-    awk -v name="[${1:-alice}]" '/^\[/{section=$0} section==name && /^SELECTOR_(TALK|LISTEN)/{print $3}' | paste -sd, -
+    awk -v key="^$1" -v name="[${2:-alice}]" '/^\[/{section=$0} section==name && $0 ~ key {print substr($0, index($0, "=") + 2)}' |
+    paste -sd';' -
 }
+# The saved selectors of ${1:-alice}, in order, joined by commas.
+saved_selectors() { saved_values 'SELECTOR_(TALK|LISTEN)' "${1:-alice}" | tr ';' ,; }
 
 port="$(free_port)"
 audio_port="$(free_port)"
@@ -177,6 +182,12 @@ pictures_differ deskset-gate-before.png deskset-gate-member.png || fail "Gate's 
 click_key 28
 click_key 26
 
+# The selector menu (the right button on Two), its second item "Selector
+# Volume -" clicked: crossbar keeps a lower gain for Two. (Its "+" is
+# refused at the system's default gain step.)
+open_key_menu 25
+click "$menu" 60 41
+
 # Selector assignment: the dialog's first label of the first category
 # (Deskset: Bob) added with "Talk Only". The label list's round trip (2016,
 # 2017) shows nowhere outside the dialog: a try that adds nothing leaves
@@ -215,4 +226,5 @@ gate_pid=""
 stop_crossbar
 [ "$(saved_selectors)" = "_pl.1_,_pl.0_,_pl.2_,gate,bob" ] || fail "crossbar saved alice's selectors as $(saved_selectors)"
 [ -z "$(saved_selectors gate)" ] || fail "crossbar saved gate's selectors as \"$(saved_selectors gate)\" after it left One"
+[ "$(saved_values SELECTOR_VOLUME_GAIN)" = "_pl.1_, -1" ] || fail "crossbar saved alice's gains as \"$(saved_values SELECTOR_VOLUME_GAIN)\", not Two's -1"
 echo "a relocation, a party line's new member and an assignment made on the real panel reached crossbar, survived its save and came back"
