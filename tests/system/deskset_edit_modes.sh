@@ -227,4 +227,4 @@ stop_crossbar
 [ "$(saved_selectors)" = "_pl.1_,_pl.0_,_pl.2_,gate,bob" ] || fail "crossbar saved alice's selectors as $(saved_selectors)"
 [ -z "$(saved_selectors gate)" ] || fail "crossbar saved gate's selectors as \"$(saved_selectors gate)\" after it left One"
 [ "$(saved_values SELECTOR_VOLUME_GAIN)" = "_pl.1_, -1" ] || fail "crossbar saved alice's gains as \"$(saved_values SELECTOR_VOLUME_GAIN)\", not Two's -1"
-echo "a relocation, a party line's new member and an assignment made on the real panel reached crossbar, survived its save and came back"
+echo "a relocation, a party line's member taken out, a selector's lower gain and an assignment made on the real panel reached crossbar, survived its save and came back"
