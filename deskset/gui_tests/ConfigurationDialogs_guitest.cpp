@@ -1,9 +1,12 @@
 // Deskset's configuration and options dialogs under a virtual display:
 // photographed (standard template, touch template with its keyboard area
-// shown, options), driven through their controls' own events, and run
-// modally to their ends. A typed address and port, refused and then stored
-// by OK, are the real program's, driven through XTest in the
-// deskset_configure system test.
+// shown, options). The options dialog's clicks, Close and Escape are
+// driven through XTest in the PanelOptions gui test against a real
+// crossbar. What the configuration dialog takes from the mouse and the
+// keyboard (a typed address and port, refused and then stored by OK,
+// "Always On Top" stored, the warning on Escape, Cancel, the touch
+// template's keyboard) is the real program's, driven through XTest in the
+// deskset_configure and deskset_login system tests.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -22,27 +25,6 @@ namespace orun {
 namespace {
 
 namespace Id = ConfigControlId;
-using Strings = std::vector<std::string>;
-
-void Press(wxWindow& button) {
-  wxCommandEvent event(wxEVT_BUTTON, button.GetId());
-  event.SetEventObject(&button);
-  button.ProcessWindowEvent(event);
-}
-
-void Click(wxCheckBox& check, bool checked) {
-  check.SetValue(checked);
-  wxCommandEvent event(wxEVT_CHECKBOX, check.GetId());
-  event.SetEventObject(&check);
-  event.SetInt(checked ? 1 : 0);
-  check.ProcessWindowEvent(event);
-}
-
-void Focus(wxWindow& control) {
-  wxFocusEvent event(wxEVT_SET_FOCUS, control.GetId());
-  event.SetEventObject(&control);
-  control.ProcessWindowEvent(event);
-}
 
 
 class ConfigurationWindow : public test::ConfigurationFixture {
@@ -76,13 +58,10 @@ TEST_F(ConfigurationWindow, StandardTemplateShowsTheProfileAndKeepsEachDevicesRe
   }
   EXPECT_FALSE(dialog->KeyboardArea());
   test::PhotographWindow(*dialog, "configuration-dialog.png");
-  // A click is stored at once.
-  Click(*static_cast<wxCheckBox*>(dialog->Control(Id::kAlwaysOnTop)), false);
-  EXPECT_FALSE(profile.GetAlwaysOnTop());
   dialog->Destroy();
 }
 
-TEST_F(ConfigurationWindow, TouchTemplateShowsItsKeysWhileAnEditHasTheFocusAndTheyTypeIntoIt) {
+TEST_F(ConfigurationWindow, TouchTemplateShowsItsKeysWhileAnEditHasTheFocus) {
   std::optional<CWxConfigurationKeyboard> keys;  // outlives the dialog, as the program's does
   auto* dialog = new CConfigurationDlg(kConfigurationTemplateTouch, nullptr, profile, devices);
   dialog->SetWarningHandler([this](const std::string& text, const std::string&) { host.warnings.push_back(text); });
@@ -92,40 +71,20 @@ TEST_F(ConfigurationWindow, TouchTemplateShowsItsKeysWhileAnEditHasTheFocusAndTh
   dialog->OpenControls();
   dialog->Show();
   test::PumpFor(200);
-  EXPECT_FALSE(dialog->KeyboardAreaShown());
   for (int hidden : {Id::kMaximizeWindow, Id::kAlwaysOnTop, Id::kTouchScreen, Id::kUsingQb50, Id::kDomainAuthentication}) {
     EXPECT_FALSE(dialog->Control(hidden)->IsShown()) << hidden;
   }
-  auto* port = static_cast<wxTextCtrl*>(dialog->Control(Id::kPort));
-  port->SetValue("");
-  Focus(*port);
+  dialog->Control(Id::kPort)->SetFocus();
   EXPECT_TRUE(test::PumpUntil([&] { return dialog->KeyboardAreaShown(); }));
   EXPECT_EQ(keys->Keyboard().Target(), Id::kPort);
   EXPECT_TRUE(keys->Keys().Key(COnScreenKeyboard::kFirstKeyId)->IsShownOnScreen());
-  Press(*keys->Keys().Key(COnScreenKeyboard::kFirstKeyId + 1));  // "1"
-  Press(*keys->Keys().Key(COnScreenKeyboard::kFirstKeyId + 2));  // "2"
-  EXPECT_EQ(port->GetValue(), "12");
-  EXPECT_EQ(dialog->Logic().Controls().port.text, "12");
   test::PumpFor(300);
   test::PhotographWindow(*dialog, "configuration-dialog-touch.png");
-  Focus(*dialog->Control(Id::kOk));
-  EXPECT_FALSE(dialog->KeyboardAreaShown());
-  EXPECT_EQ(keys->Keyboard().Target(), COnScreenKeyboard::kNoTarget);
   dialog->Destroy();
   test::PumpFor(50);
 }
 
-TEST_F(ConfigurationWindow, RunsModallyAndWarnsOnCancelWithoutAServer) {
-  // Cancel with no server stored: the closing warning.
-  profile.SetServerIPAddress("");
-  CConfigurationDlg* dialog = Make(kConfigurationTemplateDesktop);
-  dialog->CallAfter([&] { Press(*dialog->FindWindow(wxID_CANCEL)); });
-  EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
-  EXPECT_EQ(host.warnings, Strings{"Crossbar IP address not assigned!"});
-  dialog->Destroy();
-}
-
-TEST(OptionsWindow, ShowsTheClientsOptionsAndStoresEachClickWhateverEndsIt) {
+TEST(OptionsWindow, ShowsTheClientsOptions) {
   CClientConfigurationData tables;
   using Option = CClientConfigurationData::DisplayOption;
   ASSERT_TRUE(tables.SetDisplayOption(3, Option::HideSelectorLegends, true));
@@ -138,27 +97,6 @@ TEST(OptionsWindow, ShowsTheClientsOptionsAndStoresEachClickWhateverEndsIt) {
   EXPECT_FALSE(dialog->Check(OptionsControlId::kHideDisabledSelectors)->GetValue());
   EXPECT_TRUE(dialog->Check(OptionsControlId::kHideSelectorLegends)->GetValue());
   test::PhotographWindow(*dialog, "options-dialog.png");
-  dialog->Hide();
-  // Escape after a click: Cancel, the click stays.
-  dialog->CallAfter([&] {
-    Click(*dialog->Check(OptionsControlId::kHideDisabledSelectors), true);
-    wxKeyEvent escape(wxEVT_CHAR_HOOK);
-    escape.m_keyCode = WXK_ESCAPE;
-    dialog->ProcessWindowEvent(escape);
-  });
-  EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
-  bool on = false;
-  EXPECT_TRUE(tables.GetDisplayOption(3, Option::HideDisabledSelectors, on));
-  EXPECT_TRUE(on);
-  // Two clicks and Close: OK, the option as it was.
-  dialog->CallAfter([&] {
-    Click(*dialog->Check(OptionsControlId::kHideSelectorLegends), false);
-    Click(*dialog->Check(OptionsControlId::kHideSelectorLegends), true);
-    Press(*dialog->FindWindow(OptionsControlId::kClose));
-  });
-  EXPECT_EQ(dialog->ShowModal(), wxID_OK);
-  EXPECT_TRUE(tables.GetDisplayOption(3, Option::HideSelectorLegends, on));
-  EXPECT_TRUE(on);
   dialog->Destroy();
 }
 

@@ -1,9 +1,9 @@
 // The login dialog under a virtual display, with fakes of the session and
-// the configuration dialog: the standard layout logs in on LOGIN and shows
-// the session's error; the touch layout's keyboard types into the name
-// edit and ten Shifts cancel. Both are photographed.
+// the configuration dialog: the standard layout and the touch layout with
+// its keyboard are photographed, and a closed dialog keeps its place. A
+// click on LOGIN and the touch keyboard's keys are the real program's,
+// driven through XTest in the deskset_login system test.
 #include <gtest/gtest.h>
-#include <wx/button.h>
 #include <wx/textctrl.h>
 
 #include "client/WindowPlacement.h"
@@ -15,12 +15,6 @@
 
 namespace orun {
 namespace {
-
-void Click(wxWindow& control) {
-  wxCommandEvent click(wxEVT_BUTTON, control.GetId());
-  click.SetEventObject(&control);
-  control.GetEventHandler()->ProcessEvent(click);
-}
 
 class LoginDialogFixture : public ::testing::Test {
  protected:
@@ -42,45 +36,33 @@ class LoginDialogFixture : public ::testing::Test {
 using LoginDialog = LoginDialogFixture;
 using TouchLoginDialog = LoginDialogFixture;
 
-TEST_F(LoginDialog, LogsInOnLoginShowsTheSessionsErrorAndSavesItsPlaceWithoutSize) {
-  m_session.errorText = "Unable to connect to Crossbar!";
+TEST_F(LoginDialog, ShowsTheProfilesNameAndSavesItsPlaceWithoutSize) {
   CWxLoginDialog dialog(Parts(), false, false);
   dialog.CallAfter([&] {
     EXPECT_TRUE(test::PumpUntil([&] { return dialog.IsShownOnScreen(); }));
     test::PumpFor(300);
     EXPECT_EQ(dialog.NameEdit().GetValue(), "alice");
-    Click(*dialog.FindWindow(1));
-    EXPECT_TRUE(test::PumpUntil([&] { return dialog.MessageText() == "Unable to connect to Crossbar!"; }));
-    test::PumpFor(200);
     test::PhotographWindow(dialog, "login-dialog.png");
     dialog.Close();
   });
   bool firstStart = false;
   EXPECT_EQ(dialog.Run(firstStart), LoginDialogResult::Cancelled);
-  EXPECT_EQ(m_session.logins, (std::vector<std::string>{"alice/pw"}));
+  EXPECT_TRUE(m_session.logins.empty());
   const StoredWindowPosition stored = ReadWindowPosition(m_profile, "Login");
   EXPECT_TRUE(stored.left && stored.top);
   EXPECT_FALSE(stored.right) << "saved without size";
 }
 
-TEST_F(TouchLoginDialog, TheKeyboardTypesIntoTheNameEditAndTenShiftsCancel) {
+TEST_F(TouchLoginDialog, ShowsItsKeyboardWhileTheNameEditHasTheFocus) {
   m_profile.SetMaximizeWindow(true);
   m_profile.SetTouchScreen(true);
   CWxLoginDialog dialog(Parts(), false, true);
   dialog.CallAfter([&] {
     EXPECT_TRUE(test::PumpUntil([&] { return dialog.IsShownOnScreen(); }));
-    wxFocusEvent focus(wxEVT_SET_FOCUS, dialog.NameEdit().GetId());
-    focus.SetEventObject(&dialog.NameEdit());
-    dialog.NameEdit().GetEventHandler()->ProcessEvent(focus);
-    EXPECT_TRUE(dialog.IsKeyboardShown());
-    dialog.NameEdit().ChangeValue("");
-    for (const int key : {2048, 2042, 2049, 2022, 2042, 2050, 2008, 2051}) Click(*dialog.KeyButton(key));
-    EXPECT_EQ(dialog.NameEdit().GetValue(), "Bob ");
-    Click(*dialog.KeyButton(2048));
-    EXPECT_EQ(dialog.KeyButton(2008)->GetLabel(), "&&");
+    EXPECT_TRUE(test::PumpUntil([&] { return dialog.IsKeyboardShown(); }));
     test::PumpFor(500);
     test::PhotographWindow(dialog, "login-dialog-touch.png");
-    for (int i = 0; i < 9; ++i) Click(*dialog.KeyButton(i % 2 ? 2048 : 2049));
+    dialog.Close();
   });
   bool firstStart = false;
   EXPECT_EQ(dialog.Run(firstStart), LoginDialogResult::Cancelled);

@@ -1,6 +1,8 @@
 // The statistics and selector-assignment windows under a virtual display:
 // photographed, made and destroyed through the session's IPanelDialogs, the
-// assignment window driven through its controls' own events; and the
+// assignment window's lists and buttons mirroring the choices made through
+// its controls' own events (its "Talk Only" and Escape are the real
+// program's, driven through XTest in the deskset_edit_modes system test); and the
 // assignment window of a session logged in to a scripted Crossbar (a bare
 // TCP peer and a UDP peer on loopback), which answers its label requests
 // while the operator goes on choosing. The statistics window's "Close" and
@@ -46,13 +48,6 @@ void Press(wxWindow& button) {
   wxCommandEvent event(wxEVT_BUTTON, button.GetId());
   event.SetEventObject(&button);
   button.ProcessWindowEvent(event);
-}
-
-void PressEscape(wxWindow& window) {
-  wxKeyEvent event(wxEVT_CHAR_HOOK);
-  event.m_keyCode = WXK_ESCAPE;
-  event.SetEventObject(&window);
-  window.ProcessWindowEvent(event);
 }
 
 // The operator picks the item with this text.
@@ -140,7 +135,7 @@ TEST_F(StatisticsPanelWindow, ThePanelTemplateIsMaximisedWithItsLargerFont) {
 
 class AssignmentWindow : public test::SelectorAssignmentFixture {};
 
-TEST_F(AssignmentWindow, MirrorsTheChoicesAndAssignsThroughItsButtons) {
+TEST_F(AssignmentWindow, MirrorsTheChoicesInItsListsAndButtons) {
   SetSelectorCount(1);
   CWxPanelDialogs dialogs(nullptr, tables, *session, profile, panel);
   session->SetDialogs(&dialogs);
@@ -167,23 +162,13 @@ TEST_F(AssignmentWindow, MirrorsTheChoicesAndAssignsThroughItsButtons) {
   test::PumpFor(300);
   test::PhotographWindow(*dialog, "selector-assignment.png");
 
-  (void)TakeQueued();
-  Press(*dialog->Button(AssignmentId::kListenOnly));
-  EXPECT_EQ(panel.steps, (Strings{"passive 26", "deactivate", "post 33002 0", "release 26"}));
-  const std::vector<test::QueuedMessage> sent = TakeQueued();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].payload.size(), 28u + 2u * 10u);
-
   Choose(system, "Delec A");
   EXPECT_EQ(category.GetCount(), 0u);
   session->ReloadSelectorAssignmentLabels();
   EXPECT_FALSE(label.IsEnabled());
   EXPECT_FALSE(dialog->Button(AssignmentId::kSplitTalkListen)->IsEnabled());
 
-  // Escape hides it and tells the panel; the panel's mode end closes it.
-  PressEscape(*dialog);
-  EXPECT_FALSE(dialog->IsShown());
-  EXPECT_EQ(panel.steps.back(), "post 33015 0");
+  // The panel's mode end closes it.
   session->CloseSelectorAssignmentDialog();
   EXPECT_FALSE(session->IsSelectorAssignmentDialogOpen());
   ASSERT_TRUE(test::PumpUntil([&] { return dialogs.AssignmentWindow() == nullptr; }));

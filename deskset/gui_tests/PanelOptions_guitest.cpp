@@ -5,8 +5,10 @@
 // test posts that key's command (32859) to the panel window. Clicks with
 // xdotool on "Hide selector legends" and on Close, where the dialog shows
 // them, send the client options (2004) once: crossbar's trace shows them,
-// the legends go from alice's key to bob (panel report), and the
-// configuration crossbar saves as it stops holds the option for alice.
+// the legends go from alice's key to bob (panel report). Opened again, a
+// click on "Hide disabled selectors" and Escape (xdotool) send them once
+// more. The configuration crossbar saves as it stops holds both options
+// for alice.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -109,6 +111,19 @@ void ClickControl(wxWindow& control) {
   test::Click(r.x + r.width / 2, r.y + r.height / 2);
 }
 
+// A real click on a check box of the shown options dialog; false when none is shown.
+bool Tick(int check) {
+  COptionsDlg* dialog = ShownWindow<COptionsDlg>();
+  if (dialog) ClickControl(*dialog->Check(check));
+  return dialog != nullptr;
+}
+
+// Whether the shown options dialog shows the check box ticked.
+bool Ticked(int check) {
+  const COptionsDlg* dialog = ShownWindow<COptionsDlg>();
+  return dialog && dialog->Check(check)->GetValue();
+}
+
 // The value of key in the file's section that logs name in, as written.
 std::string SavedValue(const std::string& file, const std::string& name, const std::string& key) {
   const std::size_t login = file.find("\"" + name + "\"");
@@ -187,7 +202,7 @@ SELECTOR_TALK = alice
   std::string crossbarLog, report;
 };
 
-TEST_F(PanelOptions, HidingTheLegendsSendsTheClientOptionsOnceAndCrossbarKeepsThem) {
+TEST_F(PanelOptions, EachOptionsDialogSendsTheClientOptionsOnceHoweverItEndsAndCrossbarKeepsThem) {
   std::string error;
   ASSERT_TRUE(StartDesksetProgram({"deskset", "/ip_address", "127.0.0.1", "/ip_port", std::to_string(port),
                                    "/login_name", "alice", "/login_password", "a"},
@@ -200,7 +215,18 @@ TEST_F(PanelOptions, HidingTheLegendsSendsTheClientOptionsOnceAndCrossbarKeepsTh
   // what the one before it brought about.
   enum class Step { Login, Panel, Dialog, Tick, Ticked, Closed, Done } step = Step::Login;
   const char* const stepNames[] = {"login dialog", "panel with bob's legends", "options dialog", "options dialog",
-                                   "the tick", "the options at crossbar and the legends gone", "done"};
+                                   "the tick", "the options at crossbar", "done"};
+  // Two rounds: "Hide selector legends" and a click on Close, then "Hide
+  // disabled selectors" and Escape; each round's click stays and is sent
+  // once as its dialog ends, however it ends.
+  struct Round {
+    int check;
+    bool escape;
+  };
+  const Round rounds[] = {{OptionsControlId::kHideSelectorLegends, false},
+                          {OptionsControlId::kHideDisabledSelectors, true}};
+  int round = 0;
+  CDesksetDlg* shownPanel = nullptr;
   std::string before, after;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   wxTimer watch;
@@ -221,6 +247,7 @@ TEST_F(PanelOptions, HidingTheLegendsSendsTheClientOptionsOnceAndCrossbarKeepsTh
         before = ReportLine(report, kBobsKey);
         if (CDesksetDlg* panel = ShownWindow<CDesksetDlg>();
             panel && (LegendBits(before).value_or(0) & kSelectorLegends) != 0) {
+          shownPanel = panel;
           panel->PostCommand(panel::kOptions, 0);
           step = Step::Dialog;
         }
@@ -230,25 +257,30 @@ TEST_F(PanelOptions, HidingTheLegendsSendsTheClientOptionsOnceAndCrossbarKeepsTh
         if (ShownWindow<COptionsDlg>()) step = Step::Tick;
         break;
       case Step::Tick:
-        if (COptionsDlg* dialog = ShownWindow<COptionsDlg>()) {
-          ClickControl(*dialog->Check(OptionsControlId::kHideSelectorLegends));
-          step = Step::Ticked;
-        }
+        if (Tick(rounds[round].check)) step = Step::Ticked;
         break;
       case Step::Ticked:
-        if (COptionsDlg* dialog = ShownWindow<COptionsDlg>();
-            dialog && dialog->Check(OptionsControlId::kHideSelectorLegends)->GetValue()) {
-          ClickControl(*dialog->FindWindow(OptionsControlId::kClose));
+        if (Ticked(rounds[round].check)) {
+          if (rounds[round].escape) {
+            test::Shell("xdotool key Escape");
+          } else {
+            ClickControl(*ShownWindow<COptionsDlg>()->FindWindow(OptionsControlId::kClose));
+          }
           step = Step::Closed;
         }
         break;
       case Step::Closed:
-        after = ReportLine(report, kBobsKey);
-        if (!ShownWindow<COptionsDlg>() && (LegendBits(after).value_or(kSelectorLegends) & kSelectorLegends) == 0 &&
-            Text(crossbarLog).find(kOptionsReceived) != std::string::npos) {
-          step = Step::Done;
-          watch.Stop();
-          windows.RequestStop();
+        if (round == 0) after = ReportLine(report, kBobsKey);
+        if (!ShownWindow<COptionsDlg>() && Count(Text(crossbarLog), kOptionsReceived) > round &&
+            (round > 0 || (LegendBits(after).value_or(kSelectorLegends) & kSelectorLegends) == 0)) {
+          if (++round < static_cast<int>(std::size(rounds))) {
+            shownPanel->PostCommand(panel::kOptions, 0);
+            step = Step::Dialog;
+          } else {
+            step = Step::Done;
+            watch.Stop();
+            windows.RequestStop();
+          }
         }
         break;
       case Step::Done: break;
@@ -260,16 +292,18 @@ TEST_F(PanelOptions, HidingTheLegendsSendsTheClientOptionsOnceAndCrossbarKeepsTh
   parts.reset();  // logs out
   EndDesksetProgram();
 
-  ASSERT_EQ(step, Step::Done) << "waited in vain for the " << stepNames[static_cast<int>(step)] << "\nreport:\n"
+  ASSERT_EQ(step, Step::Done) << "waited in vain for the " << stepNames[static_cast<int>(step)] << " (round "
+                              << round + 1 << ")\nreport:\n"
                               << Text(report) << "\ncrossbar:\n"
                               << crossbar.LogTail() << "\nwindows:\n"
                               << test::WindowTitles();
   EXPECT_NE(before.find("Bob"), std::string::npos) << before;
   EXPECT_NE(after.find("Bob"), std::string::npos) << "the key stays, without its legends: " << after;
   crossbar.Stop();  // saves what changed
-  EXPECT_EQ(Count(Text(crossbarLog), kOptionsReceived), 1);
+  EXPECT_EQ(Count(Text(crossbarLog), kOptionsReceived), 2) << "once for each dialog";
   const std::string saved = Utf16Text(folder / "crossbar/SystemConfiguration.txt");
   EXPECT_EQ(SavedValue(saved, "alice", "HIDE_SELECTOR_LEGENDS"), "ON") << saved;
+  EXPECT_EQ(SavedValue(saved, "alice", "HIDE_DISABLED_SELECTORS"), "ON") << saved;
   EXPECT_NE(SavedValue(saved, "bob", "HIDE_SELECTOR_LEGENDS"), "ON") << saved;
 }
 

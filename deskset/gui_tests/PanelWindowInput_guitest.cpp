@@ -1,10 +1,10 @@
 // The real panel window driven through the virtual display's pointer: the
-// window and selector menus open without a toolkit assertion (a chosen
-// item, posted, reaches the logic), a stored status line leaves the panel
-// drawn and clickable, and the keys send what they show: the group
-// push-to-talk microphone key, the reveal key both ways, the middle of the
-// chosen split key. Compact then expand by the key B is the real program's,
-// driven through XTest in the deskset_panel system test.
+// window and selector menus open without a toolkit assertion, a stored
+// status line leaves the panel drawn and clickable, and the keys send what
+// they show: the group push-to-talk microphone key, the reveal key both
+// ways, the middle of the chosen split key. Compact then expand by the key
+// B and a window menu item chosen are the real program's, driven through
+// XTest in the deskset_panel system test.
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -15,7 +15,6 @@
 #include "client/wx/CStatusWindow.h"
 #include "deskset/DesksetDlgIds.h"
 #include "deskset/gui_tests/PanelWindowRig.h"
-#include "deskset/wx/PanelMenuIds.h"
 
 namespace orun {
 namespace {
@@ -72,10 +71,6 @@ TEST(PanelWindowInput, WindowAndSelectorMenusOpenWithoutToolkitAssertions) {
   EXPECT_EQ(menus[0].back(), "About ...");
   EXPECT_EQ(menus[1].front(), "Selector Volume +");
   EXPECT_EQ(menus[1].back(), "Disconnect");
-  // A chosen item reaches the logic as its command: "Status Window" shows the line.
-  wxCommandEvent chosen(wxEVT_MENU, panel::MenuItemId(panel::kStatusWindow));
-  panel.ProcessWindowEvent(chosen);
-  EXPECT_TRUE(panel.IsStatusLineShown());
 }
 
 TEST(PanelWindowInput, AStoredStatusLineLeavesThePanelDrawnAndClickable) {

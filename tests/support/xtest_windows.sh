@@ -69,10 +69,14 @@ keys() {
   focus "$id"
   for key in "$@"; do xdotool key "$key"; sleep 0.1; done
 }
-# Photographs window $1 into $output/$2 with the test's $screen_shot program.
+# Photographs window $1 into $output/$2 with the test's $screen_shot
+# program; with $3, fails unless the picture holds that many colours (a
+# window drawn, not a plain area).
 photograph() {
+  local colours
   geometry "$1"
-  "$screen_shot" "$output/$2" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null || fail "no screenshot $2"
+  colours="$("$screen_shot" "$output/$2" "$X" "$Y" "$WIDTH" "$HEIGHT")" || fail "no screenshot $2"
+  [ "${colours#colours }" -ge "${3:-0}" ] || fail "the screenshot $2 holds $colours, fewer than $3"
 }
 # Focuses the window titled $1 (a regular expression) and photographs it as $2.
 photograph_titled() {

@@ -43,6 +43,23 @@ stop_deskset() {
   desk_pid=""
 }
 
+# Deskset's debug log (/debug) as text.
+deskset_log() {
+  local log
+  for log in "$XDG_DATA_HOME"/orun/deskset/Debug_Log_*.txt; do
+    [ -f "$log" ] && iconv -f UTF-16LE -t UTF-8 "$log"
+  done
+  return 0
+}
+# Waits up to 10 s for deskset's debug log to hold the text $1 $2 times.
+await_deskset_log() {
+  for _ in $(seq 1 100); do
+    [ "$(deskset_log | grep -cF -- "$1")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Presses Return in the login dialog deskset opens (titled $1, default "Orun Login").
 press_login() {
   local title="${1:-Orun Login}" login
@@ -60,12 +77,34 @@ key_middle() {
   [ -n "$bottom" ] || fail "key $1 is not in the panel report"
   key_x=$(((left + right) / 2)) key_y=$(((top + bottom) / 2))
 }
+# Photographs key $1 of the panel (window $panel) as $2.
+photograph_key() {
+  local left top right bottom
+  read -r _ left top right bottom _ <<<"$(report_line "$1")"
+  [ -n "$bottom" ] || fail "key $1 is not in the panel report"
+  geometry "$panel"
+  "$screen_shot" "$output/$2" $((X + left)) $((Y + top)) $((right - left)) $((bottom - top)) >/dev/null || fail "no screenshot $2"
+}
 # Clicks the middle of key $1 of the panel (window $panel) with mouse button ${2:-1}.
 click_key() {
   key_middle "$1"
   geometry "$panel"
   xdotool mousemove --sync $((X + key_x)) $((Y + key_y)) click "${2:-1}"
   sleep 0.2
+}
+# Opens the menu of panel key $1 with the right button and sets menu to
+# the menu's window (a new shown window of any class).
+open_key_menu() {
+  local before
+  before="$(xdotool search --onlyvisible --classname . 2>/dev/null | sort || true)"
+  click_key "$1" 3
+  menu=""
+  for _ in $(seq 1 50); do
+    menu="$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --classname . 2>/dev/null | sort || true) | head -1)"
+    [ -n "$menu" ] && return 0
+    sleep 0.1
+  done
+  fail "the right button on key $1 opened no menu"
 }
 # The index of the panel key whose first legend holds $1.
 legend_key() { grep -E "\"[^\"]*$1" "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1 | cut -d' ' -f1; }

@@ -7,7 +7,10 @@
 # - a profile without a server: the configuration dialog stores the running
 #   crossbar's address and port, and the next login goes there; a wrong
 #   password first: the login dialog stays and its error text (also in the
-#   debug log) says why, no panel;
+#   debug log) says why, no panel; a click on LOGIN then logs in;
+# - a panel computer (/qx20) without a server: the configuration dialog's
+#   on-screen keyboard types the address, the login dialog's types the name
+#   and password, and LOGIN logs in (screenshots kept in the test output);
 # - domain login: the profile's UseDomainAuthentication, the test's own
 #   slapd (EXTERNAL over its ldapi:// socket, LDAPCONF): the running user's
 #   account logs in to a label with USE_DOMAIN_AUTHENTICATION.
@@ -16,6 +19,8 @@ source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
 crossbar="$1"
 deskset="$2"
+screen_shot="$3"
+output="$4"
 data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
 pid=""
 desk_pid=""
@@ -24,7 +29,7 @@ trap 'for p in $desk_pid $slapd_pid $pid; do kill -KILL "$p" 2>/dev/null || true
 out="$data/stdout.txt"
 export XDG_DATA_HOME="$data/xdg" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
 export ORUN_SYSTEM_DIR="$data/system" ORUN_USER_DIR="$data/user"
-mkdir -p "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_RUNTIME_DIR" "$output"
 
 fail() {
   echo "FAIL: $*"
@@ -32,15 +37,9 @@ fail() {
   echo "--- crossbar stdout"; cat "$out"
   echo "--- crossbar stderr"; cat "$data/crossbar-err.txt"
   echo "--- deskset stderr"; cat "$data/stderr.txt" 2>/dev/null || true
-  echo "--- deskset debug log"; debug_log
+  echo "--- deskset debug log"; deskset_log
   echo "--- slapd"; cat "$data/slapd.log" 2>/dev/null || true
   exit 1
-}
-debug_log() {
-  for log in "$XDG_DATA_HOME"/orun/deskset/Debug_Log_*.txt; do
-    [ -f "$log" ] && iconv -f UTF-16LE -t UTF-8 "$log"
-  done
-  return 0
 }
 start_deskset() {
   "$deskset" "$@" 2>"$data/stderr.txt" &
@@ -98,19 +97,43 @@ login="$(window "^Orun Login - Office\$")" || fail "no login dialog after the co
 focus "$login"
 xdotool type "alice"; xdotool key Tab; xdotool type "wrong"; xdotool key Return
 refused="Provided login name and/or password is invalid!"
-for _ in $(seq 1 100); do
-  grep -qF "$refused" <(debug_log) && break
-  sleep 0.1
-done
-grep -qF "$refused" <(debug_log) || fail "no \"$refused\" for a wrong password"
+await_deskset_log "$refused" 1 || fail "no \"$refused\" for a wrong password"
 xdotool search --name "^Orun Login - Office\$" >/dev/null || fail "the login dialog closed after a refused login"
 xdotool search --name "^Orun Deskset - Office\$" >/dev/null && fail "a refused login opened the panel"
-# The focus stays in the password edit.
-xdotool key ctrl+a; xdotool type "a"; xdotool key Return
+# The focus stays in the password edit; then a click on LOGIN.
+xdotool key ctrl+a; xdotool type "a"
+click "$login" 133 102
 logged_in Office "after the configuration"
 await_crossbar "[Alice]: Orun Client login ..." 2 || fail "crossbar did not log the login of the configured profile"
 stop_deskset
 await_crossbar "[Alice]: Orun Client logout" 2 || fail "crossbar did not log the second logout"
+
+# A panel computer (/qx20) without a server: the configuration dialog fills
+# the screen, and its keyboard, shown while an edit has the focus, types
+# the address; the port is typed on the real keyboard, OK clicked. The
+# login dialog's keyboard types alice's name and password, and a click on
+# LOGIN logs her in. Keys by their places on the 1280x1024 screen.
+declare -A dialog_key=([1]="341 343" [2]="400 343" [7]="700 343" [0]="880 343" [.]="851 498")
+declare -A login_key=([a]="340 886" [l]="820 886" [i]="700 835" [c]="490 938" [e]="400 835")
+start_deskset /qx20 /profile Panel
+dialog="$(window "^Orun Deskset Configuration - Panel\$")" || fail "no configuration dialog on a panel computer without a server"
+keys "$dialog" Tab
+for key in 1 2 7 . 0 . 0 . 1; do click "$dialog" ${dialog_key[$key]}; done
+photograph "$dialog" deskset-configuration-touch.png 50
+keys "$dialog" Tab ctrl+a; xdotool type "$port"
+click "$dialog" 1140 610
+await_stored '"ServerIPAddress"="127.0.0.1"' || fail "the address typed on the dialog's keyboard did not reach the profile"
+login="$(window "^Orun Login - Panel\$")" || fail "no login dialog on the panel computer"
+sleep 0.5
+for key in a l i c e; do click "$login" ${login_key[$key]}; done
+click "$login" 741 69
+click "$login" ${login_key[a]}
+photograph "$login" deskset-login-touch.png 50
+click "$login" 549 117
+logged_in Panel "the touch keyboard"
+await_crossbar "[Alice]: Orun Client login ..." 3 || fail "crossbar did not log the login typed on the touch keyboard"
+stop_deskset
+await_crossbar "[Alice]: Orun Client logout" 3 || fail "crossbar did not log the panel computer's logout"
 
 # Domain login against the test's own directory server.
 start_slapd

@@ -5,7 +5,8 @@
 #   its panel report (ORUN_TEST_PANEL_REPORT) holds the function keys a
 #   desktop shows, and a screenshot (kept in the test output) shows them
 #   drawn there; the key S shows the status line, the window grows by 16
-#   pixels and the profile keeps it; the key B compacts the panel and,
+#   pixels and the profile keeps it; "Status Window" of the window menu
+#   (key 8's right button, photographed) hides it again; the key B compacts the panel and,
 #   again, expands it with its statistics key clickable; the close key
 #   ends the program and crossbar logs the logout;
 # - stopping crossbar brings the login dialog back;
@@ -84,6 +85,19 @@ done
 [ "$HEIGHT" -eq $((height_before + 16)) ] || fail "the key S made the panel $HEIGHT high, not $((height_before + 16))"
 photograph "$panel" deskset-panel-status-line.png
 await_stored '"DisplayStatusWindow"=dword:00000001' || fail "the shown status line is not stored in the profile"
+# The window menu (the right button on key 8), its "Status Window" chosen
+# with the keyboard (Up from the top reaches "About ..." first): the status
+# line goes, and the profile keeps that.
+open_key_menu 8
+photograph "$menu" deskset-window-menu.png 20
+xdotool key Up Up Return
+for _ in $(seq 1 50); do
+  geometry "$panel"
+  [ "$HEIGHT" -eq "$height_before" ] && break
+  sleep 0.1
+done
+[ "$HEIGHT" -eq "$height_before" ] || fail "\"Status Window\" left the panel $HEIGHT high, not $height_before"
+await_stored '"DisplayStatusWindow"=dword:00000000' || fail "the hidden status line is not stored in the profile"
 # The key B compacts the panel to its selectors (the report loses the
 # function keys) and expands it again: the statistics key is back and takes
 # a click.
