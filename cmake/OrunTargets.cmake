@@ -93,7 +93,34 @@ function(orun_test_executable exe label)
   add_executable(${exe} ${ARG_SOURCES})
   target_compile_options(${exe} PRIVATE ${ORUN_TEST_OPTIONS})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} orun_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${exe} PROPERTIES LABELS ${label} ${ARG_PROPERTIES} DISCOVERY_TIMEOUT 60)
+  # Integration tests keep a process each: they start servers and link
+  # loops whose process-wide state a test may rely on starting without.
+  if(ORUN_TESTS_PER_SUITE AND label STREQUAL "unit")
+    orun_discover_test_suites(${exe} PROPERTIES LABELS ${label} ${ARG_PROPERTIES})
+  else()
+    gtest_discover_tests(${exe} PROPERTIES LABELS ${label} ${ARG_PROPERTIES} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
+# orun_discover_test_suites(<exe> PROPERTIES ...): once <exe> is linked, one
+# CTest test per test suite of it (cmake/OrunGTestSuites.cmake), each with
+# PROPERTIES.
+function(orun_discover_test_suites exe)
+  cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites")
+  add_custom_command(TARGET ${exe} POST_BUILD
+    BYPRODUCTS "${base}.cmake"
+    COMMAND "${CMAKE_COMMAND}" -D "TEST_TARGET=${exe}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${exe}>"
+            -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "PROPERTIES=${ARG_PROPERTIES}"
+            -D "CTEST_FILE=${base}.cmake" -P "${PROJECT_SOURCE_DIR}/cmake/OrunGTestSuites.cmake"
+    VERBATIM)
+  file(WRITE "${base}_include.cmake"
+    "if(EXISTS \"${base}.cmake\")\n"
+    "  include(\"${base}.cmake\")\n"
+    "else()\n"
+    "  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
 # orun_tests(<name> [DIR <folder>] [EXCLUDE files...] DEPS ...): the test
