@@ -7,11 +7,30 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <ctime>
 
 namespace orun::rudppeer {
 namespace {
 
 constexpr std::uint8_t kStart = 0x01, kKill = 0x02, kAck = 0x04, kUp = 0x10, kData = 0x20, kNop = 0x40;
+
+// When the datagram reached the socket, on NowMs's clock: the kernel stamps
+// arrival on the wall clock, so a slow wake of this thread does not shift
+// the times the tests bound.
+std::uint64_t ArrivalMs(const msghdr& header, std::uint64_t now_ms) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(const_cast<msghdr*>(&header), c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+    timespec arrived{};
+    std::memcpy(&arrived, CMSG_DATA(c), sizeof arrived);
+    timespec wall{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    const std::int64_t ago_ms = (static_cast<std::int64_t>(wall.tv_sec - arrived.tv_sec) * 1000000000 +
+                                 (wall.tv_nsec - arrived.tv_nsec)) / 1000000;
+    if (ago_ms >= 0 && static_cast<std::uint64_t>(ago_ms) <= now_ms) return now_ms - static_cast<std::uint64_t>(ago_ms);
+  }
+  return now_ms;
+}
 
 }  // namespace
 
@@ -37,6 +56,8 @@ bool CRudpPeer::Open(std::uint16_t port, std::uint8_t my_id, std::uint8_t my_ser
     m_fd = -1;
     return false;
   }
+  const int on = 1;
+  (void)::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   m_port = ntohs(address.sin_port);
   m_id = my_id;
   m_service = my_service;
@@ -61,10 +82,18 @@ void CRudpPeer::Run() {
     pollfd p{m_fd, POLLIN, 0};
     if (::poll(&p, 1, 20) <= 0) continue;  // 20 ms: only to see the stop flag
     sockaddr_in from{};
-    socklen_t size = sizeof from;
-    const ssize_t n = ::recvfrom(m_fd, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from), &size);
+    iovec data{bytes, sizeof bytes};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr header{};
+    header.msg_name = &from;
+    header.msg_namelen = sizeof from;
+    header.msg_iov = &data;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(m_fd, &header, 0);
     if (n < 8) continue;
-    LoggedMessage m{NowMs(), bytes[0], bytes[1], bytes[2], static_cast<std::uint16_t>(bytes[3] << 8 | bytes[4]),
+    LoggedMessage m{ArrivalMs(header, NowMs()), bytes[0], bytes[1], bytes[2], static_cast<std::uint16_t>(bytes[3] << 8 | bytes[4]),
                     static_cast<std::uint16_t>(bytes[5] << 8 | bytes[6]), bytes[7],
                     std::string(reinterpret_cast<char*>(bytes + 8), static_cast<std::size_t>(n - 8))};
     std::lock_guard<std::mutex> guard(m_mutex);

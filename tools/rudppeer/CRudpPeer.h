@@ -16,7 +16,7 @@
 namespace orun::rudppeer {
 
 struct LoggedMessage {
-  std::uint64_t at_ms;  // steady clock
+  std::uint64_t at_ms;  // steady clock, when the datagram reached the socket
   std::uint8_t dest, src, flags;
   std::uint16_t seqno, ackno;
   std::uint8_t window;
