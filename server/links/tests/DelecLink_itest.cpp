@@ -304,7 +304,9 @@ TEST_F(DelecLinkTest, AStopEndsAtOnceWhileTheMatrixReadsNothing) {
   }
   auto sendsTaken = [&] { return send(matrix.Descriptor(), frames.data(), frames.size(), MSG_DONTWAIT) > 0; };
   bool stalled = false;
-  const auto fillEnd = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  // Filling takes the channel about a second, 3-6 s under ThreadSanitizer on
+  // two busy cores: the deadline only ends a run where it never fills.
+  const auto fillEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!stalled && std::chrono::steady_clock::now() < fillEnd) {
     if (sendsTaken()) continue;
     stalled = !WaitUntil(sendsTaken, 300);
