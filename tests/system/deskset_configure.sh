@@ -8,7 +8,8 @@
 # both in the profile's registry.txt and the login dialog follows. Its
 # "Configure..." opens the dialog again, and a new address and port reach
 # the profile. SIGTERM ends deskset; started again, its login dialog is no
-# longer on top, and "Configure..." then "Cancel" leaves it as it was.
+# longer on top, and "Configure..." then "Cancel" leaves it as it was;
+# opened again, SIGTERM ends deskset with the dialog open.
 set -euo pipefail
 source "$(dirname "$0")/deskset_common.sh"
 deskset="$1"
@@ -84,5 +85,7 @@ click "$dialog" -50 -24
 hidden "^$title\$" || fail "Cancel left the configuration dialog open"
 xdotool search --onlyvisible --name "Deskset ERROR" >/dev/null && fail "Cancel with a server warned"
 stored '"DataIpPort"=dword:000015b3' || fail "Cancel changed the stored port"
+# SIGTERM ends deskset with the dialog open over the login dialog.
+click_opening "$login" "$configure_x" "$buttons_y" "^$title\$" >/dev/null || fail "Configure... opened nothing the second time"
 stop_deskset
 echo "the configuration dialog warned on Escape, stored what was typed and clicked, refused port 99999, and a restart kept the login dialog off the top"
