@@ -306,11 +306,11 @@ void CConfigurationLogic::Ok() {
   m_typedPort = ParseDecimalInRange(m_controls.port.text, 1, 65535);
   m_typedScaling = ParseDecimalInRange(m_controls.selectorScaling.text, 1, 999);
   if (m_controls.port.enabled && !m_typedPort) {
-    m_host.ShowWarning(kPortRefused, kDesksetErrorCaption);
+    m_host.ShowWarning(kPortRefused, kDesksetErrorCaption, Id::kPort);
     return;
   }
   if (m_controls.selectorScaling.enabled && !m_typedScaling) {
-    m_host.ShowWarning(kScalingRefused, kDesksetErrorCaption);
+    m_host.ShowWarning(kScalingRefused, kDesksetErrorCaption, Id::kSelectorScaling);
     return;
   }
   if (!m_controls.serverAddress.enabled) {
@@ -322,7 +322,7 @@ void CConfigurationLogic::Ok() {
   m_host.ResolveServerName(m_controls.serverAddress.text, [this](bool resolved) {
     if (!m_resolving) return;  // cancelled meanwhile
     m_resolving = false;
-    if (!resolved) m_host.ShowWarning("Host Name could not be resolved!", kDesksetErrorCaption);
+    if (!resolved) m_host.ShowWarning("Host Name could not be resolved!", kDesksetErrorCaption, 0);
     FinishOk();
   });
 }
@@ -346,9 +346,9 @@ void CConfigurationLogic::Cancel() {
 
 void CConfigurationLogic::Closing() {
   if (m_profile.GetServerIPAddress().empty()) {
-    m_host.ShowWarning("Crossbar IP address not assigned!", kDesksetErrorCaption);
+    m_host.ShowWarning("Crossbar IP address not assigned!", kDesksetErrorCaption, 0);
   } else if (m_profile.GetClientIPAddress().empty()) {
-    m_host.ShowWarning("Deskset IP address invalid!", kDesksetErrorCaption);
+    m_host.ShowWarning("Deskset IP address invalid!", kDesksetErrorCaption, 0);
   }
 }
 

@@ -120,17 +120,23 @@ TEST_F(ConfigurationLogic, OkConvertsTheTypedNumbersAndRefusesWhatIsOutOfRange) 
     bool ends;
     std::uint32_t storedPort;
     std::uint32_t storedScaling;
+    int warnedControl;  // the refused field, which takes the focus
   };
+  constexpr int kPort = Id::kPort;
+  constexpr int kScaling = Id::kSelectorScaling;
   const Row rows[] = {
-      {"010", "120", true, 10, 120},  {"65535", "999", true, 65535, 999}, {"1", "1", true, 1, 1},
-      {"99999", "120", false, 1000, 100}, {"0", "120", false, 1000, 100},   {"", "120", false, 1000, 100},
-      {"1000", "0", false, 1000, 100},  {"1000", "", false, 1000, 100},     {"12a", "100", false, 1000, 100},
+      {"010", "120", true, 10, 120, 0},          {"65535", "999", true, 65535, 999, 0},
+      {"1", "1", true, 1, 1, 0},                 {"99999", "120", false, 1000, 100, kPort},
+      {"0", "120", false, 1000, 100, kPort},     {"", "120", false, 1000, 100, kPort},
+      {"1000", "0", false, 1000, 100, kScaling}, {"1000", "", false, 1000, 100, kScaling},
+      {"12a", "100", false, 1000, 100, kPort},
   };
   for (const Row& row : rows) {
     profile.SetDataIpPort(1000);
     profile.SetSelectorScaling(100);
     profile.SetServerIPAddress("old.example");
     host.warnings.clear();
+    host.warnedControl = 0;
     Open();
     logic->OnTextChanged(Id::kServerAddress, "new.example");
     logic->OnTextChanged(Id::kPort, row.port);
@@ -142,6 +148,7 @@ TEST_F(ConfigurationLogic, OkConvertsTheTypedNumbersAndRefusesWhatIsOutOfRange) 
     // A refused OK stores nothing at all.
     EXPECT_EQ(profile.GetServerIPAddress(), row.ends ? "new.example" : "old.example");
     EXPECT_EQ(host.warnings.size(), row.ends ? 0u : 1u);
+    EXPECT_EQ(host.warnedControl, row.warnedControl) << row.port << " " << row.scaling;
   }
 }
 

@@ -20,14 +20,16 @@ namespace orun::test {
 class CRecordingConfigurationHost final : public IConfigurationHost {
  public:
   std::vector<std::string> warnings;
+  int warnedControl = 0;  // the last warning's
   std::vector<std::string> resolved;  // names asked for
   bool resolves = true;
   bool answerAtOnce = true;
   std::function<void(bool)> pending;
 
-  void ShowWarning(const std::string& text, const std::string& caption) override {
+  void ShowWarning(const std::string& text, const std::string& caption, int controlId) override {
     EXPECT_EQ(caption, "Deskset ERROR");
     warnings.push_back(text);
+    warnedControl = controlId;
   }
   void ResolveServerName(const std::string& name, std::function<void(bool)> done) override {
     resolved.push_back(name);

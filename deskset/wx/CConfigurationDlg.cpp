@@ -360,12 +360,18 @@ void CConfigurationDlg::OnContextMenu() {
   about.ShowModal();
 }
 
-void CConfigurationDlg::ShowWarning(const std::string& text, const std::string& caption) {
+void CConfigurationDlg::ShowWarning(const std::string& text, const std::string& caption, int controlId) {
   if (m_warn) {
     m_warn(text, caption);
-    return;
+  } else {
+    wxMessageBox(Text(text), Text(caption), wxOK | wxICON_EXCLAMATION, IsShown() ? this : GetParent());
   }
-  wxMessageBox(Text(text), Text(caption), wxOK | wxICON_EXCLAMATION, IsShown() ? this : GetParent());
+  // The toolkit gives the focus back to a control of its own choosing (the
+  // first, when the window was made again meanwhile, as "Always On Top" does).
+  wxWindow* control = controlId != 0 ? Control(controlId) : nullptr;
+  if (control == nullptr || !control->IsEnabled()) return;
+  control->SetFocus();
+  if (auto* edit = dynamic_cast<wxTextCtrl*>(control)) edit->SelectAll();
 }
 
 void CConfigurationDlg::ResolveServerName(const std::string& name, std::function<void(bool)> done) {

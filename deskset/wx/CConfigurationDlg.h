@@ -66,7 +66,7 @@ class CConfigurationDlg final : public wxDialog, private IConfigurationHost {
   void Sync();
   void OnFocusChange(int controlId);
   void OnContextMenu();
-  void ShowWarning(const std::string& text, const std::string& caption) override;
+  void ShowWarning(const std::string& text, const std::string& caption, int controlId) override;
   void ResolveServerName(const std::string& name, std::function<void(bool)> done) override;
 
   struct GroupWindows {

@@ -43,7 +43,7 @@ PanelResult CWxDesksetWindows::RunPanel() {
 
 void CWxDesksetWindows::RequestStop() {
   m_stopRequested = true;
-  if (m_active) m_active->Close();
+  m_modalStop.Request();
 }
 
 void CWxDesksetWindows::RequestShutDown() {

@@ -3,10 +3,12 @@
 // touch layout when the profile's MaximizeWindow and TouchScreen are both
 // set), then the panel. Each window lives on the stack of its run, so
 // nothing it left queued outlives it and reaches the next. A stop request
-// (SIGINT, SIGTERM) closes the running window as its close box does, or
-// keeps the next one from opening.
+// (SIGINT, SIGTERM) cancels the modal dialogs open above the running window,
+// then closes that window as its close box does, or keeps the next one from
+// opening.
 //
 // Threads: the user-interface thread only.
+#include "client/wx/CWxModalStop.h"
 #include "deskset/DesksetLoop.h"
 #include "deskset/wx/CDesksetDlg.h"
 #include "deskset/wx/CWxLoginDialog.h"
@@ -38,6 +40,9 @@ class CWxDesksetWindows final : public IDesksetWindows {
   CWxLoginDialog* m_login = nullptr;  // while it runs
   CDesksetDlg* m_panelWindow = nullptr;  // while it runs
   bool m_stopRequested = false;
+  CWxModalStop m_modalStop{[this] {
+    if (m_active) m_active->Close();
+  }};
 };
 
 }  // namespace orun

@@ -8,6 +8,7 @@
 
 #include "client/ClientDebugLog.h"
 #include "client/UpdateInstallerArguments.h"
+#include "client/wx/CWxModalStop.h"
 #include "common/log/DebugLog.h"
 #include "overseer/CCommandFiles.h"
 #include "overseer/CConsoleSession.h"
@@ -19,6 +20,7 @@
 #include "overseer/wx/CWxConsoleMainDialog.h"
 #include "overseer/wx/CWxInformationWindows.h"
 #include "overseer/wx/ConsoleWindowOpeners.h"
+#include "platform/CStopSignalWatcher.h"
 
 namespace orun {
 COverseerApp::COverseerApp() = default;
@@ -45,29 +47,45 @@ bool COverseerApp::OnInit() {
   m_session->SetWake([this] { CallAfter([this] { m_session->ProcessMessages(); }); });
   m_commandLink = std::make_unique<CConsoleViewLink>(*m_session);
   m_commandFiles = std::make_unique<CCommandFiles>(CCommandFiles::DefaultFolder(), *m_commandLink, *m_store);
+  m_modalStop = std::make_unique<CWxModalStop>([this] {
+    if (m_stopWindow) m_stopWindow();
+  });
+  m_stopSignals = std::make_unique<CStopSignalWatcher>([this] {
+    CallAfter([this] {
+      m_stopRequested = true;
+      m_modalStop->Request();
+    });
+  });
   return true;
 }
 
 int COverseerApp::OnRun() {
   bool firstWindow = true;
-  for (;;) {
+  while (!m_stopRequested) {
     bool loggedIn = false;
     {
       CWxConsoleLoginDialog login(*m_session, *m_settings, m_commandLine.LoginGiven(), m_commandLine.ServerGiven());
+      m_stopWindow = [&login] { login.Stop(); };
       loggedIn = login.Run(firstWindow);
+      m_stopWindow = nullptr;
     }
-    if (!loggedIn) break;
+    if (!loggedIn || m_stopRequested) break;
     CWxInformationWindows informationWindows(*m_session, *m_store, *m_settings, m_commandLine.debug,
                                              m_commandFiles.get());
     CWxConsoleMainDialog main(*m_session, *m_store, *m_settings,
                               MakeConsoleWindowOpeners(*m_session, *m_store, *m_settings, m_commandLine.debug),
                               m_session->HasTrunking(), m_commandLine.debug, &informationWindows);
-    if (!main.Run()) break;
+    m_stopWindow = [&main] { main.Stop(); };
+    const bool logout = main.Run();
+    m_stopWindow = nullptr;
+    if (!logout) break;
   }
   return 0;
 }
 
 int COverseerApp::OnExit() {
+  m_stopSignals.reset();
+  m_modalStop.reset();
   m_commandFiles.reset();
   m_commandLink.reset();
   m_session.reset();  // logs out and waits for the link's thread

@@ -4,11 +4,13 @@
 // the main window until the operator quits; a lost link or "Logout" goes
 // back to the login window, which logs in again by itself when automatic
 // login is on. The connection thread's wake-ups reach the session through
-// CallAfter.
+// CallAfter. SIGINT and SIGTERM cancel any modal dialog open, then end the
+// running window as "Exit" does, without its question.
 //
-// Threads: the user-interface thread.
+// Threads: the user-interface thread; the stop-signal watcher posts to it.
 #include <wx/app.h>
 
+#include <functional>
 #include <memory>
 
 #include "overseer/ConsoleCommandLine.h"
@@ -20,6 +22,8 @@ class CConsoleSession;
 class CConsoleSettings;
 class CConsoleStore;
 class CConsoleViewLink;
+class CStopSignalWatcher;
+class CWxModalStop;
 
 class COverseerApp final : public wxApp {
  public:
@@ -37,6 +41,10 @@ class COverseerApp final : public wxApp {
   // The command files' scheduler lives for the run, logged in or not.
   std::unique_ptr<CConsoleViewLink> m_commandLink;
   std::unique_ptr<CCommandFiles> m_commandFiles;
+  std::function<void()> m_stopWindow;  // ends the running window
+  bool m_stopRequested = false;
+  std::unique_ptr<CWxModalStop> m_modalStop;
+  std::unique_ptr<CStopSignalWatcher> m_stopSignals;
 };
 
 }  // namespace orun

@@ -26,6 +26,8 @@ class CWxConsoleLoginDialog final : public wxDialog, private IConsoleLoginView {
 
   // Opens (the logic's opening steps) and runs modally: true after a login.
   bool Run(bool& firstWindow);
+  // A stop request: ends the run without a login, as Cancel does.
+  void Stop() { EndDialog(false); }
 
  private:
   void SetMessage(std::string_view text) override;

@@ -33,6 +33,8 @@ class CWxConsoleMainDialog final : public wxDialog, private IConsoleMainView {
   // Runs until it ends, modeless so the views it opens take input beside
   // it: true for "Logout" (or a lost link), false for "Exit".
   bool Run();
+  // A stop request: ends the run as "Exit" does, without its question.
+  void Stop() { EndDialog(false); }
 
  private:
   void EnableButton(int id, bool enabled) override;

@@ -9,6 +9,7 @@
 #include "client/ClientDebugLog.h"
 #include "common/log/DebugLog.h"
 #include "common/log/Trace.h"
+#include "client/wx/CWxModalStop.h"
 #include "platform/CStopSignalWatcher.h"
 #include "platform/audio/CJackClient.h"
 #include "platform/audio/CPulseAudio.h"
@@ -56,11 +57,10 @@ bool CPortlinkApp::OnInit() {
   (void)m_asio->CreateDriverList();
   m_tables = std::make_unique<CClientConfigurationData>();
   m_audio = std::make_unique<CPulseAudio>("Orun Portlink");
-  m_stopSignals = std::make_unique<CStopSignalWatcher>([this] {
-    CallAfter([this] {
-      if (m_window) m_window->Stop();
-    });
+  m_modalStop = std::make_unique<CWxModalStop>([this] {
+    if (m_window) m_window->Stop();
   });
+  m_stopSignals = std::make_unique<CStopSignalWatcher>([this] { CallAfter([this] { m_modalStop->Request(); }); });
   return true;
 }
 
@@ -83,6 +83,7 @@ int CPortlinkApp::OnRun() {
 
 int CPortlinkApp::OnExit() {
   m_stopSignals.reset();
+  m_modalStop.reset();
   m_audio.reset();
   m_tables.reset();
   m_asio.reset();

@@ -1,7 +1,8 @@
 #pragma once
 // Portlink's application: the command line, the registry profile, the
 // debug log, the telephone board layer, the audio host, the tables, then the
-// device list window until it ends. SIGINT and SIGTERM end the window as its
+// device list window until it ends. SIGINT and SIGTERM cancel any modal
+// dialog open above the window, then end the window as its
 // destruction does (devices logged out, position saved), without the question.
 //
 // Threads: the user-interface thread; the stop-signal watcher posts to it.
@@ -19,6 +20,7 @@ class CJackClient;
 class CPortlinkDlg;
 class CPulseAudio;
 class CStopSignalWatcher;
+class CWxModalStop;
 
 class CPortlinkApp final : public wxApp {
  public:
@@ -34,6 +36,7 @@ class CPortlinkApp final : public wxApp {
   std::unique_ptr<CAsioHost> m_asio;
   std::unique_ptr<CClientConfigurationData> m_tables;
   std::unique_ptr<CPulseAudio> m_audio;
+  std::unique_ptr<CWxModalStop> m_modalStop;
   std::unique_ptr<CStopSignalWatcher> m_stopSignals;
   std::vector<std::string> m_commandLine;
   CPortlinkDlg* m_window = nullptr;

@@ -4,11 +4,13 @@
 # once; Escape warns that no server is set and the login dialog (always on
 # top) follows; a click on its LOGIN opens the dialog again, where a click
 # unticks "Always On Top" (stored at once); a typed address with port 99999
-# is refused with its message and the dialog stays; port 4321 and OK store
-# both in the profile's registry.txt and the login dialog follows. Its
+# is refused with its message and the dialog stays, the port edit focused;
+# port 4321 typed and OK store both in the profile's registry.txt and the
+# login dialog follows. Its
 # "Configure..." opens the dialog again, and a new address and port reach
 # the profile. SIGTERM ends deskset; started again, its login dialog is no
-# longer on top, and "Configure..." then "Cancel" leaves it as it was.
+# longer on top, and "Configure..." then "Cancel" leaves it as it was;
+# opened again, SIGTERM ends deskset with the dialog open.
 set -euo pipefail
 source "$(dirname "$0")/deskset_common.sh"
 deskset="$1"
@@ -41,21 +43,22 @@ login="$(window "^Orun Login - Studio\$")" || fail "no login dialog after the wa
 on_top "$login" || fail "the login dialog is not on top by default"
 dialog="$(click_opening "$login" "$login_x" "$buttons_y" "^$title\$")" || fail "LOGIN without a server did not open the configuration dialog"
 # Its first control is the Deskset address list; Tab reaches the Crossbar
-# address, then the port.
+# address, then the port. "Always On Top", unticked by a click, is stored at
+# once; OK refuses the port.
 focus "$dialog"
-xdotool key Tab; xdotool type "10.1.2.3"; xdotool key Tab; xdotool type "99999"; xdotool key Return
+xdotool key Tab; xdotool type "10.1.2.3"; xdotool key Tab; xdotool type "99999"
+click "$dialog" 311 227
+await_stored '"AlwaysOnTop"=dword:00000000' || fail "the unticked \"Always On Top\" is not in the profile"
+click "$dialog" -140 -24
 message="$(window "Deskset ERROR")" || fail "port 99999 was not refused with a message"
 stored '"ServerIPAddress"="10.1.2.3"' && fail "a refused OK stored the address"
 focus "$message"; xdotool key Return
 gone "Deskset ERROR" || fail "the message did not close"
 dialog="$(shown "^$title\$")" || fail "the dialog closed after the refusal"
-# A click in the port edit, 4321 typed over it; "Always On Top", unticked
-# by a click, is stored at once; then a click on OK.
-click "$dialog" 248 129
-xdotool key ctrl+a; xdotool type "4321"
-click "$dialog" 311 227
-await_stored '"AlwaysOnTop"=dword:00000000' || fail "the unticked \"Always On Top\" is not in the profile"
-click "$dialog" -140 -24
+# The refused port has the focus, its text selected: 4321 typed replaces it,
+# and Return presses OK.
+focus "$dialog"
+xdotool type "4321"; xdotool key Return
 await_stored '"DataIpPort"=dword:000010e1' || fail "port 4321 did not reach the profile"
 stored '"ServerIPAddress"="10.1.2.3"' || fail "the address did not reach the profile"
 { find "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR" -name registry.txt 2>/dev/null || true; } | grep -q . || fail "no registry.txt"
@@ -84,5 +87,7 @@ click "$dialog" -50 -24
 hidden "^$title\$" || fail "Cancel left the configuration dialog open"
 xdotool search --onlyvisible --name "Deskset ERROR" >/dev/null && fail "Cancel with a server warned"
 stored '"DataIpPort"=dword:000015b3' || fail "Cancel changed the stored port"
+# SIGTERM ends deskset with the dialog open over the login dialog.
+click_opening "$login" "$configure_x" "$buttons_y" "^$title\$" >/dev/null || fail "Configure... opened nothing the second time"
 stop_deskset
 echo "the configuration dialog warned on Escape, stored what was typed and clicked, refused port 99999, and a restart kept the login dialog off the top"

@@ -188,28 +188,14 @@ click_key 26
 open_key_menu 25
 click "$menu" 60 41
 
-# Selector assignment: the dialog's first label of the first category
-# (Deskset: Bob) added with "Talk Only". The label list's round trip (2016,
-# 2017) shows nowhere outside the dialog: a try that adds nothing leaves
-# the mode (which closes the dialog) and starts again with a fresh dialog.
+# Selector assignment: the dialog's second label of the first category
+# (Deskset: Bob) added with "Talk Only" at the first try, as soon as the
+# dialog shows.
 [ -n "$(report_line 14)" ] || fail "no selector assignment key (14)"
 updates=$(($(grep -cF "Selector Assignments updated" "$out") + 1))
-assigned=0
-for _ in 1 2 3; do
-  click_key 14
-  dialog="$(shown "^Selector Assignment\$")" || fail "key 14 opened no assignment dialog"
-  sleep 1
-  keys "$dialog" Tab Tab Down
-  sleep 0.3
-  keys "$dialog" Tab Return
-  for _ in $(seq 1 30); do
-    [ "$(grep -cF "Selector Assignments updated" "$out")" -ge "$updates" ] && { assigned=1; break; }
-    sleep 0.1
-  done
-  [ "$assigned" -eq 1 ] && break
-  click_key 14
-  hidden "^Selector Assignment\$" || fail "leaving assignment mode left the dialog open"
-done
+click_key 14
+dialog="$(shown "^Selector Assignment\$")" || fail "key 14 opened no assignment dialog"
+keys "$dialog" Tab Tab Down Tab Return
 await_crossbar "Selector Assignments updated" "$updates" || fail "crossbar did not log the assignment"
 await_legends "Two,One,Three,Gate,Bob" || fail "Bob is not alice's new last selector"
 photograph "$dialog" deskset-selector-assignment.png 20

@@ -115,6 +115,10 @@ await_crossbar "[Alice]: Orun Client logout" 2 || fail "crossbar did not log the
 # LOGIN logs her in. Keys by their places on the 1280x1024 screen.
 declare -A dialog_key=([1]="341 343" [2]="400 343" [7]="700 343" [0]="880 343" [.]="851 498")
 declare -A login_key=([a]="340 886" [l]="820 886" [i]="700 835" [c]="490 938" [e]="400 835")
+# SIGTERM ends it while its configuration dialog is open before the login.
+start_deskset /qx20 /profile Panel
+window "^Orun Deskset Configuration - Panel\$" >/dev/null || fail "no configuration dialog on a panel computer"
+stop_deskset
 start_deskset /qx20 /profile Panel
 dialog="$(window "^Orun Deskset Configuration - Panel\$")" || fail "no configuration dialog on a panel computer without a server"
 keys "$dialog" Tab

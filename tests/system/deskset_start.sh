@@ -3,8 +3,9 @@
 # command line that imposes the server and the credentials, waits for its
 # login dialog to appear, checks what the start wrote (profile, data folder,
 # debug log, no password in it), then sends SIGTERM, which closes the
-# dialog as its close box does: exit code 0. Before that, a display that
-# cannot be reached gives a clear message and a failure, not a crash.
+# dialog as its close box does: exit code 0; so too with a warning box open.
+# Before that, a display that cannot be reached gives a clear message and a
+# failure, not a crash.
 set -euo pipefail
 source "$(dirname "$0")/deskset_common.sh"
 deskset="$1"
@@ -42,4 +43,13 @@ for log in "$XDG_DATA_HOME"/orun/deskset/Debug_Log_*.txt; do
 done
 
 stop_deskset
-echo "deskset showed its login dialog and ended on SIGTERM"
+
+# A profile without a server: Escape in the configuration dialog warns in a
+# message box, and SIGTERM ends deskset with it open.
+"$deskset" /profile Bare 2>"$data/stderr.txt" &
+desk_pid=$!
+dialog="$(window "^Orun Deskset Configuration - Bare\$")" || fail "no configuration dialog for a profile without a server"
+keys "$dialog" Escape
+window "^Deskset ERROR\$" >/dev/null || fail "Escape without a server gave no warning"
+stop_deskset
+echo "deskset showed its login dialog and ended on SIGTERM, and so with its warning box open"

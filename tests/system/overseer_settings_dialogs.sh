@@ -6,7 +6,8 @@
 # itself (crossbar logs it) and its profile holds the new DataIpPort.
 # Screenshots of the system settings window in its three layouts (no
 # trunking, RTS trunk master, Delec cards) and of the user interface
-# settings window are kept in system-output.
+# settings window are kept in system-output. SIGTERM ends overseer with
+# its modal system settings open.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -81,7 +82,10 @@ write_config "IP_ADDRESS_FOR_DELEC_ORATIS_1 = 127.0.0.1"
 : >"$out"
 start_crossbar
 layout_shot overseer-system-settings-delec.png 1
-kill -TERM "$desk_pid"; wait "$desk_pid" || true; desk_pid=""
+# SIGTERM ends overseer with its modal system settings open.
+open_from_main "^Orun System Settings\$"
+stop_program "$desk_pid" overseer
+desk_pid=""
 stop_crossbar
 
 # No trunking, with automatic login (which logs in again after the restart

@@ -20,7 +20,8 @@
 #   logs the device out;
 # - started again (with /debug, which writes its log on a fresh
 #   installation), portlink logs the device in by itself with what was typed,
-#   the server's address and port included.
+#   the server's address and port included; SIGTERM ends it with its About
+#   box open.
 # A picture of each window after its input is kept in the test output.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -189,6 +190,8 @@ for _ in $(seq 1 150); do  # the automatic login's first try comes after 5 s
   sleep 0.1
 done
 await_crossbar "[Radio0]: Orun Client login" 2 || fail "started again, portlink did not log the device in within 15 s"
+# SIGTERM ends it with its modal About box open.
+open_window "$about" "About Orun Portlink"
 stop_deskset
 await_crossbar "[Radio0]: Orun Client logout" 2 || fail "SIGTERM did not log the device out"
 ls "$XDG_DATA_HOME"/orun/portlink/Debug_Log_*.txt >/dev/null 2>&1 || fail "no debug log file after /debug"
