@@ -99,6 +99,10 @@ void CLiveMediaThread::Thread() {
       g_source_attach(check, m_context);
     }
     while (!IsStopRequested()) g_main_context_iteration(m_context, TRUE);
+    // The viewers end before the pairs and the sessions they read go.
+    CloseRelayViewers(rtsp);
+    CloseRelayViewers(http);
+    if (!AwaitRelayViewersEnd(mounts, kViewersEndMs)) TracePrint("***ERROR*** RTSP viewers still ending at the stop");
     DropSource(check);
     for (GSource* watch : stalled) DropSource(watch);
     // Every pull ends with the thread (TEARDOWN); the next start checks afresh.

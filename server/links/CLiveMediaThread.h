@@ -11,7 +11,9 @@
 // (NewStalledViewerWatch).
 //
 // Threads: its own; the owner sets the ports and sources before Start and
-// stops it with CThread::Stop, which quits the loop.
+// stops it with CThread::Stop, which quits the loop, closes every viewer
+// (a DESCRIBE waiting for a first frame fails) and waits, within a bound,
+// for their connections and media to end on the server's threads.
 #include <cstdint>
 #include <string>
 
@@ -41,6 +43,8 @@ class CLiveMediaThread : public CThread {
   static constexpr std::uint16_t kDefaultRtspPort = 8554;
   static constexpr std::uint16_t kDefaultHttpPort = 8080;
   static constexpr unsigned kCheckIntervalMs = 2000;
+  // The stop's wait for the viewers' connections and media to end.
+  static constexpr unsigned kViewersEndMs = 5000;
 
   explicit CLiveMediaThread(CRtspStreamPairs& pairs);
   ~CLiveMediaThread() override;

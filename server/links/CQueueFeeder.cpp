@@ -154,6 +154,8 @@ CQueueFeeder::CQueueFeeder(GMainContext* context, CStreamQueue& queue, GstElemen
   g_source_attach(&m_feed->source, context);
 }
 
+void CQueueFeeder::Fail() { FeedSource::FailWithoutFrames(*m_feed->state); }
+
 CQueueFeeder::~CQueueFeeder() {
   g_source_destroy(&m_feed->source);
   g_source_unref(&m_feed->source);

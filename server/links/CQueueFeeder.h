@@ -6,7 +6,7 @@
 // onto the viewer's running time (never going back), and an end of stream
 // ends the appsrc's stream. Frames that come before the viewer plays are not
 // sent. A media given no frame within 10 s fails, so a DESCRIBE waiting for
-// a source that is down is answered.
+// a source that is down is answered; Fail does so at once.
 //
 // Threads: the feeding runs in a GLib source on the media thread; the
 // feeder may be destroyed on any thread. What the feeding touches lives in
@@ -32,6 +32,8 @@ class CQueueFeeder {
 
   // False for a 51st viewer of one queue: it feeds nothing.
   bool HasReader() const { return m_hasReader; }
+  // The media fails as one given no first frame does (on the media thread).
+  void Fail();
 
   struct FeedSource;
 

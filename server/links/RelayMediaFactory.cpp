@@ -9,6 +9,7 @@
 
 #include "common/log/Trace.h"
 #include "server/links/CQueueFeeder.h"
+#include "server/links/CRelayUsers.h"
 #include "server/links/CRelaySessions.h"
 #include "server/links/CRtspStreamPairs.h"
 #include "server/links/RelayMediaLine.h"
@@ -21,6 +22,7 @@ struct OrunRelayMediaFactory {
   orun::CRtspStreamPairs* pairs;
   GMainContext* context;
   orun::CRelaySessions* sessions;
+  std::shared_ptr<orun::CRelayUsers>* users;
 };
 struct OrunRelayMediaFactoryClass {
   GstRTSPMediaFactoryClass parentClass;
@@ -31,10 +33,13 @@ G_DEFINE_TYPE(OrunRelayMediaFactory, orun_relay_media_factory, GST_TYPE_RTSP_MED
 
 // One viewer's media: its readers, and its count in the name's session.
 struct MediaHold {
+  std::shared_ptr<void> user;  // first made, last gone
+  orun::CRelayUsers* users = nullptr;  // set once it may be failed
   std::vector<std::unique_ptr<orun::CQueueFeeder>> feeders;
   orun::CRelaySessions* sessions = nullptr;  // set once counted
   std::string name;
   ~MediaHold() {
+    if (users != nullptr) users->Forget(this);
     feeders.clear();  // the readers go before the session does
     if (sessions != nullptr) sessions->Close(name);
   }
@@ -71,6 +76,7 @@ GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
     return nullptr;
   }
   auto hold = std::make_unique<MediaHold>();
+  hold->user = (*self->users)->Enter();
   for (std::size_t i = 0; i < fed.size(); ++i) {
     GstElement* appsrc = gst_bin_get_by_name(GST_BIN(element), ("src" + std::to_string(i)).c_str());
     hold->feeders.push_back(std::make_unique<orun::CQueueFeeder>(
@@ -88,6 +94,15 @@ GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
   }
   hold->sessions = self->sessions;
   hold->name = name;
+  // A media made while the relay stops could wait for a first frame that no one feeds.
+  const bool made = (*self->users)->Remember(hold.get(), [feeders = &hold->feeders] {
+    for (auto& feeder : *feeders) feeder->Fail();
+  });
+  if (!made) {
+    gst_object_unref(element);
+    return nullptr;
+  }
+  hold->users = self->users->get();
   // The readers and the session's count go when the media's element does.
   g_object_set_data_full(G_OBJECT(element), "orun-media", hold.release(), [](gpointer data) {
     delete static_cast<MediaHold*>(data);
@@ -95,11 +110,19 @@ GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
   return element;
 }
 
-void orun_relay_media_factory_class_init(OrunRelayMediaFactoryClass* factoryClass) {
-  GST_RTSP_MEDIA_FACTORY_CLASS(factoryClass)->create_element = CreateElement;
+void FinalizeFactory(GObject* object) {
+  delete reinterpret_cast<OrunRelayMediaFactory*>(object)->users;
+  G_OBJECT_CLASS(orun_relay_media_factory_parent_class)->finalize(object);
 }
 
-void orun_relay_media_factory_init(OrunRelayMediaFactory*) {}
+void orun_relay_media_factory_class_init(OrunRelayMediaFactoryClass* factoryClass) {
+  GST_RTSP_MEDIA_FACTORY_CLASS(factoryClass)->create_element = CreateElement;
+  G_OBJECT_CLASS(factoryClass)->finalize = FinalizeFactory;
+}
+
+void orun_relay_media_factory_init(OrunRelayMediaFactory* factory) {
+  factory->users = new std::shared_ptr<orun::CRelayUsers>(std::make_shared<orun::CRelayUsers>());
+}
 
 }  // namespace
 
@@ -110,6 +133,11 @@ std::string RelayStreamName(const GstRTSPUrl* url) {
   if (!name.empty() && name[0] == '/') name.erase(0, 1);
   if (url->query != nullptr) name += std::string("?") + url->query;
   return name;
+}
+
+std::shared_ptr<CRelayUsers> RelayUsersOf(GstRTSPMediaFactory* factory) {
+  if (!G_TYPE_CHECK_INSTANCE_TYPE(factory, orun_relay_media_factory_get_type())) return nullptr;
+  return *reinterpret_cast<const OrunRelayMediaFactory*>(factory)->users;
 }
 
 RelayAnswer RelayAnswerFor(GstRTSPMediaFactory* factory, const std::string& name) {

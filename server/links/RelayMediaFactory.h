@@ -5,6 +5,7 @@
 // (CQueueFeeder) and the payloader of its codec. The name is read from the
 // URL of the DESCRIBE (path and query); media are not shared, and a media's
 // readers go with it; each media counts in its name's session.
+#include <memory>
 #include <string>
 
 typedef struct _GMainContext GMainContext;
@@ -14,10 +15,15 @@ typedef struct _GstRTSPUrl GstRTSPUrl;
 namespace orun {
 
 class CRelaySessions;
+class CRelayUsers;
 class CRtspStreamPairs;
 
 // A new factory (one reference, for the caller); context: the media thread's.
 GstRTSPMediaFactory* NewRelayMediaFactory(CRtspStreamPairs& pairs, GMainContext* context, CRelaySessions& sessions);
+
+// The count of what of the relay reads the pairs and sessions (nullptr for
+// another factory); each media counts in it, and can be failed through it.
+std::shared_ptr<CRelayUsers> RelayUsersOf(GstRTSPMediaFactory* factory);
 
 // The stream name a request asks for: its path without the leading "/", and
 // "?" and the query when there is one.

@@ -3,8 +3,10 @@
 #include <gst/rtsp-server/rtsp-server.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "server/links/CRelayUsers.h"
 #include "server/links/RelayMediaFactory.h"
 #include "server/links/RtspStreamName.h"
 
@@ -108,6 +110,12 @@ GstRTSPClient* CreateClient(GstRTSPServer* server) {
   gst_rtsp_client_set_mount_points(client, mounts);
   gst_rtsp_client_set_thread_pool(client, threads);
   gst_rtsp_client_set_content_length_limit(client, gst_rtsp_server_get_content_length_limit(server));
+  // The connection reads the pairs and sessions (its answers, its media) until it ends.
+  GstRTSPMediaFactory* factory = mounts != nullptr ? RelayFactoryOf(mounts) : nullptr;
+  if (std::shared_ptr<orun::CRelayUsers> users = factory != nullptr ? orun::RelayUsersOf(factory) : nullptr) {
+    g_object_set_data_full(G_OBJECT(client), "orun-user", new std::shared_ptr<void>(users->Enter()),
+                           [](gpointer token) { delete static_cast<std::shared_ptr<void>*>(token); });
+  }
   for (gpointer object : {static_cast<gpointer>(sessions), static_cast<gpointer>(mounts), static_cast<gpointer>(threads)}) {
     if (object != nullptr) g_object_unref(object);
   }
@@ -179,6 +187,23 @@ GstRTSPServer* NewRelayRtspServer() {
   gst_rtsp_thread_pool_set_max_threads(threads, -1);
   g_object_unref(threads);
   return server;
+}
+
+void CloseRelayViewers(GstRTSPServer* server) {
+  g_list_free(gst_rtsp_server_client_filter(
+      server, [](GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REMOVE; }, nullptr));
+  GstRTSPSessionPool* sessions = gst_rtsp_server_get_session_pool(server);
+  g_list_free(gst_rtsp_session_pool_filter(
+      sessions, [](GstRTSPSessionPool*, GstRTSPSession*, gpointer) { return GST_RTSP_FILTER_REMOVE; }, nullptr));
+  g_object_unref(sessions);
+}
+
+bool AwaitRelayViewersEnd(GstRTSPMountPoints* mounts, unsigned boundMs) {
+  GstRTSPMediaFactory* factory = RelayFactoryOf(mounts);
+  std::shared_ptr<CRelayUsers> users = factory != nullptr ? RelayUsersOf(factory) : nullptr;
+  if (!users) return true;
+  users->FailAll();
+  return users->WaitNone(boundMs);
 }
 
 GstRTSPMountPoints* NewRelayMountPoints(GstRTSPMediaFactory* factory) {

@@ -20,4 +20,14 @@ GstRTSPServer* NewRelayRtspServer();
 // New mount points (one reference) serving factory (a reference is kept).
 GstRTSPMountPoints* NewRelayMountPoints(GstRTSPMediaFactory* factory);
 
+// Every connection of server closed and every session of its pool removed,
+// so that each of its connection and media threads ends. On the media thread.
+void CloseRelayViewers(GstRTSPServer* server);
+// After the close of every server of mounts, on the media thread while it
+// still runs: every viewer's media fails (a DESCRIBE waiting for a first
+// frame is answered), then a wait of at most boundMs until no connection or
+// media of the relay is left to read the pairs and sessions. False when
+// some are left.
+bool AwaitRelayViewersEnd(GstRTSPMountPoints* mounts, unsigned boundMs);
+
 }  // namespace orun

@@ -43,23 +43,13 @@ class RtspRelayFixture : public ::testing::Test {
         if (m_pairs.Pair(index)->client != nullptr) m_pairs.Pair(index)->client->ShutdownStream();
       }
       if (m_server == nullptr) return;
-      EndViewers(m_server);
+      CloseRelayViewers(m_server);
       g_object_unref(m_server);
     });
     // A viewer's end (its media's readers of the pairs' queues, its count in
     // the sessions) runs on the server's threads: they are all done before
     // the pairs and the sessions go.
     gst_rtsp_thread_pool_cleanup();
-  }
-  // Every viewer's connection closed and every session removed, so that each
-  // of the server's connection and media threads ends.
-  static void EndViewers(GstRTSPServer* server) {
-    g_list_free(gst_rtsp_server_client_filter(
-        server, [](GstRTSPServer*, GstRTSPClient*, gpointer) { return GST_RTSP_FILTER_REMOVE; }, nullptr));
-    GstRTSPSessionPool* sessions = gst_rtsp_server_get_session_pool(server);
-    g_list_free(gst_rtsp_session_pool_filter(
-        sessions, [](GstRTSPSessionPool*, GstRTSPSession*, gpointer) { return GST_RTSP_FILTER_REMOVE; }, nullptr));
-    g_object_unref(sessions);
   }
   // The RTSP server on a free port; 0 when it cannot listen.
   std::uint16_t Serve() {
