@@ -64,18 +64,19 @@ void ResolveBothActive(CFailoverState& state, int n) {
   state.RequestReset();
 }
 
+// A whole configuration from the partner may have been stored (leaving this
+// side standing by) before this thread first saw the partner ACTIVE: it is
+// standing by behind an ACTIVE partner all the same, and says so.
 void OnRemoteActiveFromUnknown(CFailoverState& state, int n) {
   const int r = state.RemoteClientCount();
-  if (state.Local() == S::Unconfigured) {
-    if (state.IsPrimary() && r == 0) {
-      state.SetLocal(S::Active);
-      OfferConfiguration(state);
-    } else {
-      LogActivity("[Failover]: Local Server Inactive / Remote Server Active");
-      state.SetLocal(S::Standby);
-    }
-  } else if (state.Local() == S::Active) {
+  if (state.Local() == S::Active) {
     ResolveBothActive(state, n);
+  } else if (state.Local() == S::Unconfigured && state.IsPrimary() && r == 0) {
+    state.SetLocal(S::Active);
+    OfferConfiguration(state);
+  } else {
+    LogActivity("[Failover]: Local Server Inactive / Remote Server Active");
+    state.SetLocal(S::Standby);
   }
 }
 

@@ -53,6 +53,13 @@ const EvaluationCase kCases[] = {
      "Local Server Inactive / Remote Server Active"},
     {Sec, S::Unconfigured, 0, S::Unknown, S::Active, 0, S::Standby, false, false, false,
      "Local Server Inactive / Remote Server Active"},
+    // The partner's whole configuration was stored (standing by) before its ACTIVE state was seen.
+    {P, S::Standby, 0, S::Unknown, S::Active, 2, S::Standby, false, false, false,
+     "Local Server Inactive / Remote Server Active"},
+    {P, S::Standby, 0, S::Unknown, S::Active, 0, S::Standby, false, false, false,
+     "Local Server Inactive / Remote Server Active"},
+    {Sec, S::Standby, 0, S::Unknown, S::Active, 0, S::Standby, false, false, false,
+     "Local Server Inactive / Remote Server Active"},
     // Two ACTIVE servers: fewer clients step down, the secondary also on a tie.
     {P, S::Active, 3, S::Unknown, S::Active, 3, S::Active, false, false, false, ""},
     {Sec, S::Active, 3, S::Unknown, S::Active, 3, S::Standby, false, true, false,
