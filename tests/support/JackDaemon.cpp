@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -38,14 +37,15 @@ int OpenSlot(int slot) {
 }
 
 // A free slot at once if there is one, else this process's own slot once
-// its holder ends (ctest's time-out bounds the wait).
-int TakeSlot() {
-  for (int slot = 0; slot < kSlots; ++slot) {
+// its holder ends (ctest's time-out bounds the wait). Gives the locked file.
+int TakeSlot(int& slot) {
+  for (slot = 0; slot < kSlots; ++slot) {
     const int fd = OpenSlot(slot);
     if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
     if (fd >= 0) close(fd);
   }
-  const int fd = OpenSlot(getpid() % kSlots);
+  slot = getpid() % kSlots;
+  const int fd = OpenSlot(slot);
   if (fd < 0 || flock(fd, LOCK_EX) != 0) throw std::runtime_error("no slot for jackd");
   return fd;
 }
@@ -53,13 +53,13 @@ int TakeSlot() {
 }  // namespace
 
 CJackDaemon::CJackDaemon(std::uint32_t rateHz, std::uint32_t periodFrames) : m_rateHz(rateHz), m_periodFrames(periodFrames) {
-  static std::atomic<int> counter{0};
-  m_name = "orun_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-  m_slot = TakeSlot();
+  int slot = 0;
+  m_slotFile = TakeSlot(slot);
+  m_name = "orun-test-jackd-" + std::to_string(slot);
   try {
     Start();
   } catch (...) {
-    close(m_slot);
+    close(m_slotFile);
     throw;
   }
   setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
@@ -67,7 +67,7 @@ CJackDaemon::CJackDaemon(std::uint32_t rateHz, std::uint32_t periodFrames) : m_r
 
 CJackDaemon::~CJackDaemon() {
   m_daemon.Stop();
-  close(m_slot);  // releases the lock
+  close(m_slotFile);  // releases the lock
   unsetenv("JACK_DEFAULT_SERVER");
 }
 

@@ -6,7 +6,11 @@
 // JACK admits only a few servers per user on a host at once, and tests of
 // several builds may run side by side: a daemon first takes one of a few
 // host-wide slots (a lock file each, released when its process ends, however
-// it ends), waiting for one to free rather than failing to start.
+// it ends), waiting for one to free rather than failing to start. The server
+// is named after its slot: JACK keeps the entry of a server that was killed
+// until a server of the same name starts, so names of their own would fill
+// its table with the dead and no server would start on the host any more.
+// The system tests take the same slots (tests/system/common.sh).
 //
 // The constructor and Restart throw (the test fails) when it does not start.
 #include <cstdint>
@@ -32,7 +36,7 @@ class CJackDaemon {
  private:
   void Start();
 
-  int m_slot = -1;  // the locked slot file, held while the daemon lives
+  int m_slotFile = -1;  // the locked slot file, held while the daemon lives
   CTempFolder m_folder;
   CDaemonProcess m_daemon;
   std::string m_name;

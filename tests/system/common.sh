@@ -132,6 +132,20 @@ pipe_source_arguments() {
   echo "source_name=$3 file=$1/$3.fifo format=s16le rate=$2 channels=1 source_properties='device.description=\"$4\"'"
 }
 
+# Names a private jackd after one of the host-wide slots the test fixtures
+# share (tests/support/JackDaemon.h), held on descriptor 7 until the script
+# ends, waiting for one to free. JACK keeps a killed server's entry until a
+# server of the same name starts: names of their own would fill its table.
+take_jackd_slot() {
+  local slot
+  for slot in 0 1 2 3 4 5; do
+    exec 7>"/tmp/orun-test-jackd-slot-$slot"
+    flock -n 7 && break
+    [ "$slot" -eq 5 ] && flock 7
+  done
+  export JACK_DEFAULT_SERVER="orun-test-jackd-$slot" JACK_NO_AUDIO_RESERVATION=1
+}
+
 # Starts a private PulseAudio daemon in folder $1 (runtime folder and home of
 # its own) at rate $2 Hz, mono, with a null sink; each further argument
 # "source:NAME:DESCRIPTION" adds a pipe source fed through $1/NAME.fifo (a

@@ -38,13 +38,7 @@ fail() {
 
 # No sound server: none of the user's, none by autospawn.
 export PULSE_SERVER="unix:$data/no-pulseaudio"
-# JACK admits a few servers per user: the slots the test fixtures share.
-for slot in 0 1 2 3 4 5 6 7 8 9 10 11; do
-  exec 7>"/tmp/orun-test-jackd-slot-$((slot % 6))"
-  flock -n 7 && break
-  [ "$slot" -eq 11 ] && flock 7
-done
-export JACK_DEFAULT_SERVER="orun-studio-$$" JACK_NO_AUDIO_RESERVATION=1
+take_jackd_slot
 start_jackd() {
   jackd --no-realtime -t 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 -C 2 -P 2 >>"$data/jackd.txt" 2>&1 &
   jack_pid=$!

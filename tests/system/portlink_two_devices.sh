@@ -73,7 +73,7 @@ for device in 0 1 2; do
   printf '[Software\\Pelliton\\Portlink\\Default\\00%d]\n"Password"="r%d"\n' "$device" "$device"
 done >"$ORUN_USER_DIR/registry.txt"
 
-export JACK_DEFAULT_SERVER="orun-portlink-$$" JACK_NO_AUDIO_RESERVATION=1
+take_jackd_slot
 jackd --no-realtime -t 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p 320 >"$data/jackd.txt" 2>&1 &
 jack_pid=$!
 timeout 20 jack_wait -w -t 20 >/dev/null 2>&1 || fail "jackd did not start: $(cat "$data/jackd.txt")"
