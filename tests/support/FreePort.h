@@ -8,7 +8,10 @@ namespace orun::test {
 // A port that was free for both TCP and UDP a moment ago. It is drawn from
 // 20000-32767, below the kernel's ephemeral range, so an outgoing connection
 // of another test cannot take it between the pick and the server's bind; one
-// process never gets the same port twice.
+// process never gets the same port twice. The port is reserved host-wide for
+// as long as this process lives (a file naming it in /tmp/orun-test-ports,
+// shared with the system tests' free_port), so tests run side by side never
+// pick the same one, even while a server of one is down for a restart.
 std::uint16_t FreeTcpPort();
 std::uint16_t FreeUdpPort();
 // A UDP port p as above with p + offset free too, for programs that bind a

@@ -29,15 +29,28 @@ port_in_use() {
 # A port that no TCP or UDP socket of this host holds, for a data, audio or
 # web port of crossbar; prints it, or fails. It lies below the ephemeral
 # range (32768 and up), so no outgoing connection or socket bound to port 0
-# of another test can take it before crossbar binds it.
+# of another test can take it before crossbar binds it. It is reserved
+# host-wide while this script runs (tests/support/FreePort.h keeps the same
+# files), so tests side by side never pick the same one, even while a
+# crossbar of one is down for a restart.
 free_port() {
-  local candidate
-  for _ in $(seq 1 50); do
-    candidate="$(shuf -i 20000-32767 -n 1)"
-    if ! port_in_use "$candidate"; then echo "$candidate"; return 0; fi
-  done
-  echo "FAIL: no free port" >&2
-  return 1
+  local folder=/tmp/orun-test-ports
+  mkdir -p "$folder" 2>/dev/null && chmod 1777 "$folder" 2>/dev/null
+  touch "$folder/lock" 2>/dev/null && chmod 666 "$folder/lock" 2>/dev/null
+  (
+    flock 9 2>/dev/null
+    for _ in $(seq 1 50); do
+      candidate="$(shuf -i 20000-32767 -n 1)"
+      owner="$(cat "$folder/$candidate" 2>/dev/null || true)"
+      [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null && continue
+      port_in_use "$candidate" && continue
+      echo "$$" >"$folder/$candidate" 2>/dev/null && chmod 666 "$folder/$candidate" 2>/dev/null
+      echo "$candidate"
+      exit 0
+    done
+    echo "FAIL: no free port" >&2
+    exit 1
+  ) 9>>"$folder/lock"
 }
 
 # The [SYSTEM_SETTINGS] lines that keep a test's crossbar off the machine's
