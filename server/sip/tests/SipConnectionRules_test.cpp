@@ -66,7 +66,7 @@ class CRecordingClients final : public ISipClients, public ISipRegistrarUsers {
   bool running = false;
 };
 
-struct Step {
+struct RuleStep {
   SipRegistrationChange change;
   const char* line;    // the activity line expected, "" none
   const char* action;  // what is done to clients, "" nothing
@@ -74,7 +74,7 @@ struct Step {
 };
 
 TEST(SipRegistrationRules, TurnRegistrationChangesIntoClientsAsATable) {
-  const Step kSteps[] = {
+  const RuleStep kSteps[] = {
       {{"", "x@h", "sip:x@1.2.3.4", 60}, "[]: Unknown SIP Client Registration ... AOR: x@h, Contact Detail: sip:x@1.2.3.4",
        "", 0},
       {{"bob", "bob@h", "sip:bob@1.2.3.4", 60}, "[bob]: Unknown SIP Client Registration ... AOR: bob@h", "", 0},
@@ -96,7 +96,7 @@ TEST(SipRegistrationRules, TurnRegistrationChangesIntoClientsAsATable) {
   CRecordingClients clients;
   CSipRegistrationRules rules(labels, clients);
   test::CTraceCapture trace;
-  for (const Step& step : kSteps) {
+  for (const RuleStep& step : kSteps) {
     SCOPED_TRACE(step.change.user + " " + step.change.contact + " " + std::to_string(step.change.secondsLeft));
     clients.actions.clear();
     rules.Process(step.change);
