@@ -22,7 +22,8 @@ TEST(StatisticsRates, TheFirstRefreshShowsNothingThenEachSecondsGrowthInKilobits
   logic.SetClientName("Alice");
   logic.UpdateReceiveRates(1000, 2000, 3000);
   logic.UpdateSendRates(500, 600, 700);
-  for (int field : {StatisticsId::kReceiveBeforeDecoding, StatisticsId::kReceiveAfterResampling, StatisticsId::kSendAfterEncoding})
+  for (int field :
+       {StatisticsId::kReceiveBeforeDecoding, StatisticsId::kReceiveAfterResampling, StatisticsId::kSendAfterEncoding})
     EXPECT_EQ(logic.Text(field), "") << field;
   EXPECT_EQ(logic.Text(StatisticsId::kClientName), "Alice");
 

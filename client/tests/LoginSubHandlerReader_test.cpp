@@ -157,8 +157,11 @@ TEST_F(LoginReader, TheNewerPanelModelsAreSentAsModel20ToServersBefore4_0_0_202)
     std::uint8_t model;
     std::uint32_t server;
     std::uint8_t sent;
-  } cases[] = {{22, PackedWindowsVersion(3, 3, 2, 0), 20}, {21, PackedWindowsVersion(3, 3, 2, 0), 20}, {22, PackedWindowsVersion(4, 0, 0, 202), 22},
-               {10, PackedWindowsVersion(3, 3, 2, 0), 10}, {20, PackedWindowsVersion(4, 3, 3, 1), 20}};
+  } cases[] = {{22, PackedWindowsVersion(3, 3, 2, 0), 20},
+               {21, PackedWindowsVersion(3, 3, 2, 0), 20},
+               {22, PackedWindowsVersion(4, 0, 0, 202), 22},
+               {10, PackedWindowsVersion(3, 3, 2, 0), 10},
+               {20, PackedWindowsVersion(4, 3, 3, 1), 20}};
   for (const auto& c : cases)
     EXPECT_EQ(Handler::ClientTypeForServer(c.model, c.server), c.sent) << int{c.model};
 }

@@ -38,7 +38,6 @@ using Bytes = std::vector<std::uint8_t>;
 using CHandler = CServerConnectionHandler<CServerConnectionLoginSubHandler>;
 using test::Frame;
 
-
 class ScriptedLogin : public ::testing::Test {
  protected:
   ScriptedLogin() { CProfileSettings::SelectProfile(""); }

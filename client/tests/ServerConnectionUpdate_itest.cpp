@@ -34,9 +34,9 @@
 namespace orun {
 namespace {
 
-using test::PackedWindowsVersion;
 using test::CRawTcpPeer;
 using test::Frame;
+using test::PackedWindowsVersion;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kPackage = 0x44000100u;
@@ -340,7 +340,8 @@ TEST_F(ScriptedServer, DeclinedOrCancelledAfterBlockOneTheLoginGoesOn) {
       ExpectRequest(MessageId::APPLICATION_COMPONENT_DATA_REQUEST, 0, 1);
       EXPECT_EQ(Entries(m_tmp).size(), 1u);
       m_handler->CancelDownload();
-      SendBlock(1, Bytes(data.begin() + CLoginTurnHandler::kBlockBytes, data.begin() + 2 * CLoginTurnHandler::kBlockBytes));
+      SendBlock(
+          1, Bytes(data.begin() + CLoginTurnHandler::kBlockBytes, data.begin() + 2 * CLoginTurnHandler::kBlockBytes));
     }
     ASSERT_TRUE(WaitFor([&] { return m_handler->reached.load(); }));
     EXPECT_TRUE(m_handler->IsConnected());

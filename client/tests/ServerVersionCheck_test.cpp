@@ -22,8 +22,10 @@ TEST(ServerVersionCheck, AcceptsOnlyServerIdsFromTheLowestVersionOn) {
   EXPECT_TRUE(IsServerVersionAccepted(kApplicationIdCrossbar, 0x030301FFu));   // 3.3.1-255
   EXPECT_FALSE(IsServerVersionAccepted(kApplicationIdCrossbar, 0x03030106u));  // 3.3.1-6
   // The console's stricter floor.
-  EXPECT_FALSE(IsServerVersionAtLeast(kApplicationIdCrossbar, PackedWindowsVersion(4, 3, 0, 31), CSoftwareVersion(4, 3, 0, 32)));
-  EXPECT_TRUE(IsServerVersionAtLeast(kApplicationIdCrossbar, PackedWindowsVersion(4, 3, 0, 32), CSoftwareVersion(4, 3, 0, 32)));
+  EXPECT_FALSE(
+      IsServerVersionAtLeast(kApplicationIdCrossbar, PackedWindowsVersion(4, 3, 0, 31), CSoftwareVersion(4, 3, 0, 32)));
+  EXPECT_TRUE(
+      IsServerVersionAtLeast(kApplicationIdCrossbar, PackedWindowsVersion(4, 3, 0, 32), CSoftwareVersion(4, 3, 0, 32)));
 }
 
 // Every program of this build carries the same version; each must pass the

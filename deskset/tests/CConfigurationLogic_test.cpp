@@ -409,13 +409,20 @@ TEST_F(ConfigurationLogic, TheKeyboardFollowsTheFocusOnlyWhenAttached) {
     bool shown;
   };
   const Step steps[] = {
-      {ConfigId::kServerAddress, ConfigId::kServerAddress, true}, {ConfigId::kSelectorScaling, -1, true},
-      {ConfigId::kPort, ConfigId::kPort, true},                   {ConfigId::kSelectorStyle, -1, true},
-      {ConfigId::kLevel1, -1, true},                        {ConfigId::kOutput1, 0, false},
-      {ConfigId::kPort, ConfigId::kPort, true},                   {ConfigId::kOk, 0, false},
-      {ConfigId::kServerAddress, ConfigId::kServerAddress, true}, {ConfigId::kClientAddress, 0, false},
-      {ConfigId::kPort, ConfigId::kPort, true},                   {ConfigId::kTouchScreen, 0, false},
-      {ConfigId::kServerAddress, ConfigId::kServerAddress, true}, {ConfigId::kCancel, 0, false},
+      {ConfigId::kServerAddress, ConfigId::kServerAddress, true},
+      {ConfigId::kSelectorScaling, -1, true},
+      {ConfigId::kPort, ConfigId::kPort, true},
+      {ConfigId::kSelectorStyle, -1, true},
+      {ConfigId::kLevel1, -1, true},
+      {ConfigId::kOutput1, 0, false},
+      {ConfigId::kPort, ConfigId::kPort, true},
+      {ConfigId::kOk, 0, false},
+      {ConfigId::kServerAddress, ConfigId::kServerAddress, true},
+      {ConfigId::kClientAddress, 0, false},
+      {ConfigId::kPort, ConfigId::kPort, true},
+      {ConfigId::kTouchScreen, 0, false},
+      {ConfigId::kServerAddress, ConfigId::kServerAddress, true},
+      {ConfigId::kCancel, 0, false},
   };
   int expected = -1;
   for (const Step& step : steps) {

@@ -95,7 +95,9 @@ TEST_F(PanelKeyViewTest, LayoutAndPaging) {
         case LayoutAll: EXPECT_EQ(view.Layout(0, -1, -1), 1); break;
         case Next: view.NextPage(); break;
         case Previous: view.PreviousPage(); break;
-        case RevealLast: view.Layout(0, kFirstSelectorKey + static_cast<int>(c.keys.size()) - 1, -1); break;
+        case RevealLast:
+          view.Layout(0, kFirstSelectorKey + static_cast<int>(c.keys.size()) - 1, -1);
+          break;
       }
     }
     EXPECT_EQ(rig.ShownSelectors(), c.shown);

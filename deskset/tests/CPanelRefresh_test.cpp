@@ -300,7 +300,9 @@ TEST(PanelRefresh, PanelModelsAndNoControlsHideTheVolumeKey) {
 
 TEST(PanelRefresh, TheHotKeyTableHoldsExactlyTheShownSelectorsKeys) {
   RefreshRig rig;
-  rig.SetEntries({{10001, 1, 0, HotKey(kVirtualKeyF5, kCtrlBit)}, {10002, 1, 0, HotKey('A', 7)}, {10003, 2, 0, HotKey(kVirtualKeyF5, 0)}},
+  rig.SetEntries({{10001, 1, 0, HotKey(kVirtualKeyF5, kCtrlBit)},
+                  {10002, 1, 0, HotKey('A', 7)},
+                  {10003, 2, 0, HotKey(kVirtualKeyF5, 0)}},
                  2);
   rig.Refresh();
   EXPECT_EQ(rig.hotKeys.RegisteredCount(), 2);

@@ -247,9 +247,9 @@ TEST_F(ClientAudioSettingsDialog, TypeRulesForSipAndPanelClients) {
 
   record.codec = 4;
   Open(kAudioDesk16, record);
-  EXPECT_EQ(m_view.items[AudioLogic::kCodec], (std::vector<std::string>{"High Compression Codec / Low Bitrate (Default)",
-                                                                "G.711 u-Law (Logarithmic PCM)",
-                                                                "No Compression / Very High Bitrate"}));
+  EXPECT_EQ(m_view.items[AudioLogic::kCodec],
+            (std::vector<std::string>{"High Compression Codec / Low Bitrate (Default)", "G.711 u-Law (Logarithmic PCM)",
+                                      "No Compression / Very High Bitrate"}));
   EXPECT_EQ(m_view.Selected(AudioLogic::kSampleRate), "Narrowband (8 KHz)");
   Open(kAudioDesk, record);
   EXPECT_TRUE(m_view.IsEnabled(AudioLogic::kEcho));

@@ -167,19 +167,33 @@ TEST(ClientConfigurationLogic, ButtonsFollowTheSelection) {
     std::vector<int> rows;
     std::vector<int> enabled;
   };
-  const std::vector<int> all = {ConfigurationLogic::kAdd, ConfigurationLogic::kEdit, ConfigurationLogic::kDelete, ConfigurationLogic::kDuplicate, ConfigurationLogic::kOptions, ConfigurationLogic::kAudioSettings,
-                                ConfigurationLogic::kSelectorAssignments, ConfigurationLogic::kLinkSelectorAssignments, ConfigurationLogic::kLinkAudioSettings,
-                                ConfigurationLogic::kLinkOptions, ConfigurationLogic::kUnlinkSelectorAssignments, ConfigurationLogic::kUnlinkAudioSettings,
+  const std::vector<int> all = {ConfigurationLogic::kAdd,
+                                ConfigurationLogic::kEdit,
+                                ConfigurationLogic::kDelete,
+                                ConfigurationLogic::kDuplicate,
+                                ConfigurationLogic::kOptions,
+                                ConfigurationLogic::kAudioSettings,
+                                ConfigurationLogic::kSelectorAssignments,
+                                ConfigurationLogic::kLinkSelectorAssignments,
+                                ConfigurationLogic::kLinkAudioSettings,
+                                ConfigurationLogic::kLinkOptions,
+                                ConfigurationLogic::kUnlinkSelectorAssignments,
+                                ConfigurationLogic::kUnlinkAudioSettings,
                                 ConfigurationLogic::kUnlinkOptions};
-  for (const Case& c :
-       {Case{{}, {ConfigurationLogic::kAdd}},
-        Case{{0}, {ConfigurationLogic::kAdd, ConfigurationLogic::kEdit, ConfigurationLogic::kDelete, ConfigurationLogic::kDuplicate, ConfigurationLogic::kOptions, ConfigurationLogic::kAudioSettings,
-                   ConfigurationLogic::kSelectorAssignments}},
-        // Party-line operation: no selector assignments; its audio template can be unlinked.
-        Case{{1}, {ConfigurationLogic::kAdd, ConfigurationLogic::kEdit, ConfigurationLogic::kDelete, ConfigurationLogic::kDuplicate, ConfigurationLogic::kOptions, ConfigurationLogic::kAudioSettings,
-                   ConfigurationLogic::kUnlinkAudioSettings}},
-        Case{{0, 1}, {ConfigurationLogic::kLinkSelectorAssignments, ConfigurationLogic::kLinkAudioSettings, ConfigurationLogic::kLinkOptions,
-                      ConfigurationLogic::kUnlinkSelectorAssignments, ConfigurationLogic::kUnlinkAudioSettings, ConfigurationLogic::kUnlinkOptions}}}) {
+  for (const Case& c : {Case{{}, {ConfigurationLogic::kAdd}},
+                        Case{{0},
+                             {ConfigurationLogic::kAdd, ConfigurationLogic::kEdit, ConfigurationLogic::kDelete,
+                              ConfigurationLogic::kDuplicate, ConfigurationLogic::kOptions,
+                              ConfigurationLogic::kAudioSettings, ConfigurationLogic::kSelectorAssignments}},
+                        // Party-line operation: no selector assignments; its audio template can be unlinked.
+                        Case{{1},
+                             {ConfigurationLogic::kAdd, ConfigurationLogic::kEdit, ConfigurationLogic::kDelete,
+                              ConfigurationLogic::kDuplicate, ConfigurationLogic::kOptions,
+                              ConfigurationLogic::kAudioSettings, ConfigurationLogic::kUnlinkAudioSettings}},
+                        Case{{0, 1},
+                             {ConfigurationLogic::kLinkSelectorAssignments, ConfigurationLogic::kLinkAudioSettings,
+                              ConfigurationLogic::kLinkOptions, ConfigurationLogic::kUnlinkSelectorAssignments,
+                              ConfigurationLogic::kUnlinkAudioSettings, ConfigurationLogic::kUnlinkOptions}}}) {
     SCOPED_TRACE(c.rows.size());
     rig.Click(c.rows);
     for (int id : all)
@@ -238,7 +252,8 @@ TEST(ClientConfigurationLogic, DeletingATemplateUnlinksItsClientsBeforeTheDelete
   rig.view.yes = false;
   rig.Click({0});
   rig.logic->OnButton(ConfigurationLogic::kDelete);
-  EXPECT_EQ(rig.view.questions, std::vector<std::string>{std::string(ConfigurationLogic::kDeleteCaption) + ": " + ConfigurationLogic::kDeleteQuestion});
+  EXPECT_EQ(rig.view.questions, std::vector<std::string>{std::string(ConfigurationLogic::kDeleteCaption) + ": " +
+                                                         ConfigurationLogic::kDeleteQuestion});
   EXPECT_TRUE(rig.link.sent.empty());
   rig.view.yes = true;
   rig.logic->OnButton(ConfigurationLogic::kDelete);

@@ -378,7 +378,7 @@ TEST_F(ClientOptionsDialog, SoundListPicksAndUploads) {
 
   Open(kSip);
   EXPECT_EQ(m_view.items[OptionsLogic::kRingToneCombo], (std::vector<std::string>{"Alarm.WAV", "Ring.WAV"}));
-  EXPECT_EQ(m_view.GetValue(OptionsLogic::kRingToneCombo), 1);  // chosen without regard to case
+  EXPECT_EQ(m_view.GetValue(OptionsLogic::kRingToneCombo), 1);        // chosen without regard to case
   EXPECT_EQ(m_view.GetText(OptionsLogic::kAnswerCombo), "Gone.wav");  // a name the server lacks stays
 
   // A 21-character name is refused; a second pick cancelled withdraws the first upload.

@@ -22,7 +22,8 @@ constexpr int kSettingsRtsp = 5;   // client type 150
 // A store with three clients whose records are copies of their layout's defaults.
 std::unique_ptr<CConsoleStore> StoreWithClients() {
   auto store = test::NewStore();
-  const tagLabelInfo labels[] = {LabelRecord(10003, 0, 0, 0, kSettingsPanel, 10), LabelRecord(10004, 0, 0, 0, kSettingsSip, 102),
+  const tagLabelInfo labels[] = {LabelRecord(10003, 0, 0, 0, kSettingsPanel, 10),
+                                 LabelRecord(10004, 0, 0, 0, kSettingsSip, 102),
                                  LabelRecord(10005, 0, 0, 0, kSettingsRtsp, 150)};
   for (const tagLabelInfo& r : labels) EXPECT_TRUE(store->SetLabelRecord(r.labelId, &r, sizeof r));
   std::size_t size = 0;
@@ -109,7 +110,8 @@ TEST(ConsoleClientSettings, SharedFieldsAndTextsKeepToTheirLayouts) {
   EXPECT_EQ(store->GetClientOptionsRecord(kSettingsPanel, size)->bytes[200], 1);
   EXPECT_EQ(store->GetClientOptionsRecord(kSettingsPanel, size)->bytes[2] & 0x40, 0x40);
   EXPECT_EQ(store->GetClientOptionsRecord(kSettingsSip, size)->bytes[200], 1);
-  EXPECT_EQ(store->GetClientOptionsRecord(kSettingsSip, size)->bytes[2], 0) << "byte 2 of a SIP client is its server port";
+  EXPECT_EQ(store->GetClientOptionsRecord(kSettingsSip, size)->bytes[2], 0)
+      << "byte 2 of a SIP client is its server port";
   EXPECT_EQ(store->GetClientOptionsRecord(kDefaultRecord, size)->bytes[2] & 0x40, 0x40);
 
   // Texts of the SIP layout compare up to their terminators.
@@ -138,8 +140,14 @@ TEST(ConsoleClientSettings, RecordsComeWithTheSizesThatTravel) {
   struct Case {
     int key;
     std::size_t optionsSize;
-  } cases[] = {{kDefaultRecord, 250}, {kSipDefaultOptions, 550}, {kSettingsPanel, 250}, {kSettingsSip, 550},
-               {kSettingsRtsp, 250},          {999, 250},                {1000, 0},     {-3, 0}};
+  } cases[] = {{kDefaultRecord, 250},
+               {kSipDefaultOptions, 550},
+               {kSettingsPanel, 250},
+               {kSettingsSip, 550},
+               {kSettingsRtsp, 250},
+               {999, 250},
+               {1000, 0},
+               {-3, 0}};
   for (const Case& c : cases) {
     std::size_t size = 1;
     const tagClientOptions* record = store->GetClientOptionsRecord(c.key, size);

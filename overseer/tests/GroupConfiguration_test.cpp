@@ -108,7 +108,8 @@ TEST_F(GroupConfiguration, SelectionEnablesButtonsAndDeleteAsksThenTellsTheServe
   EXPECT_FALSE(list.IsButtonEnabled(GroupLogic::kEdit));
   list.SelectRow(1);  // "Line One"
   EXPECT_EQ(list.CurrentLabel(), 10100);
-  for (int button : {GroupLogic::kEdit, GroupLogic::kDelete, GroupLogic::kMembership}) EXPECT_TRUE(list.IsButtonEnabled(button));
+  for (int button : {GroupLogic::kEdit, GroupLogic::kDelete, GroupLogic::kMembership})
+    EXPECT_TRUE(list.IsButtonEnabled(button));
   // Crossbar deletes labels for the master's privileges only.
   m_session.fullPrivileges = false;
   EXPECT_FALSE(list.IsButtonEnabled(GroupLogic::kDelete));
@@ -136,7 +137,8 @@ TEST_F(GroupConfiguration, SelectionEnablesButtonsAndDeleteAsksThenTellsTheServe
 
   list.DeleteCurrent(yes);  // the last row
   EXPECT_EQ(list.CurrentLabel(), -1);
-  for (int button : {GroupLogic::kEdit, GroupLogic::kDelete, GroupLogic::kMembership}) EXPECT_FALSE(list.IsButtonEnabled(button));
+  for (int button : {GroupLogic::kEdit, GroupLogic::kDelete, GroupLogic::kMembership})
+    EXPECT_FALSE(list.IsButtonEnabled(button));
 
   list.SelectRow(0);
   list.ClearCurrent();

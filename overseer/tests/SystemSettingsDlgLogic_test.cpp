@@ -66,21 +66,31 @@ TEST_F(SystemSettingsDlg, OpeningShowsTheDisplayRulesOfEachLayout) {
     auto& t = logic.Form().texts;
     EXPECT_EQ(t[SystemLogic::kLoginName], "admin");
     EXPECT_EQ(t[SystemLogic::kPrimaryAddress], "10.0.0.5");
-    EXPECT_EQ(t[SystemLogic::kPrimaryNat], "");            // 0 is not shown
-    EXPECT_EQ(t[SystemLogic::kSecondaryDataPort], "");     // 0 is not shown
+    EXPECT_EQ(t[SystemLogic::kPrimaryNat], "");         // 0 is not shown
+    EXPECT_EQ(t[SystemLogic::kSecondaryDataPort], "");  // 0 is not shown
     EXPECT_EQ(t[SystemLogic::kFailoverPort], "1001");
-    EXPECT_EQ(t[SystemLogic::kRtpPortBase], "0");          // always shown
+    EXPECT_EQ(t[SystemLogic::kRtpPortBase], "0");  // always shown
     EXPECT_EQ(t[SystemLogic::kSipDomain], "sip.example");
     EXPECT_TRUE(logic.Form().checks[SystemLogic::kDisableDomainAuthentication]);
     EXPECT_EQ(t[SystemLogic::kFailbackTime], "07:05");
     // The stored 48 kHz shows "Full Band" without "/Debug".
     ASSERT_EQ(logic.Form().mixRates.size(), 4u);
     EXPECT_EQ(logic.Form().mixRate, 3);
-    if (layout != TrunkingKind::None) { EXPECT_EQ(t[SystemLogic::kTrunkInterface], "10.0.0.5"); }  // falls back to the primary
-    if (layout != TrunkingKind::Delec) { EXPECT_EQ(t[SystemLogic::kPhoneInterface], "10.0.0.5"); }
-    if (layout == TrunkingKind::Rts) { EXPECT_EQ(t[SystemLogic::kTrunkMainPort], "27415"); }
-    if (layout == TrunkingKind::Delec) { EXPECT_EQ(t[SystemLogic::kCardAddress + 1], "6551"); }
-    if (layout == TrunkingKind::None) { EXPECT_EQ(t[SystemLogic::kGeoPort], "8090"); }
+    if (layout != TrunkingKind::None) {
+      EXPECT_EQ(t[SystemLogic::kTrunkInterface], "10.0.0.5");
+    }  // falls back to the primary
+    if (layout != TrunkingKind::Delec) {
+      EXPECT_EQ(t[SystemLogic::kPhoneInterface], "10.0.0.5");
+    }
+    if (layout == TrunkingKind::Rts) {
+      EXPECT_EQ(t[SystemLogic::kTrunkMainPort], "27415");
+    }
+    if (layout == TrunkingKind::Delec) {
+      EXPECT_EQ(t[SystemLogic::kCardAddress + 1], "6551");
+    }
+    if (layout == TrunkingKind::None) {
+      EXPECT_EQ(t[SystemLogic::kGeoPort], "8090");
+    }
   }
   options().audioMixSampleRateHz = 32000;
   for (bool debug : {false, true}) {
@@ -103,18 +113,30 @@ TEST_F(SystemSettingsDlg, OkStoresSendsAndAsksAsTheEdgeCasesNeed) {
   };
   const std::uint32_t primary = Ipv4FromText("10.0.0.5");
   const Case cases[] = {
-      {"only the failover delay", TrunkingKind::None, [](auto& f) { f.texts[SystemLogic::kFailoverDelay] = "30"; }, false,
-       [](const auto& o) { EXPECT_EQ(+o.failoverActivationDelay, 30); }},
-      {"a domain with spaces", TrunkingKind::None, [](auto& f) { f.texts[SystemLogic::kSipDomain] = "my \"sip\" domain"; },
-       true, [](const auto& o) { EXPECT_STREQ(o.sipDomainName, "my_'sip'_domain"); }},
+      {"only the failover delay", TrunkingKind::None, [](auto& f) { f.texts[SystemLogic::kFailoverDelay] = "30"; },
+       false, [](const auto& o) { EXPECT_EQ(+o.failoverActivationDelay, 30); }},
+      {"a domain with spaces", TrunkingKind::None,
+       [](auto& f) { f.texts[SystemLogic::kSipDomain] = "my \"sip\" domain"; }, true,
+       [](const auto& o) { EXPECT_STREQ(o.sipDomainName, "my_'sip'_domain"); }},
       {"interface equal to the primary on RTS", TrunkingKind::Rts,
-       [](auto& f) { f.texts[SystemLogic::kTrunkInterface] = "10.0.0.5"; f.texts[SystemLogic::kPhoneInterface] = "10.0.0.5"; }, false,
-       [](const auto& o) { EXPECT_EQ(+o.telexTrunkMasterInterface, 0u); EXPECT_EQ(+o.telexTifMasterInterface, 0u); }},
+       [](auto& f) {
+         f.texts[SystemLogic::kTrunkInterface] = "10.0.0.5";
+         f.texts[SystemLogic::kPhoneInterface] = "10.0.0.5";
+       },
+       false,
+       [](const auto& o) {
+         EXPECT_EQ(+o.telexTrunkMasterInterface, 0u);
+         EXPECT_EQ(+o.telexTifMasterInterface, 0u);
+       }},
       {"interface equal to the primary on Delec", TrunkingKind::Delec,
        [](auto& f) { f.texts[SystemLogic::kTrunkInterface] = "10.0.0.5"; }, false,
        [primary](const auto& o) { EXPECT_EQ(+o.delecOratisInterface, primary); }},
       {"trunk ports left 0", TrunkingKind::Rts,
-       [](auto& f) { f.texts[SystemLogic::kTrunkMainPort] = "0"; f.texts[SystemLogic::kTrunkBackupPort] = ""; f.texts[SystemLogic::kPhoneMainPort] = "0"; },
+       [](auto& f) {
+         f.texts[SystemLogic::kTrunkMainPort] = "0";
+         f.texts[SystemLogic::kTrunkBackupPort] = "";
+         f.texts[SystemLogic::kPhoneMainPort] = "0";
+       },
        false,
        [](const auto& o) {
          EXPECT_EQ(+o.telexTrunkMasterPort, 27415);
@@ -122,7 +144,11 @@ TEST_F(SystemSettingsDlg, OkStoresSendsAndAsksAsTheEdgeCasesNeed) {
          EXPECT_EQ(+o.telexTifMasterPort, 27415);
        }},
       {"card ports left 0 or empty", TrunkingKind::Delec,
-       [](auto& f) { f.texts[SystemLogic::kCardAddress + 1] = "0"; f.texts[SystemLogic::kCardAddress + 3] = ""; f.texts[SystemLogic::kCardAddress + 2] = "10.1.1.2"; },
+       [](auto& f) {
+         f.texts[SystemLogic::kCardAddress + 1] = "0";
+         f.texts[SystemLogic::kCardAddress + 3] = "";
+         f.texts[SystemLogic::kCardAddress + 2] = "10.1.1.2";
+       },
        false,
        [](const auto& o) {
          EXPECT_EQ(+o.delecOratisPort[0], 6551);
@@ -130,8 +156,15 @@ TEST_F(SystemSettingsDlg, OkStoresSendsAndAsksAsTheEdgeCasesNeed) {
          EXPECT_EQ(+o.delecOratisAddress[1], Ipv4FromText("10.1.1.2"));
        }},
       {"geo port left 0, hexadecimal port", TrunkingKind::None,
-       [](auto& f) { f.texts[SystemLogic::kGeoPort] = "0"; f.texts[SystemLogic::kSecondaryDataPort] = "0x3e8"; }, false,
-       [](const auto& o) { EXPECT_EQ(+o.geoMappingServerPort, 8090); EXPECT_EQ(+o.secondaryServerDataPort, 1000); }},
+       [](auto& f) {
+         f.texts[SystemLogic::kGeoPort] = "0";
+         f.texts[SystemLogic::kSecondaryDataPort] = "0x3e8";
+       },
+       false,
+       [](const auto& o) {
+         EXPECT_EQ(+o.geoMappingServerPort, 8090);
+         EXPECT_EQ(+o.secondaryServerDataPort, 1000);
+       }},
       {"Delec keeps battery and self-assignment", TrunkingKind::Delec, [](auto&) {}, false,
        [](const auto& o) {
          EXPECT_EQ(+o.batteryMessages, 0x25);
@@ -238,11 +271,21 @@ TEST_F(SystemSettingsDlg, RefusedFieldsStoreAndSendNothing) {
   };
   const std::string longDomain(51, 'd');
   const Case cases[] = {
-      {SystemLogic::kLoginName, ""},           {SystemLogic::kDataPort, "08080"},        {SystemLogic::kAudioPort, "70000"},
-      {SystemLogic::kDataPort, "0"},           {SystemLogic::kAudioPort, ""},            {SystemLogic::kSipPort, "-1"},
-      {SystemLogic::kPrimaryAddress, "10.0.0.300"}, {SystemLogic::kPrimaryNat, "abc"},   {SystemLogic::kGeoAddress, "1.2.3.4.5"},
-      {SystemLogic::kSecondaryAddress, "100.100.100.100.1"}, {SystemLogic::kFailoverDelay, "x"}, {SystemLogic::kFailbackTime, "24:00"},
-      {SystemLogic::kFailbackTime, "12:60"},   {SystemLogic::kFailbackTime, ""},         {SystemLogic::kSipDomain, longDomain.c_str()},
+      {SystemLogic::kLoginName, ""},
+      {SystemLogic::kDataPort, "08080"},
+      {SystemLogic::kAudioPort, "70000"},
+      {SystemLogic::kDataPort, "0"},
+      {SystemLogic::kAudioPort, ""},
+      {SystemLogic::kSipPort, "-1"},
+      {SystemLogic::kPrimaryAddress, "10.0.0.300"},
+      {SystemLogic::kPrimaryNat, "abc"},
+      {SystemLogic::kGeoAddress, "1.2.3.4.5"},
+      {SystemLogic::kSecondaryAddress, "100.100.100.100.1"},
+      {SystemLogic::kFailoverDelay, "x"},
+      {SystemLogic::kFailbackTime, "24:00"},
+      {SystemLogic::kFailbackTime, "12:60"},
+      {SystemLogic::kFailbackTime, ""},
+      {SystemLogic::kSipDomain, longDomain.c_str()},
   };
   const tagSystemOptions before = options();
   for (const Case& c : cases) {

@@ -71,7 +71,7 @@ TEST_F(UserInterfaceSettingsDlg, SchemesColoursAndTheEnableRules) {
   ASSERT_EQ(session.SentIds(), std::vector<std::uint16_t>{6054});
   EXPECT_EQ(session.sent[0].parameter, 0xFFFF);
   EXPECT_STREQ(InterfaceLogic::SchemeName(logic.Scheme()), "Choose one ...");
-  EXPECT_TRUE(logic.IsChooserEnabled(InterfaceLogic::kWindowGraphic));      // window background not set
+  EXPECT_TRUE(logic.IsChooserEnabled(InterfaceLogic::kWindowGraphic));  // window background not set
   EXPECT_FALSE(logic.IsTransparentEnabled(InterfaceLogic::kSelectorWindow));
   // A scheme, then a spacing edit: "Choose one ..." again, colours kept.
   logic.OnSchemeChosen(2);

@@ -98,7 +98,8 @@ TEST(COpusCodec, CodesWhatLibopusCodesFromTheDeviceFramesConvertedAtMostOnce) {
       std::size_t length = packet.size();
       channel->Encode(frame.data(), deviceSamples, packet.data(), length);
       const auto input = ConvertOnce(toEncoder.get(), frame, static_cast<std::size_t>(encoderSamples));
-      const int expectedLength = opus_encode(encoder.get(), input.data(), encoderSamples, expected.data(), static_cast<opus_int32>(kMaxOpusPacket));
+      const int expectedLength = opus_encode(encoder.get(), input.data(), encoderSamples, expected.data(),
+                                             static_cast<opus_int32>(kMaxOpusPacket));
       ASSERT_EQ(length, static_cast<std::size_t>(expectedLength));
       ASSERT_TRUE(std::equal(packet.begin(), packet.begin() + expectedLength, expected.begin()));
 

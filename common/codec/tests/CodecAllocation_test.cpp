@@ -67,8 +67,9 @@ void ExpectNoAllocation(const AllocationCase& c, bool options, bool reinitialise
 TEST(CodecAllocation, EncodeAndDecodeAllocateNothingAfterSetUp) {
   if (!test::kAllocationsCounted) GTEST_SKIP() << "the sanitizer owns the allocator";
   ASSERT_TRUE(test::AllocationCountingWorks());
-  const AllocationCase cases[] = {{0, 16000, 48000}, {9, 16000, 44100}, {1, 16000, 16000}, {1, 32000, 48000}, {2, 16000, 16000}, {4, 8000, 48000},
-                        {5, 8000, 8000},   {6, 8000, 8000},   {7, 8000, 8000},   {10, 16000, 48000}, {10, 32000, 32000}, {11, 48000, 48000}};
+  const AllocationCase cases[] = {{0, 16000, 48000}, {9, 16000, 44100},  {1, 16000, 16000},  {1, 32000, 48000},
+                                  {2, 16000, 16000}, {4, 8000, 48000},   {5, 8000, 8000},    {6, 8000, 8000},
+                                  {7, 8000, 8000},   {10, 16000, 48000}, {10, 32000, 32000}, {11, 48000, 48000}};
   for (const AllocationCase& c : cases) ExpectNoAllocation(c, true, false);
 }
 
@@ -76,7 +77,8 @@ TEST(CodecAllocation, EncodeAndDecodeAllocateNothingAfterSetUp) {
 // and a send or receive side that stops sets its coder up again in place.
 TEST(CodecAllocation, OpusWithoutOptionsAllocatesNothingEvenWhenSetUpAgain) {
   if (!test::kAllocationsCounted) GTEST_SKIP() << "the sanitizer owns the allocator";
-  for (const AllocationCase& c : {AllocationCase{11, 48000, 48000}, AllocationCase{11, 32000, 48000}, AllocationCase{11, 32000, 32000}, AllocationCase{10, 16000, 48000}}) {
+  for (const AllocationCase& c : {AllocationCase{11, 48000, 48000}, AllocationCase{11, 32000, 48000},
+                                  AllocationCase{11, 32000, 32000}, AllocationCase{10, 16000, 48000}}) {
     ExpectNoAllocation(c, false, true);
   }
 }

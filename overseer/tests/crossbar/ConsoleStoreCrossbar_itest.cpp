@@ -33,7 +33,8 @@ namespace {
 
 using test::CCrossbar;
 
-std::string ClientOfType(int id, int index, const char* type, const char* name, const char* login, const char* password) {
+std::string ClientOfType(int id, int index, const char* type, const char* name, const char* login,
+                         const char* password) {
   return "[" + std::string(login) + "]\nLABEL_ID = " + std::to_string(id) + "\nLABEL_CATEGORY = ORUN_CLIENT\n" +
          "LABEL_INDEX = " + std::to_string(index) + "\nLABEL_TYPE = " + type + "\nSELECTOR_NAME = \"" + name +
          "\"\nLOGIN_NAME = \"" + login + "\"\nLOGIN_PASSWORD = \"" + password + "\"\n";
@@ -99,7 +100,8 @@ class CTestLink {
   // Waits for a label update with the parameter after the burst.
   bool WaitForLabelUpdate(std::uint16_t labelId) {
     for (std::size_t from = m_last;;) {
-      const int at = m_link.client.WaitForMessage({MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE}, from, test::kDefaultWaitMs);
+      const int at =
+          m_link.client.WaitForMessage({MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE}, from, test::kDefaultWaitMs);
       if (at < 0) return false;
       if (m_link.client.At(static_cast<std::size_t>(at)).parameter == labelId) return true;
       from = static_cast<std::size_t>(at) + 1;
@@ -107,7 +109,8 @@ class CTestLink {
   }
 
   bool Send(MessageId id, std::uint16_t parameter) {
-    return m_link.client.SendUnchecked(Id(id), parameter, nullptr, 0) && m_link.client.WaitUntilSent(test::kDefaultWaitMs);
+    return m_link.client.SendUnchecked(Id(id), parameter, nullptr, 0) &&
+           m_link.client.WaitUntilSent(test::kDefaultWaitMs);
   }
 
  private:
@@ -117,8 +120,9 @@ class CTestLink {
   }
 
   bool Connect(CCrossbar& crossbar, std::string& error) {
-    const bool connected = test::WaitFor(
-        [&] { return crossbar.process.IsAlive() && m_link.Open("127.0.0.1", crossbar.port) == 0; }, test::kDefaultWaitMs);
+    const bool connected =
+        test::WaitFor([&] { return crossbar.process.IsAlive() && m_link.Open("127.0.0.1", crossbar.port) == 0; },
+                      test::kDefaultWaitMs);
     if (!connected) return Fail("no connection: " + crossbar.process.LogTail(), error);
     if (m_link.client.WaitForMessage({MessageId::APPLICATION_COMPATIBILITY_RESPONSE}, 0, test::kDefaultWaitMs) < 0)
       return Fail("no compatibility answer", error);

@@ -34,7 +34,7 @@ using test::kWaitMs;
 using M = CGroupConfigurationMembershipLogic;
 
 std::string ClientInSection(int id, int index, const char* section, const char* name, const char* type,
-                   const char* extra = "") {
+                            const char* extra = "") {
   return "[" + std::string(section) + "]\nLABEL_ID = " + std::to_string(id) +
          "\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = " + std::to_string(index) + "\nLABEL_TYPE = " + type +
          "\nSELECTOR_NAME = \"" + name + "\"\nLOGIN_NAME = \"" + section + "\"\nLOGIN_PASSWORD = \"pw\"\n" + extra;

@@ -79,7 +79,9 @@ TEST_F(SelectorAssignmentsAgainstCrossbar, APanelsSelectorsEditedSavedAndReadBac
   EXPECT_EQ(view.left, (std::vector<int>{10007, 10010, 10002, 10003}));
   logic.OnLeftHeaderClick(CSelectorLeftList::kTypeShort);
   EXPECT_EQ(view.left, (std::vector<int>{10003, 10002, 10007, 10010}));
-  for (int id : {AssignmentsLogic::kTalkOnly, AssignmentsLogic::kSpacer, AssignmentsLogic::kRemove, AssignmentsLogic::kLatchable, AssignmentsLogic::kHotKey, AssignmentsLogic::kDuplicate, AssignmentsLogic::kSplitScreen})
+  for (int id :
+       {AssignmentsLogic::kTalkOnly, AssignmentsLogic::kSpacer, AssignmentsLogic::kRemove, AssignmentsLogic::kLatchable,
+        AssignmentsLogic::kHotKey, AssignmentsLogic::kDuplicate, AssignmentsLogic::kSplitScreen})
     EXPECT_FALSE(view.Enabled(id)) << id;
   EXPECT_TRUE(view.Enabled(AssignmentsLogic::kClear));
   EXPECT_TRUE(view.Enabled(AssignmentsLogic::kPerRow));
@@ -110,7 +112,9 @@ TEST_F(SelectorAssignmentsAgainstCrossbar, APanelsSelectorsEditedSavedAndReadBac
   EXPECT_EQ(view.right[3][CSelectorRightList::kLatchable], "No");
   EXPECT_EQ(logic.CurrentRightRow(), 4);
   EXPECT_EQ(view.right[4][CSelectorRightList::kIfb], "-");
-  for (int id : {AssignmentsLogic::kLatchable, AssignmentsLogic::kIfb, AssignmentsLogic::kIso, AssignmentsLogic::kSpeakerDim}) EXPECT_FALSE(view.Enabled(id)) << id;
+  for (int id :
+       {AssignmentsLogic::kLatchable, AssignmentsLogic::kIfb, AssignmentsLogic::kIso, AssignmentsLogic::kSpeakerDim})
+    EXPECT_FALSE(view.Enabled(id)) << id;
   EXPECT_TRUE(view.Enabled(AssignmentsLogic::kHotKey));
   // A call notification takes a hot key; Cancel of the hot key dialog changes nothing.
   logic.OnRightRowSelected(2);
@@ -180,7 +184,8 @@ TEST_F(SelectorAssignmentsAgainstCrossbar, APortlinkClientKeepsItsEventAndALostL
   auto window = Open(6);
   EXPECT_FALSE(window->view.shown[AssignmentsLogic::kSplitScreen]);
   EXPECT_EQ(window->view.activationItems.size(), 5u);
-  for (int id : {AssignmentsLogic::kPerRowLabel, AssignmentsLogic::kPerRow, AssignmentsLogic::kDefaultLatchDisable, AssignmentsLogic::kDetailLabel, AssignmentsLogic::kDetail})
+  for (int id : {AssignmentsLogic::kPerRowLabel, AssignmentsLogic::kPerRow, AssignmentsLogic::kDefaultLatchDisable,
+                 AssignmentsLogic::kDetailLabel, AssignmentsLogic::kDetail})
     EXPECT_FALSE(window->view.Enabled(id)) << id;
   EXPECT_TRUE(window->view.Enabled(AssignmentsLogic::kActivation));
   window->view.activation = kOnLogicInputActivation;
@@ -220,7 +225,8 @@ TEST_F(SelectorAssignmentsAgainstCrossbar, DuplicateWithCancelAndOkAndAFullBlock
   ASSERT_TRUE(target->view.Enabled(AssignmentsLogic::kDuplicate));
   target->logic->OnButton(AssignmentsLogic::kDuplicate);
   EXPECT_EQ(target->logic->GetLoadState(), AssignmentsLogic::LoadState::DuplicateAsked);
-  for (int id : {AssignmentsLogic::kSplitTalkListen, AssignmentsLogic::kTalkOnly, AssignmentsLogic::kListenOnly, AssignmentsLogic::kClear, AssignmentsLogic::kDuplicate})
+  for (int id : {AssignmentsLogic::kSplitTalkListen, AssignmentsLogic::kTalkOnly, AssignmentsLogic::kListenOnly,
+                 AssignmentsLogic::kClear, AssignmentsLogic::kDuplicate})
     EXPECT_FALSE(target->view.Enabled(id)) << id;
   ASSERT_TRUE(m_console.Pump([&] { return target->logic->GetLoadState() == AssignmentsLogic::LoadState::Loaded; }));
   EXPECT_EQ(target->view.right, sourceRows);

@@ -146,7 +146,8 @@ TEST_F(MixerTest, ListenersWithTheSameMixShareOneSum) {
   const MixCycleResult result = Cycle();
   EXPECT_EQ(result.outputTransfers, 4u);
   EXPECT_EQ(result.distinctMixes, 2u);
-  for (int listener : {kListener, 6, 7}) EXPECT_EQ(Heard(listener), std::vector<std::int16_t>(kMixerBlock, 300)) << listener;
+  for (int listener : {kListener, 6, 7})
+    EXPECT_EQ(Heard(listener), std::vector<std::int16_t>(kMixerBlock, 300)) << listener;
   EXPECT_EQ(Heard(8), std::vector<std::int16_t>(kMixerBlock, 600));
 }
 
@@ -169,7 +170,8 @@ TEST_F(MixerTest, AFullSendRingDropsAndCountsWhileOthersStillHear) {
   for (const auto& [listener, gain] : {std::pair{kListener, 1}, std::pair{7, 4}}) {
     SCOPED_TRACE(listener);
     EXPECT_EQ(Session(listener).Audio().SendRing()->GetDroppedCount(), static_cast<std::uint32_t>(kDropped));
-    for (int n = 1; n <= held; ++n) ASSERT_EQ(Heard(listener), std::vector<std::int16_t>(kMixerBlock, static_cast<std::int16_t>(gain * n)));
+    for (int n = 1; n <= held; ++n)
+      ASSERT_EQ(Heard(listener), std::vector<std::int16_t>(kMixerBlock, static_cast<std::int16_t>(gain * n)));
     EXPECT_TRUE(Heard(listener).empty());
   }
 }

@@ -33,9 +33,9 @@ namespace {
 using test::CFailoverPeer;
 using test::PackedVersion;
 
+using test::kActive;
 using test::kLoopbackHost;
 using test::kOtherLoopbackHost;
-using test::kActive;
 using test::kStandby;
 using test::kUnconfigured;
 
@@ -163,7 +163,8 @@ TEST_F(FailoverLink, SecondaryIdentifiesItselfAndAnswersEveryStatusRequestAtOnce
   EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Standby; }));
   EXPECT_EQ(State().RemoteClientCount(), 5);
   // The new state is visible a moment before it is stored.
-  EXPECT_TRUE(test::WaitFor([&] { return registry.FailoverLocalServerState() == std::optional<std::uint8_t>(kStandby); }));
+  EXPECT_TRUE(
+      test::WaitFor([&] { return registry.FailoverLocalServerState() == std::optional<std::uint8_t>(kStandby); }));
   EXPECT_EQ(trace.Count("[Failover]: Local Server Inactive / Remote Server Active"), 1);
   EXPECT_EQ(State().GetFailoverStatus(), 3);
   const std::vector<std::uint8_t> states = primary.PollStatusFor(1000, kActive, 5);
@@ -257,7 +258,8 @@ TEST_F(FailoverLink, StandingBySecondaryTakesOverOnlyAfterTheActivationDelay) {
   EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Active; }));
   EXPECT_TRUE(applicationWake.WaitFor(0)) << "the application thread is woken to start the server";
   // The activity line follows the state change on the failover thread.
-  EXPECT_TRUE(test::WaitFor([&] { return trace.Count("[Failover]: Local Server Activating / No Remote Server.") == 1; }));
+  EXPECT_TRUE(
+      test::WaitFor([&] { return trace.Count("[Failover]: Local Server Activating / No Remote Server.") == 1; }));
   EXPECT_EQ(registry.FailoverLocalServerState(), std::optional<std::uint8_t>(kActive));
   EXPECT_EQ(State().GetFailoverStatus(), 4);
 }
@@ -282,8 +284,8 @@ TEST_F(FailoverLink, ActiveSecondaryFailsBackToAStandingByPrimary) {
   AdvanceLinked(primary, 1000, kStandby);
   EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Standby; }));
   EXPECT_EQ(trace.Count("[Failover]: Initiating Automatic Failback"), 1);
-  EXPECT_TRUE(
-      test::WaitFor([&] { return trace.Count("[Failover]: Local Server Deactivating / Remote Server Activating") == 1; }));
+  EXPECT_TRUE(test::WaitFor(
+      [&] { return trace.Count("[Failover]: Local Server Deactivating / Remote Server Activating") == 1; }));
   EXPECT_EQ(registry.FailoverLocalServerState(), std::optional<std::uint8_t>(kStandby));
   const std::vector<std::uint8_t> states = primary.PollStatusFor(600, kStandby, 0);
   ASSERT_FALSE(states.empty());
@@ -336,7 +338,8 @@ TEST_F(FailoverLink, SecondaryEndsTheOnlyServerOrStandsByForTheBusierOne) {
       const int before = lines.Count("Remote Server state change");
       ASSERT_TRUE(primary.SendStatus(7001, r.state, r.clients));
       ASSERT_TRUE(primary.WaitFor(7002, test::kDefaultWaitMs).has_value());
-      ASSERT_TRUE(test::WaitFor([&] { return lines.Count("Remote Server state change") == before + 1; })) << lines.All();
+      ASSERT_TRUE(test::WaitFor([&] { return lines.Count("Remote Server state change") == before + 1; }))
+          << lines.All();
     };
     registry.SetFailoverLocalServerState(kUnconfigured);
     StartSecondary(3);
@@ -372,7 +375,8 @@ TEST_F(FailoverLink, SecondaryThatWasActiveServesAloneWhenNoPrimaryComes) {
   service.OnConfigurationRead(true);
   EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Active; }));
   // The line follows the state change on the failover thread.
-  EXPECT_TRUE(test::WaitFor([&] { return trace.Count("[Failover]: Local Server Activating / No Remote Server") == 1; }));
+  EXPECT_TRUE(
+      test::WaitFor([&] { return trace.Count("[Failover]: Local Server Activating / No Remote Server") == 1; }));
 }
 
 TEST_F(FailoverLink, PrimaryIdentifiesItselfAndPollsItsSecondaryEverySecond) {

@@ -53,8 +53,8 @@ using test::CFailoverPeer;
 using test::PackedVersion;
 using test::ReceivedFrame;
 
-using test::kLoopbackHost;
 using test::kActive;
+using test::kLoopbackHost;
 using test::kStandby;
 using test::kUnconfigured;
 constexpr std::uint16_t kAll = 0xFFFF, kSip = 0xFFFE;

@@ -72,7 +72,8 @@ class AudioRestart : public ::testing::Test {
   CClientSession& Session() { return world.Session(kRestartPanel); }
   // The panel talks ten frames and hears itself back.
   std::vector<int> TalkAndHear(CAudioPeer& peer) {
-    for (std::uint16_t id = 1; id <= 10; ++id) peer.SendTo(server->LocalPort(), test::Datagram(kRestartPanel, {id}, kRateHz));
+    for (std::uint16_t id = 1; id <= 10; ++id)
+      peer.SendTo(server->LocalPort(), test::Datagram(kRestartPanel, {id}, kRateHz));
     return peer.FramesPerDatagramUntilStop();
   }
 

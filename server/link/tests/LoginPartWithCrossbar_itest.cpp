@@ -88,7 +88,8 @@ class LoginPartWithCrossbar : public ::testing::Test {
     world.AddLoginClient(kEnciphered, test::kPanelType, "crypt", "crypt");
     world.configuration->AudioSettings().Get(kEnciphered)->encryptionMethod = kAesFixed128BitKey;
     world.AddSelector(kCrossbarLoginPanel, otherLabel, kSelectorTalk);
-    for (int client : {kCrossbarLoginPanel, kCrossbarLoginOther}) EXPECT_TRUE(world.Session(client).AllocateAudioBuffers());
+    for (int client : {kCrossbarLoginPanel, kCrossbarLoginOther})
+      EXPECT_TRUE(world.Session(client).AllocateAudioBuffers());
     m_audio = std::make_unique<CAudioReceiveBufferingThread>(test::kLoopbackHost, 0, world.sessions, 256);
     EXPECT_TRUE(m_audio->Start());
     EXPECT_TRUE(WaitFor([&] { return m_audio->IsReady(); }));
@@ -129,7 +130,8 @@ TEST_F(LoginPartWithCrossbar, ALoginStoresItsBlockProvesThePathPostsInOrderAndEv
   ASSERT_TRUE(succeeded) << panel.session.ErrorText();
   EXPECT_TRUE(world.Session(kCrossbarLoginPanel).IsActive());
   EXPECT_EQ(panel.handler.GetOutgoingQueue(), &panel.session.queue);
-  EXPECT_EQ(world.Session(kCrossbarLoginPanel).Audio().Port(), panel.session.socket.GetLocalPort()) << "the path Crossbar learnt";
+  EXPECT_EQ(world.Session(kCrossbarLoginPanel).Audio().Port(), panel.session.socket.GetLocalPort())
+      << "the path Crossbar learnt";
 
   // The block: the session's names, the tables' records.
   EXPECT_EQ(panel.session.Read([&] { return panel.session.clientIndex; }), kCrossbarLoginPanel);

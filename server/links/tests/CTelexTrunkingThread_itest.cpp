@@ -180,7 +180,8 @@ TEST_F(TelexTrunkingThread, ReleasesAtLogoutRaceTheTrunkMastersAnswers) {
     panel.DeactivateSelectors(kSelectListens);
   }
   answers.join();
-  ASSERT_TRUE(master.WaitFor({0x02, 0x00, 0x00, 0x06}, 0, test::kDefaultWaitMs)) << "listen requests reached the Trunk Master";
+  ASSERT_TRUE(master.WaitFor({0x02, 0x00, 0x00, 0x06}, 0, test::kDefaultWaitMs))
+      << "listen requests reached the Trunk Master";
   TrunkRequestItem item;
   EXPECT_FALSE(parts.link.FindTrunkRequest(kTrunkPanel, remote, item)) << "every release removed its request";
 }

@@ -190,7 +190,8 @@ TEST_F(TelephoneInterface, ALostLinkTakesTheInterfaceOffLine) {
   ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 1; }, 60000));
   EXPECT_FALSE(thread.IsTelephoneInterfaceUp());
   EXPECT_TRUE(test::WaitFor(
-      [&] { return !world.configuration->ChangeTracker().IsObserverActive(kObserverTelexTelephoneInterface); }, test::kDefaultWaitMs));
+      [&] { return !world.configuration->ChangeTracker().IsObserverActive(kObserverTelexTelephoneInterface); },
+      test::kDefaultWaitMs));
 }
 
 TEST_F(TelephoneInterface, NewControllerSettingsRestartTheLinks) {

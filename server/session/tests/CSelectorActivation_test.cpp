@@ -61,14 +61,13 @@ TEST_F(SelectorActivationTest, VoiceActivityKeepsTalksForHalfASecondAfterSilence
   const SelectorActivationInputs voice{kOnVoiceActivityDetection, false, true, false};
   const SelectorActivationInputs silence{kOnVoiceActivityDetection, false, false, false};
   const ActivationStep steps[] = {
-      {silence, 100, "+2"},            // listens on at once, no talk yet
-      {voice, 100, "+2+1"},            // voice: talks on
-      {silence, 300, "+2+1"},          // silence starts the 500 ms off-delay
-      {silence, 199, "+2+1"},          // 300 ms: still on
-      {silence, 1, "+2+1"},            // 499 ms
-      {silence, 0, "+2+1-1"},          // 500 ms: talks off, listens stay on
-      {silence, 1000, "+2+1-1"},
-      {voice, 0, "+2+1-1+1"},
+      {silence, 100, "+2"},    // listens on at once, no talk yet
+      {voice, 100, "+2+1"},    // voice: talks on
+      {silence, 300, "+2+1"},  // silence starts the 500 ms off-delay
+      {silence, 199, "+2+1"},  // 300 ms: still on
+      {silence, 1, "+2+1"},    // 499 ms
+      {silence, 0, "+2+1-1"},  // 500 ms: talks off, listens stay on
+      {silence, 1000, "+2+1-1"}, {voice, 0, "+2+1-1+1"},
   };
   CSelectorActivation activation;
   CTarget target;
