@@ -92,6 +92,7 @@ function(orun_test_executable exe label)
   endif()
   add_executable(${exe} ${ARG_SOURCES})
   target_compile_options(${exe} PRIVATE ${ORUN_TEST_OPTIONS})
+  orun_unity_tests(${exe})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} orun_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   # Integration tests keep a process each: they start servers and link
   # loops whose process-wide state a test may rely on starting without.
@@ -99,6 +100,16 @@ function(orun_test_executable exe label)
     orun_discover_test_suites(${exe} PROPERTIES LABELS ${label} ${ARG_PROPERTIES})
   else()
     gtest_discover_tests(${exe} PROPERTIES LABELS ${label} ${ARG_PROPERTIES} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
+# orun_unity_tests(<exe>): with ORUN_UNITY_TESTS, <exe>'s test files are
+# compiled a batch at a time, so GoogleTest's and our headers are parsed once
+# a batch rather than once a file. Test files therefore keep their
+# file-local names distinct within their executable.
+function(orun_unity_tests exe)
+  if(ORUN_UNITY_TESTS)
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORUN_UNITY_BATCH_SIZE})
   endif()
 endfunction()
 

@@ -29,8 +29,8 @@ using Daemon = test::CPulseAudioDaemon;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr double kToneHz = 1000;
-constexpr std::size_t kChunkSamples = Daemon::kRateHz / 50;  // 20 ms
+constexpr double kFilterToneHz = 1000;
+constexpr std::size_t kFilterChunkSamples = Daemon::kRateHz / 50;  // 20 ms
 constexpr int kSilentChunks = 25;
 constexpr int kToneChunks = 75;
 // What a loaded CI machine may add to two sound-server streams, a jitter
@@ -74,8 +74,8 @@ ToneResult SpeakThroughFilters(int codec) {
   EXPECT_TRUE(tx.IsCapturing());
 
   ToneResult result;
-  test::CToneGenerator tone(kToneHz, Daemon::kRateHz, 8000);
-  std::vector<std::int16_t> chunk(kChunkSamples);
+  test::CToneGenerator tone(kFilterToneHz, Daemon::kRateHz, 8000);
+  std::vector<std::int16_t> chunk(kFilterChunkSamples);
   std::vector<std::int16_t> readBuffer(4096);
   Clock::time_point toneStart{};
   const Clock::time_point start = Clock::now();
@@ -123,7 +123,7 @@ TEST(FilterTone, ToneThroughTheFiltersKeepsItsFrequencyWithABoundedDelay) {
     // 10 ms blocks: a loaded machine may starve a stream for a moment, and
     // the pause it leaves shifts the tone's phase but not its frequency.
     const std::vector<std::int16_t> window(result.heard.begin() + 800, result.heard.begin() + 4800);
-    EXPECT_GT(test::BlockToneEnergyFraction(window, kToneHz, Daemon::kRateHz, kToneBlockSamples), 0.8);
+    EXPECT_GT(test::BlockToneEnergyFraction(window, kFilterToneHz, Daemon::kRateHz, kToneBlockSamples), 0.8);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "common/net/MessageCatalogue.h"
 #include "platform/Clock.h"
 #include "tests/support/RawTcpPeer.h"
+#include "tests/support/WaitFor.h"
 
 namespace orun {
 namespace {
@@ -24,7 +25,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Waits end as soon as what they wait for happens; the bound only has to
 // survive a loaded machine running sanitizer builds.
-constexpr int kWaitMs = 20000;
 
 struct Received {
   std::uint16_t id;
@@ -52,7 +52,7 @@ class CRecordingHandler final : public CConnectionHandler {
     return m_received;
   }
   bool WaitForMessages(std::size_t n) const {
-    for (int i = 0; i < kWaitMs; ++i) {
+    for (int i = 0; i < test::kDefaultWaitMs; ++i) {
       if (Messages().size() >= n) return true;
       SleepMs(1);
     }
@@ -76,10 +76,10 @@ class ClientLink : public ::testing::Test {
     const std::uint16_t port = m_server.Listen();
     ASSERT_NE(port, 0);
     ASSERT_EQ(m_socket.Connect("127.0.0.1", 0, "127.0.0.1", port), 0);
-    ASSERT_TRUE(m_server.AcceptOne(kWaitMs));
+    ASSERT_TRUE(m_server.AcceptOne(test::kDefaultWaitMs));
     m_thread = std::make_unique<CConnectionThread>(m_socket, m_handler);
     ASSERT_TRUE(m_thread->Start());
-    for (int i = 0; i < kWaitMs && !m_handler.IsConnected(); ++i) SleepMs(1);
+    for (int i = 0; i < test::kDefaultWaitMs && !m_handler.IsConnected(); ++i) SleepMs(1);
     ASSERT_TRUE(m_handler.IsConnected());
   }
   void TearDown() override {
@@ -129,7 +129,7 @@ TEST_F(ClientLink, DeliversAFrameSplitOverThreeSendsOnceAfterItsLastByte) {
 
 TEST_F(ClientLink, DrainsTheHandlersQueueOntoTheWire) {
   ASSERT_TRUE(m_server.Send(Frame(77, 5, {9, 8})));
-  EXPECT_EQ(m_server.Receive(22, kWaitMs), Frame(78, 5, {9, 8}));
+  EXPECT_EQ(m_server.Receive(22, test::kDefaultWaitMs), Frame(78, 5, {9, 8}));
 }
 
 TEST_F(ClientLink, SleepsWhileIdleAndWakesAtOnceForAMessageQueuedByAnotherThread) {
@@ -138,7 +138,7 @@ TEST_F(ClientLink, SleepsWhileIdleAndWakesAtOnceForAMessageQueuedByAnotherThread
   EXPECT_LE(m_handler.Passes() - before, 600 / kLinkPassWaitMs + 2) << "an idle link does not poll";
   [[maybe_unused]] const auto queued = std::chrono::steady_clock::now();
   ASSERT_TRUE(m_handler.GetOutgoingQueue()->PushMessage(79, 4, nullptr, 0));
-  EXPECT_EQ(m_server.Receive(20, kWaitMs), Frame(79, 4));
+  EXPECT_EQ(m_server.Receive(20, test::kDefaultWaitMs), Frame(79, 4));
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
   // The push wakes the thread: it does not wait out its pass (the manual clock holds every timer).
   EXPECT_LT(std::chrono::steady_clock::now() - queued, std::chrono::milliseconds(kLinkPassWaitMs));
@@ -149,7 +149,7 @@ TEST_F(ClientLink, SendsAKeepAliveCarryingItsTimeoutAfter1250MsOfSilence) {
   m_clock.AdvanceMs(1200);
   EXPECT_TRUE(m_server.ReceiveFor(60).empty());
   m_clock.AdvanceMs(50);
-  EXPECT_EQ(m_server.Receive(20, kWaitMs), KeepAlive(3500));
+  EXPECT_EQ(m_server.Receive(20, test::kDefaultWaitMs), KeepAlive(3500));
 }
 
 TEST_F(ClientLink, NeverHandsAKeepAliveToTheHandler) {
@@ -166,8 +166,8 @@ TEST_F(ClientLink, ClosesAfter3500MsWithoutAnythingReceived) {
   Settle();
   EXPECT_TRUE(m_handler.IsConnected());
   m_clock.AdvanceMs(100);
-  EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
-  for (int i = 0; i < kWaitMs && m_handler.IsConnected(); ++i) SleepMs(1);
+  EXPECT_TRUE(m_server.WaitClosed(test::kDefaultWaitMs));
+  for (int i = 0; i < test::kDefaultWaitMs && m_handler.IsConnected(); ++i) SleepMs(1);
   EXPECT_FALSE(m_handler.IsConnected());
   EXPECT_EQ(m_handler.Disconnects(), 1);
 }
@@ -184,7 +184,7 @@ TEST_F(ClientLink, AdoptsThePeersAnnouncedTimeout) {
   ASSERT_GE(heard.size(), 20u);
   EXPECT_EQ(Bytes(heard.begin(), heard.begin() + 20), KeepAlive(10000));
   m_clock.AdvanceMs(1000);
-  EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
+  EXPECT_TRUE(m_server.WaitClosed(test::kDefaultWaitMs));
 }
 
 TEST_F(ClientLink, KeepsAnAnnouncedZeroTimeoutWithinItsSaneRange) {
@@ -195,7 +195,7 @@ TEST_F(ClientLink, KeepsAnAnnouncedZeroTimeoutWithinItsSaneRange) {
   Settle();
   EXPECT_TRUE(m_handler.IsConnected());
   m_clock.AdvanceMs(100);
-  EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
+  EXPECT_TRUE(m_server.WaitClosed(test::kDefaultWaitMs));
 }
 
 TEST_F(ClientLink, DropsAChunkThatDoesNotStartWithTheMarkerWholeAndRecovers) {
@@ -233,7 +233,7 @@ TEST_F(ClientLink, DiscardsAFrameWithABadStopMarker) {
 
 TEST_F(ClientLink, AHandlersRequestedTimeoutGoesOutInAKeepAliveAtOnce) {
   m_handler.SetRequestedTimeout(10000);
-  EXPECT_EQ(m_server.Receive(20, kWaitMs), KeepAlive(10000));
+  EXPECT_EQ(m_server.Receive(20, test::kDefaultWaitMs), KeepAlive(10000));
   m_clock.AdvanceMs(9000);
   Settle();
   EXPECT_TRUE(m_handler.IsConnected());
@@ -245,13 +245,13 @@ TEST_F(ClientLink, DisconnectEndsTheLinkPromptlyAndTheServerSeesTheClose) {
   // Woken through the handler's descriptor, not after a sleep.
   EXPECT_LT(MonotonicNs() - before, 200'000'000u);
   EXPECT_EQ(m_handler.Disconnects(), 1);
-  EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
+  EXPECT_TRUE(m_server.WaitClosed(test::kDefaultWaitMs));
   EXPECT_FALSE(m_handler.Disconnect());  // not connected: returns at once
 }
 
 TEST_F(ClientLink, EndsWhenThePeerCloses) {
   m_server.Close();
-  for (int i = 0; i < kWaitMs && m_handler.IsConnected(); ++i) SleepMs(1);
+  for (int i = 0; i < test::kDefaultWaitMs && m_handler.IsConnected(); ++i) SleepMs(1);
   EXPECT_FALSE(m_handler.IsConnected());
 }
 
@@ -260,7 +260,7 @@ TEST_F(ClientLink, KeepsTheOrderOfAQueueLargerThanOneSendBuffer) {
   const Bytes payload(9000, 0x5A);
   for (std::uint16_t i = 0; i < 20; ++i)
     ASSERT_TRUE(m_handler.GetOutgoingQueue()->PushMessage(100, i, payload.data(), 9000));
-  const Bytes all = m_server.Receive(20 * 9020, kWaitMs);
+  const Bytes all = m_server.Receive(20 * 9020, test::kDefaultWaitMs);
   ASSERT_EQ(all.size(), 20u * 9020);
   for (std::uint16_t i = 0; i < 20; ++i) EXPECT_EQ(all[i * 9020 + 14] | all[i * 9020 + 15] << 8, i);
 }

@@ -11,7 +11,7 @@
 namespace orun {
 namespace {
 
-namespace Id = StatisticsControlId;
+namespace StatisticsId = StatisticsControlId;
 
 struct Rates {
   std::uint32_t a, b, c;
@@ -22,20 +22,21 @@ TEST(StatisticsRates, TheFirstRefreshShowsNothingThenEachSecondsGrowthInKilobits
   logic.SetClientName("Alice");
   logic.UpdateReceiveRates(1000, 2000, 3000);
   logic.UpdateSendRates(500, 600, 700);
-  for (int field : {Id::kReceiveBeforeDecoding, Id::kReceiveAfterResampling, Id::kSendAfterEncoding})
+  for (int field :
+       {StatisticsId::kReceiveBeforeDecoding, StatisticsId::kReceiveAfterResampling, StatisticsId::kSendAfterEncoding})
     EXPECT_EQ(logic.Text(field), "") << field;
-  EXPECT_EQ(logic.Text(Id::kClientName), "Alice");
+  EXPECT_EQ(logic.Text(StatisticsId::kClientName), "Alice");
 
   logic.UpdateReceiveRates(9000, 2000 + 125, 3000 + 32000);
-  EXPECT_EQ(logic.Text(Id::kReceiveBeforeDecoding), "64.000");
-  EXPECT_EQ(logic.Text(Id::kReceiveAfterDecoding), " 1.000");
-  EXPECT_EQ(logic.Text(Id::kReceiveAfterResampling), "256.000");
+  EXPECT_EQ(logic.Text(StatisticsId::kReceiveBeforeDecoding), "64.000");
+  EXPECT_EQ(logic.Text(StatisticsId::kReceiveAfterDecoding), " 1.000");
+  EXPECT_EQ(logic.Text(StatisticsId::kReceiveAfterResampling), "256.000");
   // The send side keeps its own first refresh.
-  EXPECT_EQ(logic.Text(Id::kSendAfterEncoding), "");
+  EXPECT_EQ(logic.Text(StatisticsId::kSendAfterEncoding), "");
   logic.UpdateSendRates(500, 600 + 1, 700 + 8000);
-  EXPECT_EQ(logic.Text(Id::kSendBeforeResampling), " 0.000");
-  EXPECT_EQ(logic.Text(Id::kSendAfterResampling), " 0.008");
-  EXPECT_EQ(logic.Text(Id::kSendAfterEncoding), "64.000");
+  EXPECT_EQ(logic.Text(StatisticsId::kSendBeforeResampling), " 0.000");
+  EXPECT_EQ(logic.Text(StatisticsId::kSendAfterResampling), " 0.008");
+  EXPECT_EQ(logic.Text(StatisticsId::kSendAfterEncoding), "64.000");
 }
 
 TEST(StatisticsRates, ACounterStillZeroOrRestartedGivesNoNegativeRate) {
@@ -54,7 +55,7 @@ TEST(StatisticsRates, ACounterStillZeroOrRestartedGivesNoNegativeRate) {
     logic.UpdateReceiveRates(0, 0, 0);  // the first refresh
     logic.UpdateReceiveRates(c.previous, 0, 0);
     logic.UpdateReceiveRates(c.current, 0, 0);
-    EXPECT_EQ(logic.Text(Id::kReceiveBeforeDecoding), c.shown) << c.name;
+    EXPECT_EQ(logic.Text(StatisticsId::kReceiveBeforeDecoding), c.shown) << c.name;
   }
 }
 
@@ -79,10 +80,10 @@ TEST(StatisticsLoss, LastSecondMinuteAndSinceLoginAsATable) {
   for (const Case& c : cases) {
     CStatisticsLogic logic;
     for (const auto& [received, lost] : c.refreshes) logic.UpdateReceivePacketLoss(received, lost);
-    EXPECT_EQ(logic.Text(Id::kReceiveLossSecond), c.second) << c.name;
-    EXPECT_EQ(logic.Text(Id::kReceiveLossMinute), c.minute) << c.name;
-    EXPECT_EQ(logic.Text(Id::kReceiveLossLogin), c.login) << c.name;
-    EXPECT_EQ(logic.Text(Id::kSendLossSecond), "") << c.name;
+    EXPECT_EQ(logic.Text(StatisticsId::kReceiveLossSecond), c.second) << c.name;
+    EXPECT_EQ(logic.Text(StatisticsId::kReceiveLossMinute), c.minute) << c.name;
+    EXPECT_EQ(logic.Text(StatisticsId::kReceiveLossLogin), c.login) << c.name;
+    EXPECT_EQ(logic.Text(StatisticsId::kSendLossSecond), "") << c.name;
   }
 }
 
@@ -122,8 +123,8 @@ TEST(StatisticsText, NumbersAreWrittenInTheCLocaleWhateverTheProgramsLocale) {
   statistics.serverPacketsReceived = 19;
   statistics.serverPacketsLost = 1;
   logic.Refresh(statistics);
-  EXPECT_EQ(logic.Text(Id::kSendLossSecond), "0.0");  // the previous lost count was 0
-  EXPECT_EQ(logic.Text(Id::kSendLossLogin), "5.0");
+  EXPECT_EQ(logic.Text(StatisticsId::kSendLossSecond), "0.0");  // the previous lost count was 0
+  EXPECT_EQ(logic.Text(StatisticsId::kSendLossLogin), "5.0");
   EXPECT_EQ(logic.Text(4242), "");
 }
 

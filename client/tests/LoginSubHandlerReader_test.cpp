@@ -16,6 +16,7 @@
 #include "client/CClientConfigurationData.h"
 #include "client/CProfileSettings.h"
 #include "client/tests/ClientTablesSupport.h"
+#include "client/tests/PackedVersion.h"
 #include "client/tests/RecordingLoginSession.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
@@ -35,6 +36,7 @@
 namespace orun {
 namespace {
 
+using test::PackedWindowsVersion;
 using Bytes = std::vector<std::uint8_t>;
 using Handler = CServerConnectionLoginSubHandler;
 
@@ -43,10 +45,6 @@ Bytes AsBytes(const T& value) {
   Bytes bytes(sizeof value);
   std::memcpy(bytes.data(), &value, sizeof value);
   return bytes;
-}
-
-std::uint32_t Packed(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
-  return CSoftwareVersion(a, b, c, d, SoftwarePlatform::WindowsX86).GetPacked();
 }
 
 class LoginReader : public ::testing::Test {
@@ -59,7 +57,7 @@ class LoginReader : public ::testing::Test {
   void Deliver(MessageId id, std::uint16_t parameter, const Bytes& payload) {
     m_handler.OnMessage(Id(id), parameter, payload.data(), static_cast<int>(payload.size()));
   }
-  void Accept(std::uint16_t index, std::uint32_t serverVersion = Packed(4, 3, 3, 1)) {
+  void Accept(std::uint16_t index, std::uint32_t serverVersion = PackedWindowsVersion(4, 3, 3, 1)) {
     LoginAcceptedPayload accepted{};
     accepted.serverPackedVersion = serverVersion;
     accepted.clientIndex = index;
@@ -159,8 +157,11 @@ TEST_F(LoginReader, TheNewerPanelModelsAreSentAsModel20ToServersBefore4_0_0_202)
     std::uint8_t model;
     std::uint32_t server;
     std::uint8_t sent;
-  } cases[] = {{22, Packed(3, 3, 2, 0), 20}, {21, Packed(3, 3, 2, 0), 20}, {22, Packed(4, 0, 0, 202), 22},
-               {10, Packed(3, 3, 2, 0), 10}, {20, Packed(4, 3, 3, 1), 20}};
+  } cases[] = {{22, PackedWindowsVersion(3, 3, 2, 0), 20},
+               {21, PackedWindowsVersion(3, 3, 2, 0), 20},
+               {22, PackedWindowsVersion(4, 0, 0, 202), 22},
+               {10, PackedWindowsVersion(3, 3, 2, 0), 10},
+               {20, PackedWindowsVersion(4, 3, 3, 1), 20}};
   for (const auto& c : cases)
     EXPECT_EQ(Handler::ClientTypeForServer(c.model, c.server), c.sent) << int{c.model};
 }
@@ -253,7 +254,7 @@ TEST_F(LoginReader, ARestoreSetFromA3xServerMarksTheLabelsOfItsOldIndexesOnly) {
     Deliver(MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE, static_cast<std::uint16_t>(test::Value(label.labelId)),
             AsBytes(label));
   Deliver(MessageId::CONFIGURATION_DATA_LABEL_LIST_COMPLETE, 0, {});
-  Accept(3, Packed(3, 5, 0, 0));
+  Accept(3, PackedWindowsVersion(3, 5, 0, 0));
   // A mark from before: the old form replaces the whole set.
   const std::uint8_t earlier[2] = {0x74, 0x27};  // 10100
   Deliver(MessageId::CLIENT_RESTORE_TALK_SELECTOR, 0, Bytes(earlier, earlier + 2));

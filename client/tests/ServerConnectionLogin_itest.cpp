@@ -11,8 +11,10 @@
 #include "client/CProfileSettings.h"
 #include "client/CServerConnectionHandler.h"
 #include "client/CServerConnectionLoginSubHandler.h"
+#include "client/tests/PackedVersion.h"
 #include "client/tests/RecordingLoginSession.h"
 #include "client/tests/ScriptedServerMessages.h"
+#include "client/tests/ValueBytes.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
 #include "common/link/CLink.h"
@@ -31,22 +33,10 @@
 namespace orun {
 namespace {
 
+using test::PackedWindowsVersion;
 using Bytes = std::vector<std::uint8_t>;
 using CHandler = CServerConnectionHandler<CServerConnectionLoginSubHandler>;
 using test::Frame;
-
-constexpr int kWaitMs = 20000;
-
-std::uint32_t Packed(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
-  return CSoftwareVersion(a, b, c, d, SoftwarePlatform::WindowsX86).GetPacked();
-}
-
-template <class T>
-Bytes AsBytes(const T& value) {
-  Bytes bytes(sizeof value);
-  std::memcpy(bytes.data(), &value, sizeof value);
-  return bytes;
-}
 
 class ScriptedLogin : public ::testing::Test {
  protected:
@@ -63,7 +53,7 @@ class ScriptedLogin : public ::testing::Test {
   void LogInUpToThePathTest(std::uint16_t primaryAudioPort, std::uint16_t secondaryAudioPort) {
     ClientProgramIdentity identity;
     identity.applicationId = kApplicationIdDeskset;
-    identity.packedVersion = Packed(4, 3, 3, 1);
+    identity.packedVersion = PackedWindowsVersion(4, 3, 3, 1);
     m_handler = std::make_unique<CHandler>(identity, m_tables, m_profile, CServerConnectionLoginSubHandler::kDesktopClientType,
                                            m_temp.Path());
     m_handler->SetSession(&m_session);
@@ -74,13 +64,13 @@ class ScriptedLogin : public ::testing::Test {
     ASSERT_NE(port, 0);
     ASSERT_EQ(m_socket.Connect("127.0.0.1", 0, "127.0.0.1", port), 0);
     ASSERT_TRUE(m_handler->Start(m_socket));
-    ASSERT_TRUE(m_server.AcceptOne(kWaitMs));
+    ASSERT_TRUE(m_server.AcceptOne(test::kDefaultWaitMs));
     ASSERT_EQ(Next().id, Id(MessageId::APPLICATION_COMPATIBILITY_REQUEST));
     CompatibilityResponsePayload answer{};
     answer.applicationId = kApplicationIdCrossbar;
-    answer.packedVersion = Packed(4, 3, 3, 1);
+    answer.packedVersion = PackedWindowsVersion(4, 3, 3, 1);
     answer.compatible = 1;
-    ASSERT_TRUE(m_server.Send(Frame(2, 0, AsBytes(answer))));
+    ASSERT_TRUE(m_server.Send(Frame(2, 0, test::AsBytes(answer))));
 
     const test::ScriptedMessage request = Next();
     ASSERT_EQ(request.id, Id(MessageId::CLIENT_LOGIN_REQUEST));
@@ -92,22 +82,22 @@ class ScriptedLogin : public ::testing::Test {
     EXPECT_EQ(FieldToUtf8(login.password, 20), "secret");
 
     LoginAcceptedPayload accepted{};
-    accepted.serverPackedVersion = Packed(4, 3, 3, 1);
+    accepted.serverPackedVersion = PackedWindowsVersion(4, 3, 3, 1);
     accepted.clientIndex = 3;
-    ASSERT_TRUE(m_server.Send(Frame(Id(MessageId::CLIENT_LOGIN_ACCEPTED), 0, AsBytes(accepted))));
+    ASSERT_TRUE(m_server.Send(Frame(Id(MessageId::CLIENT_LOGIN_ACCEPTED), 0, test::AsBytes(accepted))));
     tagSystemOptions options{};
     options.primaryServerAudioPort = primaryAudioPort;
     options.secondaryServerAudioPort = secondaryAudioPort;
-    ASSERT_TRUE(m_server.Send(Frame(Id(MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS), 0, AsBytes(options))));
+    ASSERT_TRUE(m_server.Send(Frame(Id(MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS), 0, test::AsBytes(options))));
     ASSERT_TRUE(m_server.Send(Frame(Id(MessageId::CLIENT_LOGIN_COMPLETE), 0, {})));
   }
   // The next path test the audio peer receives.
   void ExpectPathTest() {
-    const Bytes test = m_audio.Receive(kWaitMs);
+    const Bytes test = m_audio.Receive(test::kDefaultWaitMs);
     ASSERT_EQ(test.size(), 2u);
     EXPECT_EQ(GetLe16(test.data()), 3);
   }
-  test::ScriptedMessage Next() { return test::NextClientMessage(m_server, m_pending, kWaitMs); }
+  test::ScriptedMessage Next() { return test::NextClientMessage(m_server, m_pending, test::kDefaultWaitMs); }
 
   test::CTempFolder m_temp;
   CClientConfigurationData m_tables;
@@ -141,7 +131,7 @@ TEST_F(ScriptedLogin, APathAnsweredOnTheSecondTryLogsInKeepsTheLinkAndReportsEve
     EXPECT_EQ(payload.batteryLevel, 255);
     StatusResponsePayload response{};
     response.packetsReceived = round;
-    ASSERT_TRUE(m_server.Send(Frame(Id(MessageId::CLIENT_STATUS_RESPONSE), 0, AsBytes(response))));
+    ASSERT_TRUE(m_server.Send(Frame(Id(MessageId::CLIENT_STATUS_RESPONSE), 0, test::AsBytes(response))));
     ASSERT_TRUE(test::WaitFor([&] { return m_session.Read([&] { return m_session.statusResponses.size(); }) == round; }));
   }
   // The session's queue is the link's now.
@@ -167,7 +157,7 @@ TEST_F(ScriptedLogin, APathNeverAnsweredFailsAfterThreeTriesToTheSecondarysAudio
   EXPECT_FALSE(succeeded);
   EXPECT_EQ(m_session.ErrorText(), "Unable to establish return audio path!");
   EXPECT_EQ(m_session.Read([&] { return m_session.clientIndex; }), -1);
-  EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
+  EXPECT_TRUE(m_server.WaitClosed(test::kDefaultWaitMs));
 }
 
 TEST_F(ScriptedLogin, ARefusedPathTestWaitsForTheNextTrysTimeInsteadOfBurningTheTries) {

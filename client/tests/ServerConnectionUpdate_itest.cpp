@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "client/CServerConnectionHandler.h"
+#include "client/tests/PackedVersion.h"
 #include "client/tests/ScriptedServerMessages.h"
+#include "client/tests/ValueBytes.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
 #include "common/link/CLink.h"
@@ -27,15 +29,16 @@
 #include "platform/Text.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
 
 namespace orun {
 namespace {
 
 using test::CRawTcpPeer;
 using test::Frame;
+using test::PackedWindowsVersion;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kWaitMs = 20000;
 constexpr std::uint32_t kPackage = 0x44000100u;
 
 // The login part's stand-in: notes that the login's turn came.
@@ -51,18 +54,7 @@ class CLoginTurn : public virtual CConnectionHandler {
   std::atomic<bool> reached{false};
 };
 
-using CHandler = CServerConnectionHandler<CLoginTurn>;
-
-std::uint32_t Packed(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
-  return CSoftwareVersion(a, b, c, d, SoftwarePlatform::WindowsX86).GetPacked();
-}
-
-template <class T>
-Bytes AsBytes(const T& value) {
-  Bytes bytes(sizeof value);
-  std::memcpy(bytes.data(), &value, sizeof value);
-  return bytes;
-}
+using CLoginTurnHandler = CServerConnectionHandler<CLoginTurn>;
 
 Bytes Pattern(std::size_t n, int seed) {
   Bytes bytes(n);
@@ -71,7 +63,7 @@ Bytes Pattern(std::size_t n, int seed) {
 }
 
 bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < kWaitMs; ++i) {
+  for (int i = 0; i < test::kDefaultWaitMs; ++i) {
     if (done()) return true;
     SleepMs(1);
   }
@@ -90,19 +82,19 @@ class ScriptedServer : public ::testing::Test {
   void Connect(std::vector<std::string> commandLine = {}) {
     ClientProgramIdentity identity;
     identity.applicationId = kApplicationIdDeskset;
-    identity.packedVersion = Packed(4, 3, 3, 1);
+    identity.packedVersion = PackedWindowsVersion(4, 3, 3, 1);
     identity.commandLine = std::move(commandLine);
-    m_handler = std::make_unique<CHandler>(identity);
+    m_handler = std::make_unique<CLoginTurnHandler>(identity);
     const std::uint16_t port = m_server.Listen();
     ASSERT_NE(port, 0);
     ASSERT_EQ(m_socket.Connect("127.0.0.1", 0, "127.0.0.1", port), 0);
     ASSERT_TRUE(m_handler->Start(m_socket));
-    ASSERT_TRUE(m_server.AcceptOne(kWaitMs));
+    ASSERT_TRUE(m_server.AcceptOne(test::kDefaultWaitMs));
     const Message request = Next();
     ASSERT_EQ(request.id, Id(MessageId::APPLICATION_COMPATIBILITY_REQUEST));
     ASSERT_EQ(request.payload.size(), 8u);
     EXPECT_EQ(GetLe32(request.payload.data()), kApplicationIdDeskset);
-    EXPECT_EQ(GetLe32(request.payload.data() + 4), Packed(4, 3, 3, 1));
+    EXPECT_EQ(GetLe32(request.payload.data() + 4), PackedWindowsVersion(4, 3, 3, 1));
   }
   void TearDown() override {
     EndLink();
@@ -122,7 +114,7 @@ class ScriptedServer : public ::testing::Test {
 
   // The next message from the client other than a keep-alive.
   Message Next() {
-    const test::ScriptedMessage next = test::NextClientMessage(m_server, m_pending, kWaitMs);
+    const test::ScriptedMessage next = test::NextClientMessage(m_server, m_pending, test::kDefaultWaitMs);
     return {next.id, next.parameter, next.payload};
   }
   // The next message must be a component request (5 or 7) for component/block.
@@ -141,26 +133,26 @@ class ScriptedServer : public ::testing::Test {
     answer.packedVersion = version;
     answer.compatible = compatible ? 1 : 0;
     answer.updateAvailable = update ? 1 : 0;
-    ASSERT_TRUE(m_server.Send(Frame(2, 0, AsBytes(answer))));
+    ASSERT_TRUE(m_server.Send(Frame(2, 0, test::AsBytes(answer))));
   }
   // An accepted Crossbar offering a package of components totalling bytes.
   void Offer(std::uint16_t components, std::uint32_t bytes, bool prompt) {
-    SendCompatibility(kApplicationIdCrossbar, Packed(4, 3, 3, 1), true, true);
+    SendCompatibility(kApplicationIdCrossbar, PackedWindowsVersion(4, 3, 3, 1), true, true);
     ASSERT_EQ(Next().id, Id(MessageId::APPLICATION_INFO_REQUEST));
     ApplicationInfoResponsePayload info{};
     info.packedVersion = kPackage;
     info.totalBytes = bytes;
     info.fileCount = components;
     info.prompt = prompt ? 1 : 0;
-    ASSERT_TRUE(m_server.Send(Frame(4, 0, AsBytes(info))));
-    ASSERT_TRUE(m_handler->WaitForUpdateCheck(kWaitMs));
+    ASSERT_TRUE(m_server.Send(Frame(4, 0, test::AsBytes(info))));
+    ASSERT_TRUE(m_handler->WaitForUpdateCheck(test::kDefaultWaitMs));
   }
   void SendComponent(const std::string& name, std::uint32_t bytes, std::uint8_t launch) {
     ApplicationComponentInfoResponsePayload info{};
     Utf8ToField(name, info.fileName, std::size(info.fileName));
     info.fileBytes = bytes;
     info.launch = launch;
-    ASSERT_TRUE(m_server.Send(Frame(6, 0, AsBytes(info))));
+    ASSERT_TRUE(m_server.Send(Frame(6, 0, test::AsBytes(info))));
   }
   void SendBlock(std::uint16_t block, const Bytes& data) {
     Bytes payload(4);
@@ -174,9 +166,9 @@ class ScriptedServer : public ::testing::Test {
     ExpectRequest(MessageId::APPLICATION_COMPONENT_INFO_REQUEST, index, 0);
     SendComponent(name, static_cast<std::uint32_t>(data.size()), launch);
     std::uint16_t block = 0;
-    for (std::size_t at = 0; at < data.size() || block == 0; at += CHandler::kBlockBytes, ++block) {
+    for (std::size_t at = 0; at < data.size() || block == 0; at += CLoginTurnHandler::kBlockBytes, ++block) {
       ExpectRequest(MessageId::APPLICATION_COMPONENT_DATA_REQUEST, index, block);
-      const std::size_t n = std::min<std::size_t>(CHandler::kBlockBytes, data.size() - at);
+      const std::size_t n = std::min<std::size_t>(CLoginTurnHandler::kBlockBytes, data.size() - at);
       SendBlock(block, Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
                              data.begin() + static_cast<std::ptrdiff_t>(at + n)));
       if (data.empty()) break;
@@ -186,7 +178,7 @@ class ScriptedServer : public ::testing::Test {
   test::CTempFolder m_temp;  // TMPDIR points here: every download folder is the test's
   CRawTcpPeer m_server;
   CIpSocket m_socket;
-  std::unique_ptr<CHandler> m_handler;
+  std::unique_ptr<CLoginTurnHandler> m_handler;
   Bytes m_pending;
 
   std::string m_tmp = m_temp / "tmp";
@@ -214,26 +206,26 @@ TEST_F(ScriptedServer, RefusedServersCloseTheLinkAndAnAcceptedOneLetsTheLoginGoO
     a.applicationId = id;
     a.packedVersion = version;
     a.compatible = 1;
-    return AsBytes(a);
+    return test::AsBytes(a);
   };
   const Row rows[] = {
       {"2-byte answer of an old server", Bytes{1, 0}, false},
-      {"unknown server id", answer(0x12345678u, Packed(4, 3, 3, 1)), false},
-      {"server older than 3.3.1-7", answer(kApplicationIdCrossbar, Packed(3, 3, 1, 6)), false},
-      {"current server", answer(kApplicationIdCrossbar, Packed(3, 3, 1, 7)), true},
+      {"unknown server id", answer(0x12345678u, PackedWindowsVersion(4, 3, 3, 1)), false},
+      {"server older than 3.3.1-7", answer(kApplicationIdCrossbar, PackedWindowsVersion(3, 3, 1, 6)), false},
+      {"current server", answer(kApplicationIdCrossbar, PackedWindowsVersion(3, 3, 1, 7)), true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Connect();
     ASSERT_TRUE(m_server.Send(Frame(2, 0, row.answer)));
-    EXPECT_FALSE(m_handler->WaitForUpdateCheck(kWaitMs));
+    EXPECT_FALSE(m_handler->WaitForUpdateCheck(test::kDefaultWaitMs));
     EXPECT_TRUE(m_handler->IsCheckDone());
     EXPECT_EQ(m_handler->IsCompatible(), row.compatible);
     if (row.compatible) {
       EXPECT_TRUE(WaitFor([&] { return m_handler->reached.load(); }));
       EXPECT_TRUE(m_handler->IsConnected());
     } else {
-      EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
+      EXPECT_TRUE(m_server.WaitClosed(test::kDefaultWaitMs));
       EXPECT_FALSE(m_handler->reached.load());
     }
     EndLink();
@@ -254,7 +246,7 @@ TEST_F(ScriptedServer, DownloadsTwoComponentsIntoAPrivateFolderAndLaunchesTheSec
   m_handler->SetUserDecision(true);
   ServeComponent(0, "data.bin", data, 0);
   ServeComponent(1, "setup.sh", script, 2);
-  ASSERT_TRUE(m_server.WaitClosed(kWaitMs));
+  ASSERT_TRUE(m_server.WaitClosed(test::kDefaultWaitMs));
   ASSERT_TRUE(WaitFor([&] { return m_handler->IsDownloadFinished(); }));
   ASSERT_TRUE(m_handler->IsDownloadSuccessful());
   EXPECT_EQ(m_handler->GetBlocksReceived(), 2u);
@@ -285,7 +277,7 @@ TEST_F(ScriptedServer, AWrongBlockRestartsTheComponentWithItsCountersReset) {
   ExpectRequest(MessageId::APPLICATION_COMPONENT_INFO_REQUEST, 0, 0);
   SendComponent("setup.bin", 20000, 1);
   ExpectRequest(MessageId::APPLICATION_COMPONENT_DATA_REQUEST, 0, 0);
-  SendBlock(0, Bytes(data.begin(), data.begin() + CHandler::kBlockBytes));
+  SendBlock(0, Bytes(data.begin(), data.begin() + CLoginTurnHandler::kBlockBytes));
   ExpectRequest(MessageId::APPLICATION_COMPONENT_DATA_REQUEST, 0, 1);
   EXPECT_EQ(m_handler->GetBlocksReceived(), 1u);
   SendBlock(2, Bytes(100, 0xEE));  // not the block asked for
@@ -320,9 +312,9 @@ TEST_F(ScriptedServer, BadComponentsAndFailedBlocksEndTheDownloadAndLeaveNothing
     SendComponent(row.name, row.bytes, 1);
     if (row.failBlock) {
       ExpectRequest(MessageId::APPLICATION_COMPONENT_DATA_REQUEST, 0, 0);
-      SendBlock(CHandler::kFailedBlock, Bytes(CHandler::kBlockBytes, 0));
+      SendBlock(CLoginTurnHandler::kFailedBlock, Bytes(CLoginTurnHandler::kBlockBytes, 0));
     }
-    EXPECT_TRUE(m_server.WaitClosed(kWaitMs));
+    EXPECT_TRUE(m_server.WaitClosed(test::kDefaultWaitMs));
     ASSERT_TRUE(WaitFor([&] { return m_handler->IsDownloadFinished() && !m_handler->IsConnected(); }));
     EXPECT_FALSE(m_handler->IsDownloadSuccessful());
     EXPECT_FALSE(m_handler->LaunchUpdateInstaller());
@@ -344,11 +336,12 @@ TEST_F(ScriptedServer, DeclinedOrCancelledAfterBlockOneTheLoginGoesOn) {
       ExpectRequest(MessageId::APPLICATION_COMPONENT_INFO_REQUEST, 0, 0);
       SendComponent("setup.bin", 40000, 1);
       ExpectRequest(MessageId::APPLICATION_COMPONENT_DATA_REQUEST, 0, 0);
-      SendBlock(0, Bytes(data.begin(), data.begin() + CHandler::kBlockBytes));
+      SendBlock(0, Bytes(data.begin(), data.begin() + CLoginTurnHandler::kBlockBytes));
       ExpectRequest(MessageId::APPLICATION_COMPONENT_DATA_REQUEST, 0, 1);
       EXPECT_EQ(Entries(m_tmp).size(), 1u);
       m_handler->CancelDownload();
-      SendBlock(1, Bytes(data.begin() + CHandler::kBlockBytes, data.begin() + 2 * CHandler::kBlockBytes));
+      SendBlock(
+          1, Bytes(data.begin() + CLoginTurnHandler::kBlockBytes, data.begin() + 2 * CLoginTurnHandler::kBlockBytes));
     }
     ASSERT_TRUE(WaitFor([&] { return m_handler->reached.load(); }));
     EXPECT_TRUE(m_handler->IsConnected());
@@ -365,7 +358,7 @@ TEST_F(ScriptedServer, ALinkLostDuringTheDownloadDeletesItsFolder) {
   ExpectRequest(MessageId::APPLICATION_COMPONENT_INFO_REQUEST, 0, 0);
   SendComponent("setup.bin", 40000, 1);
   ExpectRequest(MessageId::APPLICATION_COMPONENT_DATA_REQUEST, 0, 0);
-  SendBlock(0, Pattern(CHandler::kBlockBytes, 4));
+  SendBlock(0, Pattern(CLoginTurnHandler::kBlockBytes, 4));
   ExpectRequest(MessageId::APPLICATION_COMPONENT_DATA_REQUEST, 0, 1);
   m_server.Close();
   ASSERT_TRUE(WaitFor([&] { return !m_handler->IsConnected(); }));

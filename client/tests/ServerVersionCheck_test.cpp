@@ -2,29 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include "client/tests/PackedVersion.h"
 #include "common/net/ApplicationIds.h"
 
 namespace orun {
 namespace {
 
-std::uint32_t Packed(std::uint16_t major, std::uint16_t minor, std::uint16_t third, std::uint16_t fourth) {
-  return CSoftwareVersion(major, minor, third, fourth, SoftwarePlatform::WindowsX86).GetPacked();
-}
+using test::PackedWindowsVersion;
 
 TEST(ServerVersionCheck, AcceptsOnlyServerIdsFromTheLowestVersionOn) {
-  EXPECT_TRUE(IsServerVersionAccepted(kApplicationIdCrossbar, Packed(3, 3, 1, 7)));
-  EXPECT_FALSE(IsServerVersionAccepted(kApplicationIdCrossbar, Packed(3, 3, 1, 6)));
+  EXPECT_TRUE(IsServerVersionAccepted(kApplicationIdCrossbar, PackedWindowsVersion(3, 3, 1, 7)));
+  EXPECT_FALSE(IsServerVersionAccepted(kApplicationIdCrossbar, PackedWindowsVersion(3, 3, 1, 6)));
   for (std::uint32_t edition : kApplicationIdCrossbarEditions)
-    EXPECT_TRUE(IsServerVersionAccepted(edition, Packed(4, 0, 0, 0)));
-  EXPECT_FALSE(IsServerVersionAccepted(kApplicationIdDeskset, Packed(4, 3, 3, 1)));
-  EXPECT_FALSE(IsServerVersionAccepted(0, Packed(4, 3, 3, 1)));
+    EXPECT_TRUE(IsServerVersionAccepted(edition, PackedWindowsVersion(4, 0, 0, 0)));
+  EXPECT_FALSE(IsServerVersionAccepted(kApplicationIdDeskset, PackedWindowsVersion(4, 3, 3, 1)));
+  EXPECT_FALSE(IsServerVersionAccepted(0, PackedWindowsVersion(4, 3, 3, 1)));
   // An old-form word from an old server.
   EXPECT_TRUE(IsServerVersionAccepted(kApplicationIdCrossbar, 0x04000000u));
   EXPECT_TRUE(IsServerVersionAccepted(kApplicationIdCrossbar, 0x030301FFu));   // 3.3.1-255
   EXPECT_FALSE(IsServerVersionAccepted(kApplicationIdCrossbar, 0x03030106u));  // 3.3.1-6
   // The console's stricter floor.
-  EXPECT_FALSE(IsServerVersionAtLeast(kApplicationIdCrossbar, Packed(4, 3, 0, 31), CSoftwareVersion(4, 3, 0, 32)));
-  EXPECT_TRUE(IsServerVersionAtLeast(kApplicationIdCrossbar, Packed(4, 3, 0, 32), CSoftwareVersion(4, 3, 0, 32)));
+  EXPECT_FALSE(
+      IsServerVersionAtLeast(kApplicationIdCrossbar, PackedWindowsVersion(4, 3, 0, 31), CSoftwareVersion(4, 3, 0, 32)));
+  EXPECT_TRUE(
+      IsServerVersionAtLeast(kApplicationIdCrossbar, PackedWindowsVersion(4, 3, 0, 32), CSoftwareVersion(4, 3, 0, 32)));
 }
 
 // Every program of this build carries the same version; each must pass the

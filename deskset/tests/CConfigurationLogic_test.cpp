@@ -8,7 +8,7 @@
 namespace orun {
 namespace {
 
-namespace Id = ConfigControlId;
+namespace ConfigId = ConfigControlId;
 using Strings = std::vector<std::string>;
 using Result = CConfigurationLogic::Result;
 
@@ -122,8 +122,8 @@ TEST_F(ConfigurationLogic, OkConvertsTheTypedNumbersAndRefusesWhatIsOutOfRange) 
     std::uint32_t storedScaling;
     int warnedControl;  // the refused field, which takes the focus
   };
-  constexpr int kPort = Id::kPort;
-  constexpr int kScaling = Id::kSelectorScaling;
+  constexpr int kPort = ConfigId::kPort;
+  constexpr int kScaling = ConfigId::kSelectorScaling;
   const Row rows[] = {
       {"010", "120", true, 10, 120, 0},          {"65535", "999", true, 65535, 999, 0},
       {"1", "1", true, 1, 1, 0},                 {"99999", "120", false, 1000, 100, kPort},
@@ -138,9 +138,9 @@ TEST_F(ConfigurationLogic, OkConvertsTheTypedNumbersAndRefusesWhatIsOutOfRange) 
     host.warnings.clear();
     host.warnedControl = 0;
     Open();
-    logic->OnTextChanged(Id::kServerAddress, "new.example");
-    logic->OnTextChanged(Id::kPort, row.port);
-    logic->OnTextChanged(Id::kSelectorScaling, row.scaling);
+    logic->OnTextChanged(ConfigId::kServerAddress, "new.example");
+    logic->OnTextChanged(ConfigId::kPort, row.port);
+    logic->OnTextChanged(ConfigId::kSelectorScaling, row.scaling);
     logic->Ok();
     EXPECT_EQ(logic->GetResult(), row.ends ? Result::Ok : Result::Running) << row.port << " " << row.scaling;
     EXPECT_EQ(profile.GetDataIpPort(), row.storedPort) << row.port;
@@ -155,7 +155,7 @@ TEST_F(ConfigurationLogic, OkConvertsTheTypedNumbersAndRefusesWhatIsOutOfRange) 
 TEST_F(ConfigurationLogic, AnUnresolvedServerNameIsReportedStoredAndTheDialogEnds) {
   host.resolves = false;
   Open();
-  logic->OnTextChanged(Id::kServerAddress, std::string(60, 'x'));
+  logic->OnTextChanged(ConfigId::kServerAddress, std::string(60, 'x'));
   logic->Ok();
   EXPECT_EQ(host.warnings, Strings{"Host Name could not be resolved!"});
   EXPECT_EQ(profile.GetServerIPAddress(), std::string(50, 'x'));
@@ -166,7 +166,7 @@ TEST_F(ConfigurationLogic, AnUnresolvedServerNameIsReportedStoredAndTheDialogEnd
 TEST_F(ConfigurationLogic, TheNameCheckRunsOnWhileTheDialogWaitsAndCancelDropsItsRest) {
   host.answerAtOnce = false;
   Open();
-  logic->OnTextChanged(Id::kPort, "2000");
+  logic->OnTextChanged(ConfigId::kPort, "2000");
   logic->Ok();
   EXPECT_EQ(logic->GetResult(), Result::Running);
   logic->Ok();  // a second OK while checking starts nothing
@@ -178,7 +178,7 @@ TEST_F(ConfigurationLogic, TheNameCheckRunsOnWhileTheDialogWaitsAndCancelDropsIt
   EXPECT_EQ(profile.GetDataIpPort(), 1000u);
   // Answered: the rest of OK follows.
   Open();
-  logic->OnTextChanged(Id::kPort, "2000");
+  logic->OnTextChanged(ConfigId::kPort, "2000");
   logic->Ok();
   host.pending(true);
   EXPECT_EQ(logic->GetResult(), Result::Ok);
@@ -187,16 +187,16 @@ TEST_F(ConfigurationLogic, TheNameCheckRunsOnWhileTheDialogWaitsAndCancelDropsIt
 
 TEST_F(ConfigurationLogic, CancelKeepsSelectionsAndClicksAndDropsTypedTexts) {
   Open();
-  logic->OnSelection(Id::kGraphicScheme, 2);
-  logic->OnSelection(Id::kSelectorStyle, 1);
-  logic->OnSelection(Id::kClientAddress, 2);
-  logic->OnClick(Id::kAlwaysOnTop, false);
-  logic->OnClick(Id::kTouchScreen, true);
-  logic->OnClick(Id::kMaximizeWindow, true);
-  logic->OnClick(Id::kDomainAuthentication, true);
-  logic->OnSlider(Id::kLevel1, 80, CConfigurationLogic::kSliderEndTrack);
-  logic->OnTextChanged(Id::kServerAddress, "typed.example");
-  logic->OnTextChanged(Id::kPort, "4321");
+  logic->OnSelection(ConfigId::kGraphicScheme, 2);
+  logic->OnSelection(ConfigId::kSelectorStyle, 1);
+  logic->OnSelection(ConfigId::kClientAddress, 2);
+  logic->OnClick(ConfigId::kAlwaysOnTop, false);
+  logic->OnClick(ConfigId::kTouchScreen, true);
+  logic->OnClick(ConfigId::kMaximizeWindow, true);
+  logic->OnClick(ConfigId::kDomainAuthentication, true);
+  logic->OnSlider(ConfigId::kLevel1, 80, CConfigurationLogic::kSliderEndTrack);
+  logic->OnTextChanged(ConfigId::kServerAddress, "typed.example");
+  logic->OnTextChanged(ConfigId::kPort, "4321");
   logic->Cancel();
   EXPECT_EQ(profile.GetGraphicScheme(), "Large");
   EXPECT_EQ(profile.GetSelectorStyle(), "Classic");
@@ -212,10 +212,10 @@ TEST_F(ConfigurationLogic, CancelKeepsSelectionsAndClicksAndDropsTypedTexts) {
 
 TEST_F(ConfigurationLogic, SliderLabelsFollowOnlyTrackingAndTheEndOfAMove) {
   Open();
-  logic->OnSlider(Id::kLevel2, 33, 1);
+  logic->OnSlider(ConfigId::kLevel2, 33, 1);
   EXPECT_EQ(Controls().speakerphone.level, 33);
   EXPECT_EQ(Controls().speakerphone.levelText, "15%");
-  logic->OnSlider(Id::kLevel2, 34, CConfigurationLogic::kSliderThumbTrack);
+  logic->OnSlider(ConfigId::kLevel2, 34, CConfigurationLogic::kSliderThumbTrack);
   EXPECT_EQ(Controls().speakerphone.levelText, "34%");
   logic->Ok();
   EXPECT_EQ(profile.GetAudioInputLevel(2), 34u);  // a desktop stores both levels
@@ -225,25 +225,25 @@ TEST_F(ConfigurationLogic, ChoosingAnEarphoneTakesItFromTheOtherDevicesListAndAM
   devices.capture.push_back({"mic.c", "Headset Earphone"});  // one USB headset: the same name both ways
   Open();
   const auto index = [&](const DeviceChoiceControl& list, const char* name) { return list.choices.FindExact(name); };
-  logic->OnSelection(Id::kOutput1, index(Controls().headset.output, "Desk Speaker"));
+  logic->OnSelection(ConfigId::kOutput1, index(Controls().headset.output, "Desk Speaker"));
   EXPECT_EQ(profile.GetAudioOutputDevice(1), "Desk Speaker");
   EXPECT_EQ(test::Names(Controls().speakerphone.output), (Strings{"(None)", "Headset Earphone"}));
-  logic->OnSelection(Id::kMicrophone2, index(Controls().speakerphone.microphone, "Headset Earphone"));
+  logic->OnSelection(ConfigId::kMicrophone2, index(Controls().speakerphone.microphone, "Headset Earphone"));
   EXPECT_EQ(profile.GetAudioInputDevice(2), "Headset Earphone");
   EXPECT_EQ(profile.GetAudioOutputDevice(2), "Headset Earphone");
   EXPECT_EQ(test::Names(Controls().headset.output), (Strings{"(None)", "Desk Speaker"}));
   // "(None)" takes nothing from the other list.
-  logic->OnSelection(Id::kOutput2, 0);
+  logic->OnSelection(ConfigId::kOutput2, 0);
   EXPECT_EQ(profile.GetAudioOutputDevice(2), "(None)");
   EXPECT_EQ(test::Names(Controls().headset.output), (Strings{"(None)", "Desk Speaker", "Headset Earphone"}));
-  logic->OnSelection(Id::kOutput1, 99);  // outside the list: nothing
+  logic->OnSelection(ConfigId::kOutput1, 99);  // outside the list: nothing
   EXPECT_EQ(profile.GetAudioOutputDevice(1), "Desk Speaker");
 }
 
 TEST_F(ConfigurationLogic, UsingQb50OnAndOffWritesTheKindsDefaultsAndSetsTheGroups) {
   devices.capture.push_back({"mic.q", "USB Audio CODEC"});
   Open();
-  logic->OnClick(Id::kUsingQb50, true);
+  logic->OnClick(ConfigId::kUsingQb50, true);
   EXPECT_EQ(profile.GetAudioHardware(), 2u);
   for (int device : {1, 2}) {
     std::vector<ProfileValue> expected = AudioDeviceDefaults(2, device);
@@ -264,8 +264,8 @@ TEST_F(ConfigurationLogic, UsingQb50OnAndOffWritesTheKindsDefaultsAndSetsTheGrou
     EXPECT_FALSE(group->override.checked);
     EXPECT_TRUE(group->integratedView);
   }
-  logic->OnClick(Id::kOverride1, true);
-  logic->OnClick(Id::kUsingQb50, false);
+  logic->OnClick(ConfigId::kOverride1, true);
+  logic->OnClick(ConfigId::kUsingQb50, false);
   EXPECT_EQ(profile.GetAudioHardware(), 0u);
   for (int device : {1, 2}) {
     EXPECT_EQ(profile.GetAudioInputDevice(device), "(None)");
@@ -293,7 +293,7 @@ TEST_F(ConfigurationLogic, OverrideOnAndOffForBothGroups) {
     int device;
     int overrideId;
   };
-  for (const Row row : {Row{1, Id::kOverride1}, Row{2, Id::kOverride2}}) {
+  for (const Row row : {Row{1, ConfigId::kOverride1}, Row{2, ConfigId::kOverride2}}) {
     const int other = row.device == 1 ? 2 : 1;
     profile.SetAudioInputLevel(row.device, 60);
     profile.SetAudioInputChannel(row.device, 3);
@@ -308,7 +308,7 @@ TEST_F(ConfigurationLogic, OverrideOnAndOffForBothGroups) {
     EXPECT_EQ(profile.GetAudioOutputChannel(2), 0u);
     // The kind's devices are excluded from the lists.
     EXPECT_EQ(group.microphone.SelectedText(), "(None)");
-    logic->OnSelection(row.device == 1 ? Id::kMicrophone1 : Id::kMicrophone2,
+    logic->OnSelection(row.device == 1 ? ConfigId::kMicrophone1 : ConfigId::kMicrophone2,
                        group.microphone.choices.FindExact("Desk Microphone"));
     EXPECT_EQ(profile.GetAudioInputDevice(row.device), "Desk Microphone");
     // Unchecked with the other group integrated: the other device's output
@@ -320,10 +320,10 @@ TEST_F(ConfigurationLogic, OverrideOnAndOffForBothGroups) {
     EXPECT_EQ(profile.GetAudioOutputChannel(other), static_cast<std::uint32_t>(row.device));
   }
   // With the other group overridden, the unchecked device's output channel is 0.
-  logic->OnClick(Id::kOverride2, true);
-  logic->OnClick(Id::kOverride1, true);
+  logic->OnClick(ConfigId::kOverride2, true);
+  logic->OnClick(ConfigId::kOverride1, true);
   profile.SetAudioOutputChannel(1, 5);
-  logic->OnClick(Id::kOverride1, false);
+  logic->OnClick(ConfigId::kOverride1, false);
   EXPECT_EQ(profile.GetAudioOutputChannel(1), 0u);
 }
 
@@ -367,9 +367,9 @@ TEST_F(ConfigurationLogic, LockedControlsAreNeitherCheckedNorStored) {
     }
     EXPECT_TRUE(c.alwaysOnTop.enabled);
     EXPECT_TRUE(c.headset.microphone.enabled);
-    logic->OnTextChanged(Id::kServerAddress, "");
-    logic->OnTextChanged(Id::kPort, "99999");
-    logic->OnTextChanged(Id::kSelectorScaling, "7");
+    logic->OnTextChanged(ConfigId::kServerAddress, "");
+    logic->OnTextChanged(ConfigId::kPort, "99999");
+    logic->OnTextChanged(ConfigId::kSelectorScaling, "7");
     logic->Ok();
     EXPECT_EQ(logic->GetResult(), Result::Ok);
     EXPECT_TRUE(host.resolved.empty());
@@ -393,9 +393,9 @@ TEST_F(ConfigurationLogic, TouchTemplateHidesThePanelsFixedChoicesAndStoresOnlyO
   WriteAudioDeviceDefaults(profile, 2, 2);
   const std::uint32_t integratedLevel = profile.GetAudioInputLevel(1);
   Open(kConfigurationTemplateTouch);
-  logic->OnClick(Id::kOverride2, true);
-  logic->OnSlider(Id::kLevel1, 70, CConfigurationLogic::kSliderEndTrack);
-  logic->OnSlider(Id::kLevel2, 80, CConfigurationLogic::kSliderEndTrack);
+  logic->OnClick(ConfigId::kOverride2, true);
+  logic->OnSlider(ConfigId::kLevel1, 70, CConfigurationLogic::kSliderEndTrack);
+  logic->OnSlider(ConfigId::kLevel2, 80, CConfigurationLogic::kSliderEndTrack);
   logic->Ok();
   EXPECT_EQ(profile.GetAudioInputLevel(1), integratedLevel);
   EXPECT_EQ(profile.GetAudioInputLevel(2), 80u);
@@ -409,13 +409,20 @@ TEST_F(ConfigurationLogic, TheKeyboardFollowsTheFocusOnlyWhenAttached) {
     bool shown;
   };
   const Step steps[] = {
-      {Id::kServerAddress, Id::kServerAddress, true}, {Id::kSelectorScaling, -1, true},
-      {Id::kPort, Id::kPort, true},                   {Id::kSelectorStyle, -1, true},
-      {Id::kLevel1, -1, true},                        {Id::kOutput1, 0, false},
-      {Id::kPort, Id::kPort, true},                   {Id::kOk, 0, false},
-      {Id::kServerAddress, Id::kServerAddress, true}, {Id::kClientAddress, 0, false},
-      {Id::kPort, Id::kPort, true},                   {Id::kTouchScreen, 0, false},
-      {Id::kServerAddress, Id::kServerAddress, true}, {Id::kCancel, 0, false},
+      {ConfigId::kServerAddress, ConfigId::kServerAddress, true},
+      {ConfigId::kSelectorScaling, -1, true},
+      {ConfigId::kPort, ConfigId::kPort, true},
+      {ConfigId::kSelectorStyle, -1, true},
+      {ConfigId::kLevel1, -1, true},
+      {ConfigId::kOutput1, 0, false},
+      {ConfigId::kPort, ConfigId::kPort, true},
+      {ConfigId::kOk, 0, false},
+      {ConfigId::kServerAddress, ConfigId::kServerAddress, true},
+      {ConfigId::kClientAddress, 0, false},
+      {ConfigId::kPort, ConfigId::kPort, true},
+      {ConfigId::kTouchScreen, 0, false},
+      {ConfigId::kServerAddress, ConfigId::kServerAddress, true},
+      {ConfigId::kCancel, 0, false},
   };
   int expected = -1;
   for (const Step& step : steps) {
@@ -429,7 +436,7 @@ TEST_F(ConfigurationLogic, TheKeyboardFollowsTheFocusOnlyWhenAttached) {
     keyboard.target = -1;
     Open(templateId, [&](CConfigurationLogic& l) { l.SetSettingsEditable(templateId != kConfigurationTemplateTouch); });
     EXPECT_FALSE(logic->KeyboardAttached());
-    logic->OnFocus(Id::kServerAddress);
+    logic->OnFocus(ConfigId::kServerAddress);
     EXPECT_EQ(keyboard.target, -1);
     EXPECT_FALSE(Controls().keyboardShown);
   }

@@ -5,7 +5,7 @@
 namespace orun {
 namespace {
 
-namespace Id = OptionsControlId;
+namespace OptionsId = OptionsControlId;
 using Option = CClientConfigurationData::DisplayOption;
 
 bool Stored(const CClientConfigurationData& tables, int client, Option option) {
@@ -22,11 +22,11 @@ TEST(OptionsLogic, AClickStoresAtOnceAndTwoClicksLeaveTheOptionAsItWas) {
   logic.Open();
   EXPECT_FALSE(logic.HideDisabledSelectors());
   EXPECT_TRUE(logic.HideSelectorLegends());
-  logic.OnClick(Id::kHideDisabledSelectors, true);
+  logic.OnClick(OptionsId::kHideDisabledSelectors, true);
   EXPECT_TRUE(Stored(tables, 12, Option::HideDisabledSelectors));  // at once: Escape keeps it
   EXPECT_FALSE(Stored(tables, 11, Option::HideDisabledSelectors));  // only this client's
-  logic.OnClick(Id::kHideSelectorLegends, false);
-  logic.OnClick(Id::kHideSelectorLegends, true);
+  logic.OnClick(OptionsId::kHideSelectorLegends, false);
+  logic.OnClick(OptionsId::kHideSelectorLegends, true);
   EXPECT_TRUE(Stored(tables, 12, Option::HideSelectorLegends));
   tagClientOptions record{};
   ASSERT_GT(tables.GetClientOptionsRecord(12, record), 0u);
@@ -39,7 +39,7 @@ TEST(OptionsLogic, AClientTheTablesDoNotHoldShowsBothOff) {
   COptionsLogic logic(tables);
   logic.SetClientIndex(-1);
   logic.Open();
-  logic.OnClick(Id::kHideDisabledSelectors, true);  // changes nothing anywhere
+  logic.OnClick(OptionsId::kHideDisabledSelectors, true);  // changes nothing anywhere
   logic.Open();
   EXPECT_FALSE(logic.HideDisabledSelectors());
   EXPECT_FALSE(logic.HideSelectorLegends());

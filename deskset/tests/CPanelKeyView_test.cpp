@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "deskset/tests/FakePanelHost.h"
+#include "deskset/tests/PanelKeyLayout.h"
 #include "deskset/tests/RecordingCanvas.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
 
-constexpr int kFirst = CPanelKeyView::kFunctionKeys;
-// The flat theme at 100 %: selectors 100 x 34, gaps 5, banner 25 and bar 47 high.
-constexpr int kKeyW = 100, kKeyH = 34, kGap = 5, kBanner = 25, kBar = 47;
+using namespace test::panel_keys;
 
 // A panel at 100 % in the flat theme, with its keys made.
 struct PanelRig {
@@ -28,7 +27,7 @@ struct PanelRig {
   // One character per selector: S a selector, _ a spacer, | a row break, # a page break.
   void Fill(const std::string& keys) {
     for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
-      const int k = kFirst + i;
+      const int k = kFirstSelectorKey + i;
       switch (keys[i]) {
         case '_': m_view.SetSpacer(k); break;
         case '|': m_view.SetRowBreak(k); break;
@@ -42,8 +41,8 @@ struct PanelRig {
 
   std::vector<int> ShownSelectors() const {
     std::vector<int> shown;
-    for (int k = kFirst; k < kFirst + m_view.SelectorCount(); ++k) {
-      if (m_view.Key(k).IsShown() && !m_view.Key(k).IsHidden()) shown.push_back(k - kFirst);
+    for (int k = kFirstSelectorKey; k < kFirstSelectorKey + m_view.SelectorCount(); ++k) {
+      if (m_view.Key(k).IsShown() && !m_view.Key(k).IsHidden()) shown.push_back(k - kFirstSelectorKey);
     }
     return shown;
   }
@@ -96,7 +95,9 @@ TEST_F(PanelKeyViewTest, LayoutAndPaging) {
         case LayoutAll: EXPECT_EQ(view.Layout(0, -1, -1), 1); break;
         case Next: view.NextPage(); break;
         case Previous: view.PreviousPage(); break;
-        case RevealLast: view.Layout(0, kFirst + static_cast<int>(c.keys.size()) - 1, -1); break;
+        case RevealLast:
+          view.Layout(0, kFirstSelectorKey + static_cast<int>(c.keys.size()) - 1, -1);
+          break;
       }
     }
     EXPECT_EQ(rig.ShownSelectors(), c.shown);
@@ -111,9 +112,9 @@ TEST_F(PanelKeyViewTest, SelectorsFlowInRowsFromTheKeyAreaCorner) {
   Fill("SSSS");
   m_view.Layout(0, -1, -1);
   const int top = kBanner + 2;
-  EXPECT_EQ(m_view.Key(kFirst).ClientRect(), RectOfSize(2, top, kKeyW, kKeyH));
-  EXPECT_EQ(m_view.Key(kFirst + 2).ClientRect(), RectOfSize(2 + 2 * (kKeyW + kGap), top, kKeyW, kKeyH));
-  EXPECT_EQ(m_view.Key(kFirst + 3).ClientRect(), RectOfSize(2, top + kKeyH + kGap, kKeyW, kKeyH));
+  EXPECT_EQ(m_view.Key(kFirstSelectorKey).ClientRect(), RectOfSize(2, top, kKeyW, kKeyH));
+  EXPECT_EQ(m_view.Key(kFirstSelectorKey + 2).ClientRect(), RectOfSize(2 + 2 * (kKeyW + kGap), top, kKeyW, kKeyH));
+  EXPECT_EQ(m_view.Key(kFirstSelectorKey + 3).ClientRect(), RectOfSize(2, top + kKeyH + kGap, kKeyW, kKeyH));
 }
 
 TEST_F(PanelKeyViewTest, NextPageFitsTheWindowToAtLeastThreeCells) {
@@ -180,19 +181,19 @@ TEST_F(PanelKeyViewTest, MinimizedLayoutWaitsForTheFirstPaint) {
   m_host.minimized = true;
   EXPECT_EQ(m_view.Layout(0, -1, -1), 0);
   EXPECT_TRUE(m_view.IsLayoutDeferred());
-  EXPECT_EQ(m_view.Key(kFirst + 1).ClientRect().left, 0);
+  EXPECT_EQ(m_view.Key(kFirstSelectorKey + 1).ClientRect().left, 0);
   m_host.minimized = false;
   test::CRecordingCanvas canvas;
   m_view.Paint(canvas, true);
   EXPECT_FALSE(m_view.IsLayoutDeferred());
-  EXPECT_EQ(m_view.Key(kFirst + 1).ClientRect(), RectOfSize(2 + kKeyW + kGap, kBanner + 2, kKeyW, kKeyH));
+  EXPECT_EQ(m_view.Key(kFirstSelectorKey + 1).ClientRect(), RectOfSize(2 + kKeyW + kGap, kBanner + 2, kKeyW, kKeyH));
 }
 
 TEST_F(PanelKeyViewTest, SplitAndCentreZoneKeysGetHalvesAndThirds) {
   SizeFor(3, 2, 2);
   Fill("SS");
-  m_view.SetPictureAndParts(kFirst, 2, 2);
-  m_view.SetPictureAndParts(kFirst + 1, 2, 3);
+  m_view.SetPictureAndParts(kFirstSelectorKey, 2, 2);
+  m_view.SetPictureAndParts(kFirstSelectorKey + 1, 2, 3);
   m_view.Layout(0, -1, -1);
   const int y = kBanner + 2 + kKeyH / 2;
   struct Case {
@@ -207,11 +208,11 @@ TEST_F(PanelKeyViewTest, SplitAndCentreZoneKeysGetHalvesAndThirds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
     m_host.posts.clear();
-    EXPECT_EQ(m_view.HitTest(MouseMessage::LeftButtonDown, kMouseLeftButton, c.x, y, false), kFirst + c.key);
+    EXPECT_EQ(m_view.HitTest(MouseMessage::LeftButtonDown, kMouseLeftButton, c.x, y, false), kFirstSelectorKey + c.key);
     m_view.HitTest(MouseMessage::LeftButtonUp, 0, c.x, y, false);
     ASSERT_FALSE(m_host.posts.empty());
     EXPECT_EQ(m_host.posts[0].parameter, static_cast<std::uint32_t>(c.key) | c.bits << 16);
-    m_view.LatchOff(kFirst + c.key, 3);
+    m_view.LatchOff(kFirstSelectorKey + c.key, 3);
   }
 }
 
@@ -318,10 +319,10 @@ TEST_F(PanelKeyViewTest, OverlappingKeysLastWinsWithAWarning) {
   SizeFor(3, 2, 2);
   Fill("SS");
   m_view.Layout(0, -1, -1);
-  const SkinRect first = m_view.Key(kFirst).ClientRect();
-  m_view.Key(kFirst + 1).Place(first.left, first.top, 0, 0);
+  const SkinRect first = m_view.Key(kFirstSelectorKey).ClientRect();
+  m_view.Key(kFirstSelectorKey + 1).Place(first.left, first.top, 0, 0);
   test::CTraceCapture trace;
-  EXPECT_EQ(m_view.HitTest(MouseMessage::Move, 0, first.left + 10, first.top + 10, false), kFirst + 1);
+  EXPECT_EQ(m_view.HitTest(MouseMessage::Move, 0, first.left + 10, first.top + 10, false), kFirstSelectorKey + 1);
   EXPECT_EQ(trace.Count("WARNING: Bitmap 26 overlaps with 25!"), 1) << trace.All();
 }
 

@@ -20,7 +20,7 @@ using Marker = CPanelKeyView::Marker;
 constexpr std::uint16_t HotKey(int virtualKey, int modifiers) {
   return static_cast<std::uint16_t>(virtualKey | modifiers << 8);
 }
-constexpr int kF5 = 0x74, kCtrl = 2;
+constexpr int kVirtualKeyF5 = 0x74, kCtrlBit = 2;
 
 // Bob (client 1), Carol (client 2), the crew party line, a camera (client 3,
 // type 150) and a label of remote system 1.
@@ -300,23 +300,25 @@ TEST(PanelRefresh, PanelModelsAndNoControlsHideTheVolumeKey) {
 
 TEST(PanelRefresh, TheHotKeyTableHoldsExactlyTheShownSelectorsKeys) {
   RefreshRig rig;
-  rig.SetEntries({{10001, 1, 0, HotKey(kF5, kCtrl)}, {10002, 1, 0, HotKey('A', 7)}, {10003, 2, 0, HotKey(kF5, 0)}},
+  rig.SetEntries({{10001, 1, 0, HotKey(kVirtualKeyF5, kCtrlBit)},
+                  {10002, 1, 0, HotKey('A', 7)},
+                  {10003, 2, 0, HotKey(kVirtualKeyF5, 0)}},
                  2);
   rig.Refresh();
   EXPECT_EQ(rig.hotKeys.RegisteredCount(), 2);
-  EXPECT_EQ(rig.hotKeys.SelectorOf(kF5, {.ctrl = true}), 0);
+  EXPECT_EQ(rig.hotKeys.SelectorOf(kVirtualKeyF5, {.ctrl = true}), 0);
   EXPECT_EQ(rig.hotKeys.SelectorOf('A', {true, true, true}), 1);
-  EXPECT_EQ(rig.hotKeys.SelectorOf(kF5, {}), -1);
+  EXPECT_EQ(rig.hotKeys.SelectorOf(kVirtualKeyF5, {}), -1);
   EXPECT_EQ(rig.grabber.grabs.size(), 2u);
 
-  rig.SetEntries({{10003, 2, 0, HotKey(kF5, 0)}});
+  rig.SetEntries({{10003, 2, 0, HotKey(kVirtualKeyF5, 0)}});
   rig.Refresh();
   EXPECT_EQ(rig.hotKeys.RegisteredCount(), 1);
-  EXPECT_EQ(rig.hotKeys.SelectorOf(kF5, {.ctrl = true}), -1);
-  EXPECT_EQ(rig.hotKeys.SelectorOf(kF5, {}), 0);
+  EXPECT_EQ(rig.hotKeys.SelectorOf(kVirtualKeyF5, {.ctrl = true}), -1);
+  EXPECT_EQ(rig.hotKeys.SelectorOf(kVirtualKeyF5, {}), 0);
   EXPECT_FALSE(rig.hotKeys.IsKeyInUse('A'));
   ASSERT_EQ(rig.grabber.grabs.size(), 1u);
-  EXPECT_EQ(rig.grabber.grabs[0].virtualKey, kF5);
+  EXPECT_EQ(rig.grabber.grabs[0].virtualKey, kVirtualKeyF5);
 }
 
 }  // namespace

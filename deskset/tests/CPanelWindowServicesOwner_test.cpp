@@ -17,6 +17,7 @@
 #include "deskset/tests/FakeDesksetDlgView.h"
 #include "deskset/tests/FakePanelWindowSession.h"
 #include "deskset/tests/FakeUiTimers.h"
+#include "deskset/tests/PanelKeyLayout.h"
 #include "deskset/tests/SelectorFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -24,7 +25,7 @@ namespace orun {
 namespace {
 
 using Strings = std::vector<std::string>;
-constexpr int kFirst = CPanelKeyView::kFunctionKeys;
+using namespace test::panel_keys;
 
 // The window as its services see it: its edit mode and function keys come
 // back from the services, as CDesksetDlg's do.
@@ -97,7 +98,7 @@ TEST(PanelWindowServicesOwner, TheWindowsSelectorsHotKeysAndFunctionKeysComeFrom
   test::StoreEntries(rig.tables, {{10001, 3, 0, 0x274}});  // Bob, split key, Ctrl+F5
   ASSERT_TRUE(rig.owner->HasSelectors());
   ASSERT_TRUE(rig.logic->OnInitDialog());
-  EXPECT_EQ(rig.keys.Key(kFirst).Legend(0), "       Bob       ");
+  EXPECT_EQ(rig.keys.Key(kFirstSelectorKey).Legend(0), "       Bob       ");
   EXPECT_FALSE(rig.keys.Key(17).IsHidden()) << "the function keys follow the session's server";
   ASSERT_EQ(rig.grabber.grabs, (std::vector<test::CFakeKeyGrabber::Grabbed>{{0x74, {.ctrl = true}}}));
 
@@ -127,7 +128,7 @@ TEST(PanelWindowServicesOwner, TheBlinkTimerMovesBlinksOnByTheClocksTime) {
   for (std::uint64_t stepMs : {50, 50, 450, 50, 500}) {
     rig.clock.AdvanceMs(stepMs);
     rig.timers.Advance(50);
-    phases += rig.keys.Key(kFirst).BlinkPhase() ? '#' : '.';
+    phases += rig.keys.Key(kFirstSelectorKey).BlinkPhase() ? '#' : '.';
   }
   EXPECT_EQ(phases, "##..#");
 }
@@ -146,7 +147,7 @@ TEST(PanelWindowServicesOwner, TheMainWindowsVideoPlaysItsSourcesListensAndItsGe
     rig.session.sets.SetBit(PanelBitSet::ClientConnectionState, 7);
     test::StoreEntries(rig.tables, {{10002, 2}});  // a listen key
     ASSERT_TRUE(rig.logic->OnInitDialog());
-    EXPECT_EQ(rig.keys.Key(kFirst).IsHidden(), !loaded) << "without video the source's key stays hidden";
+    EXPECT_EQ(rig.keys.Key(kFirstSelectorKey).IsHidden(), !loaded) << "without video the source's key stays hidden";
     rig.logic->OnCommand(panel::kGeoMapping, 0);
     EXPECT_EQ(geoKey.presses, 1);
     if (!loaded) continue;
@@ -200,14 +201,14 @@ TEST(PanelWindowServicesOwner, NotificationsAudioKeysAndDialogKeysJoinTheMainWin
   for (int i = 0; i < 6; ++i) {
     rig.clock.AdvanceMs(50);
     rig.timers.Advance(50);
-    phases += rig.keys.Key(kFirst).BlinkPhase() ? '#' : '.';
+    phases += rig.keys.Key(kFirstSelectorKey).BlinkPhase() ? '#' : '.';
   }
   EXPECT_EQ(phases, "####..");
   // Voice activity, shown again after the key's highlight went.
   rig.logic->OnCommand(panel::kVoiceActivity, 10001 | 1u << 16);
-  rig.keys.SetHighlight(kFirst, false);
+  rig.keys.SetHighlight(kFirstSelectorKey, false);
   rig.owner->ShowVoiceActivity();
-  EXPECT_NE(rig.keys.Key(kFirst).State() & kKeyHighlighted, 0u);
+  EXPECT_NE(rig.keys.Key(kFirstSelectorKey).State() & kKeyHighlighted, 0u);
   // The speaker key and the options key.
   rig.logic->OnCommand(panel::kSpeaker, 0);
   EXPECT_TRUE(audioKeySession.connected);

@@ -9,7 +9,7 @@
 namespace orun {
 namespace {
 
-namespace Id = ConfigControlId;
+namespace ConfigId = ConfigControlId;
 using Daemon = test::CPulseAudioDaemon;
 using Strings = std::vector<std::string>;
 
@@ -36,11 +36,11 @@ TEST(ConfigurationDeviceLists, ListTheDaemonsDevicesWithoutMonitorsAndKeepOneEar
   const int microphone = c.headset.microphone.choices.FindExact(Daemon::kMicrophoneDescription);
   EXPECT_EQ(c.headset.microphone.choices.Items()[static_cast<std::size_t>(microphone)].reference, Daemon::kMicrophone);
 
-  logic.OnSelection(Id::kOutput1, c.headset.output.choices.FindExact(Daemon::kSpeakerDescription));
+  logic.OnSelection(ConfigId::kOutput1, c.headset.output.choices.FindExact(Daemon::kSpeakerDescription));
   EXPECT_EQ(profile.GetAudioOutputDevice(1), Daemon::kSpeakerDescription);
   EXPECT_EQ(test::Names(c.speakerphone.output),
             (Strings{"(None)", Daemon::kNullSinkDescription, kSecondSinkDescription}));
-  logic.OnSelection(Id::kOutput2, c.speakerphone.output.choices.FindExact(kSecondSinkDescription));
+  logic.OnSelection(ConfigId::kOutput2, c.speakerphone.output.choices.FindExact(kSecondSinkDescription));
   EXPECT_EQ(test::Names(c.headset.output), (Strings{"(None)", Daemon::kNullSinkDescription, Daemon::kSpeakerDescription}));
   EXPECT_EQ(c.headset.output.SelectedText(), Daemon::kSpeakerDescription);
   const int speaker = c.headset.output.selection;

@@ -9,13 +9,12 @@
 #include "common/base/CSoftwareVersion.h"
 #include "deskset/CPanelKeyView.h"
 #include "deskset/tests/FakePanelHost.h"
+#include "deskset/tests/PanelKeyLayout.h"
 
 namespace orun {
 namespace {
 
-constexpr int kFirst = CPanelKeyView::kFunctionKeys;
-// The flat theme at 100 %: selectors 100 x 34, gaps 5, banner 25 and bar 47 high.
-constexpr int kKeyW = 100, kKeyH = 34, kGap = 5, kBanner = 25, kBar = 47;
+using namespace test::panel_keys;
 
 class FunctionKeyRefreshTest : public ::testing::Test {
  protected:
@@ -25,8 +24,8 @@ class FunctionKeyRefreshTest : public ::testing::Test {
     for (int k = 13; k <= 23; ++k) m_view.HideKey(k);  // as the panel starts
     // Seven selectors in a window of three columns and two rows: two pages.
     for (int s = 0; s < 7; ++s) {
-      m_view.SetPictureAndParts(kFirst + s, 0, 1);
-      m_view.ActivateKey(kFirst + s);
+      m_view.SetPictureAndParts(kFirstSelectorKey + s, 0, 1);
+      m_view.ActivateKey(kFirstSelectorKey + s);
     }
     m_host.client = {0, 0, 3 * kKeyW + 2 * kGap + 4, 2 * kKeyH + kGap + 4 + kBanner + kBar};
     m_host.monitor = {0, 0, 1280, m_host.client.bottom};

@@ -21,7 +21,7 @@ constexpr std::uint32_t kBob = 10001, kCarol = 10002;
 const std::string kFast = "####.....##";  // 250/250
 const std::string kSlow = "##.........";  // 150/1850
 const std::string kEven = "#########..";  // 500/500
-const std::string kNone = "...........";
+const std::string kUnlit = "...........";
 
 std::uint32_t Status(std::uint32_t label, std::uint32_t status, bool on) {
   return label | status << 16 | (on ? 1u : 0u) << 24;
@@ -48,18 +48,18 @@ TEST(PanelNotifications, CallNotificationOnAndOff) {
     bool restored;
   } const cases[] = {
       {"both talk keys blink, the window comes forward", 0, -1, false, kBob, "BB--", {},
-       {kFast, kFast, kNone, kNone}, true, false},
+       {kFast, kFast, kUnlit, kUnlit}, true, false},
       // The talk the option turns on ends its key's blink when its press arrives.
       {"the option talks on the first only; both blink", kActivateTalkSelectorOnCallNotification, -1, false, kBob,
-       "BB--", {"5000 11 27 00 00"}, {kNone, kFast, kNone, kNone}, true, false},
-      {"a talking key neither blinks nor raises", 0, 0, false, kBob, "-B--", {}, {kNone, kFast, kNone, kNone}, true,
+       "BB--", {"5000 11 27 00 00"}, {kUnlit, kFast, kUnlit, kUnlit}, true, false},
+      {"a talking key neither blinks nor raises", 0, 0, false, kBob, "-B--", {}, {kUnlit, kFast, kUnlit, kUnlit}, true,
        false},
-      {"minimised: restored, not raised", 0, -1, true, kBob, "BB--", {}, {kFast, kFast, kNone, kNone}, false, true},
+      {"minimised: restored, not raised", 0, -1, true, kBob, "BB--", {}, {kFast, kFast, kUnlit, kUnlit}, false, true},
       {"bits above the label are not the label", 0, -1, false, 0x7F000000u | kBob, "BB--", {},
-       {kFast, kFast, kNone, kNone}, true, false},
+       {kFast, kFast, kUnlit, kUnlit}, true, false},
       {"an unknown label changes nothing", kActivateTalkSelectorOnCallNotification, -1, false, 0xFFFF, "----", {},
-       {kNone, kNone, kNone, kNone}, false, false},
-      {"a label below 10000 changes nothing", 0, -1, false, 5000, "----", {}, {kNone, kNone, kNone, kNone}, false,
+       {kUnlit, kUnlit, kUnlit, kUnlit}, false, false},
+      {"a label below 10000 changes nothing", 0, -1, false, 5000, "----", {}, {kUnlit, kUnlit, kUnlit, kUnlit}, false,
        false},
   };
   for (const Case& c : cases) {
@@ -84,7 +84,7 @@ TEST(PanelNotifications, CallNotificationOnAndOff) {
     // Off: the set, the talk the option turned on, every blink.
     rig.Notify(kCallNotificationOff, c.value);
     EXPECT_FALSE(rig.notifications.IsCallNotified(kBob));
-    EXPECT_EQ(rig.Blinks(4), (Strings{kNone, kNone, kNone, kNone}));
+    EXPECT_EQ(rig.Blinks(4), (Strings{kUnlit, kUnlit, kUnlit, kUnlit}));
     const bool talkedByOption = !c.requests.empty();
     EXPECT_EQ(rig.session.TakeRequests(), talkedByOption ? Strings{"5001 11 27 00 00"} : Strings{});
     EXPECT_EQ(rig.selectors.Road().IsTalkOn(0), c.talking == 0) << "a talk of the operator's own stays";
@@ -107,7 +107,7 @@ TEST(PanelNotifications, AlwaysOnTopIsRaisedWithoutKeepAboveAndNoCallNotificatio
   rig.logic->SetCompanion(rig.logic.get());
   rig.Notify(kCallNotificationOn, kBob);
   rig.Notify(kCallNotificationOff, kBob);
-  EXPECT_EQ(rig.Blinks(1)[0], kNone);
+  EXPECT_EQ(rig.Blinks(1)[0], kUnlit);
   EXPECT_TRUE(rig.session.requests.empty());
   EXPECT_FALSE(rig.notifications.IsCallNotified(kBob));
   EXPECT_TRUE(rig.view.companionPosts.empty()) << "not forwarded either";
@@ -142,17 +142,17 @@ TEST(PanelNotifications, SelectorStatusByStatusStateAndTheKeysParts) {
     std::string blink;
   } const cases[] = {
       {"0 on, not talking", 0, true, 0, false, kFast},
-      {"0 on, talking", 0, true, 1, false, kNone},
+      {"0 on, talking", 0, true, 1, false, kUnlit},
       {"0 on, listening", 0, true, 2, false, kFast},
-      {"0 off", 0, false, 0, true, kNone},
+      {"0 off", 0, false, 0, true, kUnlit},
       {"1 on, not talking", 1, true, 0, false, kSlow},
-      {"1 on, talking changes nothing", 1, true, 1, false, kNone},
-      {"1 off stops the blink all the same", 1, false, 1, true, kNone},
-      {"2 on, idle", 2, true, 0, false, kNone},
+      {"1 on, talking changes nothing", 1, true, 1, false, kUnlit},
+      {"1 off stops the blink all the same", 1, false, 1, true, kUnlit},
+      {"2 on, idle", 2, true, 0, false, kUnlit},
       {"2 on, listening", 2, true, 2, false, kEven},
       {"2 on, talking", 2, true, 1, false, kEven},
-      {"2 off", 2, false, 3, true, kNone},
-      {"3 on does nothing", 3, true, 0, false, kNone},
+      {"2 off", 2, false, 3, true, kUnlit},
+      {"3 on does nothing", 3, true, 0, false, kUnlit},
       {"3 off does nothing", 3, false, 0, true, kFast},
   };
   for (const Case& c : cases) {
@@ -172,7 +172,7 @@ TEST(PanelNotifications, SelectorStatusByStatusStateAndTheKeysParts) {
   EXPECT_TRUE(Logged(minimized, "restored"));
   // Every type: the listen key blinks too.
   minimized.Notify(kSelectorStatus, Status(0xFFFF, 0, true));
-  EXPECT_EQ(minimized.Blinks(4), (Strings{kFast, kFast, kFast, kNone}));
+  EXPECT_EQ(minimized.Blinks(4), (Strings{kFast, kFast, kFast, kUnlit}));
 }
 
 TEST(PanelNotifications, RemoteTalkReleaseLetsGoOfTheLabelsTalksOnly) {

@@ -6,11 +6,12 @@
 
 #include "deskset/CPanelKeyView.h"
 #include "deskset/tests/FakePanelHost.h"
+#include "deskset/tests/PanelKeyLayout.h"
 
 namespace orun {
 namespace {
 
-constexpr int kFirst = CPanelKeyView::kFunctionKeys;
+using namespace test::panel_keys;
 
 class SelectorBlinkerTest : public ::testing::Test {
  protected:
@@ -18,8 +19,8 @@ class SelectorBlinkerTest : public ::testing::Test {
     m_view.SetupTheme(false, 100, "Modern", 100);
     m_view.CreateKeys();
     for (int s = 0; s < 3; ++s) {
-      m_view.SetPictureAndParts(kFirst + s, 0, 1);
-      m_view.ActivateKey(kFirst + s);
+      m_view.SetPictureAndParts(kFirstSelectorKey + s, 0, 1);
+      m_view.ActivateKey(kFirstSelectorKey + s);
     }
     m_blinker.Start();
   }
@@ -31,7 +32,7 @@ class SelectorBlinkerTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       m_clock.AdvanceMs(static_cast<std::uint64_t>(stepMs));
       m_blinker.Tick();
-      phases += m_view.Key(kFirst + selector).BlinkPhase() ? '#' : '.';
+      phases += m_view.Key(kFirstSelectorKey + selector).BlinkPhase() ? '#' : '.';
     }
     return phases;
   }
@@ -68,11 +69,11 @@ TEST_F(SelectorBlinkerTest, LateTicksFollowTheClockAndStopBlinkDarkensTheKey) {
   m_blinker.Blink(2, *SelectorStatusBlink(2));
   // A busy thread ticks every 125 ms: the key still changes every 250 ms of clock time.
   EXPECT_EQ(Run(0, 8, 125), "#..##..#");
-  EXPECT_FALSE(m_view.Key(kFirst + 1).IsBlinking()) << "other keys untouched";
+  EXPECT_FALSE(m_view.Key(kFirstSelectorKey + 1).IsBlinking()) << "other keys untouched";
 
   m_blinker.StopBlink(0);
   EXPECT_EQ(Run(0, 3), "...");
-  EXPECT_TRUE(m_view.Key(kFirst + 2).IsBlinking());
+  EXPECT_TRUE(m_view.Key(kFirstSelectorKey + 2).IsBlinking());
 
   m_blinker.Blink(-1, kCallNotificationBlink);  // no such selector: nothing
   m_blinker.Blink(CPanelKeyView::kSelectors, kCallNotificationBlink);

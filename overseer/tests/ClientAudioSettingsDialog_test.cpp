@@ -20,9 +20,9 @@ namespace orun {
 namespace {
 
 using namespace audio_slider;
-using L = CClientAudioSettingsLogic;
+using AudioLogic = CClientAudioSettingsLogic;
 constexpr MessageId kAudio = MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS;
-constexpr int kDesk = 0, kDesk16 = 1, kSip = 2;
+constexpr int kAudioDesk = 0, kAudioDesk16 = 1, kAudioSip = 2;
 
 std::vector<int> Codes(const std::vector<AudioChoice>& choices) {
   std::vector<int> codes;
@@ -126,10 +126,10 @@ class ClientAudioSettingsDialog : public ::testing::Test {
     m_server.Set(kAudio, 0xFFFF, m_default);
     m_store->SystemOptions().audioMixSampleRateHz = 48000;
   }
-  L& Open(int client, const tagAudioSettings& record, bool debug = false) {
+  AudioLogic& Open(int client, const tagAudioSettings& record, bool debug = false) {
     m_server.Set(kAudio, static_cast<std::uint16_t>(client), record);
     m_view = test::CFakeRecordView{};
-    m_logic = std::make_unique<L>(m_view, *m_store, m_server, client, debug);
+    m_logic = std::make_unique<AudioLogic>(m_view, *m_store, m_server, client, debug);
     m_logic->Open();
     m_server.Answer();
     return *m_logic;
@@ -140,7 +140,7 @@ class ClientAudioSettingsDialog : public ::testing::Test {
   }
   tagAudioSettings Ok() {
     m_server.sent.clear();
-    m_logic->OnButton(L::kOk);
+    m_logic->OnButton(AudioLogic::kOk);
     tagAudioSettings sent{};
     const auto messages = m_server.SentOf(kAudio);
     EXPECT_EQ(messages.size(), 1u);
@@ -157,7 +157,7 @@ class ClientAudioSettingsDialog : public ::testing::Test {
   std::unique_ptr<CConsoleStore> m_store = test::NewStore();
   test::CServerStandIn m_server{*m_store};
   test::CFakeRecordView m_view;
-  std::unique_ptr<L> m_logic;
+  std::unique_ptr<AudioLogic> m_logic;
   tagAudioSettings m_default{};
 };
 
@@ -165,12 +165,12 @@ TEST_F(ClientAudioSettingsDialog, LoadsTheClientsValuesAndOkStoresTheMovedSlider
   tagAudioSettings record = m_default;
   record.jitterBufferSizeMs = 50;  // not a multiple of the 20 ms frame
   record.encodeSampleRateHz = 24000;  // not offered for Speex
-  Open(kDesk, record);
+  Open(kAudioDesk, record);
   EXPECT_EQ(m_server.requests, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{
                                    {Id(MessageId::ADMIN_CLIENT_AUDIO_SETTINGS_REQUEST), 0xFFFF},
-                                   {Id(MessageId::ADMIN_CLIENT_AUDIO_SETTINGS_REQUEST), kDesk}}));
-  EXPECT_EQ(m_view.Selected(L::kCodec), "High Compression Codec / Low Bitrate (Default)");
-  EXPECT_EQ(m_view.Selected(L::kSampleRate), "Ultra Wideband (32 KHz)");
+                                   {Id(MessageId::ADMIN_CLIENT_AUDIO_SETTINGS_REQUEST), kAudioDesk}}));
+  EXPECT_EQ(m_view.Selected(AudioLogic::kCodec), "High Compression Codec / Low Bitrate (Default)");
+  EXPECT_EQ(m_view.Selected(AudioLogic::kSampleRate), "Ultra Wideband (32 KHz)");
   EXPECT_EQ(ValueText(kJitter), "40 ms");
   EXPECT_FALSE(m_view.IsShown(kCaptureBuffer));
   EXPECT_FALSE(m_view.IsShown(kTimeSlice));
@@ -194,7 +194,7 @@ TEST_F(ClientAudioSettingsDialog, LoadsTheClientsValuesAndOkStoresTheMovedSlider
   EXPECT_EQ(sent.encodingComplexity, 0xFF);
   EXPECT_EQ(sent.jitterBufferSizeMs, 40);
   EXPECT_EQ(sent.encodeSampleRateHz, 32000);
-  EXPECT_EQ(std::memcmp(&sent, &Stored(kDesk), sizeof sent), 0);
+  EXPECT_EQ(std::memcmp(&sent, &Stored(kAudioDesk), sizeof sent), 0);
   EXPECT_EQ(m_view.ended, 1);
 }
 
@@ -202,21 +202,21 @@ TEST_F(ClientAudioSettingsDialog, ACodecChangeStaysInTheDialogUntilOk) {
   tagAudioSettings record = m_default;
   record.framesPerPacket = 3;
   record.captureBufferSizeMs = 40;
-  Open(kDesk, record, true);
+  Open(kAudioDesk, record, true);
   EXPECT_TRUE(m_view.IsShown(kCaptureBuffer));
-  Move(L::kCodec, m_view.IndexOf(L::kCodec, "PCM (Pulse Code Modulation) @ 5ms"));
+  Move(AudioLogic::kCodec, m_view.IndexOf(AudioLogic::kCodec, "PCM (Pulse Code Modulation) @ 5ms"));
   EXPECT_EQ(m_logic->CurrentCodec(), 9);
   EXPECT_EQ(ValueText(kJitter), "Automatic");
   EXPECT_EQ(ValueText(kCaptureBuffer), "5 ms");
   EXPECT_EQ(ValueText(kTimeSlice), "5 ms");
   EXPECT_FALSE(m_view.IsShown(kQuality));
-  m_logic->OnButton(L::kCancel);
+  m_logic->OnButton(AudioLogic::kCancel);
   EXPECT_EQ(m_view.ended, 0);
   EXPECT_TRUE(m_server.sent.empty());
-  EXPECT_EQ(std::memcmp(&record, &Stored(kDesk), sizeof record), 0);
+  EXPECT_EQ(std::memcmp(&record, &Stored(kAudioDesk), sizeof record), 0);
 
-  Open(kDesk, record, true);
-  Move(L::kCodec, m_view.IndexOf(L::kCodec, "PCM (Pulse Code Modulation) @ 5ms"));
+  Open(kAudioDesk, record, true);
+  Move(AudioLogic::kCodec, m_view.IndexOf(AudioLogic::kCodec, "PCM (Pulse Code Modulation) @ 5ms"));
   const tagAudioSettings sent = Ok();
   EXPECT_EQ(sent.codec, 9);
   EXPECT_EQ(sent.captureBufferSizeMs, 5);
@@ -231,38 +231,38 @@ TEST_F(ClientAudioSettingsDialog, TypeRulesForSipAndPanelClients) {
   record.echoCancellation = 1;
   record.echoCancellationTailLength = 200;
   record.encryptionMethod = 2;
-  Open(kSip, record);
-  EXPECT_FALSE(m_view.IsEnabled(L::kEncryption));
-  EXPECT_FALSE(m_view.IsEnabled(L::kEcho));
-  EXPECT_EQ(m_view.GetValue(L::kEcho), 0);
+  Open(kAudioSip, record);
+  EXPECT_FALSE(m_view.IsEnabled(AudioLogic::kEncryption));
+  EXPECT_FALSE(m_view.IsEnabled(AudioLogic::kEcho));
+  EXPECT_EQ(m_view.GetValue(AudioLogic::kEcho), 0);
   EXPECT_FALSE(m_view.IsEnabled(kEchoTail));
   EXPECT_EQ(m_view.GetValue(kEchoTail), 0);
   EXPECT_EQ(ValueText(kEchoTail), "");
-  EXPECT_EQ(m_view.Selected(L::kEncryption), "AES Fixed 256-bit Encryption");
-  EXPECT_EQ(m_view.items[L::kCodec][0], "Speex (Code Excited Linear Prediction)");
+  EXPECT_EQ(m_view.Selected(AudioLogic::kEncryption), "AES Fixed 256-bit Encryption");
+  EXPECT_EQ(m_view.items[AudioLogic::kCodec][0], "Speex (Code Excited Linear Prediction)");
   tagAudioSettings sent = Ok();
   EXPECT_EQ(sent.echoCancellation, 0);
   EXPECT_EQ(sent.echoCancellationTailLength, 50);
   EXPECT_EQ(sent.encryptionMethod, 2);
 
   record.codec = 4;
-  Open(kDesk16, record);
-  EXPECT_EQ(m_view.items[L::kCodec], (std::vector<std::string>{"High Compression Codec / Low Bitrate (Default)",
-                                                                "G.711 u-Law (Logarithmic PCM)",
-                                                                "No Compression / Very High Bitrate"}));
-  EXPECT_EQ(m_view.Selected(L::kSampleRate), "Narrowband (8 KHz)");
-  Open(kDesk, record);
-  EXPECT_TRUE(m_view.IsEnabled(L::kEcho));
-  EXPECT_EQ(m_view.GetValue(L::kEcho), 1);
+  Open(kAudioDesk16, record);
+  EXPECT_EQ(m_view.items[AudioLogic::kCodec],
+            (std::vector<std::string>{"High Compression Codec / Low Bitrate (Default)", "G.711 u-Law (Logarithmic PCM)",
+                                      "No Compression / Very High Bitrate"}));
+  EXPECT_EQ(m_view.Selected(AudioLogic::kSampleRate), "Narrowband (8 KHz)");
+  Open(kAudioDesk, record);
+  EXPECT_TRUE(m_view.IsEnabled(AudioLogic::kEcho));
+  EXPECT_EQ(m_view.GetValue(AudioLogic::kEcho), 1);
   EXPECT_EQ(ValueText(kEchoTail), "200 ms");
-  EXPECT_TRUE(m_view.IsEnabled(L::kEncryption));
+  EXPECT_TRUE(m_view.IsEnabled(AudioLogic::kEncryption));
 
   // A stored codec outside 0-11: nothing selected, no rates, the timing kept.
   record.codec = 200;
   record.jitterBufferSizeMs = 60;
-  Open(kDesk, record);
-  EXPECT_EQ(m_view.GetValue(L::kCodec), -1);
-  EXPECT_TRUE(m_view.items[L::kSampleRate].empty());
+  Open(kAudioDesk, record);
+  EXPECT_EQ(m_view.GetValue(AudioLogic::kCodec), -1);
+  EXPECT_TRUE(m_view.items[AudioLogic::kSampleRate].empty());
   sent = Ok();
   EXPECT_EQ(sent.codec, 200);
   EXPECT_EQ(sent.jitterBufferSizeMs, 60);
@@ -271,28 +271,28 @@ TEST_F(ClientAudioSettingsDialog, TypeRulesForSipAndPanelClients) {
 TEST_F(ClientAudioSettingsDialog, MarkersCompareEachControlWithTheDefault) {
   tagAudioSettings record = m_default;
   record.inputLevelGainStep = 2;
-  Open(kDesk, record);
+  Open(kAudioDesk, record);
   EXPECT_TRUE(m_view.IsShown(1043));   // output gain equals the default's
   EXPECT_FALSE(m_view.IsShown(1042));  // input gain does not
-  EXPECT_TRUE(m_view.IsShown(L::kCodecMarker));
+  EXPECT_TRUE(m_view.IsShown(AudioLogic::kCodecMarker));
   Move(kOutputGain, 4);
   EXPECT_FALSE(m_view.IsShown(1043));
   Move(kOutputGain, 3);
   EXPECT_TRUE(m_view.IsShown(1043));
   Move(kInputGain, 4);
   EXPECT_TRUE(m_view.IsShown(1042));
-  Move(L::kAgc, 0);
-  EXPECT_FALSE(m_view.IsShown(L::kAgcMarker));
+  Move(AudioLogic::kAgc, 0);
+  EXPECT_FALSE(m_view.IsShown(AudioLogic::kAgcMarker));
 }
 
 TEST_F(ClientAudioSettingsDialog, ClosesAsCancelWhenTheLinkGoes) {
-  m_server.Set(kAudio, kDesk, m_default);
-  m_logic = std::make_unique<L>(m_view, *m_store, m_server, kDesk, false);
+  m_server.Set(kAudio, kAudioDesk, m_default);
+  m_logic = std::make_unique<AudioLogic>(m_view, *m_store, m_server, kAudioDesk, false);
   m_logic->Open();
   m_server.Drop();
   EXPECT_EQ(m_view.ended, 0);
   m_server.loggedIn = true;
-  Open(kDesk, m_default);
+  Open(kAudioDesk, m_default);
   m_server.loggedIn = false;
   m_logic->OnLinkTimer();
   EXPECT_EQ(m_view.ended, 0);

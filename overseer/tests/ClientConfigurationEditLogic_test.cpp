@@ -214,11 +214,11 @@ TEST(ClientConfigurationEditLogic, AddStoresCleanedNamesAndSendsCredentialsThenT
   EXPECT_EQ(rig.store->GetDescription(label), "say 'hi'");
 
   ASSERT_EQ(rig.link.SentIds(), (std::vector<int>{6034, 6012}));
-  const test::SentMessage& credentials = rig.link.sent[0];
+  const test::SentConfigurationMessage& credentials = rig.link.sent[0];
   EXPECT_EQ(credentials.parameter, 0);
   ASSERT_EQ(credentials.payload.size(), 86u);
   EXPECT_EQ(credentials.payload[0], 1);  // the new index
-  const test::SentMessage& record = rig.link.sent[1];
+  const test::SentConfigurationMessage& record = rig.link.sent[1];
   EXPECT_EQ(record.parameter, label);
   ASSERT_EQ(record.payload.size(), 300u);
   EXPECT_EQ(record.payload[5], 10);    // the first type

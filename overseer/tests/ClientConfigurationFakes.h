@@ -17,7 +17,7 @@
 
 namespace orun::test {
 
-struct SentMessage {
+struct SentConfigurationMessage {
   MessageId id;
   std::uint16_t parameter;
   std::vector<std::uint8_t> payload;
@@ -48,13 +48,13 @@ struct CFakeConfigurationLink final : IClientConfigurationLink {
   void CancelRequests(CReplyRouter::Owner) override { ++cancels; }
   std::vector<int> SentIds() const {
     std::vector<int> ids;
-    for (const SentMessage& m : sent) ids.push_back(static_cast<int>(m.id));
+    for (const SentConfigurationMessage& m : sent) ids.push_back(static_cast<int>(m.id));
     return ids;
   }
 
   bool loggedIn = true, full = true, telephoneInterface = false;
   TrunkingKind trunking = TrunkingKind::None;
-  std::vector<SentMessage> sent;
+  std::vector<SentConfigurationMessage> sent;
   std::vector<Asked> asked;
   int cancels = 0;
 };

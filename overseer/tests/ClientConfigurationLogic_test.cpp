@@ -15,7 +15,7 @@
 namespace orun {
 namespace {
 
-using C = CClientConfigurationLogic;
+using ConfigurationLogic = CClientConfigurationLogic;
 
 struct ListRig {
   std::int16_t Add(int number, int type, const char* name, const char* login = "") {
@@ -29,8 +29,8 @@ struct ListRig {
     (void)store->SetClientCredentials(number, &credentials, sizeof credentials);
     return label;
   }
-  C& Open() {
-    logic = std::make_unique<C>(view, link, *store, dialogs);
+  ConfigurationLogic& Open() {
+    logic = std::make_unique<ConfigurationLogic>(view, link, *store, dialogs);
     logic->Open();
     return *logic;
   }
@@ -58,7 +58,7 @@ struct ListRig {
   test::CFakeListView view;
   test::CFakeConfigurationLink link;
   test::CFakeDialogOpener dialogs;
-  std::unique_ptr<C> logic;
+  std::unique_ptr<ConfigurationLogic> logic;
 };
 
 TEST(ClientConfigurationLogic, CellsAndColumnsFollowTypeTrunkingAndTelephoneInterface) {
@@ -167,19 +167,33 @@ TEST(ClientConfigurationLogic, ButtonsFollowTheSelection) {
     std::vector<int> rows;
     std::vector<int> enabled;
   };
-  const std::vector<int> all = {C::kAdd, C::kEdit, C::kDelete, C::kDuplicate, C::kOptions, C::kAudioSettings,
-                                C::kSelectorAssignments, C::kLinkSelectorAssignments, C::kLinkAudioSettings,
-                                C::kLinkOptions, C::kUnlinkSelectorAssignments, C::kUnlinkAudioSettings,
-                                C::kUnlinkOptions};
-  for (const Case& c :
-       {Case{{}, {C::kAdd}},
-        Case{{0}, {C::kAdd, C::kEdit, C::kDelete, C::kDuplicate, C::kOptions, C::kAudioSettings,
-                   C::kSelectorAssignments}},
-        // Party-line operation: no selector assignments; its audio template can be unlinked.
-        Case{{1}, {C::kAdd, C::kEdit, C::kDelete, C::kDuplicate, C::kOptions, C::kAudioSettings,
-                   C::kUnlinkAudioSettings}},
-        Case{{0, 1}, {C::kLinkSelectorAssignments, C::kLinkAudioSettings, C::kLinkOptions,
-                      C::kUnlinkSelectorAssignments, C::kUnlinkAudioSettings, C::kUnlinkOptions}}}) {
+  const std::vector<int> all = {ConfigurationLogic::kAdd,
+                                ConfigurationLogic::kEdit,
+                                ConfigurationLogic::kDelete,
+                                ConfigurationLogic::kDuplicate,
+                                ConfigurationLogic::kOptions,
+                                ConfigurationLogic::kAudioSettings,
+                                ConfigurationLogic::kSelectorAssignments,
+                                ConfigurationLogic::kLinkSelectorAssignments,
+                                ConfigurationLogic::kLinkAudioSettings,
+                                ConfigurationLogic::kLinkOptions,
+                                ConfigurationLogic::kUnlinkSelectorAssignments,
+                                ConfigurationLogic::kUnlinkAudioSettings,
+                                ConfigurationLogic::kUnlinkOptions};
+  for (const Case& c : {Case{{}, {ConfigurationLogic::kAdd}},
+                        Case{{0},
+                             {ConfigurationLogic::kAdd, ConfigurationLogic::kEdit, ConfigurationLogic::kDelete,
+                              ConfigurationLogic::kDuplicate, ConfigurationLogic::kOptions,
+                              ConfigurationLogic::kAudioSettings, ConfigurationLogic::kSelectorAssignments}},
+                        // Party-line operation: no selector assignments; its audio template can be unlinked.
+                        Case{{1},
+                             {ConfigurationLogic::kAdd, ConfigurationLogic::kEdit, ConfigurationLogic::kDelete,
+                              ConfigurationLogic::kDuplicate, ConfigurationLogic::kOptions,
+                              ConfigurationLogic::kAudioSettings, ConfigurationLogic::kUnlinkAudioSettings}},
+                        Case{{0, 1},
+                             {ConfigurationLogic::kLinkSelectorAssignments, ConfigurationLogic::kLinkAudioSettings,
+                              ConfigurationLogic::kLinkOptions, ConfigurationLogic::kUnlinkSelectorAssignments,
+                              ConfigurationLogic::kUnlinkAudioSettings, ConfigurationLogic::kUnlinkOptions}}}) {
     SCOPED_TRACE(c.rows.size());
     rig.Click(c.rows);
     for (int id : all)
@@ -188,8 +202,8 @@ TEST(ClientConfigurationLogic, ButtonsFollowTheSelection) {
   // Crossbar deletes labels for the master's privileges only.
   rig.link.full = false;
   rig.Click({0});
-  EXPECT_FALSE(rig.view.buttons[C::kDelete]);
-  EXPECT_TRUE(rig.view.buttons[C::kEdit]);
+  EXPECT_FALSE(rig.view.buttons[ConfigurationLogic::kDelete]);
+  EXPECT_TRUE(rig.view.buttons[ConfigurationLogic::kEdit]);
 }
 
 TEST(ClientConfigurationLogic, AddEditAndDuplicateGoThroughTheEditDialog) {
@@ -209,14 +223,14 @@ TEST(ClientConfigurationLogic, AddEditAndDuplicateGoThroughTheEditDialog) {
     (void)rig.store->SetLatchDisable(label, true);
     return static_cast<int>(number);
   };
-  rig.logic->OnButton(C::kAdd);
+  rig.logic->OnButton(ConfigurationLogic::kAdd);
   EXPECT_EQ(rig.logic->CurrentClient(), 1);
   EXPECT_EQ(rig.Column(2), (std::vector<std::string>{"Alpha1", "Zulu"}));
   EXPECT_EQ(rig.view.selection, std::vector<int>{0});
   EXPECT_EQ(rig.view.widths[8], 61);  // the new row needs it
   rig.logic->OnDoubleClick(1);
   EXPECT_EQ(rig.Column(2), (std::vector<std::string>{"Alpha1", "Edited"}));
-  rig.logic->OnButton(C::kDuplicate);
+  rig.logic->OnButton(ConfigurationLogic::kDuplicate);
   EXPECT_EQ(rig.view.edits, (std::vector<std::pair<int, int>>{{-1, -1}, {0, -1}, {-1, 0}}));
   EXPECT_EQ(rig.logic->CurrentClient(), 2);
   EXPECT_EQ(rig.logic->RowCount(), 3);
@@ -237,11 +251,12 @@ TEST(ClientConfigurationLogic, DeletingATemplateUnlinksItsClientsBeforeTheDelete
   rig.Open();
   rig.view.yes = false;
   rig.Click({0});
-  rig.logic->OnButton(C::kDelete);
-  EXPECT_EQ(rig.view.questions, std::vector<std::string>{std::string(C::kDeleteCaption) + ": " + C::kDeleteQuestion});
+  rig.logic->OnButton(ConfigurationLogic::kDelete);
+  EXPECT_EQ(rig.view.questions, std::vector<std::string>{std::string(ConfigurationLogic::kDeleteCaption) + ": " +
+                                                         ConfigurationLogic::kDeleteQuestion});
   EXPECT_TRUE(rig.link.sent.empty());
   rig.view.yes = true;
-  rig.logic->OnButton(C::kDelete);
+  rig.logic->OnButton(ConfigurationLogic::kDelete);
   ASSERT_EQ(rig.link.SentIds(), (std::vector<int>{6012, 6012, 6014}));
   EXPECT_EQ(rig.link.sent[0].parameter, one);
   EXPECT_EQ(rig.link.sent[1].parameter, two);
@@ -254,12 +269,12 @@ TEST(ClientConfigurationLogic, DeletingATemplateUnlinksItsClientsBeforeTheDelete
 
   // The last row: no current client, every button needing one disabled.
   rig.Click({2});
-  rig.logic->OnButton(C::kDelete);
+  rig.logic->OnButton(ConfigurationLogic::kDelete);
   EXPECT_EQ(rig.logic->CurrentClient(), -1);
   EXPECT_TRUE(rig.view.selection.empty());
-  EXPECT_FALSE(rig.view.buttons[C::kEdit]);
-  EXPECT_FALSE(rig.view.buttons[C::kDelete]);
-  EXPECT_TRUE(rig.view.buttons[C::kAdd]);
+  EXPECT_FALSE(rig.view.buttons[ConfigurationLogic::kEdit]);
+  EXPECT_FALSE(rig.view.buttons[ConfigurationLogic::kDelete]);
+  EXPECT_TRUE(rig.view.buttons[ConfigurationLogic::kAdd]);
 }
 
 TEST(ClientConfigurationLogic, LinkAndUnlinkMoveATemplatesClientsWithIt) {
@@ -271,25 +286,25 @@ TEST(ClientConfigurationLogic, LinkAndUnlinkMoveATemplatesClientsWithIt) {
   rig.Open();
   rig.Click({0});  // the link source
   rig.Click({1, 2});
-  rig.logic->OnButton(C::kLinkOptions);
+  rig.logic->OnButton(ConfigurationLogic::kLinkOptions);
   EXPECT_EQ(rig.Template(1, LabelLink::ClientOptionsTemplate), a);
   EXPECT_EQ(rig.Template(2, LabelLink::ClientOptionsTemplate), a);
   EXPECT_EQ(rig.Template(0, LabelLink::ClientOptionsTemplate), -1);
   EXPECT_EQ(rig.view.widths[17], 98);
   // Linking the template itself to D's: A becomes a template first, then moves with its clients.
   rig.Click({0, 0});
-  rig.logic->OnButton(C::kLinkOptions);  // A to itself: a template
+  rig.logic->OnButton(ConfigurationLogic::kLinkOptions);  // A to itself: a template
   rig.link.sent.clear();
   rig.Click({3});
   rig.Click({0, 3});
-  rig.logic->OnButton(C::kLinkOptions);
+  rig.logic->OnButton(ConfigurationLogic::kLinkOptions);
   for (int client : {0, 1, 2, 3}) EXPECT_EQ(rig.Template(client, LabelLink::ClientOptionsTemplate), d) << client;
   // A's two clients, A, then D itself (no template before: no cascade).
   std::vector<int> parameters;
   for (const auto& m : rig.link.sent) parameters.push_back(m.parameter);
   EXPECT_EQ(parameters, (std::vector<int>{b, c, a, d}));
   rig.Click({1, 2});
-  rig.logic->OnButton(C::kUnlinkOptions);
+  rig.logic->OnButton(ConfigurationLogic::kUnlinkOptions);
   EXPECT_EQ(rig.Template(1, LabelLink::ClientOptionsTemplate), -1);
   EXPECT_EQ(rig.Template(2, LabelLink::ClientOptionsTemplate), -1);
   EXPECT_EQ(rig.Template(0, LabelLink::ClientOptionsTemplate), d);
@@ -303,8 +318,8 @@ TEST(ClientConfigurationLogic, ALinkedClientsSettingsAskFirst) {
   (void)rig.store->SetAudioSettingsTemplate(base, base);
   rig.Open();
   rig.Click({rig.RowOf(0)});
-  rig.logic->OnButton(C::kAudioSettings);  // a template itself: no question
-  rig.logic->OnButton(C::kSelectorAssignments);
+  rig.logic->OnButton(ConfigurationLogic::kAudioSettings);  // a template itself: no question
+  rig.logic->OnButton(ConfigurationLogic::kSelectorAssignments);
   EXPECT_EQ(rig.view.queries, 0);
   EXPECT_EQ(rig.dialogs.opened, (std::vector<std::string>{"audio 0", "selectors 0 " + std::to_string(base)}));
 
@@ -329,7 +344,7 @@ TEST(ClientConfigurationLogic, ALinkedClientsSettingsAskFirst) {
     rig.dialogs.ok = c.ok;
     rig.dialogs.opened.clear();
     rig.link.sent.clear();
-    rig.logic->OnButton(C::kOptions);
+    rig.logic->OnButton(ConfigurationLogic::kOptions);
     EXPECT_EQ(rig.dialogs.opened, c.opened);
     EXPECT_EQ(rig.Template(1, LabelLink::ClientOptionsTemplate), c.templateAfter);
     EXPECT_EQ(rig.link.SentIds(), c.sent);
@@ -344,11 +359,11 @@ TEST(ClientConfigurationLogic, AVanishedClientShowsTheFallbacksAndALostSessionCl
   EXPECT_EQ(rig.logic->CellText(0, 1), "INVALID LABEL TYPE");
   EXPECT_EQ(rig.logic->CellText(0, 3), "NO LABEL");
   EXPECT_EQ(rig.logic->CellText(0, 6), "<Invalid>");
-  rig.logic->OnTimer(C::kConnectionTimer);
+  rig.logic->OnTimer(ConfigurationLogic::kConnectionTimer);
   EXPECT_EQ(rig.view.ended, 0);
   rig.link.loggedIn = false;
-  rig.logic->OnTimer(C::kConnectionTimer);
-  rig.logic->OnTimer(C::kConnectionTimer);
+  rig.logic->OnTimer(ConfigurationLogic::kConnectionTimer);
+  rig.logic->OnTimer(ConfigurationLogic::kConnectionTimer);
   EXPECT_EQ(rig.view.ended, 1);
 }
 

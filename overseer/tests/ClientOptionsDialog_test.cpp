@@ -24,7 +24,7 @@ namespace orun {
 namespace {
 
 using test::CByteImage;
-using L = CClientOptionsLogic;
+using OptionsLogic = CClientOptionsLogic;
 
 constexpr int kPanel = 0, kDesk16 = 1, kPortlink = 2, kSip = 3, kTrunk = 4, kDirect = 5, kRtsp = 6;
 constexpr MessageId kOptions = MessageId::CONFIGURATION_DATA_CLIENT_OPTIONS;
@@ -46,9 +46,9 @@ class ClientOptionsDialog : public ::testing::Test {
   }
 
   // Opens the dialog for a client and lets the server answer.
-  L& Open(int client) {
+  OptionsLogic& Open(int client) {
     m_view = test::CFakeRecordView{};
-    m_logic = std::make_unique<L>(m_view, *m_store, m_server, client);
+    m_logic = std::make_unique<OptionsLogic>(m_view, *m_store, m_server, client);
     m_logic->Open();
     m_server.Answer();
     return *m_logic;
@@ -56,7 +56,7 @@ class ClientOptionsDialog : public ::testing::Test {
   // OK; the record sent, which the server keeps for the next opening.
   std::vector<std::uint8_t> Ok(int client) {
     m_server.sent.clear();
-    m_logic->OnButton(L::kOk);
+    m_logic->OnButton(OptionsLogic::kOk);
     const auto sent = m_server.SentOf(kOptions);
     if (sent.empty()) return {};
     m_server.records[{Id(kOptions), static_cast<std::uint16_t>(client)}] = sent.back().payload;
@@ -84,7 +84,7 @@ class ClientOptionsDialog : public ::testing::Test {
   std::unique_ptr<CConsoleStore> m_store = test::NewStore();
   test::CServerStandIn m_server{*m_store};
   test::CFakeRecordView m_view;
-  std::unique_ptr<L> m_logic;
+  std::unique_ptr<OptionsLogic> m_logic;
 };
 
 struct FieldCase {
@@ -377,19 +377,19 @@ TEST_F(ClientOptionsDialog, SoundListPicksAndUploads) {
   m_server.records[{Id(MessageId::ADMIN_SOUND_FILE_LIST_RESPONSE), 0xFFFF}] = SoundList({"Alarm.WAV", "Ring.WAV"});
 
   Open(kSip);
-  EXPECT_EQ(m_view.items[L::kRingToneCombo], (std::vector<std::string>{"Alarm.WAV", "Ring.WAV"}));
-  EXPECT_EQ(m_view.GetValue(L::kRingToneCombo), 1);  // chosen without regard to case
-  EXPECT_EQ(m_view.GetText(L::kAnswerCombo), "Gone.wav");  // a name the server lacks stays
+  EXPECT_EQ(m_view.items[OptionsLogic::kRingToneCombo], (std::vector<std::string>{"Alarm.WAV", "Ring.WAV"}));
+  EXPECT_EQ(m_view.GetValue(OptionsLogic::kRingToneCombo), 1);        // chosen without regard to case
+  EXPECT_EQ(m_view.GetText(OptionsLogic::kAnswerCombo), "Gone.wav");  // a name the server lacks stays
 
   // A 21-character name is refused; a second pick cancelled withdraws the first upload.
   m_view.picks = {folder / "a-name-of-21-letters!", wav, std::nullopt};
-  m_logic->OnButton(L::kRingToneButton);
+  m_logic->OnButton(OptionsLogic::kRingToneButton);
   EXPECT_EQ(m_view.errors, std::vector<std::string>{"Sound File Name cannot be greater than 20 characters!"});
-  m_logic->OnButton(L::kRingToneButton);
-  EXPECT_EQ(m_view.GetText(L::kRingToneCombo), "Chime.wav");
-  EXPECT_EQ(m_view.items[L::kRingToneCombo].front(), "Chime.wav");
-  m_logic->OnButton(L::kRingToneButton);
-  EXPECT_EQ(m_view.items[L::kRingToneCombo].front(), "Chime.wav");
+  m_logic->OnButton(OptionsLogic::kRingToneButton);
+  EXPECT_EQ(m_view.GetText(OptionsLogic::kRingToneCombo), "Chime.wav");
+  EXPECT_EQ(m_view.items[OptionsLogic::kRingToneCombo].front(), "Chime.wav");
+  m_logic->OnButton(OptionsLogic::kRingToneButton);
+  EXPECT_EQ(m_view.items[OptionsLogic::kRingToneCombo].front(), "Chime.wav");
   Ok(kSip);
   EXPECT_TRUE(m_server.SentOf(MessageId::ADMIN_SOUND_FILE_UPLOAD).empty());
 
@@ -397,13 +397,13 @@ TEST_F(ClientOptionsDialog, SoundListPicksAndUploads) {
   Open(kSip);
   m_view.errors.clear();
   m_view.picks = {large, wav, folder / "missing.wav"};
-  m_logic->OnButton(L::kRingToneButton);
-  m_logic->OnButton(L::kAnswerButton);
-  m_logic->OnButton(L::kAnswerButton);
+  m_logic->OnButton(OptionsLogic::kRingToneButton);
+  m_logic->OnButton(OptionsLogic::kAnswerButton);
+  m_logic->OnButton(OptionsLogic::kAnswerButton);
   Open(kSip);
   m_view.picks = {wav, large};
-  m_logic->OnButton(L::kRingToneButton);
-  m_logic->OnButton(L::kAnswerButton);
+  m_logic->OnButton(OptionsLogic::kRingToneButton);
+  m_logic->OnButton(OptionsLogic::kAnswerButton);
   const std::vector<std::uint8_t> sent = Ok(kSip);
   EXPECT_EQ(m_view.errors, std::vector<std::string>{"Sound File cannot be larger than 480,000 bytes!"});
   const auto uploads = m_server.SentOf(MessageId::ADMIN_SOUND_FILE_UPLOAD);
@@ -426,14 +426,14 @@ TEST_F(ClientOptionsDialog, SoundListPicksAndUploads) {
   Open(kSip);
   m_view.errors.clear();
   m_view.picks = {folder / "missing.wav"};
-  m_logic->OnButton(L::kRingToneButton);
+  m_logic->OnButton(OptionsLogic::kRingToneButton);
   EXPECT_EQ(Ok(kSip).size(), 550u);
   EXPECT_EQ(m_view.errors, std::vector<std::string>{"Unable to open selected file!"});
 }
 
 TEST_F(ClientOptionsDialog, ClosesAsCancelWhenTheLinkGoesAndCancelSendsNothing) {
   m_view = test::CFakeRecordView{};
-  m_logic = std::make_unique<L>(m_view, *m_store, m_server, kPanel);
+  m_logic = std::make_unique<OptionsLogic>(m_view, *m_store, m_server, kPanel);
   m_logic->Open();
   m_server.Drop();
   EXPECT_EQ(m_view.ended, 0);
@@ -449,7 +449,7 @@ TEST_F(ClientOptionsDialog, ClosesAsCancelWhenTheLinkGoesAndCancelSendsNothing) 
   m_server.loggedIn = true;
   Open(kPanel);
   Check(1024, 1);
-  m_logic->OnButton(L::kCancel);
+  m_logic->OnButton(OptionsLogic::kCancel);
   EXPECT_EQ(m_view.ended, 0);
   EXPECT_TRUE(m_server.sent.empty());
   std::size_t size = 0;

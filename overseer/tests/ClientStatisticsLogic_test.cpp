@@ -23,11 +23,11 @@
 namespace orun {
 namespace {
 
-constexpr std::int64_t kNow = 1'800'000'000;
+constexpr std::int64_t kStatisticsNow = 1'800'000'000;
 
 struct Answer {
   std::vector<ClientStatisticsRecord> records;
-  std::int64_t time = kNow;
+  std::int64_t time = kStatisticsNow;
   std::vector<std::uint8_t> Bytes() const {
     ClientStatisticsHead head{static_cast<std::uint32_t>(records.size()), time};
     std::vector<std::uint8_t> bytes(sizeof head + records.size() * sizeof(ClientStatisticsRecord));
@@ -94,7 +94,7 @@ class ClientStatisticsLogic : public ::testing::Test {
     r.flags = 1;
     r.processorLoad = 12;
     r.secondProcessorLoad = 40;
-    r.lastChangeSeconds = kNow - 3725;  // 1 h 2 min 5 s
+    r.lastChangeSeconds = kStatisticsNow - 3725;  // 1 h 2 min 5 s
     r.clientBytesSent = bytes;
     r.serverPacketsReceived = packets;
     r.serverPacketsLost = lost;
@@ -123,7 +123,7 @@ class ClientStatisticsLogic : public ::testing::Test {
 
 TEST_F(ClientStatisticsLogic, RowsFromSuccessiveAnswers) {
   ClientStatisticsRecord off{};
-  off.lastChangeSeconds = kNow - 400;
+  off.lastChangeSeconds = kStatisticsNow - 400;
   off.disconnectCount = 2;
   off.disconnectedSeconds = 100;
   off.addressNet = 0x0200000A;
@@ -142,7 +142,7 @@ TEST_F(ClientStatisticsLogic, RowsFromSuccessiveAnswers) {
   EXPECT_EQ(Texts(2, {17, 19}), "n/a|n/a");
 
   // A second later: rates and losses from the deltas.
-  answer.time = kNow + 1;
+  answer.time = kStatisticsNow + 1;
   answer.records[0] = OnLine(3000, 150, 50);
   answer.records[0].clientPacketsLost = 1;
   Refresh(logic, answer);
@@ -150,7 +150,7 @@ TEST_F(ClientStatisticsLogic, RowsFromSuccessiveAnswers) {
             "16.000|50.00|50.00|25.00|7 (40)| 8.000|1.96|1.96|0.66|n/a (60)");
   EXPECT_EQ(view.Row(0)->state, StatisticsRowState::PacketLoss);
   EXPECT_EQ(Texts(1, {5}), "8m");
-  answer.time = kNow + 200;
+  answer.time = kStatisticsNow + 200;
   Refresh(logic, answer);
   EXPECT_EQ(Texts(1, {5}), "11m");
 
@@ -177,7 +177,7 @@ TEST_F(ClientStatisticsLogic, DebugColumnsSortingAndResets) {
   CClientStatisticsLogic debug{link, view, *store, true};
   debug.SetShow({true, true, true, true});
   ClientStatisticsRecord second = OnLine(0, 0, 0);
-  second.lastChangeSeconds = kNow - 10;
+  second.lastChangeSeconds = kStatisticsNow - 10;
   Answer answer{{OnLine(0, 0, 0), second, ClientStatisticsRecord{}}};
   Refresh(debug, answer);
   EXPECT_EQ(Texts(0, {16, 21, 22, 23, 24, 25}), "12% (40%)|3|4|5|6|7");

@@ -85,7 +85,7 @@ TEST(CommandFileTime, RelativeAndAbsoluteTimesAsATable) {
   EXPECT_EQ(Text(AbsoluteDueTime({2026, 3, 29, 1, 0, 0, 0}, "3:30:00 03-29-2026")), "2026-03-29 03:30:00");
 }
 
-constexpr LocalTime kNow{2026, 5, 10, 12, 0, 0, 0};
+constexpr LocalTime kLocalNow{2026, 5, 10, 12, 0, 0, 0};
 
 class CommandFiles : public ::testing::Test {
  protected:
@@ -106,7 +106,7 @@ class CommandFiles : public ::testing::Test {
   CCommandFile Checked(const std::string& text) {
     CCommandFile file("a.txt", {});
     file.SetText(text);
-    file.Check(*store, kNow);
+    file.Check(*store, kLocalNow);
     return file;
   }
   std::unique_ptr<CConsoleStore> store = test::NewStore();
@@ -234,7 +234,7 @@ TEST_F(CommandFiles, TheSchedulerRunsDueFilesInOrderAndDeletesThem) {
   test::CTempFolder temp;
   const std::string folder = temp / "Command Files/";
   ASSERT_TRUE(CreateFolders(folder));
-  LocalTime now = kNow;
+  LocalTime now = kLocalNow;
   CCommandFiles files(folder, link, *store, [&] { return now; });
   EXPECT_TRUE(files.HasCommandFolder());
   ASSERT_TRUE(WriteFileAtomic(folder + "later.txt", "TIME_RELATIVE: 0:0:5\r\nBLOCKED_LISTEN: SET wire x phone\r\n", nullptr, 0600));
@@ -299,7 +299,7 @@ TEST_F(CommandFiles, AFileThatCannotBeDeletedDoesNotRunAgainUntilItChangesAndOne
     // be; the scans every second trace it once.
     ASSERT_EQ(chmod((other + "/locked.txt").c_str(), 0200), 0);
     test::CFakeViewLink unread;
-    CCommandFiles locked(other + "/", unread, *store, [] { return kNow; });
+    CCommandFiles locked(other + "/", unread, *store, [] { return kLocalNow; });
     {
       test::CTraceCapture trace;
       for (int scan = 0; scan < 3; ++scan) locked.CheckFileUpdates();
@@ -314,7 +314,7 @@ TEST_F(CommandFiles, AFileThatCannotBeDeletedDoesNotRunAgainUntilItChangesAndOne
 
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);  // the folder's entries cannot go
     test::CFakeViewLink own;
-    CCommandFiles files(folder + "/", own, *store, [] { return kNow; });
+    CCommandFiles files(folder + "/", own, *store, [] { return kLocalNow; });
     for (int pass = 0; pass < 3; ++pass) {
       files.CheckFileUpdates();
       if (files.CheckFileProcessing()) {

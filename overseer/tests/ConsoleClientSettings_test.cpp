@@ -15,22 +15,23 @@ namespace {
 
 using test::LabelRecord;
 
-constexpr int kPanel = 3;  // client type 10
-constexpr int kSip = 4;    // client type 102
-constexpr int kRtsp = 5;   // client type 150
+constexpr int kSettingsPanel = 3;  // client type 10
+constexpr int kSettingsSip = 4;    // client type 102
+constexpr int kSettingsRtsp = 5;   // client type 150
 
 // A store with three clients whose records are copies of their layout's defaults.
 std::unique_ptr<CConsoleStore> StoreWithClients() {
   auto store = test::NewStore();
-  const tagLabelInfo labels[] = {LabelRecord(10003, 0, 0, 0, kPanel, 10), LabelRecord(10004, 0, 0, 0, kSip, 102),
-                                 LabelRecord(10005, 0, 0, 0, kRtsp, 150)};
+  const tagLabelInfo labels[] = {LabelRecord(10003, 0, 0, 0, kSettingsPanel, 10),
+                                 LabelRecord(10004, 0, 0, 0, kSettingsSip, 102),
+                                 LabelRecord(10005, 0, 0, 0, kSettingsRtsp, 150)};
   for (const tagLabelInfo& r : labels) EXPECT_TRUE(store->SetLabelRecord(r.labelId, &r, sizeof r));
   std::size_t size = 0;
   const tagClientOptions panel = *store->GetClientOptionsRecord(kDefaultRecord, size);
   const tagClientOptions sip = *store->GetClientOptionsRecord(kSipDefaultOptions, size);
   const tagAudioSettings audio = *store->GetAudioSettingsRecord(kDefaultRecord, size);
-  for (int client : {kPanel, kSip, kRtsp}) {
-    EXPECT_TRUE(store->SetClientOptions(client, client == kSip ? &sip : &panel, sizeof panel));
+  for (int client : {kSettingsPanel, kSettingsSip, kSettingsRtsp}) {
+    EXPECT_TRUE(store->SetClientOptions(client, client == kSettingsSip ? &sip : &panel, sizeof panel));
     EXPECT_TRUE(store->SetAudioSettings(client, &audio, sizeof audio));
   }
   return store;
@@ -54,37 +55,37 @@ struct AccessorCase {
 TEST(ConsoleClientSettings, GettersCompareWithTheDefaultOfTheClientsLayout) {
   using S = CConsoleClientSettings;
   const std::vector<AccessorCase> cases = {
-      {"panel bit of byte 2", kPanel, Getter(&S::GetShowVoiceActivityIndication),
+      {"panel bit of byte 2", kSettingsPanel, Getter(&S::GetShowVoiceActivityIndication),
        [](CConsoleStore& s, int c) { s.SetShowVoiceActivityIndication(c, false); }},
-      {"panel bit of byte 6", kPanel, Getter(&S::GetSplitSelectorCenterZone),
+      {"panel bit of byte 6", kSettingsPanel, Getter(&S::GetSplitSelectorCenterZone),
        [](CConsoleStore& s, int c) { s.SetSplitSelectorCenterZone(c, true); }},
-      {"panel bit of byte 7", kPanel, Getter(&S::GetPlayBatteryStatusMessages),
+      {"panel bit of byte 7", kSettingsPanel, Getter(&S::GetPlayBatteryStatusMessages),
        [](CConsoleStore& s, int c) { s.SetPlayBatteryStatusMessages(c, true); }},
-      {"panel bit of byte 12", kPanel, Getter(&S::GetOperateAsBeltpack),
+      {"panel bit of byte 12", kSettingsPanel, Getter(&S::GetOperateAsBeltpack),
        [](CConsoleStore& s, int c) { s.SetOperateAsBeltpack(c, true); }},
-      {"panel detection time", kPanel, Getter(&S::GetVoiceActivityDetectionTime),
+      {"panel detection time", kSettingsPanel, Getter(&S::GetVoiceActivityDetectionTime),
        [](CConsoleStore& s, int c) { s.SetVoiceActivityDetectionTime(c, 700); }},
-      {"SIP detection time", kSip, Getter(&S::GetVoiceActivityDetectionTime),
+      {"SIP detection time", kSettingsSip, Getter(&S::GetVoiceActivityDetectionTime),
        [](CConsoleStore& s, int c) { s.SetVoiceActivityDetectionTime(c, 700); }},
-      {"panel off delay", kPanel, Getter(&S::GetVoiceActivityDetectionOffDelay),
+      {"panel off delay", kSettingsPanel, Getter(&S::GetVoiceActivityDetectionOffDelay),
        [](CConsoleStore& s, int c) { s.SetVoiceActivityDetectionOffDelay(c, 90); }},
-      {"SIP off delay", kSip, Getter(&S::GetVoiceActivityDetectionOffDelay),
+      {"SIP off delay", kSettingsSip, Getter(&S::GetVoiceActivityDetectionOffDelay),
        [](CConsoleStore& s, int c) { s.SetVoiceActivityDetectionOffDelay(c, 90); }},
-      {"SIP inbound deactivation", kSip, Getter(&S::GetSipInboundSessionDeactivation),
+      {"SIP inbound deactivation", kSettingsSip, Getter(&S::GetSipInboundSessionDeactivation),
        [](CConsoleStore& s, int c) { s.SetSipInboundSessionDeactivation(c, 2); }},
-      {"SIP outbound activation", kSip, Getter(&S::GetSipOutboundSessionActivation),
+      {"SIP outbound activation", kSettingsSip, Getter(&S::GetSipOutboundSessionActivation),
        [](CConsoleStore& s, int c) { s.SetSipOutboundSessionActivation(c, 1); }},
-      {"SIP bit 1 of byte 10", kSip, Getter(&S::GetSipUseSdpForRtpDestination),
+      {"SIP bit 1 of byte 10", kSettingsSip, Getter(&S::GetSipUseSdpForRtpDestination),
        [](CConsoleStore& s, int c) { s.SetSipUseSdpForRtpDestination(c, false); }},
-      {"SIP bit 4 of byte 10", kSip, Getter(&S::GetUse16kHzForG722Timestamp),
+      {"SIP bit 4 of byte 10", kSettingsSip, Getter(&S::GetUse16kHzForG722Timestamp),
        [](CConsoleStore& s, int c) { s.SetUse16kHzForG722Timestamp(c, true); }},
-      {"audio jitter buffer", kPanel, Getter(&S::GetAudioJitterBufferSize),
+      {"audio jitter buffer", kSettingsPanel, Getter(&S::GetAudioJitterBufferSize),
        [](CConsoleStore& s, int c) { s.SetAudioJitterBufferSize(c, 80); }},
-      {"audio AGC threshold", kSip, Getter(&S::GetAudioAgcThreshold),
+      {"audio AGC threshold", kSettingsSip, Getter(&S::GetAudioAgcThreshold),
        [](CConsoleStore& s, int c) { s.SetAudioAgcThreshold(c, 9); }},
-      {"RTSP method of an RTSP source", kRtsp, Getter(&S::GetRtspStreamingMethod),
+      {"RTSP method of an RTSP source", kSettingsRtsp, Getter(&S::GetRtspStreamingMethod),
        [](CConsoleStore& s, int c) { s.SetRtspStreamingMethod(c, 2); }},
-      {"RTSP method of a panel", kPanel, Getter(&S::GetRtspStreamingMethod),
+      {"RTSP method of a panel", kSettingsPanel, Getter(&S::GetRtspStreamingMethod),
        [](CConsoleStore& s, int c) { s.SetRtspStreamingMethod(c, 1); }},
   };
   for (const AccessorCase& c : cases) {
@@ -103,33 +104,34 @@ TEST(ConsoleClientSettings, SharedFieldsAndTextsKeepToTheirLayouts) {
   auto store = StoreWithClients();
   std::size_t size = 0;
   // Geo mapping: byte 200 for every client, also byte 2 bit 6 for panels and the panel default.
-  store->SetGeoMappingDisable(kPanel, true);
-  store->SetGeoMappingDisable(kSip, true);
+  store->SetGeoMappingDisable(kSettingsPanel, true);
+  store->SetGeoMappingDisable(kSettingsSip, true);
   store->SetGeoMappingDisable(kDefaultRecord, true);
-  EXPECT_EQ(store->GetClientOptionsRecord(kPanel, size)->bytes[200], 1);
-  EXPECT_EQ(store->GetClientOptionsRecord(kPanel, size)->bytes[2] & 0x40, 0x40);
-  EXPECT_EQ(store->GetClientOptionsRecord(kSip, size)->bytes[200], 1);
-  EXPECT_EQ(store->GetClientOptionsRecord(kSip, size)->bytes[2], 0) << "byte 2 of a SIP client is its server port";
+  EXPECT_EQ(store->GetClientOptionsRecord(kSettingsPanel, size)->bytes[200], 1);
+  EXPECT_EQ(store->GetClientOptionsRecord(kSettingsPanel, size)->bytes[2] & 0x40, 0x40);
+  EXPECT_EQ(store->GetClientOptionsRecord(kSettingsSip, size)->bytes[200], 1);
+  EXPECT_EQ(store->GetClientOptionsRecord(kSettingsSip, size)->bytes[2], 0)
+      << "byte 2 of a SIP client is its server port";
   EXPECT_EQ(store->GetClientOptionsRecord(kDefaultRecord, size)->bytes[2] & 0x40, 0x40);
 
   // Texts of the SIP layout compare up to their terminators.
-  tagClientOptions* sip = store->GetClientOptionsRecord(kSip, size);
+  tagClientOptions* sip = store->GetClientOptionsRecord(kSettingsSip, size);
   SetNarrowField(sip->sip.targetSecondaryHost, "pbx.example");
   SetWideField(sip->sip.ringToneFileName, "ring.wav");
   std::string text = "untouched";
-  EXPECT_FALSE(store->GetSipTargetHost(kSip, 1, text));
+  EXPECT_FALSE(store->GetSipTargetHost(kSettingsSip, 1, text));
   EXPECT_EQ(text, "pbx.example");
-  EXPECT_TRUE(store->GetSipTargetHost(kSip, 0, text));
+  EXPECT_TRUE(store->GetSipTargetHost(kSettingsSip, 0, text));
   EXPECT_EQ(text, "");
   text = "untouched";
-  EXPECT_FALSE(store->GetSipTargetHost(kSip, 2, text));
+  EXPECT_FALSE(store->GetSipTargetHost(kSettingsSip, 2, text));
   EXPECT_EQ(text, "untouched");
-  EXPECT_FALSE(store->GetRingToneFileName(kSip, text));
+  EXPECT_FALSE(store->GetRingToneFileName(kSettingsSip, text));
   EXPECT_EQ(text, "ring.wav");
 
   std::uint16_t ms = 5;
-  EXPECT_TRUE(store->GetAutoAnswerDelayTime(kSip, ms));
-  EXPECT_FALSE(store->GetAutoAnswerDelayTime(kPanel, ms));
+  EXPECT_TRUE(store->GetAutoAnswerDelayTime(kSettingsSip, ms));
+  EXPECT_FALSE(store->GetAutoAnswerDelayTime(kSettingsPanel, ms));
   EXPECT_EQ(ms, 0);
 }
 
@@ -138,8 +140,14 @@ TEST(ConsoleClientSettings, RecordsComeWithTheSizesThatTravel) {
   struct Case {
     int key;
     std::size_t optionsSize;
-  } cases[] = {{kDefaultRecord, 250}, {kSipDefaultOptions, 550}, {kPanel, 250}, {kSip, 550},
-               {kRtsp, 250},          {999, 250},                {1000, 0},     {-3, 0}};
+  } cases[] = {{kDefaultRecord, 250},
+               {kSipDefaultOptions, 550},
+               {kSettingsPanel, 250},
+               {kSettingsSip, 550},
+               {kSettingsRtsp, 250},
+               {999, 250},
+               {1000, 0},
+               {-3, 0}};
   for (const Case& c : cases) {
     std::size_t size = 1;
     const tagClientOptions* record = store->GetClientOptionsRecord(c.key, size);
@@ -149,7 +157,7 @@ TEST(ConsoleClientSettings, RecordsComeWithTheSizesThatTravel) {
   std::size_t size = 0;
   EXPECT_EQ(store->GetAudioSettingsRecord(kSipDefaultOptions, size), nullptr);
   EXPECT_EQ(size, 0u);
-  EXPECT_NE(store->GetLabelRecord(kSip, size), nullptr);
+  EXPECT_NE(store->GetLabelRecord(kSettingsSip, size), nullptr);
   EXPECT_EQ(size, 300u);
 
   // The one client block: 28 + 10 x its entries; its activation against the default's.
@@ -158,12 +166,12 @@ TEST(ConsoleClientSettings, RecordsComeWithTheSizesThatTravel) {
   block.selectorCount = 3;
   block.activationEvent = kOnVoiceActivityDetection;
   block.activationLabel = 10004;
-  ASSERT_TRUE(store->SetSelectorBlock(kPanel, &block, 28 + 30));
-  EXPECT_NE(store->GetSelectorBlock(kPanel, size), nullptr);
+  ASSERT_TRUE(store->SetSelectorBlock(kSettingsPanel, &block, 28 + 30));
+  EXPECT_NE(store->GetSelectorBlock(kSettingsPanel, size), nullptr);
   EXPECT_EQ(size, 58u);
   std::uint8_t event = 0;
   std::int16_t label = 0;
-  EXPECT_FALSE(store->GetSelectorActivation(kPanel, event, label));
+  EXPECT_FALSE(store->GetSelectorActivation(kSettingsPanel, event, label));
   EXPECT_EQ(event, kOnVoiceActivityDetection);
   EXPECT_EQ(label, 10004);
   EXPECT_TRUE(store->GetSelectorActivation(kDefaultRecord, event, label));

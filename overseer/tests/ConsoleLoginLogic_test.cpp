@@ -17,7 +17,7 @@
 namespace orun {
 namespace {
 
-struct CFakeSession final : IConsoleLoginSession {
+struct CFakeLoginSession final : IConsoleLoginSession {
   ConsoleSessionState GetState() const override { return state; }
   void RequestLogin() override { state = ConsoleSessionState::LoginRequested; }
   bool IsLoginDue() const override { return state == ConsoleSessionState::LoginRequested && due; }
@@ -50,7 +50,7 @@ class ConsoleLoginLogic : public ::testing::Test {
   ConsoleLoginLogic() { view.settings = &settings; }
   test::CTempFolder folder;
   CConsoleSettings settings{"Login"};
-  CFakeSession session;
+  CFakeLoginSession session;
   test::CFakeLoginView view;
   test::CFakeDomainLogin domain;
 };

@@ -22,7 +22,7 @@ namespace {
 
 using Logic = CConsoleMainLogic;
 
-struct CFakeSession final : IConsoleMainSession {
+struct CFakeMainSession final : IConsoleMainSession {
   bool CheckConnection() override { return connected; }
   bool TakeNewStatus() override { return std::exchange(fresh, false); }
   const ConsoleStatus& GetStatus() const override { return status; }
@@ -46,7 +46,7 @@ class ConsoleMainLogic : public ::testing::Test {
  protected:
   ConsoleMainLogic() { view.windows = {Logic::kActivityLog, Logic::kClientConfiguration}; }
   std::unique_ptr<CConsoleStore> store = test::NewStore();
-  CFakeSession session;
+  CFakeMainSession session;
   test::CFakeMainView view;
 };
 

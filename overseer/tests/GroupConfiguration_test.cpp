@@ -18,13 +18,9 @@ namespace orun {
 namespace {
 
 using test::CFakeDialogSession;
-using L = CGroupConfigurationLogic;
+using GroupLogic = CGroupConfigurationLogic;
 
-std::vector<int> Labels(const std::vector<ConsoleListRow>& rows) {
-  std::vector<int> labels;
-  for (const ConsoleListRow& row : rows) labels.push_back(row.data);
-  return labels;
-}
+using test::Labels;
 
 class GroupConfiguration : public ::testing::Test {
  protected:
@@ -46,7 +42,7 @@ TEST_F(GroupConfiguration, ColumnsFourToSevenFollowTheTrunkingKind) {
   };
   for (const Case& c : cases) {
     m_session.trunking = c.kind;
-    const std::vector<ConsoleListColumn> columns = L(*m_store, m_session, m_sort).Columns();
+    const std::vector<ConsoleListColumn> columns = GroupLogic(*m_store, m_session, m_sort).Columns();
     ASSERT_EQ(columns.size(), 8u);
     EXPECT_EQ(columns[0].header, "Group Type");
     EXPECT_EQ(columns[3].width, 61);
@@ -60,7 +56,7 @@ TEST_F(GroupConfiguration, ColumnsFourToSevenFollowTheTrunkingKind) {
 TEST_F(GroupConfiguration, RowsHoldTheGroupsWithTheirCellsAndFallbacks) {
   (void)m_store->SetLatchDisable(10200, true);
   (void)m_store->SetAssignmentRestriction(10200, 3, true);
-  L list(*m_store, m_session, m_sort);
+  GroupLogic list(*m_store, m_session, m_sort);
   // Party lines before the fixed group, then by name ignoring case.
   EXPECT_EQ(Labels(list.Rows()), (std::vector<int>{10101, 10100, 10200}));
   EXPECT_EQ(list.Rows()[0].cells,
@@ -79,7 +75,7 @@ TEST_F(GroupConfiguration, ComparatorsByColumn) {
   test::PutLabel(*m_store, test::LabelRecord(10102, 0, 0, 1, 2), {"Beta", "", "beta"});
   test::PutLabel(*m_store, test::LabelRecord(10103, 0, 0, 1, 3), {"OZ", "", "Beta"});
   (void)m_store->SetLatchDisable(10100, true);
-  L list(*m_store, m_session, m_sort);
+  GroupLogic list(*m_store, m_session, m_sort);
   struct Case {
     int column, a, b, sign;
   };
@@ -103,20 +99,21 @@ TEST_F(GroupConfiguration, ComparatorsByColumn) {
   EXPECT_EQ(Labels(list.Rows()), (std::vector<int>{10101, 10103, 10200, 10102, 10100}));
   list.ClickHeader(2);
   EXPECT_EQ(Labels(list.Rows()), (std::vector<int>{10100, 10102, 10200, 10103, 10101}));
-  EXPECT_EQ(Labels(L(*m_store, m_session, m_sort).Rows()), Labels(list.Rows()));
+  EXPECT_EQ(Labels(GroupLogic(*m_store, m_session, m_sort).Rows()), Labels(list.Rows()));
 }
 
 TEST_F(GroupConfiguration, SelectionEnablesButtonsAndDeleteAsksThenTellsTheServer) {
-  L list(*m_store, m_session, m_sort);
-  EXPECT_TRUE(list.IsButtonEnabled(L::kAdd));
-  EXPECT_FALSE(list.IsButtonEnabled(L::kEdit));
+  GroupLogic list(*m_store, m_session, m_sort);
+  EXPECT_TRUE(list.IsButtonEnabled(GroupLogic::kAdd));
+  EXPECT_FALSE(list.IsButtonEnabled(GroupLogic::kEdit));
   list.SelectRow(1);  // "Line One"
   EXPECT_EQ(list.CurrentLabel(), 10100);
-  for (int button : {L::kEdit, L::kDelete, L::kMembership}) EXPECT_TRUE(list.IsButtonEnabled(button));
+  for (int button : {GroupLogic::kEdit, GroupLogic::kDelete, GroupLogic::kMembership})
+    EXPECT_TRUE(list.IsButtonEnabled(button));
   // Crossbar deletes labels for the master's privileges only.
   m_session.fullPrivileges = false;
-  EXPECT_FALSE(list.IsButtonEnabled(L::kDelete));
-  EXPECT_TRUE(list.IsButtonEnabled(L::kEdit));
+  EXPECT_FALSE(list.IsButtonEnabled(GroupLogic::kDelete));
+  EXPECT_TRUE(list.IsButtonEnabled(GroupLogic::kEdit));
   m_session.fullPrivileges = true;
 
   std::string asked;
@@ -140,11 +137,12 @@ TEST_F(GroupConfiguration, SelectionEnablesButtonsAndDeleteAsksThenTellsTheServe
 
   list.DeleteCurrent(yes);  // the last row
   EXPECT_EQ(list.CurrentLabel(), -1);
-  for (int button : {L::kEdit, L::kDelete, L::kMembership}) EXPECT_FALSE(list.IsButtonEnabled(button));
+  for (int button : {GroupLogic::kEdit, GroupLogic::kDelete, GroupLogic::kMembership})
+    EXPECT_FALSE(list.IsButtonEnabled(button));
 
   list.SelectRow(0);
   list.ClearCurrent();
-  EXPECT_FALSE(list.IsButtonEnabled(L::kEdit));
+  EXPECT_FALSE(list.IsButtonEnabled(GroupLogic::kEdit));
 }
 
 TEST_F(GroupConfiguration, EditChecksTheSelectorNameAgainstEveryLabel) {
@@ -240,7 +238,7 @@ TEST_F(GroupConfiguration, NewGroupsTakeTheNextNumberUntilTheSystemLimit) {
     EXPECT_EQ(m_session.sent.size(), sent);
   }
   // The list shows a new group as current.
-  L list(*m_store, m_session, m_sort);
+  GroupLogic list(*m_store, m_session, m_sort);
   EXPECT_EQ(list.Rows().size(), static_cast<std::size_t>(kMaxPartyLines + kMaxFixedGroups));
 }
 

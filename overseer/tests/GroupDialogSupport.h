@@ -7,10 +7,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/tests/ClientTablesSupport.h"
 #include "common/records/RecordFields.h"
 #include "overseer/CConsoleStore.h"
+#include "overseer/ConsoleListModel.h"
 #include "overseer/tests/ConsoleStoreSupport.h"
 
 namespace orun::test {
@@ -30,6 +32,13 @@ inline void PutLabel(CConsoleStore& store, tagLabelInfo record, const LabelTexts
   SetWideField(record.externalNameLong, texts.externalLong);
   SetWideField(record.externalNameShort, texts.externalShort);
   ASSERT_TRUE(store.SetLabelRecord(record.labelId, &record, sizeof record));
+}
+
+// The labels a dialog's list shows, in its order.
+inline std::vector<int> Labels(const std::vector<ConsoleListRow>& rows) {
+  std::vector<int> labels;
+  for (const ConsoleListRow& row : rows) labels.push_back(row.data);
+  return labels;
 }
 
 // Clients 0-5, party lines 10100 "Line One" (0) and 10101 "alpha" (1),

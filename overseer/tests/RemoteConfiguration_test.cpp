@@ -16,11 +16,7 @@
 namespace orun {
 namespace {
 
-std::vector<int> Labels(const std::vector<ConsoleListRow>& rows) {
-  std::vector<int> labels;
-  for (const ConsoleListRow& row : rows) labels.push_back(row.data);
-  return labels;
-}
+using test::Labels;
 
 class RemoteConfiguration : public ::testing::Test {
  protected:

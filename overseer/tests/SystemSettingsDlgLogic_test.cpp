@@ -26,7 +26,7 @@
 namespace orun {
 namespace {
 
-using L = CSystemSettingsDlgLogic;
+using SystemLogic = CSystemSettingsDlgLogic;
 
 class SystemSettingsDlg : public ::testing::Test {
  protected:
@@ -39,7 +39,7 @@ class SystemSettingsDlg : public ::testing::Test {
   tagSystemOptions& options() { return store->SystemOptions(); }
   // Opens the window, edits it, presses OK; true when it closed.
   bool Save(TrunkingKind layout, const std::function<void(SystemSettingsForm&)>& edit, bool debug = false) {
-    L logic(*store, session, settings, layout, debug);
+    SystemLogic logic(*store, session, settings, layout, debug);
     logic.Open();
     edit(logic.Form());
     return logic.OnOk(view);
@@ -61,36 +61,46 @@ TEST_F(SystemSettingsDlg, OpeningShowsTheDisplayRulesOfEachLayout) {
   options().flags = kSystemOptionBit3;  // authentication off
   for (TrunkingKind layout : {TrunkingKind::None, TrunkingKind::Rts, TrunkingKind::Delec}) {
     SCOPED_TRACE(static_cast<int>(layout));
-    L logic(*store, session, settings, layout, false);
+    SystemLogic logic(*store, session, settings, layout, false);
     logic.Open();
     auto& t = logic.Form().texts;
-    EXPECT_EQ(t[L::kLoginName], "admin");
-    EXPECT_EQ(t[L::kPrimaryAddress], "10.0.0.5");
-    EXPECT_EQ(t[L::kPrimaryNat], "");            // 0 is not shown
-    EXPECT_EQ(t[L::kSecondaryDataPort], "");     // 0 is not shown
-    EXPECT_EQ(t[L::kFailoverPort], "1001");
-    EXPECT_EQ(t[L::kRtpPortBase], "0");          // always shown
-    EXPECT_EQ(t[L::kSipDomain], "sip.example");
-    EXPECT_TRUE(logic.Form().checks[L::kDisableDomainAuthentication]);
-    EXPECT_EQ(t[L::kFailbackTime], "07:05");
+    EXPECT_EQ(t[SystemLogic::kLoginName], "admin");
+    EXPECT_EQ(t[SystemLogic::kPrimaryAddress], "10.0.0.5");
+    EXPECT_EQ(t[SystemLogic::kPrimaryNat], "");         // 0 is not shown
+    EXPECT_EQ(t[SystemLogic::kSecondaryDataPort], "");  // 0 is not shown
+    EXPECT_EQ(t[SystemLogic::kFailoverPort], "1001");
+    EXPECT_EQ(t[SystemLogic::kRtpPortBase], "0");  // always shown
+    EXPECT_EQ(t[SystemLogic::kSipDomain], "sip.example");
+    EXPECT_TRUE(logic.Form().checks[SystemLogic::kDisableDomainAuthentication]);
+    EXPECT_EQ(t[SystemLogic::kFailbackTime], "07:05");
     // The stored 48 kHz shows "Full Band" without "/Debug".
     ASSERT_EQ(logic.Form().mixRates.size(), 4u);
     EXPECT_EQ(logic.Form().mixRate, 3);
-    if (layout != TrunkingKind::None) { EXPECT_EQ(t[L::kTrunkInterface], "10.0.0.5"); }  // falls back to the primary
-    if (layout != TrunkingKind::Delec) { EXPECT_EQ(t[L::kPhoneInterface], "10.0.0.5"); }
-    if (layout == TrunkingKind::Rts) { EXPECT_EQ(t[L::kTrunkMainPort], "27415"); }
-    if (layout == TrunkingKind::Delec) { EXPECT_EQ(t[L::kCardAddress + 1], "6551"); }
-    if (layout == TrunkingKind::None) { EXPECT_EQ(t[L::kGeoPort], "8090"); }
+    if (layout != TrunkingKind::None) {
+      EXPECT_EQ(t[SystemLogic::kTrunkInterface], "10.0.0.5");
+    }  // falls back to the primary
+    if (layout != TrunkingKind::Delec) {
+      EXPECT_EQ(t[SystemLogic::kPhoneInterface], "10.0.0.5");
+    }
+    if (layout == TrunkingKind::Rts) {
+      EXPECT_EQ(t[SystemLogic::kTrunkMainPort], "27415");
+    }
+    if (layout == TrunkingKind::Delec) {
+      EXPECT_EQ(t[SystemLogic::kCardAddress + 1], "6551");
+    }
+    if (layout == TrunkingKind::None) {
+      EXPECT_EQ(t[SystemLogic::kGeoPort], "8090");
+    }
   }
   options().audioMixSampleRateHz = 32000;
   for (bool debug : {false, true}) {
-    L logic(*store, session, settings, TrunkingKind::None, debug);
+    SystemLogic logic(*store, session, settings, TrunkingKind::None, debug);
     logic.Open();
     EXPECT_EQ(logic.Form().mixRates.size(), debug ? 4u : 3u);
     EXPECT_EQ(logic.Form().mixRate, 2);
   }
   const char* gains[] = {"0 dB", "+6 dB", "+12 dB", "+18 dB"};
-  for (int step = 0; step < 4; ++step) EXPECT_EQ(L::GainText(step), gains[step]);
+  for (int step = 0; step < 4; ++step) EXPECT_EQ(SystemLogic::GainText(step), gains[step]);
 }
 
 TEST_F(SystemSettingsDlg, OkStoresSendsAndAsksAsTheEdgeCasesNeed) {
@@ -103,18 +113,30 @@ TEST_F(SystemSettingsDlg, OkStoresSendsAndAsksAsTheEdgeCasesNeed) {
   };
   const std::uint32_t primary = Ipv4FromText("10.0.0.5");
   const Case cases[] = {
-      {"only the failover delay", TrunkingKind::None, [](auto& f) { f.texts[L::kFailoverDelay] = "30"; }, false,
-       [](const auto& o) { EXPECT_EQ(+o.failoverActivationDelay, 30); }},
-      {"a domain with spaces", TrunkingKind::None, [](auto& f) { f.texts[L::kSipDomain] = "my \"sip\" domain"; },
-       true, [](const auto& o) { EXPECT_STREQ(o.sipDomainName, "my_'sip'_domain"); }},
+      {"only the failover delay", TrunkingKind::None, [](auto& f) { f.texts[SystemLogic::kFailoverDelay] = "30"; },
+       false, [](const auto& o) { EXPECT_EQ(+o.failoverActivationDelay, 30); }},
+      {"a domain with spaces", TrunkingKind::None,
+       [](auto& f) { f.texts[SystemLogic::kSipDomain] = "my \"sip\" domain"; }, true,
+       [](const auto& o) { EXPECT_STREQ(o.sipDomainName, "my_'sip'_domain"); }},
       {"interface equal to the primary on RTS", TrunkingKind::Rts,
-       [](auto& f) { f.texts[L::kTrunkInterface] = "10.0.0.5"; f.texts[L::kPhoneInterface] = "10.0.0.5"; }, false,
-       [](const auto& o) { EXPECT_EQ(+o.telexTrunkMasterInterface, 0u); EXPECT_EQ(+o.telexTifMasterInterface, 0u); }},
+       [](auto& f) {
+         f.texts[SystemLogic::kTrunkInterface] = "10.0.0.5";
+         f.texts[SystemLogic::kPhoneInterface] = "10.0.0.5";
+       },
+       false,
+       [](const auto& o) {
+         EXPECT_EQ(+o.telexTrunkMasterInterface, 0u);
+         EXPECT_EQ(+o.telexTifMasterInterface, 0u);
+       }},
       {"interface equal to the primary on Delec", TrunkingKind::Delec,
-       [](auto& f) { f.texts[L::kTrunkInterface] = "10.0.0.5"; }, false,
+       [](auto& f) { f.texts[SystemLogic::kTrunkInterface] = "10.0.0.5"; }, false,
        [primary](const auto& o) { EXPECT_EQ(+o.delecOratisInterface, primary); }},
       {"trunk ports left 0", TrunkingKind::Rts,
-       [](auto& f) { f.texts[L::kTrunkMainPort] = "0"; f.texts[L::kTrunkBackupPort] = ""; f.texts[L::kPhoneMainPort] = "0"; },
+       [](auto& f) {
+         f.texts[SystemLogic::kTrunkMainPort] = "0";
+         f.texts[SystemLogic::kTrunkBackupPort] = "";
+         f.texts[SystemLogic::kPhoneMainPort] = "0";
+       },
        false,
        [](const auto& o) {
          EXPECT_EQ(+o.telexTrunkMasterPort, 27415);
@@ -122,7 +144,11 @@ TEST_F(SystemSettingsDlg, OkStoresSendsAndAsksAsTheEdgeCasesNeed) {
          EXPECT_EQ(+o.telexTifMasterPort, 27415);
        }},
       {"card ports left 0 or empty", TrunkingKind::Delec,
-       [](auto& f) { f.texts[L::kCardAddress + 1] = "0"; f.texts[L::kCardAddress + 3] = ""; f.texts[L::kCardAddress + 2] = "10.1.1.2"; },
+       [](auto& f) {
+         f.texts[SystemLogic::kCardAddress + 1] = "0";
+         f.texts[SystemLogic::kCardAddress + 3] = "";
+         f.texts[SystemLogic::kCardAddress + 2] = "10.1.1.2";
+       },
        false,
        [](const auto& o) {
          EXPECT_EQ(+o.delecOratisPort[0], 6551);
@@ -130,8 +156,15 @@ TEST_F(SystemSettingsDlg, OkStoresSendsAndAsksAsTheEdgeCasesNeed) {
          EXPECT_EQ(+o.delecOratisAddress[1], Ipv4FromText("10.1.1.2"));
        }},
       {"geo port left 0, hexadecimal port", TrunkingKind::None,
-       [](auto& f) { f.texts[L::kGeoPort] = "0"; f.texts[L::kSecondaryDataPort] = "0x3e8"; }, false,
-       [](const auto& o) { EXPECT_EQ(+o.geoMappingServerPort, 8090); EXPECT_EQ(+o.secondaryServerDataPort, 1000); }},
+       [](auto& f) {
+         f.texts[SystemLogic::kGeoPort] = "0";
+         f.texts[SystemLogic::kSecondaryDataPort] = "0x3e8";
+       },
+       false,
+       [](const auto& o) {
+         EXPECT_EQ(+o.geoMappingServerPort, 8090);
+         EXPECT_EQ(+o.secondaryServerDataPort, 1000);
+       }},
       {"Delec keeps battery and self-assignment", TrunkingKind::Delec, [](auto&) {}, false,
        [](const auto& o) {
          EXPECT_EQ(+o.batteryMessages, 0x25);
@@ -140,14 +173,14 @@ TEST_F(SystemSettingsDlg, OkStoresSendsAndAsksAsTheEdgeCasesNeed) {
        }},
       {"boxes, colours, slider and failback", TrunkingKind::Rts,
        [](auto& f) {
-         f.checks[L::kBattery5] = false;
-         f.checks[L::kBattery5 + 1] = true;
-         f.checks[L::kSelfAssignment] = false;
-         f.checks[L::kDisableDomainAuthentication] = true;
+         f.checks[SystemLogic::kBattery5] = false;
+         f.checks[SystemLogic::kBattery5 + 1] = true;
+         f.checks[SystemLogic::kSelfAssignment] = false;
+         f.checks[SystemLogic::kDisableDomainAuthentication] = true;
          f.gainStep = 1;
          f.textColour = 0x0000FF;
          f.failbackType = 1;
-         f.texts[L::kFailbackTime] = "23:59";
+         f.texts[SystemLogic::kFailbackTime] = "23:59";
        },
        false,
        [](const auto& o) {
@@ -186,14 +219,14 @@ TEST_F(SystemSettingsDlg, OkStoresSendsAndAsksAsTheEdgeCasesNeed) {
 }
 
 TEST_F(SystemSettingsDlg, PortsLeftZeroReachTheWireAsTheirDefaults) {
-  ASSERT_TRUE(Save(TrunkingKind::Rts, [](auto& f) { f.texts[L::kTrunkMainPort] = "0"; }));
+  ASSERT_TRUE(Save(TrunkingKind::Rts, [](auto& f) { f.texts[SystemLogic::kTrunkMainPort] = "0"; }));
   const auto& payload = session.sent.at(1).payload;
   EXPECT_EQ(payload.at(100), 0x17);
   EXPECT_EQ(payload.at(101), 0x6B);
 }
 
 TEST_F(SystemSettingsDlg, DomainSavedAgainUnchangedAsksNothing) {
-  ASSERT_TRUE(Save(TrunkingKind::None, [](auto& f) { f.texts[L::kSipDomain] = "a b"; }));
+  ASSERT_TRUE(Save(TrunkingKind::None, [](auto& f) { f.texts[SystemLogic::kSipDomain] = "a b"; }));
   ASSERT_TRUE(Save(TrunkingKind::None, [](auto&) {}));
   EXPECT_EQ(view.questions.size(), 1u);
   EXPECT_STREQ(options().sipDomainName, "a_b");
@@ -202,20 +235,20 @@ TEST_F(SystemSettingsDlg, DomainSavedAgainUnchangedAsksNothing) {
 // The record holds the domain as UTF-8, as Crossbar's file keeps it; one
 // that was stored as Latin-1 still shows its letters.
 TEST_F(SystemSettingsDlg, ANonAsciiDomainIsStoredAsUtf8AndShownBack) {
-  ASSERT_TRUE(Save(TrunkingKind::None, [](auto& f) { f.texts[L::kSipDomain] = "caf\u00e9.example"; }));
+  ASSERT_TRUE(Save(TrunkingKind::None, [](auto& f) { f.texts[SystemLogic::kSipDomain] = "caf\u00e9.example"; }));
   EXPECT_STREQ(options().sipDomainName, "caf\xC3\xA9.example");
   ASSERT_TRUE(Save(TrunkingKind::None, [](auto&) {}));
   EXPECT_EQ(view.questions.size(), 1u);  // shown as stored: unchanged
   SetNarrowField(options().sipDomainName, "caf\xE9");
-  L logic(*store, session, settings, TrunkingKind::None, false);
+  SystemLogic logic(*store, session, settings, TrunkingKind::None, false);
   logic.Open();
-  EXPECT_EQ(logic.Form().texts[L::kSipDomain], "caf\u00e9");
+  EXPECT_EQ(logic.Form().texts[SystemLogic::kSipDomain], "caf\u00e9");
 }
 
 TEST_F(SystemSettingsDlg, LoginAndMasterCopy) {
   ASSERT_TRUE(Save(TrunkingKind::None, [](auto& f) {
-    f.texts[L::kLoginName] = "chief admin";
-    f.texts[L::kLoginPassword] = "pass\"word";
+    f.texts[SystemLogic::kLoginName] = "chief admin";
+    f.texts[SystemLogic::kLoginPassword] = "pass\"word";
   }));
   tagClientCredentials sent;
   ASSERT_EQ(session.sent[0].payload.size(), sizeof sent);
@@ -238,11 +271,21 @@ TEST_F(SystemSettingsDlg, RefusedFieldsStoreAndSendNothing) {
   };
   const std::string longDomain(51, 'd');
   const Case cases[] = {
-      {L::kLoginName, ""},           {L::kDataPort, "08080"},        {L::kAudioPort, "70000"},
-      {L::kDataPort, "0"},           {L::kAudioPort, ""},            {L::kSipPort, "-1"},
-      {L::kPrimaryAddress, "10.0.0.300"}, {L::kPrimaryNat, "abc"},   {L::kGeoAddress, "1.2.3.4.5"},
-      {L::kSecondaryAddress, "100.100.100.100.1"}, {L::kFailoverDelay, "x"}, {L::kFailbackTime, "24:00"},
-      {L::kFailbackTime, "12:60"},   {L::kFailbackTime, ""},         {L::kSipDomain, longDomain.c_str()},
+      {SystemLogic::kLoginName, ""},
+      {SystemLogic::kDataPort, "08080"},
+      {SystemLogic::kAudioPort, "70000"},
+      {SystemLogic::kDataPort, "0"},
+      {SystemLogic::kAudioPort, ""},
+      {SystemLogic::kSipPort, "-1"},
+      {SystemLogic::kPrimaryAddress, "10.0.0.300"},
+      {SystemLogic::kPrimaryNat, "abc"},
+      {SystemLogic::kGeoAddress, "1.2.3.4.5"},
+      {SystemLogic::kSecondaryAddress, "100.100.100.100.1"},
+      {SystemLogic::kFailoverDelay, "x"},
+      {SystemLogic::kFailbackTime, "24:00"},
+      {SystemLogic::kFailbackTime, "12:60"},
+      {SystemLogic::kFailbackTime, ""},
+      {SystemLogic::kSipDomain, longDomain.c_str()},
   };
   const tagSystemOptions before = options();
   for (const Case& c : cases) {
@@ -251,7 +294,7 @@ TEST_F(SystemSettingsDlg, RefusedFieldsStoreAndSendNothing) {
     view.focused = 0;
     EXPECT_FALSE(Save(TrunkingKind::None, [&](auto& f) {
       f.failbackType = 2;
-      f.texts[L::kFailbackTime] = "01:00";
+      f.texts[SystemLogic::kFailbackTime] = "01:00";
       f.texts[c.id] = c.text;
     }));
     ASSERT_EQ(view.messages.size(), 1u);
@@ -264,29 +307,29 @@ TEST_F(SystemSettingsDlg, RefusedFieldsStoreAndSendNothing) {
 
 TEST_F(SystemSettingsDlg, RestartQuestionNoKeepsEverythingYesMovesTheProfile) {
   view.yes = false;
-  EXPECT_FALSE(Save(TrunkingKind::None, [](auto& f) { f.texts[L::kDataPort] = "2000"; }));
+  EXPECT_FALSE(Save(TrunkingKind::None, [](auto& f) { f.texts[SystemLogic::kDataPort] = "2000"; }));
   EXPECT_TRUE(session.sent.empty());
   EXPECT_EQ(+options().primaryServerDataPort, 1000);
   view.yes = true;
   EXPECT_TRUE(Save(TrunkingKind::None, [](auto& f) {
-    f.texts[L::kDataPort] = "2000";
-    f.texts[L::kPrimaryAddress] = "127.0.0.2";
+    f.texts[SystemLogic::kDataPort] = "2000";
+    f.texts[SystemLogic::kPrimaryAddress] = "127.0.0.2";
   }));
   EXPECT_EQ(view.questions.size(), 2u);
   EXPECT_EQ(settings.GetDataIpPort(), 2000u);
   EXPECT_EQ(settings.GetServerIPAddress(), "127.0.0.2");
   // A server on every interface leaves the console's address alone.
-  EXPECT_TRUE(Save(TrunkingKind::None, [](auto& f) { f.texts[L::kPrimaryAddress] = ""; }));
+  EXPECT_TRUE(Save(TrunkingKind::None, [](auto& f) { f.texts[SystemLogic::kPrimaryAddress] = ""; }));
   EXPECT_EQ(+options().primaryServerAddress, 0u);
   EXPECT_EQ(settings.GetServerIPAddress(), "127.0.0.2");
 }
 
 TEST_F(SystemSettingsDlg, TimerClosesOnceLoggedOut) {
-  L logic(*store, session, settings, TrunkingKind::None, false);
-  EXPECT_FALSE(logic.OnTimer(L::kTimer));
+  SystemLogic logic(*store, session, settings, TrunkingKind::None, false);
+  EXPECT_FALSE(logic.OnTimer(SystemLogic::kTimer));
   session.loggedIn = false;
   EXPECT_FALSE(logic.OnTimer(1));
-  EXPECT_TRUE(logic.OnTimer(L::kTimer));
+  EXPECT_TRUE(logic.OnTimer(SystemLogic::kTimer));
 }
 
 TEST(ConsoleNumberText, WholeSixteenBitNumbersOnly) {

@@ -24,7 +24,7 @@
 namespace orun {
 namespace {
 
-using L = CUserInterfaceSettingsDlgLogic;
+using InterfaceLogic = CUserInterfaceSettingsDlgLogic;
 
 std::vector<std::uint8_t> FileList(const std::vector<std::string>& names) {
   std::vector<std::uint8_t> bytes(kAdminFileListHeadBytes + names.size() * kAdminFileListEntryBytes, 0);
@@ -41,9 +41,9 @@ std::vector<std::uint8_t> FileList(const std::vector<std::string>& names) {
 class UserInterfaceSettingsDlg : public ::testing::Test {
  protected:
   UserInterfaceSettingsDlg() {
-    (void)store->SetUserInterfaceFile(L::kWindowGraphic, "back.png", 0x1234);
-    (void)store->SetUserInterfaceFile(L::kSelectorGraphic, "button.png", 0x2345);
-    (void)store->SetUserInterfaceFile(L::kLogoGraphic, "logo.png", 0x3456);
+    (void)store->SetUserInterfaceFile(InterfaceLogic::kWindowGraphic, "back.png", 0x1234);
+    (void)store->SetUserInterfaceFile(InterfaceLogic::kSelectorGraphic, "button.png", 0x2345);
+    (void)store->SetUserInterfaceFile(InterfaceLogic::kLogoGraphic, "logo.png", 0x3456);
   }
   void Reply(const std::vector<std::string>& names) {
     ConsoleMessage reply{6055, 0, FileList(names)};
@@ -62,7 +62,7 @@ class UserInterfaceSettingsDlg : public ::testing::Test {
   std::unique_ptr<CConsoleStore> store = test::NewStore();
   test::CFakeRequests session;
   test::CFakeSettingsView view;
-  L logic{*store, session};
+  InterfaceLogic logic{*store, session};
   tagUserInterfaceSettings sent{};
 };
 
@@ -70,27 +70,27 @@ TEST_F(UserInterfaceSettingsDlg, SchemesColoursAndTheEnableRules) {
   logic.Open();
   ASSERT_EQ(session.SentIds(), std::vector<std::uint16_t>{6054});
   EXPECT_EQ(session.sent[0].parameter, 0xFFFF);
-  EXPECT_STREQ(L::SchemeName(logic.Scheme()), "Choose one ...");
-  EXPECT_TRUE(logic.IsChooserEnabled(L::kWindowGraphic));      // window background not set
-  EXPECT_FALSE(logic.IsTransparentEnabled(L::kSelectorWindow));
+  EXPECT_STREQ(InterfaceLogic::SchemeName(logic.Scheme()), "Choose one ...");
+  EXPECT_TRUE(logic.IsChooserEnabled(InterfaceLogic::kWindowGraphic));  // window background not set
+  EXPECT_FALSE(logic.IsTransparentEnabled(InterfaceLogic::kSelectorWindow));
   // A scheme, then a spacing edit: "Choose one ..." again, colours kept.
   logic.OnSchemeChosen(2);
-  EXPECT_STREQ(L::SchemeName(logic.Scheme()), "Gray Scheme");
-  EXPECT_EQ(logic.Colour(L::kSelectorWindow), 0xFFF8F8F8u);
-  EXPECT_FALSE(logic.IsChooserEnabled(L::kWindowGraphic));
-  EXPECT_TRUE(logic.IsTransparentEnabled(L::kDisabledBackground));
+  EXPECT_STREQ(InterfaceLogic::SchemeName(logic.Scheme()), "Gray Scheme");
+  EXPECT_EQ(logic.Colour(InterfaceLogic::kSelectorWindow), 0xFFF8F8F8u);
+  EXPECT_FALSE(logic.IsChooserEnabled(InterfaceLogic::kWindowGraphic));
+  EXPECT_TRUE(logic.IsTransparentEnabled(InterfaceLogic::kDisabledBackground));
   logic.OnSpacingEdited(true, "6");
-  EXPECT_EQ(logic.Scheme(), L::kChooseOne);
-  EXPECT_EQ(logic.Colour(L::kDisabledBackground), 0xFFEBEBEBu);
+  EXPECT_EQ(logic.Scheme(), InterfaceLogic::kChooseOne);
+  EXPECT_EQ(logic.Colour(InterfaceLogic::kDisabledBackground), 0xFFEBEBEBu);
   // "Transparent" for the selector window: 0, its chooser enabled.
   logic.OnSchemeChosen(2);
-  logic.OnTransparent(L::kSelectorWindow);
-  EXPECT_EQ(logic.Scheme(), L::kChooseOne);
-  EXPECT_TRUE(logic.IsChooserEnabled(L::kWindowGraphic));
-  EXPECT_FALSE(logic.IsTransparentEnabled(L::kSelectorWindow));
+  logic.OnTransparent(InterfaceLogic::kSelectorWindow);
+  EXPECT_EQ(logic.Scheme(), InterfaceLogic::kChooseOne);
+  EXPECT_TRUE(logic.IsChooserEnabled(InterfaceLogic::kWindowGraphic));
+  EXPECT_FALSE(logic.IsTransparentEnabled(InterfaceLogic::kSelectorWindow));
   // Pure black is a colour, not "not set".
-  logic.OnColourChosen(L::kNormalBackground, 0x000000);
-  EXPECT_FALSE(logic.IsChooserEnabled(L::kSelectorGraphic));
+  logic.OnColourChosen(InterfaceLogic::kNormalBackground, 0x000000);
+  EXPECT_FALSE(logic.IsChooserEnabled(InterfaceLogic::kSelectorGraphic));
   logic.OnSpacingEdited(false, "7");
   ASSERT_TRUE(logic.OnOk(view));
   const auto& s = Sent();
@@ -104,13 +104,13 @@ TEST_F(UserInterfaceSettingsDlg, SchemesColoursAndTheEnableRules) {
 TEST_F(UserInterfaceSettingsDlg, ChecksumsFollowTheNames) {
   logic.Open();
   Reply({"other.png", "back.png", "button.png", "logo.png"});
-  EXPECT_EQ(logic.Graphic(L::kWindowGraphic).items.size(), 4u);
-  EXPECT_EQ(logic.Graphic(L::kWindowGraphic).text, "back.png");
-  logic.OnGraphicText(L::kSelectorGraphic, "other.png");  // another name: 0
+  EXPECT_EQ(logic.Graphic(InterfaceLogic::kWindowGraphic).items.size(), 4u);
+  EXPECT_EQ(logic.Graphic(InterfaceLogic::kWindowGraphic).text, "back.png");
+  logic.OnGraphicText(InterfaceLogic::kSelectorGraphic, "other.png");  // another name: 0
   const std::string path = folder / "logo.png";
   ASSERT_TRUE(WriteFileAtomic(path, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(1000, '\x55')));
-  ASSERT_TRUE(logic.OnFileChosen(L::kLogoGraphic, path, view));  // the same name again: uploaded, 0
-  EXPECT_EQ(logic.Graphic(L::kLogoGraphic).items.front(), "logo.png");
+  ASSERT_TRUE(logic.OnFileChosen(InterfaceLogic::kLogoGraphic, path, view));  // the same name again: uploaded, 0
+  EXPECT_EQ(logic.Graphic(InterfaceLogic::kLogoGraphic).items.front(), "logo.png");
   ASSERT_TRUE(logic.OnOk(view));
   const auto& s = Sent();
   EXPECT_EQ(s.files[0].checksum, 0x1234);
@@ -134,51 +134,51 @@ TEST_F(UserInterfaceSettingsDlg, ChecksumsFollowTheNames) {
 TEST_F(UserInterfaceSettingsDlg, ALostListKeepsTheStoredNamesAnEmptyOneStoresEmptyNames) {
   logic.Open();
   session.Complete(nullptr);  // no reply in time
-  EXPECT_EQ(logic.Graphic(L::kLogoGraphic).text, "logo.png");
+  EXPECT_EQ(logic.Graphic(InterfaceLogic::kLogoGraphic).text, "logo.png");
   ASSERT_TRUE(logic.OnOk(view));
   EXPECT_EQ(Name(Sent(), 2), "logo.png");
   EXPECT_EQ(Sent().files[2].checksum, 0x3456);
 
-  L again(*store, session);
+  InterfaceLogic again(*store, session);
   again.Open();
   Reply({});
-  EXPECT_TRUE(again.Graphic(L::kLogoGraphic).items.empty());
+  EXPECT_TRUE(again.Graphic(InterfaceLogic::kLogoGraphic).items.empty());
   ASSERT_TRUE(again.OnOk(view));
-  for (int g = 0; g < L::kGraphicCount; ++g) {
+  for (int g = 0; g < InterfaceLogic::kGraphicCount; ++g) {
     EXPECT_EQ(Name(Sent(), g), "");
     EXPECT_EQ(Sent().files[g].checksum, 0);
   }
   // A list whose count exceeds its bytes is no list.
-  L third(*store, session);
-  (void)store->SetUserInterfaceFile(L::kLogoGraphic, "logo.png", 0x3456);
+  InterfaceLogic third(*store, session);
+  (void)store->SetUserInterfaceFile(InterfaceLogic::kLogoGraphic, "logo.png", 0x3456);
   third.Open();
   ConsoleMessage bad{6055, 0, FileList({"a.png"})};
   bad.payload[0] = 2;
   session.Complete(&bad);
-  EXPECT_EQ(third.Graphic(L::kLogoGraphic).text, "logo.png");
+  EXPECT_EQ(third.Graphic(InterfaceLogic::kLogoGraphic).text, "logo.png");
 }
 
 TEST_F(UserInterfaceSettingsDlg, RefusalsAndFilesThatCannotBeSent) {
   logic.Open();
   Reply({"back.png"});
-  EXPECT_FALSE(logic.OnFileChosen(L::kWindowGraphic, "/tmp/" + std::string(21, 'n'), view));
+  EXPECT_FALSE(logic.OnFileChosen(InterfaceLogic::kWindowGraphic, "/tmp/" + std::string(21, 'n'), view));
   EXPECT_EQ(view.messages.back(), std::string("Orun Overseer: ") + kGraphicNameTooLongText);
-  EXPECT_EQ(logic.Graphic(L::kWindowGraphic).text, "back.png");
-  logic.OnGraphicText(L::kSelectorGraphic, std::string(21, 't'));
+  EXPECT_EQ(logic.Graphic(InterfaceLogic::kWindowGraphic).text, "back.png");
+  logic.OnGraphicText(InterfaceLogic::kSelectorGraphic, std::string(21, 't'));
   EXPECT_FALSE(logic.OnOk(view));
   EXPECT_EQ(view.focused, 1229);
-  logic.OnGraphicText(L::kSelectorGraphic, "");
+  logic.OnGraphicText(InterfaceLogic::kSelectorGraphic, "");
   for (const char* spacing : {"", "65536", "x"}) {
     logic.OnSpacingEdited(true, spacing);
     EXPECT_FALSE(logic.OnOk(view));
-    EXPECT_EQ(view.focused, L::kVerticalSpacing);
+    EXPECT_EQ(view.focused, InterfaceLogic::kVerticalSpacing);
   }
   EXPECT_EQ(session.SentIds(), std::vector<std::uint16_t>{6054});
   logic.OnSpacingEdited(true, "4");
   const std::string big = folder / "big.png";
   ASSERT_TRUE(WriteFileAtomic(big, std::string(80001, 'b')));
-  ASSERT_TRUE(logic.OnFileChosen(L::kWindowGraphic, big, view));
-  ASSERT_TRUE(logic.OnFileChosen(L::kLogoGraphic, folder / "gone.png", view));
+  ASSERT_TRUE(logic.OnFileChosen(InterfaceLogic::kWindowGraphic, big, view));
+  ASSERT_TRUE(logic.OnFileChosen(InterfaceLogic::kLogoGraphic, folder / "gone.png", view));
   view.messages.clear();
   ASSERT_TRUE(logic.OnOk(view));
   ASSERT_EQ(view.messages.size(), 2u);

@@ -20,6 +20,8 @@ struct ReceivedFrame {
 
 inline constexpr std::uint32_t kServerApplicationId = 0xE992A923u;
 inline constexpr std::uint16_t kKeepAliveId = 0xFFFF;
+// The states a status report carries.
+inline constexpr std::uint8_t kUnconfigured = 1, kStandby = 2, kActive = 3;
 
 class CFailoverPeer {
  public:

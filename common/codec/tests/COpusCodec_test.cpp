@@ -20,7 +20,7 @@ namespace orun {
 namespace {
 
 constexpr int kFrames = 20;
-constexpr std::size_t kMaxPacket = 1500;
+constexpr std::size_t kMaxOpusPacket = 1500;
 
 struct Deleter {
   void operator()(OpusEncoder* e) const { opus_encoder_destroy(e); }
@@ -92,13 +92,14 @@ TEST(COpusCodec, CodesWhatLibopusCodesFromTheDeviceFramesConvertedAtMostOnce) {
     const auto fromDecoder = Converter(row.decoderRate, row.deviceRate);
     const std::size_t deviceSamples = channel->GetNativeFrameSamples();
     const int encoderSamples = static_cast<int>(row.encoderRate / 200), decoderSamples = static_cast<int>(row.decoderRate / 200);
-    std::vector<std::uint8_t> packet(kMaxPacket), expected(kMaxPacket);
+    std::vector<std::uint8_t> packet(kMaxOpusPacket), expected(kMaxOpusPacket);
     std::vector<std::int16_t> out(2 * deviceSamples), decoded(static_cast<std::size_t>(decoderSamples));
     for (const auto& frame : Frames(row.deviceRate, deviceSamples)) {
       std::size_t length = packet.size();
       channel->Encode(frame.data(), deviceSamples, packet.data(), length);
       const auto input = ConvertOnce(toEncoder.get(), frame, static_cast<std::size_t>(encoderSamples));
-      const int expectedLength = opus_encode(encoder.get(), input.data(), encoderSamples, expected.data(), static_cast<opus_int32>(kMaxPacket));
+      const int expectedLength = opus_encode(encoder.get(), input.data(), encoderSamples, expected.data(),
+                                             static_cast<opus_int32>(kMaxOpusPacket));
       ASSERT_EQ(length, static_cast<std::size_t>(expectedLength));
       ASSERT_TRUE(std::equal(packet.begin(), packet.begin() + expectedLength, expected.begin()));
 
@@ -129,7 +130,7 @@ TEST(COpusCodec, AThirtyTwoKilohertzStationAndItsSessionHearEachOther) {
     test::CToneGenerator tone(1000, leg.fromRate, 8000);
     const std::size_t inSamples = leg.fromRate / 200;
     std::vector<std::int16_t> frame(inSamples), out(2 * leg.toRate / 200), heard;
-    std::vector<std::uint8_t> packet(kMaxPacket);
+    std::vector<std::uint8_t> packet(kMaxOpusPacket);
     for (int i = 0; i < 4 * kFrames; ++i) {
       tone.Fill(frame.data(), inSamples);
       std::size_t length = packet.size(), count = 0;
@@ -155,7 +156,7 @@ std::vector<std::vector<std::uint8_t>> Packets(CAudioCodec& channel) {
   const std::size_t samples = channel.GetNativeFrameSamples();
   std::vector<std::vector<std::uint8_t>> packets;
   for (const auto& frame : Frames(48000, samples)) {
-    std::vector<std::uint8_t> packet(kMaxPacket);
+    std::vector<std::uint8_t> packet(kMaxOpusPacket);
     std::size_t length = packet.size();
     channel.Encode(frame.data(), samples, packet.data(), length);
     packet.resize(length);

@@ -14,7 +14,7 @@
 namespace orun {
 namespace {
 
-struct Case {
+struct AllocationCase {
   int codec;
   int codecRate;
   int deviceRate;
@@ -23,7 +23,7 @@ struct Case {
 // Runs frames through a sender and a receiver of c, options on or off, and
 // counts the allocations of 30 frames after a warm-up; with reinitialise,
 // also those of setting the coders up again (as after a stream's stop).
-void ExpectNoAllocation(const Case& c, bool options, bool reinitialise) {
+void ExpectNoAllocation(const AllocationCase& c, bool options, bool reinitialise) {
   SCOPED_TRACE(testing::Message() << "codec " << c.codec << " at " << c.codecRate << ", device " << c.deviceRate << (options ? ", options on" : ""));
   CAudioCodec sender(c.codec), receiver(c.codec);
   for (CAudioCodec* channel : {&sender, &receiver}) {
@@ -67,16 +67,18 @@ void ExpectNoAllocation(const Case& c, bool options, bool reinitialise) {
 TEST(CodecAllocation, EncodeAndDecodeAllocateNothingAfterSetUp) {
   if (!test::kAllocationsCounted) GTEST_SKIP() << "the sanitizer owns the allocator";
   ASSERT_TRUE(test::AllocationCountingWorks());
-  const Case cases[] = {{0, 16000, 48000}, {9, 16000, 44100}, {1, 16000, 16000}, {1, 32000, 48000}, {2, 16000, 16000}, {4, 8000, 48000},
-                        {5, 8000, 8000},   {6, 8000, 8000},   {7, 8000, 8000},   {10, 16000, 48000}, {10, 32000, 32000}, {11, 48000, 48000}};
-  for (const Case& c : cases) ExpectNoAllocation(c, true, false);
+  const AllocationCase cases[] = {{0, 16000, 48000}, {9, 16000, 44100},  {1, 16000, 16000},  {1, 32000, 48000},
+                                  {2, 16000, 16000}, {4, 8000, 48000},   {5, 8000, 8000},    {6, 8000, 8000},
+                                  {7, 8000, 8000},   {10, 16000, 48000}, {10, 32000, 32000}, {11, 48000, 48000}};
+  for (const AllocationCase& c : cases) ExpectNoAllocation(c, true, false);
 }
 
 // Crossbar's sessions set no option, so Opus frames skip the codec rate;
 // and a send or receive side that stops sets its coder up again in place.
 TEST(CodecAllocation, OpusWithoutOptionsAllocatesNothingEvenWhenSetUpAgain) {
   if (!test::kAllocationsCounted) GTEST_SKIP() << "the sanitizer owns the allocator";
-  for (const Case& c : {Case{11, 48000, 48000}, Case{11, 32000, 48000}, Case{11, 32000, 32000}, Case{10, 16000, 48000}}) {
+  for (const AllocationCase& c : {AllocationCase{11, 48000, 48000}, AllocationCase{11, 32000, 48000},
+                                  AllocationCase{11, 32000, 32000}, AllocationCase{10, 16000, 48000}}) {
     ExpectNoAllocation(c, false, true);
   }
 }

@@ -17,11 +17,12 @@
 
 #include "common/net/HostName.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/Loopback.h"
 
 namespace orun {
 namespace {
 
-constexpr std::uint32_t kLoopbackHost = 0x7F000001u;
+using test::kLoopbackHost;
 const std::uint32_t kLoopbackNet = htonl(kLoopbackHost);
 
 bool WaitReadable(const CIpSocket2& s, int timeoutMs = 2000) {

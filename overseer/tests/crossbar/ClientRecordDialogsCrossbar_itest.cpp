@@ -24,9 +24,9 @@ namespace {
 
 using test::CConsole;
 
-constexpr int kDesk = 0, kSip = 1;
+constexpr int kRecordDesk = 0, kRecordSip = 1;
 
-const std::string kSystem =
+const std::string kRecordDialogsSystem =
     "[desk]\nLABEL_ID = 10001\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 0\nLABEL_TYPE = DSK_DESKTOP_PANEL\n"
     "SELECTOR_NAME = \"Desk\"\nLOGIN_NAME = \"desk\"\nLOGIN_PASSWORD = \"deskpw\"\n"
     "[sip]\nLABEL_ID = 10002\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 1\nLABEL_TYPE = SIP_REGISTERED_TRUNK\n"
@@ -57,7 +57,7 @@ class ClientRecordDialogsAgainstCrossbar : public ::testing::Test {
   }
 
   test::CTempFolder m_folder;
-  test::CCrossbar m_crossbar{m_folder, "crossbar", kSystem};
+  test::CCrossbar m_crossbar{m_folder, "crossbar", kRecordDialogsSystem};
   CConsole m_a{"A", m_crossbar.port};
   CConsole m_b{"B", m_crossbar.port};
 };
@@ -69,7 +69,7 @@ TEST_F(ClientRecordDialogsAgainstCrossbar, SipOptionsAndAnUploadReachTheServerAn
   ASSERT_TRUE(WriteFileAtomic(wav, bytes));
 
   test::CFakeRecordView view;
-  auto logic = Open<CClientOptionsLogic>(m_a, view, kSip);
+  auto logic = Open<CClientOptionsLogic>(m_a, view, kRecordSip);
   ASSERT_TRUE(logic->IsLoaded());
   view.SetText(1036, "operator");
   view.SetText(1034, "10.1.2.3:5070");
@@ -81,8 +81,8 @@ TEST_F(ClientRecordDialogsAgainstCrossbar, SipOptionsAndAnUploadReachTheServerAn
   logic->OnButton(CClientOptionsLogic::kRingToneButton);
   Ok(m_a, *logic, view);
   std::size_t size = 0;
-  const std::vector<std::uint8_t> saved(m_a.store.GetClientOptionsRecord(kSip, size)->bytes,
-                                        m_a.store.GetClientOptionsRecord(kSip, size)->bytes + 550);
+  const std::vector<std::uint8_t> saved(m_a.store.GetClientOptionsRecord(kRecordSip, size)->bytes,
+                                        m_a.store.GetClientOptionsRecord(kRecordSip, size)->bytes + 550);
   ASSERT_EQ(size, 550u);
 
   // The upload lands byte for byte in the server's sound folder.
@@ -91,9 +91,9 @@ TEST_F(ClientRecordDialogsAgainstCrossbar, SipOptionsAndAnUploadReachTheServerAn
 
   // A second console reads the same 550 bytes and is offered the new sound.
   test::CFakeRecordView second;
-  auto reader = Open<CClientOptionsLogic>(m_b, second, kSip);
+  auto reader = Open<CClientOptionsLogic>(m_b, second, kRecordSip);
   ASSERT_TRUE(reader->IsLoaded());
-  const tagClientOptions* read = m_b.store.GetClientOptionsRecord(kSip, size);
+  const tagClientOptions* read = m_b.store.GetClientOptionsRecord(kRecordSip, size);
   EXPECT_EQ(std::memcmp(read->bytes, saved.data(), 550), 0);
   EXPECT_EQ(second.GetText(1034), "10.1.2.3:5070");
   EXPECT_EQ(second.GetText(1036), "operator");
@@ -103,7 +103,7 @@ TEST_F(ClientRecordDialogsAgainstCrossbar, SipOptionsAndAnUploadReachTheServerAn
 
 TEST_F(ClientRecordDialogsAgainstCrossbar, AudioSettingsAreSavedAndReadBack) {
   test::CFakeRecordView view;
-  auto logic = Open<CClientAudioSettingsLogic>(m_a, view, kDesk, false);
+  auto logic = Open<CClientAudioSettingsLogic>(m_a, view, kRecordDesk, false);
   ASSERT_TRUE(logic->IsLoaded());
   view.SetValue(1059, 6);
   view.SetValue(1079, 2);
@@ -111,10 +111,10 @@ TEST_F(ClientRecordDialogsAgainstCrossbar, AudioSettingsAreSavedAndReadBack) {
   Ok(m_a, *logic, view);
 
   test::CFakeRecordView second;
-  auto reader = Open<CClientAudioSettingsLogic>(m_b, second, kDesk, false);
+  auto reader = Open<CClientAudioSettingsLogic>(m_b, second, kRecordDesk, false);
   ASSERT_TRUE(reader->IsLoaded());
   std::size_t size = 0;
-  const tagAudioSettings& read = *m_b.store.GetAudioSettingsRecord(kDesk, size);
+  const tagAudioSettings& read = *m_b.store.GetAudioSettingsRecord(kRecordDesk, size);
   EXPECT_EQ(std::memcmp(&read, &logic->Record(), sizeof read), 0);
   EXPECT_EQ(read.inputLevelGainStep, 3);
   EXPECT_EQ(read.speakerDimReductionStep, 2);
@@ -124,7 +124,7 @@ TEST_F(ClientRecordDialogsAgainstCrossbar, AudioSettingsAreSavedAndReadBack) {
 
 TEST_F(ClientRecordDialogsAgainstCrossbar, ADialogWaitingForItsRecordsClosesWhenCrossbarStops) {
   test::CFakeRecordView view;
-  CClientOptionsLogic logic(view, m_a.store, m_a.session, kDesk);
+  CClientOptionsLogic logic(view, m_a.store, m_a.session, kRecordDesk);
   logic.Open();
   m_crossbar.process.Stop();
   ASSERT_TRUE(m_a.Pump([&] {

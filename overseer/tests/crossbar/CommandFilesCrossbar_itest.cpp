@@ -22,7 +22,7 @@
 namespace orun {
 namespace {
 
-const std::string kSystem =
+const std::string kCommandFilesSystem =
     "[desk1]\nLABEL_ID = 10001\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 0\nLABEL_TYPE = DSK_DESKTOP_PANEL\n"
     "SELECTOR_NAME = \"Desk One\"\nLOGIN_NAME = \"desk1\"\nLOGIN_PASSWORD = \"one\"\n"
     "[wire]\nLABEL_ID = 10002\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 1\nLABEL_TYPE = PTX_FOUR_WIRE_INTERFACE\n"
@@ -31,7 +31,7 @@ const std::string kSystem =
 
 TEST(CommandFilesAgainstCrossbar, ADueFileChangesTheServerAndIsDeleted) {
   test::CTempFolder folder;
-  test::CCrossbar crossbar(folder, "crossbar", kSystem);
+  test::CCrossbar crossbar(folder, "crossbar", kCommandFilesSystem);
   test::CConsole console("Commands", crossbar.port);
   test::CConsole watcher("Watcher", crossbar.port);
   ASSERT_EQ(console.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << crossbar.process.LogTail();

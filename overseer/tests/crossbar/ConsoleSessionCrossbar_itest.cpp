@@ -41,9 +41,9 @@ namespace {
 using test::CConsole;
 using test::Client;
 
-constexpr int kWaitMs = 30000;
+using test::kWaitMs;
 
-const std::string kSystem =
+const std::string kSessionSystem =
     Client(10001, 0, "Desk One", "desk1", "one") + Client(10002, 1, "Desk Two", "desk2", "two") +
     Client(10003, 2, "Desk Three", "desk3", "three") +
     Client(10004, 3, "Off", "susp", "susppw", "OVERSEER_PRIVILEGES = STANDARD_PRIVILEGES\nLABEL_DISABLED = ON\n") +
@@ -58,7 +58,7 @@ class ConsoleSessionAgainstCrossbar : public ::testing::Test {
  protected:
   ~ConsoleSessionAgainstCrossbar() override { CLink::ShutdownLinks(); }
   test::CTempFolder m_folder;
-  test::CCrossbar m_crossbar{m_folder, "crossbar", kSystem};
+  test::CCrossbar m_crossbar{m_folder, "crossbar", kSessionSystem};
 };
 
 TEST_F(ConsoleSessionAgainstCrossbar, TwoConsolesKeepStatusAndStoreCurrentAndRepliesReachTheirRequests) {
@@ -257,7 +257,7 @@ TEST(ConsoleUpdateAgainstCrossbar, AnOfferDeclinedOnceIsNotAskedAgainAndAnAccept
   const std::string table = "[OVERSEER]\r\nENABLE = YES\r\nPROMPT = YES\r\nDESCRIPTION = \"Overseer 4.4\"\r\n"
                             "DIRECTORY = \"pkg\"\r\nVERSION = 0x40000000-0x4FFFFF00\r\nBUILD_VERSION = 0x44000100\r\n"
                             "FILE = \"data.bin\" 0\r\nFILE = \"setup.sh\" 2\r\n[EOF]\r\n";
-  test::CCrossbar crossbar(folder, "crossbar", kSystem,
+  test::CCrossbar crossbar(folder, "crossbar", kSessionSystem,
                            {{"pkg/data.bin", package}, {"pkg/setup.sh", installer}, {"ApplicationUpdate.txt", table}});
   test::CConsole console("Update", crossbar.port);
   CUpdateDialogLogic::ForgetDeclinedForTests();

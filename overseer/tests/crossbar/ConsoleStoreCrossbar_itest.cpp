@@ -31,10 +31,10 @@
 namespace orun {
 namespace {
 
-constexpr int kWaitMs = 20000;
 using test::CCrossbar;
 
-std::string Client(int id, int index, const char* type, const char* name, const char* login, const char* password) {
+std::string ClientOfType(int id, int index, const char* type, const char* name, const char* login,
+                         const char* password) {
   return "[" + std::string(login) + "]\nLABEL_ID = " + std::to_string(id) + "\nLABEL_CATEGORY = ORUN_CLIENT\n" +
          "LABEL_INDEX = " + std::to_string(index) + "\nLABEL_TYPE = " + type + "\nSELECTOR_NAME = \"" + name +
          "\"\nLOGIN_NAME = \"" + login + "\"\nLOGIN_PASSWORD = \"" + password + "\"\n";
@@ -44,10 +44,10 @@ std::string Client(int id, int index, const char* type, const char* name, const 
 const std::string kFullSystem =
     "[~RTS 2~]\nSYSTEM_TYPE = TELEX\nSYSTEM_INDEX = 2\nSYSTEM_NAME = \"Trunks East\"\n"
     "[~DELEC 1~]\nSYSTEM_TYPE = DELEC\nSYSTEM_INDEX = 1\nSYSTEM_NAME = \"Matrix B\"\n" +
-    Client(10001, 0, "DSK_DESKTOP_PANEL", "Desk One", "desk1", "one") +
-    Client(10002, 1, "DSK_DESKTOP_PANEL", "Desk Two", "desk2", "two") +
-    Client(10003, 2, "SIP_SOFTPHONE", "Phone", "phone", "three") +
-    Client(10004, 6, "PTX_FOUR_WIRE_INTERFACE", "Wire", "wire", "seven") +
+    ClientOfType(10001, 0, "DSK_DESKTOP_PANEL", "Desk One", "desk1", "one") +
+    ClientOfType(10002, 1, "DSK_DESKTOP_PANEL", "Desk Two", "desk2", "two") +
+    ClientOfType(10003, 2, "SIP_SOFTPHONE", "Phone", "phone", "three") +
+    ClientOfType(10004, 6, "PTX_FOUR_WIRE_INTERFACE", "Wire", "wire", "seven") +
     "[pl1]\nLABEL_ID = 10005\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 0\nSELECTOR_NAME = \"Line One\"\n"
     "[pl5]\nLABEL_ID = 10006\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 4\n"
     "[gp3]\nLABEL_ID = 10007\nLABEL_CATEGORY = ORUN_FIXED_GROUP\nLABEL_INDEX = 2\nSELECTOR_NAME = \"Group Three\"\n"
@@ -55,7 +55,7 @@ const std::string kFullSystem =
     "LABEL_INDEX = 7\nEXTERNAL_NAME_LONG = \"Port 7\"\n"
     "[_d.1.c.3_]\nLABEL_ID = 10030\nSYSTEM_TYPE = DELEC\nSYSTEM_INDEX = 1\nLABEL_CATEGORY = DELEC_CHANNEL_3\n"
     "LABEL_INDEX = 12\nEXTERNAL_NAME_LONG = \"Key 12\"\n";
-const std::string kSmallSystem = Client(10001, 0, "DSK_DESKTOP_PANEL", "Bee", "bee", "b");
+const std::string kSmallSystem = ClientOfType(10001, 0, "DSK_DESKTOP_PANEL", "Bee", "bee", "b");
 
 // A link of orun-admin's kind: as the master administrator, or as a panel.
 class CTestLink {
@@ -100,7 +100,8 @@ class CTestLink {
   // Waits for a label update with the parameter after the burst.
   bool WaitForLabelUpdate(std::uint16_t labelId) {
     for (std::size_t from = m_last;;) {
-      const int at = m_link.client.WaitForMessage({MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE}, from, kWaitMs);
+      const int at =
+          m_link.client.WaitForMessage({MessageId::CONFIGURATION_DATA_LABEL_LIST_UPDATE}, from, test::kDefaultWaitMs);
       if (at < 0) return false;
       if (m_link.client.At(static_cast<std::size_t>(at)).parameter == labelId) return true;
       from = static_cast<std::size_t>(at) + 1;
@@ -108,7 +109,8 @@ class CTestLink {
   }
 
   bool Send(MessageId id, std::uint16_t parameter) {
-    return m_link.client.SendUnchecked(Id(id), parameter, nullptr, 0) && m_link.client.WaitUntilSent(kWaitMs);
+    return m_link.client.SendUnchecked(Id(id), parameter, nullptr, 0) &&
+           m_link.client.WaitUntilSent(test::kDefaultWaitMs);
   }
 
  private:
@@ -118,17 +120,18 @@ class CTestLink {
   }
 
   bool Connect(CCrossbar& crossbar, std::string& error) {
-    const bool connected = test::WaitFor(
-        [&] { return crossbar.process.IsAlive() && m_link.Open("127.0.0.1", crossbar.port) == 0; }, kWaitMs);
+    const bool connected =
+        test::WaitFor([&] { return crossbar.process.IsAlive() && m_link.Open("127.0.0.1", crossbar.port) == 0; },
+                      test::kDefaultWaitMs);
     if (!connected) return Fail("no connection: " + crossbar.process.LogTail(), error);
-    if (m_link.client.WaitForMessage({MessageId::APPLICATION_COMPATIBILITY_RESPONSE}, 0, kWaitMs) < 0)
+    if (m_link.client.WaitForMessage({MessageId::APPLICATION_COMPATIBILITY_RESPONSE}, 0, test::kDefaultWaitMs) < 0)
       return Fail("no compatibility answer", error);
     return true;
   }
 
   bool WaitForBurst(MessageId accepted, MessageId complete, std::string& error) {
-    const int first = m_link.client.WaitForMessage({accepted}, 0, kWaitMs);
-    const int last = m_link.client.WaitForMessage({complete}, 0, kWaitMs);
+    const int first = m_link.client.WaitForMessage({accepted}, 0, test::kDefaultWaitMs);
+    const int last = m_link.client.WaitForMessage({complete}, 0, test::kDefaultWaitMs);
     if (first < 0 || last < first) return Fail("no whole login burst", error);
     m_first = static_cast<std::size_t>(first);
     m_last = static_cast<std::size_t>(last) + 1;

@@ -33,8 +33,8 @@ using test::CConsole;
 using test::kWaitMs;
 using M = CGroupConfigurationMembershipLogic;
 
-std::string Client(int id, int index, const char* section, const char* name, const char* type,
-                   const char* extra = "") {
+std::string ClientInSection(int id, int index, const char* section, const char* name, const char* type,
+                            const char* extra = "") {
   return "[" + std::string(section) + "]\nLABEL_ID = " + std::to_string(id) +
          "\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = " + std::to_string(index) + "\nLABEL_TYPE = " + type +
          "\nSELECTOR_NAME = \"" + name + "\"\nLOGIN_NAME = \"" + section + "\"\nLOGIN_PASSWORD = \"pw\"\n" + extra;
@@ -43,15 +43,15 @@ std::string Client(int id, int index, const char* section, const char* name, con
 // Panels, Portlink clients (an RTS trunk among them), a SIP telephone, a
 // party line, a fixed group, an RTS and a Delec system with labels; RTS
 // trunking (the trunk master is never reached, which changes nothing here).
-const std::string kSystem =
+const std::string kGroupDialogsSystem =
     "IP_ADDRESS_OF_INTERFACE_FOR_TELEX_TRUNK_MASTER = 127.0.0.1\nIP_ADDRESS_FOR_TELEX_TRUNK_MASTER = 127.0.0.1\n"
     "IP_PORT_FOR_TELEX_TRUNK_MASTER_DATA = 9\n" +
-    Client(10001, 0, "desk1", "Desk One", "DSK_DESKTOP_PANEL", "SELECTOR_NAME_LISTEN_ONLY = \"Desk Ear\"\n") +
-    Client(10002, 1, "desk2", "Desk Two", "DSK_DESKTOP_PANEL") +
-    Client(10003, 2, "wire", "Wire", "PTX_FOUR_WIRE_INTERFACE", "SELECTOR_NAME_LISTEN_ONLY = \"Wire Ear\"\n") +
-    Client(10004, 3, "radio", "Radio", "PTX_TWO_WAY_RADIO_INTEFACE") +
-    Client(10005, 4, "trunk", "Trunk", "PTX_TELEX_TRUNK") +
-    Client(10006, 5, "phone", "Phone", "SIP_TELEPHONE_ADAPTER") +
+    ClientInSection(10001, 0, "desk1", "Desk One", "DSK_DESKTOP_PANEL", "SELECTOR_NAME_LISTEN_ONLY = \"Desk Ear\"\n") +
+    ClientInSection(10002, 1, "desk2", "Desk Two", "DSK_DESKTOP_PANEL") +
+    ClientInSection(10003, 2, "wire", "Wire", "PTX_FOUR_WIRE_INTERFACE", "SELECTOR_NAME_LISTEN_ONLY = \"Wire Ear\"\n") +
+    ClientInSection(10004, 3, "radio", "Radio", "PTX_TWO_WAY_RADIO_INTEFACE") +
+    ClientInSection(10005, 4, "trunk", "Trunk", "PTX_TELEX_TRUNK") +
+    ClientInSection(10006, 5, "phone", "Phone", "SIP_TELEPHONE_ADAPTER") +
     "[pl1]\nLABEL_ID = 10010\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 0\nSELECTOR_NAME = \"Line One\"\n"
     "[fg1]\nLABEL_ID = 10020\nLABEL_CATEGORY = ORUN_FIXED_GROUP\nLABEL_INDEX = 0\nSELECTOR_NAME = \"Group One\"\n"
     "[~RTS Main~]\nSYSTEM_TYPE = TELEX\nSYSTEM_INDEX = 0\nSYSTEM_NAME = \"RTS Main\"\n"
@@ -115,7 +115,7 @@ class GroupDialogsAgainstCrossbar : public ::testing::Test {
   }
 
   test::CTempFolder m_folder;
-  test::CCrossbar m_crossbar{m_folder, "crossbar", kSystem};
+  test::CCrossbar m_crossbar{m_folder, "crossbar", kGroupDialogsSystem};
 };
 
 TEST_F(GroupDialogsAgainstCrossbar, GroupsMembersAndRemoteLabelsReachTheServerAndItsFile) {

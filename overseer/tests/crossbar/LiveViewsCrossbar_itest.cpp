@@ -33,7 +33,7 @@
 namespace orun {
 namespace {
 
-const std::string kSystem =
+const std::string kLiveViewsSystem =
     "[desk1]\nLABEL_ID = 10001\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 0\nLABEL_TYPE = DSK_DESKTOP_PANEL\n"
     "SELECTOR_NAME = \"Desk One\"\nLOGIN_NAME = \"desk1\"\nLOGIN_PASSWORD = \"one\"\n"
     "[desk2]\nLABEL_ID = 10002\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 1\nLABEL_TYPE = DSK_DESKTOP_PANEL\n"
@@ -90,7 +90,7 @@ class LiveViewsAgainstCrossbar : public ::testing::Test {
   }
 
   test::CTempFolder m_folder;
-  test::CCrossbar m_crossbar{m_folder, "crossbar", kSystem};
+  test::CCrossbar m_crossbar{m_folder, "crossbar", kLiveViewsSystem};
   test::CConsole console{"Views", m_crossbar.port};
   CConsoleViewLink link{console.session};
 };

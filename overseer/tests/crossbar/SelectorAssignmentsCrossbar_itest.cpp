@@ -17,10 +17,10 @@
 namespace orun {
 namespace {
 
-using L = CSelectorAssignmentsLogic;
+using AssignmentsLogic = CSelectorAssignmentsLogic;
 using test::Client;
 
-const std::string kSystem =
+const std::string kAssignmentsSystem =
     Client(10001, 0, "Desk One", "desk1", "one", "DESCRIPTION = \"Front\"\n", "DSK_QX-22") +
     Client(10002, 1, "Desk Two", "desk2", "two") + Client(10003, 2, "Desk Three", "desk3", "three") +
     Client(10007, 6, "Wire", "wire", "wirepw", {}, "PTX_FOUR_WIRE_INTERFACE") +
@@ -42,7 +42,7 @@ class SelectorAssignmentsAgainstCrossbar : public ::testing::Test {
     auto window = std::make_unique<CWindow>();
     window->logic = std::make_unique<CSelectorAssignmentsLogic>(window->view, m_console.session, m_console.store, client);
     window->logic->Open();
-    EXPECT_TRUE(m_console.Pump([&] { return window->logic->GetLoadState() == L::LoadState::Loaded; }));
+    EXPECT_TRUE(m_console.Pump([&] { return window->logic->GetLoadState() == AssignmentsLogic::LoadState::Loaded; }));
     return window;
   }
   // OK, and every message handed to the link.
@@ -60,16 +60,16 @@ class SelectorAssignmentsAgainstCrossbar : public ::testing::Test {
   }
 
   test::CTempFolder m_folder;
-  test::CCrossbar m_crossbar{m_folder, "crossbar", kSystem};
+  test::CCrossbar m_crossbar{m_folder, "crossbar", kAssignmentsSystem};
   test::CConsole m_console{"Selectors", m_crossbar.port};
 };
 
 TEST_F(SelectorAssignmentsAgainstCrossbar, APanelsSelectorsEditedSavedAndReadBack) {
   auto window = Open(0);
   test::CFakeSelectorView& view = window->view;
-  L& logic = *window->logic;
+  AssignmentsLogic& logic = *window->logic;
   EXPECT_EQ(view.clientText, "DSK: QX-22 / Desk One / Front");
-  EXPECT_TRUE(view.shown[L::kSplitScreen]);
+  EXPECT_TRUE(view.shown[AssignmentsLogic::kSplitScreen]);
   // The own label is not offered; clients by group and name, then the party line.
   EXPECT_EQ(view.left, (std::vector<int>{10003, 10002, 10007, 10010}));
   // Header clicks: by name, the same column reversed, another one forward again.
@@ -79,63 +79,67 @@ TEST_F(SelectorAssignmentsAgainstCrossbar, APanelsSelectorsEditedSavedAndReadBac
   EXPECT_EQ(view.left, (std::vector<int>{10007, 10010, 10002, 10003}));
   logic.OnLeftHeaderClick(CSelectorLeftList::kTypeShort);
   EXPECT_EQ(view.left, (std::vector<int>{10003, 10002, 10007, 10010}));
-  for (int id : {L::kTalkOnly, L::kSpacer, L::kRemove, L::kLatchable, L::kHotKey, L::kDuplicate, L::kSplitScreen})
+  for (int id :
+       {AssignmentsLogic::kTalkOnly, AssignmentsLogic::kSpacer, AssignmentsLogic::kRemove, AssignmentsLogic::kLatchable,
+        AssignmentsLogic::kHotKey, AssignmentsLogic::kDuplicate, AssignmentsLogic::kSplitScreen})
     EXPECT_FALSE(view.Enabled(id)) << id;
-  EXPECT_TRUE(view.Enabled(L::kClear));
-  EXPECT_TRUE(view.Enabled(L::kPerRow));
-  EXPECT_FALSE(view.Enabled(L::kActivation));
-  EXPECT_FALSE(view.Enabled(L::kDetail));
+  EXPECT_TRUE(view.Enabled(AssignmentsLogic::kClear));
+  EXPECT_TRUE(view.Enabled(AssignmentsLogic::kPerRow));
+  EXPECT_FALSE(view.Enabled(AssignmentsLogic::kActivation));
+  EXPECT_FALSE(view.Enabled(AssignmentsLogic::kDetail));
 
   // Each insert takes the current left row and moves it down, the last one stays.
   ActivateLeft(*window, 10003);
-  EXPECT_TRUE(view.Enabled(L::kDuplicate));
+  EXPECT_TRUE(view.Enabled(AssignmentsLogic::kDuplicate));
   view.leftSelected = {0, 2};  // several rows selected: only the current one counts
-  logic.OnButton(L::kTalkOnly);
+  logic.OnButton(AssignmentsLogic::kTalkOnly);
   EXPECT_EQ(view.leftSelected, (std::vector<int>{2, 1}));
-  logic.OnButton(L::kTalkOnly);
-  logic.OnButton(L::kListenOnly);
-  logic.OnButton(L::kSplitTalkListen);
+  logic.OnButton(AssignmentsLogic::kTalkOnly);
+  logic.OnButton(AssignmentsLogic::kListenOnly);
+  logic.OnButton(AssignmentsLogic::kSplitTalkListen);
   EXPECT_EQ(logic.CurrentLeftRow(), 3);
   EXPECT_EQ(view.RightNames(), (std::vector<std::string>{"Desk Three:Talk Only", "Desk Two:Talk Only",
                                                           "Wire:Listen Only", "Line One:Split Talk/Listen"}));
 
   // Layout entries go in before the current row, which stays current.
   logic.OnRightRowSelected(1);
-  logic.OnButton(L::kSpacer);
-  logic.OnButton(L::kCallNotification);
+  logic.OnButton(AssignmentsLogic::kSpacer);
+  logic.OnButton(AssignmentsLogic::kCallNotification);
   EXPECT_EQ(logic.CurrentRightRow(), 3);
   EXPECT_EQ(view.rightSelected, 3);
   // Latchable toggles and walks down; a listen-only entry has no flag buttons and "-" cells.
-  logic.OnButton(L::kLatchable);
+  logic.OnButton(AssignmentsLogic::kLatchable);
   EXPECT_EQ(view.right[3][CSelectorRightList::kLatchable], "No");
   EXPECT_EQ(logic.CurrentRightRow(), 4);
   EXPECT_EQ(view.right[4][CSelectorRightList::kIfb], "-");
-  for (int id : {L::kLatchable, L::kIfb, L::kIso, L::kSpeakerDim}) EXPECT_FALSE(view.Enabled(id)) << id;
-  EXPECT_TRUE(view.Enabled(L::kHotKey));
+  for (int id :
+       {AssignmentsLogic::kLatchable, AssignmentsLogic::kIfb, AssignmentsLogic::kIso, AssignmentsLogic::kSpeakerDim})
+    EXPECT_FALSE(view.Enabled(id)) << id;
+  EXPECT_TRUE(view.Enabled(AssignmentsLogic::kHotKey));
   // A call notification takes a hot key; Cancel of the hot key dialog changes nothing.
   logic.OnRightRowSelected(2);
-  EXPECT_FALSE(view.Enabled(L::kLatchable));
-  EXPECT_TRUE(view.Enabled(L::kHotKey));
-  logic.OnButton(L::kHotKey);
+  EXPECT_FALSE(view.Enabled(AssignmentsLogic::kLatchable));
+  EXPECT_TRUE(view.Enabled(AssignmentsLogic::kHotKey));
+  logic.OnButton(AssignmentsLogic::kHotKey);
   EXPECT_EQ(view.hotKeyOpenedWith, 0);
   EXPECT_EQ(view.right[2][CSelectorRightList::kHotKey], "");
   view.hotKeyAnswer = 0x0674;
-  logic.OnButton(L::kHotKey);
+  logic.OnButton(AssignmentsLogic::kHotKey);
   EXPECT_EQ(view.right[2][CSelectorRightList::kHotKey], "Ctrl+Shift+F5");
   // The split marker before the call notification; then no second one.
-  EXPECT_TRUE(view.Enabled(L::kSplitScreen));
-  logic.OnButton(L::kSplitScreen);
-  EXPECT_FALSE(view.Enabled(L::kSplitScreen));
+  EXPECT_TRUE(view.Enabled(AssignmentsLogic::kSplitScreen));
+  logic.OnButton(AssignmentsLogic::kSplitScreen);
+  EXPECT_FALSE(view.Enabled(AssignmentsLogic::kSplitScreen));
   EXPECT_EQ(logic.CurrentRightRow(), 3);
   logic.OnRightRowSelected(6);
-  logic.OnButton(L::kAlwaysOn);
+  logic.OnButton(AssignmentsLogic::kAlwaysOn);
   EXPECT_EQ(view.right[6][CSelectorRightList::kAlwaysOn], "Yes (Visible)");
   // A click on the current row leaves none; Remove makes the next row current.
   logic.OnRightRowClicked(6);
   EXPECT_EQ(view.rightSelected, -1);
-  EXPECT_FALSE(view.Enabled(L::kRemove));
+  EXPECT_FALSE(view.Enabled(AssignmentsLogic::kRemove));
   logic.OnRightRowSelected(0);
-  logic.OnButton(L::kRemove);
+  logic.OnButton(AssignmentsLogic::kRemove);
   EXPECT_EQ(logic.CurrentRightRow(), 0);
   EXPECT_EQ(view.RightNames(),
             (std::vector<std::string>{":SPACER", "-----------------:SPLIT SCREEN", ":CALL NOTIFICATION",
@@ -158,7 +162,7 @@ TEST_F(SelectorAssignmentsAgainstCrossbar, APanelsSelectorsEditedSavedAndReadBac
   EXPECT_EQ(block->entries[1].hotkey, 0x0674);
   // A new entry gets latch disable from the header's check.
   ActivateLeft(*again, 10010);
-  again->logic->OnButton(L::kTalkOnly);
+  again->logic->OnButton(AssignmentsLogic::kTalkOnly);
   EXPECT_EQ(again->view.right.back()[CSelectorRightList::kLatchable], "No");
   // Selectors per row below 1: a message, and the window stays open for
   // correction with nothing sent; the corrected count goes with the new entry.
@@ -178,11 +182,12 @@ TEST_F(SelectorAssignmentsAgainstCrossbar, APanelsSelectorsEditedSavedAndReadBac
 
 TEST_F(SelectorAssignmentsAgainstCrossbar, APortlinkClientKeepsItsEventAndALostLinkEndsTheWindow) {
   auto window = Open(6);
-  EXPECT_FALSE(window->view.shown[L::kSplitScreen]);
+  EXPECT_FALSE(window->view.shown[AssignmentsLogic::kSplitScreen]);
   EXPECT_EQ(window->view.activationItems.size(), 5u);
-  for (int id : {L::kPerRowLabel, L::kPerRow, L::kDefaultLatchDisable, L::kDetailLabel, L::kDetail})
+  for (int id : {AssignmentsLogic::kPerRowLabel, AssignmentsLogic::kPerRow, AssignmentsLogic::kDefaultLatchDisable,
+                 AssignmentsLogic::kDetailLabel, AssignmentsLogic::kDetail})
     EXPECT_FALSE(window->view.Enabled(id)) << id;
-  EXPECT_TRUE(window->view.Enabled(L::kActivation));
+  EXPECT_TRUE(window->view.Enabled(AssignmentsLogic::kActivation));
   window->view.activation = kOnLogicInputActivation;
   Ok(*window);
 
@@ -205,9 +210,9 @@ TEST_F(SelectorAssignmentsAgainstCrossbar, DuplicateWithCancelAndOkAndAFullBlock
   // Client 1 gets 1,100 entries; the 1,101st is refused with a message.
   auto source = Open(1);
   ActivateLeft(*source, 10003);
-  for (int i = 0; i < kMaxSelectors; ++i) source->logic->OnButton(L::kTalkOnly);
+  for (int i = 0; i < kMaxSelectors; ++i) source->logic->OnButton(AssignmentsLogic::kTalkOnly);
   EXPECT_TRUE(source->view.messages.empty());
-  source->logic->OnButton(L::kTalkOnly);
+  source->logic->OnButton(AssignmentsLogic::kTalkOnly);
   EXPECT_EQ(source->view.messages, (std::vector<std::string>{kTooManySelectorsText}));
   ASSERT_EQ(source->view.right.size(), static_cast<std::size_t>(kMaxSelectors));
   const auto sourceRows = source->view.right;
@@ -217,23 +222,24 @@ TEST_F(SelectorAssignmentsAgainstCrossbar, DuplicateWithCancelAndOkAndAFullBlock
   auto target = Open(0);
   const auto ownRows = target->view.right;
   ActivateLeft(*target, 10002);
-  ASSERT_TRUE(target->view.Enabled(L::kDuplicate));
-  target->logic->OnButton(L::kDuplicate);
-  EXPECT_EQ(target->logic->GetLoadState(), L::LoadState::DuplicateAsked);
-  for (int id : {L::kSplitTalkListen, L::kTalkOnly, L::kListenOnly, L::kClear, L::kDuplicate})
+  ASSERT_TRUE(target->view.Enabled(AssignmentsLogic::kDuplicate));
+  target->logic->OnButton(AssignmentsLogic::kDuplicate);
+  EXPECT_EQ(target->logic->GetLoadState(), AssignmentsLogic::LoadState::DuplicateAsked);
+  for (int id : {AssignmentsLogic::kSplitTalkListen, AssignmentsLogic::kTalkOnly, AssignmentsLogic::kListenOnly,
+                 AssignmentsLogic::kClear, AssignmentsLogic::kDuplicate})
     EXPECT_FALSE(target->view.Enabled(id)) << id;
-  ASSERT_TRUE(m_console.Pump([&] { return target->logic->GetLoadState() == L::LoadState::Loaded; }));
+  ASSERT_TRUE(m_console.Pump([&] { return target->logic->GetLoadState() == AssignmentsLogic::LoadState::Loaded; }));
   EXPECT_EQ(target->view.right, sourceRows);
-  EXPECT_TRUE(target->view.Enabled(L::kClear));
-  EXPECT_TRUE(target->view.Enabled(L::kTalkOnly));
+  EXPECT_TRUE(target->view.Enabled(AssignmentsLogic::kClear));
+  EXPECT_TRUE(target->view.Enabled(AssignmentsLogic::kTalkOnly));
   target->logic->OnCancel();
   EXPECT_EQ(Open(0)->view.right, ownRows);
 
   // Duplicate and OK: client 0 holds the 1,100 entries.
   auto copy = Open(0);
   ActivateLeft(*copy, 10002);
-  copy->logic->OnButton(L::kDuplicate);
-  ASSERT_TRUE(m_console.Pump([&] { return copy->logic->GetLoadState() == L::LoadState::Loaded; }));
+  copy->logic->OnButton(AssignmentsLogic::kDuplicate);
+  ASSERT_TRUE(m_console.Pump([&] { return copy->logic->GetLoadState() == AssignmentsLogic::LoadState::Loaded; }));
   Ok(*copy);
   auto read = Open(0);
   EXPECT_EQ(read->view.right, sourceRows);

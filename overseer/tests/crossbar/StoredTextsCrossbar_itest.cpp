@@ -27,14 +27,14 @@ namespace {
 
 using test::CConsole;
 
-constexpr int kSip = 1, kCamera = 2;
+constexpr int kStoredSip = 1, kCamera = 2;
 constexpr std::int16_t kSipLabel = 10002, kCameraLabel = 10003;
 
 // The desk's selector names the trunk by its login name, which the test
 // changes: the saved selector line must still find it.
-const std::string kSystem =
+const std::string kStoredTextsSystem =
     test::Client(10001, 0, "Desk", "desk", "deskpw", "SELECTOR = trunk\n") +
-    test::Client(kSipLabel, kSip, "Trunk", "trunk", "trunkpw", {}, "SIP_REGISTERED_TRUNK") +
+    test::Client(kSipLabel, kStoredSip, "Trunk", "trunk", "trunkpw", {}, "SIP_REGISTERED_TRUNK") +
     test::Client(kCameraLabel, kCamera, "Camera", "camera", "camerapw", {}, "RTSP_VIDEO_SOURCE");
 
 // The text a field of `limit` units (UTF-16 fields) or bytes (8-bit fields,
@@ -140,13 +140,13 @@ TextKey NarrowOption(const char* key, int client, Record tagClientOptions::*layo
 TextKey SoundOption(const char* key, WideTextBytes<21> tagSipClientOptions::*field, const std::string& name) {
   return {key, name,
           [=](CConsole& c, const std::string& text) {
-            ASSERT_TRUE(AskOptions(c, kSip));
-            SetWideField(Options(c, kSip).sip.*field, text);
-            SendOptions(c, kSip);
+            ASSERT_TRUE(AskOptions(c, kStoredSip));
+            SetWideField(Options(c, kStoredSip).sip.*field, text);
+            SendOptions(c, kStoredSip);
           },
           [=](CConsole& c) {
-            EXPECT_TRUE(AskOptions(c, kSip));
-            return WideFieldToUtf8(Options(c, kSip).sip.*field);
+            EXPECT_TRUE(AskOptions(c, kStoredSip));
+            return WideFieldToUtf8(Options(c, kStoredSip).sip.*field);
           }};
 }
 
@@ -180,13 +180,13 @@ std::vector<TextKey> TextKeys() {
       LabelText("SELECTOR_NAME_LISTEN_ONLY", &tagLabelInfo::selectorNameListenOnly),
       LabelText("EXTERNAL_NAME_LONG", &tagLabelInfo::externalNameLong),
       LabelText("EXTERNAL_NAME_SHORT", &tagLabelInfo::externalNameShort),
-      CredentialText("LOGIN_NAME", kSip, &tagClientCredentials::loginName),
-      CredentialText("LOGIN_PASSWORD", kSip, &tagClientCredentials::loginPassword),
-      NarrowOption("SIP_AUTOMATIC_DIAL_SEQUENCE", kSip, &tagClientOptions::sip, &S::autoDialSequence),
-      NarrowOption("SIP_TARGET_USER_NAME", kSip, &tagClientOptions::sip, &S::targetUserName),
-      NarrowOption("SIP_TARGET_PRIMARY_HOST", kSip, &tagClientOptions::sip, &S::targetPrimaryHost),
-      NarrowOption("SIP_TARGET_SECONDARY_HOST", kSip, &tagClientOptions::sip, &S::targetSecondaryHost),
-      NarrowOption("AUTO_ANSWER_ACCESS_CODE", kSip, &tagClientOptions::sip, &S::autoAnswerAccessCode),
+      CredentialText("LOGIN_NAME", kStoredSip, &tagClientCredentials::loginName),
+      CredentialText("LOGIN_PASSWORD", kStoredSip, &tagClientCredentials::loginPassword),
+      NarrowOption("SIP_AUTOMATIC_DIAL_SEQUENCE", kStoredSip, &tagClientOptions::sip, &S::autoDialSequence),
+      NarrowOption("SIP_TARGET_USER_NAME", kStoredSip, &tagClientOptions::sip, &S::targetUserName),
+      NarrowOption("SIP_TARGET_PRIMARY_HOST", kStoredSip, &tagClientOptions::sip, &S::targetPrimaryHost),
+      NarrowOption("SIP_TARGET_SECONDARY_HOST", kStoredSip, &tagClientOptions::sip, &S::targetSecondaryHost),
+      NarrowOption("AUTO_ANSWER_ACCESS_CODE", kStoredSip, &tagClientOptions::sip, &S::autoAnswerAccessCode),
       SoundOption("RING_TONE_FILE_NAME", &S::ringToneFileName, kRingTone),
       SoundOption("ANSWER_SOUND_FILE_NAME", &S::answerSoundFileName, kAnswerSound),
       NarrowOption("RTSP_URI", kCamera, &tagClientOptions::rtsp, &tagRtspClientOptions::rtspUri),
@@ -200,7 +200,7 @@ std::vector<TextKey> TextKeys() {
 
 TEST(StoredTextsAgainstCrossbar, EveryTextKeySurvivesARestartExactly) {
   test::CTempFolder folder;
-  test::CCrossbar crossbar(folder, "crossbar", kSystem,
+  test::CCrossbar crossbar(folder, "crossbar", kStoredTextsSystem,
                            {{"Graphics Files/" + kPicture, "picture"},
                             {"Sound Files/" + kRingTone, "ring"},
                             {"Sound Files/" + kAnswerSound, "answer"}});

@@ -60,9 +60,9 @@ void JournalActivity(const char* text) {
   if (g_journal) g_journal->Add(std::string("log: ") + text);
 }
 
-class CRecordingSteps final : public IServerThreadSteps {
+class CJournalledSteps final : public IServerThreadSteps {
  public:
-  explicit CRecordingSteps(CJournal& journal) : m_journal(journal) {}
+  explicit CJournalledSteps(CJournal& journal) : m_journal(journal) {}
   void Run(ServerThreadStep step, const ServerThreadContext&) override {
     m_journal.Add(std::string("step: ") + ServerThreadStepName(step));
   }
@@ -234,7 +234,7 @@ class CApplicationTest : public ::testing::Test {
   // Tests that must control due times install it; it outlives the application.
   CManualClock manualClock{1000000};
   CJournal journal;
-  CRecordingSteps steps{journal};
+  CJournalledSteps steps{journal};
   CRecordingSnmpLink snmp{journal};
   CScriptedCards cards;
   CMemoryRegistry registry;

@@ -18,14 +18,14 @@
 namespace orun {
 namespace {
 
-class CRecordingSteps final : public IServerThreadSteps {
+class CStepNameRecorder final : public IServerThreadSteps {
  public:
   std::vector<std::string> steps;
   void Run(ServerThreadStep step, const ServerThreadContext&) override { steps.emplace_back(ServerThreadStepName(step)); }
 };
 
 TEST(ServerThreads, StartAndStopRunInTheirFixedOrder) {
-  CRecordingSteps recorder;
+  CStepNameRecorder recorder;
   StartServerThreads(recorder, {});
   EXPECT_EQ(recorder.steps, (std::vector<std::string>{
                                 "StartAudioMixer", "StartReceiveBuffering", "StartDataProcessing",

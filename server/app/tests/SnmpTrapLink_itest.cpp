@@ -67,7 +67,7 @@ class CAgentEnd {
   int m_fd = -1;
 };
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string ByteString(std::initializer_list<int> values) {
   std::string out;
   for (int v : values) out.push_back(static_cast<char>(v));
   return out;
@@ -98,15 +98,15 @@ TEST_F(SnmpTrapLink, WritesEachTrapWholeAndSignalsTheEvent) {
   m_link.Open(m_folder.Path());
   EXPECT_EQ(CountLines("[SNMP] Ready to send SNMP trap notifications to SNMP Monitor configured in OS"), 1);
   ASSERT_TRUE(SendStatus(1));
-  EXPECT_EQ(pipe.Read(8), Bytes({3, 0, 4, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(pipe.Read(8), ByteString({3, 0, 4, 0, 1, 0, 0, 0}));
   std::uint8_t name[kSnmpClientGoneBodyBytes] = {'P', 'L', 'K'};
   ASSERT_TRUE(m_link.Send(kSnmpTrapClientGone, name, sizeof name, true));
-  std::string expected = Bytes({2, 0, 21, 0, 'P', 'L', 'K'});
+  std::string expected = ByteString({2, 0, 21, 0, 'P', 'L', 'K'});
   expected.resize(25, '\0');
   EXPECT_EQ(pipe.Read(25), expected);
   ASSERT_TRUE(m_link.Send(kSnmpTrapShutdown, nullptr, 0, false));
-  EXPECT_EQ(pipe.Read(4), Bytes({0, 0, 0, 0}));
-  EXPECT_EQ(event.Read(3), Bytes({1, 1, 1})) << "one event byte per trap";
+  EXPECT_EQ(pipe.Read(4), ByteString({0, 0, 0, 0}));
+  EXPECT_EQ(event.Read(3), ByteString({1, 1, 1})) << "one event byte per trap";
   EXPECT_FALSE(m_link.Send(kSnmpTrapServerStatus, name, kSnmpTrapMaxBodyBytes + 1, false)) << "too long a body";
 }
 
@@ -122,7 +122,7 @@ TEST_F(SnmpTrapLink, NoAgentLogsTheFailureOnceAndAnAgentThatGoesIsFoundAgain) {
   {
     CAgentEnd pipe(m_folder / kSnmpPipeName);
     ASSERT_TRUE(SendStatus(3));
-    EXPECT_EQ(pipe.Read(8), Bytes({3, 0, 4, 0, 3, 0, 0, 0}));
+    EXPECT_EQ(pipe.Read(8), ByteString({3, 0, 4, 0, 3, 0, 0, 0}));
     // The client trap needs the event too, which has no reader yet.
     const std::uint8_t name[kSnmpClientGoneBodyBytes] = {};
     EXPECT_FALSE(m_link.Send(kSnmpTrapClientGone, name, sizeof name, true));
@@ -133,7 +133,7 @@ TEST_F(SnmpTrapLink, NoAgentLogsTheFailureOnceAndAnAgentThatGoesIsFoundAgain) {
   EXPECT_EQ(CountLines("[SNMP] Failed to initialize SNMP interface"), 2) << "once more after the link had worked";
   CAgentEnd pipe(m_folder / kSnmpPipeName);
   ASSERT_TRUE(SendStatus(5));
-  EXPECT_EQ(pipe.Read(8), Bytes({3, 0, 4, 0, 5, 0, 0, 0}));
+  EXPECT_EQ(pipe.Read(8), ByteString({3, 0, 4, 0, 5, 0, 0, 0}));
 }
 
 TEST_F(SnmpTrapLink, TrapsFromManyThreadsArriveWholeWhileTheLinkClosesAndOpens) {
@@ -157,7 +157,7 @@ TEST_F(SnmpTrapLink, TrapsFromManyThreadsArriveWholeWhileTheLinkClosesAndOpens) 
   received = pipe.Read(static_cast<std::size_t>(sent.load()) * 8);
   ASSERT_EQ(received.size(), static_cast<std::size_t>(sent.load()) * 8);
   for (std::size_t at = 0; at < received.size(); at += 8) {
-    EXPECT_EQ(received.substr(at, 4), Bytes({3, 0, 4, 0})) << at;
+    EXPECT_EQ(received.substr(at, 4), ByteString({3, 0, 4, 0})) << at;
     const int status = received[at + 4];
     EXPECT_TRUE(status >= 1 && status <= kThreads) << at;
   }

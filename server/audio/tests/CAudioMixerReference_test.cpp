@@ -17,7 +17,7 @@
 namespace orun {
 namespace {
 
-constexpr int kClients = 48;
+constexpr int kReferenceClients = 48;
 
 // Each listener's prompt plays from its start, a block per cycle.
 class CTestPrompts final : public IMixerPrompts {
@@ -55,8 +55,8 @@ class CRandomWorld {
  public:
   CRandomWorld(unsigned seed, int blockSamples) : m_random(seed), m_block(blockSamples) {
     const auto rate = static_cast<std::uint32_t>(blockSamples * 200);
-    for (int c = 0; c < kClients; ++c) test::AudioSession(m_world, c, rate);
-    for (int c = 0; c < kClients; ++c) {
+    for (int c = 0; c < kReferenceClients; ++c) test::AudioSession(m_world, c, rate);
+    for (int c = 0; c < kReferenceClients; ++c) {
       if (Chance(10)) m_world.sessions.Find(c)->OnDeactivated();
       if (Chance(15)) m_prompts.Play(c, Samples(static_cast<int>(Pick(0, 3 * blockSamples))));
     }
@@ -65,7 +65,7 @@ class CRandomWorld {
 
   // New mix sets, gains and shifts, then the hand-over.
   void Rewire() {
-    for (int c = 0; c < kClients; ++c) {
+    for (int c = 0; c < kReferenceClients; ++c) {
       CClientSession& listener = *m_world.sessions.Find(c);
       listener.MixerMixSet().SetAll(false);
       listener.InputShift() = static_cast<std::int8_t>(Chance(70) ? Pick(-2, 2) : Pick(-20, 20));
@@ -74,13 +74,13 @@ class CRandomWorld {
         CClientSession& other = *m_world.sessions.Find(static_cast<int>(Pick(0, c - 1)));
         listener.MixerMixSet().CopyFrom(other.MixerMixSet());
         listener.OutputShift() = other.OutputShift().load();
-        for (int f = 0; f < kClients; ++f) listener.SetMixerGain(f, other.MixerGain(f));
+        for (int f = 0; f < kReferenceClients; ++f) listener.SetMixerGain(f, other.MixerGain(f));
         continue;
       }
       const bool everyone = Chance(5);
-      const auto sources = everyone ? kClients : Pick(0, 12);
+      const auto sources = everyone ? kReferenceClients : Pick(0, 12);
       for (int k = 0; k < sources; ++k) {
-        const auto f = static_cast<std::uint16_t>(everyone ? k : Pick(0, kClients - 1));
+        const auto f = static_cast<std::uint16_t>(everyone ? k : Pick(0, kReferenceClients - 1));
         listener.MixerMixSet().SetBit(f);
         const std::int8_t gain = everyone ? std::int8_t{12}
                                  : Chance(40)   ? kNoSelectorGain
@@ -93,8 +93,8 @@ class CRandomWorld {
 
   // Fills every talker's receive ring for one cycle; remembers what it gave.
   void Talk() {
-    m_given.assign(kClients, {});
-    for (int c = 0; c < kClients; ++c) {
+    m_given.assign(kReferenceClients, {});
+    for (int c = 0; c < kReferenceClients; ++c) {
       CClientSession& talker = *m_world.sessions.Find(c);
       CPacketRingBuffer& ring = *talker.Audio().ReceiveRing();
       ring.DisableInput();  // empties it
@@ -115,7 +115,7 @@ class CRandomWorld {
   void CheckCycle(CAudioMixer& mixer) {
     std::map<int, std::optional<test::ReferenceBlock>> expected;
     std::uint32_t outputs = 0, clipped = 0;
-    for (int c = 0; c < kClients; ++c) {
+    for (int c = 0; c < kReferenceClients; ++c) {
       CClientSession& listener = *m_world.sessions.Find(c);
       if (!listener.IsAudioActive()) continue;
       expected[c] = test::ReferenceMix(m_world.sessions, listener, m_given, &m_prompts, m_block);
@@ -131,7 +131,7 @@ class CRandomWorld {
     EXPECT_EQ(result.clippedSamples, clipped);
     EXPECT_EQ(result.inputTransfers, m_playing);
     m_playing = 0;
-    for (int c = 0; c < kClients; ++c) {
+    for (int c = 0; c < kReferenceClients; ++c) {
       SCOPED_TRACE(testing::Message() << "listener " << c);
       CPacketRingBuffer& out = *m_world.sessions.Find(c)->Audio().SendRing();
       std::vector<std::int16_t> heard(static_cast<std::size_t>(m_block));

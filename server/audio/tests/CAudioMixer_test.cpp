@@ -16,7 +16,7 @@ namespace {
 
 using test::CSessionWorld;
 
-constexpr int kBlock = 40;  // 8,000 Hz / 200
+constexpr int kMixerBlock = 40;  // 8,000 Hz / 200
 constexpr int kTalkerA = 1;
 constexpr int kTalkerB = 2;
 constexpr int kListener = 5;
@@ -28,7 +28,7 @@ class MixerTest : public ::testing::Test {
   }
   CClientSession& Session(int c) { return *m_world.sessions.Find(c); }
   // samples of value into the talker's receive ring, which then plays.
-  void Talk(int talker, std::int16_t value, int samples = kBlock) {
+  void Talk(int talker, std::int16_t value, int samples = kMixerBlock) {
     std::vector<std::int16_t> block(static_cast<std::size_t>(samples), value);
     CPacketRingBuffer& ring = *Session(talker).Audio().ReceiveRing();
     ring.Write(block.data(), static_cast<std::uint32_t>(samples * 2));
@@ -39,8 +39,8 @@ class MixerTest : public ::testing::Test {
     Session(listener).SetMixerGain(talker, gain);
   }
   std::vector<std::int16_t> Heard(int listener) {
-    std::vector<std::int16_t> block(kBlock);
-    std::uint32_t bytes = kBlock * 2;
+    std::vector<std::int16_t> block(kMixerBlock);
+    std::uint32_t bytes = kMixerBlock * 2;
     Session(listener).Audio().SendRing()->Read(block.data(), bytes);
     block.resize(bytes / 2);
     return block;
@@ -52,7 +52,7 @@ class MixerTest : public ::testing::Test {
   }
 
   CSessionWorld m_world;
-  CAudioMixer m_mixer{kBlock};
+  CAudioMixer m_mixer{kMixerBlock};
   CClientLevelMeters m_meters;
 };
 
@@ -76,17 +76,17 @@ TEST_F(MixerTest, SumsShiftsAndClipsOnce) {
     std::int16_t last;
     std::uint32_t clipped;
   } cases[] = {
-      {"one talker", 1000, kBlock, 0, 0, -4, 0, 1000, 1000, 0},
-      {"two talkers add", 1000, kBlock, 2000, 0, -4, 0, 3000, 3000, 0},
-      {"input shift doubles", 1000, kBlock, 0, 1, -4, 0, 2000, 2000, 0},
-      {"gain -4 leaves the input shift alone", 1000, kBlock, 0, 1, -4, 0, 2000, 2000, 0},
-      {"gain -3 divides by 8", 1000, kBlock, 0, 0, -3, 0, 125, 125, 0},
-      {"gain adds to the input shift", 1000, kBlock, 0, 1, 2, 0, 8000, 8000, 0},
-      {"negative samples shift arithmetically", -1000, kBlock, 0, 0, -3, 0, -125, -125, 0},
-      {"output shift applies to the sum", 1000, kBlock, 2000, 0, -4, -1, 1500, 1500, 0},
-      {"two full-scale talkers clip", 32767, kBlock, 32767, 0, -4, 0, 32767, 32767, kBlock},
-      {"and clip negative", -32768, kBlock, -32768, 0, -4, 0, -32768, -32768, kBlock},
-      {"a half block adds only what arrived", 1000, kBlock / 2, 2000, 0, -4, 0, 3000, 2000, 0},
+      {"one talker", 1000, kMixerBlock, 0, 0, -4, 0, 1000, 1000, 0},
+      {"two talkers add", 1000, kMixerBlock, 2000, 0, -4, 0, 3000, 3000, 0},
+      {"input shift doubles", 1000, kMixerBlock, 0, 1, -4, 0, 2000, 2000, 0},
+      {"gain -4 leaves the input shift alone", 1000, kMixerBlock, 0, 1, -4, 0, 2000, 2000, 0},
+      {"gain -3 divides by 8", 1000, kMixerBlock, 0, 0, -3, 0, 125, 125, 0},
+      {"gain adds to the input shift", 1000, kMixerBlock, 0, 1, 2, 0, 8000, 8000, 0},
+      {"negative samples shift arithmetically", -1000, kMixerBlock, 0, 0, -3, 0, -125, -125, 0},
+      {"output shift applies to the sum", 1000, kMixerBlock, 2000, 0, -4, -1, 1500, 1500, 0},
+      {"two full-scale talkers clip", 32767, kMixerBlock, 32767, 0, -4, 0, 32767, 32767, kMixerBlock},
+      {"and clip negative", -32768, kMixerBlock, -32768, 0, -4, 0, -32768, -32768, kMixerBlock},
+      {"a half block adds only what arrived", 1000, kMixerBlock / 2, 2000, 0, -4, 0, 3000, 2000, 0},
   };
   std::uint32_t clipTotal = 0;
   ClientStatisticsRecord before{};
@@ -105,7 +105,7 @@ TEST_F(MixerTest, SumsShiftsAndClipsOnce) {
     }
     const MixCycleResult result = Cycle();
     const std::vector<std::int16_t> heard = Heard(kListener);
-    ASSERT_EQ(heard.size(), static_cast<std::size_t>(kBlock));
+    ASSERT_EQ(heard.size(), static_cast<std::size_t>(kMixerBlock));
     EXPECT_EQ(heard.front(), c.first);
     EXPECT_EQ(heard.back(), c.last);
     EXPECT_EQ(result.clippedSamples, c.clipped);
@@ -126,15 +126,15 @@ TEST_F(MixerTest, AListenerWithNothingToHearGetsNoBlockAndItsRingPlaysOut) {
   // The talker has gone quiet (its ring ran dry and stopped); nothing is mixed.
   const MixCycleResult result = Cycle();
   EXPECT_EQ(result.outputTransfers, 0u);
-  EXPECT_EQ(Heard(kListener).size(), static_cast<std::size_t>(kBlock)) << "the block already written still plays";
+  EXPECT_EQ(Heard(kListener).size(), static_cast<std::size_t>(kMixerBlock)) << "the block already written still plays";
   EXPECT_TRUE(Heard(kListener).empty());
   EXPECT_TRUE(out.IsOutputStopped());
 }
 
 TEST_F(MixerTest, ATalkerStillBufferingIsNotHeard) {
   Hear(kListener, kTalkerA);
-  std::vector<std::int16_t> block(kBlock, 700);
-  Session(kTalkerA).Audio().ReceiveRing()->Write(block.data(), kBlock * 2);  // output still stopped
+  std::vector<std::int16_t> block(kMixerBlock, 700);
+  Session(kTalkerA).Audio().ReceiveRing()->Write(block.data(), kMixerBlock * 2);  // output still stopped
   EXPECT_EQ(Cycle().inputTransfers, 0u);
   EXPECT_TRUE(Heard(kListener).empty());
 }
@@ -146,8 +146,9 @@ TEST_F(MixerTest, ListenersWithTheSameMixShareOneSum) {
   const MixCycleResult result = Cycle();
   EXPECT_EQ(result.outputTransfers, 4u);
   EXPECT_EQ(result.distinctMixes, 2u);
-  for (int listener : {kListener, 6, 7}) EXPECT_EQ(Heard(listener), std::vector<std::int16_t>(kBlock, 300)) << listener;
-  EXPECT_EQ(Heard(8), std::vector<std::int16_t>(kBlock, 600));
+  for (int listener : {kListener, 6, 7})
+    EXPECT_EQ(Heard(listener), std::vector<std::int16_t>(kMixerBlock, 300)) << listener;
+  EXPECT_EQ(Heard(8), std::vector<std::int16_t>(kMixerBlock, 600));
 }
 
 // Listeners whose sender has stalled: a full send ring, whether the mix was
@@ -158,18 +159,19 @@ TEST_F(MixerTest, AFullSendRingDropsAndCountsWhileOthersStillHear) {
   Hear(6, kTalkerA, 1);
   for (int listener : {7, 8}) Hear(listener, kTalkerA, 2);
   // A ring leaves one byte free.
-  const auto held = static_cast<int>((Session(kListener).Audio().SendRing()->GetUsableSize() - 1) / (kBlock * 2));
+  const auto held = static_cast<int>((Session(kListener).Audio().SendRing()->GetUsableSize() - 1) / (kMixerBlock * 2));
   constexpr int kDropped = 3;
   for (int n = 1; n <= held + kDropped; ++n) {
     Talk(kTalkerA, static_cast<std::int16_t>(n));
     Cycle();
-    ASSERT_EQ(Heard(6), std::vector<std::int16_t>(kBlock, static_cast<std::int16_t>(2 * n))) << "cycle " << n;
-    ASSERT_EQ(Heard(8), std::vector<std::int16_t>(kBlock, static_cast<std::int16_t>(4 * n))) << "cycle " << n;
+    ASSERT_EQ(Heard(6), std::vector<std::int16_t>(kMixerBlock, static_cast<std::int16_t>(2 * n))) << "cycle " << n;
+    ASSERT_EQ(Heard(8), std::vector<std::int16_t>(kMixerBlock, static_cast<std::int16_t>(4 * n))) << "cycle " << n;
   }
   for (const auto& [listener, gain] : {std::pair{kListener, 1}, std::pair{7, 4}}) {
     SCOPED_TRACE(listener);
     EXPECT_EQ(Session(listener).Audio().SendRing()->GetDroppedCount(), static_cast<std::uint32_t>(kDropped));
-    for (int n = 1; n <= held; ++n) ASSERT_EQ(Heard(listener), std::vector<std::int16_t>(kBlock, static_cast<std::int16_t>(gain * n)));
+    for (int n = 1; n <= held; ++n)
+      ASSERT_EQ(Heard(listener), std::vector<std::int16_t>(kMixerBlock, static_cast<std::int16_t>(gain * n)));
     EXPECT_TRUE(Heard(listener).empty());
   }
 }
@@ -192,7 +194,7 @@ TEST_F(MixerTest, ChangesOfTheSessionsBetweenCyclesAreMixedRight) {
     int listener;
     std::vector<std::int16_t> heard;
   };
-  const std::vector<std::int16_t> once(kBlock, 300), twice(kBlock, 600), nothing;
+  const std::vector<std::int16_t> once(kMixerBlock, 300), twice(kMixerBlock, 600), nothing;
   const Step steps[] = {
       {"as set up", [] {}, kListener, once},
       {"the listener leaves", [this] { Session(kListener).OnDeactivated(); }, kListener, nothing},

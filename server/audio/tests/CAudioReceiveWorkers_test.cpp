@@ -24,19 +24,19 @@ namespace {
 
 using test::WaitFor;
 
-constexpr int kClients = 5;
+constexpr int kReceivingClients = 5;
 constexpr std::uint32_t kPoolBuffers = 64;
-constexpr std::uint16_t kFrames = 60;  // the longest run: 1.2 s, within the receive ring
+constexpr std::uint16_t kLongestRunFrames = 60;  // the longest run: 1.2 s, within the receive ring
 // Nothing plays the rings out here: a jitter buffer holding every frame a
 // test writes keeps rate stabilisation from dropping any, however long a
 // slow machine takes to write them.
-constexpr int kJitterMs = kFrames * 20;
+constexpr int kJitterMs = kLongestRunFrames * 20;
 
 class ReceiveWorkers : public ::testing::Test {
  protected:
   ReceiveWorkers() {
     EXPECT_TRUE(m_pool.Create(kPoolBuffers, kMaxAudioDatagramBytes));
-    for (int c = 0; c < kClients; ++c) {
+    for (int c = 0; c < kReceivingClients; ++c) {
       m_world.configuration->AudioSettings().Get(c)->framesPerPacket = 1;
       test::AudioSession(m_world, c);
       StartProcessor(c);
@@ -44,7 +44,7 @@ class ReceiveWorkers : public ::testing::Test {
   }
   ~ReceiveWorkers() override {
     m_workers.Stop();
-    for (int c = 0; c < kClients; ++c) Processor(c).Stop();
+    for (int c = 0; c < kReceivingClients; ++c) Processor(c).Stop();
   }
   CAudioReceiveProcessor& Processor(int c) { return m_world.sessions.Find(c)->Audio().Receiver(); }
   void StartProcessor(int c) {
@@ -97,16 +97,16 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReceiveWorkersEndOfBurst,
                          ::testing::Values(EndOfBurst::WakeWorkers, EndOfBurst::DrainHere, EndOfBurst::Alternate));
 
 TEST_P(ReceiveWorkersEndOfBurst, EachClientsDatagramsArriveInOrderWhileAnotherClientStopsAndStarts) {
-  constexpr int kSteady = kClients - 1;  // the last client stops and starts
+  constexpr int kSteady = kReceivingClients - 1;  // the last client stops and starts
   m_workers.Start();
   std::atomic<bool> producing{true};
   std::atomic<int> restarts{0};
   std::thread producer([&] {
-    for (std::uint16_t id = 1; id <= kFrames; ++id) {
+    for (std::uint16_t id = 1; id <= kLongestRunFrames; ++id) {
       // At least one stop and start between bursts, however the threads are scheduled.
       const int seen = restarts.load();
       while (restarts.load() == seen) std::this_thread::yield();
-      for (int c = 0; c < kClients; ++c) {
+      for (int c = 0; c < kReceivingClients; ++c) {
         PoolBuffer& buffer = Buffer(c, id);
         const bool handed = m_workers.Hand(c, Processor(c), buffer);
         Keep(buffer, handed);
@@ -127,12 +127,12 @@ TEST_P(ReceiveWorkersEndOfBurst, EachClientsDatagramsArriveInOrderWhileAnotherCl
   producer.join();
   for (int c = 0; c < kSteady; ++c) {
     CSessionAudio& audio = m_world.sessions.Find(c)->Audio();
-    ASSERT_TRUE(WaitFor([&] { return audio.PacketsReceived().load() == kFrames; })) << "client " << c;
-    std::vector<int> expected(kFrames);
-    for (int i = 0; i < kFrames; ++i) expected[static_cast<std::size_t>(i)] = i + 1;
+    ASSERT_TRUE(WaitFor([&] { return audio.PacketsReceived().load() == kLongestRunFrames; })) << "client " << c;
+    std::vector<int> expected(kLongestRunFrames);
+    for (int i = 0; i < kLongestRunFrames; ++i) expected[static_cast<std::size_t>(i)] = i + 1;
     EXPECT_EQ(test::FramesIn(*audio.ReceiveRing()), expected) << "client " << c;
   }
-  EXPECT_GE(restarts.load(), kFrames);
+  EXPECT_GE(restarts.load(), kLongestRunFrames);
   Processor(kSteady).Stop();
   EXPECT_TRUE(WaitFor([&] { return AllBuffersFree(); })) << "every buffer back, none released twice";
 }

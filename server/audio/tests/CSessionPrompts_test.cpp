@@ -18,6 +18,7 @@
 #include "server/session/tests/SessionTestSupport.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
 
 namespace orun {
 namespace {
@@ -199,15 +200,6 @@ TEST_F(SessionPromptsTest, TheBatteryRulePlaysALevelSoundOnlyWhenTheLevelFallsOn
   EXPECT_TRUE(m_list.Count() == 0u) << "PLAY_BATTERY_STATUS_MESSAGES off";
 }
 
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 TEST(SessionPromptsMixer, APromptReloadedWhileTheMixerRunsIsHeardAndNeverFreedUnderIt) {
   test::CTempFolder folder;
   ASSERT_TRUE(test::WriteWave(folder / "SelectorTalkOn.wav", std::vector<std::int16_t>(400, 1000)));
@@ -222,10 +214,10 @@ TEST(SessionPromptsMixer, APromptReloadedWhileTheMixerRunsIsHeardAndNeverFreedUn
   mixer.Configure(&world.sessions, 8000, nullptr);
   mixer.SetPrompts(&list);
   ASSERT_TRUE(mixer.Start());
-  ASSERT_TRUE(WaitFor([&] { return MixerControlMutex().Exists(); }));
+  ASSERT_TRUE(test::WaitFor([&] { return MixerControlMutex().Exists(); }));
   const int rounds = test::SanitizerRounds(200, 40);
   for (int i = 0; i < rounds; ++i) listener.PlaySelectorSound(i % 2 ? 9 : 8);  // another file each time
-  ASSERT_TRUE(WaitFor([&] { return mixer.Counters().outputTransfers.load() > 0; })) << "the prompt was heard";
+  ASSERT_TRUE(test::WaitFor([&] { return mixer.Counters().outputTransfers.load() > 0; })) << "the prompt was heard";
   mixer.Stop();
 }
 

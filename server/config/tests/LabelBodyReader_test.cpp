@@ -73,14 +73,14 @@ class LabelBodyReader : public LabelBodyFixture {
   }
 };
 
-struct Case {
+struct LabelBodyCase {
   const char* what;
   int label;
   std::string body;
   std::function<bool(LabelBodyReader&)> holds;
 };
 
-const Case kCases[] = {
+const LabelBodyCase kCases[] = {
     {"texts are cut to their fields, never inside a surrogate pair", kStudioA,
      R"({"SELECTOR_NAME":"ABCDEFGHIJKLMNOPQRS\ud83d\ude00","EXTERNAL_NAME_SHORT":"123456789",)"
      R"("DESCRIPTION":"12345678901234567890123456789012345678901234567890XYZ"})",
@@ -201,7 +201,7 @@ const Case kCases[] = {
 class LabelBodyKeys : public LabelBodyReader, public testing::WithParamInterface<std::size_t> {};
 
 TEST_P(LabelBodyKeys, AppliesEachKeyInItsFormOnly) {
-  const Case& c = kCases[GetParam()];
+  const LabelBodyCase& c = kCases[GetParam()];
   m_config.System().Options().rtpAudioPortBase = 30000;
   EXPECT_EQ(Apply(c.label, c.body), LabelBodyResult::Done) << c.what;
   EXPECT_TRUE(c.holds(*this)) << c.what;

@@ -22,8 +22,10 @@
 #include "server/link/CServerLink.h"
 #include "tests/support/FailoverPeer.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/WaitFor.h"
 
 namespace orun {
 namespace {
@@ -31,19 +33,11 @@ namespace {
 using test::CFailoverPeer;
 using test::PackedVersion;
 
-constexpr std::uint32_t kLoopback = 0x7F000001u;        // 127.0.0.1
-constexpr std::uint32_t kOtherLoopback = 0x7F000002u;   // 127.0.0.2
-constexpr int kWaitMs = 20000;
-constexpr std::uint8_t kUnconfigured = 1, kStandby = 2, kActive = 3;
-
-bool WaitUntil(const std::function<bool()>& condition, int ms = kWaitMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    SleepMs(2);
-  }
-  return true;
-}
+using test::kActive;
+using test::kLoopbackHost;
+using test::kOtherLoopbackHost;
+using test::kStandby;
+using test::kUnconfigured;
 
 class FailoverLink : public ::testing::Test {
  protected:
@@ -75,7 +69,7 @@ class FailoverLink : public ::testing::Test {
       Advance(step);
       ms -= step;
       ASSERT_TRUE(primary.SendStatus(7001, state, 0));
-      ASSERT_TRUE(primary.WaitFor(7002, kWaitMs).has_value());
+      ASSERT_TRUE(primary.WaitFor(7002, test::kDefaultWaitMs).has_value());
     }
   }
 
@@ -83,13 +77,13 @@ class FailoverLink : public ::testing::Test {
   CFailoverState& State() { return service.Thread()->State(); }
 
   void StartSecondary(std::uint16_t activationDelaySeconds = 0, FailbackSetting failback = {},
-                      std::uint32_t primaryAddress = kLoopback) {
+                      std::uint32_t primaryAddress = kLoopbackHost) {
     CRegistryKey key;
     ASSERT_TRUE(key.Create(RegistryRoot::Machine, "Software\\Pelliton\\Crossbar\\Default"));
     ASSERT_TRUE(key.SetValue("IpPortForFailover", RegistryValue::Dword(test::FreeTcpPort())));
     FailoverStart start;
     start.primary = false;
-    start.serverAddress = kLoopback;
+    start.serverAddress = kLoopbackHost;
     start.options.primaryServerAddress = htonl(primaryAddress);  // the record holds network order
     start.options.failoverActivationDelay = activationDelaySeconds;
     start.options.failoverAutomaticFailbackType = failback.type;
@@ -97,14 +91,14 @@ class FailoverLink : public ::testing::Test {
     start.options.failoverAutomaticFailbackMinutes = failback.minutes;
     ASSERT_TRUE(service.StartFailover(start));
     auto* secondary = static_cast<CSecondaryFailoverThread*>(service.Thread());
-    ASSERT_TRUE(WaitUntil([secondary] { return secondary->ListeningPort() != 0; }));
+    ASSERT_TRUE(test::WaitFor([secondary] { return secondary->ListeningPort() != 0; }));
     m_port = secondary->ListeningPort();
   }
 
-  void StartPrimary(std::uint16_t secondaryPort, std::uint32_t secondaryAddress = kLoopback) {
+  void StartPrimary(std::uint16_t secondaryPort, std::uint32_t secondaryAddress = kLoopbackHost) {
     FailoverStart start;
     start.primary = true;
-    start.serverAddress = kLoopback;
+    start.serverAddress = kLoopbackHost;
     start.options.secondaryServerAddress = htonl(secondaryAddress);
     start.options.failoverDataPort = secondaryPort;
     ASSERT_TRUE(service.StartFailover(start));
@@ -115,15 +109,15 @@ class FailoverLink : public ::testing::Test {
     CFailoverPeer& peer = NewPeer();
     EXPECT_TRUE(peer.Raw().Connect(m_port));
     EXPECT_TRUE(peer.SendIdentity(0, kApplicationIdCrossbar, PackedVersion(4, 3, 3, 1)));
-    EXPECT_TRUE(peer.WaitFor(1, kWaitMs).has_value());
+    EXPECT_TRUE(peer.WaitFor(1, test::kDefaultWaitMs).has_value());
     EXPECT_TRUE(peer.SendCompatibility(PackedVersion(4, 3, 3, 1), true, false));
     return peer;
   }
 
   // A secondary the primary under test has connected to, its identity sent.
   CFailoverPeer& AcceptAsSecondary(CFailoverPeer& peer) {
-    EXPECT_TRUE(peer.Raw().AcceptOne(kWaitMs));
-    EXPECT_TRUE(peer.WaitFor(0, kWaitMs).has_value());
+    EXPECT_TRUE(peer.Raw().AcceptOne(test::kDefaultWaitMs));
+    EXPECT_TRUE(peer.WaitFor(0, test::kDefaultWaitMs).has_value());
     EXPECT_TRUE(peer.SendIdentity(1, kApplicationIdCrossbar, PackedVersion(4, 3, 3, 1)));
     return peer;
   }
@@ -148,7 +142,7 @@ TEST_F(FailoverLink, SecondaryIdentifiesItselfAndAnswersEveryStatusRequestAtOnce
   CFailoverPeer& primary = NewPeer();
   ASSERT_TRUE(primary.Raw().Connect(m_port));
   ASSERT_TRUE(primary.SendIdentity(0, kApplicationIdCrossbar, PackedVersion(4, 3, 3, 1)));
-  const auto request = primary.WaitFor(1, kWaitMs);
+  const auto request = primary.WaitFor(1, test::kDefaultWaitMs);
   ASSERT_TRUE(request.has_value());
   EXPECT_EQ(request->payload, test::Le32s({kApplicationIdCrossbar, CServerLink::OwnPackedVersion()}));
 
@@ -159,17 +153,18 @@ TEST_F(FailoverLink, SecondaryIdentifiesItselfAndAnswersEveryStatusRequestAtOnce
 
   ASSERT_TRUE(primary.SendCompatibility(PackedVersion(4, 3, 3, 1), true, false));
   ASSERT_TRUE(primary.SendStatus(7001, kActive, 5));
-  const auto answer = primary.WaitFor(7002, kWaitMs);
+  const auto answer = primary.WaitFor(7002, test::kDefaultWaitMs);
   ASSERT_TRUE(answer.has_value());
   ASSERT_EQ(answer->payload.size(), 16u);
   EXPECT_EQ(answer->payload[0], kUnconfigured);  // what it was when asked
   EXPECT_EQ(answer->payload[2] | answer->payload[3] << 8, 0);
 
   // An ACTIVE primary: the secondary stands by and stores it.
-  EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Standby; }));
+  EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Standby; }));
   EXPECT_EQ(State().RemoteClientCount(), 5);
   // The new state is visible a moment before it is stored.
-  EXPECT_TRUE(WaitUntil([&] { return registry.FailoverLocalServerState() == std::optional<std::uint8_t>(kStandby); }));
+  EXPECT_TRUE(
+      test::WaitFor([&] { return registry.FailoverLocalServerState() == std::optional<std::uint8_t>(kStandby); }));
   EXPECT_EQ(trace.Count("[Failover]: Local Server Inactive / Remote Server Active"), 1);
   EXPECT_EQ(State().GetFailoverStatus(), 3);
   const std::vector<std::uint8_t> states = primary.PollStatusFor(1000, kActive, 5);
@@ -183,21 +178,21 @@ TEST_F(FailoverLink, SecondaryRefusesAnOldPrimaryASecondLinkAndAStranger) {
     CFailoverPeer& old = NewPeer();
     ASSERT_TRUE(old.Raw().Connect(m_port));
     ASSERT_TRUE(old.SendIdentity(0, kApplicationIdCrossbar, PackedVersion(3, 0, 0, 367)));
-    ASSERT_TRUE(old.WaitFor(1, kWaitMs).has_value());
+    ASSERT_TRUE(old.WaitFor(1, test::kDefaultWaitMs).has_value());
     ASSERT_TRUE(old.SendCompatibility(PackedVersion(3, 0, 0, 367), true, false));
-    EXPECT_TRUE(old.Raw().WaitClosed(kWaitMs));
+    EXPECT_TRUE(old.Raw().WaitClosed(test::kDefaultWaitMs));
     EXPECT_EQ(trace.Count("[Failover]: Primary Server is not compatible ... Version 3.0.0-367"), 1);
   }
-  EXPECT_TRUE(WaitUntil([] { return FailoverHandlerFamily().LiveCount() == 0; }));
+  EXPECT_TRUE(test::WaitFor([] { return FailoverHandlerFamily().LiveCount() == 0; }));
 
   CFailoverPeer& first = LinkAsPrimary();
   ASSERT_TRUE(first.SendStatus(7001, kActive, 0));
-  ASSERT_TRUE(first.WaitFor(7002, kWaitMs).has_value());
+  ASSERT_TRUE(first.WaitFor(7002, test::kDefaultWaitMs).has_value());
   CFailoverPeer& second = NewPeer();
   ASSERT_TRUE(second.Raw().Connect(m_port));
   ASSERT_TRUE(second.SendIdentity(0, kApplicationIdCrossbar, PackedVersion(4, 3, 3, 1)));
   std::vector<std::uint8_t> heard;
-  EXPECT_TRUE(second.Raw().WaitClosed(kWaitMs, &heard));
+  EXPECT_TRUE(second.Raw().WaitClosed(test::kDefaultWaitMs, &heard));
   EXPECT_TRUE(heard.empty());
   // The first link is untouched.
   EXPECT_TRUE(State().IsLinkUp());
@@ -206,12 +201,12 @@ TEST_F(FailoverLink, SecondaryRefusesAnOldPrimaryASecondLinkAndAStranger) {
   service.StopFailover();
 
   // A secondary whose primary is 127.0.0.2 admits nobody from 127.0.0.1.
-  StartSecondary(0, {}, kOtherLoopback);
+  StartSecondary(0, {}, kOtherLoopbackHost);
   CFailoverPeer& stranger = NewPeer();
   ASSERT_TRUE(stranger.Raw().Connect(m_port));
   ASSERT_TRUE(stranger.SendIdentity(0, kApplicationIdCrossbar, PackedVersion(4, 3, 3, 1)));
   heard.clear();
-  EXPECT_TRUE(stranger.Raw().WaitClosed(kWaitMs, &heard));
+  EXPECT_TRUE(stranger.Raw().WaitClosed(test::kDefaultWaitMs, &heard));
   EXPECT_TRUE(heard.empty());
   EXPECT_FALSE(State().IsLinkUp());
 }
@@ -224,10 +219,10 @@ TEST_F(FailoverLink, RestartedSecondaryAdmitsItsPrimaryAgain) {
     StartSecondary();
     CFailoverPeer& primary = LinkAsPrimary();
     ASSERT_TRUE(primary.SendStatus(7001, kActive, 0));
-    ASSERT_TRUE(primary.WaitFor(7002, kWaitMs).has_value());
-    EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Standby; }));
+    ASSERT_TRUE(primary.WaitFor(7002, test::kDefaultWaitMs).has_value());
+    EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Standby; }));
     service.StopFailover();
-    EXPECT_TRUE(primary.Raw().WaitClosed(kWaitMs));
+    EXPECT_TRUE(primary.Raw().WaitClosed(test::kDefaultWaitMs));
     EXPECT_EQ(FailoverHandlerFamily().LiveCount(), 0);
     m_peers.clear();
   }
@@ -240,10 +235,10 @@ TEST_F(FailoverLink, StandingBySecondaryTakesOverOnlyAfterTheActivationDelay) {
   {
     CFailoverPeer& primary = LinkAsPrimary();
     ASSERT_TRUE(primary.SendStatus(7001, kActive, 0));
-    ASSERT_TRUE(WaitUntil([&] { return Local() == FailoverState::Standby; }));
+    ASSERT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Standby; }));
   }
   m_peers.clear();  // the primary is gone
-  ASSERT_TRUE(WaitUntil([&] { return trace.Count("Started Activate Delay Time of 3") == 1; }));
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("Started Activate Delay Time of 3") == 1; }));
   Advance(2999);
   SleepMs(50);
   EXPECT_EQ(Local(), FailoverState::Standby);
@@ -252,18 +247,19 @@ TEST_F(FailoverLink, StandingBySecondaryTakesOverOnlyAfterTheActivationDelay) {
   {
     CFailoverPeer& primary = LinkAsPrimary();
     ASSERT_TRUE(primary.SendStatus(7001, kActive, 0));
-    ASSERT_TRUE(primary.WaitFor(7002, kWaitMs).has_value());
+    ASSERT_TRUE(primary.WaitFor(7002, test::kDefaultWaitMs).has_value());
     AdvanceLinked(primary, 5000, kActive);
     EXPECT_EQ(Local(), FailoverState::Standby);
   }
   m_peers.clear();
-  ASSERT_TRUE(WaitUntil([&] { return trace.Count("Started Activate Delay Time of 3") == 2; })) << trace.All();
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("Started Activate Delay Time of 3") == 2; })) << trace.All();
   applicationWake.WaitFor(0);
   Advance(3000);
-  EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; }));
+  EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Active; }));
   EXPECT_TRUE(applicationWake.WaitFor(0)) << "the application thread is woken to start the server";
   // The activity line follows the state change on the failover thread.
-  EXPECT_TRUE(WaitUntil([&] { return trace.Count("[Failover]: Local Server Activating / No Remote Server.") == 1; }));
+  EXPECT_TRUE(
+      test::WaitFor([&] { return trace.Count("[Failover]: Local Server Activating / No Remote Server.") == 1; }));
   EXPECT_EQ(registry.FailoverLocalServerState(), std::optional<std::uint8_t>(kActive));
   EXPECT_EQ(State().GetFailoverStatus(), 4);
 }
@@ -274,22 +270,22 @@ TEST_F(FailoverLink, ActiveSecondaryFailsBackToAStandingByPrimary) {
   {
     CFailoverPeer& primary = LinkAsPrimary();
     ASSERT_TRUE(primary.SendStatus(7001, kActive, 0));
-    ASSERT_TRUE(WaitUntil([&] { return Local() == FailoverState::Standby; }));
+    ASSERT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Standby; }));
   }
   m_peers.clear();
-  ASSERT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; }));
+  ASSERT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Active; }));
 
   CFailoverPeer& primary = LinkAsPrimary();
   ASSERT_TRUE(primary.SendStatus(7001, kStandby, 0));
-  ASSERT_TRUE(primary.WaitFor(7002, kWaitMs).has_value());
-  ASSERT_TRUE(WaitUntil([&] { return State().Remote() == FailoverState::Standby; }));
+  ASSERT_TRUE(primary.WaitFor(7002, test::kDefaultWaitMs).has_value());
+  ASSERT_TRUE(test::WaitFor([&] { return State().Remote() == FailoverState::Standby; }));
   AdvanceLinked(primary, 59000, kStandby);
   EXPECT_EQ(Local(), FailoverState::Active);
   AdvanceLinked(primary, 1000, kStandby);
-  EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Standby; }));
+  EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Standby; }));
   EXPECT_EQ(trace.Count("[Failover]: Initiating Automatic Failback"), 1);
-  EXPECT_TRUE(
-      WaitUntil([&] { return trace.Count("[Failover]: Local Server Deactivating / Remote Server Activating") == 1; }));
+  EXPECT_TRUE(test::WaitFor(
+      [&] { return trace.Count("[Failover]: Local Server Deactivating / Remote Server Activating") == 1; }));
   EXPECT_EQ(registry.FailoverLocalServerState(), std::optional<std::uint8_t>(kStandby));
   const std::vector<std::uint8_t> states = primary.PollStatusFor(600, kStandby, 0);
   ASSERT_FALSE(states.empty());
@@ -301,17 +297,17 @@ TEST_F(FailoverLink, TwoActiveServersLeaveTheOneWithFewerClientsStandingBy) {
   {
     CFailoverPeer& primary = LinkAsPrimary();
     ASSERT_TRUE(primary.SendStatus(7001, kActive, 0));
-    ASSERT_TRUE(WaitUntil([&] { return Local() == FailoverState::Standby; }));
+    ASSERT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Standby; }));
   }
   m_peers.clear();
-  ASSERT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; }));
+  ASSERT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Active; }));
   // A primary that came up ACTIVE on its own, with clients: the secondary (0 clients) steps down.
   CFailoverPeer& primary = LinkAsPrimary();
   ASSERT_TRUE(primary.SendStatus(7001, kActive, 3));
-  EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Standby; }));
+  EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Standby; }));
   // The line and the reset follow the state change on the failover thread.
-  EXPECT_TRUE(WaitUntil([&] { return service.IsResetRequested(); }));
-  EXPECT_TRUE(WaitUntil([&] { return trace.Count("# of Local Clients 0, # of Remote Clients: 3") == 1; }));
+  EXPECT_TRUE(test::WaitFor([&] { return service.IsResetRequested(); }));
+  EXPECT_TRUE(test::WaitFor([&] { return trace.Count("# of Local Clients 0, # of Remote Clients: 3") == 1; }));
 }
 
 // Whatever the primary last said before it was lost, the secondary serves
@@ -341,8 +337,9 @@ TEST_F(FailoverLink, SecondaryEndsTheOnlyServerOrStandsByForTheBusierOne) {
     const auto report = [&](CFailoverPeer& primary, const Report& r) {
       const int before = lines.Count("Remote Server state change");
       ASSERT_TRUE(primary.SendStatus(7001, r.state, r.clients));
-      ASSERT_TRUE(primary.WaitFor(7002, kWaitMs).has_value());
-      ASSERT_TRUE(WaitUntil([&] { return lines.Count("Remote Server state change") == before + 1; })) << lines.All();
+      ASSERT_TRUE(primary.WaitFor(7002, test::kDefaultWaitMs).has_value());
+      ASSERT_TRUE(test::WaitFor([&] { return lines.Count("Remote Server state change") == before + 1; }))
+          << lines.All();
     };
     registry.SetFailoverLocalServerState(kUnconfigured);
     StartSecondary(3);
@@ -351,12 +348,12 @@ TEST_F(FailoverLink, SecondaryEndsTheOnlyServerOrStandsByForTheBusierOne) {
       for (const Report& r : row.beforeLoss) report(primary, r);
     }
     m_peers.clear();  // the primary is gone
-    ASSERT_TRUE(WaitUntil([&] { return lines.Count("Started Activate Delay Time of 3") == 1; }));
+    ASSERT_TRUE(test::WaitFor([&] { return lines.Count("Started Activate Delay Time of 3") == 1; }));
     Advance(3000);
-    ASSERT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; })) << lines.All();
+    ASSERT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Active; })) << lines.All();
     CFailoverPeer& primary = LinkAsPrimary();
     for (const Report& r : row.afterActivation) report(primary, r);
-    EXPECT_TRUE(WaitUntil([&] { return Local() == row.expected && lines.Count(row.line) == 1; })) << lines.All();
+    EXPECT_TRUE(test::WaitFor([&] { return Local() == row.expected && lines.Count(row.line) == 1; })) << lines.All();
     EXPECT_EQ(service.IsResetRequested(), row.expected == FailoverState::Standby);
     m_peers.clear();
     service.StopFailover();
@@ -373,12 +370,13 @@ TEST_F(FailoverLink, SecondaryThatWasActiveServesAloneWhenNoPrimaryComes) {
   EXPECT_EQ(registry.FailoverLocalServerState(), std::optional<std::uint8_t>(kActive));
   EXPECT_FALSE(service.IsConfigurationReadRequested());
   Advance(20000);
-  ASSERT_TRUE(WaitUntil([&] { return service.IsConfigurationReadRequested(); }));
+  ASSERT_TRUE(test::WaitFor([&] { return service.IsConfigurationReadRequested(); }));
   EXPECT_EQ(Local(), FailoverState::Unconfigured);
   service.OnConfigurationRead(true);
-  EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; }));
+  EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Active; }));
   // The line follows the state change on the failover thread.
-  EXPECT_TRUE(WaitUntil([&] { return trace.Count("[Failover]: Local Server Activating / No Remote Server") == 1; }));
+  EXPECT_TRUE(
+      test::WaitFor([&] { return trace.Count("[Failover]: Local Server Activating / No Remote Server") == 1; }));
 }
 
 TEST_F(FailoverLink, PrimaryIdentifiesItselfAndPollsItsSecondaryEverySecond) {
@@ -386,12 +384,12 @@ TEST_F(FailoverLink, PrimaryIdentifiesItselfAndPollsItsSecondaryEverySecond) {
   const std::uint16_t port = secondary.Raw().Listen();
   ASSERT_NE(port, 0);
   StartPrimary(port);
-  ASSERT_TRUE(secondary.Raw().AcceptOne(kWaitMs));
-  const auto identity = secondary.WaitFor(0, kWaitMs);
+  ASSERT_TRUE(secondary.Raw().AcceptOne(test::kDefaultWaitMs));
+  const auto identity = secondary.WaitFor(0, test::kDefaultWaitMs);
   ASSERT_TRUE(identity.has_value());
   EXPECT_EQ(identity->payload, test::Le32s({kApplicationIdCrossbar, CServerLink::OwnPackedVersion()}));
   ASSERT_TRUE(secondary.SendIdentity(1, kApplicationIdCrossbar, PackedVersion(4, 3, 3, 1)));
-  const auto compatibility = secondary.WaitFor(2, kWaitMs);
+  const auto compatibility = secondary.WaitFor(2, test::kDefaultWaitMs);
   ASSERT_TRUE(compatibility.has_value());
   ASSERT_EQ(compatibility->payload.size(), 12u);
   EXPECT_EQ(compatibility->payload[8], 1);  // compatible
@@ -400,7 +398,7 @@ TEST_F(FailoverLink, PrimaryIdentifiesItselfAndPollsItsSecondaryEverySecond) {
   std::vector<Clock::time_point> arrivals;
   std::vector<std::uint8_t> states;
   for (int i = 0; i < 3; ++i) {
-    const auto request = secondary.WaitFor(7001, kWaitMs);
+    const auto request = secondary.WaitFor(7001, test::kDefaultWaitMs);
     ASSERT_TRUE(request.has_value());
     ASSERT_EQ(request->payload.size(), 16u);
     arrivals.push_back(Clock::now());
@@ -437,9 +435,9 @@ TEST_F(FailoverLink, PrimaryFollowsWhatItsSecondaryAnswers) {
     const std::uint16_t port = secondary.Raw().Listen();
     StartPrimary(port);
     AcceptAsSecondary(secondary);
-    ASSERT_TRUE(secondary.WaitFor(7001, kWaitMs).has_value());
+    ASSERT_TRUE(secondary.WaitFor(7001, test::kDefaultWaitMs).has_value());
     ASSERT_TRUE(secondary.SendStatus(7002, row.answer, row.clients));
-    EXPECT_TRUE(WaitUntil([&] { return lines.Count(row.line) == 1; })) << lines.All();
+    EXPECT_TRUE(test::WaitFor([&] { return lines.Count(row.line) == 1; })) << lines.All();
     SleepMs(20);
     EXPECT_EQ(Local(), row.expected);
     EXPECT_EQ(State().RemoteClientCount(), row.clients);
@@ -458,13 +456,13 @@ TEST_F(FailoverLink, PrimaryLinksAgainAfterEveryLoss) {
   for (int loss = 1; loss <= 3; ++loss) {
     SCOPED_TRACE(loss);
     AcceptAsSecondary(secondary);
-    ASSERT_TRUE(secondary.WaitFor(7001, kWaitMs).has_value());
+    ASSERT_TRUE(secondary.WaitFor(7001, test::kDefaultWaitMs).has_value());
     ASSERT_TRUE(secondary.SendStatus(7002, kStandby, 0));
-    ASSERT_TRUE(WaitUntil([&] { return State().Remote() == FailoverState::Standby; }));
+    ASSERT_TRUE(test::WaitFor([&] { return State().Remote() == FailoverState::Standby; }));
     secondary.Raw().Close();
-    ASSERT_TRUE(WaitUntil([&] { return State().Remote() == FailoverState::Unknown; })) << trace.All();
+    ASSERT_TRUE(test::WaitFor([&] { return State().Remote() == FailoverState::Unknown; })) << trace.All();
     // The loss marks the partner unknown first and takes over a moment later.
-    EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; }));
+    EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Active; }));
     Advance(5000);
   }
   AcceptAsSecondary(secondary);
@@ -475,10 +473,10 @@ TEST_F(FailoverLink, PrimaryClosesTheLinkToAnOldSecondary) {
   CFailoverPeer& secondary = NewPeer();
   const std::uint16_t port = secondary.Raw().Listen();
   StartPrimary(port);
-  ASSERT_TRUE(secondary.Raw().AcceptOne(kWaitMs));
-  ASSERT_TRUE(secondary.WaitFor(0, kWaitMs).has_value());
+  ASSERT_TRUE(secondary.Raw().AcceptOne(test::kDefaultWaitMs));
+  ASSERT_TRUE(secondary.WaitFor(0, test::kDefaultWaitMs).has_value());
   ASSERT_TRUE(secondary.SendIdentity(1, kApplicationIdCrossbar, PackedVersion(4, 3, 3, 0)));
-  EXPECT_TRUE(secondary.Raw().WaitClosed(kWaitMs));
+  EXPECT_TRUE(secondary.Raw().WaitClosed(test::kDefaultWaitMs));
   EXPECT_EQ(trace.Count("[Failover]: Secondary Server is not compatible ... Version 4.3.3-0"), 1);
   EXPECT_EQ(trace.Count("FAILOVER_STATUS_REQUEST"), 0);
 }
@@ -486,7 +484,7 @@ TEST_F(FailoverLink, PrimaryClosesTheLinkToAnOldSecondary) {
 TEST_F(FailoverLink, PrimaryWithoutItsSecondaryServesAndLogsTheFirstFailureOnly) {
   UseManualClock();
   StartPrimary(test::FreeTcpPort());
-  ASSERT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; }));
+  ASSERT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Active; }));
   EXPECT_EQ(trace.Count("[Failover]: Unable to establish connection with secondary server at 127.0.0.1:"), 1);
   for (int i = 0; i < 3; ++i) {  // three more failed connects, 10 s apart
     Advance(10000);
@@ -496,7 +494,7 @@ TEST_F(FailoverLink, PrimaryWithoutItsSecondaryServesAndLogsTheFirstFailureOnly)
   service.StopFailover();
 
   StartPrimary(0, 0);  // no secondary configured
-  EXPECT_TRUE(WaitUntil([&] { return Local() == FailoverState::Active; }));
+  EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Active; }));
   EXPECT_EQ(State().GetFailoverStatus(), 1);
 }
 

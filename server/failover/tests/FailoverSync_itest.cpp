@@ -40,9 +40,11 @@
 #include "server/session/SessionEnvironment.h"
 #include "tests/support/FailoverPeer.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
+#include "tests/support/WaitFor.h"
 
 namespace orun {
 namespace {
@@ -51,19 +53,11 @@ using test::CFailoverPeer;
 using test::PackedVersion;
 using test::ReceivedFrame;
 
-constexpr std::uint32_t kLoopback = 0x7F000001u;
-constexpr int kWaitMs = 20000;
-constexpr std::uint8_t kUnconfigured = 1, kStandby = 2, kActive = 3;
+using test::kActive;
+using test::kLoopbackHost;
+using test::kStandby;
+using test::kUnconfigured;
 constexpr std::uint16_t kAll = 0xFFFF, kSip = 0xFFFE;
-
-bool WaitUntil(const std::function<bool()>& condition, int ms = kWaitMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    SleepMs(2);
-  }
-  return true;
-}
 
 template <typename Record>
 std::vector<std::uint8_t> Bytes(const Record& record) {
@@ -127,12 +121,12 @@ class FailoverSync : public ::testing::Test {
     const std::uint16_t port = peer.Raw().Listen();
     FailoverStart start;
     start.primary = true;
-    start.serverAddress = kLoopback;
-    start.options.secondaryServerAddress = htonl(kLoopback);
+    start.serverAddress = kLoopbackHost;
+    start.options.secondaryServerAddress = htonl(kLoopbackHost);
     start.options.failoverDataPort = port;
     EXPECT_TRUE(service.StartFailover(start));
-    EXPECT_TRUE(peer.Raw().AcceptOne(kWaitMs));
-    EXPECT_TRUE(peer.WaitFor(0, kWaitMs).has_value());
+    EXPECT_TRUE(peer.Raw().AcceptOne(test::kDefaultWaitMs));
+    EXPECT_TRUE(peer.WaitFor(0, test::kDefaultWaitMs).has_value());
     EXPECT_TRUE(peer.SendIdentity(1, kApplicationIdCrossbar, PackedVersion(4, 3, 3, 1)));
     return peer;
   }
@@ -142,7 +136,7 @@ class FailoverSync : public ::testing::Test {
   std::vector<ReceivedFrame> Collect(CFailoverPeer& peer, std::uint16_t last, std::uint8_t state) {
     std::vector<ReceivedFrame> frames;
     for (;;) {
-      std::optional<ReceivedFrame> frame = peer.Next(kWaitMs);
+      std::optional<ReceivedFrame> frame = peer.Next(test::kDefaultWaitMs);
       if (!frame) {
         ADD_FAILURE() << "message " << last << " did not come";
         return frames;
@@ -170,19 +164,19 @@ class FailoverSync : public ::testing::Test {
     EXPECT_TRUE(key.SetValue("IpPortForFailover", RegistryValue::Dword(test::FreeTcpPort())));
     FailoverStart start;
     start.primary = false;
-    start.serverAddress = kLoopback;
-    start.options.primaryServerAddress = htonl(kLoopback);
+    start.serverAddress = kLoopbackHost;
+    start.options.primaryServerAddress = htonl(kLoopbackHost);
     EXPECT_TRUE(service.StartFailover(start));
     auto* secondary = static_cast<CSecondaryFailoverThread*>(service.Thread());
-    EXPECT_TRUE(WaitUntil([secondary] { return secondary->ListeningPort() != 0; }));
+    EXPECT_TRUE(test::WaitFor([secondary] { return secondary->ListeningPort() != 0; }));
     CFailoverPeer& peer = NewPeer();
     EXPECT_TRUE(peer.Raw().Connect(secondary->ListeningPort()));
     EXPECT_TRUE(peer.SendIdentity(0, kApplicationIdCrossbar, PackedVersion(4, 3, 3, 1)));
-    EXPECT_TRUE(peer.WaitFor(1, kWaitMs).has_value());
+    EXPECT_TRUE(peer.WaitFor(1, test::kDefaultWaitMs).has_value());
     EXPECT_TRUE(peer.SendCompatibility(PackedVersion(4, 3, 3, 1), true, false));
     EXPECT_TRUE(peer.SendStatus(7001, kActive, 0));
-    EXPECT_TRUE(peer.WaitFor(7002, kWaitMs).has_value());
-    EXPECT_TRUE(WaitUntil([&] { return service.LocalState() == FailoverState::Standby; }));
+    EXPECT_TRUE(peer.WaitFor(7002, test::kDefaultWaitMs).has_value());
+    EXPECT_TRUE(test::WaitFor([&] { return service.LocalState() == FailoverState::Standby; }));
     return peer;
   }
 
@@ -191,7 +185,7 @@ class FailoverSync : public ::testing::Test {
   void Push(CFailoverPeer& peer, std::uint16_t id, std::uint16_t parameter, const std::vector<std::uint8_t>& payload) {
     ASSERT_TRUE(peer.Send(id, parameter, payload));
     ASSERT_TRUE(peer.SendStatus(7001, kActive, 0));
-    ASSERT_TRUE(peer.WaitFor(7002, kWaitMs).has_value());
+    ASSERT_TRUE(peer.WaitFor(7002, test::kDefaultWaitMs).has_value());
   }
 
   // Every record of the store the link writes, as bytes.
@@ -240,7 +234,7 @@ TEST_F(FailoverSync, PrimarySendsAnUnconfiguredSecondaryEverythingInOrderThenEac
   BuildSmallConfiguration();
   ProcessSessionEnvironment().tables->TalkStates().SetLabel(0, 3);  // a restore row to carry
   CFailoverPeer& secondary = LinkedSecondary();
-  ASSERT_TRUE(secondary.WaitFor(7001, kWaitMs).has_value());
+  ASSERT_TRUE(secondary.WaitFor(7001, test::kDefaultWaitMs).has_value());
   ASSERT_TRUE(secondary.SendStatus(7002, kUnconfigured, 0));
 
   const std::vector<ReceivedFrame> full = Collect(secondary, 6045, kUnconfigured);
@@ -297,7 +291,7 @@ TEST_F(FailoverSync, PrimarySendsAnUnconfiguredSecondaryEverythingInOrderThenEac
 TEST_F(FailoverSync, EachKindOfDeletedLabelGoesToThePartnerWithoutARecord) {
   BuildSmallConfiguration();
   CFailoverPeer& secondary = LinkedSecondary();
-  ASSERT_TRUE(secondary.WaitFor(7001, kWaitMs).has_value());
+  ASSERT_TRUE(secondary.WaitFor(7001, test::kDefaultWaitMs).has_value());
   ASSERT_TRUE(secondary.SendStatus(7002, kUnconfigured, 0));
   (void)Collect(secondary, 6045, kUnconfigured);  // the full transfer; changes follow it
   ASSERT_TRUE(secondary.SendStatus(7002, kStandby, 0));
@@ -327,7 +321,7 @@ TEST_F(FailoverSync, FileRequestsAreAnsweredFromTheirFolderOnly) {
   ASSERT_TRUE(WriteDataFile("huge.png", graphics, 80001, std::string(80001, 'x').data()));
   ASSERT_TRUE(WriteDataFile("DebugFilter.bin", CrossbarDataFolder(), 4, "\0\0\0\0"));
   CFailoverPeer& secondary = LinkedSecondary();
-  ASSERT_TRUE(secondary.WaitFor(7001, kWaitMs).has_value());
+  ASSERT_TRUE(secondary.WaitFor(7001, test::kDefaultWaitMs).has_value());
   ASSERT_TRUE(secondary.SendStatus(7002, kStandby, 0));
 
   struct Row {
@@ -342,7 +336,7 @@ TEST_F(FailoverSync, FileRequestsAreAnsweredFromTheirFolderOnly) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(secondary.Send(row.request, 0, FileName(row.name)));
-    const std::optional<ReceivedFrame> answer = secondary.WaitFor(row.request + 1, kWaitMs);
+    const std::optional<ReceivedFrame> answer = secondary.WaitFor(row.request + 1, test::kDefaultWaitMs);
     ASSERT_TRUE(answer.has_value());
     ASSERT_EQ(answer->payload.size(), 48u + row.size);
     EXPECT_EQ(std::vector<std::uint8_t>(answer->payload.begin(), answer->payload.begin() + 42), FileName(row.name));
@@ -418,7 +412,7 @@ TEST_F(FailoverSync, SecondaryStoresWhatItsPrimaryPushes) {
   std::memcpy(&settings.files[2].fileName, name, sizeof name);
   settings.files[2].checksum = 7;
   ASSERT_TRUE(primary.Send(2018, 0, Bytes(settings)));
-  const std::optional<ReceivedFrame> request = primary.WaitFor(7004, kWaitMs);
+  const std::optional<ReceivedFrame> request = primary.WaitFor(7004, test::kDefaultWaitMs);
   ASSERT_TRUE(request.has_value());
   EXPECT_EQ(request->payload, FileName("panel.png"));
 }
@@ -434,7 +428,7 @@ TEST_F(FailoverSync, AWholeTransferIsStoredOnlyAtItsEndOnlyWhenNotOlderAndNotAtA
     status.configurationClients = 1;
     status.flags = kStatusCarriesConfiguration | kStatusTransferFollows;
     ASSERT_TRUE(primary.Send(7001, 0, Bytes(status)));
-    ASSERT_TRUE(primary.WaitFor(7002, kWaitMs).has_value());
+    ASSERT_TRUE(primary.WaitFor(7002, test::kDefaultWaitMs).has_value());
   };
   const auto label = [](std::int16_t id, std::int16_t index) {
     tagLabelInfo record{};
@@ -470,7 +464,7 @@ TEST_F(FailoverSync, AWholeTransferIsStoredOnlyAtItsEndOnlyWhenNotOlderAndNotAtA
   announce(20000);
   Push(primary, 2010, static_cast<std::uint16_t>(id), label(id, static_cast<std::int16_t>(id - 10000)));
   primary.Raw().Close();
-  EXPECT_TRUE(WaitUntil([&] { return trace.Count("Configuration transfer from the partner cut short") == 1; }));
+  EXPECT_TRUE(test::WaitFor([&] { return trace.Count("Configuration transfer from the partner cut short") == 1; }));
   EXPECT_FALSE(has(id));
   EXPECT_EQ(config.LastChangeMs(), 9000u);
 }
@@ -553,7 +547,7 @@ TEST_F(FailoverSync, SecondaryRefusesMalformedRecordsAndKeepsTheLink) {
     ASSERT_TRUE(primary.Send(id, parameters[random() % std::size(parameters)], payload));
   }
   ASSERT_TRUE(primary.SendStatus(7001, kActive, 0));
-  EXPECT_TRUE(primary.WaitFor(7002, kWaitMs).has_value());
+  EXPECT_TRUE(primary.WaitFor(7002, test::kDefaultWaitMs).has_value());
 }
 
 TEST_F(FailoverSync, CapacityConfigurationArrivesWholeAndInOrder) {
@@ -565,7 +559,7 @@ TEST_F(FailoverSync, CapacityConfigurationArrivesWholeAndInOrder) {
     test::BuildLargeConfiguration(config, {});
   }
   CFailoverPeer& secondary = LinkedSecondary();
-  ASSERT_TRUE(secondary.WaitFor(7001, kWaitMs).has_value());
+  ASSERT_TRUE(secondary.WaitFor(7001, test::kDefaultWaitMs).has_value());
   ASSERT_TRUE(secondary.SendStatus(7002, kUnconfigured, 0));
   const std::vector<ReceivedFrame> full = Collect(secondary, 6045, kUnconfigured);
   ASSERT_FALSE(full.empty());

@@ -21,7 +21,7 @@
 namespace orun {
 namespace {
 
-constexpr int kPanel = 3;
+constexpr int kRestartPanel = 3;
 constexpr std::uint32_t kRateHz = 8000;
 constexpr std::uint32_t kLoopback = test::kLoopbackHost;
 
@@ -47,14 +47,14 @@ class AudioRestart : public ::testing::Test {
  protected:
   AudioRestart() {
     world.configuration->System().Options().audioMixSampleRateHz = kRateHz;  // before the session's rings are made
-    world.AddLoginClient(kPanel, test::kPanelType, "desk3", "secret");
-    tagAudioSettings& audio = *world.configuration->AudioSettings().Get(kPanel);
+    world.AddLoginClient(kRestartPanel, test::kPanelType, "desk3", "secret");
+    tagAudioSettings& audio = *world.configuration->AudioSettings().Get(kRestartPanel);
     audio.codec = 0;
     audio.encodeSampleRateHz = kRateHz;
     audio.framesPerPacket = 1;
     audio.jitterBufferSizeMs = 20;
     audio.packetResequencerDepth = 4;
-    EXPECT_TRUE(world.Session(kPanel).AllocateAudioBuffers());
+    EXPECT_TRUE(world.Session(kRestartPanel).AllocateAudioBuffers());
     ClientHandlerFamily().Admit();
     EXPECT_TRUE(ClientHandlerFamily().Enter());
     handler = std::make_unique<CClientConnectionHandler>(ClientHandlerFamily(), world.environment, world.services);
@@ -69,10 +69,11 @@ class AudioRestart : public ::testing::Test {
     handler->OnDisconnected();
     handler.reset();
   }
-  CClientSession& Session() { return world.Session(kPanel); }
+  CClientSession& Session() { return world.Session(kRestartPanel); }
   // The panel talks ten frames and hears itself back.
   std::vector<int> TalkAndHear(CAudioPeer& peer) {
-    for (std::uint16_t id = 1; id <= 10; ++id) peer.SendTo(server->LocalPort(), test::Datagram(kPanel, {id}, kRateHz));
+    for (std::uint16_t id = 1; id <= 10; ++id)
+      peer.SendTo(server->LocalPort(), test::Datagram(kRestartPanel, {id}, kRateHz));
     return peer.FramesPerDatagramUntilStop();
   }
 
@@ -84,14 +85,14 @@ class AudioRestart : public ::testing::Test {
 
 TEST_F(AudioRestart, AClientGoesOnHearingAfterItsAudioSettingsChangeMidStream) {
   test::SendLoginRequest(*handler, "desk3", "secret");
-  ASSERT_EQ(handler->ClientIndex(), kPanel);
+  ASSERT_EQ(handler->ClientIndex(), kRestartPanel);
   ASSERT_NE(Session().Audio().Codec(), nullptr);
   Session().Audio().SetReceiveEnabled(true);  // what data processing does while it talks
   {
     // The panel hears itself, so one client shows both directions.
     const CControlMutex::CLock lock = MixerControlMutex().AcquireControl();
-    Session().MixerMixSet().SetBit(kPanel);
-    Session().SetMixerGain(kPanel, kNoSelectorGain);
+    Session().MixerMixSet().SetBit(kRestartPanel);
+    Session().SetMixerGain(kRestartPanel, kNoSelectorGain);
   }
   server = std::make_unique<CAudioReceiveBufferingThread>(kLoopback, 0, world.sessions, 256);
   ASSERT_TRUE(server->Start());
@@ -100,7 +101,7 @@ TEST_F(AudioRestart, AClientGoesOnHearingAfterItsAudioSettingsChangeMidStream) {
   ASSERT_TRUE(mixer.Start());
 
   CAudioPeer peer;
-  peer.SendTo(server->LocalPort(), {kPanel, 0});  // the path test
+  peer.SendTo(server->LocalPort(), {kRestartPanel, 0});  // the path test
   const std::vector<std::uint8_t> answer = peer.Receive(5000);
   ASSERT_EQ(answer.size(), 2u);
   ASSERT_EQ(answer[0] | answer[1] << 8, peer.Port());
@@ -113,8 +114,8 @@ TEST_F(AudioRestart, AClientGoesOnHearingAfterItsAudioSettingsChangeMidStream) {
   EXPECT_EQ(before.front(), 1);
 
   // Two frames per datagram from now on: a field that rebuilds the audio.
-  world.configuration->AudioSettings().Get(kPanel)->framesPerPacket = 2;
-  world.configuration->ClientFlags().Set(ClientFlag::AudioRestart, kPanel);
+  world.configuration->AudioSettings().Get(kRestartPanel)->framesPerPacket = 2;
+  world.configuration->ClientFlags().Set(ClientFlag::AudioRestart, kRestartPanel);
   handler->OnIdle();
   ASSERT_TRUE(Session().Audio().ThreadsRunning());
   Session().Audio().SetReceiveEnabled(true);

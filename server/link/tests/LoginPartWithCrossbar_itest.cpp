@@ -34,9 +34,9 @@ using test::CTestServer;
 using test::WaitFor;
 using CHandler = CServerConnectionHandler<CServerConnectionLoginSubHandler>;
 
-constexpr int kPanel = 3;
-constexpr int kOther = 4;
-constexpr int kDevice = 7;
+constexpr int kCrossbarLoginPanel = 3;
+constexpr int kCrossbarLoginOther = 4;
+constexpr int kCrossbarLoginDevice = 7;
 constexpr int kDisabled = 9;
 constexpr int kEnciphered = 8;
 
@@ -80,15 +80,16 @@ class LoginPartWithCrossbar : public ::testing::Test {
  protected:
   LoginPartWithCrossbar() {
     CProfileSettings::SelectProfile("");
-    panelLabel = world.AddLoginClient(kPanel, test::kPanelType, "desk3", "secret");
-    otherLabel = world.AddLoginClient(kOther, test::kPanelType, "desk4", "other");
-    world.AddLoginClient(kDevice, test::kPortlinkType, "radio7", "device");
+    panelLabel = world.AddLoginClient(kCrossbarLoginPanel, test::kPanelType, "desk3", "secret");
+    otherLabel = world.AddLoginClient(kCrossbarLoginOther, test::kPanelType, "desk4", "other");
+    world.AddLoginClient(kCrossbarLoginDevice, test::kPortlinkType, "radio7", "device");
     world.AddLoginClient(kDisabled, test::kPanelType, "off", "off");
     world.configuration->SetLabelDisabled(kDisabled, true);
     world.AddLoginClient(kEnciphered, test::kPanelType, "crypt", "crypt");
     world.configuration->AudioSettings().Get(kEnciphered)->encryptionMethod = kAesFixed128BitKey;
-    world.AddSelector(kPanel, otherLabel, kSelectorTalk);
-    for (int client : {kPanel, kOther}) EXPECT_TRUE(world.Session(client).AllocateAudioBuffers());
+    world.AddSelector(kCrossbarLoginPanel, otherLabel, kSelectorTalk);
+    for (int client : {kCrossbarLoginPanel, kCrossbarLoginOther})
+      EXPECT_TRUE(world.Session(client).AllocateAudioBuffers());
     m_audio = std::make_unique<CAudioReceiveBufferingThread>(test::kLoopbackHost, 0, world.sessions, 256);
     EXPECT_TRUE(m_audio->Start());
     EXPECT_TRUE(WaitFor([&] { return m_audio->IsReady(); }));
@@ -127,21 +128,22 @@ TEST_F(LoginPartWithCrossbar, ALoginStoresItsBlockProvesThePathPostsInOrderAndEv
   bool succeeded = false;
   ASSERT_TRUE(panel.WaitForResult(succeeded));
   ASSERT_TRUE(succeeded) << panel.session.ErrorText();
-  EXPECT_TRUE(world.Session(kPanel).IsActive());
+  EXPECT_TRUE(world.Session(kCrossbarLoginPanel).IsActive());
   EXPECT_EQ(panel.handler.GetOutgoingQueue(), &panel.session.queue);
-  EXPECT_EQ(world.Session(kPanel).Audio().Port(), panel.session.socket.GetLocalPort()) << "the path Crossbar learnt";
+  EXPECT_EQ(world.Session(kCrossbarLoginPanel).Audio().Port(), panel.session.socket.GetLocalPort())
+      << "the path Crossbar learnt";
 
   // The block: the session's names, the tables' records.
-  EXPECT_EQ(panel.session.Read([&] { return panel.session.clientIndex; }), kPanel);
+  EXPECT_EQ(panel.session.Read([&] { return panel.session.clientIndex; }), kCrossbarLoginPanel);
   EXPECT_EQ(panel.session.Read([&] { return panel.session.names; }), "desk3|");
   EXPECT_EQ(panel.tables.GetPrimaryServerAudioPort(), m_audio->LocalPort());
   tagLabelInfo own{};
   ASSERT_TRUE(panel.tables.GetLabelRecord(panelLabel, own));
-  EXPECT_EQ(test::Value(own.labelIndex), kPanel);
-  ASSERT_EQ(panel.tables.GetSelectorCount(kPanel), 1);
-  EXPECT_EQ(panel.tables.GetSelectorLabelId(kPanel, 0), otherLabel);
+  EXPECT_EQ(test::Value(own.labelIndex), kCrossbarLoginPanel);
+  ASSERT_EQ(panel.tables.GetSelectorCount(kCrossbarLoginPanel), 1);
+  EXPECT_EQ(panel.tables.GetSelectorLabelId(kCrossbarLoginPanel, 0), otherLabel);
   tagAudioSettings audio{};
-  EXPECT_EQ(panel.tables.GetAudioSettingsRecord(kPanel, audio), sizeof audio);
+  EXPECT_EQ(panel.tables.GetAudioSettingsRecord(kCrossbarLoginPanel, audio), sizeof audio);
   EXPECT_EQ(test::Value(audio.encodeSampleRateHz), 16000);
   std::string name;
   std::string password;
@@ -156,7 +158,7 @@ TEST_F(LoginPartWithCrossbar, ALoginStoresItsBlockProvesThePathPostsInOrderAndEv
       {ClientFlag::Options, 33002}, {ClientFlag::UserInterfaceSettings, 33019}, {ClientFlag::Audio, 33007}};
   std::vector<int> expected = atLogin;
   for (const auto& [flag, notification] : changes) {
-    world.configuration->ClientFlags().Set(flag, kPanel);
+    world.configuration->ClientFlags().Set(flag, kCrossbarLoginPanel);
     expected.push_back(notification);
     EXPECT_TRUE(WaitFor([&] { return panel.NotificationIds().size() >= expected.size(); })) << notification;
   }
@@ -165,9 +167,9 @@ TEST_F(LoginPartWithCrossbar, ALoginStoresItsBlockProvesThePathPostsInOrderAndEv
   // Credentials changed on Crossbar reach the profile.
   {
     const CConfigurationEditLock store(*world.configuration);
-    SetWideField(world.configuration->Credentials().Get(kPanel)->loginPassword, "changed");
+    SetWideField(world.configuration->Credentials().Get(kCrossbarLoginPanel)->loginPassword, "changed");
   }
-  world.configuration->ClientFlags().Set(ClientFlag::Credentials, kPanel);
+  world.configuration->ClientFlags().Set(ClientFlag::Credentials, kCrossbarLoginPanel);
   EXPECT_TRUE(WaitFor([&] {
     panel.profile.GetLoginCredentials(name, password);
     return password == "changed";
@@ -176,7 +178,7 @@ TEST_F(LoginPartWithCrossbar, ALoginStoresItsBlockProvesThePathPostsInOrderAndEv
   panel.handler.EnableStatisticsReports();
   ASSERT_TRUE(WaitFor([&] { return panel.session.Read([&] { return panel.session.statusResponses.size(); }) >= 3; }));
   EXPECT_TRUE(panel.handler.IsConnected());
-  EXPECT_EQ(world.Session(kPanel).LoginCount().load(), 1u);
+  EXPECT_EQ(world.Session(kCrossbarLoginPanel).LoginCount().load(), 1u);
 }
 
 TEST_F(LoginPartWithCrossbar, EachRejectionLeavesItsReasonsTextAndNoLogin) {
@@ -206,9 +208,9 @@ TEST_F(LoginPartWithCrossbar, EachRejectionLeavesItsReasonsTextAndNoLogin) {
     EXPECT_EQ(panel.session.ErrorText(), c.text);
     EXPECT_TRUE(WaitFor([&] { return !panel.handler.IsConnected(); })) << "the login part closes the link";
   }
-  for (int client : {kPanel, kDevice, kDisabled, kEnciphered})
+  for (int client : {kCrossbarLoginPanel, kCrossbarLoginDevice, kDisabled, kEnciphered})
     EXPECT_EQ(world.Session(client).LoginCount().load(), 0u) << client;
-  EXPECT_EQ(world.Session(kOther).LoginCount().load(), 1u) << "the first login stands";
+  EXPECT_EQ(world.Session(kCrossbarLoginOther).LoginCount().load(), 1u) << "the first login stands";
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ using test::CRawTcpPeer;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kAttackers = 1150;
-constexpr int kPanel = 2;
+constexpr int kLoggingInPanel = 2;
 constexpr int kDripIntervalMs = 500;
 
 // Where attacker i connects from: a hundred to an address (below what one
@@ -57,7 +57,7 @@ bool TryLogin(std::uint16_t port, int timeoutMs) {
 
 TEST(StalledLinks, AThousandSilentOrDrippingLinksAreClosedWithinSecondsWhileARealClientLogsIn) {
   test::CClientWorld world;
-  world.AddLoginClient(kPanel, test::kPanelType, "desk2", "secret");
+  world.AddLoginClient(kLoggingInPanel, test::kPanelType, "desk2", "secret");
   test::CTestServer server(world);
   const std::uint16_t port = server.Port();
 

@@ -35,8 +35,7 @@ namespace {
 
 using trunkmaster::CTrunkMaster;
 
-constexpr int kPanel = 4;
-constexpr int kWaitMs = 20000;
+constexpr int kTrunkPanel = 4;
 
 class TelexTrunkingThread : public ::testing::Test {
  protected:
@@ -46,7 +45,7 @@ class TelexTrunkingThread : public ::testing::Test {
     TelexAlphas().Reset();
     ASSERT_TRUE(master.Open(0));
     world.environment.telex = &parts.link;
-    world.AddClient(kPanel, 10, "PANEL");
+    world.AddClient(kTrunkPanel, 10, "PANEL");
     remote = world.configuration->AllocateLabel(kSystemRts, 0, 0, 5);
     ASSERT_GE(remote, 0);
     tagSystemOptions& options = world.configuration->System().Options();
@@ -77,11 +76,11 @@ class TelexTrunkingThread : public ::testing::Test {
   bool PanelGets(std::uint16_t id, Accept accept) {
     return test::WaitFor(
         [&] {
-          for (const test::QueuedMessage& m : test::DrainQueue(world.Session(kPanel).Queue()))
+          for (const test::QueuedMessage& m : test::DrainQueue(world.Session(kTrunkPanel).Queue()))
             if (m.id == id && accept(m.payload)) return true;
           return false;
         },
-        kWaitMs);
+        test::kDefaultWaitMs);
   }
 
   test::CSessionWorld world;
@@ -96,13 +95,13 @@ TEST_F(TelexTrunkingThread, TalkReachesTheTrunkMasterALossMakesItBusyThenRelease
   ConfigureMaster();
   ASSERT_TRUE(thread.Start());
   AnswerStartUp();
-  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 2; }, kWaitMs));
+  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 2; }, test::kDefaultWaitMs));
   EXPECT_EQ(TelexTrunkingFigures(parts).state, TrunkingState::OnLine);
 
-  world.Connected(kPanel);
+  world.Connected(kTrunkPanel);
   {
     CConfigurationEditLock lock(*world.configuration);  // as the client handler holds it
-    ASSERT_TRUE(world.Session(kPanel).SetTalkListen(kTalkOn, remote));
+    ASSERT_TRUE(world.Session(kTrunkPanel).SetTalkListen(kTalkOn, remote));
   }
   const auto allocation = master.WaitFor({0x02});
   ASSERT_TRUE(allocation);
@@ -110,13 +109,13 @@ TEST_F(TelexTrunkingThread, TalkReachesTheTrunkMasterALossMakesItBusyThenRelease
   EXPECT_EQ(*allocation, (trunkmaster::Bytes{0x02, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x05, 0x01, 0x00, 0x00, 0x06}));
 
   master.SetAnswering(false);
-  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 1; }, kWaitMs));
+  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 1; }, test::kDefaultWaitMs));
   EXPECT_EQ(TelexTrunkingFigures(parts).state, TrunkingState::OffLine);
   EXPECT_TRUE(PanelGets(1019, [&](const std::vector<std::uint8_t>& p) {
     return p.size() == 12 && p[0] == (remote & 0xFF) && p[4] == 2 && p[8] == 1;
   })) << "busy on for the pending request";
   EXPECT_TRUE(PanelGets(1009, [&](const std::vector<std::uint8_t>& p) {
-    return p.size() == 6 && p[0] == kPanel && p[2] == (remote & 0xFF) && p[4] == 3;
+    return p.size() == 6 && p[0] == kTrunkPanel && p[2] == (remote & 0xFF) && p[4] == 3;
   })) << "release request with reason 3 after the loss delay";
 
   thread.Stop();
@@ -134,12 +133,12 @@ TEST_F(TelexTrunkingThread, APortTakenAtStartIsTriedAgainUntilFree) {
   ConfigureMaster();
   test::CTraceCapture trace;
   ASSERT_TRUE(thread.Start());
-  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("Unable to open UDP port") > 0; }, kWaitMs));
+  ASSERT_TRUE(test::WaitFor([&] { return trace.Count("Unable to open UDP port") > 0; }, test::kDefaultWaitMs));
   EXPECT_EQ(trace.Count("Server ready for Telex Trunk Master connection"), 0);
   EXPECT_EQ(thread.State(), 0);
   holder.reset();
   AnswerStartUp();  // within the retry pace once the port is free
-  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 2; }, kWaitMs));
+  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 2; }, test::kDefaultWaitMs));
   EXPECT_EQ(trace.Count("Server ready for Telex Trunk Master connection"), 1);
 }
 
@@ -149,7 +148,7 @@ TEST_F(TelexTrunkingThread, StatusShowsAtMost255TrunksDefined) {
   ConfigureMaster();
   master.Close();  // configured but silent: off-line throughout
   ASSERT_TRUE(thread.Start());
-  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 1; }, kWaitMs));
+  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 1; }, test::kDefaultWaitMs));
   ITelexTrunking& trunking = parts.trunking;  // as the link calls it
   for (int port = 10; port < 310; ++port) trunking.DefineTrunk(port, port + 1);
   const TrunkingFigures figures = TelexTrunkingFigures(parts);
@@ -166,8 +165,8 @@ TEST_F(TelexTrunkingThread, ReleasesAtLogoutRaceTheTrunkMastersAnswers) {
   ConfigureMaster();
   ASSERT_TRUE(thread.Start());
   AnswerStartUp();
-  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 2; }, kWaitMs));
-  CClientSession& panel = world.Connected(kPanel);
+  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 2; }, test::kDefaultWaitMs));
+  CClientSession& panel = world.Connected(kTrunkPanel);
 
   std::thread answers([&] {
     for (int i = 0; i < 100; ++i) {
@@ -181,9 +180,10 @@ TEST_F(TelexTrunkingThread, ReleasesAtLogoutRaceTheTrunkMastersAnswers) {
     panel.DeactivateSelectors(kSelectListens);
   }
   answers.join();
-  ASSERT_TRUE(master.WaitFor({0x02, 0x00, 0x00, 0x06}, 0, kWaitMs)) << "listen requests reached the Trunk Master";
+  ASSERT_TRUE(master.WaitFor({0x02, 0x00, 0x00, 0x06}, 0, test::kDefaultWaitMs))
+      << "listen requests reached the Trunk Master";
   TrunkRequestItem item;
-  EXPECT_FALSE(parts.link.FindTrunkRequest(kPanel, remote, item)) << "every release removed its request";
+  EXPECT_FALSE(parts.link.FindTrunkRequest(kTrunkPanel, remote, item)) << "every release removed its request";
 }
 
 // On-line with nothing to sample the thread sleeps; what it must act on
@@ -194,17 +194,17 @@ TEST_F(TelexTrunkingThread, OnLineAndIdleItWakesForALabelChangeAndTheImport) {
   ConfigureMaster();
   ASSERT_TRUE(thread.Start());
   AnswerStartUp();
-  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 2; }, kWaitMs));
+  ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 2; }, test::kDefaultWaitMs));
   std::size_t from = master.Received().size();
 
   {
     CConfigurationEditLock lock(*world.configuration);
-    const std::int16_t label = world.configuration->GetLabelId(kSystemLocal, 0, kKindClient, kPanel);
+    const std::int16_t label = world.configuration->GetLabelId(kSystemLocal, 0, kKindClient, kTrunkPanel);
     tagLabelInfo record = *world.configuration->GetLabelRecord(label);
     SetWideField(record.externalNameLong, "DESK");
     ASSERT_TRUE(CLabelEditor(*world.configuration).SetLabelRecord(label, &record, sizeof record));
   }
-  const auto alphas = master.WaitFor({0x18, 0x00, 0x01, 0x00, 0x04}, from, kWaitMs);
+  const auto alphas = master.WaitFor({0x18, 0x00, 0x01, 0x00, 0x04}, from, test::kDefaultWaitMs);
   ASSERT_TRUE(alphas) << "client 4's alphas";
   ASSERT_EQ(alphas->size(), 1u + 2u + 38u);
   std::string unicode;  // the record's 8 UTF-16 characters, big-endian
@@ -213,7 +213,7 @@ TEST_F(TelexTrunkingThread, OnLineAndIdleItWakesForALabelChangeAndTheImport) {
 
   from = master.Received().size();
   ASSERT_TRUE(master.Send({0x14, 0x01, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x06, 0x12, 0x34}));  // 6 functions of type 0
-  ASSERT_TRUE(master.WaitFor({0x11, 0x01, 0x00}, from, kWaitMs));
+  ASSERT_TRUE(master.WaitFor({0x11, 0x01, 0x00}, from, test::kDefaultWaitMs));
   trunkmaster::Bytes record{0x1D, 0x02, 0x00, 0x01, 0x00, 0x05, 0x00, 'M', 'X', '1', '5'};  // matrix 1, function 5
   record.insert(record.end(), 6 + 8, ' ');
   for (const char c : std::string("MATRIX15")) record.insert(record.end(), {0, static_cast<std::uint8_t>(c)});
@@ -223,7 +223,7 @@ TEST_F(TelexTrunkingThread, OnLineAndIdleItWakesForALabelChangeAndTheImport) {
         CConfigurationReadLock lock(*world.configuration);
         return world.configuration->GetLabelId(kSystemRts, 1, 0, 5) >= 0;
       },
-      kWaitMs));
+      test::kDefaultWaitMs));
 }
 
 }  // namespace

@@ -29,13 +29,13 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using delecsim::CMatrixSim;
 
-constexpr int kPanel = 0;
-constexpr int kDevice = 1;
+constexpr int kDelecPanel = 0;
+constexpr int kDelecDevice = 1;
 constexpr int kSecondPanel = 2;
-constexpr int kWaitMs = 5000;
+constexpr int kDelecWaitMs = 5000;
 
 template <typename Condition>
-bool WaitUntil(Condition condition, int timeoutMs = kWaitMs) {
+bool WaitUntil(Condition condition, int timeoutMs = kDelecWaitMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -55,9 +55,9 @@ class DelecLinkTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(m_sim.Open(0, 3));
     CConfigurationData& config = *m_world.configuration;
-    m_world.AddClient(kPanel, 10, "PANEL");
-    const std::int16_t device = m_world.AddClient(kDevice, kDelecTrunkType, "TRUNK");
-    config.SetLabelLink(kPanel, LabelLink::AssociatedFourwire, device);
+    m_world.AddClient(kDelecPanel, 10, "PANEL");
+    const std::int16_t device = m_world.AddClient(kDelecDevice, kDelecTrunkType, "TRUNK");
+    config.SetLabelLink(kDelecPanel, LabelLink::AssociatedFourwire, device);
     // Client 2 is a second panel on the same device: client 1 between them has no device.
     config.SetLabelLink(m_world.AddClient(kSecondPanel, 10, "SECOND"), LabelLink::AssociatedFourwire, device);
     tagSystemOptions& options = config.System().Options();
@@ -74,16 +74,16 @@ class DelecLinkTest : public ::testing::Test {
 
   void StartConnected() {
     ASSERT_TRUE(m_trunking->Start());
-    m_world.Connected(kPanel);
-    m_world.Connected(kDevice);
-    ASSERT_TRUE(m_sim.WaitConnected(0, true, kWaitMs));
+    m_world.Connected(kDelecPanel);
+    m_world.Connected(kDelecDevice);
+    ASSERT_TRUE(m_sim.WaitConnected(0, true, kDelecWaitMs));
   }
   // The index of the next frame of channel 0 with the id after `from`.
-  int Next(int id, std::size_t from) { return m_sim.WaitForFrame(0, id, from, kWaitMs); }
+  int Next(int id, std::size_t from) { return m_sim.WaitForFrame(0, id, from, kDelecWaitMs); }
   bool PanelDisabled() {
     CConfigurationReadLock lock(*m_world.configuration);
     bool disabled = false;
-    m_world.configuration->GetLabelDisabled(kPanel, disabled);
+    m_world.configuration->GetLabelDisabled(kDelecPanel, disabled);
     return disabled;
   }
   std::int16_t KeyLabel(int number) {
@@ -99,14 +99,14 @@ class DelecLinkTest : public ::testing::Test {
 
 TEST_F(DelecLinkTest, ConnectsOnlyWhileTheTrunkDeviceIsOnlineAndPings) {
   ASSERT_TRUE(m_trunking->Start());
-  m_world.Connected(kPanel);
+  m_world.Connected(kDelecPanel);
   ASSERT_TRUE(WaitUntil([&] { return m_trunking->State() == 1; }));
   EXPECT_FALSE(m_sim.WaitConnected(0, true, 300)) << "no connection before the trunk device is online";
   EXPECT_EQ(m_trunking->GetTrunkingStatus(), 2);
 
-  m_world.Connected(kDevice);
-  ASSERT_TRUE(m_sim.WaitConnected(0, true, kWaitMs));
-  EXPECT_TRUE(m_sim.WaitConnected(2, true, kWaitMs)) << "the link's other channels follow the first";
+  m_world.Connected(kDelecDevice);
+  ASSERT_TRUE(m_sim.WaitConnected(0, true, kDelecWaitMs));
+  EXPECT_TRUE(m_sim.WaitConnected(2, true, kDelecWaitMs)) << "the link's other channels follow the first";
   EXPECT_EQ(m_sim.AcceptedCount(1), 0) << "client 1 has no associated device: only its channel stays unserved";
   const int first = Next(0x10, 0);
   ASSERT_GE(first, 0);
@@ -123,9 +123,9 @@ TEST_F(DelecLinkTest, ConnectsOnlyWhileTheTrunkDeviceIsOnlineAndPings) {
   EXPECT_TRUE(m_world.tables->RemoteSystems().TestBit(kDelecSystemConnectionBase));
 
   // The device logs out: the channel closes and the panel's label is disabled.
-  m_world.Session(kDevice).SetOnline(false);
-  EXPECT_TRUE(m_sim.WaitConnected(0, false, kWaitMs));
-  EXPECT_TRUE(m_sim.WaitConnected(2, false, kWaitMs));
+  m_world.Session(kDelecDevice).SetOnline(false);
+  EXPECT_TRUE(m_sim.WaitConnected(0, false, kDelecWaitMs));
+  EXPECT_TRUE(m_sim.WaitConnected(2, false, kDelecWaitMs));
   EXPECT_TRUE(WaitUntil([&] { return PanelDisabled(); }));
   EXPECT_TRUE(WaitUntil([&] { return !m_world.tables->RemoteSystems().TestBit(kDelecSystemConnectionBase); }));
 }
@@ -153,7 +153,7 @@ TEST_F(DelecLinkTest, MatrixConfigurationBecomesTheKeysLabelsAndThePanelsSelecto
   std::int16_t label = -1;
   ASSERT_TRUE(WaitUntil([&] {
     CConfigurationReadLock lock(*m_world.configuration);
-    return m_world.configuration->SelectorAssignments().Get(kPanel)->selectorCount == 1;
+    return m_world.configuration->SelectorAssignments().Get(kDelecPanel)->selectorCount == 1;
   }));
   const auto rebuiltAt = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                       std::chrono::steady_clock::now().time_since_epoch())
@@ -161,7 +161,7 @@ TEST_F(DelecLinkTest, MatrixConfigurationBecomesTheKeysLabelsAndThePanelsSelecto
   EXPECT_GE(rebuiltAt - acked.atMs, 450u) << "the selectors follow 500 ms after the last change";
   {
     CConfigurationReadLock lock(*m_world.configuration);
-    const tagSelectorAssignment& entry = m_world.configuration->SelectorAssignments().Get(kPanel)->entries[0];
+    const tagSelectorAssignment& entry = m_world.configuration->SelectorAssignments().Get(kDelecPanel)->entries[0];
     label = entry.labelId;
     EXPECT_EQ(entry.type, kSelectorTalkListen);
     EXPECT_EQ(entry.flags, kEntryLatchDisable);
@@ -182,7 +182,7 @@ TEST_F(DelecLinkTest, MatrixConfigurationBecomesTheKeysLabelsAndThePanelsSelecto
 
   // The panel's talk and listen presses become KEY messages.
   const std::size_t beforeKeys = m_sim.FrameCount();
-  CClientSession& panel = m_world.Session(kPanel);
+  CClientSession& panel = m_world.Session(kDelecPanel);
   {
     CConfigurationEditLock lock(*m_world.configuration);
     ASSERT_TRUE(panel.SetTalkListen(kTalkOn, label));
@@ -206,7 +206,7 @@ TEST_F(DelecLinkTest, CallSignalBecomesCallNotification) {
   ASSERT_GE(Next(0xFC, start), 0);
   ASSERT_TRUE(WaitUntil([&] { return KeyLabel(7) >= 0; }));
   const std::int16_t label = KeyLabel(7);
-  CMessageFifo& queue = m_world.Session(kPanel).Queue();
+  CMessageFifo& queue = m_world.Session(kDelecPanel).Queue();
   (void)test::DrainQueue(queue);
   std::vector<test::QueuedMessage> got;
   auto sawCall = [&](std::uint16_t id) {
@@ -227,7 +227,7 @@ TEST_F(DelecLinkTest, CallSignalBecomesCallNotification) {
 TEST_F(DelecLinkTest, SilenceClosesTheConnectionAndItReconnects) {
   m_trunking->SetReceiveTimeoutMs(1500);
   StartConnected();
-  ASSERT_TRUE(m_sim.WaitConnected(0, false, kWaitMs)) << "the matrix said nothing";
+  ASSERT_TRUE(m_sim.WaitConnected(0, false, kDelecWaitMs)) << "the matrix said nothing";
   const auto closedAt = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitUntil([&] { return m_sim.AcceptedCount(0) == 2; }));
   const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closedAt);
@@ -240,9 +240,9 @@ TEST_F(DelecLinkTest, NotConfiguredWhileLinkOneHasNoAddress) {
   options.delecOratisPort[1] = options.delecOratisPort[0];
   options.delecOratisAddress[0] = 0;
   ASSERT_TRUE(m_trunking->Start());
-  m_world.Connected(kPanel);
-  m_world.Connected(kDevice);
-  ASSERT_TRUE(m_sim.WaitConnected(0, true, kWaitMs)) << "link 2 serves the channel table from its start";
+  m_world.Connected(kDelecPanel);
+  m_world.Connected(kDelecDevice);
+  ASSERT_TRUE(m_sim.WaitConnected(0, true, kDelecWaitMs)) << "link 2 serves the channel table from its start";
   EXPECT_EQ(m_trunking->GetTrunkingStatus(), 1);
 }
 
@@ -254,14 +254,14 @@ TEST_F(DelecLinkTest, ChangedLinkSettingsRebuildTheChannels) {
   tagSystemOptions& options = m_world.configuration->System().Options();
   options.delecOratisPort[0] = port;
   ASSERT_TRUE(m_trunking->Start());
-  m_world.Connected(kPanel);
-  m_world.Connected(kDevice);
+  m_world.Connected(kDelecPanel);
+  m_world.Connected(kDelecDevice);
   ASSERT_TRUE(WaitUntil([&] { return m_trunking->State() == 1; }));
   {
     CConfigurationEditLock lock(*m_world.configuration);
     options.delecOratisPort[0] = m_sim.BasePort();
   }
-  EXPECT_TRUE(m_sim.WaitConnected(0, true, kWaitMs));
+  EXPECT_TRUE(m_sim.WaitConnected(0, true, kDelecWaitMs));
   EXPECT_TRUE(WaitUntil([&] { return m_trunking->State() == 2; }));
 }
 
@@ -271,15 +271,15 @@ TEST_F(DelecLinkTest, TheLinksFirstChannelConnectsAloneUntilOneIsUp) {
   m_world.configuration->SetLabelLink(kSecondPanel, LabelLink::AssociatedFourwire, device3);
   m_sim.Refuse(0);  // channel 0's matrix port refuses: it keeps the first-channel slot and retries
   ASSERT_TRUE(m_trunking->Start());
-  m_world.Connected(kPanel);
+  m_world.Connected(kDelecPanel);
   m_world.Connected(kSecondPanel);
   ASSERT_TRUE(WaitUntil([&] { return m_trunking->State() == 1; }));
-  m_world.Connected(kDevice);
+  m_world.Connected(kDelecDevice);
   ASSERT_TRUE(WaitUntil([] { return CDelecChannelTable::Process().FirstChannel(0) == 0; }));
   m_world.Connected(3);
   EXPECT_FALSE(m_sim.WaitConnected(2, true, 1500)) << "channel 2 waits while channel 0 holds the slot";
-  m_world.Session(kDevice).SetOnline(false);  // channel 0 lets the slot go
-  EXPECT_TRUE(m_sim.WaitConnected(2, true, kWaitMs));
+  m_world.Session(kDelecDevice).SetOnline(false);  // channel 0 lets the slot go
+  EXPECT_TRUE(m_sim.WaitConnected(2, true, kDelecWaitMs));
 }
 
 TEST_F(DelecLinkTest, AStopEndsAtOnceWhileTheMatrixReadsNothing) {
@@ -293,9 +293,9 @@ TEST_F(DelecLinkTest, AStopEndsAtOnceWhileTheMatrixReadsNothing) {
   m_world.configuration->SetLabelLink(kSecondPanel, LabelLink::AssociatedFourwire, -1);  // channel 0 alone
   m_world.configuration->System().Options().delecOratisPort[0] = port;
   ASSERT_TRUE(m_trunking->Start());
-  m_world.Connected(kPanel);
-  m_world.Connected(kDevice);
-  ASSERT_TRUE(matrix.AcceptOne(kWaitMs));
+  m_world.Connected(kDelecPanel);
+  m_world.Connected(kDelecDevice);
+  ASSERT_TRUE(matrix.AcceptOne(kDelecWaitMs));
   ASSERT_TRUE(WaitUntil([&] { return m_trunking->State() == 2; }));
   Bytes frames;
   for (int i = 0; i < 512; ++i) {
@@ -317,7 +317,7 @@ TEST_F(DelecLinkTest, AStopEndsAtOnceWhileTheMatrixReadsNothing) {
   const auto tookMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopAt).count();
   EXPECT_LT(tookMs, 1000) << "a send waiting on the matrix held the stop";
-  EXPECT_TRUE(matrix.WaitClosed(kWaitMs));
+  EXPECT_TRUE(matrix.WaitClosed(kDelecWaitMs));
 }
 
 }  // namespace

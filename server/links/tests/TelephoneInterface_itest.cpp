@@ -23,7 +23,6 @@ using mastercontroller::Bytes;
 using mastercontroller::CMasterController;
 
 constexpr int kLine = 5, kOther = 6, kFourWire = 7;
-constexpr int kWaitMs = 20000;
 
 class TelephoneInterface : public ::testing::Test {
  protected:
@@ -52,13 +51,13 @@ class TelephoneInterface : public ::testing::Test {
   // Up to on-line, then reported primary: the index after the start-up messages.
   std::size_t StartPrimary(const Bytes& capabilities = {}) {
     EXPECT_TRUE(thread.Start());
-    EXPECT_TRUE(test::WaitFor([&] { return mc.IsUp() && thread.State() == 2; }, kWaitMs));
+    EXPECT_TRUE(test::WaitFor([&] { return mc.IsUp() && thread.State() == 2; }, test::kDefaultWaitMs));
     if (!capabilities.empty()) {
       EXPECT_TRUE(mc.Send(capabilities));
     }
     EXPECT_TRUE(mc.Send({0x00, 0x01}));
     std::size_t at = 0;
-    EXPECT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x00}, 0, kWaitMs, &at));
+    EXPECT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x00}, 0, test::kDefaultWaitMs, &at));
     return at + 1;
   }
   bool FourWireTalksToLine() { return world.Session(kFourWire).Requests().TalkRequests().TestBit(lineLabel - 10000); }
@@ -72,7 +71,7 @@ class TelephoneInterface : public ::testing::Test {
 
 TEST_F(TelephoneInterface, ThePrimaryGetsLinesNamesAndStatusesAndDrivesTheLine) {
   ASSERT_TRUE(thread.Start());
-  ASSERT_TRUE(test::WaitFor([&] { return mc.IsUp() && thread.State() == 2; }, kWaitMs));
+  ASSERT_TRUE(test::WaitFor([&] { return mc.IsUp() && thread.State() == 2; }, test::kDefaultWaitMs));
   // Not primary yet: nothing is sent for a while.
   EXPECT_FALSE(mc.WaitFor({}, 0, 300));
   ASSERT_TRUE(mc.Send({0x00, 0x01}));
@@ -84,7 +83,7 @@ TEST_F(TelephoneInterface, ThePrimaryGetsLinesNamesAndStatusesAndDrivesTheLine) 
   std::size_t next = 0;
   for (const Bytes& prefix : expected) {
     std::size_t at = 0;
-    ASSERT_TRUE(mc.WaitFor(prefix, next, kWaitMs, &at)) << rudppeer::ToHex(prefix);
+    ASSERT_TRUE(mc.WaitFor(prefix, next, test::kDefaultWaitMs, &at)) << rudppeer::ToHex(prefix);
     next = at + 1;
   }
   EXPECT_EQ(mc.Received()[1].size(), 2u + 2 * 34);  // both SIP clients named
@@ -93,32 +92,32 @@ TEST_F(TelephoneInterface, ThePrimaryGetsLinesNamesAndStatusesAndDrivesTheLine) 
   EXPECT_FALSE(mc.WaitFor({0x04}, 0, 0));
 
   ASSERT_TRUE(mc.Send(CMasterController::DialDrop(kLine, ">")));
-  ASSERT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x02}, next, kWaitMs, &next));
-  EXPECT_TRUE(test::WaitFor([&] { return FourWireTalksToLine(); }, kWaitMs));
+  ASSERT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x02}, next, test::kDefaultWaitMs, &next));
+  EXPECT_TRUE(test::WaitFor([&] { return FourWireTalksToLine(); }, test::kDefaultWaitMs));
   ASSERT_TRUE(mc.Send(CMasterController::DialDrop(kLine, "2125551212")));
-  EXPECT_TRUE(test::WaitFor([&] { return world.Session(kLine).DialString() == "2125551212"; }, kWaitMs));
+  EXPECT_TRUE(test::WaitFor([&] { return world.Session(kLine).DialString() == "2125551212"; }, test::kDefaultWaitMs));
 
   ASSERT_TRUE(mc.Send(CMasterController::DialDrop(kLine, "?")));
-  ASSERT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x00}, next + 1, kWaitMs, &next));
-  EXPECT_TRUE(test::WaitFor([&] { return !FourWireTalksToLine(); }, kWaitMs));
+  ASSERT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x00}, next + 1, test::kDefaultWaitMs, &next));
+  EXPECT_TRUE(test::WaitFor([&] { return !FourWireTalksToLine(); }, test::kDefaultWaitMs));
 
   // The SIP client's call comes up and ends: both reported, the talk stopped.
   thread.SetSIPPortStatus(kLine, SipPortStatus::Connected);
-  ASSERT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x02}, next + 1, kWaitMs, &next));
+  ASSERT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x02}, next + 1, test::kDefaultWaitMs, &next));
   thread.SetSIPPortStatus(kLine, SipPortStatus::Idle);
-  ASSERT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x00}, next + 1, kWaitMs, &next));
+  ASSERT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x00}, next + 1, test::kDefaultWaitMs, &next));
 }
 
 TEST_F(TelephoneInterface, WithAlphasTheLineAsksForItsAlphaAndPollsTheCounters) {
   std::size_t next = StartPrimary({0x02, 0x03, 0x00});
-  EXPECT_TRUE(mc.WaitFor({0x04, 0x08, 0x00, 0x00, 0x07, 0x00, 0x01, 0x01}, 0, kWaitMs));
+  EXPECT_TRUE(mc.WaitFor({0x04, 0x08, 0x00, 0x00, 0x07, 0x00, 0x01, 0x01}, 0, test::kDefaultWaitMs));
   std::size_t first = 0, second = 0;
-  ASSERT_TRUE(mc.WaitFor({0x03, 0x08, 0x07, 0x00}, next, kWaitMs, &first));
-  ASSERT_TRUE(mc.WaitFor({0x03, 0x08, 0x07, 0x00}, first + 1, kWaitMs, &second));
+  ASSERT_TRUE(mc.WaitFor({0x03, 0x08, 0x07, 0x00}, next, test::kDefaultWaitMs, &first));
+  ASSERT_TRUE(mc.WaitFor({0x03, 0x08, 0x07, 0x00}, first + 1, test::kDefaultWaitMs, &second));
 
   // A changed counter of type 0 asks again; the alpha becomes the label's external name.
   ASSERT_TRUE(mc.Send({0x03, 0x08, 0x01, 0x00, 0x00, 0x05}));
-  ASSERT_TRUE(mc.WaitFor({0x04, 0x08, 0x00, 0x00, 0x07}, second + 1, kWaitMs));
+  ASSERT_TRUE(mc.WaitFor({0x04, 0x08, 0x00, 0x00, 0x07}, second + 1, test::kDefaultWaitMs));
   Bytes alpha = {0x04, 0x03, 0x00, 0x01, 0x00, 0x07};
   for (char16_t c : std::u16string(u"PHONE \u00e9 ")) alpha.insert(alpha.end(), {std::uint8_t(c >> 8), std::uint8_t(c)});
   ASSERT_TRUE(mc.Send(alpha));
@@ -127,18 +126,18 @@ TEST_F(TelephoneInterface, WithAlphasTheLineAsksForItsAlphaAndPollsTheCounters) 
         CConfigurationReadLock lock(*world.configuration);
         return world.configuration->GetExternalNameLong(lineLabel, false) == "PHONE \u00e9 ";
       },
-      kWaitMs));
+      test::kDefaultWaitMs));
   // A malformed alphas message (entry cut short) is dropped; the link stays.
   ASSERT_TRUE(mc.Send({0x04, 0x03, 0x00, 0x01, 0x00, 0x07, 0x00}));
   ASSERT_TRUE(mc.Send(CMasterController::DialDrop(kLine, ">")));
-  EXPECT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x02}, next, kWaitMs));
+  EXPECT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x02}, next, test::kDefaultWaitMs));
 }
 
 TEST_F(TelephoneInterface, IgnoringUnicodeAlphasAsksForFourCharacterOnes) {
   world.configuration->System().Options().flags |= kIgnore8CharacterUnicodeAlphas;
   const std::size_t next = StartPrimary({0x02, 0x03, 0x00});
-  EXPECT_TRUE(mc.WaitFor({0x04, 0x01, 0x00, 0x00, 0x07, 0x00, 0x01, 0x01}, 0, kWaitMs));
-  EXPECT_TRUE(mc.WaitFor({0x03, 0x01, 0x07, 0x00}, next, kWaitMs));
+  EXPECT_TRUE(mc.WaitFor({0x04, 0x01, 0x00, 0x00, 0x07, 0x00, 0x01, 0x01}, 0, test::kDefaultWaitMs));
+  EXPECT_TRUE(mc.WaitFor({0x03, 0x01, 0x07, 0x00}, next, test::kDefaultWaitMs));
 }
 
 TEST_F(TelephoneInterface, ANameChangeIsSentAlone) {
@@ -148,7 +147,7 @@ TEST_F(TelephoneInterface, ANameChangeIsSentAlone) {
     world.configuration->SetDescription(lineLabel, "XY");
     world.configuration->OnLabelChanged(lineLabel);  // as a label record written by an administrator reports
   }
-  EXPECT_TRUE(mc.WaitFor({0x02, 0x01, 0x00, kLine, 0x00, 'X', 0x00, 'Y', 0x00, ' '}, next, kWaitMs));
+  EXPECT_TRUE(mc.WaitFor({0x02, 0x01, 0x00, kLine, 0x00, 'X', 0x00, 'Y', 0x00, ' '}, next, test::kDefaultWaitMs));
 }
 
 // Main and backup links: the one the controller reports with status 1 is
@@ -164,21 +163,21 @@ TEST_F(TelephoneInterface, TheLinkTheControllerReportsBecomesPrimary) {
     options.telexTifMasterBackupPort = backup.Port();
   }
   ASSERT_TRUE(thread.Start());
-  ASSERT_TRUE(test::WaitFor([&] { return mc.IsUp() && backup.IsUp() && thread.State() == 2; }, kWaitMs));
+  ASSERT_TRUE(test::WaitFor([&] { return mc.IsUp() && backup.IsUp() && thread.State() == 2; }, test::kDefaultWaitMs));
   ASSERT_TRUE(mc.Send({0x00, 0x00}));
   ASSERT_TRUE(backup.Send({0x00, 0x01}));
-  ASSERT_TRUE(backup.WaitFor({0x01, 0x01, 0x00, kLine, 0x00}, 0, kWaitMs));
+  ASSERT_TRUE(backup.WaitFor({0x01, 0x01, 0x00, kLine, 0x00}, 0, test::kDefaultWaitMs));
   EXPECT_TRUE(mc.Received().empty());
 
   // Statuses go to the primary only.
   thread.SetSIPPortStatus(kLine, SipPortStatus::Ringing);
-  ASSERT_TRUE(backup.WaitFor({0x01, 0x01, 0x00, kLine, 0x01}, 0, kWaitMs));
+  ASSERT_TRUE(backup.WaitFor({0x01, 0x01, 0x00, kLine, 0x01}, 0, test::kDefaultWaitMs));
 
   ASSERT_TRUE(backup.Send({0x00, 0x00}));
   ASSERT_TRUE(mc.Send({0x00, 0x01}));
-  ASSERT_TRUE(mc.WaitFor({0x00, 0x00, 0x01, 0x00, kLine}, 0, kWaitMs));
+  ASSERT_TRUE(mc.WaitFor({0x00, 0x00, 0x01, 0x00, kLine}, 0, test::kDefaultWaitMs));
   // Sent in full again, each line idle unless its call is up.
-  EXPECT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x00}, 0, kWaitMs));
+  EXPECT_TRUE(mc.WaitFor({0x01, 0x01, 0x00, kLine, 0x00}, 0, test::kDefaultWaitMs));
 }
 
 // A link that goes silent: off-line at once (the SIP clients stop
@@ -191,7 +190,8 @@ TEST_F(TelephoneInterface, ALostLinkTakesTheInterfaceOffLine) {
   ASSERT_TRUE(test::WaitFor([&] { return thread.State() == 1; }, 60000));
   EXPECT_FALSE(thread.IsTelephoneInterfaceUp());
   EXPECT_TRUE(test::WaitFor(
-      [&] { return !world.configuration->ChangeTracker().IsObserverActive(kObserverTelexTelephoneInterface); }, kWaitMs));
+      [&] { return !world.configuration->ChangeTracker().IsObserverActive(kObserverTelexTelephoneInterface); },
+      test::kDefaultWaitMs));
 }
 
 TEST_F(TelephoneInterface, NewControllerSettingsRestartTheLinks) {
@@ -203,9 +203,9 @@ TEST_F(TelephoneInterface, NewControllerSettingsRestartTheLinks) {
     world.configuration->System().Options().telexTifMasterPort = moved.Port();
     world.configuration->NotifyChange(ChangeItem::SystemOptions, -1);  // as a settings edit reports
   }
-  ASSERT_TRUE(test::WaitFor([&] { return moved.IsUp() && thread.State() == 2; }, kWaitMs));
+  ASSERT_TRUE(test::WaitFor([&] { return moved.IsUp() && thread.State() == 2; }, test::kDefaultWaitMs));
   ASSERT_TRUE(moved.Send({0x00, 0x01}));
-  EXPECT_TRUE(moved.WaitFor({0x00, 0x00, 0x01, 0x00, kLine}, 0, kWaitMs));
+  EXPECT_TRUE(moved.WaitFor({0x00, 0x00, 0x01, 0x00, kLine}, 0, test::kDefaultWaitMs));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace orun {
 namespace {
 
 using test::CResolutionWorld;
-constexpr int A = 0, B = 1, C = 2;
+using namespace test::clients;
 
 template <typename Predicate>
 bool WaitFor(Predicate predicate, std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {

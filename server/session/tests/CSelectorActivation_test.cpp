@@ -26,7 +26,7 @@ class SelectorActivationTest : public ::testing::Test {
 };
 
 // One step: inputs, then the clock moves by advanceMs.
-struct Step {
+struct ActivationStep {
   SelectorActivationInputs inputs;
   std::uint64_t advanceMs;
   const char* expectedLogSoFar;
@@ -60,20 +60,19 @@ TEST_F(SelectorActivationTest, EventsSwitchSelectorsAsTheTableSays) {
 TEST_F(SelectorActivationTest, VoiceActivityKeepsTalksForHalfASecondAfterSilence) {
   const SelectorActivationInputs voice{kOnVoiceActivityDetection, false, true, false};
   const SelectorActivationInputs silence{kOnVoiceActivityDetection, false, false, false};
-  const Step steps[] = {
-      {silence, 100, "+2"},            // listens on at once, no talk yet
-      {voice, 100, "+2+1"},            // voice: talks on
-      {silence, 300, "+2+1"},          // silence starts the 500 ms off-delay
-      {silence, 199, "+2+1"},          // 300 ms: still on
-      {silence, 1, "+2+1"},            // 499 ms
-      {silence, 0, "+2+1-1"},          // 500 ms: talks off, listens stay on
-      {silence, 1000, "+2+1-1"},
-      {voice, 0, "+2+1-1+1"},
+  const ActivationStep steps[] = {
+      {silence, 100, "+2"},    // listens on at once, no talk yet
+      {voice, 100, "+2+1"},    // voice: talks on
+      {silence, 300, "+2+1"},  // silence starts the 500 ms off-delay
+      {silence, 199, "+2+1"},  // 300 ms: still on
+      {silence, 1, "+2+1"},    // 499 ms
+      {silence, 0, "+2+1-1"},  // 500 ms: talks off, listens stay on
+      {silence, 1000, "+2+1-1"}, {voice, 0, "+2+1-1+1"},
   };
   CSelectorActivation activation;
   CTarget target;
   int i = 0;
-  for (const Step& step : steps) {
+  for (const ActivationStep& step : steps) {
     activation.Update(step.inputs, target);
     EXPECT_EQ(target.log, step.expectedLogSoFar) << "step " << i++;
     m_clock.AdvanceMs(step.advanceMs);

@@ -19,15 +19,15 @@ using test::kRtsTrunk;
 using test::kSip;
 
 // Clients of every case: 0..4 are panels unless the case changes a type.
-constexpr int A = 0, B = 1, C = 2, D = 3;
+using namespace test::clients;
 
-using Step = std::function<void(CResolutionWorld&)>;
-const Step kNothing = [](CResolutionWorld&) {};
+using WorldStep = std::function<void(CResolutionWorld&)>;
+const WorldStep kNothing = [](CResolutionWorld&) {};
 
 struct ResolutionCase {
   const char* name;
-  Step before;  // configuration, before the clients connect
-  Step act;
+  WorldStep before;  // configuration, before the clients connect
+  WorldStep act;
   int listener;
   std::vector<int> hears;
 };
@@ -216,7 +216,7 @@ TEST(SessionResolver, AShiftChangeAloneIsHandedOverInTheMixersPlan) {
 
   const struct {
     const char* name;
-    Step change;
+    WorldStep change;
     std::vector<int> plan;
   } cases[] = {
       {"the talker's input shift", [](CResolutionWorld& w) { w.configuration->AudioSettings().Get(A)->inputLevelGainStep = 1; },

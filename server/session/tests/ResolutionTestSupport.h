@@ -21,6 +21,11 @@ constexpr std::uint8_t kRtsTrunk = 53;
 constexpr std::uint8_t kSip = 100;
 constexpr std::uint8_t kPortlink = 50;
 
+// A world's first clients by letter, as the cases name them.
+namespace clients {
+inline constexpr int A = 0, B = 1, C = 2, D = 3;
+}  // namespace clients
+
 class CResolutionWorld : public CSessionWorld {
  public:
   // Clients 0..n-1 as panels named C<i>; party lines pl[0], pl[1]; fixed group fg with no members.

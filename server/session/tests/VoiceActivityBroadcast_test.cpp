@@ -12,7 +12,7 @@
 namespace orun {
 namespace {
 
-constexpr int A = 0, B = 1, C = 2, D = 3;
+using namespace test::clients;
 
 class VoiceActivityTest : public ::testing::Test {
  protected:

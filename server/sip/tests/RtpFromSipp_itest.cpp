@@ -19,8 +19,8 @@
 namespace orun {
 namespace {
 
-constexpr int kFrameBytes = 160;  // 20 ms of A-law at 8 kHz
-constexpr int kFrames = 25;
+constexpr int kSippFrameBytes = 160;  // 20 ms of A-law at 8 kHz
+constexpr int kSippFrames = 25;
 
 // SIPp streams a file's bytes as they are, 160 to a packet.
 void WriteRaw(const std::string& path, const std::vector<std::uint8_t>& audio) {
@@ -36,7 +36,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 TEST(CRtpSession, TakesAStreamFromSippWholeAndInOrder) {
   test::CTempFolder folder;
-  std::vector<std::uint8_t> audio(kFrames * kFrameBytes);
+  std::vector<std::uint8_t> audio(kSippFrames * kSippFrameBytes);
   for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<std::uint8_t>(i % 251);
   WriteRaw(folder / "stream.alaw", audio);
 
@@ -83,7 +83,7 @@ TEST(CRtpSession, TakesAStreamFromSippWholeAndInOrder) {
   for (std::size_t i = 1; i < packets.size(); ++i) {
     EXPECT_EQ(packets[i].packet.payloadType, 8);
     EXPECT_EQ(packets[i].packet.sequence, static_cast<std::uint16_t>(packets[i - 1].packet.sequence + 1));
-    EXPECT_EQ(packets[i].packet.timestamp, packets[i - 1].packet.timestamp + kFrameBytes);
+    EXPECT_EQ(packets[i].packet.timestamp, packets[i - 1].packet.timestamp + kSippFrameBytes);
     EXPECT_EQ(packets[i].packet.ssrc, packets[0].packet.ssrc);
   }
   EXPECT_FALSE(rtp.TakeInvalidPacketSeen());

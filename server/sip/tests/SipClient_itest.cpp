@@ -27,6 +27,7 @@
 #include "server/sip/tests/RegistrarFixture.h"
 #include "server/sip/tests/SipScenarios.h"
 #include "tests/support/DaemonProcess.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/RtpTestPeer.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/WaitFor.h"
@@ -34,7 +35,6 @@
 namespace orun {
 namespace {
 
-constexpr std::uint32_t kLoopback = 0x7F000001;
 constexpr int kClient = 0;
 constexpr std::uint8_t kDirectIpTrunk = 104;
 constexpr int kPcma = 5;
@@ -85,7 +85,7 @@ class SipClient : public test::CRegistrarFixture {
     services.portStatus = &portStatus;
     services.liveCount = &liveCount;
     services.stopFlag = &stopFlag;
-    services.ownAddressHost = kLoopback;
+    services.ownAddressHost = test::kLoopbackHost;
     services.sipPort = port;
   }
   void TearDown() override {

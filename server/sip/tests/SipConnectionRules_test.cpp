@@ -66,7 +66,7 @@ class CRecordingClients final : public ISipClients, public ISipRegistrarUsers {
   bool running = false;
 };
 
-struct Step {
+struct RuleStep {
   SipRegistrationChange change;
   const char* line;    // the activity line expected, "" none
   const char* action;  // what is done to clients, "" nothing
@@ -74,21 +74,28 @@ struct Step {
 };
 
 TEST(SipRegistrationRules, TurnRegistrationChangesIntoClientsAsATable) {
-  const Step kSteps[] = {
-      {{"", "x@h", "sip:x@1.2.3.4", 60}, "[]: Unknown SIP Client Registration ... AOR: x@h, Contact Detail: sip:x@1.2.3.4",
-       "", 0},
+  const RuleStep kSteps[] = {
+      {{"", "x@h", "sip:x@1.2.3.4", 60},
+       "[]: Unknown SIP Client Registration ... AOR: x@h, Contact Detail: sip:x@1.2.3.4",
+       "",
+       0},
       {{"bob", "bob@h", "sip:bob@1.2.3.4", 60}, "[bob]: Unknown SIP Client Registration ... AOR: bob@h", "", 0},
       {{"*alice", "*alice@h", "sip:*alice@127.0.0.1", 60}, "", "", 0},
       {{"direct", "direct@h", "sip:direct@127.0.0.1", 60},
-       "[DIRECT]: SIP Direct IP Trunk ready for session activation ...  Address of Record: direct@h", "", 0},
+       "[DIRECT]: SIP Direct IP Trunk ready for session activation ...  Address of Record: direct@h",
+       "",
+       0},
       {{"registered", "registered@h", "sip:r@127.0.0.1", 60}, "", "", 0},
       {{"alice", "alice@h", "sip:alice@10.0.0.5:5060", 60},
        "[ALICE]: SIP Client ready for session activation ... Address of Record: alice@h, Contact Detail: "
        "sip:alice@10.0.0.5:5060",
-       "start 3 sip:alice@h", 1},
+       "start 3 sip:alice@h",
+       1},
       {{"alice", "alice@h", "sip:alice@10.0.0.6:5060", 60}, "", "end-session 3", 2},
       {{"alice", "alice@h", "sip:alice@10.0.0.5:5060", 0},
-       "[ALICE]: SIP Client De-registration ... Contact Detail: sip:alice@10.0.0.5:5060", "", 1},
+       "[ALICE]: SIP Client De-registration ... Contact Detail: sip:alice@10.0.0.5:5060",
+       "",
+       1},
       {{"alice", "alice@h", "sip:alice@10.0.0.6:5060", 0}, "", "stop 3", 0},
       {{"alice", "alice@h", "sip:alice@10.0.0.6:5060", 0}, "", "", 0},  // nothing left to count down
   };
@@ -96,7 +103,7 @@ TEST(SipRegistrationRules, TurnRegistrationChangesIntoClientsAsATable) {
   CRecordingClients clients;
   CSipRegistrationRules rules(labels, clients);
   test::CTraceCapture trace;
-  for (const Step& step : kSteps) {
+  for (const RuleStep& step : kSteps) {
     SCOPED_TRACE(step.change.user + " " + step.change.contact + " " + std::to_string(step.change.secondsLeft));
     clients.actions.clear();
     rules.Process(step.change);

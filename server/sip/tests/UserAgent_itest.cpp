@@ -14,6 +14,7 @@
 #include "server/sip/tests/KamailioRegistrar.h"
 #include "server/sip/tests/RegistrarFixture.h"
 #include "server/sip/tests/SipScenarios.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/UdpTestPeer.h"
 #include "tests/support/WaitFor.h"
@@ -21,7 +22,6 @@
 namespace orun {
 namespace {
 
-constexpr std::uint32_t kLoopback = 0x7F000001;
 // Another loopback address: an agent there is not on the registrar's, so
 // only STUN can tell it its contact.
 constexpr std::uint32_t kOtherLoopback = 0x7F000002;
@@ -34,7 +34,7 @@ class CStunResponder {
     m_fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(kLoopback);
+    local.sin_addr.s_addr = htonl(test::kLoopbackHost);
     socklen_t length = sizeof(local);
     bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
     getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &length);
@@ -81,13 +81,13 @@ class CStunResponder {
 // The registrar has no domain name, so its Record-Route is its address.
 class UserAgent : public test::CRegistrarFixture {
  protected:
-  void StartAgent(std::uint32_t own = kLoopback, std::uint16_t stunPort = 0) {
+  void StartAgent(std::uint32_t own = test::kLoopbackHost, std::uint16_t stunPort = 0) {
     Start(true, "");
     SipAgentSettings settings;
     settings.ownAddress = own;
-    settings.stunAddress = stunPort != 0 ? kLoopback : 0;
+    settings.stunAddress = stunPort != 0 ? test::kLoopbackHost : 0;
     settings.stunPort = stunPort;
-    settings.proxyAddress = kLoopback;
+    settings.proxyAddress = test::kLoopbackHost;
     settings.sipPort = port;
     settings.hostName = "127.0.0.1";
     settings.user = "alice";
@@ -137,7 +137,7 @@ TEST_F(UserAgent, RegistersWithDigestThroughTheRegistrar) {
 TEST_F(UserAgent, AgreesToTheCallersSessionTimer) {
   agent.SetSessionExpiry(1800);
   StartAgent();
-  const std::string answer = AnswerToInvite(kLoopback, "Supported: timer\r\nSession-Expires: 90\r\n");
+  const std::string answer = AnswerToInvite(test::kLoopbackHost, "Supported: timer\r\nSession-Expires: 90\r\n");
   EXPECT_NE(answer.find("Supported: timer\r\n"), std::string::npos) << answer;
   EXPECT_NE(answer.find("Session-Expires: 90;refresher=uac\r\n"), std::string::npos) << answer;
 }
@@ -159,8 +159,8 @@ TEST_F(UserAgent, RegistersWithDigestAndRefreshesAtAnOutsideRegistrar) {
   test::CAllTracesOn allTraces;
   agent.SetRegistrationExpiry(2);
   SipAgentSettings settings;
-  settings.ownAddress = kLoopback;
-  settings.proxyAddress = kLoopback;
+  settings.ownAddress = test::kLoopbackHost;
+  settings.proxyAddress = test::kLoopbackHost;
   settings.sipPort = kamailioPort;
   settings.hostName = "127.0.0.1";
   settings.user = "alice";
@@ -324,8 +324,8 @@ TEST_F(UserAgent, RegistersOutboundThroughItsProxyLengthensABriefExpiryAndKeepsA
                       reply("403 Forbidden", ""),
                   port, registrarPort, {});
   SipAgentSettings settings;
-  settings.ownAddress = kLoopback;
-  settings.proxyAddress = kLoopback;
+  settings.ownAddress = test::kLoopbackHost;
+  settings.proxyAddress = test::kLoopbackHost;
   settings.sipPort = registrarPort;
   settings.hostName = "127.0.0.1";
   settings.user = "alice";

@@ -166,16 +166,16 @@ TEST_F(WebServer, LoginsAnswerTheirLevelOrTheirRefusal) {
 }
 
 TEST_F(WebServer, EachWrongPasswordFromAnAddressIsAnsweredLaterButARightOneAtOnce) {
-  using Clock = std::chrono::steady_clock;
-  const auto elapsedMs = [](Clock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+  using SteadyClock = std::chrono::steady_clock;
+  const auto elapsedMs = [](SteadyClock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - since).count();
   };
   // 50, 100, 200, 400, 800 and 1,000 ms: the sum is the least the guesses take.
-  const Clock::time_point guessing = Clock::now();
+  const SteadyClock::time_point guessing = SteadyClock::now();
   for (int guess = 0; guess < 6; ++guess)
     EXPECT_EQ(Login(R"({"LOGIN_NAME":"std","LOGIN_PASSWORD":"guess)" + std::to_string(guess) + R"("})").status, 401);
   EXPECT_GE(elapsedMs(guessing), 2550);
-  const Clock::time_point right = Clock::now();
+  const SteadyClock::time_point right = SteadyClock::now();
   EXPECT_EQ(Login(R"({"LOGIN_NAME":"std","LOGIN_PASSWORD":"stdpw"})").status, 200);
   EXPECT_LT(elapsedMs(right), static_cast<long>(CLoginThrottle::kMaxDelayMs)) << "a right password waits for nothing";
   // Each guess is a trace line, not a line of the operator's log.
