@@ -111,15 +111,24 @@ check_capture() {
   jack_metro -n tone -f 600 -b 60 -D 990 -a 1 -d 1 -A 0.5 >"$data/tone.txt" 2>&1 &
   tone_pid=$!
   for _ in $(seq 1 50); do jack_connect tone:60_bpm "$ours" 2>/dev/null && break; sleep 0.1; done
-  bob "save $data/heard-before-$1.wav"
-  sleep 3
-  bob "save $data/heard-$1.wav"
-  sleep 0.5
+  # A window in which the test server missed its cycles (JACK's xruns: it is
+  # not real-time, and the machine may be busy) proves nothing: it is heard
+  # again, up to three windows.
+  local window xruns heard=""
+  for window in 1 2 3; do
+    xruns="$(grep -c XRun "$data/jackd.txt" || true)"
+    bob "save $data/heard-before-$1-$window.wav"
+    sleep 3
+    bob "save $data/heard-$1-$window.wav"
+    expect_bob "^saved: .* to $data/heard-$1-$window.wav$" 5
+    if "$wav_check" tone "$data/heard-$1-$window.wav" 600 1500; then heard=yes; break; fi
+    [ "$(grep -c XRun "$data/jackd.txt" || true)" -gt "$xruns" ] || break
+    echo "the JACK server missed cycles in window $window: heard again"
+  done
   kill "$tone_pid" 2>/dev/null || true
   wait "$tone_pid" 2>/dev/null || true
   tone_pid=""
-  expect_bob "^saved: .* to $data/heard-$1.wav$" 5
-  "$wav_check" tone "$data/heard-$1.wav" 600 1500 || fail "the tone into the JACK input port did not reach bob ($1)"
+  [ -n "$heard" ] || fail "the tone into the JACK input port did not reach bob ($1)"
 }
 check_playback first
 check_capture first
