@@ -42,7 +42,8 @@ free_port() {
     for _ in $(seq 1 50); do
       candidate="$(shuf -i 20000-32767 -n 1)"
       owner="$(cat "$folder/$candidate" 2>/dev/null || true)"
-      [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null && continue
+      # Its process still runs (whoever's it is: kill -0 fails on another user's).
+      [ -n "$owner" ] && [ -d "/proc/$owner" ] && continue
       port_in_use "$candidate" && continue
       echo "$$" >"$folder/$candidate" 2>/dev/null && chmod 666 "$folder/$candidate" 2>/dev/null
       echo "$candidate"
