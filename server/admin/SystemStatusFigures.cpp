@@ -1,5 +1,6 @@
 #include "server/admin/SystemStatusFigures.h"
 
+#include "server/channel/CMixerClients.h"
 #include "server/session/ActiveClientConnections.h"
 #include "server/session/BitSetWalk.h"
 #include "server/session/CClientSession.h"
@@ -24,11 +25,13 @@ SystemStatusFigures ReadSystemStatusFigures(const SessionEnvironment& environmen
   if (environment.sessions != nullptr) {
     figures.activeConnections = CountActiveClientConnections(*environment.sessions);
     if (environment.tables != nullptr) {
+      // The rings from the mixer's table, which a label's deletion empties
+      // before it frees them.
+      const CMixerClients& rings = environment.sessions->MixerClients();
+      const CMixerClients::CReading reading(rings);
       ForEachSetBit(environment.tables->OnlineClients(), [&](int client) {
-        CClientSession* session = environment.sessions->Find(client);
-        if (session == nullptr) return;
-        if (IsPlaying(session->Audio().ReceiveRing())) ++figures.activeAudioInputs;
-        if (IsPlaying(session->Audio().SendRing())) ++figures.activeAudioOutputs;
+        if (IsPlaying(rings.ReceiveRing(client))) ++figures.activeAudioInputs;
+        if (IsPlaying(rings.SendRing(client))) ++figures.activeAudioOutputs;
       });
     }
   }

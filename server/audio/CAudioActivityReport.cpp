@@ -6,6 +6,7 @@
 #include "common/log/ActivityLog.h"
 #include "server/channel/AudioPathCounters.h"
 #include "server/audio/CAudioMixerThread.h"
+#include "server/channel/CMixerClients.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 
@@ -56,16 +57,20 @@ AudioActivitySnapshot CAudioActivityReport::Snapshot() const {
   s.encodedFrames = Load(c.encodedFrames);
   s.sharedFrames = Load(c.sharedFrames);
   if (m_sessions) {
+    // The rings from the mixer's table, which a label's deletion empties
+    // before it frees them.
+    const CMixerClients& rings = m_sessions->MixerClients();
+    const CMixerClients::CReading reading(rings);
     for (auto& slot : *m_sessions) {
       CClientSession* session = slot.load(std::memory_order_acquire);
       if (!session) continue;
-      CSessionAudio& audio = session->Audio();
-      if (const CPacketRingBuffer* ring = audio.ReceiveRing()) {
+      const int client = session->ClientIndex();
+      if (const CPacketRingBuffer* ring = rings.ReceiveRing(client)) {
         s.receiveRingDrops += ring->GetDroppedCount();
         s.underruns += ring->GetUnderrunCount();
       }
-      if (const CPacketRingBuffer* ring = audio.SendRing()) s.sendRingDrops += ring->GetDroppedCount();
-      s.packetsLost += audio.PacketsLost().load(std::memory_order_relaxed);
+      if (const CPacketRingBuffer* ring = rings.SendRing(client)) s.sendRingDrops += ring->GetDroppedCount();
+      s.packetsLost += session->Audio().PacketsLost().load(std::memory_order_relaxed);
     }
   }
   if (m_mixer) {

@@ -69,6 +69,8 @@ MixCycleResult CAudioMixer::RunCycle(CClientSessionTable& sessions, CClientLevel
     m_sourceCycles.fill(0);
     m_cycle = 1;
   }
+  // The rings the cycle takes from the table stay until it ends.
+  const CMixerClients::CReading reading(sessions.MixerClients());
   if (m_sendGroups) m_sendGroups->BeginCycle();
   InputPass(sessions, meters, result);
   // A prompt may play to anyone; a listener whose stream goes on must be

@@ -8,7 +8,10 @@
 // Threads: the session's threads write a client's entry (the rings where
 // its audio buffers are made and freed, the flags at its connection
 // events); the mixer reads them without a lock. Every entry is an atomic,
-// stored with release after what it announces.
+// stored after what it announces. Whoever uses a ring taken
+// from the table (the mixer's cycle, the figures' walks over all clients)
+// holds a CReading meanwhile: ForgetRings waits for the readers of the
+// moment, so the rings' owner may free them once it returns.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -30,12 +33,30 @@ class CMixerClients {
   // Empties the client's rings only while they are still these (a session
   // made in its place may have set its own already).
   void ForgetRings(int client, const CPacketRingBuffer* receive, const CPacketRingBuffer* send);
+  // After rings were forgotten or replaced: waits at most waitMs for every
+  // reader that may have taken them before. False: a reader held on past
+  // the bound, and the rings must be kept.
+  [[nodiscard]] bool AwaitReaders(std::uint32_t waitMs = kReaderWaitMs) const;
+  static constexpr std::uint32_t kReaderWaitMs = 200;
+
+  // A reader's hold, for as long as it uses rings it took from the table:
+  // two atomic steps, taken once for a whole walk.
+  class CReading {
+   public:
+    explicit CReading(const CMixerClients& clients);
+    ~CReading() { m_clients.m_readers.fetch_sub(1, std::memory_order_release); }
+    CReading(const CReading&) = delete;
+    CReading& operator=(const CReading&) = delete;
+
+   private:
+    const CMixerClients& m_clients;
+  };
   // Null outside 0..999 (a pass may walk whole words of clients).
   CPacketRingBuffer* ReceiveRing(int client) const {
-    return IsClientIndex(client) ? m_rings[static_cast<std::size_t>(client)].receive.load(std::memory_order_acquire) : nullptr;
+    return IsClientIndex(client) ? m_rings[static_cast<std::size_t>(client)].receive.load(std::memory_order_seq_cst) : nullptr;
   }
   CPacketRingBuffer* SendRing(int client) const {
-    return IsClientIndex(client) ? m_rings[static_cast<std::size_t>(client)].send.load(std::memory_order_acquire) : nullptr;
+    return IsClientIndex(client) ? m_rings[static_cast<std::size_t>(client)].send.load(std::memory_order_seq_cst) : nullptr;
   }
 
   void SetActive(int client, bool on) { Set(m_active, client, on); }
@@ -56,6 +77,7 @@ class CMixerClients {
   }
 
   std::array<Rings, kMaxClients> m_rings{};
+  mutable std::atomic<int> m_readers{0};
   Bits m_active{};
   Bits m_audioActive{};
 };

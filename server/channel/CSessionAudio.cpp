@@ -31,7 +31,7 @@ CSessionAudio::CSessionAudio(int clientIndex)
 
 CSessionAudio::~CSessionAudio() {
   StopThreads();
-  if (m_mixerClients) m_mixerClients->ForgetRings(m_client, m_receiveRing.get(), m_sendRing.get());
+  FreeBuffers();
 }
 
 bool CSessionAudio::AllocateBuffers(std::uint32_t systemRateHz, const std::string& labelText) {
@@ -53,15 +53,26 @@ bool CSessionAudio::AllocateBuffers(std::uint32_t systemRateHz, const std::strin
   sendRing->StopOutput();
   // The mixer's table names the new rings before the old ones go.
   if (m_mixerClients) m_mixerClients->SetRings(m_client, receiveRing.get(), sendRing.get());
-  m_receiveRing = std::move(receiveRing);
-  m_sendRing = std::move(sendRing);
+  std::swap(m_receiveRing, receiveRing);
+  std::swap(m_sendRing, sendRing);
+  Release(std::move(receiveRing), std::move(sendRing));
   return true;
 }
 
 void CSessionAudio::FreeBuffers() {
   if (m_mixerClients) m_mixerClients->ForgetRings(m_client, m_receiveRing.get(), m_sendRing.get());
-  m_receiveRing.reset();
-  m_sendRing.reset();
+  Release(std::move(m_receiveRing), std::move(m_sendRing));
+}
+
+void CSessionAudio::Release(std::unique_ptr<CPacketRingBuffer> receive, std::unique_ptr<CPacketRingBuffer> send) {
+  if (!receive && !send) return;
+  // A mixer cycle or a walk over all clients may have taken them from the
+  // table just before: they go once those readers are done.
+  if (!m_mixerClients || m_mixerClients->AwaitReaders()) return;
+  TraceError(TraceCode(kTraceClientState, static_cast<std::uint32_t>(m_client)),
+             "[%d]: ***ERROR*** Audio buffers kept: the mixer still held them", m_client);
+  m_keptReceiveRing = std::move(receive);  // those kept before have been out of the table since
+  m_keptSendRing = std::move(send);
 }
 
 bool CSessionAudio::CreateCodec(const SessionCodecSetup& setup) {

@@ -164,8 +164,13 @@ class CSessionAudio {
 
  private:
   const int m_client;
+  // Rings out of the table go here; freed once no reader can hold them.
+  void Release(std::unique_ptr<CPacketRingBuffer> receive, std::unique_ptr<CPacketRingBuffer> send);
+
   std::unique_ptr<CPacketRingBuffer> m_receiveRing;
   std::unique_ptr<CPacketRingBuffer> m_sendRing;
+  std::unique_ptr<CPacketRingBuffer> m_keptReceiveRing;  // a reader held on past the wait
+  std::unique_ptr<CPacketRingBuffer> m_keptSendRing;
   std::atomic<std::uint64_t>* m_playingWord = nullptr;
   std::uint64_t m_playingBit = 0;
   CMixerClients* m_mixerClients = nullptr;

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "server/audio/CAudioActivityReport.h"
+#include "server/channel/CMixerClients.h"
 #include "server/channel/IMixerPrompts.h"
 #include "server/session/ControlMutexes.h"
 #include "server/audio/tests/AudioTestSupport.h"
@@ -95,6 +98,69 @@ TEST(CAudioMixerThread, AfterAStallCatchesUpAtTwiceTheRealRateNotBackToBack) {
   // Back to back, the owed cycles would follow each other within microseconds.
   // Their span, not each gap, is checked: a busy machine may date one look late.
   EXPECT_GE(times[stalledAfter + 7] - times[stalledAfter], 5 * CAudioMixerThread::kCatchUpSpacingNs);
+}
+
+// A label's deletion frees its client's rings while the mixer's cycle and
+// the activity report may have just taken them from the mixer's table.
+TEST(CAudioMixerThread, FreedRingsGoOnlyOnceNoCycleOrReportHoldsThem) {
+  test::CSessionWorld world;
+  constexpr int kClients = 40;
+  for (int c = 0; c < kClients; ++c) {
+    CClientSession& s = test::AudioSession(world, c);
+    s.MixerMixSet().SetBit(static_cast<std::uint16_t>((c + 1) % kClients));
+    s.SetMixerGain((c + 1) % kClients, kNoSelectorGain);
+  }
+  test::HandOverToMixer(world);
+  const CMixerClients& table = world.sessions.MixerClients();
+
+  {  // a reader in the middle of its walk holds the deletion up, not the table
+    CClientSession& session = *world.sessions.Find(0);
+    std::optional<CMixerClients::CReading> reading(std::in_place, table);
+    std::atomic<bool> freed{false};
+    std::thread deletion([&] {
+      session.FreeAudioBuffers();
+      freed = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return table.ReceiveRing(0) == nullptr; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(freed.load()) << "the rings went while a reader could hold them";
+    reading.reset();
+    deletion.join();
+    EXPECT_FALSE(session.Audio().BuffersAllocated());
+    ASSERT_TRUE(session.AllocateAudioBuffers());
+  }
+
+  // The real mixer and report meanwhile: a sanitizer sees any ring used after its free.
+  CAudioMixerThread mixer;
+  mixer.Configure(&world.sessions, 8000, nullptr);
+  ASSERT_TRUE(mixer.Start());
+  CAudioActivityReport report;
+  report.Configure(&mixer, &world.sessions, 1000);
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done.load()) {
+      (void)report.Snapshot();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const std::vector<std::int16_t> block(40, 500);
+  const std::uint64_t untilNs = MonotonicNs() + 300'000'000;
+  int rounds = 0;
+  for (; MonotonicNs() < untilNs; ++rounds) {
+    for (int c = 0; c < kClients; ++c) {
+      CClientSession& s = *world.sessions.Find(c);
+      s.FreeAudioBuffers();
+      ASSERT_TRUE(s.AllocateAudioBuffers());
+      CPacketRingBuffer& ring = *s.Audio().ReceiveRing();
+      for (int k = 0; k < 4; ++k) ring.Write(block.data(), static_cast<std::uint32_t>(block.size() * 2));
+      ring.StartOutput();
+    }
+  }
+  done = true;
+  reader.join();
+  EXPECT_GT(mixer.Counters().outputTransfers.load(), 0u) << "the mixer heard the rings between deletions";
+  mixer.Stop();
+  EXPECT_GT(rounds, 1);
 }
 
 TEST(CAudioMixerThread, RefusesARateItCannotMix) {
