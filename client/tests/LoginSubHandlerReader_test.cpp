@@ -16,7 +16,7 @@
 #include "client/CClientConfigurationData.h"
 #include "client/CProfileSettings.h"
 #include "client/tests/ClientTablesSupport.h"
-#include "client/tests/PackedVersion.h"
+#include "tests/support/PackedVersion.h"
 #include "client/tests/RecordingLoginSession.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
@@ -31,6 +31,7 @@
 #include "tests/support/PackedValue.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UdpTestPeer.h"
+#include "tests/support/ValueBytes.h"
 #include "tests/support/WaitFor.h"
 
 namespace orun {
@@ -40,12 +41,7 @@ using test::PackedWindowsVersion;
 using Bytes = std::vector<std::uint8_t>;
 using Handler = CServerConnectionLoginSubHandler;
 
-template <class T>
-Bytes AsBytes(const T& value) {
-  Bytes bytes(sizeof value);
-  std::memcpy(bytes.data(), &value, sizeof value);
-  return bytes;
-}
+using test::AsBytes;
 
 class LoginReader : public ::testing::Test {
  protected:

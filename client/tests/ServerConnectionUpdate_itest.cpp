@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "client/CServerConnectionHandler.h"
-#include "client/tests/PackedVersion.h"
+#include "tests/support/PackedVersion.h"
 #include "client/tests/ScriptedServerMessages.h"
-#include "client/tests/ValueBytes.h"
+#include "tests/support/ValueBytes.h"
 #include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
 #include "common/link/CLink.h"

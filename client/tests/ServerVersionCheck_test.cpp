@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/tests/PackedVersion.h"
+#include "tests/support/PackedVersion.h"
 #include "common/net/ApplicationIds.h"
 
 namespace orun {

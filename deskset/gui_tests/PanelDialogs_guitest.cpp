@@ -34,6 +34,7 @@
 #include "deskset/wx/CWxPanelDialogs.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/UdpTestPeer.h"
+#include "tests/support/ValueBytes.h"
 #include "tests/support/WxScreenshot.h"
 
 namespace orun {
@@ -180,12 +181,7 @@ using CPanelHandler = CServerConnectionHandler<CServerConnectionLoginSubHandler>
 constexpr int kWaitMs = 20000;
 constexpr int kClientIndex = 3;
 
-template <class T>
-Bytes AsBytes(const T& value) {
-  Bytes bytes(sizeof value);
-  std::memcpy(bytes.data(), &value, sizeof value);
-  return bytes;
-}
+using test::AsBytes;
 
 // The main window's side of the session: the label list's reload posted to
 // the user-interface thread, as the real window does.

@@ -14,6 +14,7 @@
 #include "common/records/RecordFields.h"
 #include "common/records/SystemRecords.h"
 #include "platform/Clock.h"
+#include "tests/support/ValueBytes.h"
 #include "tests/support/WaitFor.h"
 
 namespace orun::test {
@@ -26,12 +27,7 @@ constexpr int kMessageWaitMs = 10000;
 constexpr int kKeepAliveEveryMs = 1000;
 constexpr std::uint8_t kDesktopClientType = 10;
 
-template <class T>
-Bytes AsBytes(const T& value, std::size_t bytes = sizeof(T)) {
-  Bytes out(bytes);
-  std::memcpy(out.data(), &value, bytes);
-  return out;
-}
+using test::AsBytes;
 
 Bytes SystemOptions(const ScriptedCrossbarSetup& setup, std::uint16_t audioPort) {
   tagSystemOptions options{};

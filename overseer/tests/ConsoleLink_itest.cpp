@@ -30,6 +30,7 @@
 #include "platform/Ipv4Text.h"
 #include "platform/Text.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ValueBytes.h"
 #include "tests/support/WaitFor.h"
 
 namespace orun {
@@ -44,12 +45,7 @@ std::uint32_t Packed(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uin
   return CSoftwareVersion(a, b, c, d, SoftwarePlatform::WindowsX86).GetPacked();
 }
 
-template <class T>
-Bytes AsBytes(const T& value) {
-  Bytes bytes(sizeof value);
-  std::memcpy(bytes.data(), &value, sizeof value);
-  return bytes;
-}
+using test::AsBytes;
 
 class ConsoleLink : public ::testing::Test {
  protected:

@@ -77,8 +77,8 @@ TEST_F(SystemSettingsDlg, OpeningShowsTheDisplayRulesOfEachLayout) {
     ASSERT_EQ(logic.Form().mixRates.size(), 4u);
     EXPECT_EQ(logic.Form().mixRate, 3);
     if (layout != TrunkingKind::None) {
-      EXPECT_EQ(t[SystemLogic::kTrunkInterface], "10.0.0.5");
-    }  // falls back to the primary
+      EXPECT_EQ(t[SystemLogic::kTrunkInterface], "10.0.0.5");  // falls back to the primary
+    }
     if (layout != TrunkingKind::Delec) {
       EXPECT_EQ(t[SystemLogic::kPhoneInterface], "10.0.0.5");
     }

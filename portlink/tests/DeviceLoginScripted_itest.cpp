@@ -12,7 +12,6 @@
 
 #include "client/CClientConfigurationData.h"
 #include "client/tests/ScriptedServerMessages.h"
-#include "common/base/CSoftwareVersion.h"
 #include "common/base/LittleEndian.h"
 #include "common/link/CLink.h"
 #include "common/net/ApplicationIds.h"
@@ -27,8 +26,10 @@
 #include "portlink/PortlinkRegistryProfile.h"
 #include "portlink/tests/TestDevice.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/PackedVersion.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UdpTestPeer.h"
+#include "tests/support/ValueBytes.h"
 #include "tests/support/WaitFor.h"
 
 namespace orun {
@@ -41,16 +42,9 @@ constexpr int kDevice = 7;
 constexpr std::uint16_t kIndex = 42;
 constexpr int kWaitMs = 20000;
 
-template <class T>
-Bytes AsBytes(const T& value) {
-  Bytes bytes(sizeof value);
-  std::memcpy(bytes.data(), &value, sizeof value);
-  return bytes;
-}
+using test::AsBytes;
 
-std::uint32_t Packed(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
-  return CSoftwareVersion(a, b, c, d, SoftwarePlatform::WindowsX86).GetPacked();
-}
+using test::PackedWindowsVersion;
 
 class DeviceLoginScripted : public ::testing::Test {
  protected:
@@ -85,7 +79,7 @@ class DeviceLoginScripted : public ::testing::Test {
     EXPECT_EQ(GetLe32(hello.payload.data()), kApplicationIdPortlink);
     CompatibilityResponsePayload answer{};
     answer.applicationId = kApplicationIdCrossbar;
-    answer.packedVersion = Packed(4, 3, 3, 1);
+    answer.packedVersion = PackedWindowsVersion(4, 3, 3, 1);
     answer.compatible = 1;
     ASSERT_TRUE(m_server.Send(Frame(2, 0, AsBytes(answer))));
     ASSERT_TRUE(test::WaitFor([&] { return m_device->ContinueLogin() == LoginProgress::WaitingForLoginResult; }));
@@ -102,7 +96,7 @@ class DeviceLoginScripted : public ::testing::Test {
   // Acceptance, the system options naming the audio peer, completion.
   void Accept(std::uint16_t index = kIndex) {
     LoginAcceptedPayload accepted{};
-    accepted.serverPackedVersion = Packed(4, 3, 3, 7);
+    accepted.serverPackedVersion = PackedWindowsVersion(4, 3, 3, 7);
     accepted.clientIndex = index;
     Utf8ToField("Radio 7", accepted.labelText, 21);
     Utf8ToField("Radio 7 LO", accepted.listenOnlyName, 21);
@@ -187,7 +181,7 @@ TEST_F(DeviceLoginScripted, TheRequestIsKind50WithThePlainPasswordAndReportsFoll
   EXPECT_EQ(m_device->GetClientIndex(), kIndex);
   EXPECT_EQ(m_device->GetLabelText(), "Radio 7");
   EXPECT_EQ(m_device->GetListenOnlyLabelText(), "Radio 7 LO");
-  EXPECT_EQ(CPortlinkLoginSubHandler::ServerPackedVersion(), Packed(4, 3, 3, 7));
+  EXPECT_EQ(CPortlinkLoginSubHandler::ServerPackedVersion(), PackedWindowsVersion(4, 3, 3, 7));
   for (int round = 0; round < 2; ++round) {
     const test::ScriptedMessage report = Next();
     ASSERT_EQ(report.id, Id(MessageId::CLIENT_STATUS_REPORT));

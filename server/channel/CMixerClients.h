@@ -8,10 +8,10 @@
 // Threads: the session's threads write a client's entry (the rings where
 // its audio buffers are made and freed, the flags at its connection
 // events); the mixer reads them without a lock. Every entry is an atomic,
-// stored after what it announces. Whoever uses a ring taken
-// from the table (the mixer's cycle, the figures' walks over all clients)
-// holds a CReading meanwhile: ForgetRings waits for the readers of the
-// moment, so the rings' owner may free them once it returns.
+// stored after what it announces. Whoever uses a ring taken from the
+// table (the mixer's cycle, the figures' walks over all clients) holds a
+// CReading meanwhile; whoever takes rings out of it (ForgetRings, or
+// SetRings over old ones) frees them only once AwaitReaders returns true.
 #include <array>
 #include <atomic>
 #include <cstdint>
