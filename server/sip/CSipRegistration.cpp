@@ -30,12 +30,14 @@ bool FindGranted(const sip_hdr* header, const sip_msg*, void* arg) {
 
 CSipRegistration::~CSipRegistration() {
   tmr_cancel(&m_refresh);
+  // A REGISTER still awaiting its answer may already be bound at the
+  // registrar (its answer on the way): remove that binding too.
+  const bool mayBeBound = m_registered || m_request != nullptr;
   m_request = static_cast<struct sip_request*>(mem_deref(m_request));
-  if (m_registered) {
+  if (mayBeBound) {
     m_result = nullptr;
-    (void)Send(0, true);
     // The removal goes out on its own; nobody waits for its answer.
-    m_request = nullptr;
+    (void)Send(0, true);
   }
   mem_deref(m_auth);
   mem_deref(m_dialog);
@@ -60,7 +62,7 @@ int CSipRegistration::Send(std::uint32_t expiryS, bool answered) {
   if (!answered) sip_loopstate_reset(&m_loops);
   std::string contact = "Contact: <" + m_params.contact + ">;expires=" + std::to_string(expiryS);
   if (m_params.regId > 0) contact += ";reg-id=" + std::to_string(m_params.regId);
-  return sip_drequestf(m_registered && expiryS == 0 ? nullptr : &m_request, m_stack, true, "REGISTER", m_dialog, 0,
+  return sip_drequestf(expiryS == 0 ? nullptr : &m_request, m_stack, true, "REGISTER", m_dialog, 0,
                        m_auth, nullptr, expiryS == 0 ? nullptr : &OnResponse, this,
                        "%s\r\n%sContent-Length: 0\r\n\r\n", contact.c_str(), m_params.extraHeaders.c_str());
 }

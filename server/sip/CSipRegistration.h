@@ -3,7 +3,8 @@
 // that the Contact is ours to choose (a STUN-mapped address when there is
 // one). It answers digest challenges, refreshes before the binding expires
 // and never retries a refusal: the SIP client's own retry stays in charge.
-// Freeing a registered one sends a REGISTER with expiry 0.
+// Freeing one that is registered, or whose REGISTER awaits its answer,
+// sends a REGISTER with expiry 0.
 //
 // Threads: the SIP loop only.
 #include <cstdint>

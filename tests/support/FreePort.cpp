@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <mutex>
@@ -111,6 +112,24 @@ std::uint16_t PickPort(int offset) {
 std::uint16_t FreeTcpPort() { return PickPort(0); }
 std::uint16_t FreeUdpPort() { return PickPort(0); }
 std::uint16_t FreeUdpPortAnd(int offset) { return PickPort(offset); }
+
+bool UdpPortBound(std::uint16_t port) {
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      // "  sl  local_address rem_address ...": the local address is the second field.
+      std::istringstream fields(line);
+      std::string slot, local;
+      fields >> slot >> local;
+      if (local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0) return true;
+    }
+  }
+  return false;
+}
 
 std::string QuietCrossbarPortLines() {
   return "IP_PORT_FOR_PRIMARY_SERVER_SIP = 0\nIP_PORT_FOR_LUMICAST_RTSP = " + std::to_string(FreeTcpPort()) +

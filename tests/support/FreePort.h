@@ -19,6 +19,10 @@ std::uint16_t FreeUdpPort();
 // at p + 2 beside its audio at p).
 std::uint16_t FreeUdpPortAnd(int offset);
 
+// True when a UDP socket of this host is bound to the port (a peer started
+// in another process reads nothing sent to it before then).
+bool UdpPortBound(std::uint16_t port);
+
 // The [SYSTEM_SETTINGS] lines that keep a test's crossbar off the machine's
 // well-known ports: no SIP (5060 when unset), RTSP and its HTTP tunnel on
 // free ports (8554 and 8080 when unset). Each line ends with a newline.

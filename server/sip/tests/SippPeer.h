@@ -59,6 +59,7 @@ class CSippPeer {
       arguments.insert(arguments.end(), media.begin(), media.end());
     }
     const std::string log = m_folder + m_name + ".log";
+    m_localPort = localPort;
     m_pid = fork();
     if (m_pid == 0) {
       const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -71,6 +72,18 @@ class CSippPeer {
       execvp("sipp", argv.data());
       _exit(127);
     }
+  }
+
+  // Until SIPp has bound its local port, for a scenario that waits for the
+  // first message: one sent before then is lost (false past timeoutMs, or
+  // when SIPp ended).
+  bool AwaitListening(int timeoutMs = 10000) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!UdpPortBound(m_localPort)) {
+      if (std::chrono::steady_clock::now() >= end || waitpid(m_pid, nullptr, WNOHANG) != 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
 
   // SIPp's exit status, or -1 when it did not end within timeoutMs.
@@ -100,6 +113,7 @@ class CSippPeer {
   std::string m_folder;
   std::string m_name;
   pid_t m_pid = -1;
+  std::uint16_t m_localPort = 0;
 };
 
 }  // namespace orun::test

@@ -81,17 +81,23 @@ class CStunResponder {
 // The registrar has no domain name, so its Record-Route is its address.
 class UserAgent : public test::CRegistrarFixture {
  protected:
-  void StartAgent(std::uint32_t own = test::kLoopbackHost, std::uint16_t stunPort = 0) {
-    Start(true, "");
+  // Alice's agent on loopback, registering at registrarPort there.
+  static SipAgentSettings Alice(std::uint16_t registrarPort) {
     SipAgentSettings settings;
-    settings.ownAddress = own;
-    settings.stunAddress = stunPort != 0 ? test::kLoopbackHost : 0;
-    settings.stunPort = stunPort;
+    settings.ownAddress = test::kLoopbackHost;
     settings.proxyAddress = test::kLoopbackHost;
-    settings.sipPort = port;
+    settings.sipPort = registrarPort;
     settings.hostName = "127.0.0.1";
     settings.user = "alice";
     settings.password = "secret-a";
+    return settings;
+  }
+  void StartAgent(std::uint32_t own = test::kLoopbackHost, std::uint16_t stunPort = 0) {
+    Start(true, "");
+    SipAgentSettings settings = Alice(port);
+    settings.ownAddress = own;
+    settings.stunAddress = stunPort != 0 ? test::kLoopbackHost : 0;
+    settings.stunPort = stunPort;
     ASSERT_TRUE(agent.Initialize(settings));
     ASSERT_TRUE(test::WaitFor([&] { return agent.Handler()->Registered(); }));
   }
@@ -158,13 +164,7 @@ TEST_F(UserAgent, RegistersWithDigestAndRefreshesAtAnOutsideRegistrar) {
   test::CTraceCapture trace;
   test::CAllTracesOn allTraces;
   agent.SetRegistrationExpiry(2);
-  SipAgentSettings settings;
-  settings.ownAddress = test::kLoopbackHost;
-  settings.proxyAddress = test::kLoopbackHost;
-  settings.sipPort = kamailioPort;
-  settings.hostName = "127.0.0.1";
-  settings.user = "alice";
-  settings.password = "secret-a";
+  SipAgentSettings settings = Alice(kamailioPort);
   // Until kamailio listens, the REGISTER's retransmissions wait for it.
   ASSERT_TRUE(agent.Initialize(settings));
   EXPECT_TRUE(test::WaitFor([&] { return trace.Count("alice : ClientRegistration-onSuccess - ") >= 2; }, 15000))
@@ -323,18 +323,29 @@ TEST_F(UserAgent, RegistersOutboundThroughItsProxyLengthensABriefExpiryAndKeepsA
                       test::HeaderCheck("Authorization:", "username=.alice.", "digest") + "</action></recv>\n" +
                       reply("403 Forbidden", ""),
                   port, registrarPort, {});
-  SipAgentSettings settings;
-  settings.ownAddress = test::kLoopbackHost;
-  settings.proxyAddress = test::kLoopbackHost;
-  settings.sipPort = registrarPort;
-  settings.hostName = "127.0.0.1";
-  settings.user = "alice";
-  settings.password = "secret-a";
+  SipAgentSettings settings = Alice(registrarPort);
   settings.outboundProxy = true;
   ASSERT_TRUE(agent.Initialize(settings));
   int code = 0;
   EXPECT_TRUE(test::WaitFor([&] { return agent.Handler()->RegistrationFailed(&code); }));
   EXPECT_EQ(code, 403);
+  EXPECT_EQ(registrar.Wait(), 0) << registrar.Log();
+}
+
+// A registrar may bind the contact before its answer reaches us: an agent
+// stopped while its REGISTER awaits the answer still removes the binding.
+TEST_F(UserAgent, StoppedBeforeTheRegistrarAnswersItRemovesItsBinding) {
+  Start(true, "");
+  const std::uint16_t registrarPort = test::FreeUdpPort();
+  test::CSippPeer registrar(folder.Path(), "slow-registrar");
+  registrar.Start("<recv request=\"REGISTER\"><action>" + test::HeaderCheck("Contact:", "expires=[1-9]", "binding") +
+                      "</action></recv>\n<recv request=\"REGISTER\"><action>" +
+                      test::HeaderCheck("Contact:", "expires=0$", "removal") + "</action></recv>\n" +
+                      test::Response("200 OK", "", false),
+                  port, registrarPort, {});
+  ASSERT_TRUE(registrar.AwaitListening()) << registrar.Log();
+  ASSERT_TRUE(agent.Initialize(Alice(registrarPort)));
+  agent.Shutdown();
   EXPECT_EQ(registrar.Wait(), 0) << registrar.Log();
 }
 
