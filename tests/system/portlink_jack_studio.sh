@@ -50,6 +50,9 @@ audio_port="$(free_port)"
 mkdir -p "$data/crossbar"
 {
   speech_road_settings "$port" "$audio_port" 16000 0  # PCM at 16 kHz
+  # A steady tone is what voice detection takes for background noise, at
+  # times from its first beat on: the device sends all it captures.
+  echo "SILENCE_SUPPRESSION_TIME_IN_MS = 0"
   alice_and_bob_panels
   radio_label 0
   echo "[EOF]"
