@@ -78,9 +78,13 @@ class CSippPeer {
   // first message: one sent before then is lost (false past timeoutMs, or
   // when SIPp ended).
   bool AwaitListening(int timeoutMs = 10000) const {
+    if (m_pid <= 0) return false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!UdpPortBound(m_localPort)) {
-      if (std::chrono::steady_clock::now() >= end || waitpid(m_pid, nullptr, WNOHANG) != 0) return false;
+      // An ended SIPp is left unreaped (WNOWAIT), for Wait to give its status.
+      siginfo_t ended{};
+      if (waitid(P_PID, static_cast<id_t>(m_pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0) return false;
+      if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
