@@ -122,6 +122,41 @@ TEST_F(Registrar, CapsTheContactsItTakesWithAuthenticationOff) {
   EXPECT_LE(GetInMemoryRegistrationDatabasePtr()->Size(), CSipRegistrar::kMaxBindings);
 }
 
+// With authentication off one address holds at most 200 contacts and the
+// last 50 places are kept for addresses that hold none: a flood from a few
+// addresses leaves room for the site's own phone.
+TEST_F(Registrar, KeepsPlacesForOtherAddressesWithAuthenticationOff) {
+  Start(false);
+  const auto status = [&](test::CUdpTestPeer& peer, const std::string& user, int contacts) {
+    peer.SendTo(port, ContactsRegister(user, contacts, 1000));
+    const std::vector<std::uint8_t> answer = peer.Receive(5000);
+    return std::string(answer.begin(), answer.end()).substr(0, 11);
+  };
+  constexpr int kPerRegister = static_cast<int>(CSipRegistrar::kMaxContactsPerRecord);
+  constexpr int kRegistersPerSource = static_cast<int>(CSipRegistrar::kMaxBindingsPerSource) / kPerRegister;
+  constexpr int kFillers = static_cast<int>(CSipRegistrar::kMaxBindings / CSipRegistrar::kMaxBindingsPerSource);
+  for (int source = 0; source < kFillers; ++source) {
+    test::CUdpTestPeer flood(0x7F000002 + source);
+    for (int i = 0; i < kRegistersPerSource; ++i) {
+      ASSERT_EQ(status(flood, "f" + std::to_string(source) + "u" + std::to_string(i), kPerRegister), "SIP/2.0 200")
+          << source << " " << i;
+    }
+    if (source == 0) {
+      EXPECT_EQ(status(flood, "f0more", 1), "SIP/2.0 403") << "past one address's bound";
+    }
+  }
+  test::CUdpTestPeer last(0x7F000002 + kFillers);
+  std::string answer;
+  int taken = 0;
+  while ((answer = status(last, "last" + std::to_string(taken), kPerRegister)) == "SIP/2.0 200") ++taken;
+  EXPECT_EQ(answer, "SIP/2.0 503") << "the reserve is not for an address that holds places";
+  EXPECT_LE(GetInMemoryRegistrationDatabasePtr()->Size(), CSipRegistrar::kMaxBindings - CSipRegistrar::kReservedBindings);
+
+  test::CUdpTestPeer phone(0x7F000002 + kFillers + 1);
+  EXPECT_EQ(status(phone, "phone", 1), "SIP/2.0 200") << "an address holding none takes a kept place";
+  EXPECT_EQ(BindingsOf("phone@127.0.0.1").size(), 1u);
+}
+
 // A thousand SIP labels hold more than libre's default of 1,024 descriptors
 // on the loop: the registrar's own, opened after 1,100 others, still serve.
 TEST_F(Registrar, ServesOnDescriptorsAboveLibresDefaultTable) {
