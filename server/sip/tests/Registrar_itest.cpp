@@ -350,6 +350,101 @@ TEST_F(Registrar, RelaysNothingForStrangersButTakesTheirCallsToOurUsers) {
   EXPECT_TRUE(outside.Receive(300).empty()) << "a request was relayed";
 }
 
+// The lines of text that start with name (a header's lines, in order).
+std::string HeaderLines(const std::string& text, const std::string& name) {
+  std::string lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos || end == at) break;
+    if (text.compare(at, name.size() + 1, name + ":") == 0) lines += text.substr(at, end + 2 - at);
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The next datagram that starts with start, within 5 s.
+std::string ReceiveStarting(test::CUdpTestPeer& peer, const std::string& start) {
+  for (std::string text = Text(peer.Receive(5000)); !text.empty(); text = Text(peer.Receive(5000))) {
+    if (text.rfind(start, 0) == 0) return text;
+  }
+  return {};
+}
+
+// A stranger allowed to call our user gets our sealed Record-Route: inside
+// that call its requests and the callee's pass, in both directions, while
+// the same route toward any other host, with another To tag, or with a
+// Route of its own after ours is refused and relays nothing.
+TEST_F(Registrar, ForwardsInDialogRequestsOnlyWithinTheDialogItRecorded) {
+  Start(false);
+  test::CUdpTestPeer phone;                 // bob's device
+  test::CUdpTestPeer stranger(0x7F000002);  // anyone outside
+  test::CUdpTestPeer victim(0x7F000003);
+  const std::string phoneUri = "sip:bob@127.0.0.1:" + std::to_string(phone.Port());
+  const std::string strangerUri = "sip:eve@127.0.0.2:" + std::to_string(stranger.Port());
+  const std::string victimUri = "sip:victim@127.0.0.3:" + std::to_string(victim.Port());
+  phone.SendTo(port, ContactsRegister("bob", 1, phone.Port()));
+  ASSERT_EQ(Text(phone.Receive(5000)).substr(0, 11), "SIP/2.0 200");
+
+  const std::string invite = "INVITE sip:bob@127.0.0.1:" + std::to_string(port) +
+                             " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.2:9;rport;branch=z9hG4bKdlg0\r\n"
+                             "From: <sip:eve@example.invalid>;tag=eve1\r\nTo: <sip:bob@127.0.0.1>\r\n"
+                             "Call-ID: dialog-1\r\nCSeq: 1 INVITE\r\nContact: <" + strangerUri +
+                             ">\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+  stranger.SendTo(port, std::vector<std::uint8_t>(invite.begin(), invite.end()));
+  const std::string forwarded = ReceiveStarting(phone, "INVITE ");
+  ASSERT_FALSE(forwarded.empty());
+  const std::string answer = "SIP/2.0 200 OK\r\n" + HeaderLines(forwarded, "Via") + HeaderLines(forwarded, "Record-Route") +
+                             HeaderLines(forwarded, "From") + "To: <sip:bob@127.0.0.1>;tag=bob1\r\n"
+                             "Call-ID: dialog-1\r\nCSeq: 1 INVITE\r\nContact: <" + phoneUri +
+                             ">\r\nContent-Length: 0\r\n\r\n";
+  phone.SendTo(port, std::vector<std::uint8_t>(answer.begin(), answer.end()));
+  const std::string answered = ReceiveStarting(stranger, "SIP/2.0 200");
+  const std::string route = HeaderLines(answered, "Record-Route").substr(std::string("Record-").size());
+  ASSERT_NE(route.find(";orun="), std::string::npos) << answered;
+
+  struct Case {
+    const char* what;
+    bool fromStranger;
+    std::string line;
+    std::string tags;  // From and To
+    std::string extraRoute;
+    const char* status;  // empty: forwarded to the other side
+  };
+  const std::string strangerTags = "From: <sip:eve@example.invalid>;tag=eve1\r\nTo: <sip:bob@127.0.0.1>;tag=bob1\r\n";
+  const std::string phoneTags = "From: <sip:bob@127.0.0.1>;tag=bob1\r\nTo: <sip:eve@example.invalid>;tag=eve1\r\n";
+  const Case cases[] = {
+      {"the ACK", true, "ACK " + phoneUri, strangerTags, "", ""},
+      {"an OPTIONS to another host", true, "OPTIONS " + victimUri, strangerTags, "", "SIP/2.0 403"},
+      {"an INVITE to another host", true, "INVITE " + victimUri, strangerTags, "", "SIP/2.0 403"},
+      {"another To tag", true, "MESSAGE " + phoneUri,
+       "From: <sip:eve@example.invalid>;tag=eve1\r\nTo: <sip:bob@127.0.0.1>;tag=other\r\n", "", "SIP/2.0 403"},
+      {"a Route of its own after ours", true, "MESSAGE " + phoneUri, strangerTags,
+       "Route: <" + victimUri + ";lr>\r\n", "SIP/2.0 403"},
+      {"a MESSAGE inside the call", true, "MESSAGE " + phoneUri, strangerTags, "", ""},
+      {"the callee back to the caller", false, "INFO " + strangerUri, phoneTags, "", ""},
+      {"the callee to another host", false, "INFO " + victimUri, phoneTags, "", "SIP/2.0 403"},
+      {"the BYE", true, "BYE " + phoneUri, strangerTags, "", ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    test::CUdpTestPeer& from = c.fromStranger ? stranger : phone;
+    test::CUdpTestPeer& to = c.fromStranger ? phone : stranger;
+    const std::string method = c.line.substr(0, c.line.find(' '));
+    ++n;
+    const std::string text = c.line + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKdlg" +
+                             std::to_string(n) + "\r\n" + route + c.extraRoute + c.tags +
+                             "Call-ID: dialog-1\r\nCSeq: " + std::to_string(n + 1) + " " + method +
+                             "\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+    from.SendTo(port, std::vector<std::uint8_t>(text.begin(), text.end()));
+    if (*c.status != '\0') {
+      EXPECT_EQ(Text(from.Receive(5000)).substr(0, 11), c.status) << c.what;
+    } else {
+      EXPECT_FALSE(ReceiveStarting(to, method + " ").empty()) << c.what;
+    }
+  }
+  EXPECT_TRUE(victim.Receive(300).empty()) << "a request was relayed";
+}
+
 // A captured REGISTER sent again (another port, another contact) is
 // refused; the device's own next count is taken.
 TEST_F(Registrar, RefusesAReplayedAuthorizationAndTakesTheNextNonceCount) {
