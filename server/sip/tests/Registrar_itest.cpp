@@ -3,14 +3,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/FileLimits.h"
 #include "server/services/ISipService.h"
 #include "server/sip/CRegistrationDatabase.h"
 #include "server/sip/CRepro.h"
+#include "server/sip/CSipAuthentication.h"
 #include "server/sip/CSipRegistrar.h"
 #include "server/sip/Repro.h"
 #include "server/sip/tests/BaresipPeer.h"
@@ -510,6 +514,59 @@ TEST_F(Registrar, SlowsPasswordGuessingPerSourceAndUserButTakesTheRightOneAtOnce
   EXPECT_EQ(Text(other.Receive(5000)).substr(0, 11), "SIP/2.0 200");
   EXPECT_LT(ElapsedMs(start), 500);
   EXPECT_EQ(BindingsOf("bob@127.0.0.1").size(), 1u);
+}
+
+// A hundred addresses guessing one user's password together have about two
+// guesses a second answered, against one a second for one address; the
+// user's own device, which signed in before, is answered at once all the
+// while.
+TEST_F(Registrar, BoundsTheGuessesAgainstOneUserFromManyAddresses) {
+  Start(true);
+  test::CUdpTestPeer phone;
+  test::DigestRegister right{"bob", "bob", "secret-b"};
+  (void)TakeChallenge(phone, port, right);
+  phone.SendTo(port, RegisterDatagram(right));
+  ASSERT_EQ(Text(phone.Receive(5000)).substr(0, 11), "SIP/2.0 200");
+
+  constexpr int kAddresses = 100;
+  std::vector<std::unique_ptr<test::CUdpTestPeer>> guessers;
+  for (int i = 0; i < kAddresses; ++i) guessers.push_back(std::make_unique<test::CUdpTestPeer>(0x7F000002 + i));
+  test::DigestRegister wrong{"bob", "bob", "guess"};
+  wrong.callId = "guess";  // branches of their own
+  wrong.nonce = right.nonce;
+  int answered = 0;
+  const auto collect = [&](int timeoutMs) {
+    for (auto& guesser : guessers) {
+      for (std::string text = Text(guesser->Receive(timeoutMs)); !text.empty(); text = Text(guesser->Receive(0))) {
+        EXPECT_EQ(text.substr(0, 11), "SIP/2.0 401");
+        ++answered;
+      }
+      timeoutMs = 0;
+    }
+  };
+  const auto start = std::chrono::steady_clock::now();
+  std::int64_t slowestRightMs = 0;
+  // Ten rounds of a guess from each address, 200 ms apart; the device signs in again between them.
+  for (int round = 0; round < 10; ++round) {
+    for (auto& guesser : guessers) guesser->SendTo(port, RegisterDatagram(wrong));
+    char count[9];
+    std::snprintf(count, sizeof(count), "%08x", round + 2);
+    right.nonceCount = count;
+    const auto sent = std::chrono::steady_clock::now();
+    phone.SendTo(port, RegisterDatagram(right));
+    EXPECT_EQ(Text(phone.Receive(5000)).substr(0, 11), "SIP/2.0 200") << round;
+    slowestRightMs = std::max(slowestRightMs, ElapsedMs(sent));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    collect(0);
+  }
+  collect(1500);  // what is still held
+  const double seconds = static_cast<double>(ElapsedMs(start)) / 1000.0;
+  // The user's delays (50, 100, 200, 400 and 800 ms at first, then 1 s),
+  // each of them for its share of refusals held together.
+  const int share = static_cast<int>(CSipAuthentication::kHeldPerUser);
+  EXPECT_LE(answered, share * (5 + static_cast<int>(seconds) + 1)) << "in " << seconds << " s";
+  EXPECT_GE(answered, 3) << "guesses are still answered";
+  EXPECT_LT(slowestRightMs, 300) << "the user's own device waits for nothing";
 }
 
 // Credentials cut and damaged at random (nonces, counts, hashes, names):
