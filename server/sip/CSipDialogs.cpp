@@ -19,6 +19,8 @@ std::string CSipDialogs::Key(const std::string& callId, const std::string& calle
 
 void CSipDialogs::NoteAnswer(const std::string& callId, const std::string& callerTag, const std::string& calleeTag,
                              const Side& caller, const Side& callee, bool early, bool invite, std::uint64_t nowMs) {
+  // A Call-ID or tag too long to copy names no dialog.
+  if (callId.empty() || callerTag.empty() || calleeTag.empty()) return;
   const std::string key = Key(callId, callerTag, calleeTag);
   auto found = m_dialogs.find(key);
   if (found == m_dialogs.end()) {
@@ -43,6 +45,7 @@ void CSipDialogs::NoteAnswer(const std::string& callId, const std::string& calle
 
 CSipDialogs::Dialog* CSipDialogs::Find(const std::string& callId, const std::string& fromTag,
                                        const std::string& toTag, bool& callerSent, std::uint64_t nowMs) {
+  if (callId.empty() || fromTag.empty() || toTag.empty()) return nullptr;
   for (const bool fromCaller : {true, false}) {
     const auto found = m_dialogs.find(fromCaller ? Key(callId, fromTag, toTag) : Key(callId, toTag, fromTag));
     if (found == m_dialogs.end()) continue;

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "server/sip/CRegistrationDatabase.h"
 #include "server/sip/CSipAuthentication.h"
 #include "server/sip/CSipLogFile.h"
 #include "server/sip/CSipUserStore.h"
 #include "server/sip/LibreHeaders.h"
-#include "platform/Clock.h"
 #include "server/sip/SipContext.h"
 #include "server/sip/SipMessageText.h"
 

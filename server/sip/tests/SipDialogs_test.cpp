@@ -31,6 +31,7 @@ TEST(SipDialogs, AdmitsOnlyRequestsOfALiveDialogToTheOtherSidesHopAsATable) {
       {"the caller to its own Contact", "MESSAGE", "a", "b", "10.0.0.1:5060", 3000, false},
       {"another To tag", "OPTIONS", "a", "x", "10.0.0.2:5070", 3000, false},
       {"no hop", "OPTIONS", "a", "b", "", 3000, false},
+      {"no To tag", "OPTIONS", "a", "", "10.0.0.2:5070", 3000, false},
       {"never ACKed, 64*T1 on", "OPTIONS", "a", "b", "10.0.0.2:5070", CSipDialogs::kUnconfirmedLifeMs, false},
   };
   CSipDialogs dialogs;
