@@ -61,4 +61,11 @@ std::size_t CRegistrationDatabase::Size() const {
   return m_bindings.size();
 }
 
+std::size_t CRegistrationDatabase::CountFrom(std::uint32_t sourceAddress) const {
+  std::lock_guard lock(m_mutex);
+  std::size_t count = 0;
+  for (const auto& entry : m_bindings) count += entry.second.sourceAddress == sourceAddress ? 1 : 0;
+  return count;
+}
+
 }  // namespace orun

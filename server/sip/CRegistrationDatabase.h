@@ -23,6 +23,7 @@ struct SipBinding {
   std::string contact;          // the contact URI
   std::uint64_t expiresAtMs = 0;  // monotonic
   std::uint32_t registrationId = 0;
+  std::uint32_t sourceAddress = 0;  // IPv4 of the REGISTER that made or last refreshed it
 };
 
 class CRegistrationDatabase {
@@ -39,6 +40,8 @@ class CRegistrationDatabase {
   // removes that binding.
   void Sweep(const std::function<bool(const SipBinding&)>& visit);
   std::size_t Size() const;
+  // How many bindings a REGISTER from this IPv4 address made or refreshed last.
+  std::size_t CountFrom(std::uint32_t sourceAddress) const;
   // Called when Update adds a binding or Remove and RemoveAll take one away
   // (not for a refresh, nor for what Sweep removes); empty: none.
   void SetChangeHook(std::function<void()> hook);

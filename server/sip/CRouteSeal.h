@@ -1,9 +1,10 @@
 #pragma once
 // The seal of our Record-Route: a parameter keyed with a random key of this
-// run and bound to the dialog (its Call-ID and the caller's tag), so that
-// a request carrying our Route inside a dialog proves the dialog went
-// through us. Without it anyone could send a request with a To-tag and our
-// Route to have it relayed anywhere.
+// run over the Call-ID and the caller's tag, so that a request carrying our
+// Route shows it was given that Route by us. It is the first check only:
+// the tags' dialog and where the request goes are checked against the
+// dialogs the proxy recorded (CSipDialogs), since anyone allowed one call
+// holds its seal.
 //
 // Threads: the SIP loop only.
 #include <string>

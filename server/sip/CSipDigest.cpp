@@ -67,13 +67,24 @@ std::string CSipDigest::Challenge(const std::string& realm, bool stale, std::uin
   return value;
 }
 
+namespace {
+
+bool FindCredentials(const sip_msg* msg, bool proxy, MatchRealm& match) {
+  return sip_msg_hdr_apply(msg, true, proxy ? SIP_HDR_PROXY_AUTHORIZATION : SIP_HDR_AUTHORIZATION, MatchRealmHeader,
+                           &match) != nullptr;
+}
+
+}  // namespace
+
+std::string CSipDigest::CredentialUser(const sip_msg* msg, bool proxy, const std::string& realm) {
+  MatchRealm match{&realm, {}};
+  return FindCredentials(msg, proxy, match) ? BoundedText(match.response.username) : std::string();
+}
+
 DigestCheck CSipDigest::Check(const sip_msg* msg, bool proxy, const std::string& realm, std::uint64_t nowMs,
                               std::string& user) {
   MatchRealm match{&realm, {}};
-  if (sip_msg_hdr_apply(msg, true, proxy ? SIP_HDR_PROXY_AUTHORIZATION : SIP_HDR_AUTHORIZATION, MatchRealmHeader,
-                        &match) == nullptr) {
-    return DigestCheck::Missing;
-  }
+  if (!FindCredentials(msg, proxy, match)) return DigestCheck::Missing;
   user = BoundedText(match.response.username);
   const std::string nonce = BoundedText(match.response.nonce, 64);
   if (nonce.size() != kNonceChars) return DigestCheck::Refused;

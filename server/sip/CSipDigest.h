@@ -33,6 +33,9 @@ class CSipDigest {
   // (proxy: Proxy-Authorization). user receives the name the credentials
   // give (the authenticated one when Accepted).
   DigestCheck Check(const sip_msg* msg, bool proxy, const std::string& realm, std::uint64_t nowMs, std::string& user);
+  // The user name msg's credentials for realm give, unchecked; empty when
+  // it carries none.
+  static std::string CredentialUser(const sip_msg* msg, bool proxy, const std::string& realm);
 
   static constexpr std::uint64_t kNonceLifeMs = 300'000;
   // 16 hex digits of the time (s), 8 of the serial, 32 of the hash.

@@ -12,6 +12,7 @@ struct CSipHeldReplies::Held {
   const sip_msg* request = nullptr;  // referenced
   sip_strans* transaction = nullptr;
   tmr timer{};
+  std::uint32_t user = 0;
   std::uint16_t code = 0;
   const char* reason = "";
   std::string headers;
@@ -46,8 +47,14 @@ bool CSipHeldReplies::IsHolding(const sa& source) const {
   return false;
 }
 
-bool CSipHeldReplies::Hold(const sip_msg* msg, std::uint32_t delayMs, std::uint16_t code, const char* reason,
-                           std::string headers) {
+std::size_t CSipHeldReplies::HeldForUser(std::uint32_t user) const {
+  std::size_t count = 0;
+  for (const Held& held : m_table->held) count += held.user == user ? 1 : 0;
+  return count;
+}
+
+bool CSipHeldReplies::Hold(const sip_msg* msg, std::uint32_t user, std::uint32_t delayMs, std::uint16_t code,
+                           const char* reason, std::string headers) {
   std::list<Held>& list = m_table->held;
   if (list.size() >= kMaxHeld || IsHolding(msg->src)) return false;
   Held& held = list.emplace_back();
@@ -59,6 +66,7 @@ bool CSipHeldReplies::Hold(const sip_msg* msg, std::uint32_t delayMs, std::uint1
     return false;
   }
   held.request = static_cast<const sip_msg*>(mem_ref(const_cast<sip_msg*>(msg)));
+  held.user = user;
   held.code = code;
   held.reason = reason;
   held.headers = std::move(headers);

@@ -4,6 +4,8 @@
 // are taken by the stack and not seen as new requests. A source holds at
 // most one refusal at a time, and at most kMaxHeld are held in all; what
 // finds no room is dropped unanswered (a UDP client sends it again later).
+// Each refusal is held for a user too, so that guessing can be counted
+// per user.
 //
 // Threads: the SIP loop only; the destructor (on the loop, before the stack
 // is closed) drops what is still held.
@@ -28,10 +30,13 @@ class CSipHeldReplies {
 
   // Whether a refusal to source (its address, any port) is being held.
   bool IsHolding(const sa& source) const;
-  // Answers msg with code, reason and headers (whole lines, the blank line
-  // and Content-Length included) after delayMs. False when it found no
-  // room: msg then goes unanswered.
-  bool Hold(const sip_msg* msg, std::uint32_t delayMs, std::uint16_t code, const char* reason, std::string headers);
+  // How many refusals for user (the caller's key of a user name) are held.
+  std::size_t HeldForUser(std::uint32_t user) const;
+  // Answers msg, a guess for user, with code, reason and headers (whole
+  // lines, the blank line and Content-Length included) after delayMs.
+  // False when it found no room: msg then goes unanswered.
+  bool Hold(const sip_msg* msg, std::uint32_t user, std::uint32_t delayMs, std::uint16_t code, const char* reason,
+            std::string headers);
   std::size_t Size() const;
 
   struct Held;

@@ -76,6 +76,7 @@ bool AddTransports(const char*, const sa* address, void* arg) {
   if (err == 0) err = sip_transp_add(served->context.stack, SIP_TRANSP_TCP, &local);
   if (err == 0) {
     ++served->transports;
+    served->context.localAddresses.push_back(sa_in(&local));
   } else {
     served->bindError = err;
     char text[64];

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "server/sip/CRegistrationDatabase.h"
 #include "server/sip/CSipAuthentication.h"
 #include "server/sip/CSipLogFile.h"
@@ -74,6 +75,58 @@ const sip_hdr* NextRoute(const sip_msg* msg, bool popRoute) {
   return nullptr;
 }
 
+// The "host:port" a URI or name-addr header value leads to; empty when it
+// does not parse.
+std::string HopOfUri(const uri& address) {
+  return CSipDialogs::Target(BoundedText(address.host, 256), address.port);
+}
+
+std::string HopOfHeader(const sip_hdr* header) {
+  sip_addr address{};
+  if (header == nullptr || sip_addr_decode(&address, &header->val) != 0) return {};
+  return HopOfUri(address.uri);
+}
+
+bool CreatesDialog(const pl& method) {
+  return pl_strcmp(&method, "INVITE") == 0 || pl_strcmp(&method, "SUBSCRIBE") == 0 || pl_strcmp(&method, "REFER") == 0;
+}
+
+// The next hop from us toward the caller of a request as it reached us: the
+// nearest proxy that recorded its route before us, else the caller's Contact.
+CSipDialogs::Side CallerSide(const sip_msg* request) {
+  if (const sip_hdr* upstream = sip_msg_hdr(request, SIP_HDR_RECORD_ROUTE)) return {HopOfHeader(upstream), true};
+  return {HopOfHeader(sip_msg_hdr(request, SIP_HDR_CONTACT)), false};
+}
+
+struct CalleeScan {
+  const SipContext* context;
+  const sip_hdr* previous = nullptr;
+  const sip_hdr* nearest = nullptr;  // the Record-Route just before ours
+};
+
+bool FindOurRecordRoute(const sip_hdr* header, const sip_msg*, void* arg) {
+  auto* scan = static_cast<CalleeScan*>(arg);
+  sip_addr address{};
+  pl seal{};
+  if (sip_addr_decode(&address, &header->val) == 0 &&
+      msg_param_decode(&address.uri.params, CRouteSeal::kParameter, &seal) == 0 &&
+      IsOurUri(*scan->context, BoundedText(address.uri.host, 256), address.uri.port)) {
+    scan->nearest = scan->previous;
+    return true;
+  }
+  scan->previous = header;
+  return false;
+}
+
+// The next hop from us toward the answerer of response: the proxy that
+// recorded its route just after us, else the answerer's Contact.
+CSipDialogs::Side CalleeSide(const SipContext& context, const sip_msg* response) {
+  CalleeScan scan{&context};
+  (void)sip_msg_hdr_apply(response, true, SIP_HDR_RECORD_ROUTE, FindOurRecordRoute, &scan);
+  if (scan.nearest != nullptr) return {HopOfHeader(scan.nearest), true};
+  return {HopOfHeader(sip_msg_hdr(response, SIP_HDR_CONTACT)), false};
+}
+
 }  // namespace
 
 struct CSipProxy::Transaction {
@@ -142,6 +195,7 @@ struct CSipProxy::Transaction {
     auto* branch = static_cast<Branch*>(arg);
     Transaction* self = branch->owner;
     if (msg != nullptr && msg->scode < 200) {
+      if (msg->scode > 100) self->proxy->NoteAnswer(self->request, msg);
       if (msg->scode > 100 && !self->finalSent) self->Upstream(msg);
       return;
     }
@@ -149,6 +203,7 @@ struct CSipProxy::Transaction {
     branch->request = nullptr;  // libre frees it after this call
     const std::uint16_t code = msg != nullptr ? msg->scode : (err == ETIMEDOUT ? 408 : 503);
     if (code < 300) {
+      self->proxy->NoteAnswer(self->request, msg);
       self->Upstream(msg);
       self->CancelOthers();
     } else if (!self->finalSent && (self->bestCode == 0 || Rank(code) < Rank(self->bestCode))) {
@@ -181,7 +236,7 @@ bool CSipProxy::Admitted(const sip_msg* msg, bool popRoute, std::uint64_t nowMs)
   // Whether the request would leave us for a target not ours.
   const bool onward =
       NextRoute(msg, popRoute) != nullptr || !IsOurUri(m_context, BoundedText(msg->uri.host, 256), msg->uri.port);
-  if (pl_isset(&msg->to.tag)) return !onward || (popRoute && CarriesOurSeal(msg)) ? true : refuse();
+  if (pl_isset(&msg->to.tag)) return !onward || (popRoute && InRecordedDialog(msg, nowMs)) ? true : refuse();
   // An ACK outside any dialog belongs to a final answer of ours.
   if (ack) return false;
   const std::string domain = BoundedText(msg->from.uri.host, 256);
@@ -213,6 +268,30 @@ bool CSipProxy::CarriesOurSeal(const sip_msg* msg) const {
   }
   return m_seal.Verify(BoundedText(seal, 64), BoundedText(msg->callid), BoundedText(msg->from.tag),
                        BoundedText(msg->to.tag));
+}
+
+bool CSipProxy::InRecordedDialog(const sip_msg* msg, std::uint64_t nowMs) {
+  if (!CarriesOurSeal(msg)) return false;
+  const sip_hdr* nextRoute = NextRoute(msg, true);
+  const std::string hop = nextRoute != nullptr ? HopOfHeader(nextRoute) : HopOfUri(msg->uri);
+  return m_dialogs.Admit(BoundedText(msg->met, 32), BoundedText(msg->callid), BoundedText(msg->from.tag),
+                         BoundedText(msg->to.tag), hop, nowMs) != nullptr;
+}
+
+void CSipProxy::NoteAnswer(const sip_msg* request, const sip_msg* response) {
+  if (response == nullptr || !pl_isset(&response->to.tag)) return;
+  const std::uint64_t nowMs = MonotonicMs();
+  const bool early = response->scode < 200;
+  if (!pl_isset(&request->to.tag)) {
+    if (!CreatesDialog(request->met)) return;
+    m_dialogs.NoteAnswer(BoundedText(request->callid), BoundedText(request->from.tag),
+                         BoundedText(response->to.tag), CallerSide(request), CalleeSide(m_context, response), early,
+                         pl_strcmp(&request->met, "INVITE") == 0, nowMs);
+  } else if (!early && (pl_strcmp(&request->met, "INVITE") == 0 || pl_strcmp(&request->met, "UPDATE") == 0)) {
+    m_dialogs.Refresh(BoundedText(request->callid), BoundedText(request->from.tag), BoundedText(request->to.tag),
+                      HopOfHeader(sip_msg_hdr(request, SIP_HDR_CONTACT)),
+                      HopOfHeader(sip_msg_hdr(response, SIP_HDR_CONTACT)), nowMs);
+  }
 }
 
 void CSipProxy::HandleRequest(const sip_msg* msg, std::uint64_t nowMs) {

@@ -7,8 +7,10 @@
 //
 // No open relay: a request goes on to a target not ours only for a user of
 // our domains (authenticated when authentication is on) or inside a dialog
-// along the route we recorded (sealed for that dialog); anyone else reaches only our own addresses
-// of record. Credentials for our realms never leave with a request.
+// along the route we recorded: sealed for its Call-ID and caller, and going
+// to the next hop of a dialog we saw made (CSipDialogs: both tags, each
+// side's target, its life). Anyone else reaches only our own addresses of
+// record. Credentials for our realms never leave with a request.
 //
 // Threads: the SIP loop only. Each forwarded request lives in a transaction
 // object until its last branch has answered.
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "server/sip/CRouteSeal.h"
+#include "server/sip/CSipDialogs.h"
 
 struct sip_msg;
 
@@ -40,6 +43,9 @@ class CSipProxy {
 
   struct Transaction;
   void Finish(Transaction* transaction);
+  // A provisional or 2xx answer to a request we forwarded: notes the
+  // dialog it makes or the targets it refreshes.
+  void NoteAnswer(const sip_msg* request, const sip_msg* response);
 
  private:
   bool Admitted(const sip_msg* msg, bool popRoute, std::uint64_t nowMs);
@@ -47,10 +53,14 @@ class CSipProxy {
   std::string SealedRecordRoute(const sip_msg* msg) const;
   // Whether msg's first Route (ours) carries the seal of its dialog.
   bool CarriesOurSeal(const sip_msg* msg) const;
+  // Whether msg, with our sealed Route first, goes to the next hop of a
+  // live dialog we recorded (ACK and BYE move that dialog on).
+  bool InRecordedDialog(const sip_msg* msg, std::uint64_t nowMs);
   void Forward(const sip_msg* msg, bool popRoute, std::uint64_t nowMs);
 
   SipContext& m_context;
   CRouteSeal m_seal;
+  CSipDialogs m_dialogs;
   std::list<std::unique_ptr<Transaction>> m_transactions;
 };
 

@@ -64,6 +64,28 @@ bool ReadContact(const sip_hdr* header, const sip_msg*, void* arg) {
 
 }  // namespace
 
+bool CSipRegistrar::HasRoomFor(const sip_msg* msg, std::size_t added) {
+  const std::size_t total = m_context.bindings->Size();
+  bool full = total + added > kMaxBindings;
+  if (!full && !m_context.authenticate && sa_af(&msg->src) == AF_INET) {
+    const std::uint32_t source = sa_in(&msg->src);
+    const auto& ours = m_context.localAddresses;
+    if (std::find(ours.begin(), ours.end(), source) == ours.end()) {
+      const std::size_t held = m_context.bindings->CountFrom(source);
+      if (held + added > kMaxBindingsPerSource) {
+        (void)sip_reply(m_context.stack, msg, 403, "Too Many Registrations From This Address");
+        return false;
+      }
+      full = held > 0 && total + added > kMaxBindings - kReservedBindings;
+    }
+  }
+  if (full) {
+    (void)sip_replyf(m_context.stack, msg, 503, "Service Unavailable",
+                     "Retry-After: 60\r\nContent-Length: 0\r\n\r\n");
+  }
+  return !full;
+}
+
 void CSipRegistrar::Handle(const sip_msg* msg, std::uint64_t nowMs) {
   sip* stack = m_context.stack;
   const std::string user = BoundedText(msg->to.uri.user, 256);
@@ -105,6 +127,7 @@ void CSipRegistrar::Handle(const sip_msg* msg, std::uint64_t nowMs) {
   }
 
   const std::string addressOfRecord = user + "@" + domain;
+  const std::uint32_t source = sa_af(&msg->src) == AF_INET ? sa_in(&msg->src) : 0;
   if (!wildcard) {
     const std::vector<SipBinding> existing = m_context.bindings->Bindings(addressOfRecord);
     std::size_t added = 0;
@@ -117,10 +140,7 @@ void CSipRegistrar::Handle(const sip_msg* msg, std::uint64_t nowMs) {
       (void)sip_reply(stack, msg, 403, "Too Many Contacts");
       return;
     }
-    if (added != 0 && m_context.bindings->Size() + added > kMaxBindings) {
-      (void)sip_replyf(stack, msg, 503, "Service Unavailable", "Retry-After: 60\r\nContent-Length: 0\r\n\r\n");
-      return;
-    }
+    if (added != 0 && !HasRoomFor(msg, added)) return;
   }
   if (wildcard) {
     m_context.bindings->RemoveAll(addressOfRecord);
@@ -133,7 +153,7 @@ void CSipRegistrar::Handle(const sip_msg* msg, std::uint64_t nowMs) {
     }
     const std::uint32_t expiresS = contact.expiresS > kMaxExpiresS ? kMaxExpiresS : contact.expiresS;
     m_context.bindings->Update(
-        SipBinding{user, addressOfRecord, contact.uri, nowMs + expiresS * 1000ull, contact.registrationId});
+        SipBinding{user, addressOfRecord, contact.uri, nowMs + expiresS * 1000ull, contact.registrationId, source});
     m_context.log->Write(SipLogLevel::Info, "REGISTER %s -> %s for %u s", addressOfRecord.c_str(),
                          contact.uri.c_str(), expiresS);
   }

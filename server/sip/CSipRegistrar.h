@@ -28,8 +28,19 @@ class CSipRegistrar {
   // client fit one record many times; 1,000 labels fit the whole.
   static constexpr std::size_t kMaxContactsPerRecord = 10;
   static constexpr std::size_t kMaxBindings = 4096;
+  // With authentication off anyone may register, so one address (not one
+  // of ours, where our own clients register from) holds at most
+  // kMaxBindingsPerSource, and the last kReservedBindings places are kept
+  // for addresses that hold none: one address cannot fill the table
+  // before the site's own phones.
+  static constexpr std::size_t kMaxBindingsPerSource = 200;
+  static constexpr std::size_t kReservedBindings = 50;
 
  private:
+  // Whether a REGISTER from msg's source may add added new bindings; it
+  // has been answered when not.
+  bool HasRoomFor(const sip_msg* msg, std::size_t added);
+
   SipContext& m_context;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // What the registrar and the proxy share on the SIP loop.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct sip;
 
@@ -21,6 +23,8 @@ struct SipContext {
   bool allowBadRegistration = false;
   std::string recordRoute;  // "<sip:host:port;lr>"
   unsigned short port = 5060;
+  // The IPv4 addresses we serve on (host order): our own clients register from them.
+  std::vector<std::uint32_t> localAddresses;
 };
 
 // Whether host[:port] names this registrar: one of its domains, on its port

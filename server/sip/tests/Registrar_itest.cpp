@@ -3,14 +3,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/FileLimits.h"
 #include "server/services/ISipService.h"
 #include "server/sip/CRegistrationDatabase.h"
 #include "server/sip/CRepro.h"
+#include "server/sip/CSipAuthentication.h"
 #include "server/sip/CSipRegistrar.h"
 #include "server/sip/Repro.h"
 #include "server/sip/tests/BaresipPeer.h"
@@ -120,6 +124,41 @@ TEST_F(Registrar, CapsTheContactsItTakesWithAuthenticationOff) {
   EXPECT_EQ(status(ContactsRegister("late", 10, 1000)), "SIP/2.0 503");
   EXPECT_TRUE(BindingsOf("late@127.0.0.1").empty());
   EXPECT_LE(GetInMemoryRegistrationDatabasePtr()->Size(), CSipRegistrar::kMaxBindings);
+}
+
+// With authentication off one address holds at most 200 contacts and the
+// last 50 places are kept for addresses that hold none: a flood from a few
+// addresses leaves room for the site's own phone.
+TEST_F(Registrar, KeepsPlacesForOtherAddressesWithAuthenticationOff) {
+  Start(false);
+  const auto status = [&](test::CUdpTestPeer& peer, const std::string& user, int contacts) {
+    peer.SendTo(port, ContactsRegister(user, contacts, 1000));
+    const std::vector<std::uint8_t> answer = peer.Receive(5000);
+    return std::string(answer.begin(), answer.end()).substr(0, 11);
+  };
+  constexpr int kPerRegister = static_cast<int>(CSipRegistrar::kMaxContactsPerRecord);
+  constexpr int kRegistersPerSource = static_cast<int>(CSipRegistrar::kMaxBindingsPerSource) / kPerRegister;
+  constexpr int kFillers = static_cast<int>(CSipRegistrar::kMaxBindings / CSipRegistrar::kMaxBindingsPerSource);
+  for (int source = 0; source < kFillers; ++source) {
+    test::CUdpTestPeer flood(0x7F000002 + source);
+    for (int i = 0; i < kRegistersPerSource; ++i) {
+      ASSERT_EQ(status(flood, "f" + std::to_string(source) + "u" + std::to_string(i), kPerRegister), "SIP/2.0 200")
+          << source << " " << i;
+    }
+    if (source == 0) {
+      EXPECT_EQ(status(flood, "f0more", 1), "SIP/2.0 403") << "past one address's bound";
+    }
+  }
+  test::CUdpTestPeer last(0x7F000002 + kFillers);
+  std::string answer;
+  int taken = 0;
+  while ((answer = status(last, "last" + std::to_string(taken), kPerRegister)) == "SIP/2.0 200") ++taken;
+  EXPECT_EQ(answer, "SIP/2.0 503") << "the reserve is not for an address that holds places";
+  EXPECT_LE(GetInMemoryRegistrationDatabasePtr()->Size(), CSipRegistrar::kMaxBindings - CSipRegistrar::kReservedBindings);
+
+  test::CUdpTestPeer phone(0x7F000002 + kFillers + 1);
+  EXPECT_EQ(status(phone, "phone", 1), "SIP/2.0 200") << "an address holding none takes a kept place";
+  EXPECT_EQ(BindingsOf("phone@127.0.0.1").size(), 1u);
 }
 
 // A thousand SIP labels hold more than libre's default of 1,024 descriptors
@@ -315,6 +354,101 @@ TEST_F(Registrar, RelaysNothingForStrangersButTakesTheirCallsToOurUsers) {
   EXPECT_TRUE(outside.Receive(300).empty()) << "a request was relayed";
 }
 
+// The lines of text that start with name (a header's lines, in order).
+std::string HeaderLines(const std::string& text, const std::string& name) {
+  std::string lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos || end == at) break;
+    if (text.compare(at, name.size() + 1, name + ":") == 0) lines += text.substr(at, end + 2 - at);
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The next datagram that starts with start, within 5 s.
+std::string ReceiveStarting(test::CUdpTestPeer& peer, const std::string& start) {
+  for (std::string text = Text(peer.Receive(5000)); !text.empty(); text = Text(peer.Receive(5000))) {
+    if (text.rfind(start, 0) == 0) return text;
+  }
+  return {};
+}
+
+// A stranger allowed to call our user gets our sealed Record-Route: inside
+// that call its requests and the callee's pass, in both directions, while
+// the same route toward any other host, with another To tag, or with a
+// Route of its own after ours is refused and relays nothing.
+TEST_F(Registrar, ForwardsInDialogRequestsOnlyWithinTheDialogItRecorded) {
+  Start(false);
+  test::CUdpTestPeer phone;                 // bob's device
+  test::CUdpTestPeer stranger(0x7F000002);  // anyone outside
+  test::CUdpTestPeer victim(0x7F000003);
+  const std::string phoneUri = "sip:bob@127.0.0.1:" + std::to_string(phone.Port());
+  const std::string strangerUri = "sip:eve@127.0.0.2:" + std::to_string(stranger.Port());
+  const std::string victimUri = "sip:victim@127.0.0.3:" + std::to_string(victim.Port());
+  phone.SendTo(port, ContactsRegister("bob", 1, phone.Port()));
+  ASSERT_EQ(Text(phone.Receive(5000)).substr(0, 11), "SIP/2.0 200");
+
+  const std::string invite = "INVITE sip:bob@127.0.0.1:" + std::to_string(port) +
+                             " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.2:9;rport;branch=z9hG4bKdlg0\r\n"
+                             "From: <sip:eve@example.invalid>;tag=eve1\r\nTo: <sip:bob@127.0.0.1>\r\n"
+                             "Call-ID: dialog-1\r\nCSeq: 1 INVITE\r\nContact: <" + strangerUri +
+                             ">\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+  stranger.SendTo(port, std::vector<std::uint8_t>(invite.begin(), invite.end()));
+  const std::string forwarded = ReceiveStarting(phone, "INVITE ");
+  ASSERT_FALSE(forwarded.empty());
+  const std::string answer = "SIP/2.0 200 OK\r\n" + HeaderLines(forwarded, "Via") + HeaderLines(forwarded, "Record-Route") +
+                             HeaderLines(forwarded, "From") + "To: <sip:bob@127.0.0.1>;tag=bob1\r\n"
+                             "Call-ID: dialog-1\r\nCSeq: 1 INVITE\r\nContact: <" + phoneUri +
+                             ">\r\nContent-Length: 0\r\n\r\n";
+  phone.SendTo(port, std::vector<std::uint8_t>(answer.begin(), answer.end()));
+  const std::string answered = ReceiveStarting(stranger, "SIP/2.0 200");
+  const std::string route = HeaderLines(answered, "Record-Route").substr(std::string("Record-").size());
+  ASSERT_NE(route.find(";orun="), std::string::npos) << answered;
+
+  struct Case {
+    const char* what;
+    bool fromStranger;
+    std::string line;
+    std::string tags;  // From and To
+    std::string extraRoute;
+    const char* status;  // empty: forwarded to the other side
+  };
+  const std::string strangerTags = "From: <sip:eve@example.invalid>;tag=eve1\r\nTo: <sip:bob@127.0.0.1>;tag=bob1\r\n";
+  const std::string phoneTags = "From: <sip:bob@127.0.0.1>;tag=bob1\r\nTo: <sip:eve@example.invalid>;tag=eve1\r\n";
+  const Case cases[] = {
+      {"the ACK", true, "ACK " + phoneUri, strangerTags, "", ""},
+      {"an OPTIONS to another host", true, "OPTIONS " + victimUri, strangerTags, "", "SIP/2.0 403"},
+      {"an INVITE to another host", true, "INVITE " + victimUri, strangerTags, "", "SIP/2.0 403"},
+      {"another To tag", true, "MESSAGE " + phoneUri,
+       "From: <sip:eve@example.invalid>;tag=eve1\r\nTo: <sip:bob@127.0.0.1>;tag=other\r\n", "", "SIP/2.0 403"},
+      {"a Route of its own after ours", true, "MESSAGE " + phoneUri, strangerTags,
+       "Route: <" + victimUri + ";lr>\r\n", "SIP/2.0 403"},
+      {"a MESSAGE inside the call", true, "MESSAGE " + phoneUri, strangerTags, "", ""},
+      {"the callee back to the caller", false, "INFO " + strangerUri, phoneTags, "", ""},
+      {"the callee to another host", false, "INFO " + victimUri, phoneTags, "", "SIP/2.0 403"},
+      {"the BYE", true, "BYE " + phoneUri, strangerTags, "", ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    test::CUdpTestPeer& from = c.fromStranger ? stranger : phone;
+    test::CUdpTestPeer& to = c.fromStranger ? phone : stranger;
+    const std::string method = c.line.substr(0, c.line.find(' '));
+    ++n;
+    const std::string text = c.line + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKdlg" +
+                             std::to_string(n) + "\r\n" + route + c.extraRoute + c.tags +
+                             "Call-ID: dialog-1\r\nCSeq: " + std::to_string(n + 1) + " " + method +
+                             "\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+    from.SendTo(port, std::vector<std::uint8_t>(text.begin(), text.end()));
+    if (*c.status != '\0') {
+      EXPECT_EQ(Text(from.Receive(5000)).substr(0, 11), c.status) << c.what;
+    } else {
+      EXPECT_FALSE(ReceiveStarting(to, method + " ").empty()) << c.what;
+    }
+  }
+  EXPECT_TRUE(victim.Receive(300).empty()) << "a request was relayed";
+}
+
 // A captured REGISTER sent again (another port, another contact) is
 // refused; the device's own next count is taken.
 TEST_F(Registrar, RefusesAReplayedAuthorizationAndTakesTheNextNonceCount) {
@@ -380,6 +514,59 @@ TEST_F(Registrar, SlowsPasswordGuessingPerSourceAndUserButTakesTheRightOneAtOnce
   EXPECT_EQ(Text(other.Receive(5000)).substr(0, 11), "SIP/2.0 200");
   EXPECT_LT(ElapsedMs(start), 500);
   EXPECT_EQ(BindingsOf("bob@127.0.0.1").size(), 1u);
+}
+
+// A hundred addresses guessing one user's password together have about two
+// guesses a second answered, against one a second for one address; the
+// user's own device, which signed in before, is answered at once all the
+// while.
+TEST_F(Registrar, BoundsTheGuessesAgainstOneUserFromManyAddresses) {
+  Start(true);
+  test::CUdpTestPeer phone;
+  test::DigestRegister right{"bob", "bob", "secret-b"};
+  (void)TakeChallenge(phone, port, right);
+  phone.SendTo(port, RegisterDatagram(right));
+  ASSERT_EQ(Text(phone.Receive(5000)).substr(0, 11), "SIP/2.0 200");
+
+  constexpr int kAddresses = 100;
+  std::vector<std::unique_ptr<test::CUdpTestPeer>> guessers;
+  for (int i = 0; i < kAddresses; ++i) guessers.push_back(std::make_unique<test::CUdpTestPeer>(0x7F000002 + i));
+  test::DigestRegister wrong{"bob", "bob", "guess"};
+  wrong.callId = "guess";  // branches of their own
+  wrong.nonce = right.nonce;
+  int answered = 0;
+  const auto collect = [&](int timeoutMs) {
+    for (auto& guesser : guessers) {
+      for (std::string text = Text(guesser->Receive(timeoutMs)); !text.empty(); text = Text(guesser->Receive(0))) {
+        EXPECT_EQ(text.substr(0, 11), "SIP/2.0 401");
+        ++answered;
+      }
+      timeoutMs = 0;
+    }
+  };
+  const auto start = std::chrono::steady_clock::now();
+  std::int64_t slowestRightMs = 0;
+  // Ten rounds of a guess from each address, 200 ms apart; the device signs in again between them.
+  for (int round = 0; round < 10; ++round) {
+    for (auto& guesser : guessers) guesser->SendTo(port, RegisterDatagram(wrong));
+    char count[9];
+    std::snprintf(count, sizeof(count), "%08x", round + 2);
+    right.nonceCount = count;
+    const auto sent = std::chrono::steady_clock::now();
+    phone.SendTo(port, RegisterDatagram(right));
+    EXPECT_EQ(Text(phone.Receive(5000)).substr(0, 11), "SIP/2.0 200") << round;
+    slowestRightMs = std::max(slowestRightMs, ElapsedMs(sent));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    collect(0);
+  }
+  collect(1500);  // what is still held
+  const double seconds = static_cast<double>(ElapsedMs(start)) / 1000.0;
+  // The user's delays (50, 100, 200, 400 and 800 ms at first, then 1 s),
+  // each of them for its share of refusals held together.
+  const int share = static_cast<int>(CSipAuthentication::kHeldPerUser);
+  EXPECT_LE(answered, share * (5 + static_cast<int>(seconds) + 1)) << "in " << seconds << " s";
+  EXPECT_GE(answered, 3) << "guesses are still answered";
+  EXPECT_LT(slowestRightMs, 300) << "the user's own device waits for nothing";
 }
 
 // Credentials cut and damaged at random (nonces, counts, hashes, names):

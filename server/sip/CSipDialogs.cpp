@@ -1,0 +1,112 @@
+#include "server/sip/CSipDialogs.h"
+
+#include <cctype>
+
+namespace orun {
+
+std::string CSipDialogs::Target(const std::string& host, unsigned port) {
+  if (host.empty()) return {};
+  std::string target;
+  target.reserve(host.size() + 6);
+  for (const char c : host) target += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return target + ":" + std::to_string(port != 0 ? port : 5060);
+}
+
+// Header values hold no line break: it parts the fields unambiguously.
+std::string CSipDialogs::Key(const std::string& callId, const std::string& callerTag, const std::string& calleeTag) {
+  return callId + "\n" + callerTag + "\n" + calleeTag;
+}
+
+void CSipDialogs::NoteAnswer(const std::string& callId, const std::string& callerTag, const std::string& calleeTag,
+                             const Side& caller, const Side& callee, bool early, bool invite, std::uint64_t nowMs) {
+  // A Call-ID or tag too long to copy names no dialog.
+  if (callId.empty() || callerTag.empty() || calleeTag.empty()) return;
+  const std::string key = Key(callId, callerTag, calleeTag);
+  auto found = m_dialogs.find(key);
+  if (found == m_dialogs.end()) {
+    if (m_dialogs.size() >= kMaxDialogs) MakeRoom(nowMs);
+    found = m_dialogs.emplace(key, Dialog{caller, callee, Stage::Early, 0, nowMs}).first;
+  } else if (found->second.stage != Stage::Early) {
+    return;
+  }
+  Dialog& dialog = found->second;
+  dialog.lastUseMs = nowMs;
+  dialog.callee = callee;
+  if (early) {
+    dialog.expiresAtMs = nowMs + kEarlyLifeMs;
+  } else if (invite) {
+    dialog.stage = Stage::Answered;
+    dialog.expiresAtMs = nowMs + kUnconfirmedLifeMs;
+  } else {
+    dialog.stage = Stage::Confirmed;
+    dialog.expiresAtMs = 0;
+  }
+}
+
+CSipDialogs::Dialog* CSipDialogs::Find(const std::string& callId, const std::string& fromTag,
+                                       const std::string& toTag, bool& callerSent, std::uint64_t nowMs) {
+  if (callId.empty() || fromTag.empty() || toTag.empty()) return nullptr;
+  for (const bool fromCaller : {true, false}) {
+    const auto found = m_dialogs.find(fromCaller ? Key(callId, fromTag, toTag) : Key(callId, toTag, fromTag));
+    if (found == m_dialogs.end()) continue;
+    if (found->second.expiresAtMs != 0 && nowMs >= found->second.expiresAtMs) {
+      m_dialogs.erase(found);
+      return nullptr;
+    }
+    callerSent = fromCaller;
+    return &found->second;
+  }
+  return nullptr;
+}
+
+CSipDialogs::Dialog* CSipDialogs::Admit(const std::string& method, const std::string& callId,
+                                        const std::string& fromTag, const std::string& toTag,
+                                        const std::string& nextHop, std::uint64_t nowMs) {
+  bool callerSent = false;
+  Dialog* dialog = Find(callId, fromTag, toTag, callerSent, nowMs);
+  if (dialog == nullptr || nextHop.empty() || nextHop != (callerSent ? dialog->callee : dialog->caller).hop) {
+    return nullptr;
+  }
+  dialog->lastUseMs = nowMs;
+  if (method == "ACK" && dialog->stage == Stage::Answered) {
+    dialog->stage = Stage::Confirmed;
+    dialog->expiresAtMs = 0;
+  } else if (method == "BYE" && dialog->stage != Stage::Ending) {
+    dialog->stage = Stage::Ending;
+    dialog->expiresAtMs = nowMs + kUnconfirmedLifeMs;
+  }
+  return dialog;
+}
+
+void CSipDialogs::Refresh(const std::string& callId, const std::string& fromTag, const std::string& toTag,
+                          const std::string& senderContact, const std::string& answererContact,
+                          std::uint64_t nowMs) {
+  bool callerSent = false;
+  Dialog* dialog = Find(callId, fromTag, toTag, callerSent, nowMs);
+  if (dialog == nullptr) return;
+  dialog->lastUseMs = nowMs;
+  const auto refresh = [](Side& side, const std::string& contact) {
+    if (!side.proxied && !contact.empty()) side.hop = contact;
+  };
+  refresh(callerSent ? dialog->caller : dialog->callee, senderContact);
+  refresh(callerSent ? dialog->callee : dialog->caller, answererContact);
+}
+
+void CSipDialogs::MakeRoom(std::uint64_t nowMs) {
+  std::erase_if(m_dialogs, [&](const auto& entry) {
+    return entry.second.expiresAtMs != 0 && nowMs >= entry.second.expiresAtMs;
+  });
+  if (m_dialogs.size() < kMaxDialogs) return;
+  // Dialogs not confirmed go first, each group least recently used first.
+  auto victim = m_dialogs.begin();
+  for (auto it = m_dialogs.begin(); it != m_dialogs.end(); ++it) {
+    const bool itConfirmed = it->second.stage == Stage::Confirmed;
+    const bool victimConfirmed = victim->second.stage == Stage::Confirmed;
+    if (itConfirmed != victimConfirmed ? victimConfirmed : it->second.lastUseMs < victim->second.lastUseMs) {
+      victim = it;
+    }
+  }
+  m_dialogs.erase(victim);
+}
+
+}  // namespace orun

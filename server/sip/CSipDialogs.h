@@ -1,0 +1,80 @@
+#pragma once
+// The dialogs the proxy has seen made through its Record-Route, so that an
+// in-dialog request carrying our Route is forwarded only inside one of them:
+// its Call-ID and both tags name a live dialog, and its Request-URI's host
+// and port are the remote target of the side it goes to (the caller's
+// Contact one way, the callee's the other). Anyone allowed to call one of
+// our users would otherwise relay requests anywhere with a made-up To tag
+// and Request-URI.
+//
+// A dialog is noted at the first answer with a To tag to an INVITE,
+// SUBSCRIBE or REFER we forwarded: an early one lives as long as an INVITE
+// may ring (Timer C); an answered INVITE lives 64*T1 unless its ACK comes;
+// an ACK (or a 2xx to SUBSCRIBE or REFER) confirms it until a BYE, after
+// which it lives 64*T1 more for the BYE's own retries. At most kMaxDialogs
+// are kept: room is made from those past their life, then from those not
+// confirmed, then from the least recently used.
+//
+// Threads: the SIP loop only.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace orun {
+
+class CSipDialogs {
+ public:
+  static constexpr std::size_t kMaxDialogs = 4096;
+  static constexpr std::uint64_t kUnconfirmedLifeMs = 32'000;
+  static constexpr std::uint64_t kEarlyLifeMs = 180'000;
+
+  enum class Stage { Early, Answered, Confirmed, Ending };
+  // Where we send a request going to one side: the next proxy on its side
+  // (the route set, fixed for the dialog's life) or its Contact.
+  struct Side {
+    std::string hop;  // "host:port"
+    bool proxied = false;
+  };
+  struct Dialog {
+    Side caller;
+    Side callee;
+    Stage stage = Stage::Early;
+    std::uint64_t expiresAtMs = 0;  // 0: none
+    std::uint64_t lastUseMs = 0;
+  };
+
+  // "host:port" as the dialog compares them: the host in lower case, the
+  // port 5060 when absent.
+  static std::string Target(const std::string& host, unsigned port);
+
+  // An answer with calleeTag (early: a 1xx) to a dialog-creating request
+  // (invite: an INVITE) we forwarded. An answer to a dialog past its early
+  // stage changes nothing.
+  void NoteAnswer(const std::string& callId, const std::string& callerTag, const std::string& calleeTag,
+                  const Side& caller, const Side& callee, bool early, bool invite, std::uint64_t nowMs);
+  // The live dialog an in-dialog request belongs to (its Call-ID, its From
+  // and To tags either way round, and nextHop, where it would go from us:
+  // the Route after ours, else its Request-URI), else null. ACK confirms
+  // the dialog, BYE ends it.
+  Dialog* Admit(const std::string& method, const std::string& callId, const std::string& fromTag,
+                const std::string& toTag, const std::string& nextHop, std::uint64_t nowMs);
+  // A 2xx to an in-dialog INVITE or UPDATE: each side's new Contact
+  // ("host:port", empty: none) becomes its hop unless a proxy is its hop.
+  void Refresh(const std::string& callId, const std::string& fromTag, const std::string& toTag,
+               const std::string& senderContact, const std::string& answererContact, std::uint64_t nowMs);
+
+  std::size_t Size() const { return m_dialogs.size(); }
+
+ private:
+  static std::string Key(const std::string& callId, const std::string& callerTag, const std::string& calleeTag);
+  // The live dialog of these tags in either direction; callerSent: the
+  // request came from its caller.
+  Dialog* Find(const std::string& callId, const std::string& fromTag, const std::string& toTag, bool& callerSent,
+               std::uint64_t nowMs);
+  void MakeRoom(std::uint64_t nowMs);
+
+  std::unordered_map<std::string, Dialog> m_dialogs;
+};
+
+}  // namespace orun
