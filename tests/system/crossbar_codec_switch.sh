@@ -8,7 +8,8 @@
 # that runs at 16 kHz, from and to a 5 ms one, and a codec that cannot run at
 # that rate (G.711, which stops the audio on both ends) before one that can:
 # the audio comes back. ORUN_CODEC_SWITCH_ALL_PAIRS=1 runs every ordered pair
-# instead (minutes).
+# of the codecs that run at the rate instead (minutes), at 16 kHz or at
+# ORUN_CODEC_SWITCH_RATE=8000.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -30,7 +31,7 @@ export ORUN_SYSTEM_DIR="$data/registry/system" ORUN_USER_DIR="$data/registry/use
 mkdir -p "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR"
 out="$data/stdout.txt"
 
-rate=16000
+rate="${ORUN_CODEC_SWITCH_RATE:-16000}"
 lead_ms=500
 feed_ms=2200  # the lead, 1.5 s of speech and the way through
 # Far below every codec's figure on the main road (PCM 0.97, Opus 0.86);
@@ -120,6 +121,7 @@ heard() {
 heard 0 0
 if [ "${ORUN_CODEC_SWITCH_ALL_PAIRS:-0}" = 1 ]; then
   codecs=(0 1 2 7 9 10 11)
+  [ "$rate" = 8000 ] && codecs=(0 1 4 5 6 7 9 10 11)
   current=0
   for from in "${codecs[@]}"; do
     for to in "${codecs[@]}"; do
