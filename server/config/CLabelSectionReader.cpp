@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "common/codec/AudioCodecTable.h"
 #include "common/log/ActivityLog.h"
 #include "common/records/ClientTypes.h"
 #include "common/records/RecordFields.h"
@@ -237,10 +236,9 @@ void CLabelSectionReader::ApplySetting(const Section& section, std::u16string_vi
   const tagAudioSettings* audio = m_config.AudioSettings().Get(index);
   const int kept = audio != nullptr ? audio->codec : 0;
   const std::string where = section.isDefaults ? std::string(cfgkey::kClientDefaults) : Utf8(section.name);
-  LogActivity("***WARNING*** Configuration file line %d: [%s] %s; %s %s %d (%s)", section.Line(), where.c_str(),
+  LogActivity("***WARNING*** Configuration file line %d: [%s] %s; %s %s", section.Line(), where.c_str(),
               CodecRefusal(static_cast<std::uint8_t>(ParseNumber(value))).c_str(),
-              section.isDefaults ? "the client defaults keep" : "the client keeps", cfgkey::kAudioCodec, kept,
-              GetAudioCodecName(kept, 0));
+              section.isDefaults ? "the client defaults keep" : "the client keeps", CodecSettingText(kept).c_str());
 }
 
 void CLabelSectionReader::ApplyKey(Section& section, std::u16string_view key, const std::u16string_view* values,

@@ -9,12 +9,17 @@
 
 namespace orun {
 
+std::string CodecSettingText(int codec) {
+  const char* name = GetAudioCodecName(codec, 0);
+  char text[96];
+  std::snprintf(text, sizeof text, "%s %d (%s)", cfgkey::kAudioCodec, codec,
+                *name != '\0' ? name : GetAudioCodecName(kAudioCodecPcm20Ms, 0));
+  return text;
+}
+
 std::string CodecRefusal(int codec) {
   if (CanCreateAudioCodec(codec)) return {};
-  char text[96];
-  std::snprintf(text, sizeof text, "%s %d (%s) cannot be created here", cfgkey::kAudioCodec, codec,
-                GetAudioCodecName(codec, 0));
-  return text;
+  return CodecSettingText(codec) + " cannot be created here";
 }
 
 std::string BodyCodecRefusal(const web::json::value& body) {

@@ -12,6 +12,9 @@
 
 namespace orun {
 
+// "AUDIO_CODEC 6 (GSM)": the setting with its codec's short name (an
+// unlisted number is named as the 20 ms PCM it makes).
+std::string CodecSettingText(int codec);
 // Why a codec number about to be stored is refused: "AUDIO_CODEC 3 (iLBC)
 // cannot be created here"; empty when it can be created.
 std::string CodecRefusal(int codec);

@@ -245,11 +245,11 @@ TEST_F(ConfigurationReaderRules, ACodecThatCannotBeCreatedIsRefusedAndTheRecordK
   test::CTraceCapture trace;
   const std::string defaults = "[ORUN_CLIENT_DEFAULTS]\r\nAUDIO_CODEC = 6\r\nAUDIO_CODEC = 8\r\n";
   auto config = Read(File(defaults + Desk("AUDIO_CODEC = 3\r\nAUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 8000\r\n") +
-                          Phone("AUDIO_CODEC = 10\r\nAUDIO_CODEC = 264\r\n")));
+                          Phone("AUDIO_CODEC = 12\r\nAUDIO_CODEC = 264\r\n")));
   EXPECT_EQ(config->AudioSettings().Default().codec, 6);
   EXPECT_EQ(config->AudioSettings().Get(0)->codec, 6);  // from the defaults, its own line refused
   EXPECT_EQ(config->AudioSettings().Get(0)->encodeSampleRateHz, 8000);
-  EXPECT_EQ(config->AudioSettings().Get(1)->codec, 10);  // 264 is stored as a byte: 8
+  EXPECT_EQ(config->AudioSettings().Get(1)->codec, 12);  // 264 is stored as a byte: 8
   EXPECT_EQ(trace.Count("***WARNING*** Configuration file line 5: [ORUN_CLIENT_DEFAULTS] AUDIO_CODEC 8 (G.722.1 ADPCM) "
                         "cannot be created here; the client defaults keep AUDIO_CODEC 6 (GSM)"),
             1);
@@ -257,7 +257,7 @@ TEST_F(ConfigurationReaderRules, ACodecThatCannotBeCreatedIsRefusedAndTheRecordK
                         "the client keeps AUDIO_CODEC 6 (GSM)"),
             1);
   EXPECT_EQ(trace.Count("[phone] AUDIO_CODEC 8 (G.722.1 ADPCM) cannot be created here; the client keeps AUDIO_CODEC "
-                        "10 (OPUS @ 20ms)"),
+                        "12 (PCM @ 20ms)"),  // an unlisted number makes 20 ms PCM
             1);
 }
 
