@@ -69,6 +69,7 @@ bool CPanelSession::StartLink(const std::string& name, const std::string& passwo
 void CPanelSession::OnLogout() {
   CloseStatisticsDialog();
   StopAudio();
+  m_failedRestart.reset();
 }
 
 // --- Audio ----------------------------------------------------------------------------
@@ -121,22 +122,27 @@ int CPanelSession::StartAudio(bool startStreaming, bool runPlayback, bool connec
   graph.SetSpeakerOutputDeviceName(OutputDeviceName(kSpeakerphoneSelection));
   graph.SetOutputChannelFormat(CAudioGraph::kSpeakerOutput,
                                static_cast<int>(m_profile.GetAudioOutputChannel(kSpeakerphoneSelection)));
+  // A graph that did not start is not kept: the next start builds it anew.
+  const auto failed = [this](int result) {
+    DiscardGraph();
+    return result;
+  };
   TracePrint("Calling m_pAudioGraph->InitializeAudioGraphs() ...");
   const int initialized = graph.InitializeAudioGraphs();
   TracePrint("... Done.");
-  if (initialized != 0) return initialized;
+  if (initialized != 0) return failed(initialized);
   const FilterConfiguration filters = MakeFilterConfiguration();
   const int tx = graph.TxFilter() ? ConfigureTransmitFilter(*graph.TxFilter(), filters, m_echoReference)
                                   : CAudioGraph::kResultFail;
   if (tx != 0) {
     TraceError(kCode, "***ERROR*** Failed to configure Audio Transmit filter (0x%0x)", static_cast<unsigned>(tx));
-    return tx;
+    return failed(tx);
   }
   const int rx = graph.RxFilter() ? ConfigureReceiveFilter(*graph.RxFilter(), filters, m_echoReference)
                                   : CAudioGraph::kResultFail;
   if (rx != 0) {
     TraceError(kCode, "***ERROR*** Failed to configure Audio Receive filter (0x%0x)", static_cast<unsigned>(rx));
-    return rx;
+    return failed(rx);
   }
   (void)graph.SetAudioInputLevel(static_cast<int>(m_profile.GetAudioInputLevel(m_audioSelection)));
   (void)graph.SetAudioOutputVolumeRange(kVolumeScaleFirst, kVolumeScaleSecond);
@@ -147,6 +153,7 @@ int CPanelSession::StartAudio(bool startStreaming, bool runPlayback, bool connec
   if (connectSpeaker || !graph.IsOutputDeviceFound()) (void)graph.ConnectSpeaker();
   if (runPlayback) (void)graph.RunPlayback();
   m_audioStarted = true;
+  m_failedRestart.reset();
   std::lock_guard lock(m_audioMutex);
   m_publishedGraph = m_graph.get();
   return 0;
@@ -179,31 +186,39 @@ void CPanelSession::StopAudio() {
     std::lock_guard lock(m_audioMutex);
     m_publishedGraph = nullptr;
   }
-  std::unique_ptr<CAudioGraph> graph = std::move(m_graph);
-  (void)graph->StopPlayback();
-  (void)graph->StopCapture();
-  graph->DestroyAudioPlaybackGraph();
-  graph->DestroyAudioCaptureGraph();
-  graph.reset();
-  m_echoReference = nullptr;
+  DiscardGraph();
   m_audioStarted = false;
 }
 
+void CPanelSession::DiscardGraph() {
+  std::unique_ptr<CAudioGraph> graph = std::move(m_graph);
+  if (graph) {
+    (void)graph->StopPlayback();
+    (void)graph->StopCapture();
+    graph->DestroyAudioPlaybackGraph();
+    graph->DestroyAudioCaptureGraph();
+  }
+  m_echoReference = nullptr;
+}
+
 void CPanelSession::RestartAudio() {
-  if (!m_graph) {
-    (void)StartAudio(true, true, false, false);
+  AudioRestartState state;  // no graph and no failed restart: streaming, no speaker, no dimming
+  if (m_graph) {
+    state.streaming = m_graph->IsCaptureStreamingEnabled();
+    state.speaker = m_graph->IsSpeakerConnected();
+    state.dim = m_graph->GetSpeakerDimEnable();
+    state.haveVolume = m_graph->GetAudioOutputVolume(state.volume) == 0;
+    StopAudio();
+  } else if (m_failedRestart) {
+    state = *m_failedRestart;
+  }
+  if (StartAudio(state.streaming, true, state.speaker, state.dim) != 0) {
+    m_failedRestart = state;
     return;
   }
-  const bool streaming = m_graph->IsCaptureStreamingEnabled();
-  const bool speaker = m_graph->IsSpeakerConnected();
-  const bool dim = m_graph->GetSpeakerDimEnable();
-  int volume = 0;
-  const bool haveVolume = m_graph->GetAudioOutputVolume(volume) == 0;
-  StopAudio();
-  if (StartAudio(streaming, true, speaker, dim) != 0) return;
   // The volume was read on the receive filter's own scale, which StartAudio
   // set again: putting it back keeps the level.
-  if (haveVolume) (void)m_graph->SetAudioOutputVolume(volume);
+  if (state.haveVolume) (void)m_graph->SetAudioOutputVolume(state.volume);
 }
 
 int CPanelSession::ConnectSpeaker() {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ class CPanelSession final : public CSessionCore, public ILoginSession {
   void StopAudio();
   // Command 33007 and device changes: stops and starts again with the
   // streaming, speaker and dimming as they were and the same output volume.
+  // A start that fails (settings the audio cannot run on) keeps nothing of
+  // its graph; the next restart starts with what the failed one noted, so
+  // usable settings bring the audio back as it was without a new login.
   void RestartAudio();
   bool IsAudioStarted() const { return m_audioStarted; }
   int ConnectSpeaker();
@@ -125,6 +129,8 @@ class CPanelSession final : public CSessionCore, public ILoginSession {
 
  private:
   int ChooseAudioSelection();
+  // Stops and destroys the graph, if any (also one that did not start).
+  void DiscardGraph();
   FilterConfiguration MakeFilterConfiguration();
   std::string OutputDeviceName(int selection);
   // The filters' counters while audio runs; untouched otherwise.
@@ -149,6 +155,15 @@ class CPanelSession final : public CSessionCore, public ILoginSession {
   CAudioGraph* m_publishedGraph = nullptr;  // guarded by m_audioMutex
   CAudioCodec* m_echoReference = nullptr;  // the transmit filter's codec channel
   bool m_audioStarted = false;
+  // What a restart carries over from the graph it replaces.
+  struct AudioRestartState {
+    bool streaming = true;
+    bool speaker = false;
+    bool dim = false;
+    bool haveVolume = false;
+    int volume = 0;
+  };
+  std::optional<AudioRestartState> m_failedRestart;  // noted by a restart whose start failed
   int m_audioSelection = kSpeakerphoneSelection;
   bool m_bothCaptureDevicesFound = false;
   bool m_speakerChanged = false;

@@ -19,7 +19,7 @@ struct CodecRow {
   Offer other;
 };
 
-// iLBC (3) and G.722.1 (8) have no library here: offered only as stored.
+// Codecs this build cannot create (iLBC, G.722.1) are offered only as stored.
 constexpr CodecRow kCodecRows[] = {
     {0, DebugOrCurrent, Current, DebugOrCurrent}, {1, Yes, Yes, Yes},
     {10, No, No, Debug},                          {11, No, No, Debug},
@@ -40,19 +40,24 @@ bool IsOffered(Offer offer, bool debugMode, bool stored) {
   return false;
 }
 
-std::string CodecText(int code, bool technical, bool debugMode) {
+std::string KnownCodecText(int code, bool technical, bool debugMode) {
   switch (code) {
     case 1: return technical ? "Speex (Code Excited Linear Prediction)" : "High Compression Codec / Low Bitrate (Default)";
     case 2: return technical ? "G.722 (Adaptive Differential PCM)" : "Low Compression Codec / High Bitrate";
-    case 3: return std::string("iLBC (Internet Low Bit Rate)") + kUnavailableCodecSuffix;
+    case 3: return "iLBC (Internet Low Bit Rate)";
     case 4: return "G.711 u-Law (Logarithmic PCM)";
     case 5: return "G.711 A-Law (Logarithmic PCM)";
     case 6: return "GSM (Global System for Mobile)";
     case 7: return "Speex #2 (Code Excited Linear Prediction)";
-    case 8: return std::string("G.722.1 (Adaptive Differential PCM)") + kUnavailableCodecSuffix;
+    case 8: return "G.722.1 (Adaptive Differential PCM)";
     case 9: return debugMode ? GetAudioCodecName(9, 1) : "No Compression / Very High Bitrate";
     default: return GetAudioCodecName(code, 1);
   }
+}
+
+std::string CodecText(int code, bool technical, bool debugMode) {
+  const std::string text = KnownCodecText(code, technical, debugMode);
+  return CanCreateAudioCodec(code) ? text : text + kUnavailableCodecSuffix;
 }
 
 struct RateRow {

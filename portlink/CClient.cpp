@@ -143,8 +143,10 @@ void CClient::StopAudio() {
 }
 
 void CClient::RestartAudio() {
-  if (!m_audio.IsStarted()) return;
-  StopAudio();
+  // Logged in with the path stopped: a restart failed (settings the path
+  // cannot run on), and the next settings start it again.
+  if (!m_audio.IsStarted() && GetState() != SessionState::LoggedIn) return;
+  if (m_audio.IsStarted()) StopAudio();
   (void)StartAudio();
 }
 

@@ -65,7 +65,8 @@ class CClient final : private DeviceLinkParts, public CSessionCore, public IDevi
   // Queues 1010 when the transmit filter's voice activity changed and the
   // device's VAD time is not 0; the state is kept either way.
   void ReportVoiceActivity();
-  // Command 33007: stops and starts the audio path when it runs.
+  // Command 33007: stops and starts the audio path when it runs, and starts
+  // it when a logged-in device's last restart failed.
   void RestartAudio();
   // Once a second: a logged-in device shows a lost audio host (and its
   // return), or is logged out and waits when its audio cannot run on the

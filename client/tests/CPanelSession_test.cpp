@@ -472,6 +472,36 @@ TEST_F(PanelSession, ARestartKeepsStreamingSpeakerDimmingAndTheOutputVolume) {
   EXPECT_NEAR(after, -1250, 2);
 }
 
+// Settings the audio cannot run on (PCMU at 16 kHz) fail the restart; the
+// next usable settings start it again as it was before, streaming with the
+// speaker on: no new login is needed.
+TEST_F(PanelSession, ARestartAfterAFailedOneStartsTheAudioAsItWas) {
+  LogInWithAudio();
+  ASSERT_EQ(m_session->StartAudio(true, true, true, false), 0);
+  tagAudioSettings settings{};
+  ASSERT_GT(m_tables.GetAudioSettingsRecord(0, settings), 0u);
+  for (const std::uint8_t codec : {std::uint8_t{4}, std::uint8_t{5}}) {  // twice: a failed restart after a failed one
+    settings.codec = codec;
+    ASSERT_TRUE(m_tables.SetAudioSettings(0, &settings, sizeof settings));
+    m_session->RestartAudio();
+    EXPECT_FALSE(m_session->IsAudioStarted());
+    EXPECT_EQ(m_session->AudioGraph(), nullptr);  // nothing half-built is kept
+  }
+  for (const std::uint8_t codec : {std::uint8_t{1}, std::uint8_t{10}}) {
+    settings.codec = codec;
+    ASSERT_TRUE(m_tables.SetAudioSettings(0, &settings, sizeof settings));
+    m_session->RestartAudio();
+    ASSERT_TRUE(m_session->IsAudioStarted()) << int{codec};
+    const CAudioGraph* graph = m_session->AudioGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_TRUE(graph->IsCaptureStarted());
+    EXPECT_TRUE(graph->IsCaptureStreamingEnabled());
+    EXPECT_TRUE(graph->IsPlaybackRunning());
+    EXPECT_TRUE(graph->IsSpeakerConnected());
+    EXPECT_FALSE(graph->GetSpeakerDimEnable());
+  }
+}
+
 TEST_F(PanelSession, TheStatusReportCarriesThePeakArrivalDeviationAndTheAdaptedJitterBuffer) {
   LogInWithAudio();
   tagAudioSettings settings{};

@@ -1,6 +1,8 @@
 #pragma once
-// The codec numbers of the system and their names and frame durations.
-// Every audio stream is tagged with one of these numbers on both ends.
+// The codec numbers of the system, their names and frame durations, and
+// whether this build can create them. Every audio stream is tagged with one
+// of these numbers on both ends; every door that stores a client's codec
+// asks CanCreateAudioCodec, so no setting names a codec no stream can run.
 #include <cstdint>
 
 namespace orun {
@@ -25,6 +27,7 @@ struct AudioCodecInfo {
   const char* longName;    // UTF-8
   const char* shortName;   // UTF-8
   std::uint16_t frameMs;
+  bool creatable;          // false: no library for it exists here
 };
 
 // The rows in order, ended by a row whose number is 0xFF.
@@ -34,5 +37,8 @@ const AudioCodecInfo* AudioCodecTable();
 const char* GetAudioCodecName(int number, int longName);
 // 20 or 5; 0 for an unknown number.
 std::uint16_t GetAudioCodecFrameDuration(int number);
+// Whether a channel of this codec number can be made here; an unlisted
+// number makes 20 ms PCM, so it can.
+bool CanCreateAudioCodec(int number);
 
 }  // namespace orun

@@ -418,6 +418,23 @@ TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceStartsItsAudioOnceLoggedInAndSto
   radio.RestartAudio();
   ASSERT_TRUE(audio.IsStarted());
   EXPECT_TRUE(audio.Graph()->IsCaptureStarted());
+  // Settings the path cannot run on (PCMU at 16 kHz) stop it; the next
+  // usable ones start it again without a new login.
+  tagAudioSettings kept{};
+  ASSERT_GT(tables.GetAudioSettingsRecord(radio.GetClientIndex(), kept), 0u);
+  tagAudioSettings unusable = kept;
+  unusable.codec = 4;
+  unusable.encodeSampleRateHz = 16000;
+  ASSERT_TRUE(tables.SetAudioSettings(radio.GetClientIndex(), &unusable, sizeof unusable));
+  radio.RestartAudio();
+  EXPECT_FALSE(audio.IsStarted());
+  radio.RestartAudio();
+  EXPECT_FALSE(audio.IsStarted());
+  ASSERT_TRUE(tables.SetAudioSettings(radio.GetClientIndex(), &kept, sizeof kept));
+  radio.RestartAudio();
+  ASSERT_TRUE(audio.IsStarted());
+  EXPECT_TRUE(audio.Graph()->IsCaptureStarted());
+  EXPECT_EQ(radio.GetState(), SessionState::LoggedIn);
 
   // Its windows: statistics fed while shown; closing the configuration
   // restarts the audio and refreshes the row.

@@ -19,6 +19,7 @@
 #include "server/admin/CAdministrationLogReader.h"
 #include "server/admin/CAdministrationMemberships.h"
 #include "common/net/CPacedQueue.h"
+#include "common/net/MessageCatalogue.h"
 
 namespace orun {
 
@@ -70,6 +71,10 @@ class CAdministrationRequests {
 
   void ClientRecord(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void DefaultRecord(std::uint16_t parameter, const std::uint8_t* payload, int length);
+  // An audio settings record whose codec cannot be created: refused whole
+  // (an activity line says why) and answered with the stored record.
+  bool RefusesCodec(MessageId record, const char* what, std::uint16_t parameter, int client,
+                    const std::uint8_t* payload, int length);
   void UserInterfaceSettings(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void SystemStatus(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void RecordRequest(std::uint16_t parameter, const std::uint8_t* payload, int length);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "common/records/ClientTypes.h"
 #include "common/log/Trace.h"
 #include "common/records/BlockCheck.h"
 #include "server/config/ByteField.h"
+#include "server/config/CodecSetting.h"
 #include "server/config/LocalClients.h"
 #include "common/records/SelectorBlock.h"
 
@@ -135,6 +137,10 @@ bool CClientRecordEditor::SetAudioSettings(int index, const void* block, std::si
     return false;
   }
   const tagAudioSettings incoming = Overlay(*target, block, size);
+  if (const std::string refusal = CodecRefusal(incoming.codec); !refusal.empty()) {
+    TracePrint("***WARNING*** Audio settings for index %d refused: %s", index, refusal.c_str());
+    return false;
+  }
   if (index == kDefaultRecord) {
     if (apply) {
       ForEachLocalClient(m_config, [&](int client, std::int16_t) {

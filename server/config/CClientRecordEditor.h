@@ -28,7 +28,8 @@ class CClientRecordEditor {
   // the old default takes the new one.
   bool SetClientOptions(int index, const void* block, std::size_t size, bool apply);
   // index: client or -1 (default). Codec-affecting fields also set the
-  // client's audio-restart flag, level gains its listen-set flag.
+  // client's audio-restart flag, level gains its listen-set flag. A record
+  // whose codec cannot be created is refused whole (traced, false).
   bool SetAudioSettings(int index, const void* block, std::size_t size, bool apply);
   // index: client or -1 (default). The block must hold its whole header and
   // the entries its count (0..1100) announces.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/codec/AudioCodecTable.h"
 #include "common/records/ClientTypes.h"
 #include "common/records/RecordFields.h"
 #include "platform/Text.h"
@@ -301,12 +302,14 @@ void ApplySip(tagSipClientOptions& s, Key key, std::u16string_view v, const std:
 
 }  // namespace
 
-bool CClientSettingsReader::Apply(std::u16string_view keyText, const std::u16string_view* values, int count, int index) {
+SettingOutcome CClientSettingsReader::Apply(std::u16string_view keyText, const std::u16string_view* values, int count,
+                                            int index) {
   Key key;
-  if (!Keys().Find(keyText, key)) return false;
+  if (!Keys().Find(keyText, key)) return SettingOutcome::NotMine;
   const bool isDefaults = index == kDefaultRecord;
-  if (!isDefaults && !IsClientIndex(index)) return true;  // a section without a usable client number
+  if (!isDefaults && !IsClientIndex(index)) return SettingOutcome::Taken;  // a section without a usable client number
   const std::u16string_view v = count > 0 ? values[0] : std::u16string_view();
+  if (key == Key::Codec && !CanCreateAudioCodec(U8(v))) return SettingOutcome::Refused;
   const OptionsLayout layout = isDefaults ? OptionsLayout::Panel : LayoutOfClientType(m_config.ClientTypeOf(index));
   CClientOptionsTable& options = m_config.ClientOptions();
   switch (TableOf(key)) {
@@ -346,7 +349,7 @@ bool CClientSettingsReader::Apply(std::u16string_view keyText, const std::u16str
       else options.SetRtspUri(index, Utf16ToUtf8(QuotedOrWhole(v)));
       break;
   }
-  return true;
+  return SettingOutcome::Taken;
 }
 
 }  // namespace orun

@@ -6,7 +6,9 @@
 // (or the other way round) is skipped, never stored over another layout's
 // field. In the defaults section (index -1) the audio keys fill the default
 // audio settings, the panel keys the panel default and the SIP keys the SIP
-// default; keys that belong to single clients are skipped there.
+// default; keys that belong to single clients are skipped there. A value
+// that cannot be served (a codec this build cannot create) is refused: the
+// record keeps what it held, and the caller says so.
 //
 // Threads: the thread that reads the configuration file.
 #include <string>
@@ -16,6 +18,12 @@ namespace orun {
 
 class CConfigurationData;
 
+enum class SettingOutcome {
+  NotMine,  // the key belongs to none of these tables
+  Taken,
+  Refused,  // the value cannot be served; nothing changed
+};
+
 class CClientSettingsReader {
  public:
   // soundFolder: where ring-tone and answer sound files must exist.
@@ -23,8 +31,8 @@ class CClientSettingsReader {
       : m_config(config), m_soundFolder(std::move(soundFolder)) {}
 
   // Applies one key line (its values split at commas) to a client 0..999 or
-  // to the defaults (-1). False when the key belongs to none of these tables.
-  bool Apply(std::u16string_view key, const std::u16string_view* values, int count, int index);
+  // to the defaults (-1).
+  SettingOutcome Apply(std::u16string_view key, const std::u16string_view* values, int count, int index);
 
  private:
   CConfigurationData& m_config;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/log/ActivityLog.h"
 #include "common/records/ClientTypes.h"
 #include "common/records/RecordFields.h"
 #include "common/log/Trace.h"
@@ -12,6 +13,7 @@
 #include "server/config/CCredentialsEditor.h"
 #include "common/records/CLabelIndexTables.h"
 #include "server/config/CLabelReferenceTable.h"
+#include "server/config/CodecSetting.h"
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigKeyLine.h"
 #include "server/config/ConfigKeyLookup.h"
@@ -220,10 +222,23 @@ void CLabelSectionReader::ReadDefaults(CConfigurationLines& lines, int version) 
     if (known && key >= LabelKey::Activation && key <= LabelKey::SelectorListen) {
       ApplySelectorKey(section, key, keyLine.key, values, count);
     } else if (!known) {
-      m_settings.Apply(keyLine.key, values, count, kDefaultRecord);
+      ApplySetting(section, keyLine.key, values, count, kDefaultRecord);
     }
   }
   EndSection(section);
+}
+
+void CLabelSectionReader::ApplySetting(const Section& section, std::u16string_view key,
+                                       const std::u16string_view* values, int count, int index) {
+  const std::u16string_view value = count > 0 ? values[0] : std::u16string_view();
+  if (m_settings.Apply(key, values, count, index) != SettingOutcome::Refused) return;
+  // Only a codec is refused: the record keeps the one it held, which can be created.
+  const tagAudioSettings* audio = m_config.AudioSettings().Get(index);
+  const int kept = audio != nullptr ? audio->codec : 0;
+  const std::string where = section.isDefaults ? std::string(cfgkey::kClientDefaults) : Utf8(section.name);
+  LogActivity("***WARNING*** Configuration file line %d: [%s] %s; %s %s", section.Line(), where.c_str(),
+              CodecRefusal(static_cast<std::uint8_t>(ParseNumber(value))).c_str(),
+              section.isDefaults ? "the client defaults keep" : "the client keeps", CodecSettingText(kept).c_str());
 }
 
 void CLabelSectionReader::ApplyKey(Section& section, std::u16string_view key, const std::u16string_view* values,
@@ -231,7 +246,7 @@ void CLabelSectionReader::ApplyKey(Section& section, std::u16string_view key, co
   LabelKey labelKey;
   if (!LabelKeys().Find(key, labelKey)) {
     int index = 0;
-    if (section.RecordIndex(index)) m_settings.Apply(key, values, count, index);
+    if (section.RecordIndex(index)) ApplySetting(section, key, values, count, index);
     return;
   }
   const std::u16string_view value = count > 0 ? values[0] : std::u16string_view();

@@ -56,6 +56,11 @@ class CLabelSectionReader {
  private:
   struct Section;
   void ApplyKey(Section& section, std::u16string_view key, const std::u16string_view* values, int count);
+  // A client setting into the client's (or the defaults') records; a
+  // refused value leaves them as they were, with an activity line naming
+  // the section, the line and the setting.
+  void ApplySetting(const Section& section, std::u16string_view key, const std::u16string_view* values, int count,
+                    int index);
   void ApplyIdentityKey(Section& section, Key key, std::u16string_view value);
   void ApplyIndexKey(Section& section, std::u16string_view value);
   // Whether the section's label holds its number in its table.

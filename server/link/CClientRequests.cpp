@@ -156,7 +156,11 @@ void CClientRequests::AudioSettings(const std::uint8_t* payload, std::size_t byt
     TraceError(TraceId(Client()), "[%s]: ***ERROR*** Audio Encode Sample rate invalid ... %d", m_context.Name(), rate);
     return;
   }
-  if (!CClientRecordEditor(Config()).SetAudioSettings(Client(), payload, bytes, false)) return;
+  if (!CClientRecordEditor(Config()).SetAudioSettings(Client(), payload, bytes, false)) {
+    // Refused (a codec that cannot be created): the client is sent what it keeps.
+    Config().ClientFlags().Set(ClientFlag::Audio, Client());
+    return;
+  }
   (void)Config().TestAndClearAudioSettingsChanged(Client());
 }
 

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "common/codec/AudioCodecTable.h"
 #include "common/log/Trace.h"
 
 namespace orun {
@@ -116,7 +117,7 @@ void AddRtpmap(std::string& text, int payloadType, std::string_view name, int ra
 
 }  // namespace
 
-bool IsUsableSdpCodec(const tagSdpCodec& row) { return row.codecNumber != 3 && row.codecNumber != 8; }
+bool IsUsableSdpCodec(const tagSdpCodec& row) { return CanCreateAudioCodec(row.codecNumber); }
 
 SdpText MakeSdp(const SdpParty& party, const SdpChoice& choice, int payloadType, int telephoneEventType,
                 std::uint64_t sessionId, std::uint16_t random15) {

@@ -31,6 +31,7 @@ enum ApiResult : int {
   kApiJsonError = 21,  // the JSON library failed while a body was read: answered as undefined
   kApiMalformedLabelJson = 22,
   kApiStandbyNotConnected = 24,
+  kApiCodecNotCreatable = 25,  // a client's AUDIO_CODEC names a codec this build cannot create
 };
 
 struct ApiResultStatus {

@@ -17,6 +17,7 @@
 #include "server/config/CSystemRecordEditor.h"
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigurationLock.h"
+#include "server/config/CodecSetting.h"
 #include "server/config/LabelBodyForms.h"
 #include "server/config/LabelBodyLists.h"
 #include "server/config/LocalClients.h"
@@ -66,6 +67,16 @@ bool IsLoginNameFree(const CConfigurationData& config, const LabelCredentialFiel
   int holder = kNoLabel;
   return !credentials.loginName || !FindClientByLoginName(config, *credentials.loginName, holder) ||
          holder == ownLabel;
+}
+
+// Whether the body's AUDIO_CODEC cannot be created: the request is refused
+// before anything is stored, and the activity log says why.
+bool RefusesCodec(const web::json::value& body, const std::string& labelName) {
+  const std::string refusal = BodyCodecRefusal(body);
+  if (refusal.empty()) return false;
+  LogActivity("[%s]: System Configuration change refused ... '%s': %s", kNoAdministrator,
+              EscapeForLog(labelName).c_str(), refusal.c_str());
+  return true;
 }
 
 // Stores the credentials the body gave and marks them for the consoles, the
@@ -186,6 +197,7 @@ int CLabelsApiResource::HandlePutRequest(const ApiRequest& request, ApiResponse&
       return kApiMalformedLabelJson;
     // A client's type never changes here: LABEL_TYPE is not read.
     const int client = LocalClientNumber(*config, labelId);
+    if (client >= 0 && RefusesCodec(body, config->GetLabelText(labelId, 0, true))) return kApiCodecNotCreatable;
     LabelCredentialFields credentials;
     if (client >= 0) {
       if (!ReadCredentialFields(body, credentials) || !IsLoginNameFree(*config, credentials, labelId))
@@ -217,6 +229,7 @@ int CLabelsApiResource::HandlePostRequest(const ApiRequest& request, ApiResponse
   LabelPostFields fields;
   if (const int check = ReadLabelPostFields(body, fields); check != kApiOk) return check;
   const bool isClient = fields.kind == kKindClient;
+  if (isClient && RefusesCodec(body, fields.selectorName)) return kApiCodecNotCreatable;
   const bool master = IsMasterRequest(request);
   const auto serialised = LockChanges();
   std::string name;

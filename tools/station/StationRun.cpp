@@ -31,6 +31,7 @@
 #include "common/records/SystemRecords.h"
 #include "tools/station/CStationAudio.h"
 #include "tools/station/CStationHandler.h"
+#include "tools/station/CStationNotifications.h"
 #include "tools/station/CStationUpdateView.h"
 #include "tools/station/StationCommand.h"
 #include "tools/station/StationIdentity.h"
@@ -41,6 +42,7 @@ namespace orun {
 namespace {
 
 constexpr int kIdleWaitMs = 60000;  // a wait for a command; it simply starts again
+constexpr int kNotificationPassMs = 100;  // a panel that reconnects looks for audio restarts this often
 constexpr double kToneAmplitude = 8000.0;
 
 std::uint32_t HostAddress(const std::string& text) {
@@ -95,6 +97,8 @@ class CStationSteps {
         m_session(m_link, m_tables, m_profile, m_devices),
         m_audio(m_output, m_session.AudioSocket()) {
     Client().PrintStatusResponsesTo(&m_output);
+    // The panel's engine follows the audio settings Crossbar sends, as Deskset's does.
+    if (PanelAudio()) m_session.SetNotificationSink(&m_notifications);
   }
   ~CStationSteps() {
     m_audio.Stop();
@@ -437,9 +441,13 @@ class CStationSteps {
       // Without more input the station stays until it is told to stop.
       if (!inputOpen && m_stop == nullptr) return Finish(StationResult::Ok);
       const CWakeFd* linkEnded = m_options.reconnect ? &Client().LinkEndedWake() : nullptr;
-      const SocketWait wait =
-          WaitForSocket(inputOpen ? STDIN_FILENO : -1, SocketInterest::Input, m_stop, linkEnded, kIdleWaitMs);
+      // With both to watch, the audio restarts are looked for every pass.
+      const CWakeFd* second = linkEnded != nullptr || !PanelAudio() ? linkEnded : &m_notifications.Wake();
+      const int waitMs = linkEnded != nullptr && PanelAudio() ? kNotificationPassMs : kIdleWaitMs;
+      const SocketWait wait = WaitForSocket(inputOpen ? STDIN_FILENO : -1, SocketInterest::Input, m_stop, second, waitMs);
+      if (PanelAudio() && m_notifications.TakeAudioRestart()) RestartPanelAudio();
       if (wait == SocketWait::TimedOut) continue;
+      if (wait == SocketWait::Woken && second == &m_notifications.Wake()) continue;
       if (wait == SocketWait::Woken && linkEnded != nullptr && Client().HasLinkEnded()) {
         const StationResult result = Reconnect();
         if (result != StationResult::Ok || m_stopped) return Finish(result);
@@ -455,6 +463,15 @@ class CStationSteps {
       }
       pending.append(buffer, static_cast<std::size_t>(n));
     }
+  }
+
+  // Crossbar sent the own audio settings: the engine starts again on them.
+  void RestartPanelAudio() {
+    m_session.RestartAudio();
+    tagAudioSettings settings{};
+    (void)m_tables.GetAudioSettingsRecord(m_clientIndex, settings);
+    m_output.Line("audio restart: codec %d, %u Hz: %s", settings.codec,
+                  static_cast<unsigned>(settings.encodeSampleRateHz), m_session.IsAudioStarted() ? "running" : "stopped");
   }
 
   // A lost link, logged in again on the panel's schedule.
@@ -571,6 +588,7 @@ class CStationSteps {
   CClientConfigurationData m_tables;
   CProfileSettings m_profile;
   CStationLink m_link;
+  CStationNotifications m_notifications;  // before the session, which posts to it
   CPanelSession m_session;
   CStationAudio m_audio;  // speaks on the session's audio socket
   std::size_t m_next = 0;  // first received message no step has read yet

@@ -129,6 +129,17 @@ TEST(CAudioCodec, RefusesRatesTheCodecCannotRun) {
   }
 }
 
+// The table every door asks says what the codec layer really makes.
+TEST(CAudioCodec, TheTableOfCreatableCodecsMatchesWhatIsMade) {
+  for (int number = 0; number <= 12; ++number) {
+    const bool narrowOnly = number == kAudioCodecIlbc || number == kAudioCodecPcmu || number == kAudioCodecPcma ||
+                            number == kAudioCodecGsm;
+    CAudioCodec channel(number);
+    ASSERT_TRUE(channel.SetCodecAudioFormat(1, 2, narrowOnly ? 8000 : 16000)) << number;
+    EXPECT_EQ(channel.InitializeEncoder() && channel.InitializeDecoder(), CanCreateAudioCodec(number)) << number;
+  }
+}
+
 TEST(CAudioCodec, CodecsWithoutALibraryFailClearly) {
   for (int number : {kAudioCodecIlbc, kAudioCodecG7221}) {
     test::CTraceCapture trace;

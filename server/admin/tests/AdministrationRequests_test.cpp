@@ -76,6 +76,52 @@ TEST(AdministrationRequests, RequestsAreAnsweredWithTheirRecords) {
   EXPECT_FALSE(console.handler->IsCloseRequested());
 }
 
+// Audio settings naming a codec this build cannot create are refused whole,
+// for a client and for the defaults: the activity log says why, and the
+// console gets the stored record back so it shows what is kept.
+TEST(AdministrationRequests, AudioSettingsWithACodecThatCannotBeCreatedAreRefusedWhole) {
+  CAdministeredWorld world;
+  CConfigurationData& config = *world.configuration;
+  test::CDrivenConsole console(config);
+  console.LogIn("admin", "masterpw");
+  test::CTraceCapture trace;
+  struct Case {
+    MessageId id;
+    std::uint16_t parameter;
+    int index;
+    std::uint8_t codec;
+  };
+  const Case cases[] = {{MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, kDesk, 3},
+                        {MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, kDesk, 8},
+                        {MessageId::CONFIGURATION_DATA_DEFAULT_AUDIO_SETTINGS, 1, -1, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.codec));
+    const tagAudioSettings before = *config.AudioSettings().Get(c.index);
+    tagAudioSettings sent = before;
+    sent.codec = c.codec;
+    sent.jitterBufferSizeMs = static_cast<std::uint16_t>(before.jitterBufferSizeMs + 20);
+    console.Send(c.id, c.parameter, &sent, sizeof sent);
+    const std::vector<QueuedMessage> replies = console.Run();
+    EXPECT_EQ(std::memcmp(config.AudioSettings().Get(c.index), &before, sizeof before), 0);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].id, Id(MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS));
+    EXPECT_EQ(replies[0].parameter, c.index < 0 ? 0xFFFF : c.parameter);
+    ASSERT_EQ(replies[0].payload.size(), sizeof before);
+    EXPECT_EQ(std::memcmp(replies[0].payload.data(), &before, sizeof before), 0);
+  }
+  EXPECT_EQ(trace.Count("System Configuration change refused ... "), 3);
+  EXPECT_EQ(trace.Count("Audio Settings: AUDIO_CODEC 3 (iLBC) cannot be created here"), 1);
+  EXPECT_EQ(trace.Count("Audio Settings: AUDIO_CODEC 8 (G.722.1 ADPCM) cannot be created here"), 2);
+  EXPECT_EQ(trace.Count("Audio Settings updated"), 0);
+  // A codec that can be created is stored as before.
+  tagAudioSettings opus = *config.AudioSettings().Get(kDesk);
+  opus.codec = 10;
+  console.Send(MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, &opus, sizeof opus);
+  EXPECT_TRUE(console.Run().empty());
+  EXPECT_EQ(config.AudioSettings().Get(kDesk)->codec, 10);
+  EXPECT_EQ(trace.Count("Audio Settings updated"), 1);
+}
+
 // Each change request sent at levels 1, 2 and 3; whether it acted is read
 // back afterwards.
 TEST(AdministrationRequests, PrivilegeTable) {

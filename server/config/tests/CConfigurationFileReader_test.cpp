@@ -338,7 +338,7 @@ TEST_F(ConfigurationReader, EachVersionReadsItsOwnSections) {
       // Version 0: no version line, oldest rules.
       {"[System]\r\nIP_PORT_FOR_DATA_TRANSPORT = 1300\r\nAUDIO_CODEC = 2\r\n", 1300, 2, "admin"},
       {"[FILE_INFORMATION]\r\nFILE_VERSION = 2\r\n[SystemSettings]\r\nIP_PORT_FOR_DATA = 1301\r\n"
-       "[%ClientDefaults%]\r\nAUDIO_CODEC = 3\r\n", 1301, 3, "admin"},
+       "[%ClientDefaults%]\r\nAUDIO_CODEC = 5\r\n", 1301, 5, "admin"},
       {"[FILE_INFORMATION]\r\nFILE_VERSION = 3\r\n[System]\r\nIP_PORT_FOR_PRIMARY_SERVER_DATA = 1302\r\n"
        "AUDIO_CODEC = 4\r\nSYSTEM_ADMINISTRATOR_LOGIN_NAME = \"boss\"\r\n", 1302, 4, "boss"},
       // From version 4 on "[System]" is a label section like any other.

@@ -10,6 +10,7 @@
 #include "common/records/RecordFields.h"
 #include "platform/File.h"
 #include "server/config/tests/ConfigurationReaderFixture.h"
+#include "tests/support/TraceCapture.h"
 
 namespace orun {
 namespace {
@@ -235,6 +236,29 @@ TEST_F(ConfigurationReaderRules, AtMostTwentyGainLinesOfASectionCount) {
   std::vector<std::pair<int, int>> expected;
   for (int n = 0; n < 20; ++n) expected.emplace_back(10100 + n, 2);
   EXPECT_EQ(Gains(*config), expected);
+}
+
+// A codec this build cannot create is refused where the file gives it: the
+// defaults and each client keep the codec they held, and the activity log
+// names the line, the section and the setting. Nothing else of the section is lost.
+TEST_F(ConfigurationReaderRules, ACodecThatCannotBeCreatedIsRefusedAndTheRecordKeepsItsOwn) {
+  test::CTraceCapture trace;
+  const std::string defaults = "[ORUN_CLIENT_DEFAULTS]\r\nAUDIO_CODEC = 6\r\nAUDIO_CODEC = 8\r\n";
+  auto config = Read(File(defaults + Desk("AUDIO_CODEC = 3\r\nAUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 8000\r\n") +
+                          Phone("AUDIO_CODEC = 12\r\nAUDIO_CODEC = 264\r\n")));
+  EXPECT_EQ(config->AudioSettings().Default().codec, 6);
+  EXPECT_EQ(config->AudioSettings().Get(0)->codec, 6);  // from the defaults, its own line refused
+  EXPECT_EQ(config->AudioSettings().Get(0)->encodeSampleRateHz, 8000);
+  EXPECT_EQ(config->AudioSettings().Get(1)->codec, 12);  // 264 is stored as a byte: 8
+  EXPECT_EQ(trace.Count("***WARNING*** Configuration file line 5: [ORUN_CLIENT_DEFAULTS] AUDIO_CODEC 8 (G.722.1 ADPCM) "
+                        "cannot be created here; the client defaults keep AUDIO_CODEC 6 (GSM)"),
+            1);
+  EXPECT_EQ(trace.Count("***WARNING*** Configuration file line 11: [desk] AUDIO_CODEC 3 (iLBC) cannot be created here; "
+                        "the client keeps AUDIO_CODEC 6 (GSM)"),
+            1);
+  EXPECT_EQ(trace.Count("[phone] AUDIO_CODEC 8 (G.722.1 ADPCM) cannot be created here; the client keeps AUDIO_CODEC "
+                        "12 (PCM @ 20ms)"),  // an unlisted number makes 20 ms PCM
+            1);
 }
 
 // A later read updates the labels it knows and nothing else.

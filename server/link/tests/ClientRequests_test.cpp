@@ -379,6 +379,36 @@ TEST_F(ClientRequests, AddingAMemberToAPartyLineTakesItOffItsOtherPartyLines) {
 }
 
 // Each change flag of the idle pass: what it sends, once.
+// A client's own audio settings with a codec this build cannot create are
+// refused whole, and the client is sent the settings it keeps; a codec that
+// can be created is stored and rebuilds its audio.
+TEST_F(ClientRequests, OwnAudioSettingsWithACodecThatCannotBeCreatedAreRefusedAndSentBack) {
+  LogIn();
+  CConfigurationData& config = *world.configuration;
+  const tagAudioSettings before = *config.AudioSettings().Get(kPanel);
+  for (const MessageId id : {MessageId::CLIENT_AUDIO_SETTINGS, MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS}) {
+    for (const std::uint8_t codec : {std::uint8_t{3}, std::uint8_t{8}}) {
+      SCOPED_TRACE(testing::Message() << Id(id) << " codec " << int{codec});
+      tagAudioSettings asked = before;
+      asked.codec = codec;
+      asked.encodeSampleRateHz = 16000;
+      asked.jitterBufferSizeMs = static_cast<std::uint16_t>(before.jitterBufferSizeMs + 20);
+      Receive(id, 0, asked);
+      EXPECT_EQ(std::memcmp(config.AudioSettings().Get(kPanel), &before, sizeof before), 0);
+      handler->OnIdle();
+      const std::vector<QueuedMessage> sent = Sent();
+      ASSERT_EQ(IdsOf(sent), std::vector<std::uint16_t>{Id(MessageId::CLIENT_AUDIO_SETTINGS)});
+      EXPECT_EQ(PayloadOf<tagAudioSettings>(sent[0]).codec, before.codec);
+    }
+  }
+  tagAudioSettings opus = before;
+  opus.codec = 10;
+  opus.encodeSampleRateHz = 16000;
+  Receive(MessageId::CLIENT_AUDIO_SETTINGS, 0, opus);
+  EXPECT_EQ(config.AudioSettings().Get(kPanel)->codec, 10);
+  EXPECT_TRUE(config.ClientFlags().Test(ClientFlag::AudioRestart, kPanel));
+}
+
 TEST_F(ClientRequests, IdlePassHandlesEachChangeFlagOnce) {
   const std::int16_t partyLine = world.AddPartyLine();
   LogIn();

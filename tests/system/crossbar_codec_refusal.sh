@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# A codec this build cannot create (iLBC 3, G.722.1 8) is refused at every
+# door of the real crossbar: the file read at start (an activity line names
+# the line, the client and the setting; the client keeps the codec it had),
+# REST PUT and POST with curl (422 and the usual MESSAGE body, nothing of the
+# body stored), and the administration link with orun-admin (the record
+# refused whole, the stored one sent back). A restart then shows nothing of
+# it was stored.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+crossbar="$1"
+admin="$2"
+data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
+pid=""
+trap 'kill -KILL $pid 2>/dev/null || true; rm -rf "$data"' EXIT
+out="$data/stdout.txt"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- crossbar stdout"; tail -n 60 "$out"
+  for f in "$data"/admin-*.txt "$data"/*.json; do [ -e "$f" ] && { echo "--- $f"; cat "$f"; }; done
+  exit 1
+}
+port="$(free_port)"
+audio_port="$(free_port)"
+http="$(free_port)"
+mkdir -p "$data/crossbar"
+cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
+[FILE_INFORMATION]
+FILE_VERSION = 5
+[SYSTEM_SETTINGS]
+$(quiet_ports)
+IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
+IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
+IP_PORT_FOR_WEB_SERVER_HTTP = $http
+SYSTEM_ADMINISTRATOR_LOGIN_NAME = "admin"
+SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "masterpw"
+[ORUN_CLIENT_DEFAULTS]
+AUDIO_CODEC = 1
+[desk1]
+LABEL_ID = 10001
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = 0
+LABEL_TYPE = DSK_DESKTOP_PANEL
+SELECTOR_NAME = "Desk One"
+LOGIN_NAME = "desk1"
+LOGIN_PASSWORD = "first"
+AUDIO_CODEC = 3
+[EOF]
+CONFIG
+
+start() {
+  ORUN_HEADLESS=1 ORUN_DATA_DIR="$data/crossbar" "$crossbar" >"$out" 2>"$data/stderr.txt" &
+  pid=$!
+  wait_crossbar_ready
+  wait_line "$out" "Server ready for HTTP connections"
+}
+start
+wait_line "$out" 'Configuration file line 22: \[desk1\] AUDIO_CODEC 3 \(iLBC\) cannot be created here; the client keeps AUDIO_CODEC 1 \(Speex CELP\)'
+
+# request <output file> <method> <path> [body]: prints the HTTP status.
+token=""
+request() {
+  local file="$1" method="$2" path="$3"
+  shift 3
+  local body=()
+  [ $# -gt 0 ] && body=(--data-binary "$1")
+  curl -sS --max-time 20 -o "$data/$file" -w '%{http_code}' -X "$method" -H "Authorization: Bearer $token" \
+    "${body[@]}" "http://127.0.0.1:$http/api/v1/$path"
+}
+login() {
+  [ "$(request login.json POST authentication '{"LOGIN_NAME":"admin","LOGIN_PASSWORD":"masterpw"}')" = 200 ] ||
+    fail "master login"
+  token="$(sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p' "$data/login.json")"
+}
+login
+[ "$(request desk1-before.json GET config/clients/10001)" = 200 ] || fail "GET desk1"
+refusal='{"MESSAGE":"The requested AUDIO_CODEC cannot be created by this system!"}'
+for codec in 3 8 264; do
+  [ "$(request put-$codec.json PUT config/clients/10001 "{\"DESCRIPTION\":\"codec $codec\",\"AUDIO_CODEC\":$codec}")" = 422 ] ||
+    fail "PUT AUDIO_CODEC $codec was not refused"
+  [ "$(cat "$data/put-$codec.json")" = "$refusal" ] || fail "PUT AUDIO_CODEC $codec: $(cat "$data/put-$codec.json")"
+done
+[ "$(request post.json POST config/clients \
+  '{"LABEL_CATEGORY":"ORUN_CLIENT","LABEL_TYPE":"DSK_DESKTOP_PANEL","LOGIN_NAME":"desk2","LOGIN_PASSWORD":"x","SELECTOR_NAME":"Desk Two","AUDIO_CODEC":8}')" = 422 ] ||
+  fail "POST with AUDIO_CODEC 8 was not refused"
+[ "$(cat "$data/post.json")" = "$refusal" ] || fail "POST: $(cat "$data/post.json")"
+wait_line "$out" "\[n/a\]: System Configuration change refused \.\.\. 'Desk One': AUDIO_CODEC 3 \(iLBC\) cannot be created here"
+wait_line "$out" "\[n/a\]: System Configuration change refused \.\.\. 'Desk Two': AUDIO_CODEC 8 \(G.722.1 ADPCM\) cannot be created here"
+grep -q "'Desk One' updated\|'Desk Two' added" "$out" && fail "a refused request was logged as a change"
+
+# The administration link: a record for desk1 with codec 8 (its other fields
+# zero, unlike the stored ones) is refused whole and answered with the stored one.
+head -c 50 /dev/zero >"$data/audio-8.bin"
+printf '\x08' | dd of="$data/audio-8.bin" bs=1 seek=0 conv=notrunc status=none
+"$admin" --port "$port" --timeout-ms 20000 --name admin --password masterpw --send "2006:0@$data/audio-8.bin" \
+  --wait-for 2006 >"$data/admin-send.txt" 2>&1 || fail "sending desk1's audio settings"
+grep -q '^received 2006 CONFIGURATION_DATA_AUDIO_SETTINGS param 0 bytes 50' "$data/admin-send.txt" ||
+  fail "the stored record was not sent back"
+wait_line "$out" "\[admin\]: System Configuration change refused \.\.\. 'Desk One' Audio Settings: AUDIO_CODEC 8 \(G.722.1 ADPCM\) cannot be created here"
+grep -q "'Desk One' Audio Settings updated" "$out" && fail "the refused record was logged as a change"
+
+# After a restart nothing of the refused changes is there.
+stop_crossbar
+[ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"
+start
+login
+[ "$(request desk1.json GET config/clients/10001)" = 200 ] || fail "GET desk1 after the restart"
+grep -q '"AUDIO_CODEC":1[,}]' "$data/desk1.json" || fail "desk1's codec after the restart: $(cat "$data/desk1.json")"
+cmp -s "$data/desk1-before.json" "$data/desk1.json" || fail "desk1 changed: $(cat "$data/desk1.json")"
+[ "$(request clients.json GET config/clients)" = 200 ] || fail "GET the clients after the restart"
+grep -q 'Desk Two' "$data/clients.json" && fail "the refused client was created"
+stop_crossbar
+[ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"
+echo "PASS"
