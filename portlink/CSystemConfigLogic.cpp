@@ -31,7 +31,7 @@ void CSystemConfigLogic::OnServerEdited(const std::string& text) {
   const std::string server(text.substr(0, Utf8PrefixBytes(text, kMaxServerChars)));
   (void)m_key.SetServerIPAddress(server);
   std::string resolved;
-  if (ResolveHostName(server, &resolved) != 0) m_view.ShowWarning(kHostNotResolvedText, kHostNotResolvedTitle);
+  if (ResolveHostName(server, &resolved) != 0) m_view.ShowWarning(kHostNotResolvedText, kErrorTitle);
 }
 
 void CSystemConfigLogic::OnPortEdited(const std::string& text) {

@@ -75,11 +75,11 @@ TEST(ConsoleConnectionLogic, FieldsAreWrittenAsTheyChangeAndBadPortsAreRefused) 
   EXPECT_TRUE(view.messages.empty());
 
   logic.OnServerEdited("host.invalid");  // a name that never resolves
-  EXPECT_EQ(view.messages, (std::vector<std::string>{"Deskset ERROR: Host Name could not be resolved!"}));
+  EXPECT_EQ(view.messages, (std::vector<std::string>{"Overseer ERROR: Host Name could not be resolved!"}));
   view.messages.clear();
   (void)settings.SetServerIPAddress("");
   logic.OnDestroy();
-  EXPECT_EQ(view.messages, (std::vector<std::string>{"Portlink ERROR: IP address not assigned!"}));
+  EXPECT_EQ(view.messages, (std::vector<std::string>{"Overseer ERROR: IP address not assigned!"}));
 }
 
 TEST(ConsoleConnectionLogic, AServerFromTheCommandLineIsLeftAlone) {

@@ -120,7 +120,7 @@ TEST_F(SystemConfig, TheServerIsKeptEvenUnresolvedAndClosingSaysWhatIsMissing) {
 
   m_view.warnings.clear();
   m_logic.OnServerEdited("no-such-host.invalid" + std::string(40, 'x'));
-  EXPECT_EQ(m_view.warnings, Strings{"Deskset ERROR: Host Name could not be resolved!"});
+  EXPECT_EQ(m_view.warnings, Strings{"Portlink ERROR: Host Name could not be resolved!"});
   EXPECT_EQ(Profile().GetServerIPAddress().size(), 49u);
   m_view.warnings.clear();
   m_logic.OnDestroy();  // a server, but no local address
