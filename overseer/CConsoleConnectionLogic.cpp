@@ -55,6 +55,7 @@ void CConsoleConnectionLogic::OnPortEdited(const std::string& text) {
   const std::uint32_t port = ParsePortText(text);
   if (port == 0) {
     m_view.ShowWarning(kPortRefusedText, kCaption);
+    m_view.FocusPort();
     return;
   }
   (void)m_settings.SetDataIpPort(port);

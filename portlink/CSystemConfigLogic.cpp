@@ -39,6 +39,7 @@ void CSystemConfigLogic::OnPortEdited(const std::string& text) {
   if (port == 0) {
     m_view.ShowWarning(kPortRefusedText, kErrorTitle);
     m_view.SetServerFields(m_key.GetServerIPAddress(), std::to_string(m_key.GetDataIpPort()));
+    m_view.FocusPort();
     return;
   }
   (void)m_key.SetDataIpPort(port);
