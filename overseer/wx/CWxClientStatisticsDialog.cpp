@@ -135,7 +135,8 @@ void CWxClientStatisticsDialog::SelectClient(int client) {
     const bool selected = m_clients[i] == client;
     const auto row = static_cast<long>(i);
     // The selected row is the current one too: the arrow keys start there.
-    if (selected) m_list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    constexpr long kChosen = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+    if (selected) m_list->SetItemState(row, kChosen, kChosen);
     else if ((m_list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) != 0)
       m_list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
   }
