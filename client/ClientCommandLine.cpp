@@ -57,7 +57,7 @@ void StoreValue(ClientCommandLine& line, ValueOption option, std::string_view va
 
 ClientCommandLine ParseClientCommandLine(const std::vector<std::string>& arguments,
                                          std::optional<std::string_view> environmentPassword,
-                                         const std::function<void(const std::string& option)>& flag) {
+                                         const std::function<bool(const std::string& option)>& flag) {
   ClientCommandLine line;
   if (arguments.empty()) return line;
   line.programPath = arguments[0];
@@ -70,7 +70,7 @@ ClientCommandLine ParseClientCommandLine(const std::vector<std::string>& argumen
     const ValueOption valueOption = FindValueOption(option);
     if (valueOption == ValueOption::None) {
       line.keptCommandLine.push_back(arguments[i]);
-      flag(option);
+      if (!flag(option)) NoteUnknownArgument(line.usage, arguments[i]);
       continue;
     }
     const bool hasValue = i + 1 < arguments.size();

@@ -8,7 +8,8 @@
 // values keep their case. An option that needs a value but stands last is
 // ignored, a value longer than its limit is cut at a character boundary, a
 // port other than a plain decimal 1..65535 counts as not given, and every
-// other argument goes to the program's own flags.
+// other argument goes to the program's own flags; one they do not know is
+// noted in usage (the program then says what it takes and ends).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/base/CommandLineUsage.h"
 
 namespace orun {
 
@@ -35,14 +38,16 @@ struct ClientCommandLine {
   std::uint32_t dataPort = 0;   // 0: not given (or not a usable port)
   std::string loginName;        // empty: not given
   std::optional<std::string> loginPassword;
+  CommandLineUsage usage;       // "--help", "-h" or an argument no one knows
 };
 
-// flag: called with every other argument, lower-cased. environmentPassword:
+// flag: called with every other argument, lower-cased; false when the
+// program does not know it. environmentPassword:
 // $ORUN_LOGIN_PASSWORD, which the software update's relaunch sets in place
 // of "/login_password" (it wins over the option).
 ClientCommandLine ParseClientCommandLine(const std::vector<std::string>& arguments,
                                          std::optional<std::string_view> environmentPassword,
-                                         const std::function<void(const std::string& option)>& flag);
+                                         const std::function<bool(const std::string& option)>& flag);
 
 // The command line a relaunch after a software update gets: the kept one
 // with the password added back, which the launch moves into the

@@ -17,12 +17,27 @@ bool* FindFlag(DesksetCommandLine& line, const std::string& option) {
 
 }  // namespace
 
+const char kDesksetUsage[] =
+    "Usage: deskset [/profile NAME] [/ip_address HOST] [/ip_port N]\n"
+    "               [/login_name NAME /login_password PASSWORD] [/debug] [/nocontrols]\n"
+    "               [/groupptt] [/NoCallNotification] [/qx20|/qx21|/qx22|/qx30|/qx31|/qx40]\n"
+    "               [/ipc_enable]\n"
+    "Options are recognised in any letter case. The address, port and login given\n"
+    "are written into the profile; the password may come from $ORUN_LOGIN_PASSWORD\n"
+    "instead of /login_password.\n";
+
 DesksetCommandLine ParseDesksetCommandLine(const std::vector<std::string>& arguments,
                                            std::optional<std::string_view> environmentPassword) {
   DesksetCommandLine line;
   static_cast<ClientCommandLine&>(line) = ParseClientCommandLine(arguments, environmentPassword, [&](const std::string& option) {
-    if (bool* flag = FindFlag(line, option)) *flag = true;
-    else if (const PanelModelInfo* model = FindPanelModelByOption(option)) line.panelModel = model->code;
+    if (bool* flag = FindFlag(line, option)) {
+      *flag = true;
+    } else if (const PanelModelInfo* model = FindPanelModelByOption(option)) {
+      line.panelModel = model->code;
+    } else {
+      return false;
+    }
+    return true;
   });
   return line;
 }

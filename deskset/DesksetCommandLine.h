@@ -1,8 +1,8 @@
 #pragma once
 // Deskset's command line: the options an installer, a kiosk script or an
 // operator starts the panel with, and what they impose on the profile. The
-// shared options are read as ClientCommandLine reads them; unknown arguments
-// are ignored.
+// shared options are read as ClientCommandLine reads them; an unknown
+// argument is noted in usage, and the program says what it takes and ends.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +14,9 @@
 #include "client/ClientCommandLine.h"
 
 namespace orun {
+
+// What "--help" prints, and an unknown option's refusal after its line.
+extern const char kDesksetUsage[];
 
 // The options every client program shares, and the panel's own.
 struct DesksetCommandLine : ClientCommandLine {

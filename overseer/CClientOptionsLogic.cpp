@@ -223,16 +223,19 @@ bool CClientOptionsLogic::CheckControls() {
     if (row.control == C::Number && (row.field != OptionField::RtspPort || rtspPort) &&
         !ParseOptionNumber(text, row.limit)) {
       m_view.ShowError(Quoted(row) + " must be a number from 0 to " + std::to_string(row.limit) + "!");
+      m_view.FocusControl(row.id);
       return false;
     }
     if (row.field == OptionField::Address &&
         (CharacterCount(text) > kMaxAddressTextLength || !ParseAddressText(text))) {
       m_view.ShowError(Quoted(row) + " must be an IPv4 address with an optional port (a.b.c.d[:port]) of at most " +
                        std::to_string(kMaxAddressTextLength) + " characters!");
+      m_view.FocusControl(row.id);
       return false;
     }
     if (row.control == C::SoundCombo && CharacterCount(text) > kMaxSoundFileNameCharacters) {
       m_view.ShowError(kSoundNameTooLongText);
+      m_view.FocusControl(row.id);
       return false;
     }
   }

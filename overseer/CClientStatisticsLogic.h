@@ -43,6 +43,13 @@ class CClientStatisticsLogic {
   // A click on a client's row: selects it, or clears the selection when it
   // was selected.
   void OnRowClicked(int client);
+  // The list's own selection moved (the arrow keys): the highlighted client
+  // is the selected one, which the refreshes keep and "Reset" resets. A
+  // deselected row clears the selection only when it was the selected one.
+  void OnRowSelected(int client) { m_selected = client; }
+  void OnRowDeselected(int client) {
+    if (client == m_selected) m_selected = -1;
+  }
   // A header click sorts by the column; a second click reverses.
   void OnHeaderClicked(int column);
   void OnReset();

@@ -11,6 +11,9 @@ namespace orun {
 namespace {
 
 constexpr const char* kCaption = "Overseer Configuration";
+// The connection window's warnings are the console's own, whatever program
+// the window's design came from.
+constexpr const char* kErrorCaption = "Overseer ERROR";
 constexpr std::size_t kMaxServerChars = 51;
 
 }  // namespace
@@ -20,7 +23,7 @@ void CConsoleConnectionLogic::Open() {
   std::vector<std::string> addresses;
   for (int i = 0; i < GetNetworkCardIpAddressCount(); ++i) addresses.push_back(GetNetworkCardIpAddress(i));
   if (addresses.empty()) {
-    m_view.ShowError(kNoInterfacesText, "Pelliton Deskset ERROR");
+    m_view.ShowError(kNoInterfacesText, kErrorCaption);
     m_view.DisableLocalAddresses();
   } else {
     const std::string chosen = m_settings.GetClientIPAddress();
@@ -44,7 +47,7 @@ void CConsoleConnectionLogic::OnServerEdited(const std::string& text) {
   const std::string server = text.substr(0, kMaxServerChars);
   (void)m_settings.SetServerIPAddress(server);
   std::string resolved;
-  if (ResolveHostName(server, &resolved) != 0) m_view.ShowWarning(kHostNotResolvedText, "Deskset ERROR");
+  if (ResolveHostName(server, &resolved) != 0) m_view.ShowWarning(kHostNotResolvedText, kErrorCaption);
 }
 
 void CConsoleConnectionLogic::OnPortEdited(const std::string& text) {
@@ -52,6 +55,7 @@ void CConsoleConnectionLogic::OnPortEdited(const std::string& text) {
   const std::uint32_t port = ParsePortText(text);
   if (port == 0) {
     m_view.ShowWarning(kPortRefusedText, kCaption);
+    m_view.FocusPort();
     return;
   }
   (void)m_settings.SetDataIpPort(port);
@@ -61,7 +65,7 @@ void CConsoleConnectionLogic::OnDomainClicked(bool checked) { (void)m_settings.S
 
 void CConsoleConnectionLogic::OnDestroy() {
   if (m_settings.GetClientIPAddress().empty() || m_settings.GetServerIPAddress().empty())
-    m_view.ShowWarning(kAddressNotAssignedText, "Portlink ERROR");
+    m_view.ShowWarning(kAddressNotAssignedText, kErrorCaption);
 }
 
 }  // namespace orun

@@ -298,7 +298,10 @@ void CSelectorAssignmentsLogic::OnOk() {
   if (m_state != LoadState::Loaded) return OnCancel();  // nothing loaded to send back
   // A bad count keeps the dialog open for correction: nothing is stored or sent.
   std::int16_t perRow = 0;
-  if (IsPanel() && !ParsePerRow(m_view.PerRowText(), perRow)) return m_view.ShowMessage(kSelectorsPerRowText);
+  if (IsPanel() && !ParsePerRow(m_view.PerRowText(), perRow)) {
+    m_view.ShowMessage(kSelectorsPerRowText);
+    return m_view.FocusPerRow();
+  }
   std::size_t size = 0;
   tagSelectorAssignments* block = m_store.GetSelectorBlock(m_client, size);
   if (block == nullptr) return OnCancel();

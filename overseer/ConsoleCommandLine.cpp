@@ -4,13 +4,22 @@
 
 namespace orun {
 
+const char kConsoleUsage[] =
+    "Usage: overseer [/profile NAME] [/ip_address HOST] [/ip_port N]\n"
+    "                [/login_name NAME /login_password PASSWORD] [/debug] [/DebugLog]\n"
+    "Options are recognised in any letter case. The address, port and login given\n"
+    "are written into the profile; the password may come from $ORUN_LOGIN_PASSWORD\n"
+    "instead of /login_password.\n";
+
 ConsoleCommandLine ParseConsoleCommandLine(const std::vector<std::string>& arguments,
                                            std::optional<std::string_view> environmentPassword) {
   ConsoleCommandLine line;
   static_cast<ClientCommandLine&>(line) =
       ParseClientCommandLine(arguments, environmentPassword, [&line](const std::string& option) {
         if (option == "/debug") line.debug = true;
-        if (option == "/debuglog") line.debugLog = true;
+        else if (option == "/debuglog") line.debugLog = true;
+        else return false;
+        return true;
       });
   return line;
 }

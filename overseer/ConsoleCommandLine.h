@@ -3,7 +3,8 @@
 // (ClientCommandLine: "/Profile", "/ip_address", "/ip_port", "/login_name",
 // "/login_password", the password also from $ORUN_LOGIN_PASSWORD) and the
 // console's own "/Debug" (the main window's "Debug Log" button) and
-// "/DebugLog" (the debug log file for the whole run).
+// "/DebugLog" (the debug log file for the whole run). Any other argument is
+// noted in usage: the program says what it takes and ends.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@
 namespace orun {
 
 class CConsoleSettings;
+
+// What "--help" prints, and an unknown option's refusal after its line.
+extern const char kConsoleUsage[];
 
 struct ConsoleCommandLine : ClientCommandLine {
   bool debug = false;

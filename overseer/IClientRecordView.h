@@ -28,6 +28,8 @@ class IClientRecordView {
   virtual void Show(int id, bool shown) = 0;
   // A message titled kOverseerMessageTitle with the error icon.
   virtual void ShowError(std::string_view text) = 0;
+  // After a refused field: it has the focus, its text selected.
+  virtual void FocusControl(int id) = 0;
   // The system's file-open dialog for "Sound Files (*.WAV)": the full path, nothing when cancelled.
   virtual std::optional<std::string> PickSoundFile() = 0;
   // true: OK, false: Cancel.

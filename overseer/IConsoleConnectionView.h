@@ -19,6 +19,8 @@ class IConsoleConnectionView {
   virtual void SetDomainCheck(bool checked) = 0;
   virtual void ShowError(std::string_view text, std::string_view caption) = 0;
   virtual void ShowWarning(std::string_view text, std::string_view caption) = 0;
+  // After a refused port: the port's field has the focus, its text selected.
+  virtual void FocusPort() = 0;
 };
 
 }  // namespace orun

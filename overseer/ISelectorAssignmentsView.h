@@ -46,6 +46,8 @@ class ISelectorAssignmentsView {
   // Runs the hot key dialog modally on `hotkey`; false for Cancel.
   virtual bool RunHotKeyDialog(std::uint16_t& hotkey) = 0;
   virtual void ShowMessage(std::string_view text) = 0;
+  // After a refused count: the count's field has the focus, its text selected.
+  virtual void FocusPerRow() = 0;
   virtual void EndDialog(bool ok) = 0;
 };
 

@@ -79,6 +79,10 @@ void CPortlinkDlgLogic::Destroy() {
     Logout(device);
   });
   for (auto& slot : m_slots) slot.reset();
+  // An "Add" still open when the program ends leaves no key behind.
+  for (int device = 0; device < CDeviceRegistry::kMaxDevices; ++device) {
+    if (std::exchange(m_adding[device], false) && UserNameOf(device).empty()) CDeviceRegistry(device).Delete();
+  }
   m_count = 0;
   m_connecting = -1;
 }
@@ -240,6 +244,8 @@ void CPortlinkDlgLogic::OnAdd() {
   *free = m_devices.MakeDevice(device);
   if (!*free) return;
   ++m_count;
+  m_adding[device] = true;
+  m_selectedBeforeAdd = m_selectedRow >= 0 ? m_selectedDevice : -1;
   m_selectedDevice = device;
   UpdateButtons();
   (*free)->ShowConfiguration();
@@ -263,16 +269,7 @@ void CPortlinkDlgLogic::OnStatistics() {
 void CPortlinkDlgLogic::OnDelete() {
   const int device = m_selectedDevice;
   if (m_selectedRow < 0 || !Device(device) || !m_view.Ask(kDeleteQuestion)) return;
-  std::unique_ptr<IPortlinkDevice> session = std::move(m_slots[device]);
-  if (session->IsConfigurationOpen()) session->CloseConfiguration();
-  Logout(*session);
-  --m_count;
-  if (m_connecting == device) m_connecting = -1;
-  m_refresh[device] = false;
-  session.reset();
-  CDeviceRegistry(device).Delete();
-  const int row = RowOf(device);
-  m_rows.erase(m_rows.begin() + row);
+  const int row = RemoveDevice(device);
   if (row < static_cast<int>(m_rows.size())) {
     m_selectedRow = row;
     m_selectedDevice = m_rows[row].device;
@@ -281,6 +278,38 @@ void CPortlinkDlgLogic::OnDelete() {
   }
   UpdateButtons();
   Publish();
+}
+
+int CPortlinkDlgLogic::RemoveDevice(int device) {
+  std::unique_ptr<IPortlinkDevice> session = std::move(m_slots[device]);
+  // Closing the window writes its level: the key goes after it.
+  if (session->IsConfigurationOpen()) session->CloseConfiguration();
+  Logout(*session);
+  --m_count;
+  if (m_connecting == device) m_connecting = -1;
+  m_refresh[device] = false;
+  m_adding[device] = false;
+  session.reset();
+  CDeviceRegistry(device).Delete();
+  const int row = RowOf(device);
+  m_rows.erase(m_rows.begin() + row);
+  return row;
+}
+
+void CPortlinkDlgLogic::WithdrawUnnamedAdds() {
+  bool withdrawn = false;
+  for (int device = 0; device < CDeviceRegistry::kMaxDevices; ++device) {
+    if (!m_adding[device] || !m_slots[device] || m_slots[device]->IsConfigurationOpen()) continue;
+    m_adding[device] = false;
+    if (!UserNameOf(device).empty()) continue;
+    TracePrint("Device %03d: added without a login name, withdrawn", device);
+    (void)RemoveDevice(device);
+    withdrawn = true;
+  }
+  if (!withdrawn) return;
+  if (!Device(m_selectedDevice)) m_selectedDevice = Device(m_selectedBeforeAdd) ? m_selectedBeforeAdd : -1;
+  m_selectedRow = m_selectedDevice >= 0 ? RowOf(m_selectedDevice) : -1;
+  UpdateButtons();
 }
 
 void CPortlinkDlgLogic::StartConnect(int device) {
@@ -360,6 +389,7 @@ void CPortlinkDlgLogic::ConnectTick() {
     device.CloseConfiguration();
     if (!IsState(device, SessionState::LoggedIn)) RefreshRow(number);
   });
+  WithdrawUnnamedAdds();
   if (m_inUpdateDialog) return;
   if (m_connecting >= 0 && m_slots[m_connecting]) {
     // The session core's progress carries the login; it says when it ends.

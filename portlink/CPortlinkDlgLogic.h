@@ -3,6 +3,8 @@
 // rows (login name, talk/listen name, status; coloured by state; sorted by
 // UserName), the selection and buttons, login and logout of one or all
 // devices, "Add", "Delete", and the four timers that drive every device.
+// An added device whose configuration window closes (or the program ends)
+// before a login name was typed is withdrawn: no row and no key stay.
 //
 // A login never blocks the window: the connect scheduler starts it and
 // moves it on at later ticks; only one device is connecting at a time, so
@@ -91,6 +93,11 @@ class CPortlinkDlgLogic {
   void StartConnect(int device);
   void FollowLogin(int device, LoginProgress progress);
   void Logout(IPortlinkDevice& device);
+  // Ends the device's session and its key; its row goes. Returns that row.
+  int RemoveDevice(int device);
+  // Added devices whose window closed without a login name are removed;
+  // the selection goes back to where it was before the "Add".
+  void WithdrawUnnamedAdds();
   void AutomaticLoginTick();
   void ConnectTick();
   void LinkCheckTick();
@@ -104,6 +111,9 @@ class CPortlinkDlgLogic {
   std::function<void()> m_driverReset;
   std::array<std::unique_ptr<IPortlinkDevice>, CDeviceRegistry::kMaxDevices> m_slots;
   std::array<bool, CDeviceRegistry::kMaxDevices> m_refresh{};
+  // Added devices whose configuration window has not yet closed.
+  std::array<bool, CDeviceRegistry::kMaxDevices> m_adding{};
+  int m_selectedBeforeAdd = -1;  // the device selected when "Add" was pressed
   int m_count = 0;
   std::vector<PortlinkRow> m_rows;
   int m_selectedRow = -1;

@@ -31,7 +31,7 @@ void CSystemConfigLogic::OnServerEdited(const std::string& text) {
   const std::string server(text.substr(0, Utf8PrefixBytes(text, kMaxServerChars)));
   (void)m_key.SetServerIPAddress(server);
   std::string resolved;
-  if (ResolveHostName(server, &resolved) != 0) m_view.ShowWarning(kHostNotResolvedText, kHostNotResolvedTitle);
+  if (ResolveHostName(server, &resolved) != 0) m_view.ShowWarning(kHostNotResolvedText, kErrorTitle);
 }
 
 void CSystemConfigLogic::OnPortEdited(const std::string& text) {
@@ -39,6 +39,7 @@ void CSystemConfigLogic::OnPortEdited(const std::string& text) {
   if (port == 0) {
     m_view.ShowWarning(kPortRefusedText, kErrorTitle);
     m_view.SetServerFields(m_key.GetServerIPAddress(), std::to_string(m_key.GetDataIpPort()));
+    m_view.FocusPort();
     return;
   }
   (void)m_key.SetDataIpPort(port);

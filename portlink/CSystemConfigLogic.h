@@ -18,7 +18,6 @@ class CSystemConfigLogic {
  public:
   static constexpr const char* kCaption = "Portlink Configuration";
   static constexpr const char* kHostNotResolvedText = "Host Name could not be resolved!";
-  static constexpr const char* kHostNotResolvedTitle = "Deskset ERROR";
   static constexpr const char* kServerMissingText = "Crossbar IP address not assigned!";
   static constexpr const char* kClientInvalidText = "Portlink IP address invalid!";
   static constexpr const char* kErrorTitle = "Portlink ERROR";

@@ -15,6 +15,8 @@ class ISystemConfigView {
   virtual void SetLocalAddresses(const std::vector<std::string>& addresses, int selected) = 0;
   virtual void SetServerFields(std::string_view address, std::string_view port) = 0;
   virtual void ShowWarning(std::string_view text, std::string_view title) = 0;
+  // After a refused port: the port's field has the focus, its text selected.
+  virtual void FocusPort() = 0;
 };
 
 }  // namespace orun

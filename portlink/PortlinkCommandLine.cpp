@@ -16,6 +16,11 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
+const char kPortlinkUsage[] =
+    "Usage: portlink [/profile NAME] [/debug]\n"
+    "Options are recognised in any letter case; the profile's name (at most 50\n"
+    "characters, \"Default\" without one) keeps its own.\n";
+
 PortlinkCommandLine ParsePortlinkCommandLine(const std::vector<std::string>& arguments) {
   PortlinkCommandLine parsed;
   if (arguments.empty()) return parsed;
@@ -40,6 +45,8 @@ PortlinkCommandLine ParsePortlinkCommandLine(const std::vector<std::string>& arg
       if (parsed.profile.size() > kMaxPortlinkProfileChars) {
         parsed.error = "The profile name holds at most 50 characters.";
       }
+    } else {
+      NoteUnknownArgument(parsed.usage, arguments[i]);
     }
   }
   return parsed;

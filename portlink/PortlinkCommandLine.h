@@ -1,11 +1,17 @@
 #pragma once
 // Portlink's command line: "/profile <name>" and "/debug" (keys in any case,
-// the name in its own), and what the program keeps of it for the run.
+// the name in its own), and what the program keeps of it for the run. Any
+// other argument is noted in usage: the program says what it takes and ends.
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "common/base/CommandLineUsage.h"
+
 namespace orun {
+
+// What "--help" prints, and an unknown option's refusal after its line.
+extern const char kPortlinkUsage[];
 
 struct PortlinkCommandLine {
   static constexpr std::size_t kMaxCommandLineChars = 260;
@@ -17,6 +23,7 @@ struct PortlinkCommandLine {
   std::string profile;
   bool debug = false;
   std::string error;  // not empty: the program ends with this message
+  CommandLineUsage usage;
 };
 
 PortlinkCommandLine ParsePortlinkCommandLine(const std::vector<std::string>& arguments);

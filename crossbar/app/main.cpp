@@ -5,12 +5,16 @@
 #include <string>
 
 #include "crossbar/CCrossbarServer.h"
+#include "crossbar/CrossbarCommandLine.h"
 #include "crossbar/HeadlessRunner.h"
 #include "crossbar/wx/CrossbarWindow.h"
 #include "platform/File.h"
 #include "platform/StopSignals.h"
 
 int main(int argc, char** argv) {
+  // Before anything starts: a request for the usage opens no port.
+  const orun::CommandLineUsage usage = orun::ReadCrossbarCommandLine(argc, argv);
+  if (const auto status = orun::AnswerUsage(usage, "Crossbar", orun::kCrossbarUsage)) return *status;
   // Before any thread exists, so that every thread inherits the mask.
   orun::BlockStopSignals();
   const std::string folder = orun::CrossbarDataFolder();

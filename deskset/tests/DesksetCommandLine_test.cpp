@@ -89,6 +89,32 @@ TEST(DesksetCommandLine, OptionsAsATable) {
   }
 }
 
+// What the program refuses or answers with its usage: the first argument
+// no option takes, as given; a value is never taken for an option.
+TEST(DesksetCommandLine, NotesHelpAndTheFirstUnknownArgument) {
+  struct Row {
+    const char* line;
+    bool help;
+    const char* unknown;  // nullptr: none
+  };
+  const Row rows[] = {
+      {"/DEBUG /QX20 /IPC_Enable /nodirectsound /login_name a /login_password -h", false, nullptr},
+      {"/qx99 /Unknown", false, "/qx99"},
+      {"/profile --help /ip_address -h", false, nullptr},
+      {"-h /nothing", true, "/nothing"},
+      {"studio --help", true, "studio"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const CommandLineUsage usage = ParseDesksetCommandLine(Split(row.line), std::nullopt).usage;
+    EXPECT_EQ(usage.helpAsked, row.help);
+    EXPECT_EQ(usage.unknownOption.has_value(), row.unknown != nullptr);
+    if (row.unknown) {
+      EXPECT_EQ(*usage.unknownOption, row.unknown);
+    }
+  }
+}
+
 TEST(DesksetCommandLine, LongValuesAreCutToTheirLimits) {
   const std::string longText(80, 'x');
   const DesksetCommandLine line = ParseDesksetCommandLine(

@@ -19,6 +19,7 @@
 #include "client/wx/CAboutDlg.h"
 #include "client/wx/WindowFunctions.h"
 #include "client/wx/WxChoiceItems.h"
+#include "client/wx/WxRefusedField.h"
 #include "common/base/CSoftwareVersion.h"
 #include "deskset/wx/DesksetIcons.h"
 
@@ -368,10 +369,7 @@ void CConfigurationDlg::ShowWarning(const std::string& text, const std::string& 
   }
   // The toolkit gives the focus back to a control of its own choosing (the
   // first, when the window was made again meanwhile, as "Always On Top" does).
-  wxWindow* control = controlId != 0 ? Control(controlId) : nullptr;
-  if (control == nullptr || !control->IsEnabled()) return;
-  control->SetFocus();
-  if (auto* edit = dynamic_cast<wxTextCtrl*>(control)) edit->SelectAll();
+  FocusRefusedField(controlId != 0 ? Control(controlId) : nullptr);
 }
 
 void CConfigurationDlg::ResolveServerName(const std::string& name, std::function<void(bool)> done) {

@@ -231,8 +231,10 @@ TEST_F(ClientOptionsDialog, RefusedTextsKeepTheDialogOpenAndSendNothing) {
     if (c.client == kRtsp) Check(1131, 2);
     Type(c.id, c.typed);
     m_view.errors.clear();
+    m_view.focused = 0;
     EXPECT_TRUE(Ok(c.client).empty());
     EXPECT_EQ(m_view.errors.size(), 1u);
+    EXPECT_EQ(m_view.focused, c.id) << "the refused field takes the focus";
     EXPECT_EQ(m_view.ended, -1);
   }
 }

@@ -44,6 +44,7 @@ struct CFakeRecordView final : IClientRecordView {
   void Enable(int id, bool on) override { enabled[id] = on; }
   void Show(int id, bool on) override { shown[id] = on; }
   void ShowError(std::string_view text) override { errors.emplace_back(text); }
+  void FocusControl(int id) override { focused = id; }
   std::optional<std::string> PickSoundFile() override {
     if (picks.empty()) return std::nullopt;
     std::optional<std::string> pick = picks.front();
@@ -68,6 +69,7 @@ struct CFakeRecordView final : IClientRecordView {
   std::map<int, std::vector<std::string>> items;
   std::map<int, bool> enabled, shown;
   std::vector<std::string> errors;
+  int focused = 0;  // the field last given the focus
   std::deque<std::optional<std::string>> picks;  // the file dialog's answers; nullopt: cancelled
   int ended = -1;
 };

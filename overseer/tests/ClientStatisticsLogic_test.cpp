@@ -199,6 +199,18 @@ TEST_F(ClientStatisticsLogic, DebugColumnsSortingAndResets) {
   EXPECT_EQ(view.question, "");
   EXPECT_EQ(link.sent.back().id, Id(MessageId::ADMIN_CLIENT_STATISTICS_RESET));
   EXPECT_EQ(link.sent.back().payload, (std::vector<std::uint8_t>{1, 0}));
+  // The arrow keys move the list's selection: the next refresh keeps the
+  // highlighted client and "Reset" resets it. Moving on deselects the old
+  // row after or before the new one is selected.
+  debug.OnRowSelected(2);
+  debug.OnRowDeselected(1);
+  Refresh(debug, answer);
+  EXPECT_EQ(view.selected, 2);
+  debug.OnReset();
+  EXPECT_EQ(link.sent.back().payload, (std::vector<std::uint8_t>{2, 0}));
+  debug.OnRowDeselected(2);
+  debug.OnRowSelected(1);
+  EXPECT_EQ(debug.SelectedClient(), 1);
   // A second click clears the selection: all, after the question.
   debug.OnRowClicked(1);
   EXPECT_EQ(view.selected, -1);
@@ -206,7 +218,7 @@ TEST_F(ClientStatisticsLogic, DebugColumnsSortingAndResets) {
   debug.OnReset();
   EXPECT_EQ(view.question,
             "Orun Client Statistics Reset: WARNING: Are you sure you wish to reset the statistics for all clients?");
-  EXPECT_EQ(link.Count(MessageId::ADMIN_CLIENT_STATISTICS_RESET), 1);
+  EXPECT_EQ(link.Count(MessageId::ADMIN_CLIENT_STATISTICS_RESET), 2) << "the two selected clients' only";
   view.yes = true;
   debug.OnReset();
   EXPECT_EQ(link.sent.back().payload, (std::vector<std::uint8_t>{0xFF, 0xFF}));

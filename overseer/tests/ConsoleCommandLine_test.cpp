@@ -57,6 +57,16 @@ TEST(ConsoleCommandLine, OptionsAsATable) {
   }
 }
 
+TEST(ConsoleCommandLine, NotesHelpAndTheFirstUnknownArgument) {
+  const ConsoleCommandLine known = ParseConsoleCommandLine(Split("/DebugLog /DEBUG /Profile -h"), std::nullopt);
+  EXPECT_FALSE(known.usage.helpAsked);
+  EXPECT_FALSE(known.usage.unknownOption);
+  // Deskset's own options are not the console's.
+  const ConsoleCommandLine unknown = ParseConsoleCommandLine(Split("/nocontrols --help /qx20"), std::nullopt);
+  EXPECT_TRUE(unknown.usage.helpAsked);
+  EXPECT_EQ(unknown.usage.unknownOption.value_or(""), "/nocontrols");
+}
+
 TEST(ConsoleCommandLine, GivenValuesReachTheProfile) {
   test::CTempFolder folder;
   CConsoleSettings settings("Given");

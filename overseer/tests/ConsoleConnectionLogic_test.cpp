@@ -29,9 +29,10 @@ struct CRecordingView final : IConsoleConnectionView {
     messages.push_back(std::string(caption) + ": " + std::string(text));
   }
   void ShowWarning(std::string_view text, std::string_view caption) override { ShowError(text, caption); }
+  void FocusPort() override { ++portFocused; }
 
   std::vector<std::string> addresses, messages;
-  int selected = -1;
+  int selected = -1, portFocused = 0;
   bool disabled = false, serverEnabled = false, domain = false;
   std::string server, port;
 };
@@ -60,9 +61,11 @@ TEST(ConsoleConnectionLogic, FieldsAreWrittenAsTheyChangeAndBadPortsAreRefused) 
   for (const auto& row : ports) {
     SCOPED_TRACE(row.text);
     view.messages.clear();
+    view.portFocused = 0;
     logic.OnPortEdited(row.text);
     EXPECT_EQ(settings.GetDataIpPort(), row.stored);
     EXPECT_EQ(view.messages.size(), row.refused ? 1u : 0u);
+    EXPECT_EQ(view.portFocused, row.refused ? 1 : 0);
   }
 
   view.messages.clear();
@@ -75,11 +78,11 @@ TEST(ConsoleConnectionLogic, FieldsAreWrittenAsTheyChangeAndBadPortsAreRefused) 
   EXPECT_TRUE(view.messages.empty());
 
   logic.OnServerEdited("host.invalid");  // a name that never resolves
-  EXPECT_EQ(view.messages, (std::vector<std::string>{"Deskset ERROR: Host Name could not be resolved!"}));
+  EXPECT_EQ(view.messages, (std::vector<std::string>{"Overseer ERROR: Host Name could not be resolved!"}));
   view.messages.clear();
   (void)settings.SetServerIPAddress("");
   logic.OnDestroy();
-  EXPECT_EQ(view.messages, (std::vector<std::string>{"Portlink ERROR: IP address not assigned!"}));
+  EXPECT_EQ(view.messages, (std::vector<std::string>{"Overseer ERROR: IP address not assigned!"}));
 }
 
 TEST(ConsoleConnectionLogic, AServerFromTheCommandLineIsLeftAlone) {

@@ -49,6 +49,7 @@ struct CFakeSelectorView final : ISelectorAssignmentsView {
     return true;
   }
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  void FocusPerRow() override { ++perRowFocused; }
   void EndDialog(bool ok) override { ended = ok ? 1 : 0; }
 
   // The names (column 0) and types (column 1) of the right rows, "name:type" each.
@@ -75,6 +76,7 @@ struct CFakeSelectorView final : ISelectorAssignmentsView {
   int hotKeyAnswer = -1;  // -1: Cancel
   int hotKeyOpenedWith = -1;
   std::vector<std::string> messages;
+  int perRowFocused = 0;
   int ended = -1;
 };
 

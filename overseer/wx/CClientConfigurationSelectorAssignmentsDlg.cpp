@@ -12,6 +12,7 @@
 
 #include "client/wx/CWxWindowPosition.h"
 #include "client/wx/WindowFunctions.h"
+#include "client/wx/WxRefusedField.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/wx/CHotKeySelectionDlg.h"
 
@@ -267,6 +268,7 @@ void CClientConfigurationSelectorAssignmentsDlg::SelectRightRow(int position) {
 
 void CClientConfigurationSelectorAssignmentsDlg::SetPerRowText(std::string_view text) { m_perRow->SetValue(Wx(text)); }
 std::string CClientConfigurationSelectorAssignmentsDlg::PerRowText() { return m_perRow->GetValue().utf8_string(); }
+void CClientConfigurationSelectorAssignmentsDlg::FocusPerRow() { FocusRefusedField(m_perRow); }
 void CClientConfigurationSelectorAssignmentsDlg::SetLatchDisableCheck(bool checked) { m_latchDisable->SetValue(checked); }
 bool CClientConfigurationSelectorAssignmentsDlg::LatchDisableCheck() { return m_latchDisable->GetValue(); }
 

@@ -66,6 +66,7 @@ class CClientConfigurationSelectorAssignmentsDlg final : public wxDialog, privat
   void SelectRightRow(int position) override;
   void SetPerRowText(std::string_view text) override;
   std::string PerRowText() override;
+  void FocusPerRow() override;
   void SetLatchDisableCheck(bool checked) override;
   bool LatchDisableCheck() override;
   void SetActivationChoices(const std::vector<std::string>& items, int selection) override;

@@ -13,6 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/wx/WxRefusedField.h"
+
 namespace orun {
 namespace {
 
@@ -124,7 +126,7 @@ void CGroupConfigurationEditDlg::OnOk() {
     return;
   }
   wxMessageBox(Wx(outcome.error), Wx(outcome.caption), wxOK | wxICON_ERROR, this);
-  if (outcome.focusSelectorName) m_selectorName->SetFocus();
+  if (outcome.focusSelectorName) FocusRefusedField(m_selectorName);
 }
 
 void CGroupConfigurationEditDlg::ChooseColour(std::uint32_t& colour) {

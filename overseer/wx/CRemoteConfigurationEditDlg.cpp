@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/wx/WxRefusedField.h"
 #include "overseer/CGroupConfigurationEditLogic.h"
 
 namespace orun {
@@ -77,7 +78,7 @@ void CRemoteConfigurationEditDlg::OnOk() {
     return;
   }
   wxMessageBox(Wx(refused), kErrorCaption, wxOK | wxICON_ERROR, this);
-  m_selectorName->SetFocus();
+  FocusRefusedField(m_selectorName);
 }
 
 }  // namespace orun

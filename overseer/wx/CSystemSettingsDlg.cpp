@@ -14,6 +14,7 @@
 
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
+#include "client/wx/WxRefusedField.h"
 #include "overseer/CConsoleSession.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/wx/WxColourRef.h"
@@ -288,7 +289,7 @@ bool CSystemSettingsDlg::Confirm(std::string_view text, std::string_view caption
 }
 
 void CSystemSettingsDlg::FocusControl(int id) {
-  if (auto it = m_edits.find(id); it != m_edits.end()) it->second->SetFocus();
+  if (auto it = m_edits.find(id); it != m_edits.end()) FocusRefusedField(it->second);
 }
 
 }  // namespace orun

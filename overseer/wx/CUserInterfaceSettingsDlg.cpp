@@ -16,6 +16,7 @@
 
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
+#include "client/wx/WxRefusedField.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/wx/WxColourRef.h"
 
@@ -233,7 +234,7 @@ bool CUserInterfaceSettingsDlg::Confirm(std::string_view text, std::string_view 
 }
 
 void CUserInterfaceSettingsDlg::FocusControl(int id) {
-  if (wxWindow* control = FindWindow(id)) control->SetFocus();
+  FocusRefusedField(FindWindow(id));
 }
 
 }  // namespace orun

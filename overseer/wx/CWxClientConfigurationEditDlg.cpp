@@ -1,5 +1,6 @@
 #include "overseer/wx/CWxClientConfigurationEditDlg.h"
 
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -11,6 +12,7 @@
 
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
+#include "client/wx/WxRefusedField.h"
 #include "overseer/CConsoleSettings.h"
 
 namespace orun {
@@ -175,7 +177,7 @@ void CWxClientConfigurationEditDlg::ShowMessage(std::string_view text, std::stri
 }
 
 void CWxClientConfigurationEditDlg::FocusControl(int id) {
-  if (wxWindow* control = Control(id)) control->SetFocus();
+  FocusRefusedField(Control(id));
 }
 
 void CWxClientConfigurationEditDlg::EndDialog(bool ok) {

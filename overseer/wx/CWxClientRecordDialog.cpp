@@ -14,6 +14,7 @@
 
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
+#include "client/wx/WxRefusedField.h"
 #include "overseer/CClientRecordDialogLogic.h"
 #include "overseer/CConsoleSettings.h"
 
@@ -174,6 +175,8 @@ void CWxClientRecordDialog::Show(int id, bool shown) {
 void CWxClientRecordDialog::ShowError(std::string_view text) {
   wxMessageBox(Wx(text), kOverseerMessageTitle, wxOK | wxICON_ERROR, this);
 }
+
+void CWxClientRecordDialog::FocusControl(int id) { FocusRefusedField(Control(id)); }
 
 std::optional<std::string> CWxClientRecordDialog::PickSoundFile() {
   wxFileDialog dialog(this, "Open", wxEmptyString, wxEmptyString, "Sound Files (*.WAV)|*.WAV;*.wav",

@@ -40,6 +40,7 @@ class CWxClientRecordDialog : public wxDialog, public IClientRecordView {
   void Enable(int id, bool enabled) override;
   void Show(int id, bool shown) override;
   void ShowError(std::string_view text) override;
+  void FocusControl(int id) override;
   std::optional<std::string> PickSoundFile() override;
   void EndDialog(bool ok) override;
 

@@ -10,6 +10,7 @@
 #include "client/WindowPlacement.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/wx/WxConsoleWindows.h"
+#include "overseer/wx/WxTabbedMessage.h"
 
 namespace orun {
 namespace {
@@ -45,11 +46,22 @@ CWxClientStatisticsDialog::CWxClientStatisticsDialog(wxWindow* parent, IConsoleV
     const StatisticsColumn& c = StatisticsColumnAt(column);
     m_list->AppendColumn(c.header, wxLIST_FORMAT_LEFT, column == 16 && debugMode ? 80 : c.width);
   }
-  // The toolkit's selection is the logic's: a click on the selected row clears it.
+  // The toolkit's selection is the logic's: a click on the selected row
+  // clears it. The click gives the list the keyboard, whose arrow keys move
+  // on from the clicked row.
   m_list->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    m_list->SetFocus();
     int flags = 0;
     const long row = m_list->HitTest(event.GetPosition(), flags);
     if (row >= 0 && static_cast<std::size_t>(row) < m_clients.size()) m_logic.OnRowClicked(m_clients[row]);
+  });
+  // A selection moved by the keyboard is the logic's too; the list's own
+  // changes while rows are shown are not the user's.
+  m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
+    if (!m_showing) m_logic.OnRowSelected(ClientAt(event.GetIndex()));
+  });
+  m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent& event) {
+    if (!m_showing) m_logic.OnRowDeselected(ClientAt(event.GetIndex()));
   });
   m_list->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) { m_logic.OnHeaderClicked(event.GetColumn()); });
   const std::pair<int, const char*> boxes[] = {{kShowUnused, "Show Unused Clients"},
@@ -95,7 +107,12 @@ void CWxClientStatisticsDialog::ReadShowBoxes() {
   m_logic.SetShow({m_boxes[0]->GetValue(), m_boxes[1]->GetValue(), m_boxes[2]->GetValue(), m_boxes[3]->GetValue()});
 }
 
+int CWxClientStatisticsDialog::ClientAt(long row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < m_clients.size() ? m_clients[static_cast<std::size_t>(row)] : -1;
+}
+
 void CWxClientStatisticsDialog::ShowRows(const std::vector<StatisticsRow>& rows) {
+  const wxRecursionGuard showing(m_showing);
   std::vector<std::vector<std::string>> texts;
   texts.reserve(rows.size());
   m_clients.clear();
@@ -113,11 +130,15 @@ void CWxClientStatisticsDialog::ShowRows(const std::vector<StatisticsRow>& rows)
 }
 
 void CWxClientStatisticsDialog::SelectClient(int client) {
+  const wxRecursionGuard showing(m_showing);
   for (std::size_t i = 0; i < m_clients.size(); ++i) {
     const bool selected = m_clients[i] == client;
     const auto row = static_cast<long>(i);
-    if (((m_list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) != 0) != selected)
-      m_list->SetItemState(row, selected ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    // The selected row is the current one too: the arrow keys start there.
+    constexpr long kChosen = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+    if (selected) m_list->SetItemState(row, kChosen, kChosen);
+    else if ((m_list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) != 0)
+      m_list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
   }
 }
 
@@ -126,7 +147,7 @@ bool CWxClientStatisticsDialog::Confirm(std::string_view text, std::string_view 
 }
 
 void CWxClientStatisticsDialog::ShowInformation(std::string_view text, std::string_view caption) {
-  wxMessageBox(Wx(text), Wx(caption), wxOK | wxICON_INFORMATION, this);
+  ShowTabbedInformation(this, text, caption);
 }
 
 void CWxClientStatisticsDialog::CloseView() { Close(); }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <wx/dialog.h>
+#include <wx/recguard.h>
 #include <wx/timer.h>
 
 #include "client/wx/CWxWindowPosition.h"
@@ -35,12 +36,15 @@ class CWxClientStatisticsDialog final : public wxDialog, private IClientStatisti
   void ShowInformation(std::string_view text, std::string_view caption) override;
   void CloseView() override;
   void ReadShowBoxes();
+  // The client shown on the row (-1 for none).
+  int ClientAt(long row) const;
 
   CConsoleSettings& m_settings;
   std::function<void()> m_closed;
   wxListCtrl* m_list = nullptr;
   wxCheckBox* m_boxes[4] = {};
   std::vector<int> m_clients;  // the client of each row
+  wxRecursionGuardFlag m_showing = 0;  // set while the view changes the rows or their selection
   int m_columns = 0;
   CWxWindowPosition m_position;
   CClientStatisticsLogic m_logic;

@@ -8,6 +8,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/wx/WxRefusedField.h"
+
 namespace orun {
 namespace {
 
@@ -80,6 +82,14 @@ void CWxConsoleConnectionDialog::ShowError(std::string_view text, std::string_vi
 
 void CWxConsoleConnectionDialog::ShowWarning(std::string_view text, std::string_view caption) {
   wxMessageBox(Wx(text), Wx(caption), wxOK | wxICON_WARNING, this);
+}
+
+// The refusal comes as the port's field loses the focus: it is given back
+// once that change of focus is over.
+void CWxConsoleConnectionDialog::FocusPort() {
+  CallAfter([this] {
+    if (IsShown()) FocusRefusedField(m_port);
+  });
 }
 
 }  // namespace orun

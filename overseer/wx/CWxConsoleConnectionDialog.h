@@ -25,6 +25,7 @@ class CWxConsoleConnectionDialog final : public wxDialog, private IConsoleConnec
   void SetDomainCheck(bool checked) override;
   void ShowError(std::string_view text, std::string_view caption) override;
   void ShowWarning(std::string_view text, std::string_view caption) override;
+  void FocusPort() override;
 
   CConsoleConnectionLogic m_logic;
   wxChoice* m_local = nullptr;

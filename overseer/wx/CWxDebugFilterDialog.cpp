@@ -11,6 +11,7 @@
 
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
+#include "client/wx/WxRefusedField.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/wx/WxConsoleWindows.h"
 
@@ -18,6 +19,7 @@ namespace orun {
 namespace {
 
 constexpr const char* kPositionName = "DebugLogFilterList";
+constexpr const char* kSubcategoryRefused = "Subcategory: \"All\" or a number from 0 to 63.";
 
 wxString Title(const char* caption) {
   return Wx(WindowTitle(kProductShortName, caption, CConsoleSettings::GetProfileName()));
@@ -40,6 +42,19 @@ class CWxDebugFilterEditDialog final : public wxDialog {
     top->Add(grid, 0, wxALL, 8);
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 4);
     SetSizerAndFit(top);
+    // A refused subcategory keeps the window open, its field ready for the correction.
+    Bind(
+        wxEVT_BUTTON,
+        [this, parent](wxCommandEvent& event) {
+          DebugFilterFields probe;
+          if (Read(probe)) {
+            event.Skip();
+            return;
+          }
+          wxMessageBox(kSubcategoryRefused, parent->GetLabel(), wxOK | wxICON_WARNING, this);
+          FocusRefusedField(m_subcategory);
+        },
+        wxID_OK);
   }
   // False when the subcategory is neither "All" nor a number 0-63.
   bool Read(DebugFilterFields& fields) const {
@@ -142,11 +157,7 @@ void CWxDebugFilterDialog::EnableButton(int id, bool enabled) {
 
 bool CWxDebugFilterDialog::EditWord(DebugFilterFields& fields) {
   CWxDebugFilterEditDialog dialog(this, m_store, fields);
-  while (dialog.ShowModal() == wxID_OK) {
-    if (dialog.Read(fields)) return true;
-    wxMessageBox("Subcategory: \"All\" or a number from 0 to 63.", GetTitle(), wxOK | wxICON_WARNING, this);
-  }
-  return false;
+  return dialog.ShowModal() == wxID_OK && dialog.Read(fields);
 }
 
 bool CWxDebugFilterDialog::Confirm(std::string_view text, std::string_view caption) {

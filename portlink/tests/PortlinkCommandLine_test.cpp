@@ -29,6 +29,15 @@ TEST(PortlinkCommandLine, KeysInAnyCaseNamesInTheirOwn) {
   }
 }
 
+TEST(PortlinkCommandLine, NotesHelpAndTheFirstUnknownArgument) {
+  const PortlinkCommandLine known = ParsePortlinkCommandLine({"portlink", "/DEBUG", "/Profile", "--help"});
+  EXPECT_FALSE(known.usage.helpAsked);
+  EXPECT_FALSE(known.usage.unknownOption);
+  const PortlinkCommandLine unknown = ParsePortlinkCommandLine({"portlink", "/ip_address", "-h", "/x"});
+  EXPECT_TRUE(unknown.usage.helpAsked);
+  EXPECT_EQ(unknown.usage.unknownOption.value_or(""), "/ip_address");
+}
+
 TEST(PortlinkCommandLine, KeepsTheQuotedCommandLineForTheRestartCutAt260) {
   const PortlinkCommandLine parsed = ParsePortlinkCommandLine({"/opt/orun/portlink", "/profile", "Studio A"});
   EXPECT_EQ(parsed.commandLine, "\"/opt/orun/portlink\" /profile Studio A");

@@ -261,6 +261,37 @@ TEST_F(PortlinkDlg, AddTakesTheFirstFreeSlotAndIsDisabledWhenAllAreUsed) {
   EXPECT_EQ(m_logic->DeviceCount(), CDeviceRegistry::kMaxDevices);
 }
 
+// The configuration window writes the device's key as it opens; closed (by
+// Escape, its close box or "Apply") before a login name was typed, the Add
+// is withdrawn, and so is one still open when the program ends.
+TEST_F(PortlinkDlg, AnAddLeftWithoutALoginNameLeavesNoRowAndNoKey) {
+  AddKey(0, "a");
+  Start();
+  m_logic->OnAdd();
+  AddKey(1, "");
+  Fake(1).configurationVisible = false;
+  Tick(kConnect);
+  EXPECT_TRUE(m_devices.logs[1].destroyed);
+  EXPECT_FALSE(CDeviceRegistry(1).Open());
+  ASSERT_EQ(m_view.rows.size(), 1u);
+  EXPECT_EQ(m_logic->DeviceCount(), 1);
+  EXPECT_EQ(m_logic->SelectedDevice(), 0) << "the selection before the Add";
+  EXPECT_EQ(m_view.selected, 0);
+
+  m_logic->OnAdd();  // named this time: kept
+  AddKey(1, "b");
+  Fake(1).configurationVisible = false;
+  Tick(kConnect);
+  EXPECT_EQ(m_view.rows.size(), 2u);
+  EXPECT_EQ(m_logic->SelectedDevice(), 1);
+
+  m_logic->OnAdd();
+  AddKey(2, "");
+  m_logic->Destroy();
+  EXPECT_FALSE(CDeviceRegistry(2).Open());
+  EXPECT_TRUE(CDeviceRegistry(1).Open());
+}
+
 TEST_F(PortlinkDlg, AudioSettingsRestartOnlyAnExistingDevice) {
   AddKey(3, "Radio");
   Start();

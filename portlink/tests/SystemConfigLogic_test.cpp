@@ -31,6 +31,8 @@ class CRecordingView final : public ISystemConfigView {
   void ShowWarning(std::string_view text, std::string_view title) override {
     warnings.push_back(std::string(title) + ": " + std::string(text));
   }
+  void FocusPort() override { ++portFocused; }
+  int portFocused = 0;
   Strings addresses;
   int selected = -2;
   std::string server, port;
@@ -103,7 +105,9 @@ TEST_F(SystemConfig, ThePortInCNotationAndWhatIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     m_view.warnings.clear();
+    m_view.portFocused = 0;
     m_logic.OnPortEdited(c.text);
+    EXPECT_EQ(m_view.portFocused, c.refused ? 1 : 0);
     EXPECT_EQ(Profile().GetDataIpPort(), c.stored);
     EXPECT_EQ(m_view.warnings, c.refused ? Strings{std::string("Portlink ERROR: ") + kPortRefusedText} : Strings{});
     if (c.refused) {
@@ -120,7 +124,7 @@ TEST_F(SystemConfig, TheServerIsKeptEvenUnresolvedAndClosingSaysWhatIsMissing) {
 
   m_view.warnings.clear();
   m_logic.OnServerEdited("no-such-host.invalid" + std::string(40, 'x'));
-  EXPECT_EQ(m_view.warnings, Strings{"Deskset ERROR: Host Name could not be resolved!"});
+  EXPECT_EQ(m_view.warnings, Strings{"Portlink ERROR: Host Name could not be resolved!"});
   EXPECT_EQ(Profile().GetServerIPAddress().size(), 49u);
   m_view.warnings.clear();
   m_logic.OnDestroy();  // a server, but no local address

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "client/ClientTexts.h"
+#include "client/wx/WxRefusedField.h"
 
 namespace orun {
 namespace {
@@ -81,6 +82,14 @@ void CSystemConfigDlg::ShowWarning(std::string_view text, std::string_view title
     return;
   }
   wxMessageBox(Wx(text), Wx(title), wxOK | wxICON_EXCLAMATION, IsShown() ? this : GetParent());
+}
+
+// The refusal comes as the port's field loses the focus: it is given back
+// once that change of focus is over.
+void CSystemConfigDlg::FocusPort() {
+  CallAfter([this] {
+    if (IsShown()) FocusRefusedField(m_port);
+  });
 }
 
 }  // namespace orun

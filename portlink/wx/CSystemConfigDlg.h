@@ -28,6 +28,7 @@ class CSystemConfigDlg final : public wxDialog, private ISystemConfigView {
   void SetLocalAddresses(const std::vector<std::string>& addresses, int selected) override;
   void SetServerFields(std::string_view address, std::string_view port) override;
   void ShowWarning(std::string_view text, std::string_view title) override;
+  void FocusPort() override;
 
   Warn m_warn;
   CSystemConfigLogic m_logic;

@@ -8,8 +8,9 @@
 # "Edit" opens it, its new talk/listen name saved in its own section. The
 # first desk clicked, its options (a box ticked), audio settings (echo
 # cancellation) and selector assignments (a label assigned talk only, given
-# a hot key in the hot key window) each end with OK, all saved in the desk's
-# section; each window, opened again, closes with Escape. Escape then
+# a hot key in the hot key window; a count of selectors per row of 0
+# refused, then corrected by what is typed once the message is closed) each
+# end with OK, all saved in the desk's section; each window, opened again, closes with Escape. Escape then
 # closes the list and the main window's Escape logs out.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -178,6 +179,25 @@ hot_key="$(click_opening "$assignments" 644 575 "^Selector Hot Key\$")" || fail 
 keys "$hot_key" Escape
 gone "^Selector Hot Key\$" || fail "Escape left the hot key window open"
 photograph "$assignments" overseer-selector-assignments.png
+# A count of selectors per row of 0 is refused by OK; once the message is
+# closed, the count's field has the focus with its text selected: the 7
+# typed next (after a click on the window's background, which moves no
+# focus inside it) replaces it, and OK takes it.
+click "$assignments" 960 651  # the count
+keys "$assignments" ctrl+a 0
+click "$assignments" 650 -24  # "OK"
+for _ in $(seq 1 50); do
+  [ "$(xdotool search --onlyvisible --name "^Orun Client Configuration Selector Assignments\$" | wc -l)" -ge 2 ] && break
+  sleep 0.1
+done
+refusal="$(xdotool search --onlyvisible --name "^Orun Client Configuration Selector Assignments\$" | grep -vx "$assignments" | head -1)"
+[ -n "$refusal" ] || fail "a count of 0 raised no message"
+photograph "$refusal" overseer-selectors-per-row-refused.png
+keys "$refusal" Return
+for _ in $(seq 1 50); do xdotool search --onlyvisible --name "^Orun Client Configuration Selector Assignments\$" | grep -qvx "$assignments" || break; sleep 0.1; done
+click "$assignments" 560 651  # background left of the count's label
+xdotool type --delay 30 7
+photograph "$assignments" overseer-selectors-per-row-corrected.png
 click "$assignments" 650 -24  # "OK"
 gone "^Orun Client Configuration Selector Assignments\$" || fail "\"OK\" left the selector assignments open"
 escape_record "Selector Assignments" 100
@@ -195,7 +215,8 @@ saved=(typed_user 'SELECTOR_NAME[[:space:]]*=[[:space:]]*"Typed Desk"'
   wire 'SELECTOR_NAME[[:space:]]*=[[:space:]]*"Wire Two"'
   desk1 'HIDE_DISABLED_SELECTORS[[:space:]]*=[[:space:]]*ON'
   desk1 'AUDIO_ECHO_CANCELLATION[[:space:]]*=[[:space:]]*ON'
-  desk1 'SELECTOR_TALK[[:space:]]*=[[:space:]]*typed_user,[[:space:]]*HOT_KEY=0x6b7')
+  desk1 'SELECTOR_TALK[[:space:]]*=[[:space:]]*typed_user,[[:space:]]*HOT_KEY=0x6b7'
+  desk1 'SELECTORS_PER_ROW[[:space:]]*=[[:space:]]*7')
 all_saved() {
   for ((i = 0; i < ${#saved[@]}; i += 2)); do
     saved_section "${saved[i]}" | grep -qE "${saved[i + 1]}" || { missing="${saved[i]}: ${saved[i + 1]}"; return 1; }

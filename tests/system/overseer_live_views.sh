@@ -4,7 +4,8 @@
 # crossbar, driven through XTest only): each live view (Client Statistics,
 # SIP Registrations, Activity Log, Debug Log with its filter windows,
 # Command Files) opens from the main window's buttons, takes a click or a
-# key that changes what it shows, closes with a click on its own "Close"
+# key that changes what it shows (in Client Statistics a row chosen with the
+# arrow keys is the one "Reset Statistics" resets), closes with a click on its own "Close"
 # button and, opened again, with Escape; the filter typed into the Debug
 # Log's filter windows reaches crossbar, and so does "Reset Statistics". The
 # Connection Status report's "Save" writes the file typed into the file
@@ -39,7 +40,8 @@ fail() {
 port="$(free_port)"
 audio_port="$(free_port)"
 mkdir -p "$data/crossbar"
-cat >"$data/crossbar/SystemConfiguration.txt" <<CONFIG
+{
+  cat <<CONFIG
 [FILE_INFORMATION]
 FILE_VERSION = 5
 [SYSTEM_SETTINGS]
@@ -47,16 +49,16 @@ IP_PORT_FOR_PRIMARY_SERVER_DATA = $port
 IP_PORT_FOR_PRIMARY_SERVER_AUDIO = $audio_port
 SYSTEM_ADMINISTRATOR_LOGIN_NAME = "admin"
 SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "masterpw"
-[desk1]
-LABEL_ID = 10001
-LABEL_CATEGORY = ORUN_CLIENT
-LABEL_INDEX = 0
-LABEL_TYPE = DSK_DESKTOP_PANEL
-SELECTOR_NAME = "Desk One"
-LOGIN_NAME = "desk1"
-LOGIN_PASSWORD = "first"
-[EOF]
 CONFIG
+  # Two unused desks, desk1 and desk2 ("Desk One", "Desk Two").
+  names=(One Two)
+  for n in 1 2; do
+    printf '[desk%s]\nLABEL_ID = 1000%s\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = %s\n' "$n" "$n" $((n - 1))
+    printf 'LABEL_TYPE = DSK_DESKTOP_PANEL\nSELECTOR_NAME = "Desk %s"\nLOGIN_NAME = "desk%s"\n' "${names[n - 1]}" "$n"
+    printf 'LOGIN_PASSWORD = "pw%s"\n' "$n"
+  done
+  echo "[EOF]"
+} >"$data/crossbar/SystemConfiguration.txt"
 start_crossbar
 # A command file due in an hour: the Command Files view lists it.
 commands="$XDG_DATA_HOME/orun/overseer/Command Files"
@@ -138,6 +140,25 @@ keys "$view" Tab Tab Tab Tab Tab space
 question="$(shown "^Orun Client Statistics Reset\$")" || fail "\"Reset Statistics\" asked nothing"
 keys "$question" Return
 await_crossbar_debug "[admin]: Processing ADMIN_CLIENT_STATISTICS_RESET" || fail "crossbar got no statistics reset"
+# A row chosen with the keyboard is the one the refreshes keep and "Reset
+# Statistics" resets: a click selects the first row (desk1), Down moves to
+# the second (desk2); two refreshes later "Reset Statistics" resets desk2
+# alone, without a question.
+click "$view" 80 40  # desk1's row
+xdotool key Down
+sleep 2.5
+photograph "$view" overseer-client-statistics-keyboard.png
+click "$view" -165 -22  # "Reset Statistics"
+await_crossbar_debug "[admin]: Processing ADMIN_CLIENT_STATISTICS_RESET for desk2" ||
+  fail "\"Reset Statistics\" did not reset desk2, the row chosen with the keyboard"
+window_titles | grep -q "Client Statistics Reset" && fail "a reset of the chosen row asked the question for all"
+cat "$data/crossbar/Debug Logs/"* | iconv -f UTF-16 -t UTF-8 | grep -qF "ADMIN_CLIENT_STATISTICS_RESET for desk1" &&
+  fail "the clicked row, desk1, was reset instead of the one chosen with the keyboard"
+# The column legend: its abbreviations and their meanings in two aligned columns.
+legend="$(click_opening "$view" -314 -22 "^Client Statistics Legend\$")" || fail "\"Column Legend...\" showed no legend"
+photograph "$legend" overseer-client-statistics-legend.png
+keys "$legend" Return
+hidden "^Client Statistics Legend\$" || fail "Return left the legend open"
 close_both_ways "Orun Client Statistics" 5
 
 # SIP Registrations: its check box (the bottom row's first control) toggles.

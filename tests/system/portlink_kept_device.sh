@@ -7,6 +7,8 @@
 #   says why it cannot log in;
 # - "Edit" opens its configuration window, "Apply" closes it, "Edit" again
 #   and Escape: its key and its password are as they were;
+# - "Add" and Escape, no login name typed, leave nothing: no second row,
+#   no key for the new device, the first device still selected for "Edit";
 # - started again, portlink keeps the device as it was.
 # A picture of the configuration window is kept in the test output.
 set -euo pipefail
@@ -76,6 +78,30 @@ edit
 keys "$opened" Escape
 closed Escape
 echo "Edit with the microphone unplugged and a long user name changes nothing"
+
+# The list's second row, below the only device's (its rows are about 20
+# pixels high): one colour while the list has one row.
+second_row_colours() {
+  geometry "$main"
+  "$screen_shot" "$output/portlink-list-second-row.png" $((X + 8)) $((Y + 56)) $((WIDTH - 200)) 18 | cut -d' ' -f2
+}
+[ "$(second_row_colours)" = 1 ] || fail "the list's second row is not empty before the Add"
+opened="$(click_opening "$main" -88 22 "^Orun Device Configuration\$")" || fail "\"Add\" opened no configuration window"
+focus "$opened"
+grep -qF 'Portlink\Default\001]' "$ORUN_SYSTEM_DIR/registry.txt" || fail "the added device's window wrote no key"
+keys "$opened" Escape
+hidden "^Orun Device Configuration\$" || fail "Escape left the added device's window open"
+for _ in $(seq 1 30); do
+  grep -qF 'Portlink\Default\001]' "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR" -r || break
+  sleep 0.1
+done
+grep -rqF 'Portlink\Default\001]' "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR" && fail "the cancelled Add left a key"
+[ "$(second_row_colours)" = 1 ] || fail "the cancelled Add left a row"
+[ "$(device_settings)" = "$before" ] || fail "the cancelled Add changed the first device: $(device_settings)"
+edit  # the first device is selected again
+keys "$opened" Escape
+closed 'Escape after the cancelled Add'
+echo "Add cancelled with Escape leaves no row and no key"
 
 long_rows() { status_lines 000 | grep -cF "status: ERROR: Login name longer than 20 characters" || true; }
 first_run="$(long_rows)"

@@ -8,7 +8,8 @@
 #   opens it again and "Apply" closes it;
 # - "Configure..." with the server's address emptied warns, once closed,
 #   that it is missing; opened again, it takes a typed server address and
-#   data port, a port in hexadecimal stored as its number, and "Apply"
+#   data port (a port of 0 refused, the correction typed after the warning
+#   replacing it), a port in hexadecimal stored as its number, and "Apply"
 #   closes it; Escape closes it too;
 # - a click on the device's row deselects it, so the all devices' "LOGIN /
 #   LOGOUT" logs it in; a second click selects it again, for "Login
@@ -121,7 +122,17 @@ open_window "$configure" "Orun Portlink Configuration"
 click "$opened" 220 86
 keys "$opened" ctrl+a
 xdotool type --delay 30 localhost
+# A port of 0 is refused once left; after the warning the port's field
+# has the focus, the stored port selected, so 0x4B0 typed next (after a
+# click on the window's background, which moves no focus inside it)
+# replaces it.
 keys "$opened" Tab ctrl+a
+xdotool type --delay 30 0
+keys "$opened" Tab
+warning="$(shown "^Portlink ERROR\$")" || fail "a data port of 0 raised no warning"
+keys "$warning" Return
+hidden "^Portlink ERROR\$" || fail "Return left the port's warning open"
+click "$opened" 12 -14  # the background below the group, left of "Apply"
 xdotool type --delay 30 0x4B0
 keys "$opened" Tab
 for _ in $(seq 1 50); do system_stored '"DataIpPort"=dword:000004b0' && break; sleep 0.1; done

@@ -169,6 +169,7 @@ TEST_F(SelectorAssignmentsAgainstCrossbar, APanelsSelectorsEditedSavedAndReadBac
   again->view.perRow = "0";
   again->logic->OnOk();
   EXPECT_EQ(again->view.messages, std::vector<std::string>{kSelectorsPerRowText});
+  EXPECT_EQ(again->view.perRowFocused, 1) << "the refused count takes the focus";
   EXPECT_EQ(again->view.ended, -1);
   EXPECT_FALSE(m_console.session.HasUnsentMessages());
   again->view.perRow = "5";
