@@ -108,7 +108,9 @@ inline wxImage ScreenImageOf(wxWindow& window) {
   // answer is back, the paint sent before it is on the screen for the
   // grab's own connection to read.
   (void)wxGetMousePosition();
-  return GrabScreen(window.GetScreenRect());
+  // A maximised window's frame may reach past the screen's edges under a
+  // window manager; the screen holds only what lies on it.
+  return GrabScreen(window.GetScreenRect().Intersect(wxRect(wxGetDisplaySize())));
 }
 
 // Photographs the painted window into the output folder; returns the
