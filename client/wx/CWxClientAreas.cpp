@@ -1,5 +1,6 @@
 #include "client/wx/CWxClientAreas.h"
 
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
@@ -10,8 +11,15 @@ namespace {
 
 wxSize Larger(wxSize a, wxSize b) { return wxSize(std::max(a.x, b.x), std::max(a.y, b.y)); }
 
+// The layout's minimum, within what its display can show (as the toolkit's
+// own fitting does: a layout wider than the screen gets the screen).
 wxSize LayoutNeeds(wxTopLevelWindow& window) {
-  return window.GetSizer() ? window.GetSizer()->GetMinSize() : wxSize(0, 0);
+  if (!window.GetSizer()) return wxSize(0, 0);
+  const int display = wxDisplay::GetFromWindow(&window);
+  const wxSize room =
+      window.WindowToClientSize(wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().GetSize());
+  const wxSize needs = window.GetSizer()->GetMinSize();
+  return wxSize(std::min(needs.x, room.x), std::min(needs.y, room.y));
 }
 
 CWxClientAreas* g_installed = nullptr;
@@ -36,7 +44,12 @@ void CWxClientAreas::KeepClientSize(wxTopLevelWindow& window, wxSize size) {
 void CWxClientAreas::FitLayout(wxTopLevelWindow& window) {
   if (!window.GetSizer() || window.IsMaximized() || window.IsFullScreen()) return;
   const wxSize needs = LayoutNeeds(window);
+  // A resizable window's size may still be passing (the toolkit sizes it
+  // more than once while it maps); its minimum makes the toolkit grow it.
+  // A fixed window has the size it was given: grown to its layout where the
+  // frame took from it.
   window.SetMinClientSize(needs);
+  if (window.HasFlag(wxRESIZE_BORDER)) return;
   const wxSize client = window.GetClientSize();
   if (client.x < needs.x || client.y < needs.y) window.SetClientSize(Larger(client, needs));
 }
