@@ -64,6 +64,9 @@ void CPortlinkDlg::BuildControls() {
   m_list->AppendColumn("Login Name", wxLIST_FORMAT_LEFT, 100);
   m_list->AppendColumn("Talk/Listen Name", wxLIST_FORMAT_LEFT, 150);
   m_list->AppendColumn("Status", wxLIST_FORMAT_LEFT, 230);
+  // The columns may scroll: the list's own minimum would not fit the
+  // window's 560 pixels beside the buttons.
+  m_list->SetMinSize(wxSize(200, 150));
   m_list->Bind(wxEVT_LEFT_DOWN, &CPortlinkDlg::OnListClick, this);
   m_list->Bind(wxEVT_LEFT_DCLICK, &CPortlinkDlg::OnListClick, this);  // a quick second click is a click too
 
