@@ -37,7 +37,17 @@ gone() {
 # The shown window titled $1, and whether it is hidden within 10 s.
 shown() { window "$1" --onlyvisible; }
 hidden() { gone "$1" --onlyvisible; }
-focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; sleep 0.3; }
+# Gives window $1 the focus. Under the window manager a window found by its
+# title may not be viewable yet (the manager maps it once framed), and the
+# X server refuses the focus to a window not viewable.
+focus() {
+  for _ in $(seq 1 50); do
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable && break
+    sleep 0.1
+  done
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  sleep 0.3
+}
 
 # Sets X Y WIDTH HEIGHT of window $1: its client area on the screen. Not
 # xdotool's getwindowgeometry: under a window manager it adds the frame's
