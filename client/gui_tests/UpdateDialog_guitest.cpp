@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "client/tests/FakeUpdateDownload.h"
 #include "client/wx/CWxUpdateDialog.h"
 #include "platform/Clock.h"

@@ -3,7 +3,7 @@
 #include <wx/toplevel.h>
 
 #include "client/WindowPlacement.h"
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "client/wx/WindowFunctions.h"
 
 namespace orun {

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 
 namespace orun {
 

@@ -13,7 +13,7 @@
 #include "client/WindowPlacement.h"
 #include "client/wx/CAboutDlg.h"
 #include "client/wx/CStatusWindow.h"
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "client/wx/CWxDeviceNotifications.h"
 #include "client/wx/CWxWindowPosition.h"
 #include "client/wx/WindowFunctions.h"

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "deskset/CSkinButton.h"
 #include "deskset/CSkinImage.h"
 #include "deskset/SkinResources.h"

@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 #include <wx/dcclient.h>
 
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 
 namespace orun {
 namespace {

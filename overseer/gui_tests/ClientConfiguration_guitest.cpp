@@ -9,7 +9,7 @@
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "common/link/CLink.h"
 #include "overseer/CConsoleConfigurationLink.h"
 #include "overseer/tests/ClientConfigurationFakes.h"

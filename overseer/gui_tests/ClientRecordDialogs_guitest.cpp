@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "common/link/CLink.h"
 #include "overseer/tests/crossbar/ConsoleUnderTest.h"
 #include "overseer/tests/crossbar/CrossbarUnderTest.h"

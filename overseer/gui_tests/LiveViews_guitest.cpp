@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "common/link/CLink.h"
 #include "overseer/CCommandFiles.h"
 #include "overseer/CConsoleMainLogic.h"

@@ -25,7 +25,7 @@
 #include "common/link/CLink.h"
 #include "overseer/CConsoleViewLink.h"
 #include "overseer/ConsoleClientTexts.h"
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "client/LabelTypeNames.h"
 #include "overseer/CConsoleStore.h"
 #include "overseer/ReportOutput.h"

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "common/link/CLink.h"
 #include "overseer/wx/CClientConfigurationSelectorAssignmentsDlg.h"
 #include "overseer/wx/CHotKeySelectionDlg.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/listctrl.h>
 
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "portlink/CDeviceRegistry.h"
 #include "portlink/PortlinkRegistryProfile.h"
 #include "portlink/tests/PortlinkDlgFakes.h"

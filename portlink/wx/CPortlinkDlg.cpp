@@ -10,7 +10,7 @@
 #include "client/CSessionCore.h"
 #include "client/ClientTexts.h"
 #include "client/wx/CAboutDlg.h"
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "client/wx/CWxUpdateDialog.h"
 #include "client/wx/CWxWindowPosition.h"
 #include "client/wx/WindowFunctions.h"

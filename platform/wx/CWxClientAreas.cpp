@@ -1,4 +1,4 @@
-#include "client/wx/CWxClientAreas.h"
+#include "platform/wx/CWxClientAreas.h"
 
 #include <wx/display.h>
 #include <wx/sizer.h>
