@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/wx/CWxClientAreas.h"
 #include "client/tests/FakeUpdateDownload.h"
 #include "client/wx/CWxUpdateDialog.h"
 #include "platform/Clock.h"
@@ -65,4 +66,4 @@ TEST(UpdateDialogWindow, ALostLinkEndsTheDialog) {
 }  // namespace
 }  // namespace orun
 
-int main(int argc, char** argv) { return orun::test::RunWxGuiTests(argc, argv); }
+int main(int argc, char** argv) { return orun::test::RunWxGuiTests<orun::CWxClientAreas>(argc, argv); }

@@ -6,6 +6,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "platform/wx/CWxClientAreas.h"
+
 namespace orun {
 namespace {
 
@@ -28,7 +30,7 @@ CWxUpdateDialog::CWxUpdateDialog(wxWindow* parent, const wxString& caption, cons
   row->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxLEFT, 8);
   top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   SetSizer(top);
-  SetClientSize(ConvertDialogToPixels(wxSize(kWidthUnits, kHeightUnits)));
+  CWxClientAreas::KeepClientSize(*this, ConvertDialogToPixels(wxSize(kWidthUnits, kHeightUnits)));
   Bind(wxEVT_TIMER, &CWxUpdateDialog::OnTimer, this, CUpdateDialogLogic::kTimerId);
   Bind(wxEVT_BUTTON, &CWxUpdateDialog::OnCancelButton, this, wxID_CANCEL);
   Bind(wxEVT_CLOSE_WINDOW, &CWxUpdateDialog::OnClose, this);

@@ -3,6 +3,7 @@
 #include <wx/toplevel.h>
 
 #include "client/WindowPlacement.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "client/wx/WindowFunctions.h"
 
 namespace orun {
@@ -26,22 +27,20 @@ void CWxWindowPosition::Follow(wxEvent& event) {
 
 void CWxWindowPosition::Remember() {
   if (m_window.IsMaximized() || m_window.IsIconized() || m_window.IsFullScreen()) return;
-  const wxRect r = m_window.GetRect();
-  m_normal = {r.GetLeft(), r.GetTop(), r.GetLeft() + r.GetWidth(), r.GetTop() + r.GetHeight()};
+  const wxPoint place = m_window.GetPosition();
+  const wxSize client = m_window.GetClientSize();
+  m_normal = {place.x, place.y, place.x + client.GetWidth(), place.y + client.GetHeight()};
 }
 
 void CWxWindowPosition::Restore(CProfileSettings& profile) { Restore(ReadWindowPosition(profile, m_name)); }
 
 void CWxWindowPosition::Restore(const StoredWindowPosition& stored) {
-  const wxSize size = m_window.GetSize();
+  const wxSize size = m_window.GetClientSize();
   const WindowMove move =
       DecideWindowRestore(stored, m_withSize, size.GetWidth(), size.GetHeight(), DisplayRects());
   if (!move.move) return;
-  if (move.resize) {
-    m_window.SetSize(move.x, move.y, move.width, move.height);
-  } else {
-    m_window.Move(move.x, move.y);
-  }
+  m_window.Move(move.x, move.y);
+  if (move.resize) CWxClientAreas::KeepClientSize(m_window, wxSize(move.width, move.height));
   Remember();
 }
 

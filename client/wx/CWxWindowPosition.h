@@ -2,7 +2,10 @@
 // Keeps one window's place under its name in the profile. The toolkit keeps
 // no normal rectangle of a maximised window, so this follows the window's
 // moves and sizes and remembers the last rectangle it had while neither
-// minimised nor maximised; that is what Save stores.
+// minimised nor maximised; that is what Save stores. The rectangle is the
+// frame's top-left corner (where a move puts the window back) and the
+// client area's size (what its layout is given; a window manager adds its
+// frame outside), so neither drifts from one start to the next.
 //
 // Threads: user-interface thread only. Lives no longer than its window.
 #include <string>

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "platform/wx/CWxClientAreas.h"
+
 namespace orun {
 
 int RunWxProgram(wxApp* app, int argc, char** argv, std::string_view caption) {
@@ -21,9 +23,12 @@ int RunWxProgram(wxApp* app, int argc, char** argv, std::string_view caption) {
     return 1;
   }
   int code = -1;
-  if (wxTheApp->CallOnInit()) {
-    code = wxTheApp->OnRun();
-    (void)wxTheApp->OnExit();
+  {
+    CWxClientAreas clientAreas;
+    if (wxTheApp->CallOnInit()) {
+      code = wxTheApp->OnRun();
+      (void)wxTheApp->OnExit();
+    }
   }
   wxEntryCleanup();
   return code;

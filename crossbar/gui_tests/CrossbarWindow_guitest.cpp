@@ -23,6 +23,7 @@
 #include "crossbar/wx/CCrossbarFrame.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WxGuiTestMain.h"
 #include "tests/support/WxScreenshot.h"
@@ -104,4 +105,4 @@ TEST(CrossbarWindow, PaneControlKeepsOnlyTheNewestLines) {
 }  // namespace
 }  // namespace orun
 
-int main(int argc, char** argv) { return orun::test::RunWxGuiTests(argc, argv); }
+int main(int argc, char** argv) { return orun::test::RunWxGuiTests<orun::CWxClientAreas>(argc, argv); }

@@ -6,19 +6,20 @@
 #include <wx/sizer.h>
 
 #include "platform/StopSignals.h"
+#include "platform/wx/CWxClientAreas.h"
 
 namespace orun {
 namespace {
 
 constexpr int kDrainMs = 100;
-const wxSize kInitialSize(900, 500);
+const wxSize kInitialSize(900, 500);  // the client area's, the log pane's room
 
 wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 
 }  // namespace
 
 CCrossbarFrame::CCrossbarFrame(CMainWindowLogic& logic, CLogPane& pane, CMainWindowLogic::AskFunction ask)
-    : wxFrame(nullptr, wxID_ANY, FromUtf8(CMainWindowLogic::Title()), wxDefaultPosition, kInitialSize),
+    : wxFrame(nullptr, wxID_ANY, FromUtf8(CMainWindowLogic::Title())),
       m_logic(logic),
       m_pane(pane),
       m_ask(std::move(ask)),
@@ -46,6 +47,7 @@ CCrossbarFrame::CCrossbarFrame(CMainWindowLogic& logic, CLogPane& pane, CMainWin
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(m_paneControl, 1, wxEXPAND);
   SetSizer(sizer);
+  CWxClientAreas::KeepClientSize(*this, kInitialSize);
 
   Bind(wxEVT_CLOSE_WINDOW, &CCrossbarFrame::OnClose, this);
   Bind(wxEVT_MENU, &CCrossbarFrame::OnExit, this, wxID_EXIT);

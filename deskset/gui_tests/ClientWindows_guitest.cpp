@@ -13,6 +13,7 @@
 #include "client/WindowPlacement.h"
 #include "client/wx/CAboutDlg.h"
 #include "client/wx/CStatusWindow.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "client/wx/CWxDeviceNotifications.h"
 #include "client/wx/CWxWindowPosition.h"
 #include "client/wx/WindowFunctions.h"
@@ -77,6 +78,9 @@ TEST(WindowFunctions, TitleRestoreSaveAndMaximise) {
   CProfileSettings::SelectProfile("");
   CProfileSettings profile;
   ASSERT_TRUE(profile.SetWindowPosition("Login", {100, 80, 500, 380}));
+  // The rectangle is the frame's corner and the client area's size: under
+  // the window manager the frame comes outside, and nothing drifts.
+  CWxClientAreas clientAreas;
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Login", wxPoint(10, 10), wxSize(200, 100));
   SetWindowTitle(*frame);
   EXPECT_EQ(frame->GetTitle(), "Orun Login");
@@ -84,10 +88,11 @@ TEST(WindowFunctions, TitleRestoreSaveAndMaximise) {
     CWxWindowPosition place(*frame, "Login", true);
     place.Restore(profile);
     frame->Show();
-    EXPECT_TRUE(test::PumpUntil([&] { return frame->GetRect() == wxRect(100, 80, 400, 300); }))
-        << "at " << frame->GetRect().x << "," << frame->GetRect().y << " " << frame->GetRect().width << "x"
-        << frame->GetRect().height;
-    frame->SetSize(200, 150, 320, 240);
+    const auto placed = [&] { return wxRect(frame->GetPosition(), frame->GetClientSize()); };
+    EXPECT_TRUE(test::PumpUntil([&] { return placed() == wxRect(100, 80, 400, 300); }))
+        << "at " << placed().x << "," << placed().y << " " << placed().width << "x" << placed().height;
+    frame->Move(200, 150);
+    frame->SetClientSize(320, 240);
     test::PumpUntil([&] { return place.NormalRect() == WindowRect{200, 150, 520, 390}; });
     place.Save(profile);
     EXPECT_EQ(profile.GetWindowPosition("Login"), (WindowRect{200, 150, 520, 390}));

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/wx/CWxClientAreas.h"
 #include "deskset/CSkinButton.h"
 #include "deskset/CSkinImage.h"
 #include "deskset/SkinResources.h"
@@ -276,4 +277,4 @@ TEST(SkinKeys, SelectorsAndFunctionKeysInEachState) {
 }  // namespace
 }  // namespace orun
 
-int main(int argc, char** argv) { return orun::test::RunWxGuiTests(argc, argv); }
+int main(int argc, char** argv) { return orun::test::RunWxGuiTests<orun::CWxClientAreas>(argc, argv); }

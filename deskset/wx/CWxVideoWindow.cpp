@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 #include <wx/dcclient.h>
 
+#include "platform/wx/CWxClientAreas.h"
+
 namespace orun {
 namespace {
 
@@ -29,7 +31,7 @@ CWxVideoWindow::CWxVideoWindow(wxWindow* parent, int sourceClient, std::function
                             wxDefaultSize, wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX);
   m_frame = frame;
   m_area = new CVideoArea(frame);
-  frame->SetClientSize(kWidth, kHeight);
+  CWxClientAreas::KeepClientSize(*frame, wxSize(kWidth, kHeight));
   frame->Bind(wxEVT_CLOSE_WINDOW, [closed = std::move(closed)](wxCloseEvent&) { closed(); });
   frame->Show();
   m_handle = NativeHandleOf(*m_area);

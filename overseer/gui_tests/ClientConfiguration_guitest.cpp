@@ -9,6 +9,7 @@
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
+#include "platform/wx/CWxClientAreas.h"
 #include "common/link/CLink.h"
 #include "overseer/CConsoleConfigurationLink.h"
 #include "overseer/tests/ClientConfigurationFakes.h"
@@ -68,4 +69,4 @@ TEST(ClientConfigurationWindows, TheListShowsTheServersClientsOnALoggedInSession
 }  // namespace
 }  // namespace orun
 
-int main(int argc, char** argv) { return orun::test::RunWxGuiTests(argc, argv); }
+int main(int argc, char** argv) { return orun::test::RunWxGuiTests<orun::CWxClientAreas>(argc, argv); }

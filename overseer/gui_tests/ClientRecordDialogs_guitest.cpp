@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "platform/wx/CWxClientAreas.h"
 #include "common/link/CLink.h"
 #include "overseer/tests/crossbar/ConsoleUnderTest.h"
 #include "overseer/tests/crossbar/CrossbarUnderTest.h"
@@ -112,4 +113,4 @@ TEST_F(ClientRecordWindows, AModalDialogEndsAsCancelWhenTheLinkIsLost) {
 }  // namespace
 }  // namespace orun
 
-int main(int argc, char** argv) { return orun::test::RunWxGuiTests(argc, argv); }
+int main(int argc, char** argv) { return orun::test::RunWxGuiTests<orun::CWxClientAreas>(argc, argv); }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wx/CWxClientAreas.h"
 #include "common/link/CLink.h"
 #include "overseer/CCommandFiles.h"
 #include "overseer/CConsoleMainLogic.h"
@@ -164,4 +165,4 @@ TEST(LiveViewsWindows, EachViewShowsTheServersDataAndGoesWithTheMainWindow) {
 }  // namespace
 }  // namespace orun
 
-int main(int argc, char** argv) { return orun::test::RunWxGuiTests(argc, argv); }
+int main(int argc, char** argv) { return orun::test::RunWxGuiTests<orun::CWxClientAreas>(argc, argv); }

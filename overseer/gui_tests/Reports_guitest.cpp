@@ -25,6 +25,7 @@
 #include "common/link/CLink.h"
 #include "overseer/CConsoleViewLink.h"
 #include "overseer/ConsoleClientTexts.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "client/LabelTypeNames.h"
 #include "overseer/CConsoleStore.h"
 #include "overseer/ReportOutput.h"
@@ -313,4 +314,4 @@ TEST(ReportWindows, TheWidestReportsPrintWithinAnA4Page) {
 }  // namespace
 }  // namespace orun
 
-int main(int argc, char** argv) { return orun::test::RunWxGuiTests(argc, argv); }
+int main(int argc, char** argv) { return orun::test::RunWxGuiTests<orun::CWxClientAreas>(argc, argv); }

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/wx/CWxClientAreas.h"
 #include "common/link/CLink.h"
 #include "overseer/wx/CClientConfigurationSelectorAssignmentsDlg.h"
 #include "overseer/wx/CHotKeySelectionDlg.h"
@@ -96,4 +97,4 @@ TEST_F(SelectorWindows, APanelsStoredSelectorsAndAHotKeyAsTheServerHasThem) {
 }  // namespace
 }  // namespace orun
 
-int main(int argc, char** argv) { return orun::test::RunWxGuiTests(argc, argv); }
+int main(int argc, char** argv) { return orun::test::RunWxGuiTests<orun::CWxClientAreas>(argc, argv); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/listctrl.h>
 
+#include "platform/wx/CWxClientAreas.h"
 #include "portlink/CDeviceRegistry.h"
 #include "portlink/PortlinkRegistryProfile.h"
 #include "portlink/tests/PortlinkDlgFakes.h"
@@ -66,4 +67,4 @@ TEST(PortlinkWindow, ShowsADeviceInEachState) {
 }  // namespace
 }  // namespace orun
 
-int main(int argc, char** argv) { return orun::test::RunWxGuiTests(argc, argv); }
+int main(int argc, char** argv) { return orun::test::RunWxGuiTests<orun::CWxClientAreas>(argc, argv); }

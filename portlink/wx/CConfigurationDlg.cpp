@@ -100,8 +100,8 @@ void CConfigurationDlg::Build() {
   apply->SetDefault();
   SetEscapeId(apply->GetId());  // Escape hides the window as "Apply" and its close box do
   top->Add(apply, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 2 * kGap);
+  top->SetMinSize(wxSize(460, -1));  // the client area's width
   SetSizer(top);
-  SetMinSize(wxSize(460, -1));
 
   const auto login = [this](wxCommandEvent&) {
     Change([this] { m_logic.OnLoginEdited(Utf8(m_name->GetValue()), Utf8(m_password->GetValue())); });

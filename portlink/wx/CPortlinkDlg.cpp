@@ -10,6 +10,7 @@
 #include "client/CSessionCore.h"
 #include "client/ClientTexts.h"
 #include "client/wx/CAboutDlg.h"
+#include "platform/wx/CWxClientAreas.h"
 #include "client/wx/CWxUpdateDialog.h"
 #include "client/wx/CWxWindowPosition.h"
 #include "client/wx/WindowFunctions.h"
@@ -27,10 +28,11 @@ wxColour FromBgr(std::uint32_t bgr) { return wxColour(bgr & 0xFF, (bgr >> 8) & 0
 }  // namespace
 
 CPortlinkDlg::CPortlinkDlg(IPortlinkDevices& devices, std::function<void()> driverReset)
-    : wxDialog(nullptr, wxID_ANY, kCaption, wxDefaultPosition, wxSize(560, 380),
+    : wxDialog(nullptr, wxID_ANY, kCaption, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX),
       m_logic(*this, devices, std::move(driverReset)) {
   BuildControls();
+  CWxClientAreas::KeepClientSize(*this, wxSize(560, 380));
   SetWindowTitle(*this, GetProfileName());
   m_position = std::make_unique<CWxWindowPosition>(*this, CDeviceRegistry::kMainWindow, true);
   CDeviceRegistry profile(CDeviceRegistry::kProfileKey);
@@ -62,6 +64,9 @@ void CPortlinkDlg::BuildControls() {
   m_list->AppendColumn("Login Name", wxLIST_FORMAT_LEFT, 100);
   m_list->AppendColumn("Talk/Listen Name", wxLIST_FORMAT_LEFT, 150);
   m_list->AppendColumn("Status", wxLIST_FORMAT_LEFT, 230);
+  // The columns may scroll: the list's own minimum would not fit the
+  // window's 560 pixels beside the buttons.
+  m_list->SetMinSize(wxSize(200, 150));
   m_list->Bind(wxEVT_LEFT_DOWN, &CPortlinkDlg::OnListClick, this);
   m_list->Bind(wxEVT_LEFT_DCLICK, &CPortlinkDlg::OnListClick, this);  // a quick second click is a click too
 

@@ -43,8 +43,8 @@ CSystemConfigDlg::CSystemConfigDlg(wxWindow* parent, Warn warn)
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(box, 1, wxALL | wxEXPAND, 8);
   top->Add(new wxButton(this, wxID_OK, "Apply"), 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  top->SetMinSize(wxSize(380, -1));  // the client area's width
   SetSizer(top);
-  SetMinSize(wxSize(380, -1));
 
   m_local->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
     m_logic.OnLocalAddressChosen(m_local->GetStringSelection().utf8_string());

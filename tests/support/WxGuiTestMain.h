@@ -21,7 +21,12 @@ inline void FailOnToolkitAssertion(const wxString& file, int line, const wxStrin
                                          << condition.utf8_string() << " " << message.utf8_string();
 }
 
-inline int RunWxGuiTests(int argc, char** argv) {
+// NoGuard, or what a program keeps alive around its windows (made once the
+// toolkit has started, ended before the toolkit ends).
+struct NoGuard {};
+
+template <typename Guard = NoGuard>
+int RunWxGuiTests(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // No display is a broken fixture, never a reason to pass.
   if (!std::getenv("DISPLAY")) {
@@ -35,7 +40,11 @@ inline int RunWxGuiTests(int argc, char** argv) {
     return 1;
   }
   wxImage::AddHandler(new wxPNGHandler);
-  const int result = RUN_ALL_TESTS();
+  int result = 0;
+  {
+    [[maybe_unused]] Guard guard;
+    result = RUN_ALL_TESTS();
+  }
   wxEntryCleanup();
   return result;
 }

@@ -8,9 +8,12 @@
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/image.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -108,12 +111,36 @@ inline wxImage ScreenImageOf(wxWindow& window) {
   // answer is back, the paint sent before it is on the screen for the
   // grab's own connection to read.
   (void)wxGetMousePosition();
-  return GrabScreen(window.GetScreenRect());
+  // A maximised window's frame may reach past the screen's edges under a
+  // window manager; the screen holds only what lies on it.
+  return GrabScreen(window.GetScreenRect().Intersect(wxRect(wxGetDisplaySize())));
+}
+
+// A shown top-level window's client area against what its layout needs
+// (its sizer's minimum, within the screen): the window manager's frame must
+// come outside it, or the last row of controls is cut.
+inline void ExpectLayoutWhole(wxWindow& window, const std::string& name) {
+  auto* top = wxDynamicCast(&window, wxTopLevelWindow);
+  if (!top || !top->GetSizer() || top->IsMaximized() || top->IsFullScreen()) return;
+  const auto needs = [&] {
+    const wxSize room = top->WindowToClientSize(wxGetClientDisplayRect().GetSize());
+    const wxSize layout = top->GetSizer()->GetMinSize();
+    return wxSize(std::min(layout.x, room.x), std::min(layout.y, room.y));
+  };
+  const auto whole = [&] {
+    const wxSize client = top->GetClientSize();
+    return client.x >= needs().x && client.y >= needs().y;
+  };
+  EXPECT_TRUE(PumpUntil(whole)) << name << ": the client area " << top->GetClientSize().x << "x"
+                                << top->GetClientSize().y << " is smaller than its layout's " << needs().x << "x"
+                                << needs().y;
 }
 
 // Photographs the painted window into the output folder; returns the
-// picture, which must show something drawn.
+// picture, which must show something drawn, and a top-level window's whole
+// layout.
 inline wxImage PhotographWindow(wxWindow& window, const std::string& name) {
+  ExpectLayoutWhole(window, name);
   const wxImage image = ScreenImageOf(window);
   SaveGuiImage(image, name);
   EXPECT_FALSE(IsUniform(image)) << name << " shows nothing drawn";

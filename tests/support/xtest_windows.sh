@@ -37,10 +37,29 @@ gone() {
 # The shown window titled $1, and whether it is hidden within 10 s.
 shown() { window "$1" --onlyvisible; }
 hidden() { gone "$1" --onlyvisible; }
-focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; sleep 0.3; }
+# Gives window $1 the focus. Under the window manager a window found by its
+# title may not be viewable yet (the manager maps it once framed), and the
+# X server refuses the focus to a window not viewable.
+focus() {
+  for _ in $(seq 1 50); do
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable && break
+    sleep 0.1
+  done
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  sleep 0.3
+}
 
-# Sets X Y WIDTH HEIGHT of window $1.
-geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+# Sets X Y WIDTH HEIGHT of window $1: its client area on the screen. Not
+# xdotool's getwindowgeometry: under a window manager it adds the frame's
+# offset twice.
+geometry() {
+  local info
+  info="$(xwininfo -id "$1")"
+  X="$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$info")"
+  Y="$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$info")"
+  WIDTH="$(awk '/^ *Width:/ { print $2 }' <<<"$info")"
+  HEIGHT="$(awk '/^ *Height:/ { print $2 }' <<<"$info")"
+}
 # Clicks the left mouse button at $2,$3 inside window $1; a negative
 # coordinate counts from the window's right or bottom edge.
 click() {
@@ -73,8 +92,14 @@ keys() {
 # program; with $3, fails unless the picture holds that many colours (a
 # window drawn, not a plain area).
 photograph() {
-  local colours
+  local colours screen_width screen_height
   geometry "$1"
+  # A window wider than the screen is kept to what the screen shows.
+  read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+  [ "$X" -lt 0 ] && { WIDTH=$((WIDTH + X)); X=0; }
+  [ "$Y" -lt 0 ] && { HEIGHT=$((HEIGHT + Y)); Y=0; }
+  [ $((X + WIDTH)) -gt "$screen_width" ] && WIDTH=$((screen_width - X))
+  [ $((Y + HEIGHT)) -gt "$screen_height" ] && HEIGHT=$((screen_height - Y))
   colours="$("$screen_shot" "$output/$2" "$X" "$Y" "$WIDTH" "$HEIGHT")" || fail "no screenshot $2"
   [ "${colours#colours }" -ge "${3:-0}" ] || fail "the screenshot $2 holds $colours, fewer than $3"
 }

@@ -9,7 +9,8 @@
 #   (key 8's right button, photographed) hides it again; the key B compacts the panel and,
 #   again, expands it with its statistics key clickable; the close key
 #   ends the program and crossbar logs the logout;
-# - stopping crossbar brings the login dialog back;
+# - started again, the panel comes back at the same place and size under the
+#   window manager; stopping crossbar brings the login dialog back;
 # - with "/ipc_enable" no Deskset window is ever visible, and at its end the
 #   program that started it receives (3, 0), then (1, 1), and
 #   Configuration.txt in the data folder is gone.
@@ -112,6 +113,7 @@ dialog="$(click_opening "$panel" "$key_x" "$key_y" "Deskset Statistics\$")" || f
 keys "$dialog" Escape
 hidden "Deskset Statistics\$" || fail "Escape left the statistics window open"
 geometry "$panel"
+placed="$X $Y $WIDTH $HEIGHT"
 read -r _ left top right bottom _ <<<"$(report_line 2)"
 xdotool mousemove --sync $((X + (left + right) / 2)) $((Y + (top + bottom) / 2)) click 1
 for _ in $(seq 1 100); do
@@ -125,10 +127,16 @@ desk_pid=""
 [ "$code" -eq 0 ] || fail "deskset exit code $code after its close key"
 await_crossbar "[Alice]: Orun Client logout" 1 || fail "crossbar did not log the logout after the close key"
 
-# A lost server: the panel gives way to the login dialog.
+# A lost server: the panel gives way to the login dialog. Before, the panel
+# comes back where it was and as large, the window manager's frame outside
+# it as when it was stored.
 start_deskset
 press_login
-window "^Orun Deskset\$" >/dev/null || fail "no panel after the second login"
+panel="$(window "^Orun Deskset\$")" || fail "no panel after the second login"
+await_report_keys 0 1 2 || fail "the second panel's report lacks its keys"
+sleep 0.5
+geometry "$panel"
+[ "$X $Y $WIDTH $HEIGHT" = "$placed" ] || fail "the panel was at $placed (x y width height), at the next start at $X $Y $WIDTH $HEIGHT"
 stop_crossbar
 gone "^Orun Deskset\$" || fail "the panel stayed after crossbar stopped"
 window "^Orun Login\$" >/dev/null || fail "no login dialog after crossbar stopped"

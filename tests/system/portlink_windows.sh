@@ -101,6 +101,8 @@ system_stored '"Password"' && fail "the password reached the machine-wide root"
 keys "$opened" Escape
 hidden "^Orun Device Configuration\$" || fail "Escape left the configuration window open"
 open_window "$edit" "Orun Device Configuration"
+sleep 0.5
+photograph "$opened" portlink-device-configuration-edit.png  # opened a second time: whole as the first
 click "$opened" -40 -30  # "Apply"
 hidden "^Orun Device Configuration\$" || fail "\"Apply\" left the configuration window open"
 
