@@ -49,6 +49,11 @@ void CSystemSectionsWriter::WriteFileInformation(IConfigurationSink& sink) const
   sink.Key(cfgkey::kFileVersion, ConfigValue::Number(cfgkey::kCurrentFileVersion));
   if (const std::uint64_t changed = m_config.LastChangeMs(); changed != 0)
     sink.Key(cfgkey::kLastChangeTime, ConfigValue::Number(static_cast<std::int64_t>(changed)));
+  if (const std::uint64_t lineage = m_config.Lineage(); lineage != 0) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(lineage));
+    sink.Key(cfgkey::kConfigurationLineage, ConfigValue::Plain(std::string_view(text)));
+  }
   sink.EndSection();
 }
 
