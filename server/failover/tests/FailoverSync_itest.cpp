@@ -556,6 +556,17 @@ TEST_F(FailoverSync, AWholeConfigurationOfAnotherLineageIsKeptInTheArchiveAndThe
     EXPECT_TRUE(stored == nullptr || WideFieldToUtf8(stored->loginName) != "echo");
   }
   EXPECT_EQ(trace.Count("Changes from the partner not stored"), 1);
+
+  // The empty configuration both held, edited there: this standing-by copy
+  // is that configuration too, so its own later edits keep the partner's lineage.
+  config.SetLineage(0);
+  for (const std::uint64_t lineage : {std::uint64_t{0}, std::uint64_t{0xC3}}) {
+    named.lineage = lineage;
+    ASSERT_TRUE(primary.Send(7010, 0, Bytes(named)));
+  }
+  ASSERT_TRUE(primary.SendStatus(7001, kActive, 0));
+  ASSERT_TRUE(primary.WaitFor(7002, test::kDefaultWaitMs).has_value());
+  EXPECT_EQ(config.Lineage(), 0xC3u);
 }
 
 TEST_F(FailoverSync, SecondaryRefusesMalformedRecordsAndKeepsTheLink) {
