@@ -132,8 +132,9 @@ void CSystemSectionsReader::ReadFileInformation(CConfigurationLines& lines, int&
         if (digit < 0 || ++digits > 16) break;
         lineage = lineage << 4 | static_cast<std::uint64_t>(digit);
       }
+      // 0 (or no digits) names none: the file is read as one that has no line.
       history->lineage = lineage;
-      history->hasLineage = true;
+      history->hasLineage = lineage != 0;
     }
   }
 }

@@ -25,7 +25,7 @@ class CSystemSectionsReader {
   struct FileHistory {
     std::uint64_t lastChangeMs = 0;  // "LAST_CHANGE_TIME"
     std::uint64_t lineage = 0;       // "CONFIGURATION_LINEAGE"
-    bool hasLineage = false;         // the section named a lineage
+    bool hasLineage = false;         // the section named a lineage (not 0)
   };
   // The last "FILE_VERSION" of the section; version keeps its value when
   // the section has none. history, when given, takes the last of each of

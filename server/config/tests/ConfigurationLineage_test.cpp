@@ -47,7 +47,8 @@ TEST_F(ConfigurationLineage, AFileWithoutOneGetsTheSameOneAtEveryReading) {
   }
   EXPECT_EQ(LineageOf(File("", nullptr)), 0u) << "empty and never edited: every configuration descends from it";
   EXPECT_EQ(LineageOf(File("CONFIGURATION_LINEAGE = 00c0ffee12345678\r\n", "alice")), 0x00c0ffee12345678u);
-  EXPECT_EQ(LineageOf(File("CONFIGURATION_LINEAGE = 0\r\n", "alice")), 0u) << "a lineage given is taken as given";
+  EXPECT_NE(LineageOf(File("CONFIGURATION_LINEAGE = 0\r\n", "alice")), 0u)
+      << "a lineage of 0 names none: the file gets one as a file without the line does";
 }
 
 }  // namespace
