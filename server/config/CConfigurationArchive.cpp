@@ -12,16 +12,25 @@ void CConfigurationArchive::SetFolder(std::string folder) {
   m_folder = std::move(folder);
 }
 
-std::string CConfigurationArchive::CopyPath(const LocalTime& when, int n) const {
-  char name[96];
+std::string CConfigurationArchive::CopyPath(const LocalTime& when, int n, const char* baseName) const {
+  char name[128];
   if (n <= 1) {
-    std::snprintf(name, sizeof name, "%s_%d-%02d-%02d_%02d-%02d.txt", kBaseName, when.year, when.month, when.day,
+    std::snprintf(name, sizeof name, "%s_%d-%02d-%02d_%02d-%02d.txt", baseName, when.year, when.month, when.day,
                   when.hour, when.minute);
   } else {
-    std::snprintf(name, sizeof name, "%s_%d-%02d-%02d_%02d-%02d_%d.txt", kBaseName, when.year, when.month, when.day,
+    std::snprintf(name, sizeof name, "%s_%d-%02d-%02d_%02d-%02d_%d.txt", baseName, when.year, when.month, when.day,
                   when.hour, when.minute, n);
   }
   return m_folder + "/" + name;
+}
+
+std::string CConfigurationArchive::FreePath(const LocalTime& when, const char* baseName) const {
+  if (m_folder.empty()) return {};
+  for (int n = 1; n <= kMaxCopiesPerMinute; ++n) {
+    std::string path = CopyPath(when, n, baseName);
+    if (!FileExists(path)) return path;
+  }
+  return {};
 }
 
 bool CConfigurationArchive::KeepCopy(const std::string& filePath, const LocalTime& when,

@@ -27,8 +27,12 @@ class CConfigurationArchive {
   void SetFolder(std::string folder);
   const std::string& Folder() const { return m_folder; }
 
-  // "<folder>/SystemConfiguration_YYYY-MM-DD_hh-mm.txt", or with "_n" for n >= 2.
-  std::string CopyPath(const LocalTime& when, int n) const;
+  // "<folder>/SystemConfiguration_YYYY-MM-DD_hh-mm.txt", or with "_n" for
+  // n >= 2; another base name in place of "SystemConfiguration" when given.
+  std::string CopyPath(const LocalTime& when, int n, const char* baseName = kBaseName) const;
+  // The first of those names for `when` that no file has yet; empty without
+  // a folder or when all are taken.
+  std::string FreePath(const LocalTime& when, const char* baseName) const;
 
   // Keeps a copy of the file under the first free name for `when`. False
   // (nothing changed) without a folder, without the file, or when no copy

@@ -8,6 +8,7 @@
 #include "common/log/Trace.h"
 #include "common/records/RecordDefaults.h"
 #include "server/config/CAdoptedRecordsScope.h"
+#include "server/config/ConfigurationLineage.h"
 #include "server/config/LocalClients.h"
 
 namespace orun {
@@ -59,6 +60,10 @@ void CConfigurationData::StampEdit(std::uint64_t nowMs) {
   while (!m_lastChangeMs.compare_exchange_weak(last, std::max(nowMs, last + 1), std::memory_order_acq_rel,
                                                std::memory_order_acquire)) {
   }
+  // Edited here, an empty configuration becomes one of its own.
+  std::uint64_t none = 0;
+  if (m_lineage.load(std::memory_order_acquire) == 0)
+    (void)m_lineage.compare_exchange_strong(none, NewConfigurationLineage(), std::memory_order_acq_rel);
 }
 
 void CConfigurationData::NotifyChange(ChangeItem item, int index) {

@@ -112,6 +112,12 @@ class CConfigurationData : public CLabelList,
   // failover pair keeps the newer configuration by it. Any thread.
   std::uint64_t LastChangeMs() const { return m_lastChangeMs.load(std::memory_order_acquire); }
   void SetLastChangeMs(std::uint64_t ms) { m_lastChangeMs.store(ms, std::memory_order_release); }
+  // The configuration's lineage (ConfigurationLineage.h); 0 while it has
+  // none. Saved in the file; the first own edit of a configuration without
+  // one gives it one (StampEdit), a whole copy from the failover partner
+  // hands on the partner's. Any thread.
+  std::uint64_t Lineage() const { return m_lineage.load(std::memory_order_acquire); }
+  void SetLineage(std::uint64_t lineage) { m_lineage.store(lineage, std::memory_order_release); }
 
   // The parts.
   CClientRecordTable<tagAudioSettings>& AudioSettings() { return m_audio; }
@@ -193,7 +199,8 @@ class CConfigurationData : public CLabelList,
   void ScheduleSave(std::uint32_t delayMs) override;
   void OnLabelChanged(std::int16_t labelId) override;
   void NotifyChange(ChangeItem item, int index) override;
-  // Sets the time of the last edit to nowMs, or 1 ms past the time it had.
+  // Sets the time of the last edit to nowMs, or 1 ms past the time it had;
+  // a configuration without a lineage gets a new one.
   void StampEdit(std::uint64_t nowMs);
   void OnSelectorVolumeChanged(int client) override;
   void OnSystemListChanged() override;
@@ -222,6 +229,7 @@ class CConfigurationData : public CLabelList,
   CClientChangeFlags m_clientFlags;
   std::atomic<bool> m_loaded{false};
   std::atomic<std::uint64_t> m_lastChangeMs{0};
+  std::atomic<std::uint64_t> m_lineage{0};
   std::uint16_t m_lastRtpPort = 0;  // 0 = none handed out yet
 };
 

@@ -5,6 +5,7 @@
 #include "server/config/CConfigurationData.h"
 #include "server/config/CLabelReferenceTable.h"
 #include "server/config/ConfigFileKeys.h"
+#include "server/config/ConfigurationLineage.h"
 #include "server/config/ConfigKeyLine.h"
 #include "server/config/ConfigWordTables.h"
 
@@ -45,6 +46,15 @@ int CConfigurationFileReader::FindFileVersion(std::u16string_view text) {
 }
 
 int CConfigurationFileReader::Apply(std::u16string_view text, bool firstRead) {
+  m_history = {};
+  const int version = Read(text, firstRead);
+  m_config.SetLineage(m_history.hasLineage ? m_history.lineage
+                                           : LineageOfUnmarkedFile(m_history.lastChangeMs,
+                                                                   m_config.RecordCount() > 0, text));
+  return version;
+}
+
+int CConfigurationFileReader::Read(std::u16string_view text, bool firstRead) {
   m_version = 0;
   m_defaults.clear();
   m_listSections.clear();
@@ -87,9 +97,8 @@ bool CConfigurationFileReader::ReadSection(CConfigurationLines& lines, std::u16s
   if (Is(name, cfgkey::kEndOfFile)) return false;
   if (Is(name, cfgkey::kFileInformation, cfgkey::kFileInfoOld)) {
     if (!second) {
-      std::uint64_t lastChangeMs = 0;
-      CSystemSectionsReader::ReadFileInformation(lines, m_version, &lastChangeMs);
-      m_config.SetLastChangeMs(lastChangeMs);
+      CSystemSectionsReader::ReadFileInformation(lines, m_version, &m_history);
+      m_config.SetLastChangeMs(m_history.lastChangeMs);
     }
   } else if (Is(name, cfgkey::kSystemSettings, cfgkey::kSystemSettingsOld)) {
     if (!second) m_system.ReadSystemSettings(lines, m_version);

@@ -55,6 +55,8 @@ class CConfigurationFileReader {
 
  private:
   enum class Pass { First, Second, Only };
+  // Apply without the lineage, which needs the whole text read.
+  int Read(std::u16string_view text, bool firstRead);
   void Sweep(CConfigurationLines& lines, Pass pass);
   // One section whose header was just read; false at "[EOF]".
   bool ReadSection(CConfigurationLines& lines, std::u16string_view name, CConfigurationLines::Mark header, Pass pass);
@@ -67,6 +69,7 @@ class CConfigurationFileReader {
   CLegacyListReader m_lists;
   CLabelReferenceTable& m_references;
   int m_version = 0;
+  CSystemSectionsReader::FileHistory m_history;  // of the text being applied
   std::vector<CConfigurationLines::Mark> m_defaults;  // defaults sections met in pass 1
   struct ListSection {
     CConfigurationLines::Mark mark;

@@ -109,8 +109,7 @@ void ReadAddressWithPort(std::uint32_t& address, std::uint16_t& port, std::u16st
 
 }  // namespace
 
-void CSystemSectionsReader::ReadFileInformation(CConfigurationLines& lines, int& version,
-                                                std::uint64_t* lastChangeMs) {
+void CSystemSectionsReader::ReadFileInformation(CConfigurationLines& lines, int& version, FileHistory* history) {
   std::u16string_view line;
   ConfigKeyLine keyLine;
   while (lines.NextKeyLine(line)) {
@@ -118,9 +117,24 @@ void CSystemSectionsReader::ReadFileInformation(CConfigurationLines& lines, int&
     if (EqualsAscii(keyLine.key, cfgkey::kFileVersion)) {
       const std::int64_t n = ParseNumber(FirstToken(keyLine.rest));
       version = n < 0 ? 0 : n > 1000000 ? 1000000 : static_cast<int>(n);
-    } else if (lastChangeMs != nullptr && EqualsAscii(keyLine.key, cfgkey::kLastChangeTime)) {
+    } else if (history != nullptr && EqualsAscii(keyLine.key, cfgkey::kLastChangeTime)) {
       const std::int64_t n = ParseNumber(FirstToken(keyLine.rest));
-      *lastChangeMs = n < 0 ? 0 : static_cast<std::uint64_t>(n);
+      history->lastChangeMs = n < 0 ? 0 : static_cast<std::uint64_t>(n);
+    } else if (history != nullptr && EqualsAscii(keyLine.key, cfgkey::kConfigurationLineage)) {
+      // Up to 16 hexadecimal digits; anything else ends the number.
+      std::uint64_t lineage = 0;
+      int digits = 0;
+      for (const char16_t c : FirstToken(keyLine.rest)) {
+        const int digit = c >= u'0' && c <= u'9' ? c - u'0'
+                          : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                          : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                   : -1;
+        if (digit < 0 || ++digits > 16) break;
+        lineage = lineage << 4 | static_cast<std::uint64_t>(digit);
+      }
+      // 0 (or no digits) names none: the file is read as one that has no line.
+      history->lineage = lineage;
+      history->hasLineage = lineage != 0;
     }
   }
 }

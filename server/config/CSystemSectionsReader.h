@@ -21,10 +21,16 @@ class CSystemSectionsReader {
   CSystemSectionsReader(CConfigurationData& config, std::string graphicsFolder)
       : m_config(config), m_graphicsFolder(std::move(graphicsFolder)) {}
 
+  // What [FILE_INFORMATION] says beyond the version.
+  struct FileHistory {
+    std::uint64_t lastChangeMs = 0;  // "LAST_CHANGE_TIME"
+    std::uint64_t lineage = 0;       // "CONFIGURATION_LINEAGE"
+    bool hasLineage = false;         // the section named a lineage (not 0)
+  };
   // The last "FILE_VERSION" of the section; version keeps its value when
-  // the section has none. lastChangeMs, when given, takes the last
-  // "LAST_CHANGE_TIME" (it keeps its value when the section has none).
-  static void ReadFileInformation(CConfigurationLines& lines, int& version, std::uint64_t* lastChangeMs = nullptr);
+  // the section has none. history, when given, takes the last of each of
+  // its keys (each keeps its value when the section has none).
+  static void ReadFileInformation(CConfigurationLines& lines, int& version, FileHistory* history = nullptr);
   // version 1 first gives the master administrator its old built-in login.
   void ReadSystemSettings(CConfigurationLines& lines, int version);
   void ReadExternalSystem(CConfigurationLines& lines);

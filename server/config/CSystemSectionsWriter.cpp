@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/records/RecordDefaults.h"
 #include "common/records/RecordFields.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
@@ -18,12 +19,18 @@ constexpr std::uint16_t kDefaultLumicastHttpPort = 8080;
 
 std::uint16_t OrDefault(std::uint16_t port, std::uint16_t fallback) { return port != 0 ? port : fallback; }
 
-// An address line when the address is set, then its port.
+// A port that goes with an address is written with it, and without it too
+// when it is not what a file without the line reads: a port given alone is
+// kept through a save.
+void PortWith(IConfigurationSink& sink, bool withAddress, const char* key, std::uint16_t port, std::uint16_t absent) {
+  if (withAddress || port != absent) sink.Key(key, ConfigValue::Number(port));
+}
+
+// An address line when the address is set, then its port (see PortWith).
 void AddressAndPort(IConfigurationSink& sink, const char* addressKey, std::uint32_t address, const char* portKey,
-                    std::uint16_t port) {
-  if (address == 0) return;
-  sink.Key(addressKey, ConfigValue::Ipv4(address));
-  sink.Key(portKey, ConfigValue::Number(port));
+                    std::uint16_t port, std::uint16_t absent) {
+  if (address != 0) sink.Key(addressKey, ConfigValue::Ipv4(address));
+  PortWith(sink, address != 0, portKey, port, absent);
 }
 
 void AddressIfSet(IConfigurationSink& sink, const char* key, std::uint32_t address) {
@@ -42,6 +49,11 @@ void CSystemSectionsWriter::WriteFileInformation(IConfigurationSink& sink) const
   sink.Key(cfgkey::kFileVersion, ConfigValue::Number(cfgkey::kCurrentFileVersion));
   if (const std::uint64_t changed = m_config.LastChangeMs(); changed != 0)
     sink.Key(cfgkey::kLastChangeTime, ConfigValue::Number(static_cast<std::int64_t>(changed)));
+  if (const std::uint64_t lineage = m_config.Lineage(); lineage != 0) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(lineage));
+    sink.Key(cfgkey::kConfigurationLineage, ConfigValue::Plain(std::string_view(text)));
+  }
   sink.EndSection();
 }
 
@@ -53,6 +65,9 @@ void CSystemSectionsWriter::WriteSystemSettings(IConfigurationSink& sink) const 
 
 void CSystemSectionsWriter::WriteSystemSettingsKeys(IConfigurationSink& sink) const {
   const tagSystemOptions& o = m_config.System().Options();
+  // What reading a file without a line leaves in its field.
+  tagSystemOptions absent;
+  SetDefaultSystemOptions(absent);
   if (const tagClientCredentials* master = m_config.Credentials().Get(kDefaultRecord)) {
     const auto name = CopyWideField(master->loginName);
     const auto password = CopyWideField(master->loginPassword);
@@ -66,20 +81,18 @@ void CSystemSectionsWriter::WriteSystemSettingsKeys(IConfigurationSink& sink) co
   sink.Key(cfgkey::kPrimaryServerAudioPort, ConfigValue::Number(o.primaryServerAudioPort));
   sink.Key(cfgkey::kPrimaryServerSipPort, ConfigValue::Number(o.primaryServerSipPort));
   sink.Key(cfgkey::kRtpAudioPortBase, ConfigValue::Number(o.rtpAudioPortBase));
-  if (o.secondaryServerAddress != 0) {
-    sink.Key(cfgkey::kSecondaryServerAddress, ConfigValue::Ipv4(o.secondaryServerAddress));
-    AddressIfSet(sink, cfgkey::kSecondaryServerNatAddress, o.secondaryServerNatAddress);
-    if (o.secondaryServerDataPort != 0) sink.Key(cfgkey::kSecondaryServerDataPort, ConfigValue::Number(o.secondaryServerDataPort));
-    if (o.secondaryServerAudioPort != 0) {
-      sink.Key(cfgkey::kSecondaryServerAudioPort, ConfigValue::Number(o.secondaryServerAudioPort));
-    }
-    sink.Key(cfgkey::kFailoverDataPort, ConfigValue::Number(o.failoverDataPort));
-  }
+  // The partner's lines with its address, and any of them given without it.
+  const bool partner = o.secondaryServerAddress != 0;
+  AddressIfSet(sink, cfgkey::kSecondaryServerAddress, o.secondaryServerAddress);
+  AddressIfSet(sink, cfgkey::kSecondaryServerNatAddress, o.secondaryServerNatAddress);
+  PortWith(sink, false, cfgkey::kSecondaryServerDataPort, o.secondaryServerDataPort, 0);
+  PortWith(sink, false, cfgkey::kSecondaryServerAudioPort, o.secondaryServerAudioPort, 0);
+  PortWith(sink, partner, cfgkey::kFailoverDataPort, o.failoverDataPort, absent.failoverDataPort);
   AddressIfSet(sink, cfgkey::kTelexTrunkMasterInterface, o.telexTrunkMasterInterface);
   AddressAndPort(sink, cfgkey::kTelexTrunkMasterAddress, o.telexTrunkMasterAddress, cfgkey::kTelexTrunkMasterPort,
-                 o.telexTrunkMasterPort);
+                 o.telexTrunkMasterPort, absent.telexTrunkMasterPort);
   AddressAndPort(sink, cfgkey::kTelexTrunkMasterBackupAddress, o.telexTrunkMasterBackupAddress, cfgkey::kTelexTrunkMasterBackupPort,
-                 o.telexTrunkMasterBackupPort);
+                 o.telexTrunkMasterBackupPort, absent.telexTrunkMasterBackupPort);
   sink.Key(cfgkey::kIgnore8CharacterUnicodeAlphas, ConfigValue::Switch(TestFlag(o.flags, kIgnore8CharacterUnicodeAlphas)));
   AddressIfSet(sink, cfgkey::kDelecOratisInterface, o.delecOratisInterface);
   for (int link = 0; link < 6; ++link) {
@@ -87,10 +100,11 @@ void CSystemSectionsWriter::WriteSystemSettingsKeys(IConfigurationSink& sink) co
     char portKey[64];
     std::snprintf(addressKey, sizeof addressKey, "%s_%1d", cfgkey::kDelecOratisAddressPrefix, link + 1);
     std::snprintf(portKey, sizeof portKey, "%s_%1d", cfgkey::kDelecOratisPortPrefix, link + 1);
-    AddressAndPort(sink, addressKey, o.delecOratisAddress[link], portKey, o.delecOratisPort[link]);
+    AddressAndPort(sink, addressKey, o.delecOratisAddress[link], portKey, o.delecOratisPort[link],
+                   absent.delecOratisPort[link]);
   }
   AddressAndPort(sink, cfgkey::kGeoMappingServerAddress, o.geoMappingServerAddress, cfgkey::kGeoMappingServerPort,
-                 o.geoMappingServerPort);
+                 o.geoMappingServerPort, absent.geoMappingServerPort);
   if (const std::string_view mission = NarrowFieldView(o.geoMappingMissionName); !mission.empty()) {
     sink.Key(cfgkey::kGeoMappingMissionName, ConfigValue::Quoted(mission));
   }
@@ -101,9 +115,10 @@ void CSystemSectionsWriter::WriteSystemSettingsKeys(IConfigurationSink& sink) co
   sink.Key(cfgkey::kWebServerHttpPort, ConfigValue::Number(o.webServerHttpPort));
   sink.Key(cfgkey::kWebServerHttpsPort, ConfigValue::Number(o.webServerHttpsPort));
   AddressIfSet(sink, cfgkey::kTelexTifMasterInterface, o.telexTifMasterInterface);
-  AddressAndPort(sink, cfgkey::kTelexTifMasterAddress, o.telexTifMasterAddress, cfgkey::kTelexTifMasterPort, o.telexTifMasterPort);
+  AddressAndPort(sink, cfgkey::kTelexTifMasterAddress, o.telexTifMasterAddress, cfgkey::kTelexTifMasterPort,
+                 o.telexTifMasterPort, absent.telexTifMasterPort);
   AddressAndPort(sink, cfgkey::kTelexTifMasterBackupAddress, o.telexTifMasterBackupAddress, cfgkey::kTelexTifMasterBackupPort,
-                 o.telexTifMasterBackupPort);
+                 o.telexTifMasterBackupPort, absent.telexTifMasterBackupPort);
   sink.Key(cfgkey::kVoiceActivityTextColor, ConfigValue::Colour(o.voiceActivityTextColor));
   sink.Key(cfgkey::kVoiceActivityBackgroundColor, ConfigValue::Colour(o.voiceActivityBackgroundColor));
   std::uint8_t gainStep = 0;

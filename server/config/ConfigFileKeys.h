@@ -29,6 +29,9 @@ inline constexpr int kCurrentFileVersion = 5;
 // The time of the configuration's last edit, ms since 1970 (UTC); older
 // readers skip the unknown key.
 inline constexpr char kLastChangeTime[] = "LAST_CHANGE_TIME";
+// The configuration's lineage, 16 hexadecimal digits (ConfigurationLineage.h);
+// older readers skip it too.
+inline constexpr char kConfigurationLineage[] = "CONFIGURATION_LINEAGE";
 
 // [SYSTEM_SETTINGS]
 inline constexpr char kAdministratorLoginName[] = "SYSTEM_ADMINISTRATOR_LOGIN_NAME";

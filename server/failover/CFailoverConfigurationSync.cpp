@@ -1,5 +1,7 @@
 #include "server/failover/CFailoverConfigurationSync.h"
 
+#include <cstring>
+
 #include "common/base/DataFile.h"
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
@@ -16,6 +18,7 @@
 #include "server/failover/FailoverFiles.h"
 #include "server/failover/FailoverFullTransfer.h"
 #include "server/failover/FailoverMessages.h"
+#include "server/failover/PartnerConfigurationArchive.h"
 #include "server/session/CSessionTables.h"
 #include "server/session/SessionEnvironment.h"
 
@@ -40,6 +43,8 @@ struct CFailoverConfigurationSync::Link {
   CFailoverRecordStore recordStore;
   CFailoverTransferBuffer transfer;
   bool storedWhole = false;  // a whole transfer from the partner was stored on this link
+  PartnerLineage partner;    // what the partner's 7010 named
+  bool refusedPushSaid = false;  // the first change refused as another configuration's was logged
 };
 
 CFailoverConfigurationSync::CFailoverConfigurationSync() = default;
@@ -92,10 +97,15 @@ void CFailoverConfigurationSync::SendFullConfiguration() {
   if (m_link == nullptr) return;
   Link& link = *m_link;
   // Announced by a status in the same queue, so the partner holds what follows until the end marker.
+  // The lineage first, so the partner knows whose configuration it holds.
+  const FailoverLineagePayload lineage = MakeFailoverLineage(false);
   const FailoverStatusPayload status = MakeFailoverStatus(link.state.Local(), true);
   const FailoverMessageId statusId = link.state.IsPrimary() ? FailoverMessageId::FAILOVER_STATUS_REQUEST
                                                             : FailoverMessageId::FAILOVER_STATUS_RESPONSE;
-  if (!link.out.Copy(static_cast<MessageId>(Id(statusId)), 0, &status, sizeof status)) return;
+  if (!link.out.Copy(static_cast<MessageId>(Id(FailoverMessageId::FAILOVER_CONFIGURATION_LINEAGE)), 0, &lineage,
+                     sizeof lineage) ||
+      !link.out.Copy(static_cast<MessageId>(Id(statusId)), 0, &status, sizeof status))
+    return;
   const CConfigurationReadLock store(link.config);
   QueueFullConfiguration(link.config, link.tables, link.records);
 }
@@ -110,7 +120,7 @@ void CFailoverConfigurationSync::OnPartnerStatus(const FailoverStatusPayload& st
     if (link.transfer.IsOpen())
       TraceWarning(kTrace, "[Failover]: Configuration transfer restarted by the partner after %zu records",
                    link.transfer.Count());
-    link.transfer.Open(rank);
+    link.transfer.Open(rank, link.partner);
     TracePrint("[Failover]: Configuration transfer from the partner begins");
     return;
   }
@@ -122,8 +132,14 @@ void CFailoverConfigurationSync::OnPartnerStatus(const FailoverStatusPayload& st
 void CFailoverConfigurationSync::EndTransfer(Link& link, const std::string& peerText, std::uint16_t parameter,
                                              const std::uint8_t* payload, int length) {
   const ConfigurationRank sender = link.transfer.SenderRank();
+  const PartnerLineage senderLineage = link.transfer.SenderLineage();
   const ConfigurationRank own = LocalConfigurationRank();
+  const std::uint64_t ownLineage = LocalConfigurationLineage();
   std::vector<CFailoverTransferBuffer::Record> records = link.transfer.Close();
+  if (!DescendsFrom(senderLineage, ownLineage)) {
+    KeepOwnConfiguration(link, peerText, records, sender, senderLineage.lineage, ownLineage);
+    return;
+  }
   if (sender < own) {
     LogActivity("[Failover]: Configuration from the partner not stored: older than this server's (last changed %llu, "
                 "%u clients; here %llu, %u clients)",
@@ -139,8 +155,61 @@ void CFailoverConfigurationSync::EndTransfer(Link& link, const std::string& peer
   records.clear();
   (void)link.recordStore.Handle(peerText, Id(MessageId::ADMIN_DEBUG_FILTER_UPDATE), parameter, payload, length);
   link.config.SetLastChangeMs(sender.changeMs);
+  // One configuration from now on: the partner's lineage with it (a partner that names none leaves this one's).
+  if (senderLineage.known) link.config.SetLineage(senderLineage.lineage);
   link.storedWhole = true;
   LogActivity("[Failover]: Configuration received whole from the partner and stored");
+}
+
+void CFailoverConfigurationSync::KeepOwnConfiguration(Link& link, const std::string& peerText,
+                                                      const std::vector<CFailoverTransferBuffer::Record>& records,
+                                                      const ConfigurationRank& sender, std::uint64_t senderLineage,
+                                                      std::uint64_t ownLineage) {
+  // Kept once per configuration the partner sends again and again (each link up).
+  const bool kept = m_archived.lineage == senderLineage && m_archived.changeMs == sender.changeMs;
+  const std::string path =
+      kept ? m_archived.path
+           : ArchivePartnerConfiguration(records, peerText, sender.changeMs, senderLineage, link.records, link.state);
+  if (!path.empty()) m_archived = {senderLineage, sender.changeMs, path};
+  LogActivity("[Failover]: Configuration from the partner not stored: it does not descend from this server's "
+              "(lineage %016llx, clients %u; here %016llx, clients %u) ... this server keeps its own",
+              static_cast<unsigned long long>(senderLineage), static_cast<unsigned>(sender.clients),
+              static_cast<unsigned long long>(ownLineage), static_cast<unsigned>(LocalConfigurationRank().clients));
+  if (path.empty()) LogActivity("[Failover]: ***ERROR*** The partner's configuration could not be kept in the Configuration Archive");
+  else LogActivity("[Failover]: The partner's configuration is kept in the Configuration Archive as %s",
+                   path.substr(path.find_last_of('/') + 1).c_str());
+  const FailoverLineagePayload answer = MakeFailoverLineage(true);
+  (void)link.out.Copy(static_cast<MessageId>(Id(FailoverMessageId::FAILOVER_CONFIGURATION_LINEAGE)), 0, &answer,
+                      sizeof answer);
+  // This side is configured all the same: with its own.
+  if (link.state.Local() != FailoverState::Active) link.state.SetLocal(FailoverState::Standby);
+}
+
+void CFailoverConfigurationSync::OnPartnerLineage(Link& link, const std::uint8_t* payload) {
+  FailoverLineagePayload message;
+  std::memcpy(&message, payload, sizeof message);
+  // The empty configuration both held was edited there: this copy, kept in
+  // step by the partner's changes, is that configuration too.
+  if (link.partner.known && link.partner.lineage == 0 && message.lineage != 0 && link.config.Lineage() == 0 &&
+      link.state.Local() != FailoverState::Active)
+    link.config.SetLineage(message.lineage);
+  link.partner = {true, message.lineage};
+  if ((message.flags & kLineageKeptOwn) == 0) return;
+  LogActivity("[Failover]: The partner kept its own configuration (lineage %016llx): this server's (lineage %016llx) "
+              "does not descend from it ... the partner keeps this server's in its Configuration Archive",
+              static_cast<unsigned long long>(message.lineage),
+              static_cast<unsigned long long>(LocalConfigurationLineage()));
+}
+
+bool CFailoverConfigurationSync::IsPartnersChangeTaken(Link& link) {
+  if (DescendsFrom(link.partner, LocalConfigurationLineage())) return true;
+  if (!link.refusedPushSaid)
+    LogActivity("[Failover]: Changes from the partner not stored: its configuration (lineage %016llx) is not this "
+                "server's (lineage %016llx)",
+                static_cast<unsigned long long>(link.partner.lineage),
+                static_cast<unsigned long long>(LocalConfigurationLineage()));
+  link.refusedPushSaid = true;
+  return false;
 }
 
 void CFailoverConfigurationSync::OnPartnerMessage(const std::string& peerText, std::uint16_t id,
@@ -153,6 +222,12 @@ void CFailoverConfigurationSync::OnPartnerMessage(const std::string& peerText, s
     else link.transfer.Add(id, parameter, payload, length);
     return;
   }
+  if (id == Id(FailoverMessageId::FAILOVER_CONFIGURATION_LINEAGE)) {
+    OnPartnerLineage(link, payload);
+    return;
+  }
+  // The partner's single changes only reach the configuration they change.
+  if (CFailoverRecordStore::IsStoreId(id) && !IsPartnersChangeTaken(link)) return;
   if (link.recordStore.Handle(peerText, id, parameter, payload, length)) return;
   const auto size = static_cast<std::size_t>(length < 0 ? 0 : length);
   const std::string dataFolder = CrossbarDataFolder();

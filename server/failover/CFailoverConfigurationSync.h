@@ -13,7 +13,12 @@
 //
 // A whole transfer (announced by the partner's status, ended by 6045) is
 // held until its end and stored only then, and only when the partner's
-// configuration is not older than this server's; one cut short is dropped.
+// configuration descends from this server's (its lineage, which the
+// partner's 7010 names before the status) and is not older; one cut short
+// is dropped. One that does not descend is kept in the "Configuration
+// Archive" instead, and the partner told (7010 with kLineageKeptOwn), so
+// both activity logs say which was kept. Single changes are stored only
+// while both hold one configuration.
 // After a whole transfer stored, the copy is the partner's: while this side
 // stands by, the time of its last change follows the partner's.
 //
@@ -25,7 +30,10 @@
 // at a time comes and goes under m_mutex.
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "server/failover/CFailoverTransferBuffer.h"
 #include "server/failover/IFailoverSync.h"
 #include "common/net/CPacedQueue.h"
 
@@ -56,12 +64,28 @@ class CFailoverConfigurationSync final : public IFailoverSync {
   // the partner's configuration is older than this server's.
   void EndTransfer(Link& link, const std::string& peerText, std::uint16_t parameter, const std::uint8_t* payload,
                    int length);
+  // A whole configuration from the partner that does not descend from this
+  // server's: kept in the archive, this server's kept, both sides told.
+  void KeepOwnConfiguration(Link& link, const std::string& peerText,
+                            const std::vector<CFailoverTransferBuffer::Record>& records,
+                            const ConfigurationRank& sender, std::uint64_t senderLineage, std::uint64_t ownLineage);
+  // 7010: what the partner's configuration is; whether it kept its own over ours.
+  void OnPartnerLineage(Link& link, const std::uint8_t* payload);
+  // A single change of the partner's is stored only into a configuration it
+  // descends from (DescendsFrom).
+  bool IsPartnersChangeTaken(Link& link);
   // Drops the marks that storing the partner's records left.
   void DropOwnMarks(CConfigurationData& config, CSessionTables* tables);
   static void DropRowMarks(CSessionTables* tables);
 
   mutable std::mutex m_mutex;
   std::unique_ptr<Link> m_link;  // guarded by m_mutex; null while no link is up
+  // The partner's configuration last kept in the archive (guarded by m_mutex).
+  struct Archived {
+    std::uint64_t lineage = 0;
+    std::uint64_t changeMs = 0;
+    std::string path;
+  } m_archived;
 };
 
 }  // namespace orun

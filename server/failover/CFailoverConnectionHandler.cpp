@@ -31,6 +31,7 @@ CFailoverConnectionHandler::CFailoverConnectionHandler(CFailoverState& state) : 
 void CFailoverConnectionHandler::OnConnected() {
   CConnectionHandler::OnConnected();
   SetPartnerAccepted(false);
+  m_lineageSent = false;
   GetOwnQueue().DisableAndFlush();
   SetOutgoingQueue(&m_linkQueue);
   if (CConfigurationChangeTracker* tracker = Tracker()) tracker->StartObserver(kObserverFailover);
@@ -70,6 +71,15 @@ void CFailoverConnectionHandler::OnIdle() {
 }
 
 void CFailoverConnectionHandler::QueueStatus(FailoverMessageId id, FailoverState local) {
+  // The partner learns what configuration this is before the status that ranks it.
+  const FailoverLineagePayload lineage = MakeFailoverLineage(false);
+  if (!m_lineageSent || lineage.lineage != m_sentLineage) {
+    if (GetOutgoingQueue()->PushMessage(Id(FailoverMessageId::FAILOVER_CONFIGURATION_LINEAGE), 0, &lineage,
+                                        sizeof lineage)) {
+      m_lineageSent = true;
+      m_sentLineage = lineage.lineage;
+    }
+  }
   const FailoverStatusPayload status = MakeFailoverStatus(local, false);
   if (!GetOutgoingQueue()->PushMessage(Id(id), 0, &status, sizeof status))
     TraceError(kTrace, "[%s] [Failover] ***ERROR*** %s not queued", GetPeerText().c_str(), FailoverMessageName(Id(id)));

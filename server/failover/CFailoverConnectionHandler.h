@@ -39,7 +39,8 @@ class CFailoverConnectionHandler : public CConnectionHandler {
  protected:
   CFailoverState& State() { return m_state; }
   void SetPartnerAccepted(bool accepted) { m_partnerAccepted.store(accepted, std::memory_order_release); }
-  // Queues 7001 or 7002 with the local state and client count.
+  // Queues 7001 or 7002 with the local state and client count, after 7010
+  // when the configuration's lineage is new to this link.
   void QueueStatus(FailoverMessageId id, FailoverState local);
   // Reads a 7001/7002 payload into the remote state; false (traced) when it
   // is malformed or names no state.
@@ -53,6 +54,9 @@ class CFailoverConnectionHandler : public CConnectionHandler {
   CFailoverState& m_state;
   CMessageFifo m_linkQueue{kFailoverSyncQueueCapacity};
   std::atomic<bool> m_partnerAccepted{false};
+  // The lineage last sent on this link (the link's connection thread).
+  bool m_lineageSent = false;
+  std::uint64_t m_sentLineage = 0;
 };
 
 }  // namespace orun

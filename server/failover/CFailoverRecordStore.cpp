@@ -77,6 +77,13 @@ bool CFailoverRecordStore::IsStoreId(std::uint16_t id) {
 
 namespace {
 
+// What a configuration file holds of the store's ids: not the restore rows
+// (the sessions'), not the debug filter (the process's).
+bool IsArchivedId(std::uint16_t id) {
+  return id != Id(MessageId::CLIENT_RESTORE_TALK_STATE) && id != Id(MessageId::CLIENT_RESTORE_LISTEN_STATE) &&
+         id != Id(MessageId::ADMIN_DEBUG_FILTER_UPDATE);
+}
+
 std::uint16_t Le16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
 
 }  // namespace
@@ -103,6 +110,7 @@ bool CFailoverRecordStore::Store(std::uint16_t id, std::uint16_t parameter, cons
   bool graphics = false;
   bool options = false;
   FailoverStart start;
+  if (m_archiveOnly && !IsArchivedId(id)) return true;
   {
     const CConfigurationEditLock store(m_config);
     switch (static_cast<MessageId>(id)) {
@@ -185,6 +193,7 @@ bool CFailoverRecordStore::Store(std::uint16_t id, std::uint16_t parameter, cons
       }
     }
   }
+  if (m_archiveOnly) return true;
   if (options) {
     // The pushed options are this server's from now on, failback included.
     start.primary = m_state.IsPrimary();

@@ -33,6 +33,10 @@ class CFailoverRecordStore {
   // True when the message is one of this store's ids (handled, stored or refused).
   bool Handle(const std::string& peer, std::uint16_t id, std::uint16_t parameter, const std::uint8_t* payload,
               int length);
+  // Stores into a configuration that only becomes a file (the partner's
+  // kept in the archive): the records alone, without the restore rows, the
+  // debug filter, the failover settings or any file request.
+  void SetArchiveOnly() { m_archiveOnly = true; }
   // Something was stored since the last call.
   bool TakeStored() {
     const bool stored = m_stored;
@@ -56,6 +60,7 @@ class CFailoverRecordStore {
   CFailoverState& m_state;
   const std::string* m_peer = nullptr;
   bool m_stored = false;
+  bool m_archiveOnly = false;
 };
 
 }  // namespace orun

@@ -4,9 +4,10 @@
 
 namespace orun {
 
-void CFailoverTransferBuffer::Open(const ConfigurationRank& senderRank) {
+void CFailoverTransferBuffer::Open(const ConfigurationRank& senderRank, const PartnerLineage& senderLineage) {
   m_records.clear();
   m_senderRank = senderRank;
+  m_senderLineage = senderLineage;
   m_open = true;
 }
 

@@ -15,4 +15,13 @@ ConfigurationRank LocalConfigurationRank() {
   return {config->LastChangeMs(), static_cast<std::uint16_t>(clients < 0 ? 0 : clients > 0xFFFF ? 0xFFFF : clients)};
 }
 
+bool DescendsFrom(const PartnerLineage& partner, std::uint64_t own) {
+  return !partner.known || own == 0 || partner.lineage == own;
+}
+
+std::uint64_t LocalConfigurationLineage() {
+  const CConfigurationData* config = ProcessSessionEnvironment().configuration;
+  return config != nullptr ? config->Lineage() : 0;
+}
+
 }  // namespace orun

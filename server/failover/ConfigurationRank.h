@@ -1,7 +1,9 @@
 #pragma once
-// How two servers of a pair tell whose configuration to keep: the newer by
-// the time of its last edit, on a tie the larger by its local clients (two
-// configurations never edited since they were written by hand, say).
+// How two servers of a pair tell whose configuration to keep: only one of
+// the same lineage (or over one without any, DescendsFrom) is taken, and of
+// those the newer by the time of its last edit, on a tie the larger by its
+// local clients (two configurations never edited since they were written by
+// hand, say).
 //
 // Threads: any; LocalConfigurationRank takes the store's read lock, so it is
 // never called while that lock is held.
@@ -18,5 +20,21 @@ struct ConfigurationRank {
 
 // The rank of the process's configuration (SessionEnvironment); zero without one.
 ConfigurationRank LocalConfigurationRank();
+
+// The lineage a partner named (7010); unknown from a partner older than
+// lineages, which names none.
+struct PartnerLineage {
+  bool known = false;
+  std::uint64_t lineage = 0;
+};
+
+// Whether the partner's configuration may replace one of lineage own: the
+// two are one configuration (edited on either side), or own has none (empty
+// and never edited), or the partner named none (the time decides, as it did
+// there). Otherwise this server keeps its own.
+bool DescendsFrom(const PartnerLineage& partner, std::uint64_t own);
+
+// The lineage of the process's configuration; 0 without one.
+std::uint64_t LocalConfigurationLineage();
 
 }  // namespace orun

@@ -29,7 +29,8 @@ inline constexpr std::uint32_t kMaxListenUpdatePairs = 200;
   X(FAILOVER_FORCED_LISTEN_UPDATE, 7007, shape::CountField(0, 2, 4, kMaxListenUpdatePairs))                       \
   X(FAILOVER_SOUND_FILE_REQUEST, 7008, shape::Fixed(kFailoverFileRequestBytes))                                   \
   X(FAILOVER_SOUND_FILE_RESPONSE, 7009,                                                                           \
-    shape::SizeField(44, 4, kFailoverFileResponseHeadBytes, kMaxFailoverSoundFileBytes, 0))
+    shape::SizeField(44, 4, kFailoverFileResponseHeadBytes, kMaxFailoverSoundFileBytes, 0))                      \
+  X(FAILOVER_CONFIGURATION_LINEAGE, 7010, shape::Fixed(16))
 
 enum class FailoverMessageId : std::uint16_t {
 #define ORUN_FAILOVER_ENUM(name, id, spec) name = id,
@@ -62,6 +63,8 @@ const char* FailoverMessageName(std::uint16_t id);
 // Flags of a status (byte 14; older senders leave it 0).
 inline constexpr std::uint8_t kStatusCarriesConfiguration = 0x01;  // bytes 4-13 describe the sender's configuration
 inline constexpr std::uint8_t kStatusTransferFollows = 0x02;       // the whole configuration comes next, ended by 6045
+// Flags of a lineage message.
+inline constexpr std::uint8_t kLineageKeptOwn = 0x01;  // the last whole configuration you sent was not taken
 
 #pragma pack(push, 1)
 // 7001 and 7002: the sender's failover state and its local client count.
@@ -78,6 +81,17 @@ struct FailoverStatusPayload {
 };
 #pragma pack(pop)
 static_assert(sizeof(FailoverStatusPayload) == 16);
+
+// 7010: the lineage of the sender's configuration (ConfigurationLineage.h),
+// sent before the first status of a link, before a status after it changed
+// and before a whole transfer; with kLineageKeptOwn after a whole transfer
+// the sender did not take. Older partners trace it as not recognized.
+struct FailoverLineagePayload {
+  std::uint64_t lineage;
+  std::uint8_t flags;  // kLineage*
+  std::uint8_t reserved[7];
+};
+static_assert(sizeof(FailoverLineagePayload) == 16);
 static_assert(offsetof(FailoverStatusPayload, localClientCount) == 2);
 static_assert(offsetof(FailoverStatusPayload, configurationChangeMs) == 4);
 static_assert(offsetof(FailoverStatusPayload, flags) == 14);

@@ -16,4 +16,11 @@ FailoverStatusPayload MakeFailoverStatus(FailoverState local, bool transferFollo
   return status;
 }
 
+FailoverLineagePayload MakeFailoverLineage(bool keptOwn) {
+  FailoverLineagePayload message{};
+  message.lineage = LocalConfigurationLineage();
+  message.flags = keptOwn ? kLineageKeptOwn : 0;
+  return message;
+}
+
 }  // namespace orun

@@ -12,5 +12,7 @@
 namespace orun {
 
 FailoverStatusPayload MakeFailoverStatus(FailoverState local, bool transferFollows);
+// The lineage message (7010) of this server's configuration.
+FailoverLineagePayload MakeFailoverLineage(bool keptOwn);
 
 }  // namespace orun

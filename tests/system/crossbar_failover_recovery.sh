@@ -17,6 +17,13 @@
 #   restart   the secondary serving (forced over REST), then restarted over
 #             REST: the primary takes over at once, links to the restarted
 #             secondary, and the secondary stands by
+#   lineage   the primary (999 clients) killed during its first full
+#             transfer, the serving secondary (its own empty configuration)
+#             given a new client and a colour over REST, then the primary's
+#             return and a restart of both in either order: the primary
+#             never takes the secondary's configuration (it does not descend
+#             from its own), keeps it in its "Configuration Archive", and
+#             both activity logs say so; each saved file keeps its clients
 #   edit-*    an edit made over REST on the serving secondary (the primary
 #             killed, no client logged in) is kept whichever server returns
 #             first: edit-return (the primary comes back while the secondary
@@ -24,7 +31,7 @@
 #             stopped, then started in that order); the secondary's newer
 #             configuration reaches the primary, the primary serves, and
 #             both saved files hold the edit and the same time of last change
-# Usage: crossbar_failover_recovery.sh <crossbar> <transfer|stop|restart|edit-return|edit-primary-first|edit-secondary-first>
+# Usage: crossbar_failover_recovery.sh <crossbar> <transfer|lineage|stop|restart|edit-return|edit-primary-first|edit-secondary-first>
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -51,7 +58,7 @@ for side in primary secondary; do
     pair_settings "$delay"
     printf '%s\n' "IP_PORT_FOR_WEB_SERVER_HTTP = $http" 'SYSTEM_ADMINISTRATOR_LOGIN_NAME = "chief"' \
       'SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "chiefpw"'
-    if [ "$side" = primary ] && [ "$case_name" = transfer ]; then
+    if [ "$side" = primary ] && { [ "$case_name" = transfer ] || [ "$case_name" = lineage ]; }; then
       for i in $(seq 0 998); do
         printf '[c%d]\nLABEL_ID = %d\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = %d\nLABEL_TYPE = DSK_DESKTOP_PANEL\n' \
           "$i" $((10001 + i)) "$i"
@@ -97,33 +104,89 @@ post() {  # path token: true on 200
     "$base$1")" = 200 ]
 }
 
+# The primary stopped, then killed, as the secondary begins to receive its
+# first transfer (some 1.5 s for 999 clients); the secondary serves what it
+# had. The log is UTF-16: read raw, so the wait costs little on a busy machine.
+kill_primary_during_transfer() {
+  for _ in $(seq 1 1500); do
+    grep -qaP 't\x00r\x00a\x00n\x00s\x00f\x00e\x00r\x00 \x00f\x00r\x00o\x00m\x00' \
+      "$work/secondary/crossbar/Debug Logs/"*.txt 2>/dev/null && break
+    sleep 0.02
+  done
+  kill -STOP "$primary_pid"
+  kill -KILL "$primary_pid"
+  wait "$primary_pid" 2>/dev/null || true
+  primary_pid=""
+  wait_for $((delay + 20)) "secondary active" has_line secondary "[Failover]: Local Server Activating / No Remote Server."
+  wait_for 20 "secondary data port open" port_open "$secondary_data"
+  # The port opens before the sessions are made.
+  took="$(activation_to_port_ms secondary)"
+  [ "$took" -le 500 ] || fail "data port opened $took ms after activation"
+  wait_for 5 "the secondary alone serving" one_serving secondary
+  debug_has secondary "[Failover]: Configuration transfer from the partner begins" || fail "killed before the transfer"
+  has_line secondary "Configuration transfer from the partner cut short" || fail "the transfer was not cut short"
+  has_line secondary "# of Configured Users: 0," || fail "the secondary serves another configuration than its own"
+}
+# Each side's saved file holds its own clients: the primary its 999, the
+# secondary its new client and colour; the primary's archive the secondary's.
+own_clients_kept() {
+  saved="$(saved_configuration primary)"
+  [ "$(grep -c -E '^\[c[0-9]+\]$' <<<"$saved")" -eq 999 ] || fail "primary: not 999 clients in the saved file"
+  grep -q 'newdesk' <<<"$saved" && fail "primary: the secondary's client in the saved file"
+  saved="$(saved_configuration secondary)"
+  grep -q '^LOGIN_NAME = "newdesk"$' <<<"$saved" || fail "secondary: its new client lost"
+  grep -q '^VOICE_ACTIVITY_INDICATION_TEXT_COLOR = 0x00123456$' <<<"$saved" || fail "secondary: its colour lost"
+  local copy
+  copy="$(ls "$work/primary/crossbar/Configuration Archive/"PartnerConfiguration_*.txt 2>/dev/null | head -1)"
+  [ -n "$copy" ] || fail "no partner's configuration in the primary's archive"
+  grep -q '"newdesk"' <(iconv -f UTF-16LE -t UTF-8 "$copy") || fail "the archived configuration is not the secondary's"
+}
+# Both logs say which configuration was kept, the n-th time.
+kept_apart() {
+  wait_for 30 "the primary keeping its own ($1)" has_line primary "does not descend from this server's" "$1"
+  wait_for 10 "the secondary told ($1)" has_line secondary "The partner kept its own configuration" "$1"
+  wait_for 30 "the primary serving, the secondary standing by ($1)" one_serving primary
+  has_line primary "Configuration received whole" && fail "the primary took the secondary's configuration"
+  return 0
+}
+
 start secondary
 wait_for 20 "secondary failover port listening" port_open "$failover_port"
 start primary
 
 case "$case_name" in
+  lineage)
+    kill_primary_during_transfer
+    wait_for 20 "secondary web server" has_line secondary "Server ready for HTTP connections"
+    master="$(token)"
+    [ -n "$master" ] || fail "no token at the secondary"
+    [ "$(curl -sS --max-time 20 -o /dev/null -w '%{http_code}' -X POST -H "Authorization: Bearer $master" \
+      --data-binary '{"LABEL_CATEGORY":"ORUN_CLIENT","LABEL_TYPE":"DSK_DESKTOP_PANEL","LOGIN_NAME":"newdesk","LOGIN_PASSWORD":"n","SELECTOR_NAME":"New Desk"}' \
+      "$base/config/clients")" = 200 ] || fail "the new client was refused"
+    [ "$(curl -sS --max-time 20 -o /dev/null -w '%{http_code}' -X PUT -H "Authorization: Bearer $master" \
+      --data-binary '{"VOICE_ACTIVITY_INDICATION_TEXT_COLOR":"0x00123456"}' "$base/config/system")" = 204 ] ||
+      fail "the colour was refused"
+    start primary
+    kept_apart 1
+    stop_pair
+    own_clients_kept
+    start primary
+    wait_for 20 "the primary serving alone" port_open "$primary_data"
+    start secondary
+    kept_apart 2
+    stop_pair
+    own_clients_kept
+    start secondary
+    wait_for 20 "secondary failover port listening" port_open "$failover_port"
+    start primary
+    kept_apart 3
+    stop_pair
+    own_clients_kept
+    echo "failover pair (lineage): each server keeps its own configuration, the primary the other's in its archive"
+    exit 0
+    ;;
   transfer)
-    # Stopped, then killed, as the secondary begins to receive the transfer
-    # (some 1.5 s for 999 clients). The log is UTF-16: read raw, so the
-    # wait costs little on a busy machine.
-    for _ in $(seq 1 1500); do
-      grep -qaP 't\x00r\x00a\x00n\x00s\x00f\x00e\x00r\x00 \x00f\x00r\x00o\x00m\x00' \
-        "$work/secondary/crossbar/Debug Logs/"*.txt 2>/dev/null && break
-      sleep 0.02
-    done
-    kill -STOP "$primary_pid"
-    kill -KILL "$primary_pid"
-    wait "$primary_pid" 2>/dev/null || true
-    primary_pid=""
-    wait_for $((delay + 20)) "secondary active" has_line secondary "[Failover]: Local Server Activating / No Remote Server."
-    wait_for 20 "secondary data port open" port_open "$secondary_data"
-    # The port opens before the sessions are made.
-    took="$(activation_to_port_ms secondary)"
-    [ "$took" -le 500 ] || fail "data port opened $took ms after activation"
-    wait_for 5 "the secondary alone serving" one_serving secondary
-    debug_has secondary "[Failover]: Configuration transfer from the partner begins" || fail "killed before the transfer"
-    has_line secondary "Configuration transfer from the partner cut short" || fail "the transfer was not cut short"
-    has_line secondary "# of Configured Users: 0," || fail "the secondary serves another configuration than its own"
+    kill_primary_during_transfer
     # The primary returns with its whole configuration and sends it.
     start primary
     wait_for 30 "the primary serving again" one_serving primary

@@ -2,27 +2,18 @@
 
 #include <cmath>
 
+#include "common/base/SplitMix64.h"
+
 namespace orun {
-namespace {
-
-// A well-mixed hash of the station's index, so neighbours differ.
-std::uint64_t Mix(std::uint64_t x) {
-  x += 0x9e3779b97f4a7c15ull;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
-}
-
-}  // namespace
 
 std::uint64_t StationPhaseNs(int station, std::uint64_t periodNs) {
-  return periodNs > 0 ? Mix(static_cast<std::uint64_t>(station)) % periodNs : 0;
+  return periodNs > 0 ? SplitMix64(static_cast<std::uint64_t>(station)) % periodNs : 0;
 }
 
 int StationClockPpm(int station, int mostPpm) {
   if (mostPpm <= 0) return 0;
   const auto span = static_cast<std::uint64_t>(2 * mostPpm + 1);
-  return static_cast<int>(Mix(static_cast<std::uint64_t>(station) ^ 0x5a5a5a5aull) % span) - mostPpm;
+  return static_cast<int>(SplitMix64(static_cast<std::uint64_t>(station) ^ 0x5a5a5a5aull) % span) - mostPpm;
 }
 
 void CStationClock::Start(std::uint64_t startNs, std::uint64_t phaseNs, std::uint64_t periodNs, int ppm) {

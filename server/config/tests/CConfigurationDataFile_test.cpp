@@ -105,6 +105,24 @@ TEST_F(ConfigurationDataFileTest, TheTimeOfTheLastEditIsSavedAndReadBackByTheNex
   EXPECT_EQ(next.LastChangeMs(), 0u);
 }
 
+TEST_F(ConfigurationDataFileTest, TheLineageIsBornAtTheFirstOwnEditKeptByLaterOnesAndSavedWithTheFile) {
+  m_config.SetLineage(0);
+  {
+    const CAdoptedRecordsScope adopted;
+    m_config.OnLabelChanged(m_client);
+  }
+  EXPECT_EQ(m_config.Lineage(), 0u) << "the partner's records make no configuration of this server's";
+  m_config.OnLabelChanged(m_client);
+  const std::uint64_t born = m_config.Lineage();
+  EXPECT_NE(born, 0u);
+  m_config.OnLabelChanged(m_client);
+  EXPECT_EQ(m_config.Lineage(), born) << "an edit keeps the configuration's lineage";
+  ASSERT_EQ(m_config.WriteFile(), 0);
+  CConfigurationDataFile next(m_folder.Path(), m_path);
+  ASSERT_EQ(next.ReadFile(), ConfigReadStatus::Read);
+  EXPECT_EQ(next.Lineage(), born);
+}
+
 TEST_F(ConfigurationDataFileTest, AnEditIsLaterThanTheConfigurationItEditsWhateverThisMachinesClock) {
   // The configuration as a failover partner whose clock is an hour ahead
   // last changed it: this machine's edits still rank above it.

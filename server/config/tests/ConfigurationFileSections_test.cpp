@@ -26,14 +26,17 @@ using namespace test::sections;
 class ConfigurationFileSections : public test::SectionsFixture {};
 
 TEST_F(ConfigurationFileSections, FileInformation) {
-  // A configuration never edited has no time of last change; an edited one carries it.
+  // A configuration never edited has no time of last change and no lineage; an edited one carries both.
   m_config.SetLastChangeMs(0);
+  m_config.SetLineage(0);
   EXPECT_EQ(RenderText([&](IConfigurationSink& s) { m_system.WriteFileInformation(s); }),
             "[FILE_INFORMATION]\r\n\r\nFILE_VERSION                                      = 5\r\n\r\n\r\n");
   m_config.SetLastChangeMs(1797487907134);
+  m_config.SetLineage(0x00c0ffee12345678);
   EXPECT_EQ(RenderText([&](IConfigurationSink& s) { m_system.WriteFileInformation(s); }),
             "[FILE_INFORMATION]\r\n\r\nFILE_VERSION                                      = 5\r\n"
-            "LAST_CHANGE_TIME                                  = 1797487907134\r\n\r\n\r\n");
+            "LAST_CHANGE_TIME                                  = 1797487907134\r\n"
+            "CONFIGURATION_LINEAGE                             = 00c0ffee12345678\r\n\r\n\r\n");
 }
 
 TEST_F(ConfigurationFileSections, SystemSettings) {

@@ -51,6 +51,8 @@ TEST(FailoverMessages, CheckEveryPayloadAgainstItsShape) {
       {7007, ListenUpdate(201, 201), PayloadCheck::CountTooLarge},
       {7006, ListenUpdate(3, 2), PayloadCheck::CountMismatch},
       {7006, Bytes(1), PayloadCheck::WrongSize},
+      {7010, Bytes(16), PayloadCheck::Ok},
+      {7010, Bytes(8), PayloadCheck::WrongSize},
       {7003, Bytes(16), PayloadCheck::UnknownId},
       // Other ids go to the control catalogue.
       {2009, Bytes(86), PayloadCheck::Ok},
@@ -75,7 +77,7 @@ TEST(FailoverMessages, RandomPayloadsAreJudgedWithoutReadingBeyondThem) {
     for (std::uint8_t& b : payload) b = static_cast<std::uint8_t>(random());
     const PayloadCheck check =
         CheckFailoverPayload(id, static_cast<std::uint16_t>(random()), payload.data(), payload.size());
-    if (check == PayloadCheck::Ok && id == 7001) {
+    if (check == PayloadCheck::Ok && (id == 7001 || id == 7010)) {
       ASSERT_EQ(payload.size(), 16u) << "SEED=" << seed;
     }
   }

@@ -145,7 +145,7 @@ class FailoverSync : public ::testing::Test {
         EXPECT_TRUE(peer.SendStatus(7002, state, 0));
         continue;
       }
-      if (frame->id <= 2) continue;
+      if (frame->id <= 2 || frame->id == 7010) continue;  // the lineage goes with the statuses
       frames.push_back(std::move(*frame));
       if (frames.back().id == last) return frames;
     }
@@ -467,6 +467,106 @@ TEST_F(FailoverSync, AWholeTransferIsStoredOnlyAtItsEndOnlyWhenNotOlderAndNotAtA
   EXPECT_TRUE(test::WaitFor([&] { return trace.Count("Configuration transfer from the partner cut short") == 1; }));
   EXPECT_FALSE(has(id));
   EXPECT_EQ(config.LastChangeMs(), 9000u);
+}
+
+TEST_F(FailoverSync, AWholeConfigurationOfAnotherLineageIsKeptInTheArchiveAndTheSenderTold) {
+  CFailoverPeer& primary = LinkedStandingBySecondary();
+  const std::string archive = CrossbarDataFolder() + "/Configuration Archive";
+  const auto archived = [&] {
+    int n = 0;
+    if (std::filesystem::exists(archive))
+      for (const auto& entry : std::filesystem::directory_iterator(archive))
+        n += entry.path().filename().string().rfind("PartnerConfiguration_", 0) == 0;
+    return n;
+  };
+  const auto has = [&](std::int16_t id) {
+    const CConfigurationReadLock store(config);
+    return config.GetLabelRecord(id) != nullptr;
+  };
+  // The sender's lineage, then its newer whole configuration with one label.
+  const auto transfer = [&](std::uint64_t lineage, std::int16_t id) {
+    FailoverLineagePayload named{};
+    named.lineage = lineage;
+    ASSERT_TRUE(primary.Send(7010, 0, Bytes(named)));
+    FailoverStatusPayload status{};
+    status.localState = kActive;
+    status.configurationChangeMs = 9000;
+    status.configurationClients = 1;
+    status.flags = kStatusCarriesConfiguration | kStatusTransferFollows;
+    ASSERT_TRUE(primary.Send(7001, 0, Bytes(status)));
+    ASSERT_TRUE(primary.WaitFor(7002, test::kDefaultWaitMs).has_value());
+    tagLabelInfo record{};
+    record.labelId = id;
+    record.systemType = kSystemLocal;
+    record.labelCategory = kKindClient;
+    record.labelIndex = static_cast<std::int16_t>(id - 10000);
+    record.labelType = 10;
+    Push(primary, 2010, static_cast<std::uint16_t>(id), Bytes(record));
+  };
+  // The end of the transfer; true when the answer says it was not taken.
+  const auto endToldKeptOwn = [&] {
+    EXPECT_TRUE(primary.Send(6045, 0, {}));
+    EXPECT_TRUE(primary.SendStatus(7001, kActive, 0));
+    bool keptOwn = false;
+    while (const std::optional<ReceivedFrame> frame = primary.Next(test::kDefaultWaitMs)) {
+      if (frame->id == 7010) keptOwn = keptOwn || (frame->payload.at(8) & kLineageKeptOwn) != 0;
+      if (frame->id == 7002) return keptOwn;
+    }
+    ADD_FAILURE() << "no status answer";
+    return keptOwn;
+  };
+  constexpr std::uint64_t kOwn = 0xA1, kOther = 0xB2;
+  struct Case {
+    const char* what;
+    std::uint64_t own, sender;
+    bool taken;
+  };
+  const Case cases[] = {{"another configuration", kOwn, kOther, false},
+                        {"the same one, edited there", kOwn, kOwn, true},
+                        {"over an empty one never edited", 0, kOther, true}};
+  std::int16_t id = 10005;
+  for (const Case& c : cases) {
+    config.SetLineage(c.own);
+    config.SetLastChangeMs(5000);
+    const int before = archived();
+    transfer(c.sender, id);
+    EXPECT_EQ(endToldKeptOwn(), !c.taken) << c.what;
+    EXPECT_EQ(has(id), c.taken) << c.what;
+    EXPECT_EQ(config.Lineage(), c.taken ? c.sender : c.own) << c.what;
+    EXPECT_EQ(config.LastChangeMs(), c.taken ? 9000u : 5000u) << c.what;
+    EXPECT_EQ(archived(), before + (c.taken ? 0 : 1)) << c.what << ": the partner's in the archive";
+    EXPECT_EQ(service.LocalState(), FailoverState::Standby) << c.what;
+    ++id;
+  }
+  EXPECT_EQ(trace.Count("does not descend from this server's"), 1);
+  EXPECT_EQ(trace.Count("The partner's configuration is kept in the Configuration Archive as PartnerConfiguration_"),
+            1);
+  // Single changes of another configuration are not stored either.
+  FailoverLineagePayload named{};
+  named.lineage = kOther;
+  config.SetLineage(kOwn);
+  ASSERT_TRUE(primary.Send(7010, 0, Bytes(named)));
+  tagClientCredentials credentials{};
+  credentials.index = 5;
+  SetWideField(credentials.loginName, "echo");
+  Push(primary, 2009, 5, Bytes(credentials));
+  {
+    const CConfigurationReadLock store(config);
+    const tagClientCredentials* stored = config.Credentials().Get(5);
+    EXPECT_TRUE(stored == nullptr || WideFieldToUtf8(stored->loginName) != "echo");
+  }
+  EXPECT_EQ(trace.Count("Changes from the partner not stored"), 1);
+
+  // The empty configuration both held, edited there: this standing-by copy
+  // is that configuration too, so its own later edits keep the partner's lineage.
+  config.SetLineage(0);
+  for (const std::uint64_t lineage : {std::uint64_t{0}, std::uint64_t{0xC3}}) {
+    named.lineage = lineage;
+    ASSERT_TRUE(primary.Send(7010, 0, Bytes(named)));
+  }
+  ASSERT_TRUE(primary.SendStatus(7001, kActive, 0));
+  ASSERT_TRUE(primary.WaitFor(7002, test::kDefaultWaitMs).has_value());
+  EXPECT_EQ(config.Lineage(), 0xC3u);
 }
 
 TEST_F(FailoverSync, SecondaryRefusesMalformedRecordsAndKeepsTheLink) {
