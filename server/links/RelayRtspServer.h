@@ -4,7 +4,8 @@
 // Lumicast\"", "i=Pelliton" and the same texts as the QuickTime name and
 // information attributes), and mount points that mount the one relay
 // factory at the first path segment of a name that reads as a source, on
-// first use (refused names are never mounted: at most 1,200 mounts).
+// first use, each at the whole name the viewer asked for, query and all
+// (refused names are never mounted: one mount a requester and source).
 typedef struct _GstRTSPServer GstRTSPServer;
 typedef struct _GstRTSPMountPoints GstRTSPMountPoints;
 typedef struct _GstRTSPMediaFactory GstRTSPMediaFactory;
