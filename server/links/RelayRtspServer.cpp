@@ -98,10 +98,11 @@ GstRTSPStatusCode PreDescribe(GstRTSPClient* client, GstRTSPContext* context) {
 }
 
 // A viewer's frames go out as they come: the library's rate control (the
-// default of every PLAY) makes the sinks wait for each frame's time on the
-// clock, and a frame stamped ahead of it (its media's first frame came
-// late, as a pull's first frames do after the jitter buffer's wait) held
-// that frame and every later one as long.
+// default of every PLAY) makes a TCP viewer's sink wait for each frame's
+// time on the clock, and a frame stamped ahead of it (its media's first
+// frame came late, as a pull's first frames do after the jitter buffer's
+// wait) held that frame and every later one as long. The UDP sinks are
+// kept from waiting by the media factory.
 GstRTSPStatusCode AdjustPlayMode(GstRTSPClient*, GstRTSPContext*, GstRTSPTimeRange**, GstSeekFlags*, gdouble*,
                                  GstClockTime*, gboolean* rateControl) {
   *rateControl = FALSE;
