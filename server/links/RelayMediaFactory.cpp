@@ -118,6 +118,9 @@ void SendAsTheyCome(GstBin*, GstBin*, GstElement* element, gpointer) {
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "sync") != nullptr) {
     g_object_set(element, "sync", FALSE, nullptr);
   }
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "processing-deadline") != nullptr) {
+    g_object_set(element, "processing-deadline", static_cast<guint64>(0), nullptr);
+  }
 }
 
 GstElement* CreatePipeline(GstRTSPMediaFactory* factory, GstRTSPMedia* media) {
