@@ -112,7 +112,9 @@ GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
 
 // A viewer's frames go out as they come (see the connections' play mode,
 // which keeps the library's rate control off for TCP viewers): the UDP
-// sinks, made at a SETUP, do not wait for each frame's time either.
+// sinks, made at a SETUP, do not wait for each frame's time either, and no
+// sink has a processing deadline to keep (with one, the live media warned
+// at every session that it could not buffer for it).
 void SendAsTheyCome(GstBin*, GstBin*, GstElement* element, gpointer) {
   if (!GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)) return;
   if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "sync") != nullptr) {
