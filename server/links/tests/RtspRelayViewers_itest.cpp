@@ -181,11 +181,8 @@ TEST_F(RtspRelayViewers, ACameraThatHangsEndsItsPullAndViewersAreServedOnceItIsB
 
 // The relay's own delay per packet: its arrival from the relay less its
 // arrival from the camera, for payloads seen once from each (the bars'
-// noise differs from frame to frame); the session's median once steady,
-// from kSteadyAfterMs after its first packet (a viewer that starts the
-// pull gets the frames its jitter buffer held in a burst first).
-double SteadyDelayMs(const std::vector<test::RtpPacket>& camera, const std::vector<test::RtpPacket>& relay) {
-  constexpr auto kSteadyAfterMs = std::chrono::milliseconds(500);
+// noise differs from frame to frame); the session's median.
+double MedianDelayMs(const std::vector<test::RtpPacket>& camera, const std::vector<test::RtpPacket>& relay) {
   std::map<std::vector<std::uint8_t>, std::pair<int, std::chrono::steady_clock::time_point>> seen;
   for (const test::RtpPacket& packet : camera) {
     auto& entry = seen[packet.payload];
@@ -198,7 +195,6 @@ double SteadyDelayMs(const std::vector<test::RtpPacket>& camera, const std::vect
   for (const test::RtpPacket& packet : relay) {
     const auto at = seen.find(packet.payload);
     if (at == seen.end() || at->second.first != 1 || relayed[packet.payload] != 1) continue;
-    if (packet.arrival < relay.front().arrival + kSteadyAfterMs) continue;
     delays.push_back(std::chrono::duration<double, std::milli>(packet.arrival - at->second.second).count());
   }
   if (delays.empty()) return -1;
@@ -231,7 +227,7 @@ TEST_F(RtspRelayViewers, EverySessionReadBesideTheCameraAddsLittleDelay) {
     tagRtspStreamPair* pair = m_pairs.Pair(3);
     if (session % 2 == 1) {
       // The pull has stopped: this viewer's DESCRIBE starts it again, and
-      // its first frames come in a burst after the pull's jitter buffer.
+      // the pull's first frames come late, after its jitter buffer's wait.
       m_media.Run([&] {
         if (pair->client != nullptr) pair->client->ShutdownStream();
       });
@@ -248,7 +244,7 @@ TEST_F(RtspRelayViewers, EverySessionReadBesideTheCameraAddsLittleDelay) {
   sessionsDone = true;
   const std::vector<test::RtpPacket> fromCamera = cameraPackets.get();
   for (int session = 0; session < kSessions; ++session) {
-    const double delayMs = SteadyDelayMs(fromCamera, sessions[session]);
+    const double delayMs = MedianDelayMs(fromCamera, sessions[session]);
     std::printf("session %d: the relay's delay %.1f ms (median of %zu packets)\n", session + 1, delayMs,
                 sessions[session].size());
     EXPECT_GE(delayMs, 0) << "session " << session + 1 << ": no packet matched the camera's";
