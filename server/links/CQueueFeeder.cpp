@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint32_t kMaxFrameBytes = 100000;  // the video pool's buffer
 constexpr std::int64_t kMaxFrameGapUs = 2000000;
+constexpr GstClockTime kMaxLeadNs = 40 * GST_MSECOND;  // a frame's time at 25 frames/s
 // A new viewer's description waits for its media's first frame; a source
 // that gives none by then (a camera that is down) is answered as
 // unavailable instead of holding the request. It covers a stopped pull's
@@ -67,6 +68,17 @@ struct CQueueFeeder::FeedSource {
     }
     s.lastUs = us;
     GstClockTime time = s.anchorRunning + static_cast<GstClockTime>(us - s.anchorUs) * GST_USECOND;
+    // A frame due well after the clock came earlier than the anchor's frame
+    // did: that one came late (a pull's first frames come in a burst after
+    // its jitter buffer's wait). The anchor moves to this frame, so the
+    // times follow the arrivals within a video frame's time and a viewer's
+    // audio and video, anchored apart, stay in step; smaller jitter keeps
+    // the source's even spacing.
+    if (time > running + kMaxLeadNs) {
+      s.anchorUs = us;
+      s.anchorRunning = running;
+      time = running;
+    }
     // A new anchor may fall before frames of a burst already sent ahead of
     // the clock: times never go back (a TCP viewer's backlog needs them in
     // order), the spacing from here on is kept.

@@ -3,7 +3,8 @@
 // The queue's push wakes it (an atomic flag and a wake-up of the media
 // thread's GLib context); it then moves every waiting frame into the appsrc
 // on the media thread, stamped with the source's presentation times moved
-// onto the viewer's running time (never going back), and an end of stream
+// onto the viewer's running time (never going back, never more than a
+// video frame's time ahead of the clock), and an end of stream
 // ends the appsrc's stream. Frames that come before the viewer plays are not
 // sent. A media given no frame within 10 s fails, so a DESCRIBE waiting for
 // a source that is down is answered; Fail does so at once.

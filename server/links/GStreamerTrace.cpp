@@ -2,10 +2,15 @@
 
 #include <gst/gst.h>
 
+#include <map>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <utility>
 
+#include "common/log/CTraceThrottle.h"
 #include "common/log/Trace.h"
+#include "platform/Clock.h"
 
 namespace orun {
 namespace {
@@ -23,6 +28,18 @@ bool InQuietPipeline(GObject* object) {
   return false;
 }
 
+// Whether the line of a place in GStreamer (its file and line) is due: each
+// place's first line at once, then one a kPlaceIntervalMs with how many came.
+// A viewer's session met the same few places every time (some 20 lines a
+// session) and they say nothing new after the first.
+bool PlaceDue(const gchar* file, gint line, std::uint32_t& times) {
+  static std::mutex lock;
+  static std::map<std::pair<const void*, gint>, CTraceThrottle> places;  // file names are static texts
+  std::lock_guard<std::mutex> hold(lock);
+  auto [place, added] = places.try_emplace({file, line}, kPlaceIntervalMs);
+  return place->second.Note(TickCount32(), times);
+}
+
 void ToTrace(GstDebugCategory* category, GstDebugLevel level, const gchar* file, const gchar*, gint line,
              GObject* object, GstDebugMessage* message, gpointer) {
   // The RTSP connections' own errors (a refused connect, a peer gone) name
@@ -31,11 +48,15 @@ void ToTrace(GstDebugCategory* category, GstDebugLevel level, const gchar* file,
       (file != nullptr && g_str_has_suffix(file, "gstrtspconnection.c"))) {
     return;
   }
+  std::uint32_t times = 1;
+  if (!PlaceDue(file, line, times)) return;
   const gchar* text = gst_debug_message_get(message);
   const std::string_view padded = gst_debug_level_get_name(level);  // "WARN   "
   const std::string_view name = padded.substr(0, padded.find(' '));
-  TracePrint("GStreamer %.*s: %s (%s, %s:%d)", static_cast<int>(name.size()), name.data(), text != nullptr ? text : "",
-             gst_debug_category_get_name(category), file != nullptr ? file : "", line);
+  const std::string more = times > 1 ? "; " + std::to_string(times) + " lines of this place since its last" : "";
+  TracePrint("GStreamer %.*s: %s (%s, %s:%d%s)", static_cast<int>(name.size()), name.data(),
+             text != nullptr ? text : "", gst_debug_category_get_name(category), file != nullptr ? file : "", line,
+             more.c_str());
 }
 
 }  // namespace

@@ -4,10 +4,15 @@
 // Lines about objects inside a pipeline named kQuietPipelineName are left
 // out: a pull retrying a source that is known to be down says so once; so
 // are the RTSP connections' own lines, which name no object and which the
-// pulls and the server trace as what they mean.
+// pulls and the server trace as what they mean. Each place in GStreamer
+// that writes (file and line) is traced once, then at most once a minute
+// with how many of its lines came.
+#include <cstdint>
+
 namespace orun {
 
 inline constexpr char kQuietPipelineName[] = "orun-quiet";
+inline constexpr std::uint32_t kPlaceIntervalMs = 60000;
 
 void TraceGStreamerWarnings();
 

@@ -110,6 +110,28 @@ GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
   return element;
 }
 
+// A viewer's frames go out as they come (see the connections' play mode,
+// which keeps the library's rate control off for TCP viewers): the UDP
+// sinks, made at a SETUP, do not wait for each frame's time either, and no
+// sink has a processing deadline to keep (with one, the live media warned
+// at every session that it could not buffer for it).
+void SendAsTheyCome(GstBin*, GstBin*, GstElement* element, gpointer) {
+  if (!GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)) return;
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "sync") != nullptr) {
+    g_object_set(element, "sync", FALSE, nullptr);
+  }
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "processing-deadline") != nullptr) {
+    g_object_set(element, "processing-deadline", static_cast<guint64>(0), nullptr);
+  }
+}
+
+GstElement* CreatePipeline(GstRTSPMediaFactory* factory, GstRTSPMedia* media) {
+  GstElement* pipeline =
+      GST_RTSP_MEDIA_FACTORY_CLASS(orun_relay_media_factory_parent_class)->create_pipeline(factory, media);
+  if (pipeline != nullptr) g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(SendAsTheyCome), nullptr);
+  return pipeline;
+}
+
 void FinalizeFactory(GObject* object) {
   delete reinterpret_cast<OrunRelayMediaFactory*>(object)->users;
   G_OBJECT_CLASS(orun_relay_media_factory_parent_class)->finalize(object);
@@ -117,6 +139,7 @@ void FinalizeFactory(GObject* object) {
 
 void orun_relay_media_factory_class_init(OrunRelayMediaFactoryClass* factoryClass) {
   GST_RTSP_MEDIA_FACTORY_CLASS(factoryClass)->create_element = CreateElement;
+  GST_RTSP_MEDIA_FACTORY_CLASS(factoryClass)->create_pipeline = CreatePipeline;
   G_OBJECT_CLASS(factoryClass)->finalize = FinalizeFactory;
 }
 

@@ -50,6 +50,18 @@ void DescribePacketizationMode(GstSDPMessage* sdp) {
   }
 }
 
+// A request's path: the path and the query as the viewer wrote them, so
+// that SETUP, PLAY and TEARDOWN to the URL the viewer used, or to the
+// Content-Base (made from this path, query and all), find its media. A
+// closing "/" (a Content-Base's) names the same media.
+std::string RequestPath(const GstRTSPUrl* url) {
+  std::string path = "/" + orun::RelayStreamName(url);
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+gchar* MakePathFromUri(GstRTSPClient*, const GstRTSPUrl* url) { return g_strdup(RequestPath(url).c_str()); }
+
 GstSDPMessage* CreateSdp(GstRTSPClient* client, GstRTSPMedia* media) {
   GstSDPMessage* sdp = GST_RTSP_CLIENT_CLASS(orun_relay_client_parent_class)->create_sdp(client, media);
   if (sdp == nullptr) return nullptr;
@@ -85,9 +97,23 @@ GstRTSPStatusCode PreDescribe(GstRTSPClient* client, GstRTSPContext* context) {
   return status;
 }
 
+// A viewer's frames go out as they come: the library's rate control (the
+// default of every PLAY) makes a TCP viewer's sink wait for each frame's
+// time on the clock, and a frame stamped ahead of it (its media's first
+// frame came late, as a pull's first frames do after the jitter buffer's
+// wait) held that frame and every later one as long. The UDP sinks are
+// kept from waiting by the media factory.
+GstRTSPStatusCode AdjustPlayMode(GstRTSPClient*, GstRTSPContext*, GstRTSPTimeRange**, GstSeekFlags*, gdouble*,
+                                 GstClockTime*, gboolean* rateControl) {
+  *rateControl = FALSE;
+  return GST_RTSP_STS_OK;
+}
+
 void orun_relay_client_class_init(OrunRelayClientClass* c) {
   GST_RTSP_CLIENT_CLASS(c)->create_sdp = CreateSdp;
   GST_RTSP_CLIENT_CLASS(c)->pre_describe_request = PreDescribe;
+  GST_RTSP_CLIENT_CLASS(c)->make_path_from_uri = MakePathFromUri;
+  GST_RTSP_CLIENT_CLASS(c)->adjust_play_mode = AdjustPlayMode;
 }
 void orun_relay_client_init(OrunRelayClient*) {}
 
@@ -136,25 +162,21 @@ struct OrunRelayMountsClass {
 GType orun_relay_mounts_get_type();
 G_DEFINE_TYPE(OrunRelayMounts, orun_relay_mounts, GST_TYPE_RTSP_MOUNT_POINTS)
 
+// The DESCRIBE's path, as every other request's: the media is mounted at the
+// whole name, query and all, so one connection may view two sources.
 gchar* MakePath(GstRTSPMountPoints* mounts, const GstRTSPUrl* url) {
-  gchar* path = GST_RTSP_MOUNT_POINTS_CLASS(orun_relay_mounts_parent_class)->make_path(mounts, url);
-  if (path == nullptr || path[0] != '/') return path;
-  const std::string text(path + 1);
-  const std::string segment = text.substr(0, text.find('/'));
-  // The DESCRIBE's URL has the query; a SETUP's (from the Content-Base) has not.
-  const std::string name = segment + (url->query != nullptr ? std::string("?") + url->query : "");
-  if (orun::ParseRtspStreamName(name).kind == orun::RtspStreamName::Kind::Source) {
-    const std::string mount = "/" + segment;
-    GstRTSPMediaFactory* known = nullptr;
-    gint matched = 0;
-    known = gst_rtsp_mount_points_match(mounts, mount.c_str(), &matched);
-    if (known == nullptr || matched != static_cast<gint>(mount.size())) {
+  const std::string path = RequestPath(url);
+  const std::string mount = path.substr(0, path.find('/', 1));
+  if (orun::ParseRtspStreamName(mount.substr(1)).kind == orun::RtspStreamName::Kind::Source) {
+    GstRTSPMediaFactory* known = gst_rtsp_mount_points_match(mounts, mount.c_str(), nullptr);
+    if (known == nullptr) {
       auto* self = reinterpret_cast<OrunRelayMounts*>(mounts);
       gst_rtsp_mount_points_add_factory(mounts, mount.c_str(), GST_RTSP_MEDIA_FACTORY(g_object_ref(self->factory)));
+    } else {
+      g_object_unref(known);
     }
-    if (known != nullptr) g_object_unref(known);
   }
-  return path;
+  return g_strdup(path.c_str());
 }
 
 void Finalize(GObject* object) {

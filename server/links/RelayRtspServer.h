@@ -3,8 +3,11 @@
 // describe every media as this system's ("s=Session streamed by \"Orun
 // Lumicast\"", "i=Pelliton" and the same texts as the QuickTime name and
 // information attributes), and mount points that mount the one relay
-// factory at the first path segment of a name that reads as a source, on
-// first use (refused names are never mounted: at most 1,200 mounts).
+// factory, on first use, at each name that reads as a source, whole as the
+// viewer asked for it, query and all (refused names are never mounted: one
+// mount a requester and source). Every request's path keeps its query, so
+// the Content-Base does, and requests to the URL the viewer used find its
+// media.
 typedef struct _GstRTSPServer GstRTSPServer;
 typedef struct _GstRTSPMountPoints GstRTSPMountPoints;
 typedef struct _GstRTSPMediaFactory GstRTSPMediaFactory;

@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include "platform/Clock.h"
 #include "server/links/tests/MediaThread.h"
 #include "tests/support/TraceCapture.h"
 
@@ -22,6 +23,31 @@ TEST(GStreamerTrace, WarningsAndErrorsReachTheTraceAndLesserLinesDoNot) {
   EXPECT_EQ(trace.Count("GStreamer WARN: the pipe is slow (orun-trace-test"), 1) << trace.All();
   EXPECT_EQ(trace.Count("GStreamer ERROR: the pipe broke (orun-trace-test"), 1) << trace.All();
   EXPECT_EQ(trace.Count("the pipe runs"), 0) << trace.All();
+}
+
+// A viewer's session met the same few places every time: each place is
+// traced once, then once a minute with how many of its lines came.
+TEST(GStreamerTrace, EachPlaceIsTracedOnceThenOnceAMinuteWithItsCount) {
+  ORUN_SKIP_GSTREAMER_UNDER_TSAN();
+  gst_init(nullptr, nullptr);
+  TraceGStreamerWarnings();
+  GstDebugCategory* category = _gst_debug_category_new("orun-place-test", 0, "place test");
+  CManualClock clock;
+  SetProcessClock(&clock);
+  test::CTraceCapture trace;
+  const auto warn = [&] { GST_CAT_WARNING(category, "the queue is short"); };  // one place
+  for (int i = 0; i < 5; ++i) warn();
+  GST_CAT_WARNING(category, "the clock is late");  // another place
+  EXPECT_EQ(trace.Count("the queue is short"), 1) << trace.All();
+  EXPECT_EQ(trace.Count("the clock is late"), 1) << trace.All();
+  clock.AdvanceMs(kPlaceIntervalMs - 1);
+  warn();
+  EXPECT_EQ(trace.Count("the queue is short"), 1) << trace.All();
+  clock.AdvanceMs(1);
+  warn();
+  EXPECT_EQ(trace.Count("the queue is short"), 2) << trace.All();
+  EXPECT_EQ(trace.Count("; 6 lines of this place since its last)"), 1) << trace.All();
+  SetProcessClock(nullptr);
 }
 
 }  // namespace

@@ -2,14 +2,20 @@
 // camera's H.264 relayed with a marked last packet per access unit, in
 // packetization mode 1 and at even steps, its AAC described as the camera
 // gives it; a viewer that stops reading ended while a reading one goes on;
-// a TEARDOWN racing a camera restart answered and a new viewer served.
+// a TEARDOWN racing a camera restart answered and a new viewer served;
+// every session read beside the camera adds little delay, and a viewer
+// plays at the URL it asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/links/CStreamQueue.h"
@@ -171,6 +177,99 @@ TEST_F(RtspRelayViewers, ACameraThatHangsEndsItsPullAndViewersAreServedOnceItIsB
   ASSERT_TRUE(second.Connect(m_relayPort));
   ASSERT_TRUE(second.Play(url, Transport::Udp, error, 15000)) << error << trace.All();
   EXPECT_EQ(second.ReadRtp(5000, 5).size(), 5u);
+}
+
+// The relay's own delay per packet: its arrival from the relay less its
+// arrival from the camera, for payloads seen once from each (the bars'
+// noise differs from frame to frame); the session's median.
+double MedianDelayMs(const std::vector<test::RtpPacket>& camera, const std::vector<test::RtpPacket>& relay) {
+  std::map<std::vector<std::uint8_t>, std::pair<int, std::chrono::steady_clock::time_point>> seen;
+  for (const test::RtpPacket& packet : camera) {
+    auto& entry = seen[packet.payload];
+    ++entry.first;
+    entry.second = packet.arrival;
+  }
+  std::map<std::vector<std::uint8_t>, int> relayed;
+  for (const test::RtpPacket& packet : relay) ++relayed[packet.payload];
+  std::vector<double> delays;
+  for (const test::RtpPacket& packet : relay) {
+    const auto at = seen.find(packet.payload);
+    if (at == seen.end() || at->second.first != 1 || relayed[packet.payload] != 1) continue;
+    delays.push_back(std::chrono::duration<double, std::milli>(packet.arrival - at->second.second).count());
+  }
+  if (delays.empty()) return -1;
+  std::nth_element(delays.begin(), delays.begin() + static_cast<std::ptrdiff_t>(delays.size() / 2), delays.end());
+  return delays[delays.size() / 2];
+}
+
+TEST_F(RtspRelayViewers, EverySessionReadBesideTheCameraAddsLittleDelay) {
+  // A steady hold of 148-290 ms in some sessions was what this catches;
+  // the relay adds a few ms, the bound leaves room for a loaded machine.
+  constexpr double kBoundMs = 60;
+  constexpr int kSessions = 4;
+  constexpr int kSessionMs = 1500;
+  const std::string url = ServeCamera({"--bars", "--shared"});
+  // The camera read over UDP for the whole test, on a thread of its own.
+  test::CRawRtspViewer camera;
+  ASSERT_TRUE(camera.Connect(m_camera.rtspPort));
+  std::string error;
+  ASSERT_TRUE(camera.Play(m_cameraUrl, Transport::Udp, error)) << error;
+  std::atomic<bool> sessionsDone{false};
+  auto cameraPackets = std::async(std::launch::async, [&] {
+    std::vector<test::RtpPacket> packets;
+    while (!sessionsDone.load()) {
+      for (test::RtpPacket& packet : camera.ReadRtp(100)) packets.push_back(std::move(packet));
+    }
+    return packets;
+  });
+  std::vector<std::vector<test::RtpPacket>> sessions;
+  for (int session = 0; session < kSessions; ++session) {
+    tagRtspStreamPair* pair = m_pairs.Pair(3);
+    if (session % 2 == 1) {
+      // The pull has stopped: this viewer's DESCRIBE starts it again, and
+      // the pull's first frames come late, after its jitter buffer's wait.
+      m_media.Run([&] {
+        if (pair->client != nullptr) pair->client->ShutdownStream();
+      });
+    } else {
+      // A viewer of the running pull, at another moment of its pictures.
+      std::this_thread::sleep_for(std::chrono::milliseconds(130 * session + 50));
+    }
+    test::CRawRtspViewer viewer;
+    ASSERT_TRUE(viewer.Connect(m_relayPort));
+    ASSERT_TRUE(viewer.Play(url, Transport::Udp, error, 15000)) << "session " << session << ": " << error;
+    sessions.push_back(viewer.ReadRtp(kSessionMs));
+    EXPECT_EQ(viewer.Teardown().status, 200);
+  }
+  sessionsDone = true;
+  const std::vector<test::RtpPacket> fromCamera = cameraPackets.get();
+  for (int session = 0; session < kSessions; ++session) {
+    const double delayMs = MedianDelayMs(fromCamera, sessions[session]);
+    std::printf("session %d: the relay's delay %.1f ms (median of %zu packets)\n", session + 1, delayMs,
+                sessions[session].size());
+    EXPECT_GE(delayMs, 0) << "session " << session + 1 << ": no packet matched the camera's";
+    EXPECT_LT(delayMs, kBoundMs) << "session " << session + 1;
+  }
+}
+
+TEST_F(RtspRelayViewers, AViewerPlaysAtTheUrlItAskedFor) {
+  const std::string url = ServeCamera({});
+  test::CRawRtspViewer viewer;
+  ASSERT_TRUE(viewer.Connect(m_relayPort));
+  const test::RtspAnswer described = viewer.Request("DESCRIBE", url, "Accept: application/sdp\r\n");
+  ASSERT_EQ(described.status, 200) << described.text;
+  EXPECT_EQ(described.headers.count("content-base") != 0 ? described.headers.at("content-base") : "", url + "/");
+  // A player that does not follow the Content-Base: the control after the
+  // URL it asked for, then PLAY and TEARDOWN to that URL.
+  const std::string control = Attribute(described.body.substr(described.body.find("m=video")), "a=control:").substr(10);
+  const test::RtspAnswer set =
+      viewer.Request("SETUP", url + "/" + control, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+  ASSERT_EQ(set.status, 200) << set.text;
+  const std::string session = "Session: " + set.headers.at("session").substr(0, set.headers.at("session").find(';')) + "\r\n";
+  const test::RtspAnswer played = viewer.Request("PLAY", url, session + "Range: npt=0.000-\r\n");
+  EXPECT_EQ(played.status, 200) << played.text;
+  EXPECT_EQ(viewer.ReadRtp(3000, 5).size(), 5u);
+  EXPECT_EQ(viewer.Request("TEARDOWN", url, session).status, 200);
 }
 
 }  // namespace
