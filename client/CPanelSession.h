@@ -74,6 +74,10 @@ class CPanelSession final : public CSessionCore, public ILoginSession {
   // Command 33007 and device changes: stops and starts again with the
   // streaming, speaker and dimming as they were and the same output volume.
   void RestartAudio();
+  // "microphone '<name>' is not connected" (or a speaker's) for the
+  // operator's stored sound card that the server does not list now; empty
+  // when all are there.
+  std::string MissingSoundCard();
   bool IsAudioStarted() const { return m_audioStarted; }
   int ConnectSpeaker();
   int DisconnectSpeaker();
