@@ -119,7 +119,6 @@ played_before="$(stat -c %s "$data/played.raw")"
 timeout 20 "$speech_check" run "$rate" 5000 "$lead_ms" "$data/speech.raw" "$data/pulse/bob_mic.fifo" ||
   fail "the speech could not be fed"
 tail -c +$((played_before + 1)) "$data/played.raw" >"$data/played-now.raw"
-cp "$data/played.raw" "$data/played-now.raw" /tmp/h90/ 2>/dev/null || true
 sox -t raw -e unsigned-integer -b 8 -c 1 -r 8000 "$data/played-now.raw" -t raw -e signed-integer -b 16 -c 1 -r "$rate" \
   "$data/played16.raw" || fail "the line's recording could not be converted"
 figures="$("$speech_check" compare "$rate" "$data/played16.raw" "$data/speech.raw" "$lead_ms" "$min_similarity" \
