@@ -109,6 +109,10 @@ done
 echo "the device answered the call"
 echo "listen on 10010" >&6
 expect_bob '^listen on 10010: sent$'
+# The caller ID shown while the line rang is cleared at the answer: the
+# label has the line's name again.
+await_crossbar "[Bob]: Listen activated for Phone0" 1 ||
+  fail "the answered line's label lost its name: $(grep -F "[Bob]: Listen activated" "$out" || true)"
 echo "talk on 10010" >&6
 expect_bob '^talk on 10010: sent$'
 
