@@ -100,9 +100,6 @@ int CAudioGraph::InitializeAudioGraphs() {
 
 int CAudioGraph::CreateAudioCaptureGraph() {
   m_tx = std::make_unique<CAudioTxFilter>(m_devices, m_asio);
-  // A Portlink device shares its sound card with the machine's other
-  // programs: its level is its own.
-  if (m_program == AudioGraphProgram::Portlink) m_tx->KeepInputLevelInPath();
   const int result = ConfigureCaptureFormat();
   if (result != 0) {
     m_tx.reset();  // a half-configured filter would capture from the wrong source

@@ -367,7 +367,10 @@ int CAudioRxFilter::PlayStep() {
   const bool dimmed = m_dimmed.load(std::memory_order_relaxed);
   const int error = m_playback.Play(m_ring, m_speakerConnected.load(std::memory_order_relaxed),
                                     dimmed ? m_dimStep.load(std::memory_order_relaxed) : 0);
-  if (error < 0) TracePrint("CAudioRxFilter::Thread: Primary: ReleaseBuffer: hr: 0x%08x", -error);
+  if (error < 0) {
+    TracePrint("CAudioRxFilter::Thread: Primary: ReleaseBuffer: hr: 0x%08x", -error);
+    m_outputLost.store(true, std::memory_order_release);
+  }
   return error;
 }
 

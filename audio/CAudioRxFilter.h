@@ -91,6 +91,9 @@ class CAudioRxFilter final : public CThread {
   std::uint32_t CrcErrors() const { return m_path.CrcErrors(); }
   std::uint32_t RateDrops() const { return m_path.RateDrops(); }
   std::uint32_t ReceiveErrors() const { return m_receiveErrors.load(std::memory_order_relaxed); }
+  // True once a stream it played to failed (its device went away): the
+  // thread has ended and plays nothing more.
+  bool IsOutputLost() const { return m_outputLost.load(std::memory_order_acquire); }
 
  private:
   struct Settings {
@@ -135,6 +138,7 @@ class CAudioRxFilter final : public CThread {
   std::atomic<bool> m_dimmed{false};
   std::atomic<int> m_dimStep{0};
   std::atomic<std::uint32_t> m_receiveErrors{0};
+  std::atomic<bool> m_outputLost{false};
 
   mutable std::mutex m_settingsLock;
   Settings m_settings;            // guarded

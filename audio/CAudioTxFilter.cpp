@@ -206,22 +206,10 @@ int CAudioTxFilter::SetAudioCodec(int codecNumber, CAudioCodec*& channel) {
 
 int CAudioTxFilter::SetAudioInputLevel(int percent) {
   m_inputLevel.store(std::clamp(percent, 0, 100), std::memory_order_relaxed);
-  ApplyInputLevel();
   return 0;
 }
 
-void CAudioTxFilter::ApplyInputLevel() {
-  if (m_levelInPath.load(std::memory_order_acquire)) return;  // ScaleByInputLevel applies it
-  const int percent = m_inputLevel.load(std::memory_order_relaxed);
-  std::lock_guard lock(m_settingsLock);
-  if (percent < 0 || m_inputDevice.empty()) return;
-  if (const int error = m_devices.SetVolumeFraction(AudioDirection::Capture, m_inputDevice, percent / 100.0); error < 0) {
-    TracePrint("CAudioTxFilter::SetAudioInputLevel: Unable to set device volume: 0x%08x", -error);
-  }
-}
-
 void CAudioTxFilter::ScaleByInputLevel(std::size_t frames) {
-  if (!m_levelInPath.load(std::memory_order_acquire)) return;
   const int percent = m_inputLevel.load(std::memory_order_relaxed);
   if (percent < 0 || percent >= 100) return;
   // The same linear amplitude factor the device's volume had (0..1): it only
@@ -328,11 +316,6 @@ void CAudioTxFilter::Thread() {
         return;
       }
       stream->SetNotify([this] { m_wake.Signal(); });
-      {
-        std::lock_guard lock(m_settingsLock);
-        m_inputDevice = found.device;
-      }
-      ApplyInputLevel();
     }
   }
 
@@ -376,10 +359,6 @@ void CAudioTxFilter::Thread() {
     TracePrint("Average encode time: %d ms, Cumulative Encode cycles: %d, Cumulative Encode cycle times > 20ms: %d.",
                static_cast<int>(m_path.AverageEncodeMs()), static_cast<int>(m_path.EncodeCycles()),
                static_cast<int>(m_path.SlowCycles()));
-  }
-  {
-    std::lock_guard lock(m_settingsLock);
-    m_inputDevice.clear();
   }
   TraceInfo(kCode, "CAudioTxFilter::Thread: Exit");
 }

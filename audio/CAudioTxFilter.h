@@ -74,12 +74,9 @@ class CAudioTxFilter final : public CThread {
   // receive filter's echo reference). -ENOTSUP (the codec layer traced why)
   // when the codec cannot encode; -EBUSY while the thread runs with a channel.
   int SetAudioCodec(int codecNumber, CAudioCodec*& channel);
-  // Percent. By default the capture device's volume (Deskset's headset);
-  // with the level kept in the path (Portlink's devices) the samples taken
-  // from the device are scaled and the device is left alone: its volume is
-  // every program's.
+  // Percent: the samples taken from the device are scaled, and the device
+  // is left alone (its volume is every program's).
   int SetAudioInputLevel(int percent);
-  void KeepInputLevelInPath() { m_levelInPath.store(true, std::memory_order_release); }
   int EnableStreaming();
   int DisableStreaming();
 
@@ -136,8 +133,7 @@ class CAudioTxFilter final : public CThread {
   void OnStopRequested() override { m_wake.Signal(); }
   bool WaitForRunSocketAndCodec();
   bool Capture(IAudioStream& stream, int channels, int channelTaken);
-  void ApplyInputLevel();
-  // The in-path level on frames of m_work, when it is kept there.
+  // The input level on frames of m_work.
   void ScaleByInputLevel(std::size_t frames);
 
   IAudioDevices& m_devices;
@@ -150,7 +146,6 @@ class CAudioTxFilter final : public CThread {
   std::atomic<CAudioCodec*> m_codec{nullptr};
   std::unique_ptr<CAudioCodec> m_ownedCodec;  // graph's thread; the thread uses m_codec
   std::atomic<int> m_inputLevel{-1};          // percent; -1: never set
-  std::atomic<bool> m_levelInPath{false};
   std::atomic<bool> m_runRequested{false};  // set by Run, kept for later starts of the thread
   std::atomic<bool> m_capturing{false};
   std::atomic<bool> m_inputLost{false};
@@ -158,7 +153,6 @@ class CAudioTxFilter final : public CThread {
 
   mutable std::mutex m_settingsLock;
   Settings m_settings;        // guarded
-  std::string m_inputDevice;  // guarded: the open source's server name
   std::int16_t m_work[CAudioTxPath::kWorkBytes / 2]{};  // transmit thread only
 };
 

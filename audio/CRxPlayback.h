@@ -40,7 +40,7 @@ class CRxPlayback {
   // Plays what the streams can take. The headset paces the read when it
   // exists, else the connected speaker; with neither writable now nothing is
   // read. dimShift: right shifts applied to the speaker (0: none). 0, or the
-  // stream's negative error number.
+  // negative error number of a stream that failed (its device went away).
   [[nodiscard]] int Play(CPacketRingBuffer& ring, bool speakerConnected, int dimShift);
 
   std::uint64_t FramesPlayed() const { return m_framesPlayed; }

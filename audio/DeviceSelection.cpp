@@ -46,6 +46,17 @@ bool IsDeviceListed(IAudioDevices& devices, AudioDirection direction, const std:
   return false;
 }
 
+std::string MissingSoundCard(IAudioDevices& devices, const std::string& microphone,
+                             const std::vector<std::string>& speakers) {
+  if (!microphone.empty() && !IsDeviceListed(devices, AudioDirection::Capture, microphone))
+    return "microphone '" + microphone + "' is not connected";
+  for (const std::string& speaker : speakers) {
+    if (!speaker.empty() && !IsDeviceListed(devices, AudioDirection::Render, speaker))
+      return "speaker '" + speaker + "' is not connected";
+  }
+  return {};
+}
+
 DeviceSelection SelectDevice(IAudioDevices& devices, AudioDirection direction, const std::string& wanted,
                              CAsioHost* asio, const char* who) {
   DeviceSelection selection;

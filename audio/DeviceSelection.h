@@ -5,6 +5,7 @@
 //
 // Threads: the filter's thread, at set-up.
 #include <string>
+#include <vector>
 
 #include "platform/audio/AudioDeviceTypes.h"
 
@@ -29,6 +30,12 @@ bool AsioDriverMatches(const std::string& driverName, const std::string& wanted)
 // friendly name (compared as SelectDevice compares it). True when the list
 // cannot be had: the server's absence is told apart elsewhere.
 bool IsDeviceListed(IAudioDevices& devices, AudioDirection direction, const std::string& wanted);
+
+// "microphone '<name>' is not connected", or "speaker '<name>' is not
+// connected", for the first of the named sound cards the server does not
+// list now; empty when all are there. Empty names are skipped.
+std::string MissingSoundCard(IAudioDevices& devices, const std::string& microphone,
+                             const std::vector<std::string>& speakers);
 
 // who prefixes the traces ("CAudioRxFilter::SelectDevice"). asio: the host to
 // look in when no endpoint matches; null in Deskset.

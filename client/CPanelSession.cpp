@@ -8,6 +8,7 @@
 #include "audio/CAudioRxFilter.h"
 #include "audio/CAudioTxFilter.h"
 #include "audio/CFilterList.h"
+#include "audio/DeviceSelection.h"
 #include "audio/EndpointEnumeration.h"
 #include "client/CClientConfigurationData.h"
 #include "client/CProfileSettings.h"
@@ -219,6 +220,11 @@ void CPanelSession::RestartAudio() {
   // The volume was read on the receive filter's own scale, which StartAudio
   // set again: putting it back keeps the level.
   if (state.haveVolume) (void)m_graph->SetAudioOutputVolume(state.volume);
+}
+
+std::string CPanelSession::MissingSoundCard() {
+  return orun::MissingSoundCard(m_devices, m_profile.GetAudioInputDevice(m_audioSelection),
+                                {OutputDeviceName(kHeadsetSelection), OutputDeviceName(kSpeakerphoneSelection)});
 }
 
 int CPanelSession::ConnectSpeaker() {

@@ -78,6 +78,10 @@ class CPanelSession final : public CSessionCore, public ILoginSession {
   // its graph; the next restart starts with what the failed one noted, so
   // usable settings bring the audio back as it was without a new login.
   void RestartAudio();
+  // "microphone '<name>' is not connected" (or a speaker's) for the
+  // operator's stored sound card that the server does not list now; empty
+  // when all are there.
+  std::string MissingSoundCard();
   bool IsAudioStarted() const { return m_audioStarted; }
   int ConnectSpeaker();
   int DisconnectSpeaker();

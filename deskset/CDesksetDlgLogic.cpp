@@ -114,6 +114,7 @@ bool CDesksetDlgLogic::OnInitDialog() {
     m_session.SetMasterVolume(m_masterVolume);
   }
   m_services.audioKeys->RefreshAudioKeys();
+  SayMissingSoundCard();
   if (!m_options.panelModel && !m_options.noControls) {
     m_keys.SetFunctionKeyState(kFaceVolume, true, true, SliderPercent());
     ShowKey(kVolumeKey, true);
@@ -571,6 +572,21 @@ void CDesksetDlgLogic::RunOptionsDialog() {
 void CDesksetDlgLogic::RefreshAudioKeys() {
   m_services.audioKeys->RefreshAudioKeys();
   m_view.KeysChanged();
+  SayMissingSoundCard();
+}
+
+void CDesksetDlgLogic::SayMissingSoundCard() {
+  const std::string missing = m_session.MissingSoundCard();
+  if (missing == m_missingSoundCard) return;
+  m_missingSoundCard = missing;
+  if (!missing.empty()) TracePrint("ERROR: %s", missing.c_str());
+  m_view.SetStatusText(missing.empty() ? std::string() : "ERROR: " + missing);
+  // Said where the operator sees it: the status line is shown for it, and
+  // the stored choice is left as it was.
+  if (!missing.empty() && !m_statusShown) {
+    m_statusShown = true;
+    m_view.ShowStatusLine(true);
+  }
 }
 
 // --- Timers --------------------------------------------------------------------------

@@ -150,6 +150,10 @@ class CDesksetDlgLogic final : public IWindowAttention {
   void RunOptionsDialog();
   // The audio keys after an audio change, and a new panel report.
   void RefreshAudioKeys();
+  // The status line says which of the operator's sound cards is missing
+  // ("ERROR: microphone '<name>' is not connected"), and is emptied once all
+  // are back.
+  void SayMissingSoundCard();
   // A banner key whose modal dialog took the pointer's release and leave.
   void ResetKey(int k);
   void Relayout();
@@ -177,6 +181,7 @@ class CDesksetDlgLogic final : public IWindowAttention {
   bool m_minimized = false;
   bool m_maximized = false;
   bool m_initialised = false;
+  std::string m_missingSoundCard;  // what the status line says of the sound cards
   bool m_destroyed = false;
   int m_contextKey = -1;
   int m_masterVolume = 0;

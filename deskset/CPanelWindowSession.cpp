@@ -29,6 +29,7 @@ bool CPanelWindowSession::HasAudioGraph() const {
   return const_cast<CPanelSession&>(m_session).AudioGraph() != nullptr;
 }
 void CPanelWindowSession::RestartAudio() { m_session.RestartAudio(); }
+std::string CPanelWindowSession::MissingSoundCard() { return m_session.MissingSoundCard(); }
 
 void CPanelWindowSession::SetMasterVolume(int volume) {
   if (CAudioGraph* graph = m_session.AudioGraph()) (void)graph->SetAudioOutputVolume(volume);

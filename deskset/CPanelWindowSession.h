@@ -23,6 +23,7 @@ class CPanelWindowSession final : public IPanelWindowSession {
   bool StartAudio() override;
   bool HasAudioGraph() const override;
   void RestartAudio() override;
+  std::string MissingSoundCard() override;
   void SetMasterVolume(int volume) override;
   void ReportTalkState() override;
   void SetDialogs(IPanelDialogs* dialogs) override;

@@ -50,6 +50,10 @@ class IPanelWindowSession {
   virtual bool StartAudio() = 0;
   virtual bool HasAudioGraph() const = 0;
   virtual void RestartAudio() = 0;
+  // The operator's stored microphone or speaker that the sound server does
+  // not list now, in words ("microphone 'Headset' is not connected"); empty
+  // when all are there.
+  virtual std::string MissingSoundCard() = 0;
   // Playback attenuation in hundredths of a decibel, -5000..0.
   virtual void SetMasterVolume(int volume) = 0;
   virtual void ReportTalkState() = 0;

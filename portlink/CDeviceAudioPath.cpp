@@ -70,10 +70,12 @@ std::string CDeviceAudioPath::AudioHostProblem() {
     // Noticed by the connection's own state as it goes: nothing is asked of the server.
     if (m_onSoundServer && m_devices.ServiceLossCount() != m_lossesAtStart) m_soundServerStopped = true;
     if (m_soundServerStopped) return kSoundServerStopped;
-    // The transmit filter says when its microphone went; the server is asked only then.
-    if (m_onSoundServer && NamesSoundCard(m_input) && m_graph->TxFilter()->IsInputLost()) {
+    // The filters say when a card went (its stream ends with it); the server is asked only then.
+    const bool inputLost = NamesSoundCard(m_input) && m_graph->TxFilter()->IsInputLost();
+    if (m_onSoundServer && (inputLost || m_graph->RxFilter()->IsOutputLost())) {
       const std::string missing = MissingSoundCard();
-      return missing.empty() ? "microphone '" + m_input + "' stopped sending" : missing;
+      if (!missing.empty()) return missing;
+      return inputLost ? "microphone '" + m_input + "' stopped sending" : "the speaker stopped playing";
     }
     return {};
   }
@@ -99,13 +101,11 @@ std::string CDeviceAudioPath::AudioHostProblem() {
 
 std::string CDeviceAudioPath::MissingSoundCard() {
   CDeviceRegistry key(m_device);
-  const std::string input = key.GetAudioInputDevice(CDeviceRegistry::kPrimaryAudio);
-  if (NamesSoundCard(input) && !IsDeviceListed(m_devices, AudioDirection::Capture, input))
-    return "microphone '" + input + "' is not connected";
-  const std::string output = StripDirectSoundPrefix(key.GetAudioOutputDevice(CDeviceRegistry::kPrimaryAudio));
-  if (NamesSoundCard(output) && !IsDeviceListed(m_devices, AudioDirection::Render, output))
-    return "speaker '" + output + "' is not connected";
-  return {};
+  const auto card = [](const std::string& name) { return NamesSoundCard(name) ? name : std::string(); };
+  return orun::MissingSoundCard(
+      m_devices, card(key.GetAudioInputDevice(CDeviceRegistry::kPrimaryAudio)),
+      {card(StripDirectSoundPrefix(key.GetAudioOutputDevice(CDeviceRegistry::kPrimaryAudio))),
+       card(StripDirectSoundPrefix(key.GetAudioOutputDevice(2)))});
 }
 
 int CDeviceAudioPath::Start(CSessionCore& session) {

@@ -53,8 +53,9 @@ class CDeviceAudioPath final : public IDeviceAudioPath {
   int AttachJackRings(const char* name, const std::string& inputConnector, const std::string& outputConnector,
                       std::uint32_t rateHz, bool capture);
   void Undo();
-  // "microphone '<name>' is not connected" (or the speaker's) for a stored
-  // sound card the server does not list now; empty when both are there.
+  // "microphone '<name>' is not connected" (or a speaker's) for a stored
+  // sound card the server does not list now (microphone, speaker, second
+  // speaker); empty when all are there.
   std::string MissingSoundCard();
 
   CSessionCore* m_session = nullptr;  // from Start

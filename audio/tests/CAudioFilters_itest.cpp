@@ -257,19 +257,14 @@ TEST(CAudioFilters, StoppingTheTransmitFilterSendsAStopAndTheFinalStop) {
 namespace orun {
 namespace {
 
-TEST(CAudioFilters, AnInputLevelKeptInThePathScalesTheSamplesAndLeavesTheDevicesVolumeAlone) {
+TEST(CAudioFilters, TheInputLevelScalesTheSamplesAndLeavesTheDevicesVolumeAlone) {
   struct Case {
-    const char* what;
-    bool inPath;
-    int expectedValue;   // of a captured 1000 at 50 %
-    double deviceDb;     // the capture device's volume afterwards
+    int level;
+    int expectedValue;  // of a captured 1000
   };
-  const Case cases[] = {
-      {"Portlink: the level is the device's own", true, 500, 0.0},
-      {"Deskset: the level is the headset's volume", false, 1000, 20.0 * std::log10(0.5)},
-  };
+  const Case cases[] = {{50, 500}, {15, 149}, {100, 1000}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.level);
     Devices devices;
     devices.fake.capture = {{"alsa_input.mic", std::string("Mic"), true}};
     const auto microphone = devices.fake.Endpoint("alsa_input.mic");
@@ -277,12 +272,11 @@ TEST(CAudioFilters, AnInputLevelKeptInThePathScalesTheSamplesAndLeavesTheDevices
     CAudioRxFilter rx(devices.fake, nullptr);
     ConfigureRx(rx, link.Receiver(), 0);
     CAudioTxFilter tx(devices.fake, nullptr);
-    if (c.inPath) tx.KeepInputLevelInPath();
     ASSERT_EQ(tx.SetInputDeviceName("Mic"), 0);
     ASSERT_EQ(tx.SetNativeAudioFormat(0, 1, 2, test::kPcmRateHz), 0);
     ASSERT_EQ(tx.SetEncodedAudioFormat(1, 2, test::kPcmRateHz), 0);
     ASSERT_EQ(tx.SetVoiceActivityDetectionTime(0), 0);
-    ASSERT_EQ(tx.SetAudioInputLevel(50), 0);
+    ASSERT_EQ(tx.SetAudioInputLevel(c.level), 0);
     CAudioCodec* channel = nullptr;
     ASSERT_EQ(tx.SetAudioCodec(0, channel), 0);
     ASSERT_EQ(tx.SetSocket(&link.Sender()), 0);
@@ -293,7 +287,7 @@ TEST(CAudioFilters, AnInputLevelKeptInThePathScalesTheSamplesAndLeavesTheDevices
     for (const int value : test::FrameValues(devices.headset->Played())) EXPECT_EQ(value, c.expectedValue);
     double db = 99;
     ASSERT_EQ(devices.fake.GetVolumeDb(AudioDirection::Capture, "alsa_input.mic", db), 0);
-    EXPECT_NEAR(db, c.deviceDb, 0.01);
+    EXPECT_NEAR(db, 0.0, 0.01) << "the device's volume is every program's";
   }
 }
 

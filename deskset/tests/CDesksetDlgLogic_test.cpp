@@ -297,6 +297,24 @@ TEST(DesksetDlgLogic, TwoDeviceEventsWithinHalfASecondRestartAudioOnceHalfASecon
   EXPECT_EQ(rig.session.audioRestarts, 1);
 }
 
+TEST(DesksetDlgLogic, AnUnpluggedHeadsetIsSaidOnTheStatusLineUntilItIsBack) {
+  CDesksetDlgRig rig;
+  ASSERT_TRUE(rig.profile.SetDisplayStatusWindow(false));
+  CDesksetDlgLogic& logic = rig.Started();
+  EXPECT_EQ(rig.view.statusText, "");
+  EXPECT_FALSE(rig.view.statusLine);
+  rig.session.missingSoundCard = "microphone 'USB Headset' is not connected";
+  logic.OnDeviceChange(DeviceChange::Removal, "input device 3");
+  rig.timers.Advance(500);
+  logic.OnCommand(panel::kRestartAudio, 0);  // the restart the device change posted
+  EXPECT_EQ(rig.view.statusText, "ERROR: microphone 'USB Headset' is not connected");
+  EXPECT_TRUE(rig.view.statusLine) << "shown for it";
+  EXPECT_FALSE(rig.profile.GetDisplayStatusWindow()) << "the operator's stored choice stays";
+  rig.session.missingSoundCard.clear();
+  logic.OnCommand(panel::kRestartAudio, 0);
+  EXPECT_EQ(rig.view.statusText, "");
+}
+
 TEST(DesksetDlgLogic, TimersCheckTheLinkReportTalkStateAndBlink) {
   CDesksetDlgRig rig;
   CDesksetDlgLogic& logic = rig.Started();

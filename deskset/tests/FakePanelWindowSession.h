@@ -37,6 +37,7 @@ class CFakePanelWindowSession final : public IPanelWindowSession {
     ++audioRestarts;
     Log("restart audio");
   }
+  std::string MissingSoundCard() override { return missingSoundCard; }
   void SetMasterVolume(int volume) override { volumes.push_back(volume); }
   void ReportTalkState() override { ++talkReports; }
   void SetDialogs(IPanelDialogs* d) override { dialogs = d; }
@@ -67,6 +68,7 @@ class CFakePanelWindowSession final : public IPanelWindowSession {
   bool statisticsOpen = false;
   int connectionChecks = 0;
   int audioRestarts = 0;
+  std::string missingSoundCard;
   int talkReports = 0;
   int selectorsPerRow = 5;
   int assignmentsSent = 0;

@@ -41,7 +41,9 @@ int CPulseStream::ConnectLocked(const AudioStreamSpec& spec) {
   attr.minreq = static_cast<std::uint32_t>(-1);
   attr.fragsize = m_direction == AudioDirection::Capture ? spec.bufferBytes : static_cast<std::uint32_t>(-1);
   const char* device = spec.device.empty() ? nullptr : spec.device.c_str();
-  const auto flags = PA_STREAM_ADJUST_LATENCY;
+  // A stream on a named device ends with it: the server would move it to
+  // its default device, another card's microphone or speaker.
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | (device ? PA_STREAM_DONT_MOVE : 0));
   const int result = m_direction == AudioDirection::Capture
                          ? pa_stream_connect_record(m_stream, device, &attr, flags)
                          : pa_stream_connect_playback(m_stream, device, &attr, flags, nullptr, nullptr);
@@ -98,6 +100,11 @@ int CPulseStream::Write(const void* bytes, std::size_t length) {
   if (pa_stream_get_state(m_stream) != PA_STREAM_READY) return FailureLocked();
   if (pa_stream_write(m_stream, bytes, length, nullptr, 0, PA_SEEK_RELATIVE) < 0) return FailureLocked();
   return 0;
+}
+
+int CPulseStream::Failure() {
+  CPulseMainloop::CLock lock(*m_loop);
+  return PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) ? 0 : FailureLocked();
 }
 
 void CPulseStream::SetNotify(std::function<void()> notify) {

@@ -30,6 +30,7 @@ class CPulseStream final : public IAudioStream {
   int Read(void* buffer, std::size_t capacity, std::size_t& got) override;
   int Write(const void* bytes, std::size_t length) override;
   void SetNotify(std::function<void()> notify) override;
+  int Failure() override;
 
  private:
   static void OnState(pa_stream* stream, void* self);

@@ -23,6 +23,9 @@ class IAudioStream {
   [[nodiscard]] virtual int Write(const void* bytes, std::size_t length) = 0;
   // Called whenever data became readable or room writable, or the stream failed.
   virtual void SetNotify(std::function<void()> notify) = 0;
+  // 0 while the stream runs; the negative error number once it failed (its
+  // device went away), when neither a read nor a write is asked of it.
+  virtual int Failure() { return 0; }
 };
 
 }  // namespace orun

@@ -3,6 +3,8 @@
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
 
+#include <string>
+
 #include "platform/PlatformLog.h"
 
 namespace orun {
@@ -11,21 +13,49 @@ namespace {
 // Under a second of buffering: the panel shows a live picture.
 constexpr unsigned kSourceLatencyMs = 200;
 
-// rtspsrc: its one pad per stream goes to decodebin's sink.
-void LinkToSink(GstElement*, GstPad* pad, gpointer next) {
-  GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(next), "sink");
+// The first structure's name of a pad's caps (current, else possible), and
+// for rtspsrc's RTP pads its "media" field ("video", "audio").
+std::string PadCapsField(GstPad* pad, const char* field) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
+  std::string value;
+  if (caps != nullptr && gst_caps_get_size(caps) > 0) {
+    const GstStructure* structure = gst_caps_get_structure(caps, 0);
+    const char* text = field == nullptr ? gst_structure_get_name(structure) : gst_structure_get_string(structure, field);
+    if (text != nullptr) value = text;
+  }
+  if (caps != nullptr) gst_caps_unref(caps);
+  return value;
+}
+
+void LinkToSink(GstPad* pad, GstElement* next) {
+  GstPad* sink = gst_element_get_static_pad(next, "sink");
   if (!gst_pad_is_linked(sink)) gst_pad_link(pad, sink);
   gst_object_unref(sink);
 }
 
+// rtspsrc: its video stream goes to decodebin's sink, whichever stream's pad
+// comes first. Any other stream (a camera's audio) ends in a fakesink of its
+// own: left unlinked, it would stop the whole source ("not-linked").
+void LinkStreamByMedia(GstElement* source, GstPad* pad, gpointer decode) {
+  if (PadCapsField(pad, "media") == "video") return LinkToSink(pad, GST_ELEMENT(decode));
+  GstElement* drop = gst_element_factory_make("fakesink", nullptr);
+  if (drop == nullptr) return;
+  g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
+  GstElement* bin = GST_ELEMENT(gst_element_get_parent(source));
+  if (bin == nullptr) {
+    gst_object_unref(gst_object_ref_sink(drop));
+    return;
+  }
+  gst_bin_add(GST_BIN(bin), drop);
+  gst_object_unref(bin);
+  (void)gst_element_sync_state_with_parent(drop);
+  LinkToSink(pad, drop);
+}
+
 // decodebin: only the decoded video goes on to videoconvert.
-void LinkVideoToSink(GstElement* element, GstPad* pad, gpointer next) {
-  GstCaps* caps = gst_pad_get_current_caps(pad);
-  if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
-  const bool video = caps != nullptr && gst_caps_get_size(caps) > 0 &&
-                     g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/");
-  if (caps != nullptr) gst_caps_unref(caps);
-  if (video) LinkToSink(element, pad, next);
+void LinkVideoToSink(GstElement*, GstPad* pad, gpointer next) {
+  if (PadCapsField(pad, nullptr).rfind("video/", 0) == 0) LinkToSink(pad, GST_ELEMENT(next));
 }
 
 const char* ProtocolsOf(VideoStreamingMethod method) {
@@ -68,7 +98,7 @@ std::unique_ptr<CGstVideoPipeline> CGstVideoPipeline::Create(const std::string& 
     *failedCall = "gst_element_link";
     return nullptr;
   }
-  g_signal_connect(source, "pad-added", G_CALLBACK(LinkToSink), decode);
+  g_signal_connect(source, "pad-added", G_CALLBACK(LinkStreamByMedia), decode);
   g_signal_connect(decode, "pad-added", G_CALLBACK(LinkVideoToSink), convert);
   return std::unique_ptr<CGstVideoPipeline>(new CGstVideoPipeline(pipeline, window, location));
 }

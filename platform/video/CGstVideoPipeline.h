@@ -1,12 +1,13 @@
 #pragma once
 // One video stream on GStreamer:
 //
-//   rtspsrc --(pad-added)--> decodebin --(pad-added)--> videoconvert --> videoscale --> sink
-//                                                                                        |
-//   window handle, given on the "prepare-window-handle" sync message <-------------------+
+//   rtspsrc --(pad-added, media "video")--> decodebin --(pad-added)--> videoconvert --> videoscale --> sink
+//      +----(pad-added, other media: dropped)--> fakesink                                               |
+//   window handle, given on the "prepare-window-handle" sync message <----------------------------------+
 //
 // Threads: the user-interface thread makes, plays, stops and destroys it.
-// Pads appear on GStreamer's streaming threads, which only link them; the
+// Pads appear on GStreamer's streaming threads, which only link them (and
+// add a fakesink for a stream that is not the picture); the
 // window handle is set on whichever thread posts the sync message. Bus
 // messages are watched on the default main context, which the toolkit runs
 // on the user-interface thread: errors are traced there and end the stream.

@@ -15,6 +15,7 @@
 #include "common/link/CLink.h"
 #include "audio/CAsioHost.h"
 #include "audio/CAudioGraph.h"
+#include "audio/CAudioRxFilter.h"
 #include "audio/CAudioTxFilter.h"
 #include "portlink/CClient.h"
 #include "portlink/CDeviceAudioPath.h"
@@ -291,7 +292,7 @@ TEST_F(DeviceLinksWithCrossbar, ADeviceWaitsForItsAudioHostLoggedOutAndShowsItsL
   radio.Logout();
 }
 
-TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceWhoseServerOrMicrophoneGoesLogsOutAndComesBackWithIt) {
+TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceWhoseServerMicrophoneOrSpeakerGoesLogsOutAndComesBackWithIt) {
   struct Case {
     const char* what;
     const char* row;
@@ -315,6 +316,16 @@ TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceWhoseServerOrMicrophoneGoesLogsO
        [](test::CFakeAudioDevices& devices) {
          devices.Endpoint("in.radio")->SetUnplugged(false);
          devices.capture = {{"in.radio", "Radio Mic", true}};
+       }},
+      {"the speaker is pulled out", "ERROR: speaker 'Radio Out' is not connected",
+       [](test::CFakeAudioDevices& devices, CDeviceAudioPath& audio) {
+         devices.Endpoint("out.radio")->SetUnplugged(true);
+         ASSERT_TRUE(WaitFor([&] { return audio.Graph()->RxFilter()->IsOutputLost(); }));
+         devices.render.clear();
+       },
+       [](test::CFakeAudioDevices& devices) {
+         devices.Endpoint("out.radio")->SetUnplugged(false);
+         devices.render = {{"out.radio", "Radio Out", true}};
        }},
   };
   for (const Case& c : cases) {

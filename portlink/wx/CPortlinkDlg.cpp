@@ -1,5 +1,7 @@
 #include "portlink/wx/CPortlinkDlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
@@ -22,6 +24,8 @@ namespace orun {
 namespace {
 
 enum Column { kLoginColumn, kTalkListenColumn, kStatusColumn };
+// The status column's width while every status fits in it.
+constexpr int kStatusWidth = 230;
 
 wxColour FromBgr(std::uint32_t bgr) { return wxColour(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
@@ -63,12 +67,13 @@ void CPortlinkDlg::BuildControls() {
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   m_list->AppendColumn("Login Name", wxLIST_FORMAT_LEFT, 100);
   m_list->AppendColumn("Talk/Listen Name", wxLIST_FORMAT_LEFT, 150);
-  m_list->AppendColumn("Status", wxLIST_FORMAT_LEFT, 230);
+  m_list->AppendColumn("Status", wxLIST_FORMAT_LEFT, kStatusWidth);
   // The columns may scroll: the list's own minimum would not fit the
   // window's 560 pixels beside the buttons.
   m_list->SetMinSize(wxSize(200, 150));
   m_list->Bind(wxEVT_LEFT_DOWN, &CPortlinkDlg::OnListClick, this);
   m_list->Bind(wxEVT_LEFT_DCLICK, &CPortlinkDlg::OnListClick, this);  // a quick second click is a click too
+  m_list->Bind(wxEVT_MOTION, &CPortlinkDlg::OnListMotion, this);
 
   m_add = new wxButton(this, 1049, "Add");
   m_edit = new wxButton(this, 1053, "Edit");
@@ -99,6 +104,7 @@ void CPortlinkDlg::BuildControls() {
   sizer->Add(m_list, 1, wxEXPAND | wxALL, 6);
   sizer->Add(buttons, 0, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 6);
   SetSizer(sizer);
+  FitStatusColumn();
 
   const auto on = [this](wxButton* button, void (CPortlinkDlgLogic::*action)()) {
     button->Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { (m_logic.*action)(); });
@@ -126,8 +132,23 @@ void CPortlinkDlg::ShowRow(int index, const PortlinkRow& row) {
   m_list->SetItemData(index, row.device);
   m_list->SetItem(index, kLoginColumn, wxString::FromUTF8(row.loginName));
   m_list->SetItem(index, kTalkListenColumn, wxString::FromUTF8(row.talkListenName));
-  m_list->SetItem(index, kStatusColumn, wxString::FromUTF8(row.status));
+  const wxString status = wxString::FromUTF8(row.status);
+  if (m_list->GetItemText(index, kStatusColumn) != status) {
+    m_list->SetItem(index, kStatusColumn, status);
+    FitStatusColumn();
+  }
   m_list->SetItemTextColour(index, FromBgr(row.colour));
+}
+
+void CPortlinkDlg::FitStatusColumn() {
+  // A cause is read whole: the column grows to the longest status (the list
+  // scrolls sideways past its edge, the row's tooltip shows it too) and is
+  // never narrower than it starts. The window keeps its size.
+  int widest = kStatusWidth;
+  for (long i = 0; i < m_list->GetItemCount(); ++i) {
+    widest = std::max(widest, m_list->GetTextExtent(m_list->GetItemText(i, kStatusColumn)).GetWidth() + 16);
+  }
+  if (m_list->GetColumnWidth(kStatusColumn) != widest) m_list->SetColumnWidth(kStatusColumn, widest);
 }
 
 void CPortlinkDlg::SelectRow(int index) {
@@ -178,6 +199,15 @@ void CPortlinkDlg::OnListClick(wxMouseEvent& event) {
   const long row = m_list->HitTest(event.GetPosition(), flags);
   if (row != wxNOT_FOUND) m_logic.OnRowActivated(static_cast<int>(row));
   // The logic's selection is the list's: the native one is not taken.
+}
+
+void CPortlinkDlg::OnListMotion(wxMouseEvent& event) {
+  // The row under the pointer tells its status whole in a tooltip.
+  int flags = 0;
+  const long row = m_list->HitTest(event.GetPosition(), flags);
+  const wxString tip = row == wxNOT_FOUND ? wxString() : m_list->GetItemText(row, kStatusColumn);
+  if (m_list->GetToolTipText() != tip) m_list->SetToolTip(tip);
+  event.Skip();
 }
 
 void CPortlinkDlg::OnTimer(wxTimerEvent& event) { m_logic.OnTimer(event.GetId()); }

@@ -63,6 +63,8 @@ class CPortlinkDlg final : public wxDialog, public IPortlinkDlgView, public ISes
   void BuildControls();
   void End(int code);
   void OnListClick(wxMouseEvent& event);
+  void OnListMotion(wxMouseEvent& event);
+  void FitStatusColumn();
   void OnTimer(wxTimerEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void OnClose(wxCloseEvent& event);

@@ -17,9 +17,10 @@ namespace orun {
 
 class CCallerId {
  public:
-  // Ignored (false) while a caller ID is shown or when the client has no
-  // label. name and number are 8-bit text; the number is shown when
-  // showNumber is set, else the name.
+  // Ignored (false) while a caller ID is shown, when the client has no
+  // label, or when name and number are both empty (the label keeps its
+  // name). name and number are 8-bit text; the number is shown when
+  // showNumber is set, else the name; either one empty, the other.
   bool Set(CLabelList& labels, int client, std::string_view name, std::string_view number, bool showNumber);
   // Puts the saved name back; false when none is shown.
   bool Clear(CLabelList& labels, int client) { return m_saved.Restore(labels, client); }

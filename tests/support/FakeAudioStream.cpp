@@ -83,10 +83,16 @@ int CFakeAudioStream::Read(void* buffer, std::size_t capacity, std::size_t& got)
 
 int CFakeAudioStream::Write(const void* bytes, std::size_t length) {
   std::lock_guard lock(m_endpoint->m_lock);
+  if (m_endpoint->m_unplugged) return -ENODEV;
   if (length > m_endpoint->m_writable) return -22;  // more than was offered: the caller is wrong
   const auto* samples = static_cast<const std::int16_t*>(bytes);
   m_endpoint->m_played.insert(m_endpoint->m_played.end(), samples, samples + length / 2);
   return 0;
+}
+
+int CFakeAudioStream::Failure() {
+  std::lock_guard lock(m_endpoint->m_lock);
+  return m_endpoint->m_unplugged ? -ENODEV : 0;
 }
 
 void CFakeAudioStream::SetNotify(std::function<void()> notify) {

@@ -53,6 +53,7 @@ class CFakeAudioStream final : public IAudioStream {
   int Read(void* buffer, std::size_t capacity, std::size_t& got) override;
   int Write(const void* bytes, std::size_t length) override;
   void SetNotify(std::function<void()> notify) override;
+  int Failure() override;
 
  private:
   std::shared_ptr<CFakeEndpoint> m_endpoint;

@@ -67,7 +67,14 @@ click() {
   geometry "$1"
   [ "$x" -lt 0 ] && x=$((WIDTH + x))
   [ "$y" -lt 0 ] && y=$((HEIGHT + y))
-  xdotool mousemove --sync $((X + x)) $((Y + y)) click 1
+  x=$((X + x)) y=$((Y + y))
+  # --sync waits for the pointer to move: one already there (a second click
+  # on the same spot) would hold it some 15 s.
+  if [ "$(xdotool getmouselocation | cut -d' ' -f1-2)" = "x:$x y:$y" ]; then
+    xdotool click 1
+  else
+    xdotool mousemove --sync "$x" "$y" click 1
+  fi
   sleep 0.3
 }
 # Clicks at $2,$3 in window $1 until the window titled $4 (a regular

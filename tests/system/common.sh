@@ -145,6 +145,12 @@ wait_crossbar_ready() {
 pipe_source_arguments() {
   echo "source_name=$3 file=$1/$3.fifo format=s16le rate=$2 channels=1 source_properties='device.description=\"$4\"'"
 }
+# The arguments of module-remap-source that make source $1 (description $2)
+# of a tone microphone's feed (start_pulseaudio's "tone:"): loaded again, the
+# microphone is plugged in again.
+tone_source_arguments() {
+  echo "source_name=$1 master=${1}_feed.monitor channels=1 source_properties='device.description=\"$2\"'"
+}
 
 # Names a private jackd after one of the host-wide slots the test fixtures
 # share (tests/support/JackDaemon.h), held on descriptor 7 until the script
@@ -164,15 +170,15 @@ take_jackd_slot() {
 # its own) at rate $2 Hz, mono, with a null sink; each further argument
 # "source:NAME:DESCRIPTION" adds a pipe source fed through $1/NAME.fifo (a
 # microphone), "sink:NAME:DESCRIPTION" a pipe sink that plays in real time
-# into $1/NAME.fifo (a speaker), "tone:NAME:DESCRIPTION" a source playing a
-# 440 Hz tone in real time (a microphone always talking: a sine played into a
+# into $1/NAME.fifo (a speaker), "tone:NAME:DESCRIPTION[:HZ]" a source playing a
+# tone of HZ (440 unless given) in real time (a microphone always talking: a sine played into a
 # null sink NAME_feed, whose monitor is remapped into the source, so the
 # server hands it over in the blocks the capture asks for, as a device does;
 # the server's own sine source posts 2 s at a time, which a panel sends as
 # bursts). Exports PULSE_SERVER, sets pulse_pid; fails when the daemon does
 # not answer within 20 s.
 start_pulseaudio() {
-  local folder="$1" rate="$2" kind name description
+  local folder="$1" rate="$2" kind name description hz
   shift 2
   mkdir -p "$folder/runtime"
   chmod 700 "$folder/runtime"
@@ -180,13 +186,12 @@ start_pulseaudio() {
     echo ".fail"
     echo "load-module module-null-sink sink_name=orun_null sink_properties='device.description=\"Orun Null Output\"'"
     for device in "$@"; do
-      IFS=: read -r kind name description <<<"$device"
+      IFS=: read -r kind name description hz <<<"$device"
       if [ "$kind" = tone ]; then
         echo "load-module module-null-sink sink_name=${name}_feed rate=$rate channels=1" \
           "sink_properties='device.description=\"$description Feed\"'"
-        echo "load-module module-sine sink=${name}_feed frequency=440"
-        echo "load-module module-remap-source source_name=$name master=${name}_feed.monitor channels=1" \
-          "source_properties='device.description=\"$description\"'"
+        echo "load-module module-sine sink=${name}_feed frequency=${hz:-440}"
+        echo "load-module module-remap-source $(tone_source_arguments "$name" "$description")"
       elif [ "$kind" = source ]; then
         echo "load-module module-pipe-source $(pipe_source_arguments "$folder" "$rate" "$name" "$description")"
       else

@@ -106,8 +106,9 @@ open_key_menu() {
   done
   fail "the right button on key $1 opened no menu"
 }
-# The index of the panel key whose first legend holds $1.
-legend_key() { grep -E "\"[^\"]*$1" "$ORUN_TEST_PANEL_REPORT" 2>/dev/null | head -1 | cut -d' ' -f1; }
+# The index of the panel key whose first legend holds $1; nothing (and no
+# failure, which would end a caller under set -e) while no key does.
+legend_key() { { grep -E "\"[^\"]*$1" "$ORUN_TEST_PANEL_REPORT" 2>/dev/null || true; } | head -1 | cut -d' ' -f1; }
 # Waits up to 10 s until the report lists every key given.
 await_report_keys() {
   for _ in $(seq 1 100); do

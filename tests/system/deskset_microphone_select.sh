@@ -11,7 +11,9 @@
 #   trace starts the audio graphs again, the key shows the headset's face):
 #   bob hears the speech fed into the headset;
 # - her output's volume, read back with pactl, is the level before the
-#   restart.
+#   restart;
+# - both microphones unplugged, deskset says the headset is missing;
+#   plugged in again, bob hears it.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -141,6 +143,21 @@ await_crossbar "$audio_start" 2 "$data/stderr.txt" || fail "the microphone-selec
 bob_hears alice_headset || bob_hears alice_headset || fail "bob did not hear alice's headset after the restart"
 volume_after="$(output_volume)"
 [ "$volume_after" = "$volume_before" ] || fail "the restart changed alice's master volume from $volume_before to $volume_after"
+
+# Both microphones unplugged: the panel says the one it uses is missing;
+# plugged in again, it is heard.
+missing="ERROR: microphone 'Alice Headset' is not connected"
+for source in alice_speakerphone alice_headset; do
+  module="$(pactl list short modules | awk -v s="source_name=$source" '$0 ~ s " " { print $1 }')"
+  [ -n "$module" ] || fail "no module of $source"
+  pactl unload-module "$module"
+done
+await_crossbar "$missing" 1 "$data/stderr.txt" || fail "deskset did not say its headset is missing"
+pactl load-module module-pipe-source "$(pipe_source_arguments "$data/pulse" "$rate" alice_headset "Alice Headset")" \
+  >/dev/null || fail "the headset could not be plugged in again"
+pulse_devices_real_time
+bob_hears alice_headset || bob_hears alice_headset || fail "bob did not hear alice's headset once it was back"
+[ "$(grep -cF "$missing" "$data/stderr.txt")" -eq 1 ] || fail "deskset said the headset was missing again"
 
 stop_deskset
 echo quit >&6 || true

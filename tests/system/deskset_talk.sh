@@ -13,7 +13,9 @@
 #   DESKSET_TALK_ON and one DESKSET_TALK_OFF per hold;
 # - while bob talks to a party line, a click on the listen key latches the
 #   listen: alice hears the speech fed into bob's microphone (a panel's
-#   audio is taken only while it talks); a second click ends it.
+#   audio is taken only while it talks); a second click ends it;
+# - alice's microphone keeps the volume it had, while deskset captures and
+#   after it ended.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -95,6 +97,15 @@ expect_bob '^ready for commands$'
 echo "status 255 0" >&6
 expect_bob '^status: sent$'
 
+# The microphone's volume is every program's: deskset's level (15 % unless
+# set) scales its own samples and leaves the volume as it was.
+pactl set-source-volume alice_mic 80%
+volume_before="$(pactl get-source-volume alice_mic)"
+same_volume() {
+  local now
+  now="$(pactl get-source-volume alice_mic)"
+  [ "$now" = "$volume_before" ] || fail "$1 the microphone's volume changed from $volume_before to $now"
+}
 "$deskset" /profile Alice /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a 2>"$data/stderr.txt" &
 desk_pid=$!
 press_login "Orun Login - Alice"
@@ -126,6 +137,7 @@ expect_bob '^received 4001 DESKSET_CALL_NOTIFICATION_OFF$'
 figures="$("$speech_check" compare "$rate" "$data/bob-heard.raw" "$data/speech.raw" "$lead_ms" \
   "$min_similarity" "$max_delay_ms")" || fail "bob did not hear alice well enough ($figures)"
 echo "bob heard alice's click with $figures"
+same_volume "while deskset captured"
 
 # A long press talks while held.
 xdotool mousedown 1
@@ -161,6 +173,8 @@ figures="$("$speech_check" compare "$rate" "$data/alice-heard.raw" "$data/speech
 echo "alice heard bob through her listen key with $figures"
 
 stop_deskset
+same_volume "after deskset ended"
+echo "the microphone's volume stayed as it was"
 echo quit >&6 || true
 exec 6>&-
 wait "$bob_pid" || fail "bob ended with exit code $?"

@@ -10,7 +10,8 @@
 # - "Add" and Escape, no login name typed, leave nothing: no second row,
 #   no key for the new device, the first device still selected for "Edit";
 # - started again, portlink keeps the device as it was.
-# A picture of the configuration window is kept in the test output.
+# Pictures of the device list (its row's cause whole) and of the
+# configuration window are kept in the test output.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/deskset_common.sh"
@@ -58,6 +59,7 @@ start_portlink
 await_log "Device 000 status: ERROR: Login name longer than 20 characters" 15 ||
   fail "the long-named device's row did not say why it cannot log in"
 [ "$(device_settings)" = "$before" ] || fail "start-up changed the device: $(device_settings)"
+photograph "$main" portlink-device-list.png
 
 # The list's only device is selected: "Edit" opens it. A hidden window is
 # destroyed at the list's next refresh, which is when it would write.

@@ -109,6 +109,10 @@ done
 echo "the device answered the call"
 echo "listen on 10010" >&6
 expect_bob '^listen on 10010: sent$'
+# The caller ID shown while the line rang is cleared at the answer: the
+# label has the line's name again.
+await_crossbar "[Bob]: Listen activated for Phone0" 1 ||
+  fail "the answered line's label lost its name: $(grep -F "[Bob]: Listen activated" "$out" || true)"
 echo "talk on 10010" >&6
 expect_bob '^talk on 10010: sent$'
 
@@ -119,7 +123,6 @@ played_before="$(stat -c %s "$data/played.raw")"
 timeout 20 "$speech_check" run "$rate" 5000 "$lead_ms" "$data/speech.raw" "$data/pulse/bob_mic.fifo" ||
   fail "the speech could not be fed"
 tail -c +$((played_before + 1)) "$data/played.raw" >"$data/played-now.raw"
-cp "$data/played.raw" "$data/played-now.raw" /tmp/h90/ 2>/dev/null || true
 sox -t raw -e unsigned-integer -b 8 -c 1 -r 8000 "$data/played-now.raw" -t raw -e signed-integer -b 16 -c 1 -r "$rate" \
   "$data/played16.raw" || fail "the line's recording could not be converted"
 figures="$("$speech_check" compare "$rate" "$data/played16.raw" "$data/speech.raw" "$lead_ms" "$min_similarity" \

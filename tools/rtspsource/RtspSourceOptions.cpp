@@ -26,6 +26,14 @@ bool ParseRtspSourceOptions(const std::vector<std::string>& arguments, RtspSourc
       (name == "--bars" ? options.bars : name == "--shared" ? options.shared : options.moving) = true;
       continue;
     }
+    if (name == "--late") {
+      if (i + 1 >= arguments.size() || (arguments[i + 1] != "audio" && arguments[i + 1] != "video")) {
+        error = "--late needs audio or video";
+        return false;
+      }
+      options.late = arguments[++i];
+      continue;
+    }
     if (name != "--port" && name != "--http-port" && name != "--requester" && name != "--seconds") {
       error = "unknown argument: " + name;
       return false;
@@ -55,6 +63,10 @@ bool ParseRtspSourceOptions(const std::vector<std::string>& arguments, RtspSourc
   }
   if (options.bars && options.moving) {
     error = "--moving and --bars exclude each other";
+    return false;
+  }
+  if (!options.late.empty() && !options.audio) {
+    error = "--late needs --audio or --aac";
     return false;
   }
   if (options.httpPort == options.rtspPort) {

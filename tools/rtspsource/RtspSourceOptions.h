@@ -6,6 +6,8 @@
 //                   "/_client.<N>_" (0..999; repeatable; required)
 //   --audio         a PCMU audio stream beside the video
 //   --aac           the audio stream as AAC at 48 kHz, stereo (implies --audio)
+//   --late MEDIA    "audio" or "video": that stream (with --audio) reaches
+//                   the viewer a second after the other one
 //   --bars          colour bars at 640x480, 25 frames/s, instead of the
 //                   source's solid colour at 320x240, 15 frames/s
 //   --moving        a ball of the source's colour moving over black, so
@@ -28,6 +30,7 @@ struct RtspSourceOptions {
   bool bars = false;
   bool moving = false;
   bool shared = false;
+  std::string late;  // "", "audio" or "video"
   int seconds = 0;  // 0: endless
 };
 

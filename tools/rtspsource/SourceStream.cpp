@@ -36,17 +36,21 @@ std::uint32_t SourceColourRgb(std::optional<int> index) {
 
 std::string SourceLaunchLine(std::uint32_t rgb, const RtspSourceOptions& options) {
   const int seconds = options.seconds;
+  // A stream held back a second, as a camera whose other stream goes first.
+  const std::string hold = " ! queue min-threshold-time=1000000000 max-size-time=0 max-size-buffers=0 max-size-bytes=0";
+  const std::string audioHold = options.late == "audio" ? hold : std::string();
+  const std::string videoHold = options.late == "video" ? hold : std::string();
   std::string tone;
   if (options.audio && options.aac) {
     constexpr int kAacFramesPerSecond = 47;  // 1,024 samples at 48 kHz, rounded up
     tone = "audiotestsrc is-live=true samplesperbuffer=1024 num-buffers=" +
            std::to_string(seconds != 0 ? seconds * kAacFramesPerSecond : -1) +
-           " ! audio/x-raw,rate=48000,channels=2 ! avenc_aac ! rtpmp4gpay name=pay1 pt=97 ";
+           " ! audio/x-raw,rate=48000,channels=2" + audioHold + " ! avenc_aac ! rtpmp4gpay name=pay1 pt=97 ";
   } else if (options.audio) {
     constexpr int kAudioBuffersPerSecond = 50;  // 160 samples at 8 kHz
     tone = "audiotestsrc is-live=true samplesperbuffer=160 num-buffers=" +
            std::to_string(seconds != 0 ? seconds * kAudioBuffersPerSecond : -1) +
-           " ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0 ";
+           " ! audio/x-raw,rate=8000,channels=1" + audioHold + " ! mulawenc ! rtppcmupay name=pay1 pt=0 ";
   }
   // Bars: a camera's picture, whose corners differ (grey, blue, dark blue,
   // black). Otherwise the source's colour, ARGB in foreground-color: the
@@ -63,7 +67,7 @@ std::string SourceLaunchLine(std::uint32_t rgb, const RtspSourceOptions& options
   }
   // Key frames every second, so a late player shows the picture quickly.
   return "( videotestsrc is-live=true num-buffers=" + std::to_string(seconds != 0 ? seconds * rate : -1) + " " +
-         picture + " ! videoconvert ! openh264enc gop-size=" + std::to_string(rate) +
+         picture + videoHold + " ! videoconvert ! openh264enc gop-size=" + std::to_string(rate) +
          " ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1 " + tone + ")";
 }
 

@@ -158,6 +158,39 @@ TEST_F(CPulseAudioTest, ADeviceThatComesAndGoesGivesTwoEvents) {
   m_audio.SetEventHandler(nullptr);
 }
 
+// A stream on a named device ends with it: the server does not move it to
+// its default device (another card's microphone or speaker).
+TEST_F(CPulseAudioTest, AStreamOnANamedDeviceFailsWhenTheDeviceGoesInsteadOfMoving) {
+  struct Case {
+    AudioDirection direction;
+    const char* module;
+    const char* device;
+  };
+  const Case cases[] = {
+      {AudioDirection::Capture, "module-null-source source_name=orun_gone_mic", "orun_gone_mic"},
+      {AudioDirection::Render, "module-null-sink sink_name=orun_gone_speaker", "orun_gone_speaker"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    const std::string module = m_daemon->Pactl(std::string("load-module ") + c.module);
+    std::unique_ptr<IAudioStream> stream;
+    const AudioStreamSpec spec{c.direction, c.device, Daemon::kRateHz, 1, 640, "orun test"};
+    ASSERT_EQ(m_audio.OpenStream(spec, stream), 0);
+    CEvent notified;
+    stream->SetNotify([&] { notified.Set(); });
+    EXPECT_EQ(stream->Failure(), 0);
+    m_daemon->Pactl("unload-module " + module);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (stream->Failure() == 0 && std::chrono::steady_clock::now() < end) (void)notified.Wait(100);
+    EXPECT_LT(stream->Failure(), 0) << "the stream went on, moved to another device";
+    std::size_t got = 0;
+    std::int16_t samples[8] = {};
+    EXPECT_LT(c.direction == AudioDirection::Capture ? stream->Read(samples, sizeof samples, got)
+                                                     : stream->Write(samples, sizeof samples),
+              0);
+  }
+}
+
 TEST_F(CPulseAudioTest, ALostServerIsReportedAndTheNextCallConnectsAgain) {
   CEventLog events;
   m_audio.SetEventHandler([&](const AudioDeviceEvent& e) { events.Add(e); });

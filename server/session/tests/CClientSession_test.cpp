@@ -302,6 +302,31 @@ TEST_F(ClientSessionTest, CallerIdIsCutToTheSelectorNameAndRestoredExactly) {
   session.ClearCallerId();
 }
 
+TEST_F(ClientSessionTest, ACallerIdWithOneTextShowsItAndOneWithNoneKeepsTheLinesName) {
+  struct Case {
+    const char* what;
+    bool numberOption;  // SIP_USE_PHONE_NUMBER_AS_CALLER_ID
+    const char* name;
+    const char* number;
+    const char* shown;  // the label's text while the call rings
+  };
+  const Case cases[] = {
+      {"a telephone line's number alone", false, "", "5551234", "5551234"},
+      {"a name alone, the number asked for", true, "CALLER", "", "CALLER"},
+      {"neither", false, "", "", "LINE 1"},
+  };
+  const std::int16_t label = m_world.AddClient(0, kPortlinkType, "LINE 1");
+  CClientSession& session = m_world.Connected(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_world.configuration->ClientOptions().Sip(0)->flags = c.numberOption ? kSipUsePhoneNumberAsCallerId : 0;
+    session.SetCallerId(c.name, c.number);
+    EXPECT_EQ(m_world.configuration->GetLabelText(label, 0, false), c.shown);
+    session.ClearCallerId();
+    EXPECT_EQ(m_world.configuration->GetLabelText(label, 0, false), "LINE 1");
+  }
+}
+
 TEST_F(ClientSessionTest, CallerIdDuringAnAnonymousLoginLeavesTheOriginalNameAtLogout) {
   const std::int16_t label = m_world.AddClient(0, kPortlinkType, "SPARE");
   CClientSession& session = m_world.Connected(0);

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   orun::RtspSourceOptions options;
   std::string error;
   if (!orun::ParseRtspSourceOptions(arguments, options, error)) {
-    std::fprintf(stderr, "error: %s\nusage: orun-rtsp-source --port N [--http-port N] [--audio | --aac] [--bars | --moving] [--shared] [--seconds N] --requester N...\n",
+    std::fprintf(stderr, "error: %s\nusage: orun-rtsp-source --port N [--http-port N] [--audio | --aac] [--late audio|video] [--bars | --moving] [--shared] [--seconds N] --requester N...\n",
                  error.c_str());
     return 2;
   }

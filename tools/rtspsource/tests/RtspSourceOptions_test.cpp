@@ -31,6 +31,9 @@ TEST(RtspSourceOptions, ReadsPortsAndRequesters) {
                                      error))
       << error;
   EXPECT_TRUE(options.audio && options.aac && options.bars && options.shared);
+  ASSERT_TRUE(ParseRtspSourceOptions({"--port", "8554", "--late", "video", "--aac", "--requester", "1"}, options, error))
+      << error;
+  EXPECT_EQ(options.late, "video");
   EXPECT_FALSE(options.moving);
   ASSERT_TRUE(ParseRtspSourceOptions({"--port", "8554", "--moving", "--requester", "1"}, options, error)) << error;
   EXPECT_TRUE(options.moving && !options.bars);
@@ -53,6 +56,9 @@ TEST(RtspSourceOptions, RefusesMalformedCommandLines) {
       {"--port", "8554", "--requester", "1", "--seconds", "0"},
       {"--port", "8554", "--requester", "1", "--seconds"},
       {"--port", "8554", "--requester", "1", "--moving", "--bars"},
+      {"--port", "8554", "--requester", "1", "--late", "video"},
+      {"--port", "8554", "--requester", "1", "--aac", "--late", "sound"},
+      {"--port", "8554", "--requester", "1", "--aac", "--late"},
   };
   for (const Arguments& arguments : malformed) {
     RtspSourceOptions options;

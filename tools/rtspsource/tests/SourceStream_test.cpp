@@ -64,6 +64,22 @@ TEST(SourceStream, BarsAndAacAreACamerasPictureAndSound) {
   EXPECT_EQ(line.find("foreground-color"), std::string::npos);
 }
 
+TEST(SourceStream, ALateStreamIsHeldBackASecond) {
+  for (const char* late : {"audio", "video"}) {
+    SCOPED_TRACE(late);
+    RtspSourceOptions options;
+    options.audio = options.aac = true;
+    options.late = late;
+    const std::string line = SourceLaunchLine(0x00FF00, options);
+    const std::size_t hold = line.find("queue min-threshold-time=1000000000");
+    ASSERT_NE(hold, std::string::npos) << line;
+    EXPECT_EQ(line.find("queue", hold + 1), std::string::npos) << "one stream only: " << line;
+    const std::size_t branch = line.find(std::string(late) == "audio" ? "audiotestsrc" : "videotestsrc");
+    const std::size_t payloader = line.find(std::string(late) == "audio" ? "rtpmp4gpay" : "rtph264pay");
+    EXPECT_TRUE(hold > branch && hold < payloader) << line;
+  }
+}
+
 TEST(SourceStream, AMovingPictureIsABallOfTheSourcesColour) {
   RtspSourceOptions options;
   options.moving = true;
