@@ -76,9 +76,10 @@ TEST(AdministrationRequests, RequestsAreAnsweredWithTheirRecords) {
   EXPECT_FALSE(console.handler->IsCloseRequested());
 }
 
-// Audio settings naming a codec this build cannot create are refused whole,
-// for a client and for the defaults: the activity log says why, and the
-// console gets the stored record back so it shows what is kept.
+// Audio settings naming a codec this build cannot create, or one it cannot
+// create at the record's rate, are refused whole, for a client and for the
+// defaults: the activity log says why, and the console gets the stored
+// record back so it shows what is kept.
 TEST(AdministrationRequests, AudioSettingsWithACodecThatCannotBeCreatedAreRefusedWhole) {
   CAdministeredWorld world;
   CConfigurationData& config = *world.configuration;
@@ -90,15 +91,29 @@ TEST(AdministrationRequests, AudioSettingsWithACodecThatCannotBeCreatedAreRefuse
     std::uint16_t parameter;
     int index;
     std::uint8_t codec;
+    std::uint16_t rate;  // 0: the stored one
+    const char* why;
   };
-  const Case cases[] = {{MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, kDesk, 3},
-                        {MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, kDesk, 8},
-                        {MessageId::CONFIGURATION_DATA_DEFAULT_AUDIO_SETTINGS, 1, -1, 8}};
+  const Case cases[] = {
+      {MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, kDesk, 3, 0,
+       "Audio Settings: AUDIO_CODEC 3 (iLBC) cannot be created here"},
+      {MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, kDesk, 8, 0,
+       "Audio Settings: AUDIO_CODEC 8 (G.722.1 ADPCM) cannot be created here"},
+      {MessageId::CONFIGURATION_DATA_DEFAULT_AUDIO_SETTINGS, 1, -1, 8, 0,
+       "Audio Settings: AUDIO_CODEC 8 (G.722.1 ADPCM) cannot be created here"},
+      {MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, kDesk, 6, 16000,
+       "Audio Settings: AUDIO_CODEC 6 (GSM) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 16000 cannot be created here"},
+      {MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, kDesk, 1, 48000,
+       "Audio Settings: AUDIO_CODEC 1 (Speex CELP) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 48000 cannot be created here"},
+      {MessageId::CONFIGURATION_DATA_DEFAULT_AUDIO_SETTINGS, 1, -1, 2, 8000,
+       "Audio Settings: AUDIO_CODEC 2 (G.722 ADPCM) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 8000 cannot be created here"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.codec));
+    SCOPED_TRACE(c.why);
     const tagAudioSettings before = *config.AudioSettings().Get(c.index);
     tagAudioSettings sent = before;
     sent.codec = c.codec;
+    if (c.rate != 0) sent.encodeSampleRateHz = c.rate;
     sent.jitterBufferSizeMs = static_cast<std::uint16_t>(before.jitterBufferSizeMs + 20);
     console.Send(c.id, c.parameter, &sent, sizeof sent);
     const std::vector<QueuedMessage> replies = console.Run();
@@ -108,17 +123,18 @@ TEST(AdministrationRequests, AudioSettingsWithACodecThatCannotBeCreatedAreRefuse
     EXPECT_EQ(replies[0].parameter, c.index < 0 ? 0xFFFF : c.parameter);
     ASSERT_EQ(replies[0].payload.size(), sizeof before);
     EXPECT_EQ(std::memcmp(replies[0].payload.data(), &before, sizeof before), 0);
+    EXPECT_GE(trace.Count(c.why), 1);
   }
-  EXPECT_EQ(trace.Count("System Configuration change refused ... "), 3);
-  EXPECT_EQ(trace.Count("Audio Settings: AUDIO_CODEC 3 (iLBC) cannot be created here"), 1);
-  EXPECT_EQ(trace.Count("Audio Settings: AUDIO_CODEC 8 (G.722.1 ADPCM) cannot be created here"), 2);
+  EXPECT_EQ(trace.Count("System Configuration change refused ... "), 6);
   EXPECT_EQ(trace.Count("Audio Settings updated"), 0);
-  // A codec that can be created is stored as before.
-  tagAudioSettings opus = *config.AudioSettings().Get(kDesk);
-  opus.codec = 10;
-  console.Send(MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, &opus, sizeof opus);
+  // A codec that can be created at its rate is stored as before.
+  tagAudioSettings wideband = *config.AudioSettings().Get(kDesk);
+  wideband.codec = 2;
+  wideband.encodeSampleRateHz = 16000;
+  console.Send(MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, &wideband, sizeof wideband);
   EXPECT_TRUE(console.Run().empty());
-  EXPECT_EQ(config.AudioSettings().Get(kDesk)->codec, 10);
+  EXPECT_EQ(config.AudioSettings().Get(kDesk)->codec, 2);
+  EXPECT_EQ(config.AudioSettings().Get(kDesk)->encodeSampleRateHz, 16000);
   EXPECT_EQ(trace.Count("Audio Settings updated"), 1);
 }
 
