@@ -1,22 +1,29 @@
 #include "common/codec/AudioCodecTable.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace orun {
 namespace {
 
+constexpr std::uint8_t k8 = 1, k16 = 2, k24 = 4, k32 = 8, k48 = 16;
+constexpr std::uint8_t kAnyRate = k8 | k16 | k24 | k32 | k48;  // PCM copies, Opus resamples what it has no mode for
+constexpr std::uint8_t kSpeexRates = k8 | k16 | k32;             // its narrow, wide and ultra-wide modes
+
 constexpr AudioCodecInfo kTable[] = {
-    {0, "PCM (Pulse Code Modulation) @ 20ms ", "PCM @ 20ms", 20, true},
-    {1, "Speex (Code Excited Linear Prediction)", "Speex CELP", 20, true},
-    {2, "G.722 (Adaptive Differential PCM)", "G.722 ADPCM", 20, true},
-    {3, "iLBC (Internet Low Bit Rate)", "iLBC", 20, false},
-    {4, "G.711 u-Law (Logarithmic PCM)", "G.711 u-Law PCM", 20, true},
-    {5, "G.711 A-Law (Logarithmic PCM)", "G.711 A-Law PCM", 20, true},
-    {6, "GSM (Global System for Mobile)", "GSM", 20, true},
-    {7, "Speex #2 (Code Excited Linear Prediction)", "Speex CELP", 20, true},
-    {8, "G.722.1 (Adaptive Differential PCM)", "G.722.1 ADPCM", 20, false},
-    {9, "PCM (Pulse Code Modulation) @ 5ms", "PCM @ 5ms", 5, true},
-    {10, "OPUS (Constrained Energy Lapped Transform) @ 20ms", "OPUS @ 20ms", 20, true},
-    {11, "OPUS (Constrained Energy Lapped Transform) @ 5ms", "OPUS @ 5ms", 5, true},
-    {0xFF, "", "", 0, false},
+    {0, "PCM (Pulse Code Modulation) @ 20ms ", "PCM @ 20ms", 20, kAnyRate},
+    {1, "Speex (Code Excited Linear Prediction)", "Speex CELP", 20, kSpeexRates},
+    {2, "G.722 (Adaptive Differential PCM)", "G.722 ADPCM", 20, k16},
+    {3, "iLBC (Internet Low Bit Rate)", "iLBC", 20, 0},
+    {4, "G.711 u-Law (Logarithmic PCM)", "G.711 u-Law PCM", 20, k8},
+    {5, "G.711 A-Law (Logarithmic PCM)", "G.711 A-Law PCM", 20, k8},
+    {6, "GSM (Global System for Mobile)", "GSM", 20, k8},
+    {7, "Speex #2 (Code Excited Linear Prediction)", "Speex CELP", 20, kSpeexRates},
+    {8, "G.722.1 (Adaptive Differential PCM)", "G.722.1 ADPCM", 20, 0},
+    {9, "PCM (Pulse Code Modulation) @ 5ms", "PCM @ 5ms", 5, kAnyRate},
+    {10, "OPUS (Constrained Energy Lapped Transform) @ 20ms", "OPUS @ 20ms", 20, kAnyRate},
+    {11, "OPUS (Constrained Energy Lapped Transform) @ 5ms", "OPUS @ 5ms", 5, kAnyRate},
+    {0xFF, "", "", 0, 0},
 };
 
 const AudioCodecInfo* Find(int number) {
@@ -42,7 +49,15 @@ std::uint16_t GetAudioCodecFrameDuration(int number) {
 
 bool CanCreateAudioCodec(int number) {
   const AudioCodecInfo* row = Find(number);
-  return row == nullptr || row->creatable;
+  return (row ? row : Find(kAudioCodecPcm20Ms))->rates != 0;
+}
+
+bool CanCreateAudioCodec(int number, int rateHz) {
+  const AudioCodecInfo* row = Find(number);
+  const std::uint8_t rates = (row ? row : Find(kAudioCodecPcm20Ms))->rates;
+  for (std::size_t n = 0; n < std::size(kAudioCodecRatesHz); ++n)
+    if (kAudioCodecRatesHz[n] == rateHz) return (rates & (1u << n)) != 0;
+  return false;
 }
 
 }  // namespace orun

@@ -251,7 +251,7 @@ void CAdministrationRequests::ClientRecord(std::uint16_t parameter, const std::u
   if (!ClientIndex(parameter, options, options, MessageName(m_id), client)) return;
   TraceInfo(kTrace, "[%s for %s]: Processing %s  (iSize: %d)", m_session.name,
             client < 0 ? "DEFAULT" : ClientLoginName(client).c_str(), MessageName(m_id), length);
-  if (RefusesCodec(kind.record, kind.what, parameter, client, payload, length)) return;
+  if (RefusesAudio(kind.record, kind.what, parameter, client, payload, length)) return;
   if (client >= 0)
     LogActivity("[%s]: System Configuration changed ... '%s' %s updated", m_session.name,
                 ClientDisplayName(client).c_str(), kind.what);
@@ -263,21 +263,23 @@ void CAdministrationRequests::DefaultRecord(std::uint16_t parameter, const std::
   const ClientRecordKind& kind = *KindOfDefault(m_id);
   TraceInfo(kTrace, "[%s for DEFAULT]: Processing %s  (iSize: %d)", m_session.name, MessageName(Id(kind.record)),
             length);
-  if (RefusesCodec(kind.record, kind.what, kDefaultsParameter, -1, payload, length)) return;
+  if (RefusesAudio(kind.record, kind.what, kDefaultsParameter, -1, payload, length)) return;
   if (!StoreRecord(m_config, kind.record, -1, payload, length, (parameter & 1) != 0))
     TraceWarning(kTrace, "[%s]: ***WARNING*** %s not stored", m_session.name, MessageName(m_id));
 }
 
-bool CAdministrationRequests::RefusesCodec(MessageId record, const char* what, std::uint16_t parameter, int client,
+bool CAdministrationRequests::RefusesAudio(MessageId record, const char* what, std::uint16_t parameter, int client,
                                            const std::uint8_t* payload, int length) {
   if (record != MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS || length < 1) return false;
-  const std::string refusal = CodecRefusal(payload[0]);  // the codec is the record's first byte
+  const RecordView stored = FetchRecord(m_config, record, client);
+  if (!stored || stored.size != sizeof(tagAudioSettings)) return false;  // the editor says why
+  const std::string refusal = AudioBlockRefusal(*static_cast<const tagAudioSettings*>(stored.data), payload,
+                                                static_cast<std::size_t>(length));
   if (refusal.empty()) return false;
   LogActivity("[%s]: System Configuration change refused ... '%s' %s: %s", m_session.name,
               client < 0 ? "DEFAULT" : ClientDisplayName(client).c_str(), what, refusal.c_str());
   // The console shows what it sent: the stored record puts its view right.
-  const RecordView stored = FetchRecord(m_config, record, client);
-  if (stored) (void)m_out.Copy(record, parameter, stored.data, static_cast<std::uint32_t>(stored.size));
+  (void)m_out.Copy(record, parameter, stored.data, static_cast<std::uint32_t>(stored.size));
   return true;
 }
 

@@ -71,9 +71,10 @@ class CAdministrationRequests {
 
   void ClientRecord(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void DefaultRecord(std::uint16_t parameter, const std::uint8_t* payload, int length);
-  // An audio settings record whose codec cannot be created: refused whole
-  // (an activity line says why) and answered with the stored record.
-  bool RefusesCodec(MessageId record, const char* what, std::uint16_t parameter, int client,
+  // An audio settings record whose codec cannot be created, or not at its
+  // rate: refused whole (an activity line says why) and answered with the
+  // stored record.
+  bool RefusesAudio(MessageId record, const char* what, std::uint16_t parameter, int client,
                     const std::uint8_t* payload, int length);
   void UserInterfaceSettings(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void SystemStatus(std::uint16_t parameter, const std::uint8_t* payload, int length);

@@ -137,7 +137,7 @@ bool CClientRecordEditor::SetAudioSettings(int index, const void* block, std::si
     return false;
   }
   const tagAudioSettings incoming = Overlay(*target, block, size);
-  if (const std::string refusal = CodecRefusal(incoming.codec); !refusal.empty()) {
+  if (const std::string refusal = AudioRefusal(incoming.codec, incoming.encodeSampleRateHz); !refusal.empty()) {
     TracePrint("***WARNING*** Audio settings for index %d refused: %s", index, refusal.c_str());
     return false;
   }
@@ -159,9 +159,23 @@ bool CClientRecordEditor::SetAudioSettings(int index, const void* block, std::si
   return true;
 }
 
-void CClientRecordEditor::SetAudioFields(int client, const tagAudioSettings& incoming, AudioMode mode) {
+void CClientRecordEditor::SetAudioFields(int client, const tagAudioSettings& given, AudioMode mode) {
   tagAudioSettings& record = *m_config.AudioSettings().Get(client);
   const tagAudioSettings& defaults = m_config.AudioSettings().Default();
+  tagAudioSettings incoming = given;
+  if (mode == AudioMode::OnlyWhereDefault) {
+    // A client that follows the defaults in only one of codec and rate takes
+    // the new one only when the pair it ends with can be created.
+    const int codec = record.codec == defaults.codec ? incoming.codec : record.codec;
+    const int rate = record.encodeSampleRateHz == defaults.encodeSampleRateHz ? incoming.encodeSampleRateHz
+                                                                               : record.encodeSampleRateHz;
+    if (const std::string refusal = AudioRefusal(codec, rate); !refusal.empty()) {
+      TracePrint("***WARNING*** Default audio settings not applied to client %d: %s; it keeps %s", client,
+                 refusal.c_str(), AudioSettingText(record.codec, record.encodeSampleRateHz).c_str());
+      incoming.codec = record.codec;
+      incoming.encodeSampleRateHz = record.encodeSampleRateHz;
+    }
+  }
   for (const AudioField& f : kAudioFields) {
     if (mode == AudioMode::OnlyWhereDefault && !ByteFieldEquals(&record, &defaults, f.field)) continue;
     if (ByteFieldEquals(&record, &incoming, f.field)) continue;

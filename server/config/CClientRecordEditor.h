@@ -29,7 +29,9 @@ class CClientRecordEditor {
   bool SetClientOptions(int index, const void* block, std::size_t size, bool apply);
   // index: client or -1 (default). Codec-affecting fields also set the
   // client's audio-restart flag, level gains its listen-set flag. A record
-  // whose codec cannot be created is refused whole (traced, false).
+  // whose codec cannot be created at its rate is refused whole (traced,
+  // false). A default applied to the clients changes a client's codec or
+  // rate only where the pair it ends with can be created.
   bool SetAudioSettings(int index, const void* block, std::size_t size, bool apply);
   // index: client or -1 (default). The block must hold its whole header and
   // the entries its count (0..1100) announces.

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "common/codec/AudioCodecTable.h"
 #include "common/log/ActivityLog.h"
 #include "common/records/ClientTypes.h"
+#include "common/records/RecordDefaults.h"
 #include "common/records/RecordFields.h"
 #include "common/log/Trace.h"
 #include "platform/LocalTime.h"
@@ -98,6 +100,12 @@ struct CLabelSectionReader::Section {
   bool ownSelectorList = false;  // selector lines or SELECTORS_PER_ROW: not the default list
   bool activationRead = false;
   int gainLines = 0;
+  // The codec and rate the section's record held before its first setting:
+  // kept when the pair the section gives cannot be created.
+  bool audioHeld = false;
+  int heldIndex = 0;
+  std::uint8_t heldCodec = 0;
+  std::uint16_t heldRate = 0;
 
   // The index of the client tables the section fills: the defaults' -1 or
   // a client; false when it fills none.
@@ -228,9 +236,16 @@ void CLabelSectionReader::ReadDefaults(CConfigurationLines& lines, int version) 
   EndSection(section);
 }
 
-void CLabelSectionReader::ApplySetting(const Section& section, std::u16string_view key,
+void CLabelSectionReader::ApplySetting(Section& section, std::u16string_view key,
                                        const std::u16string_view* values, int count, int index) {
   const std::u16string_view value = count > 0 ? values[0] : std::u16string_view();
+  const tagAudioSettings* held = m_config.AudioSettings().Get(index);
+  if (held != nullptr && (!section.audioHeld || section.heldIndex != index)) {
+    section.audioHeld = true;
+    section.heldIndex = index;
+    section.heldCodec = held->codec;
+    section.heldRate = held->encodeSampleRateHz;
+  }
   if (m_settings.Apply(key, values, count, index) != SettingOutcome::Refused) return;
   // Only a codec is refused: the record keeps the one it held, which can be created.
   const tagAudioSettings* audio = m_config.AudioSettings().Get(index);
@@ -363,6 +378,7 @@ void CLabelSectionReader::ApplyIdentityKey(Section& section, LabelKey key, std::
         section.ownSelectorList = false;
         section.activationRead = false;
         section.gainLines = 0;
+        section.audioHeld = false;  // the reset gave the defaults' codec and rate
       }
       break;
     }
@@ -652,7 +668,35 @@ int CLabelSectionReader::ResolveClient(const Section& section, std::u16string_vi
   return record->labelIndex;
 }
 
+void CLabelSectionReader::KeepCreatableAudio(const Section& section) {
+  int index = section.heldIndex;
+  if (!section.audioHeld && !section.RecordIndex(index)) return;
+  tagAudioSettings* audio = m_config.AudioSettings().Get(index);
+  if (audio == nullptr) return;
+  // Codec and rate are separate lines in any order: judged as a pair once all are read.
+  const std::string refusal = AudioRefusal(audio->codec, audio->encodeSampleRateHz);
+  if (refusal.empty()) return;
+  // A section without audio lines held nothing of its own: a record never
+  // given (a label made a client without a type) gets the built-in pair.
+  const bool held = section.audioHeld && CanCreateAudioCodec(section.heldCodec, section.heldRate);
+  tagAudioSettings kept{};
+  SetDefaultAudioSettings(kept);
+  if (held) {
+    kept.codec = section.heldCodec;
+    kept.encodeSampleRateHz = section.heldRate;
+  }
+  audio->codec = kept.codec;
+  audio->encodeSampleRateHz = kept.encodeSampleRateHz;
+  const std::string where = section.isDefaults ? std::string(cfgkey::kClientDefaults) : Utf8(section.name);
+  const char* outcome = section.isDefaults
+                            ? (held ? "the client defaults keep" : "the client defaults take the built-in")
+                            : (held ? "the client keeps" : "the client takes the built-in");
+  LogActivity("***WARNING*** Configuration file section [%s]: %s; %s %s", where.c_str(), refusal.c_str(), outcome,
+              AudioSettingText(kept.codec, kept.encodeSampleRateHz).c_str());
+}
+
 void CLabelSectionReader::EndSection(Section& section) {
+  KeepCreatableAudio(section);
   CClientRecordTable<tagSelectorAssignments>& selectors = m_config.SelectorAssignments();
   if (section.isDefaults) {
     selectors.Default().selectorCount = static_cast<std::int16_t>(section.selectorCount);

@@ -59,8 +59,13 @@ class CLabelSectionReader {
   // A client setting into the client's (or the defaults') records; a
   // refused value leaves them as they were, with an activity line naming
   // the section, the line and the setting.
-  void ApplySetting(const Section& section, std::u16string_view key, const std::u16string_view* values, int count,
+  void ApplySetting(Section& section, std::u16string_view key, const std::u16string_view* values, int count,
                     int index);
+  // At the section's end: a codec and rate that cannot be created together
+  // go back to the pair the record held before the section's settings (the
+  // built-in defaults' when that cannot be created either), with an
+  // activity line naming the section and the settings.
+  void KeepCreatableAudio(const Section& section);
   void ApplyIdentityKey(Section& section, Key key, std::u16string_view value);
   void ApplyIndexKey(Section& section, std::u16string_view value);
   // Whether the section's label holds its number in its table.

@@ -152,12 +152,12 @@ void CClientRequests::ClientOptions(const std::uint8_t* payload, std::size_t byt
 void CClientRequests::AudioSettings(const std::uint8_t* payload, std::size_t bytes) {
   TraceInfo(TraceId(Client()), "[%s]: Received CONFIGURATION_DATA_AUDIO_SETTINGS", m_context.Name());
   const std::uint16_t rate = GetLe16(payload + offsetof(tagAudioSettings, encodeSampleRateHz));
-  if (rate != 8000 && rate != 16000 && rate != 32000) {
+  const bool rateAllowed = rate == 8000 || rate == 16000 || rate == 32000;
+  if (!rateAllowed)
     TraceError(TraceId(Client()), "[%s]: ***ERROR*** Audio Encode Sample rate invalid ... %d", m_context.Name(), rate);
-    return;
-  }
-  if (!CClientRecordEditor(Config()).SetAudioSettings(Client(), payload, bytes, false)) {
-    // Refused (a codec that cannot be created): the client is sent what it keeps.
+  if (!rateAllowed || !CClientRecordEditor(Config()).SetAudioSettings(Client(), payload, bytes, false)) {
+    // Refused (a rate a client may not choose itself, or a codec that cannot
+    // be created at it): the client is sent what it keeps.
     Config().ClientFlags().Set(ClientFlag::Audio, Client());
     return;
   }

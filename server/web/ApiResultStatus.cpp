@@ -30,6 +30,9 @@ ApiResultStatus GetResultStatus(int result) {
       return {422, false, "Malformed or missing JSON Field (LABEL_CATEGORY/LABEL_TYPE/LOGIN_NAME/LOGIN_PASSWORD)"};
     case kApiStandbyNotConnected: return {403, false, "Standby Server is not connected"};
     case kApiCodecNotCreatable: return {422, false, "The requested AUDIO_CODEC cannot be created by this system!"};
+    case kApiCodecRateNotCreatable:
+      return {422, false,
+              "The requested AUDIO_CODEC cannot be created at this AUDIO_ENCODE_SAMPLE_RATE_IN_HZ by this system!"};
     default: return {500, false, "Status Code Undefined"};
   }
 }

@@ -32,6 +32,7 @@ enum ApiResult : int {
   kApiMalformedLabelJson = 22,
   kApiStandbyNotConnected = 24,
   kApiCodecNotCreatable = 25,  // a client's AUDIO_CODEC names a codec this build cannot create
+  kApiCodecRateNotCreatable = 26,  // ... or one it cannot create at the client's AUDIO_ENCODE_SAMPLE_RATE_IN_HZ
 };
 
 struct ApiResultStatus {

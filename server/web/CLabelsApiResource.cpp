@@ -69,14 +69,21 @@ bool IsLoginNameFree(const CConfigurationData& config, const LabelCredentialFiel
          holder == ownLabel;
 }
 
-// Whether the body's AUDIO_CODEC cannot be created: the request is refused
-// before anything is stored, and the activity log says why.
-bool RefusesCodec(const web::json::value& body, const std::string& labelName) {
-  const std::string refusal = BodyCodecRefusal(body);
-  if (refusal.empty()) return false;
+// kApiOk, or why the body's AUDIO_CODEC cannot be created (alone, or at
+// the AUDIO_ENCODE_SAMPLE_RATE_IN_HZ the client would have with the body
+// over `held`): the request is refused before anything is stored, and the
+// activity log says why.
+int CheckBodyAudio(const web::json::value& body, const tagAudioSettings& held, const std::string& labelName) {
+  int result = kApiCodecNotCreatable;
+  std::string refusal = BodyCodecRefusal(body);
+  if (refusal.empty()) {
+    result = kApiCodecRateNotCreatable;
+    refusal = BodyAudioRefusal(body, held);
+  }
+  if (refusal.empty()) return kApiOk;
   LogActivity("[%s]: System Configuration change refused ... '%s': %s", kNoAdministrator,
               EscapeForLog(labelName).c_str(), refusal.c_str());
-  return true;
+  return result;
 }
 
 // Stores the credentials the body gave and marks them for the consoles, the
@@ -197,7 +204,11 @@ int CLabelsApiResource::HandlePutRequest(const ApiRequest& request, ApiResponse&
       return kApiMalformedLabelJson;
     // A client's type never changes here: LABEL_TYPE is not read.
     const int client = LocalClientNumber(*config, labelId);
-    if (client >= 0 && RefusesCodec(body, config->GetLabelText(labelId, 0, true))) return kApiCodecNotCreatable;
+    if (client >= 0) {
+      const int audio =
+          CheckBodyAudio(body, *config->AudioSettings().Get(client), config->GetLabelText(labelId, 0, true));
+      if (audio != kApiOk) return audio;
+    }
     LabelCredentialFields credentials;
     if (client >= 0) {
       if (!ReadCredentialFields(body, credentials) || !IsLoginNameFree(*config, credentials, labelId))
@@ -229,7 +240,6 @@ int CLabelsApiResource::HandlePostRequest(const ApiRequest& request, ApiResponse
   LabelPostFields fields;
   if (const int check = ReadLabelPostFields(body, fields); check != kApiOk) return check;
   const bool isClient = fields.kind == kKindClient;
-  if (isClient && RefusesCodec(body, fields.selectorName)) return kApiCodecNotCreatable;
   const bool master = IsMasterRequest(request);
   const auto serialised = LockChanges();
   std::string name;
@@ -239,6 +249,9 @@ int CLabelsApiResource::HandlePostRequest(const ApiRequest& request, ApiResponse
     if (isClient && !IsLoginNameFree(*config, fields.credentials, kNoLabel)) return kApiMalformedLabelJson;
     if (isClient && !master && TouchesMasterRights(*config, kNoLabel, -1, body, fields.credentials))
       return kApiInsufficientPrivileges;
+    // A new client starts from the default audio settings.
+    const int audio = isClient ? CheckBodyAudio(body, config->AudioSettings().Default(), fields.selectorName) : kApiOk;
+    if (audio != kApiOk) return audio;
     // Nothing refuses the request after this point.
     labelId = config->CreateLocalLabel(fields.kind);
     LabelIdentity identity;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# A codec this build cannot create (iLBC 3, G.722.1 8) is refused at every
-# door of the real crossbar: the file read at start (an activity line names
-# the line, the client and the setting; the client keeps the codec it had),
-# REST PUT and POST with curl (422 and the usual MESSAGE body, nothing of the
-# body stored), and the administration link with orun-admin (the record
-# refused whole, the stored one sent back). A restart then shows nothing of
-# it was stored.
+# A codec this build cannot create (iLBC 3, G.722.1 8), or one it cannot
+# create at the client's sample rate (GSM at 16 kHz, G.722 at 8 kHz, any
+# codec at 44.1 kHz), is refused at every door of the real crossbar: the file
+# read at start (an activity line names the line or section, the client and
+# the settings; the client keeps the codec and rate it had), REST PUT and
+# POST with curl (422 and the usual MESSAGE body, nothing of the body
+# stored), and the administration link with orun-admin (the record refused
+# whole, the stored one sent back). A restart then shows nothing of it was
+# stored, and a pair that can be created was.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
@@ -46,6 +48,15 @@ SELECTOR_NAME = "Desk One"
 LOGIN_NAME = "desk1"
 LOGIN_PASSWORD = "first"
 AUDIO_CODEC = 3
+[desk3]
+LABEL_ID = 10003
+LABEL_CATEGORY = ORUN_CLIENT
+LABEL_INDEX = 1
+LABEL_TYPE = DSK_DESKTOP_PANEL
+SELECTOR_NAME = "Desk Three"
+LOGIN_NAME = "desk3"
+AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 16000
+AUDIO_CODEC = 6
 [EOF]
 CONFIG
 
@@ -57,6 +68,7 @@ start() {
 }
 start
 wait_line "$out" 'Configuration file line 22: \[desk1\] AUDIO_CODEC 3 \(iLBC\) cannot be created here; the client keeps AUDIO_CODEC 1 \(Speex CELP\)'
+wait_line "$out" 'Configuration file section \[desk3\]: AUDIO_CODEC 6 \(GSM\) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 16000 cannot be created here; the client keeps AUDIO_CODEC 1 \(Speex CELP\) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 32000'
 
 # request <output file> <method> <path> [body]: prints the HTTP status.
 token=""
@@ -85,6 +97,23 @@ done
   '{"LABEL_CATEGORY":"ORUN_CLIENT","LABEL_TYPE":"DSK_DESKTOP_PANEL","LOGIN_NAME":"desk2","LOGIN_PASSWORD":"x","SELECTOR_NAME":"Desk Two","AUDIO_CODEC":8}')" = 422 ] ||
   fail "POST with AUDIO_CODEC 8 was not refused"
 [ "$(cat "$data/post.json")" = "$refusal" ] || fail "POST: $(cat "$data/post.json")"
+# Codec and rate together, each from the body or else from the stored record.
+rate_refusal='{"MESSAGE":"The requested AUDIO_CODEC cannot be created at this AUDIO_ENCODE_SAMPLE_RATE_IN_HZ by this system!"}'
+n=0
+for pair in '"AUDIO_CODEC":6' '"AUDIO_ENCODE_SAMPLE_RATE_IN_HZ":44100' '"AUDIO_CODEC":2,"AUDIO_ENCODE_SAMPLE_RATE_IN_HZ":8000'; do
+  n=$((n + 1))
+  [ "$(request put-pair-$n.json PUT config/clients/10001 "{\"DESCRIPTION\":\"pair $n\",$pair}")" = 422 ] ||
+    fail "PUT $pair was not refused"
+  [ "$(cat "$data/put-pair-$n.json")" = "$rate_refusal" ] || fail "PUT $pair: $(cat "$data/put-pair-$n.json")"
+done
+[ "$(request post-pair.json POST config/clients \
+  '{"LABEL_CATEGORY":"ORUN_CLIENT","LABEL_TYPE":"DSK_DESKTOP_PANEL","LOGIN_NAME":"desk2","LOGIN_PASSWORD":"x","SELECTOR_NAME":"Desk Two","AUDIO_CODEC":4}')" = 422 ] ||
+  fail "POST with AUDIO_CODEC 4 at the default 32 kHz was not refused"
+[ "$(cat "$data/post-pair.json")" = "$rate_refusal" ] || fail "POST pair: $(cat "$data/post-pair.json")"
+wait_line "$out" "'Desk One': AUDIO_CODEC 2 \(G.722 ADPCM\) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 8000 cannot be created here"
+wait_line "$out" "'Desk Two': AUDIO_CODEC 4 \(G.711 u-Law PCM\) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 32000 cannot be created here"
+[ "$(request put-wide.json PUT config/clients/10003 '{"AUDIO_CODEC":2,"AUDIO_ENCODE_SAMPLE_RATE_IN_HZ":16000}')" = 204 ] ||
+  fail "PUT G.722 at 16 kHz: $(cat "$data/put-wide.json")"
 wait_line "$out" "\[n/a\]: System Configuration change refused \.\.\. 'Desk One': AUDIO_CODEC 3 \(iLBC\) cannot be created here"
 wait_line "$out" "\[n/a\]: System Configuration change refused \.\.\. 'Desk Two': AUDIO_CODEC 8 \(G.722.1 ADPCM\) cannot be created here"
 grep -q "'Desk One' updated\|'Desk Two' added" "$out" && fail "a refused request was logged as a change"
@@ -108,6 +137,9 @@ login
 [ "$(request desk1.json GET config/clients/10001)" = 200 ] || fail "GET desk1 after the restart"
 grep -q '"AUDIO_CODEC":1[,}]' "$data/desk1.json" || fail "desk1's codec after the restart: $(cat "$data/desk1.json")"
 cmp -s "$data/desk1-before.json" "$data/desk1.json" || fail "desk1 changed: $(cat "$data/desk1.json")"
+[ "$(request desk3.json GET config/clients/10003)" = 200 ] || fail "GET desk3 after the restart"
+grep -q '"AUDIO_CODEC":2[,}]' "$data/desk3.json" && grep -q '"AUDIO_ENCODE_SAMPLE_RATE_IN_HZ":16000[,}]' "$data/desk3.json" ||
+  fail "desk3's G.722 at 16 kHz after the restart: $(cat "$data/desk3.json")"
 [ "$(request clients.json GET config/clients)" = 200 ] || fail "GET the clients after the restart"
 grep -q 'Desk Two' "$data/clients.json" && fail "the refused client was created"
 stop_crossbar

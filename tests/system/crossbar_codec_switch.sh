@@ -5,9 +5,8 @@
 # Each PUT of alice's AUDIO_CODEC rebuilds her audio on Crossbar and, once
 # the settings reach her panel, its engine; speech fed into her microphone
 # must reach bob's speaker after every change. The chain visits each codec
-# that runs at 16 kHz, from and to a 5 ms one, and a codec that cannot run at
-# that rate (G.711, which stops the audio on both ends) before one that can:
-# the audio comes back. ORUN_CODEC_SWITCH_ALL_PAIRS=1 runs every ordered pair
+# that runs at 16 kHz, from and to a 5 ms one; a codec that cannot run at
+# that rate (G.711) is refused and the audio goes on as it was. ORUN_CODEC_SWITCH_ALL_PAIRS=1 runs every ordered pair
 # of the codecs that run at the rate instead (minutes), at 16 kHz or at
 # ORUN_CODEC_SWITCH_RATE=8000.
 set -euo pipefail
@@ -97,15 +96,15 @@ echo "talk on 10002" >&5 || fail "alice is gone"
 expect bob '^received 4000 DESKSET_CALL_NOTIFICATION_ON$'
 
 restarts=0
-# switch CODEC: alice's codec over REST; waits until her panel runs on it (or, for one that cannot run, stopped).
+# switch CODEC: alice's codec over REST; waits until her panel runs on it.
 switch() {
-  local codec="$1" state="${2:-running}"
+  local codec="$1"
   [ "$(curl -sS --max-time 20 -o "$data/put.txt" -w '%{http_code}' -X PUT -H "Authorization: Bearer $token" \
     --data-binary "{\"AUDIO_CODEC\":$codec}" "http://127.0.0.1:$http/api/v1/config/clients/10001")" = 204 ] ||
     fail "PUT AUDIO_CODEC $codec"
   restarts=$((restarts + 1))
   expect alice '^audio restart: ' "$restarts"
-  tail -n 1 <(grep '^audio restart: ' "$data/alice.txt") | grep -q "^audio restart: codec $codec, $rate Hz: $state\$" ||
+  tail -n 1 <(grep '^audio restart: ' "$data/alice.txt") | grep -q "^audio restart: codec $codec, $rate Hz: running\$" ||
     fail "alice's panel after codec $codec: $(grep '^audio restart: ' "$data/alice.txt" | tail -n 1)"
 }
 # heard FROM TO: bob hears alice's speech.
@@ -142,10 +141,13 @@ else
     heard "$previous" "$codec"
     previous="$codec"
   done
-  # G.711 runs at 8 kHz only: alice's audio stops on both ends; Speex brings it back.
-  switch 4 stopped
-  switch 1
-  heard 4 1
+  # G.711 runs at 8 kHz only: refused, nothing stored, and alice goes on talking on PCM.
+  code="$(curl -sS --max-time 20 -o "$data/put.txt" -w '%{http_code}' -X PUT -H "Authorization: Bearer $token" \
+    --data-binary '{"AUDIO_CODEC":4}' "http://127.0.0.1:$http/api/v1/config/clients/10001")"
+  [ "$code" = 422 ] && grep -q 'AUDIO_ENCODE_SAMPLE_RATE_IN_HZ' "$data/put.txt" ||
+    fail "PUT AUDIO_CODEC 4 at $rate Hz answered $code: $(cat "$data/put.txt")"
+  heard 0 0
+  [ "$(count_lines "$data/alice.txt" '^audio restart: ')" -eq "$restarts" ] || fail "a refused codec restarted alice's audio"
 fi
 echo "talk off 10002" >&5 || fail "alice is gone"
 expect bob '^received 4001 DESKSET_CALL_NOTIFICATION_OFF$'

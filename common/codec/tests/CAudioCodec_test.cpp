@@ -129,14 +129,20 @@ TEST(CAudioCodec, RefusesRatesTheCodecCannotRun) {
   }
 }
 
-// The table every door asks says what the codec layer really makes.
+// The table every door asks says what the codec layer really makes, codec
+// by rate; a codec is creatable when it is at some rate.
 TEST(CAudioCodec, TheTableOfCreatableCodecsMatchesWhatIsMade) {
   for (int number = 0; number <= 12; ++number) {
-    const bool narrowOnly = number == kAudioCodecIlbc || number == kAudioCodecPcmu || number == kAudioCodecPcma ||
-                            number == kAudioCodecGsm;
-    CAudioCodec channel(number);
-    ASSERT_TRUE(channel.SetCodecAudioFormat(1, 2, narrowOnly ? 8000 : 16000)) << number;
-    EXPECT_EQ(channel.InitializeEncoder() && channel.InitializeDecoder(), CanCreateAudioCodec(number)) << number;
+    bool atSomeRate = false;
+    for (const int rate : kAudioCodecRatesHz) {
+      CAudioCodec channel(number);
+      ASSERT_TRUE(channel.SetCodecAudioFormat(1, 2, static_cast<std::uint32_t>(rate))) << number;
+      const bool made = channel.InitializeEncoder() && channel.InitializeDecoder();
+      EXPECT_EQ(made, CanCreateAudioCodec(number, rate)) << "codec " << number << " at " << rate;
+      atSomeRate = atSomeRate || made;
+    }
+    EXPECT_EQ(atSomeRate, CanCreateAudioCodec(number)) << number;
+    for (const int rate : {0, 11025, 22050, 44100}) EXPECT_FALSE(CanCreateAudioCodec(number, rate)) << rate;
   }
 }
 

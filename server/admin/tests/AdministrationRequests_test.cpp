@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "common/records/ClientRecords.h"
@@ -76,9 +77,10 @@ TEST(AdministrationRequests, RequestsAreAnsweredWithTheirRecords) {
   EXPECT_FALSE(console.handler->IsCloseRequested());
 }
 
-// Audio settings naming a codec this build cannot create are refused whole,
-// for a client and for the defaults: the activity log says why, and the
-// console gets the stored record back so it shows what is kept.
+// Audio settings naming a codec this build cannot create, or one it cannot
+// create at the record's rate, are refused whole, for a client and for the
+// defaults: the activity log says why, and the console gets the stored
+// record back so it shows what is kept.
 TEST(AdministrationRequests, AudioSettingsWithACodecThatCannotBeCreatedAreRefusedWhole) {
   CAdministeredWorld world;
   CConfigurationData& config = *world.configuration;
@@ -86,39 +88,49 @@ TEST(AdministrationRequests, AudioSettingsWithACodecThatCannotBeCreatedAreRefuse
   console.LogIn("admin", "masterpw");
   test::CTraceCapture trace;
   struct Case {
-    MessageId id;
-    std::uint16_t parameter;
-    int index;
+    bool defaults;  // the default record, else the desk's
     std::uint8_t codec;
+    std::uint16_t rate;  // 0: the stored one
+    const char* why;     // after "Audio Settings: " in the activity line
   };
-  const Case cases[] = {{MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, kDesk, 3},
-                        {MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, kDesk, 8},
-                        {MessageId::CONFIGURATION_DATA_DEFAULT_AUDIO_SETTINGS, 1, -1, 8}};
+  const Case cases[] = {
+      {false, 3, 0, "AUDIO_CODEC 3 (iLBC) cannot be created here"},
+      {false, 8, 0, "AUDIO_CODEC 8 (G.722.1 ADPCM) cannot be created here"},
+      {true, 8, 0, "AUDIO_CODEC 8 (G.722.1 ADPCM) cannot be created here"},
+      {false, 6, 16000, "AUDIO_CODEC 6 (GSM) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 16000 cannot be created here"},
+      {false, 1, 48000, "AUDIO_CODEC 1 (Speex CELP) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 48000 cannot be created here"},
+      {true, 2, 8000, "AUDIO_CODEC 2 (G.722 ADPCM) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 8000 cannot be created here"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.codec));
-    const tagAudioSettings before = *config.AudioSettings().Get(c.index);
+    SCOPED_TRACE(c.why);
+    const int index = c.defaults ? -1 : kDesk;
+    const tagAudioSettings before = *config.AudioSettings().Get(index);
     tagAudioSettings sent = before;
     sent.codec = c.codec;
+    if (c.rate != 0) sent.encodeSampleRateHz = c.rate;
     sent.jitterBufferSizeMs = static_cast<std::uint16_t>(before.jitterBufferSizeMs + 20);
-    console.Send(c.id, c.parameter, &sent, sizeof sent);
+    console.Send(c.defaults ? MessageId::CONFIGURATION_DATA_DEFAULT_AUDIO_SETTINGS
+                            : MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS,
+                 c.defaults ? 1 : kDesk, &sent, sizeof sent);
     const std::vector<QueuedMessage> replies = console.Run();
-    EXPECT_EQ(std::memcmp(config.AudioSettings().Get(c.index), &before, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(config.AudioSettings().Get(index), &before, sizeof before), 0);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].id, Id(MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS));
-    EXPECT_EQ(replies[0].parameter, c.index < 0 ? 0xFFFF : c.parameter);
+    EXPECT_EQ(replies[0].parameter, c.defaults ? 0xFFFF : kDesk);
     ASSERT_EQ(replies[0].payload.size(), sizeof before);
     EXPECT_EQ(std::memcmp(replies[0].payload.data(), &before, sizeof before), 0);
+    EXPECT_GE(trace.Count(std::string("Audio Settings: ") + c.why), 1);
   }
-  EXPECT_EQ(trace.Count("System Configuration change refused ... "), 3);
-  EXPECT_EQ(trace.Count("Audio Settings: AUDIO_CODEC 3 (iLBC) cannot be created here"), 1);
-  EXPECT_EQ(trace.Count("Audio Settings: AUDIO_CODEC 8 (G.722.1 ADPCM) cannot be created here"), 2);
+  EXPECT_EQ(trace.Count("System Configuration change refused ... "), 6);
   EXPECT_EQ(trace.Count("Audio Settings updated"), 0);
-  // A codec that can be created is stored as before.
-  tagAudioSettings opus = *config.AudioSettings().Get(kDesk);
-  opus.codec = 10;
-  console.Send(MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, &opus, sizeof opus);
+  // A codec that can be created at its rate is stored as before.
+  tagAudioSettings wideband = *config.AudioSettings().Get(kDesk);
+  wideband.codec = 2;
+  wideband.encodeSampleRateHz = 16000;
+  console.Send(MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, kDesk, &wideband, sizeof wideband);
   EXPECT_TRUE(console.Run().empty());
-  EXPECT_EQ(config.AudioSettings().Get(kDesk)->codec, 10);
+  EXPECT_EQ(config.AudioSettings().Get(kDesk)->codec, 2);
+  EXPECT_EQ(config.AudioSettings().Get(kDesk)->encodeSampleRateHz, 16000);
   EXPECT_EQ(trace.Count("Audio Settings updated"), 1);
 }
 

@@ -90,6 +90,7 @@ TEST_F(ClientRecordEditorTest, TemplateClientsPassWholeRecordsToTheirFollowers) 
        [](CClientRecordEditor& e, int c) {
          tagAudioSettings a{};
          a.codec = 10;
+         a.encodeSampleRateHz = 48000;
          return e.SetAudioSettings(c, &a, sizeof a, false);
        },
        [](CConfigurationData& d, int c) { return static_cast<int>(d.AudioSettings().Get(c)->codec); }},
@@ -185,6 +186,21 @@ TEST_F(ClientRecordEditorTest, AppliedDefaultsReachOnlyClientsThatKeptTheOldDefa
   EXPECT_FALSE(Took(ChangeItem::AudioRestart, 2));
   EXPECT_TRUE(Flag(ClientFlag::Options, 1));
   EXPECT_FALSE(Flag(ClientFlag::Options, 3));
+
+  // A client that follows the default codec but has a rate of its own takes
+  // a new default codec only where it runs at that rate: GSM has no 16 kHz.
+  tagAudioSettings wideband = *m_config.AudioSettings().Get(2);
+  wideband.codec = 11;
+  wideband.encodeSampleRateHz = 16000;
+  ASSERT_TRUE(m_editor.SetAudioSettings(2, &wideband, sizeof wideband, false));
+  audio.codec = 6;
+  audio.encodeSampleRateHz = 8000;
+  ASSERT_TRUE(m_editor.SetAudioSettings(-1, &audio, sizeof audio, true));
+  EXPECT_EQ(codec(m_config, 1), 6);
+  EXPECT_EQ(m_config.AudioSettings().Get(1)->encodeSampleRateHz, 8000);
+  EXPECT_EQ(codec(m_config, 2), 11);
+  EXPECT_EQ(m_config.AudioSettings().Get(2)->encodeSampleRateHz, 16000);
+  EXPECT_EQ(agc(m_config, 2), 77);
 }
 
 TEST_F(ClientRecordEditorTest, AudioFieldsSetTheFlagsTheirChangeNeeds) {

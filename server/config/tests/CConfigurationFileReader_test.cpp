@@ -336,11 +336,11 @@ TEST_F(ConfigurationReader, EachVersionReadsItsOwnSections) {
     const char* administrator;
   } kRows[] = {
       // Version 0: no version line, oldest rules.
-      {"[System]\r\nIP_PORT_FOR_DATA_TRANSPORT = 1300\r\nAUDIO_CODEC = 2\r\n", 1300, 2, "admin"},
+      {"[System]\r\nIP_PORT_FOR_DATA_TRANSPORT = 1300\r\nAUDIO_CODEC = 7\r\n", 1300, 7, "admin"},
       {"[FILE_INFORMATION]\r\nFILE_VERSION = 2\r\n[SystemSettings]\r\nIP_PORT_FOR_DATA = 1301\r\n"
-       "[%ClientDefaults%]\r\nAUDIO_CODEC = 5\r\n", 1301, 5, "admin"},
+       "[%ClientDefaults%]\r\nAUDIO_CODEC = 10\r\n", 1301, 10, "admin"},
       {"[FILE_INFORMATION]\r\nFILE_VERSION = 3\r\n[System]\r\nIP_PORT_FOR_PRIMARY_SERVER_DATA = 1302\r\n"
-       "AUDIO_CODEC = 4\r\nSYSTEM_ADMINISTRATOR_LOGIN_NAME = \"boss\"\r\n", 1302, 4, "boss"},
+       "AUDIO_CODEC = 11\r\nSYSTEM_ADMINISTRATOR_LOGIN_NAME = \"boss\"\r\n", 1302, 11, "boss"},
       // From version 4 on "[System]" is a label section like any other.
       {"[FILE_INFORMATION]\r\nFILE_VERSION = 4\r\n[System]\r\nAUDIO_CODEC = 9\r\n[SYSTEM_SETTINGS]\r\n"
        "IP_PORT_FOR_PRIMARY_SERVER_DATA = 1303\r\n", 1303, 1, "admin"},

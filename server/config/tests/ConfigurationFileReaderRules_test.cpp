@@ -243,21 +243,82 @@ TEST_F(ConfigurationReaderRules, AtMostTwentyGainLinesOfASectionCount) {
 // names the line, the section and the setting. Nothing else of the section is lost.
 TEST_F(ConfigurationReaderRules, ACodecThatCannotBeCreatedIsRefusedAndTheRecordKeepsItsOwn) {
   test::CTraceCapture trace;
-  const std::string defaults = "[ORUN_CLIENT_DEFAULTS]\r\nAUDIO_CODEC = 6\r\nAUDIO_CODEC = 8\r\n";
+  const std::string defaults =
+      "[ORUN_CLIENT_DEFAULTS]\r\nAUDIO_CODEC = 6\r\nAUDIO_CODEC = 8\r\nAUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 8000\r\n";
   auto config = Read(File(defaults + Desk("AUDIO_CODEC = 3\r\nAUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 8000\r\n") +
-                          Phone("AUDIO_CODEC = 12\r\nAUDIO_CODEC = 264\r\n")));
+                          Phone("AUDIO_CODEC = 10\r\nAUDIO_CODEC = 264\r\n")));
   EXPECT_EQ(config->AudioSettings().Default().codec, 6);
   EXPECT_EQ(config->AudioSettings().Get(0)->codec, 6);  // from the defaults, its own line refused
   EXPECT_EQ(config->AudioSettings().Get(0)->encodeSampleRateHz, 8000);
-  EXPECT_EQ(config->AudioSettings().Get(1)->codec, 12);  // 264 is stored as a byte: 8
+  EXPECT_EQ(config->AudioSettings().Get(1)->codec, 10);  // 264 is stored as a byte: 8
   EXPECT_EQ(trace.Count("***WARNING*** Configuration file line 5: [ORUN_CLIENT_DEFAULTS] AUDIO_CODEC 8 (G.722.1 ADPCM) "
                         "cannot be created here; the client defaults keep AUDIO_CODEC 6 (GSM)"),
             1);
-  EXPECT_EQ(trace.Count("***WARNING*** Configuration file line 11: [desk] AUDIO_CODEC 3 (iLBC) cannot be created here; "
+  EXPECT_EQ(trace.Count("***WARNING*** Configuration file line 12: [desk] AUDIO_CODEC 3 (iLBC) cannot be created here; "
                         "the client keeps AUDIO_CODEC 6 (GSM)"),
             1);
   EXPECT_EQ(trace.Count("[phone] AUDIO_CODEC 8 (G.722.1 ADPCM) cannot be created here; the client keeps AUDIO_CODEC "
-                        "12 (PCM @ 20ms)"),  // an unlisted number makes 20 ms PCM
+                        "10 (OPUS @ 20ms)"),
+            1);
+  EXPECT_EQ(trace.Count("Configuration file section ["), 0);  // each pair read can be created
+}
+
+// Codec and rate are separate lines in any order: the pair a section ends
+// with is judged, and one that cannot be created goes back to the pair the
+// record held before the section, with a line naming the section and both
+// settings. The section's other settings stay.
+TEST_F(ConfigurationReaderRules, ACodecAndRateThatCannotBeCreatedTogetherGoBackToThePairHeld) {
+  struct Case {
+    const char* defaults;  // lines of [ORUN_CLIENT_DEFAULTS]
+    const char* desk;      // the desk's audio lines
+    int defaultCodec, defaultRate, deskCodec, deskRate;
+    const char* warning;  // the refusal's line from "section", or none
+  };
+  const Case cases[] = {
+      {"", "AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 16000\r\nAUDIO_CODEC = 6\r\n", 1, 32000, 1, 32000,
+       "section [desk]: AUDIO_CODEC 6 (GSM) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 16000 cannot be created "
+       "here; the client keeps AUDIO_CODEC 1 (Speex CELP) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 32000"},
+      {"", "AUDIO_CODEC = 2\r\nAUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 16000\r\n", 1, 32000, 2, 16000, nullptr},
+      {"", "AUDIO_CODEC = 4\r\n", 1, 32000, 1, 32000,
+       "[desk]: AUDIO_CODEC 4 (G.711 u-Law PCM) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 32000 cannot"},
+      {"", "AUDIO_CODEC = 2\r\nAUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 8000\r\n", 1, 32000, 1, 32000, "G.722 ADPCM) at"},
+      {"", "AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 44100\r\n", 1, 32000, 1, 32000,
+       "AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 44100 cannot"},
+      {"", "AUDIO_CODEC = 10\r\nAUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 48000\r\n", 1, 32000, 10, 48000, nullptr},
+      {"AUDIO_CODEC = 2\r\nAUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 8000\r\n", "", 1, 32000, 1, 32000,
+       "section [ORUN_CLIENT_DEFAULTS]: AUDIO_CODEC 2 (G.722 ADPCM) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ "
+       "8000 cannot be created here; the client defaults keep AUDIO_CODEC 1 (Speex CELP) at "
+       "AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 32000"},
+      // The desk starts from the defaults' GSM at 8 kHz and keeps that pair.
+      {"AUDIO_CODEC = 6\r\nAUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 8000\r\n", "AUDIO_ENCODE_SAMPLE_RATE_IN_HZ = 32000\r\n", 6,
+       8000, 6, 8000, "the client keeps AUDIO_CODEC 6 (GSM) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 8000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.defaults) + c.desk);
+    test::CTraceCapture trace;
+    auto config = Read(File("[ORUN_CLIENT_DEFAULTS]\r\n" + std::string(c.defaults) +
+                            Desk(std::string(c.desk) + "AUDIO_JITTER_BUFFER_SIZE_IN_MS = 60\r\n")));
+    const tagAudioSettings& defaults = config->AudioSettings().Default();
+    const tagAudioSettings& desk = *config->AudioSettings().Get(0);
+    EXPECT_EQ(defaults.codec, c.defaultCodec);
+    EXPECT_EQ(defaults.encodeSampleRateHz, c.defaultRate);
+    EXPECT_EQ(desk.codec, c.deskCodec);
+    EXPECT_EQ(desk.encodeSampleRateHz, c.deskRate);
+    EXPECT_EQ(desk.jitterBufferSizeMs, 60);
+    EXPECT_EQ(trace.Count("Configuration file section ["), c.warning ? 1 : 0);
+    if (c.warning) {
+      EXPECT_EQ(trace.Count(c.warning), 1);
+    }
+  }
+  // A label made a client without a type has no audio settings given: it
+  // takes the built-in pair.
+  test::CTraceCapture trace;
+  auto config = Read(File("[odd]\r\nLABEL_ID = 10003\r\nLABEL_CATEGORY = ORUN_CLIENT\r\nLABEL_INDEX = 2\r\n"));
+  EXPECT_EQ(config->AudioSettings().Get(2)->codec, 1);
+  EXPECT_EQ(config->AudioSettings().Get(2)->encodeSampleRateHz, 32000);
+  EXPECT_EQ(trace.Count("section [odd]: AUDIO_CODEC 0 (PCM @ 20ms) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 0 cannot be "
+                        "created here; the client takes the built-in AUDIO_CODEC 1 (Speex CELP) at "
+                        "AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 32000"),
             1);
 }
 

@@ -391,7 +391,7 @@ TEST_F(LabelBodyReader, ABodyOnATemplateClientReachesOnlyWhatItsFollowersCopy) {
   ASSERT_TRUE(m_config.SetLabelLink(kPan5, LabelLink::ClientOptionsTemplate, kStudioA));
   const std::string cameraRest = ClientBytes(7, kAudioRecord);
   const std::string pan5 = ClientBytes(5);
-  const std::uint8_t codec = Audio(3).codec == 2 ? 3 : 2;
+  const std::uint8_t codec = Audio(3).codec == 10 ? 11 : 10;  // Opus runs at any rate
 
   EXPECT_EQ(Apply(kStudioA, R"({"AUDIO_CODEC":)" + std::to_string(codec) + R"(,"HIDE_SELECTOR_LEGENDS":"ON"})"),
             LabelBodyResult::Done);

@@ -379,19 +379,25 @@ TEST_F(ClientRequests, AddingAMemberToAPartyLineTakesItOffItsOtherPartyLines) {
 }
 
 // Each change flag of the idle pass: what it sends, once.
-// A client's own audio settings with a codec this build cannot create are
-// refused whole, and the client is sent the settings it keeps; a codec that
-// can be created is stored and rebuilds its audio.
+// A client's own audio settings with a codec this build cannot create, or
+// not at the rate asked, or with a rate other than 8, 16 or 32 kHz, are
+// refused whole, and the client is sent the settings it keeps; a codec that can be created is stored and rebuilds its
+// audio.
 TEST_F(ClientRequests, OwnAudioSettingsWithACodecThatCannotBeCreatedAreRefusedAndSentBack) {
   LogIn();
   CConfigurationData& config = *world.configuration;
   const tagAudioSettings before = *config.AudioSettings().Get(kPanel);
+  struct Asked {
+    std::uint8_t codec;
+    std::uint16_t rate;
+  };
   for (const MessageId id : {MessageId::CLIENT_AUDIO_SETTINGS, MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS}) {
-    for (const std::uint8_t codec : {std::uint8_t{3}, std::uint8_t{8}}) {
-      SCOPED_TRACE(testing::Message() << Id(id) << " codec " << int{codec});
+    for (const Asked a : {Asked{3, 16000}, Asked{8, 16000}, Asked{6, 16000}, Asked{2, 8000}, Asked{4, 32000},
+                             Asked{10, 48000}}) {  // a rate a client may not choose itself
+      SCOPED_TRACE(testing::Message() << Id(id) << " codec " << int{a.codec} << " at " << a.rate);
       tagAudioSettings asked = before;
-      asked.codec = codec;
-      asked.encodeSampleRateHz = 16000;
+      asked.codec = a.codec;
+      asked.encodeSampleRateHz = a.rate;
       asked.jitterBufferSizeMs = static_cast<std::uint16_t>(before.jitterBufferSizeMs + 20);
       Receive(id, 0, asked);
       EXPECT_EQ(std::memcmp(config.AudioSettings().Get(kPanel), &before, sizeof before), 0);
