@@ -97,9 +97,11 @@ play_once() {
   local key="$1" title="Video $2" video picture=0 moved="" means=""
   key_middle "$key"
   video="$(click_opening "$panel" "$key_x" "$key_y" "^$title\$")" || fail "start $start: the key opened no \"$title\""
-  # The frame opens where the toolkit puts it, maybe over the panel: aside,
-  # so that nothing covers it in the photographs nor the key.
-  xdotool windowmove --sync "$video" 600 500
+  # The frame opens where the toolkit puts it, maybe over the panel: below
+  # the panel, clear of its frame, so that neither covers the other in the
+  # photographs (the window manager may keep the panel above it).
+  geometry "$panel"
+  xdotool windowmove --sync "$video" "$X" $((Y + HEIGHT + 60))
   # Moving pictures: photographs 0.3 s apart until two differ and both show
   # the camera's picture, mostly black (the decoder's plain grey before the
   # first key frame is not it).
