@@ -21,6 +21,7 @@
 #include "server/channel/CClientStatistics.h"
 #include "server/session/SessionEnvironment.h"
 #include "server/services/LinkServices.h"
+#include "server/sip/Repro.h"
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/ServerRegistry.h"

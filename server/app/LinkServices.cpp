@@ -11,16 +11,6 @@
 
 namespace orun {
 
-std::atomic<int>& SipClientThreadCount() {
-  static std::atomic<int> count{0};
-  return count;
-}
-
-std::atomic<bool>& SipClientStopFlag() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
-
 namespace {
 
 class CPresenceLinks final : public IPresenceLinks {

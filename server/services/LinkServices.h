@@ -1,8 +1,6 @@
 #pragma once
-// What the application thread needs of the external links, until they are
-// built: the SIP client threads' count and stop flag and the SIP library's
-// clean-up. (The tally handler family is
-// server/link/CHandlerFamily.h.)
+// The external links the client sessions reach. (The tally handler family
+// is server/link/CHandlerFamily.h.)
 // Defined in server/app (LinkServices.cpp), which builds the links.
 //
 // Threads: flags and counts are shared with connection and SIP threads: atomics.
@@ -16,9 +14,6 @@ class ITelexTrunkLink;
 class IDelecLink;
 class IPresenceLinks;
 
-std::atomic<int>& SipClientThreadCount();
-std::atomic<bool>& SipClientStopFlag();
-
 // The links the client sessions reach. The Telex trunk link reaches the
 // Telex trunking (server/links/TelexTrunkingParts.h); the Delec link reaches the Delec channels (server/links/CDelecLink.h);
 // presence feeds the geo-mapping positions (server/links/CGeoMappingPositions.h)
@@ -29,8 +24,5 @@ IPresenceLinks& PresenceLinks();
 // The application installs its SNMP trap link while it lives (nullptr: no
 // trap); any thread may send through it meanwhile.
 void SetClientTrapLink(ISnmpTrapLink* link);
-
-// The registrar's clean-up entry (server/sip), called once at the final shutdown.
-void CleanUpRepro();
 
 }  // namespace orun

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/FileLimits.h"
-#include "server/services/ISipService.h"
+#include "server/sip/ProcessSipService.h"
 #include "server/sip/CRegistrationDatabase.h"
 #include "server/sip/CRepro.h"
 #include "server/sip/CSipRegistrar.h"
