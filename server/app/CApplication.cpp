@@ -20,7 +20,7 @@
 #include "server/app/CoreStandIns.h"
 #include "server/channel/CClientStatistics.h"
 #include "server/session/SessionEnvironment.h"
-#include "server/services/LinkServices.h"
+#include "server/app/LinkServices.h"
 #include "server/sip/Repro.h"
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigurationLock.h"
@@ -78,11 +78,13 @@ CApplication::CApplication(ApplicationServices services, ApplicationTiming timin
       m_snmp(m_services.snmp != nullptr ? *m_services.snmp : m_noSnmp) {
   SetApplicationUpdateService(&m_updates);
   SetClientTrapLink(&m_snmp);
+  InstallProcessLinks(ProcessSessionEnvironment());
   PublishApplicationControl(this);
 }
 
 CApplication::~CApplication() {
   UnpublishApplicationControl(this);
+  RemoveProcessLinks(ProcessSessionEnvironment());
   SetClientTrapLink(nullptr);
   if (&ApplicationUpdateService() == &m_updates) SetApplicationUpdateService(nullptr);
 }
