@@ -89,7 +89,7 @@ struct BenchConnection {
 
 class CBenchServer {
  public:
-  CBenchServer() : m_listener(0x0100007Fu, 0, CHandlerFactory::ForDataPort(orun::MakeServerHandler)) {
+  CBenchServer() : m_listener(0x7F000001u, 0, CHandlerFactory::ForDataPort(orun::MakeServerHandler)) {
     test::BuildLargeConfiguration(*m_world.configuration, {});
     tagClientCredentials* master = m_world.configuration->Credentials().Get(-1);
     SetWideField(master->loginName, "admin");
