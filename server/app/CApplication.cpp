@@ -20,6 +20,7 @@
 #include "server/app/CoreStandIns.h"
 #include "server/channel/CClientStatistics.h"
 #include "server/session/SessionEnvironment.h"
+#include "server/app/CClientHandlerServices.h"
 #include "server/app/LinkServices.h"
 #include "server/sip/Repro.h"
 #include "server/config/ConfigFileKeys.h"
@@ -79,12 +80,14 @@ CApplication::CApplication(ApplicationServices services, ApplicationTiming timin
   SetApplicationUpdateService(&m_updates);
   SetClientTrapLink(&m_snmp);
   InstallProcessLinks(ProcessSessionEnvironment());
+  SetProcessClientHandlerServices(&ServerClientHandlerServices());
   PublishApplicationControl(this);
 }
 
 CApplication::~CApplication() {
   UnpublishApplicationControl(this);
   RemoveProcessLinks(ProcessSessionEnvironment());
+  SetProcessClientHandlerServices(nullptr);
   SetClientTrapLink(nullptr);
   if (&ApplicationUpdateService() == &m_updates) SetApplicationUpdateService(nullptr);
 }
