@@ -20,6 +20,7 @@
 #include "server/admin/COverseerConnectionHandler.h"
 #include "server/services/AdministrationServices.h"
 #include "server/config/tests/LargeConfiguration.h"
+#include "server/app/ServerHandlers.h"
 #include "server/link/CHandlerFactory.h"
 #include "server/link/CListeningThread.h"
 #include "server/session/tests/SessionTestSupport.h"
@@ -88,7 +89,7 @@ struct BenchConnection {
 
 class CBenchServer {
  public:
-  CBenchServer() : m_listener(0x0100007Fu, 0, CHandlerFactory::ForDataPort()) {
+  CBenchServer() : m_listener(0x7F000001u, 0, CHandlerFactory::ForDataPort(orun::MakeServerHandler)) {
     test::BuildLargeConfiguration(*m_world.configuration, {});
     tagClientCredentials* master = m_world.configuration->Credentials().Get(-1);
     SetWideField(master->loginName, "admin");

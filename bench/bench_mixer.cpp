@@ -12,12 +12,17 @@
 //
 // Beside the mixer, the same run times a plain reference: the same sums
 // for the same listeners in the simplest loops, vectorised by the compiler
-// for this processor, once over compact sources and once over sources as
-// far apart as the receive rings' blocks; its results must equal the
-// mixer's bit for bit. The reference is the widest this processor has, by
+// for this processor, once over compact sources, once over sources as far
+// apart as the receive rings' blocks (filled once, so read from colder
+// memory than the mixer's), and once with the mixer's own hand-over: each
+// talker's block copied out of its receive ring, refilled just before as
+// for the mixer, and each listener's sums put into its send ring
+// (ref_rings_cpu_us, x_ref_rings: the like-for-like comparison). Its
+// results, from the array and from the send rings, must equal the mixer's
+// bit for bit. The reference is the widest this processor has, by
 // its features (ref_cpu_us; on a processor with AVX-512, the AVX2 one is
 // timed beside it: ref_avx2_cpu_us, x_ref_avx2). The ratio of the mixer's median processor time to
-// the reference's (x_ref, x_ref_spread) says how far the mixer is from
+// the reference's (x_ref, x_ref_spread, x_ref_rings) says how far the mixer is from
 // what the machine can do, whatever the machine and however busy it is.
 #include <benchmark/benchmark.h>
 
@@ -127,11 +132,19 @@ struct ReferencePlan {
   }
 };
 
+// Where the reference puts listener l's block: one array for all listeners.
+struct ArrayOut {
+  std::int16_t* out;
+  std::int16_t* Begin(int l) const { return out + static_cast<std::ptrdiff_t>(l) * kBlock; }
+  void End(int /*l*/) const {}
+};
+
 // The plainest loops for one cycle: 32-bit sums (enough for this
 // workload's shifts), then the output shift and the clip. Compiled once
 // for each width below, into each of them.
+template <class Out>
 __attribute__((always_inline)) inline void ReferenceLoops(const ReferencePlan& plan, const std::int16_t* const* sources,
-                                                          std::int16_t* out) {
+                                                          Out& out) {
   const int listeners = static_cast<int>(plan.outputShift.size());
   for (int l = 0; l < listeners; ++l) {
     std::int32_t sum[kBlock] = {};
@@ -145,48 +158,87 @@ __attribute__((always_inline)) inline void ReferenceLoops(const ReferencePlan& p
       }
     }
     const int shift = plan.outputShift[static_cast<std::size_t>(l)];
-    std::int16_t* o = out + static_cast<std::ptrdiff_t>(l) * kBlock;
+    std::int16_t* o = out.Begin(l);
     for (int i = 0; i < kBlock; ++i) {
       const std::int32_t v = shift >= 0 ? sum[i] << shift : sum[i] >> -shift;
       o[i] = static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
     }
+    out.End(l);
   }
 }
 
+// The rings' hand-over as the mixer's cycle has it, done plainly: each
+// talker's block copied out of its receive ring, each listener's block
+// summed into its send ring (into the ring's own space where the block
+// fits before the ring's end, else through a block of its own).
+struct RingHandOver {
+  explicit RingHandOver(MixWorld& w) : copies(static_cast<std::size_t>(w.talkers) * kBlock) {
+    for (int c = 0; c < w.talkers; ++c) {
+      receive.push_back(w.world.sessions.Find(c)->Audio().ReceiveRing());
+      sources.push_back(copies.data() + static_cast<std::ptrdiff_t>(c) * kBlock);
+    }
+    for (int c = 0; c < w.stations; ++c) send.push_back(w.world.sessions.Find(c)->Audio().SendRing());
+  }
+  void CopyIn() {
+    for (std::size_t t = 0; t < receive.size(); ++t) {
+      std::uint32_t bytes = kBlock * 2;
+      receive[t]->Read(copies.data() + t * kBlock, bytes);
+    }
+  }
+  std::int16_t* Begin(int l) {
+    space = static_cast<std::int16_t*>(send[static_cast<std::size_t>(l)]->WriteSpace(kBlock * 2));
+    return space != nullptr ? space : spare;
+  }
+  void End(int l) {
+    orun::CPacketRingBuffer& ring = *send[static_cast<std::size_t>(l)];
+    (void)(space != nullptr ? ring.CommitWrite(kBlock * 2) : ring.Write(spare, kBlock * 2));
+  }
+  std::vector<orun::CPacketRingBuffer*> receive, send;
+  std::vector<std::int16_t> copies;
+  std::vector<const std::int16_t*> sources;
+  std::int16_t* space = nullptr;
+  std::int16_t spare[kBlock] = {};
+};
+
 using ReferenceCycle = void (*)(const ReferencePlan&, const std::int16_t* const*, std::int16_t*);
+using RingReferenceCycle = void (*)(const ReferencePlan&, RingHandOver&);
 
 // In full 512-bit lanes (the compiler's own choice for AVX-512 is often 256).
-__attribute__((target("avx2,avx512f,avx512bw,avx512vl,prefer-vector-width=512"), optimize("O3"))) void ReferenceCycleAvx512(
-    const ReferencePlan& plan, const std::int16_t* const* sources, std::int16_t* out) {
-  ReferenceLoops(plan, sources, out);
-}
-__attribute__((target("avx2"), optimize("O3"))) void ReferenceCycleAvx2(const ReferencePlan& plan,
-                                                                        const std::int16_t* const* sources,
-                                                                        std::int16_t* out) {
-  ReferenceLoops(plan, sources, out);
-}
-__attribute__((optimize("O3"))) void ReferenceCycleSse2(const ReferencePlan& plan, const std::int16_t* const* sources,
-                                                        std::int16_t* out) {
-  ReferenceLoops(plan, sources, out);
-}
+#define ORUN_REFERENCE_CYCLES(suffix, attributes)                                                             \
+  attributes void ReferenceCycle##suffix(const ReferencePlan& plan, const std::int16_t* const* sources,       \
+                                         std::int16_t* out) {                                                  \
+    ArrayOut array{out};                                                                                       \
+    ReferenceLoops(plan, sources, array);                                                                      \
+  }                                                                                                            \
+  attributes void RingReferenceCycle##suffix(const ReferencePlan& plan, RingHandOver& rings) {                \
+    rings.CopyIn();                                                                                            \
+    ReferenceLoops(plan, rings.sources.data(), rings);                                                         \
+  }
+ORUN_REFERENCE_CYCLES(Avx512,
+                      __attribute__((target("avx2,avx512f,avx512bw,avx512vl,prefer-vector-width=512"), optimize("O3"))))
+ORUN_REFERENCE_CYCLES(Avx2, __attribute__((target("avx2"), optimize("O3"))))
+ORUN_REFERENCE_CYCLES(Sse2, __attribute__((optimize("O3"))))
+#undef ORUN_REFERENCE_CYCLES
 
 // The widest reference this processor runs, chosen by its features (not by
 // its model, which a clone for one model's name would need), and the AVX2
 // one beside it.
 struct ReferenceKernel {
   ReferenceCycle cycle;
+  RingReferenceCycle rings;
   const char* name;
 };
 ReferenceKernel BestReference() {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
-    return {ReferenceCycleAvx512, "avx512"};
-  if (__builtin_cpu_supports("avx2")) return {ReferenceCycleAvx2, "avx2"};
-  return {ReferenceCycleSse2, "sse2"};
+    return {ReferenceCycleAvx512, RingReferenceCycleAvx512, "avx512"};
+  if (__builtin_cpu_supports("avx2")) return {ReferenceCycleAvx2, RingReferenceCycleAvx2, "avx2"};
+  return {ReferenceCycleSse2, RingReferenceCycleSse2, "sse2"};
 }
 ReferenceKernel Avx2Reference() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? ReferenceKernel{ReferenceCycleAvx2, "avx2"} : ReferenceKernel{nullptr, ""};
+  return __builtin_cpu_supports("avx2") ? ReferenceKernel{ReferenceCycleAvx2, RingReferenceCycleAvx2, "avx2"}
+                                        : ReferenceKernel{nullptr, nullptr, ""};
 }
 
 // The reference's sources: compact (each talker's block after the one
@@ -226,14 +278,16 @@ void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernel
                bool withReference = false) {
   orun::CAudioMixer mixer(kBlock, kernels);
   orun::MixCycleResult result;
-  std::vector<double> cycles, cpu, compact, spread;
+  std::vector<double> cycles, cpu, compact, spread, rings;
   std::unique_ptr<ReferencePlan> plan;
   std::unique_ptr<ReferenceSources> compactSources, spreadSources;
-  std::vector<std::int16_t> reference, mixed;
+  std::unique_ptr<RingHandOver> handOver;
+  std::vector<std::int16_t> reference, mixed, handedOver;
   if (withReference) {
     plan = std::make_unique<ReferencePlan>(w);
     compactSources = std::make_unique<ReferenceSources>(w, false);
     spreadSources = std::make_unique<ReferenceSources>(w, true);
+    handOver = std::make_unique<RingHandOver>(w);
     reference.resize(static_cast<std::size_t>(w.stations) * kBlock);
   }
   bool checked = !withReference;
@@ -271,20 +325,33 @@ void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernel
       state.SkipWithError("the reference and the mixer differ");
       break;
     }
-    checked = true;
     time(best.cycle, *spreadSources, spread);
+    // The same rings, refilled just before as for the mixer's cycle.
+    w.Refill();
+    const double ringsAt = ThreadCpuUs();
+    best.rings(*plan, *handOver);
+    rings.push_back(ThreadCpuUs() - ringsAt);
+    w.Drain(checked ? nullptr : &handedOver);
+    if (!checked && mixed != handedOver) {
+      state.SkipWithError("the reference through the rings and the mixer differ");
+      break;
+    }
+    checked = true;
   }
   std::sort(cycles.begin(), cycles.end());
   std::sort(cpu.begin(), cpu.end());
   std::sort(compact.begin(), compact.end());
   std::sort(spread.begin(), spread.end());
   std::sort(compactAvx2.begin(), compactAvx2.end());
-  if (withReference && !compact.empty()) {
+  std::sort(rings.begin(), rings.end());
+  if (withReference && !rings.empty()) {
     const double median = Percentile(cpu, 0.5);
     state.counters["ref_cpu_us"] = Percentile(compact, 0.5);
     state.counters["ref_spread_cpu_us"] = Percentile(spread, 0.5);
+    state.counters["ref_rings_cpu_us"] = Percentile(rings, 0.5);
     state.counters["x_ref"] = median / Percentile(compact, 0.5);
     state.counters["x_ref_spread"] = median / Percentile(spread, 0.5);
+    state.counters["x_ref_rings"] = median / Percentile(rings, 0.5);
     // Beside the widest: the AVX2 reference, on a processor that has more.
     if (!compactAvx2.empty()) {
       state.counters["ref_avx2_cpu_us"] = Percentile(compactAvx2, 0.5);

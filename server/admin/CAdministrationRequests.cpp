@@ -1,6 +1,7 @@
 #include "server/admin/CAdministrationRequests.h"
 
 #include "server/admin/AdministrationFiles.h"
+#include "server/admin/ProcessServerStatus.h"
 #include "server/admin/SystemStatusPayload.h"
 #include <algorithm>
 #include <array>
@@ -33,7 +34,7 @@
 #include "server/session/LabelDeletion.h"
 #include "server/admin/SystemOptionsChange.h"
 #include "server/services/IApplicationControl.h"
-#include "server/services/ISipService.h"
+#include "server/sip/ProcessSipService.h"
 #include "server/failover/CFailoverState.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"

@@ -20,7 +20,9 @@
 #include "server/app/CoreStandIns.h"
 #include "server/channel/CClientStatistics.h"
 #include "server/session/SessionEnvironment.h"
-#include "server/services/LinkServices.h"
+#include "server/app/CClientHandlerServices.h"
+#include "server/app/LinkServices.h"
+#include "server/sip/Repro.h"
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/ServerRegistry.h"
@@ -77,11 +79,15 @@ CApplication::CApplication(ApplicationServices services, ApplicationTiming timin
       m_snmp(m_services.snmp != nullptr ? *m_services.snmp : m_noSnmp) {
   SetApplicationUpdateService(&m_updates);
   SetClientTrapLink(&m_snmp);
+  InstallProcessLinks(ProcessSessionEnvironment());
+  SetProcessClientHandlerServices(&ServerClientHandlerServices());
   PublishApplicationControl(this);
 }
 
 CApplication::~CApplication() {
   UnpublishApplicationControl(this);
+  RemoveProcessLinks(ProcessSessionEnvironment());
+  SetProcessClientHandlerServices(nullptr);
   SetClientTrapLink(nullptr);
   if (&ApplicationUpdateService() == &m_updates) SetApplicationUpdateService(nullptr);
 }

@@ -66,7 +66,7 @@ void CClientHandlerServices::SendTelexDialRequest(int client, int labelId, const
 
 void CClientHandlerServices::AdjustLocalClientCount(int delta) { AdjustProcessLocalClientCount(delta); }
 
-IClientHandlerServices& ProcessClientHandlerServices() {
+IClientHandlerServices& ServerClientHandlerServices() {
   static CClientHandlerServices services(ProcessClientStatistics());
   return services;
 }

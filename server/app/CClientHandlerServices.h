@@ -37,4 +37,8 @@ class CClientHandlerServices final : public IClientHandlerServices {
   CStandInClientHandlerServices m_standIn;
 };
 
+// The process's: over the process's client statistics. The application
+// installs it as the client handlers' services while it lives.
+IClientHandlerServices& ServerClientHandlerServices();
+
 }  // namespace orun

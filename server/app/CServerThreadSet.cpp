@@ -13,9 +13,11 @@
 #include "common/net/IpAddressText.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/app/CoreStandIns.h"
-#include "server/services/LinkServices.h"
+#include "server/app/SipClientThreads.h"
 #include "server/services/IApplicationControl.h"
-#include "server/services/ServerStatus.h"
+#include "server/admin/ProcessServerStatus.h"
+#include "server/app/ServerHandlers.h"
+#include "server/sip/ProcessSipService.h"
 
 namespace orun {
 
@@ -96,12 +98,12 @@ void CServerThreadSet::Run(ServerThreadStep step, const ServerThreadContext& con
       TallyHandlerFamily().Admit();
       break;
     case ServerThreadStep::OpenDataPort:
-      m_listener.reset(CListeningThread::CreateDataListener(context.dataPort, context.dataPortSetting));
+      m_listener.reset(CListeningThread::CreateDataListener(context.dataPort, context.dataPortSetting, MakeServerHandler));
       // A port that cannot be opened now is tried again by the started thread, which reports it.
       if (m_listener && m_listener->ListenNow()) TracePrint("[-] Client and Overseer data port %u open", context.dataPort);
       break;
     case ServerThreadStep::StartListener:
-      if (!m_listener) m_listener.reset(CListeningThread::CreateDataListener(context.dataPort, context.dataPortSetting));
+      if (!m_listener) m_listener.reset(CListeningThread::CreateDataListener(context.dataPort, context.dataPortSetting, MakeServerHandler));
       TraceInfo(TraceCode(kTraceConnectionHandler), "[-] Client and Overseer Listening thread on data port %u",
                 context.dataPort);
       if (!m_listener) {

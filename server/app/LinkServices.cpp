@@ -1,4 +1,4 @@
-#include "server/services/LinkServices.h"
+#include "server/app/LinkServices.h"
 
 #include <cstring>
 
@@ -8,18 +8,10 @@
 #include "server/links/CGeoMappingPositions.h"
 #include "server/links/CDelecLink.h"
 #include "server/links/TelexTrunkingParts.h"
+#include "server/session/SessionEnvironment.h"
+#include "server/session/StandInSessionLinks.h"
 
 namespace orun {
-
-std::atomic<int>& SipClientThreadCount() {
-  static std::atomic<int> count{0};
-  return count;
-}
-
-std::atomic<bool>& SipClientStopFlag() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
 
 namespace {
 
@@ -57,5 +49,17 @@ IDelecLink& DelecLink() { return ProcessDelecLink(); }
 IPresenceLinks& PresenceLinks() { return Presence(); }
 
 void SetClientTrapLink(ISnmpTrapLink* link) { Presence().SetTrapLink(link); }
+
+void InstallProcessLinks(SessionEnvironment& environment) {
+  environment.telex = &TelexTrunkLink();
+  environment.delec = &DelecLink();
+  environment.presence = &PresenceLinks();
+}
+
+void RemoveProcessLinks(SessionEnvironment& environment) {
+  environment.telex = &StandInSessionLinks();
+  environment.delec = &StandInSessionLinks();
+  environment.presence = &StandInSessionLinks();
+}
 
 }  // namespace orun

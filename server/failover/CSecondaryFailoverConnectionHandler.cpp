@@ -21,6 +21,10 @@ constexpr std::uint16_t kOldestPrimary[] = {3, 0, 0, 368};
 
 }  // namespace
 
+CConnectionHandler* MakeFailoverHandler(HandlerKind kind) {
+  return kind == HandlerKind::Failover ? CreateFailoverConnectionHandler() : nullptr;
+}
+
 CConnectionHandler* CreateFailoverConnectionHandler() {
   CHandlerFamily& family = FailoverHandlerFamily();
   if (!family.Enter()) return nullptr;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "server/failover/CFailoverConnectionHandler.h"
+#include "server/services/ApplicationTable.h"
 
 namespace orun {
 
@@ -33,5 +34,7 @@ class CSecondaryFailoverConnectionHandler final : public CFailoverConnectionHand
 // secondary's state, or null (no failover thread runs, another partner is
 // linked, the family is shutting down, memory is short; traced).
 CConnectionHandler* CreateFailoverConnectionHandler();
+// The failover port's maker: that handler for the kind Failover, none for any other.
+CConnectionHandler* MakeFailoverHandler(HandlerKind kind);
 
 }  // namespace orun

@@ -3,6 +3,7 @@
 #include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
 #include "platform/Ipv4Text.h"
+#include "server/failover/CSecondaryFailoverConnectionHandler.h"
 #include "server/failover/RemoteStateEvaluation.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/link/CListeningThread.h"
@@ -62,7 +63,8 @@ void CSecondaryFailoverThread::StartListener() {
   if (settings.primaryAddress == 0)
     LogActivity("[Failover]: No primary server configured (IP_ADDRESS_FOR_PRIMARY_SERVER): every failover connection "
                 "is refused");
-  m_listener.reset(CListeningThread::CreateFailoverListener(settings.serverAddress, settings.primaryAddress));
+  m_listener.reset(CListeningThread::CreateFailoverListener(settings.serverAddress, settings.primaryAddress,
+                                                               MakeFailoverHandler));
   if (m_listener == nullptr || !m_listener->Start()) {
     TracePrint("***ERROR*** [Failover]: Unable to start the failover listening thread");
     m_listener.reset();

@@ -5,9 +5,10 @@
 //   failover port  failover handlers only, and only for a peer whose address
 //                  is the configured partner server's.
 // Anything else (unknown ids, id 0, a failover id on the data port, a family
-// shutting down) yields no handler, and the connection is closed.
-// Create is defined in server/app (CHandlerFactory.cpp): only the top layer
-// knows every kind of handler.
+// shutting down) yields no handler, and the connection is closed. The
+// handlers themselves come from the maker the factory is given: the layer
+// that starts the listener knows the kinds it serves (the application all of
+// them, the failover thread its own; null: none).
 //
 // Threads: a factory is a small value copied into every connection thread;
 // Create runs on that thread.
@@ -21,6 +22,12 @@ namespace orun {
 
 enum class ListenerPort : std::uint8_t { Data, Failover };
 
+// A new handler of this kind (owned by the caller), or null.
+using HandlerMaker = CConnectionHandler* (*)(HandlerKind kind);
+
+// The client handler for the kind Client, none for any other.
+CConnectionHandler* MakeClientHandler(HandlerKind kind);
+
 struct CreatedHandler {
   CConnectionHandler* handler = nullptr;  // owned by the caller
   int bufferBytes = 0;
@@ -29,11 +36,11 @@ struct CreatedHandler {
 
 class CHandlerFactory {
  public:
-  static CHandlerFactory ForDataPort() { return CHandlerFactory(ListenerPort::Data, 0); }
+  static CHandlerFactory ForDataPort(HandlerMaker make) { return CHandlerFactory(ListenerPort::Data, 0, make); }
   // partnerAddressHost: the partner server's address (host order); 0
   // (none configured) admits nobody.
-  static CHandlerFactory ForFailoverPort(std::uint32_t partnerAddressHost) {
-    return CHandlerFactory(ListenerPort::Failover, partnerAddressHost);
+  static CHandlerFactory ForFailoverPort(std::uint32_t partnerAddressHost, HandlerMaker make) {
+    return CHandlerFactory(ListenerPort::Failover, partnerAddressHost, make);
   }
 
   // A handler for the peer, or none (traced with peerText).
@@ -43,11 +50,12 @@ class CHandlerFactory {
   ListenerPort Port() const { return m_port; }
 
  private:
-  CHandlerFactory(ListenerPort port, std::uint32_t partnerAddressHost)
-      : m_port(port), m_partnerAddress(partnerAddressHost) {}
+  CHandlerFactory(ListenerPort port, std::uint32_t partnerAddressHost, HandlerMaker make)
+      : m_port(port), m_partnerAddress(partnerAddressHost), m_make(make) {}
 
   ListenerPort m_port;
   std::uint32_t m_partnerAddress;
+  HandlerMaker m_make;
 };
 
 }  // namespace orun

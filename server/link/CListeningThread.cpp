@@ -43,19 +43,20 @@ bool CListeningThread::ListenNow() {
   return true;
 }
 
-CListeningThread* CListeningThread::CreateDataListener(std::uint16_t dataPort, const char* portSetting) {
-  auto* listener = new (std::nothrow) CListeningThread(0, dataPort, CHandlerFactory::ForDataPort());
+CListeningThread* CListeningThread::CreateDataListener(std::uint16_t dataPort, const char* portSetting,
+                                                      HandlerMaker make) {
+  auto* listener = new (std::nothrow) CListeningThread(0, dataPort, CHandlerFactory::ForDataPort(make));
   if (listener != nullptr) listener->m_portSetting = std::string(portSetting) + " in SystemConfiguration.txt";
   return listener;
 }
 
 CListeningThread* CListeningThread::CreateFailoverListener(std::uint32_t serverAddressHost,
-                                                           std::uint32_t partnerAddressHost) {
+                                                           std::uint32_t partnerAddressHost, HandlerMaker make) {
   const std::uint16_t port = GetIpPortForFailover();
   LogActivity("[Failover]: Secondary Server ready for connection with Primary Server ...  IP Address: %s:%d",
               Ipv4Text(serverAddressHost).c_str(), port);
   auto* listener = new (std::nothrow)
-      CListeningThread(serverAddressHost, port, CHandlerFactory::ForFailoverPort(partnerAddressHost));
+      CListeningThread(serverAddressHost, port, CHandlerFactory::ForFailoverPort(partnerAddressHost, make));
   if (listener != nullptr) listener->m_portSetting = "the registry value IpPortForFailover";
   return listener;
 }

@@ -51,12 +51,13 @@ class CListeningThread final : public CThread {
   ~CListeningThread() override;
 
   // The data-port listener of this server; portSetting names the key of
-  // SystemConfiguration.txt that chose the port.
-  static CListeningThread* CreateDataListener(std::uint16_t dataPort, const char* portSetting);
+  // SystemConfiguration.txt that chose the port; make gives its handlers.
+  static CListeningThread* CreateDataListener(std::uint16_t dataPort, const char* portSetting, HandlerMaker make);
 
   // A secondary's failover listener on its server address and the
   // "IpPortForFailover" registry value, admitting only partnerAddressHost.
-  static CListeningThread* CreateFailoverListener(std::uint32_t serverAddressHost, std::uint32_t partnerAddressHost);
+  static CListeningThread* CreateFailoverListener(std::uint32_t serverAddressHost, std::uint32_t partnerAddressHost,
+                                                  HandlerMaker make);
 
   // Opens the listening socket at once, on the caller's thread: connections
   // wait in the system's backlog until the thread, once started, accepts

@@ -51,7 +51,7 @@ CConnectionAdmission& CServerLink::DataPortAdmission() {
 
 CServerLink::CServerLink(std::unique_ptr<CIpSocket> socket, CConnectionHandler& handler,
                                                  int bufferBytes)
-    : CLink(std::move(socket), &handler, false, bufferBytes), m_factory(CHandlerFactory::ForDataPort()) {}
+    : CLink(std::move(socket), &handler, false, bufferBytes), m_factory(CHandlerFactory::ForDataPort(nullptr)) {}
 
 FirstBytes CServerLink::ClassifyFirstBytes(const std::uint8_t* data, std::size_t bytes) {
   return ClassifyFirstChunk(data, bytes);

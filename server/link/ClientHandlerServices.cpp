@@ -6,7 +6,19 @@
 namespace orun {
 namespace {
 std::uint32_t Code(int client) { return TraceCode(kTraceClientHandler, static_cast<std::uint32_t>(client)); }
+
+std::atomic<IClientHandlerServices*> g_installed{nullptr};
 }  // namespace
+
+IClientHandlerServices& ProcessClientHandlerServices() {
+  static CStandInClientHandlerServices standIn;
+  IClientHandlerServices* services = g_installed.load(std::memory_order_acquire);
+  return services != nullptr ? *services : standIn;
+}
+
+void SetProcessClientHandlerServices(IClientHandlerServices* services) {
+  g_installed.store(services, std::memory_order_release);
+}
 
 void CStandInClientHandlerServices::RecordClientConnect(int client, std::uint32_t, std::uint32_t packedVersion) {
   TraceDetail(Code(client), "Client statistics not kept yet: connect of client %d (0x%08x)", client, packedVersion);

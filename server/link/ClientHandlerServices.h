@@ -3,9 +3,10 @@
 // elsewhere: the client statistics records, voice-activity indications,
 // recorded system sounds and battery alerts, the geo-mapping position store,
 // the Telex trunk's dial requests and the failover link's count of local
-// clients. ProcessClientHandlerServices() gives the process's services
-// (server/app/CClientHandlerServices.h); the stand-in here traces what it is asked and
-// keeps only the local client count, for the parts not built yet.
+// clients. ProcessClientHandlerServices() gives those the application
+// installs (server/app/CClientHandlerServices.h) while it lives; until then,
+// and in tests of clients alone, the stand-in here traces what it is asked
+// and keeps only the local client count.
 //
 // Threads: called from client connection threads; implementations serialise
 // on their own.
@@ -81,7 +82,9 @@ class CStandInClientHandlerServices final : public IClientHandlerServices {
   std::atomic<int> m_localClients{0};
 };
 
-// The process's services: a CClientHandlerServices over the process's statistics.
+// The process's services: the installed ones, else the stand-in.
 IClientHandlerServices& ProcessClientHandlerServices();
+// Null returns to the stand-in; the caller keeps the object alive.
+void SetProcessClientHandlerServices(IClientHandlerServices* services);
 
 }  // namespace orun

@@ -2,9 +2,8 @@
 // The server-wide figures the status reports show beside the sessions:
 // up time, processor load, failover status and the trunk links. The
 // process answers them from the application, the processor-load meter, the
-// published failover state and the trunk figures; tests give their own.
-//
-// ProcessServerStatus() is defined in server/app (ServerStatus.cpp).
+// published failover state and the trunk figures
+// (server/admin/ProcessServerStatus.h); tests give their own.
 //
 // Threads: any thread.
 #include <cstdint>
@@ -28,8 +27,5 @@ class IServerStatus {
   virtual int FailoverStatus() const = 0;
   virtual const ITrunkingStatus& Trunking() const = 0;
 };
-
-// The running process's figures.
-const IServerStatus& ProcessServerStatus();
 
 }  // namespace orun

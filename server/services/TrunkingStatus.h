@@ -1,9 +1,8 @@
 #pragma once
 // The trunk links' figures as the status reports show them: the Telex
 // trunk master link and the Delec links. The Delec trunking thread answers
-// its own, the Telex trunking from its parts.
-// ProcessTrunkingStatus() is defined in server/app (TrunkingStatus.cpp),
-// which reaches the trunk threads.
+// its own, the Telex trunking from its parts; the process's figures are
+// server/links/ProcessTrunkingStatus.h.
 //
 // Threads: any thread; implementations read their own atomics.
 #include <cstdint>
@@ -31,8 +30,5 @@ class CNoTrunkingStatus final : public ITrunkingStatus {
   TrunkingFigures Telex() const override { return {}; }
   TrunkingFigures Delec() const override { return {}; }
 };
-
-// The process's trunk figures.
-const ITrunkingStatus& ProcessTrunkingStatus();
 
 }  // namespace orun

@@ -11,7 +11,7 @@
 #include "server/channel/CPreRecordedAudioSourceList.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CSessionTables.h"
-#include "server/services/LinkServices.h"
+#include "server/session/StandInSessionLinks.h"
 #include "server/session/SessionEnvironment.h"
 
 namespace orun {
@@ -62,8 +62,12 @@ CClientSessionTable& ClientSessionTable() {
 }
 
 SessionEnvironment& ProcessSessionEnvironment() {
-  static SessionEnvironment environment{nullptr,         &SessionTables(), &ClientSessionTable(),
-                                        &TelexTrunkLink(), &DelecLink(),     &PresenceLinks(),
+  static SessionEnvironment environment{nullptr,
+                                        &SessionTables(),
+                                        &ClientSessionTable(),
+                                        &StandInSessionLinks(),
+                                        &StandInSessionLinks(),
+                                        &StandInSessionLinks(),
                                         &ProcessPromptList()};
   return environment;
 }

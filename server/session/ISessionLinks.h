@@ -3,8 +3,9 @@
 // trunk link (talks and listens to remote Telex labels, the trunk allocation
 // requests behind them), the Delec link (keys of Delec labels) and the
 // presence services (geo-mapping presence, the SNMP trap of a device that
-// went away). The links themselves are built elsewhere; LinkServices.h
-// gives the process's (stand-ins that only trace for the trunk links).
+// went away). The links themselves are built above the sessions; the
+// application hands the process's in (server/app/LinkServices.h), and
+// StandInSessionLinks.h stands in until it does.
 //
 // Threads: called from the thread serving the client (connection, SIP or
 // Telex thread); implementations serialise on their own.

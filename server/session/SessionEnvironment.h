@@ -34,7 +34,8 @@ struct SessionEnvironment {
 };
 
 // The process's environment: its tables, session table and link stand-ins;
-// the configuration is set by whoever loads the store.
+// the configuration is set by whoever loads the store, the links by the
+// application that builds them.
 SessionEnvironment& ProcessSessionEnvironment();
 
 }  // namespace orun

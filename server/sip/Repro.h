@@ -2,7 +2,6 @@
 // The registrar's five entry points, a thin layer over the SIP loop.
 #include <functional>
 
-#include "server/services/LinkServices.h"
 
 namespace orun {
 
@@ -20,7 +19,8 @@ CRegistrationDatabase* GetInMemoryRegistrationDatabasePtr();
 void SetRegistrationChangeHook(std::function<void()> hook);
 // The users and domains, null while the registrar does not run.
 CSipUserStore* GetDataStorePtr();
-// CleanUpRepro (once, at the final shut-down) is declared in LinkServices.h.
+// The registrar's clean-up, once, at the final shut-down.
+void CleanUpRepro();
 
 // The store itself, for what is set before a start (the domains) and
 // emptied after a stop.

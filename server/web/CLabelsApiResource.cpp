@@ -9,7 +9,7 @@
 #include "common/log/Trace.h"
 #include "common/records/RecordFields.h"
 #include "server/session/LabelDeletion.h"
-#include "server/services/ISipService.h"
+#include "server/sip/ProcessSipService.h"
 #include "server/config/CClientRecordEditor.h"
 #include "server/config/CConfigurationData.h"
 #include "server/config/CCredentialsEditor.h"

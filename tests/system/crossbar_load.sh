@@ -6,9 +6,10 @@
 # Passes when every station ran to the end (and, in audio mode, markers were
 # heard); the report goes to the test output.
 #   crossbar_load.sh CROSSBAR ORUN_LOAD [N [S [audio|control|idle [CODEC [RATE [MIX_RATE]]]]]]
-# For timing runs, ORUN_CROSSBAR_CPUS and ORUN_LOAD_CPUS (taskset lists such
-# as 0,1 and 2-7) keep Crossbar and the harness on cores of their own; the
-# harness runs one thread per core it is given. ORUN_LOAD_RTPRIO (such as
+# ORUN_CROSSBAR_CPUS and ORUN_LOAD_CPUS (taskset lists such as 0-1 and 2-7;
+# by default those on a machine of six cores or more, none on a smaller one)
+# keep Crossbar and the harness on cores of their own; the harness runs one
+# thread per core it is given, and says when it fell behind. ORUN_LOAD_RTPRIO (such as
 # 10) runs the harness in the real-time class at that priority, so builds
 # sharing its cores do not make it late (a niceness of -10 was not enough:
 # its threads still waited hundreds of milliseconds behind compilers).
@@ -52,6 +53,16 @@ mkdir -p "$data/crossbar"
   fail "no configuration"
 add_quiet_ports "$data/crossbar/SystemConfiguration.txt"
 
+# A figure is Crossbar's only when the harness neither shares its cores nor
+# runs out of its own: on a machine of six cores or more (none held back
+# from this process), unless told otherwise, Crossbar gets cores 0-1 and the
+# harness the rest.
+cores="$(nproc)"
+if [ -z "${ORUN_CROSSBAR_CPUS+x}${ORUN_LOAD_CPUS+x}" ] && [ "$cores" -ge 6 ] && [ "$cores" -eq "$(nproc --all)" ]; then
+  ORUN_CROSSBAR_CPUS=0-1
+  ORUN_LOAD_CPUS="2-$((cores - 1))"
+fi
+echo "cores: crossbar ${ORUN_CROSSBAR_CPUS:-any of $cores}, harness ${ORUN_LOAD_CPUS:-any of $cores}"
 pin() { if [ -n "$1" ]; then echo taskset -c "$1"; fi; }
 realtime() { if [ -n "$1" ]; then echo chrt -f "$1"; fi; }
 # taskset execs the program, so $! is Crossbar's own pid.

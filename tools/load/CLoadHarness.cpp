@@ -149,9 +149,12 @@ void PrintLoadReport(const LoadReport& report, const LoadRunOptions& options, st
   }
   // Near a whole core per thread, or with frames skipped, the harness itself
   // fell behind.
-  if (report.harnessCores >= 0)
+  if (report.harnessCores >= 0) {
     std::fprintf(out, "harness cpu: %.3f cores over %d threads, %llu frames skipped late\n", report.harnessCores,
                  report.threads, static_cast<unsigned long long>(report.skippedFrames));
+    if (report.skippedFrames > 0 || report.harnessCores > 0.9 * report.threads)
+      std::fprintf(out, "warning: the harness fell behind (give it more cores): the figures are not Crossbar's alone\n");
+  }
   if (options.mode == LoadMode::Audio) {
     const auto expected = static_cast<double>(report.expected);
     std::fprintf(out, "paths proven: %d\n", report.proven);

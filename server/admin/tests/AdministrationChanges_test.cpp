@@ -14,7 +14,7 @@
 #include "platform/Clock.h"
 #include "server/admin/tests/AdministeredWorld.h"
 #include "server/services/IApplicationControl.h"
-#include "server/services/ISipService.h"
+#include "server/sip/ProcessSipService.h"
 #include "server/failover/CFailoverState.h"
 #include "server/channel/CClientStatistics.h"
 #include "tests/support/TempFolder.h"

@@ -14,6 +14,7 @@
 #include "common/records/LabelRecord.h"
 #include "common/net/AdministrationMessages.h"
 #include "server/admin/COverseerConnectionHandler.h"
+#include "server/admin/tests/ConsoleHandlers.h"
 #include "server/services/AdministrationServices.h"
 #include "platform/Clock.h"
 #include "server/config/CLabelEditor.h"
@@ -101,7 +102,7 @@ class AdministrationLogin : public ::testing::Test {
   }
 
   CClientWorld world;
-  CTestServer server{world};
+  CTestServer server{world, test::MakeConsoleOrClientHandler};
   std::int16_t labels[8] = {};
   std::int16_t partyLine = 0;
   std::vector<std::unique_ptr<CTestConnection>> connections;
@@ -190,7 +191,7 @@ TEST_F(AdministrationLogin, AHeldRefusalLeavesTheOtherLinksOfItsLoopAnsweredAndA
   // The fixture's listener runs on every core; this one, made on one core,
   // accepts the test's first links, which make the loops.
   test::COneLinkLoop oneLoop;
-  CTestServer oneLoopServer(world);
+  CTestServer oneLoopServer(world, test::MakeConsoleOrClientHandler);
   CTestConnection other(oneLoopServer.Port(), kApplicationIdOverseer, PackedVersion(4, 3, 3, 1));
   CTestConnection guesser(oneLoopServer.Port(), kApplicationIdOverseer, PackedVersion(4, 3, 3, 1));
   if (!test::COneLinkLoop::IsOnlyLinkLoop()) GTEST_SKIP() << "the link loops were made before this test";

@@ -22,7 +22,7 @@
 #include "server/config/CConfigurationDataFile.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/app/CoreStandIns.h"
-#include "server/services/LinkServices.h"
+#include "server/app/LinkServices.h"
 #include "server/session/ISessionLinks.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"

@@ -14,6 +14,7 @@
 #include "common/net/ApplicationIds.h"
 #include "common/base/CSoftwareVersion.h"
 #include "platform/Clock.h"
+#include "server/app/ServerHandlers.h"
 #include "server/link/CHandlerFamily.h"
 #include "server/link/CListeningThread.h"
 #include "server/link/CServerLink.h"
@@ -73,7 +74,7 @@ class ServerLink : public ::testing::Test {
     ProcessSessionEnvironment().configuration = m_savedConfiguration;
   }
 
-  std::uint16_t StartListener(const CHandlerFactory& factory = CHandlerFactory::ForDataPort(),
+  std::uint16_t StartListener(const CHandlerFactory& factory = CHandlerFactory::ForDataPort(MakeServerHandler),
                               int capacity = kMaxConnectionThreads) {
     m_listener = std::make_unique<CListeningThread>(kLoopback, 0, factory, capacity);
     EXPECT_TRUE(m_listener->Start());
@@ -228,7 +229,7 @@ TEST_F(ServerLink, ManyPeersHandshakeAtOnce) {
 }
 
 TEST_F(ServerLink, RefusesConnectionsBeyondItsCapacity) {
-  const std::uint16_t port = StartListener(CHandlerFactory::ForDataPort(), 2);
+  const std::uint16_t port = StartListener(CHandlerFactory::ForDataPort(MakeServerHandler), 2);
   Handshake(port, kApplicationIdDeskset, Packed(4, 3));
   Handshake(port, kApplicationIdDeskset, Packed(4, 3));
   CRawTcpPeer& third = Connect(port);
@@ -269,7 +270,7 @@ TEST_F(ServerLink, TheFailoverPortServesOnlyThePartnerServer) {
   struct Unpublish {
     ~Unpublish() { PublishFailoverState(nullptr); }
   } unpublish;
-  const std::uint16_t partnerPort = StartListener(CHandlerFactory::ForFailoverPort(kLoopback));
+  const std::uint16_t partnerPort = StartListener(CHandlerFactory::ForFailoverPort(kLoopback, MakeServerHandler));
   Handshake(partnerPort, kApplicationIdCrossbar, Packed(4, 3, 3, 1));
   EXPECT_TRUE(WaitFor([] { return FailoverHandlerFamily().LiveCount() == 1; }));
   CRawTcpPeer& client = Connect(partnerPort);
@@ -281,7 +282,7 @@ TEST_F(ServerLink, TheFailoverPortServesOnlyThePartnerServer) {
   EXPECT_TRUE(WaitFor([] { return FailoverHandlerFamily().LiveCount() == 0; }));
   StopListener();
 
-  const std::uint16_t strangerPort = StartListener(CHandlerFactory::ForFailoverPort(0x0A010203u));  // 10.1.2.3
+  const std::uint16_t strangerPort = StartListener(CHandlerFactory::ForFailoverPort(0x0A010203u, MakeServerHandler));  // 10.1.2.3
   CRawTcpPeer& stranger = Connect(strangerPort);
   ASSERT_TRUE(stranger.Send(Frame(1, 0, Identity(kApplicationIdCrossbar, Packed(4, 3, 3, 1)))));
   Bytes heard;

@@ -12,7 +12,7 @@
 #include "server/links/CDudurovUdivoradozaConnectionHandler.h"
 #include "server/app/CServerThreadSet.h"
 #include "server/app/CoreStandIns.h"
-#include "server/services/LinkServices.h"
+#include "server/app/SipClientThreads.h"
 #include "tests/support/FreePort.h"
 
 namespace orun {

@@ -29,7 +29,7 @@
 #include "server/config/ConfigurationLock.h"
 #include "server/config/ServerRegistry.h"
 #include "server/session/LabelDeletion.h"
-#include "server/services/ISipService.h"
+#include "server/sip/ProcessSipService.h"
 #include "server/config/tests/ConfigurationFileTestSupport.h"
 #include "server/config/tests/LargeConfiguration.h"
 #include "server/failover/CFailoverConfigurationSync.h"

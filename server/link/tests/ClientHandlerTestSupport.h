@@ -211,10 +211,11 @@ inline int RoundTripsUntil(CTestConnection& link, const std::function<bool()>& d
   return trips;
 }
 
-// A data-port listener on 127.0.0.1 for a world.
+// A data-port listener on 127.0.0.1 for a world, its handlers from make.
 class CTestServer {
  public:
-  explicit CTestServer(CClientWorld& world) : m_scope(world.environment), m_listener(kLoopbackHost, 0, CHandlerFactory::ForDataPort()) {
+  explicit CTestServer(CClientWorld& world, HandlerMaker make = MakeClientHandler)
+      : m_scope(world.environment), m_listener(kLoopbackHost, 0, CHandlerFactory::ForDataPort(make)) {
     EXPECT_TRUE(m_listener.Start());
     EXPECT_TRUE(m_listener.WaitUntilListening(kWaitMs));
   }

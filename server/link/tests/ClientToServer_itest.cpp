@@ -54,7 +54,7 @@ class CHandshakeClient final : public CConnectionHandler {
 
 TEST(ClientToServer, CompletesTheHandshakeAndStaysConnectedOnKeepAlives) {
   ClientHandlerFamily().Admit();
-  CListeningThread listener(test::kLoopbackHost, 0, CHandlerFactory::ForDataPort());
+  CListeningThread listener(test::kLoopbackHost, 0, CHandlerFactory::ForDataPort(MakeClientHandler));
   ASSERT_TRUE(listener.Start());
   ASSERT_TRUE(listener.WaitUntilListening(kWaitMs));
 

@@ -22,6 +22,11 @@
 namespace orun {
 namespace {
 
+// The peers of these tests: tally devices, and panels as clients.
+CConnectionHandler* MakeTallyOrClientHandler(HandlerKind kind) {
+  return kind == HandlerKind::Tally ? CreateDudurovUdivoradozaConnectionHandler() : MakeClientHandler(kind);
+}
+
 using Frames = std::vector<TallyFrame>;
 constexpr int kWaitMs = test::kDefaultWaitMs;
 constexpr std::uint16_t kLevels = 8002;
@@ -88,7 +93,7 @@ class TallyLink : public ::testing::Test {
     config.SetLabelLink(m_lineB, LabelLink::AssociatedFourwire, wireB);
     config.SetDescription(m_lineA, "+44 20 7946 0000 ext 12345");  // over 20 characters
     config.SetDescription(m_lineB, "5551234");
-    m_listener = std::make_unique<CListeningThread>(test::kLoopbackHost, 0, CHandlerFactory::ForDataPort());
+    m_listener = std::make_unique<CListeningThread>(test::kLoopbackHost, 0, CHandlerFactory::ForDataPort(MakeTallyOrClientHandler));
     ASSERT_TRUE(m_listener->Start());
     ASSERT_TRUE(m_listener->WaitUntilListening(kWaitMs));
     m_port = m_listener->GetListeningPort();

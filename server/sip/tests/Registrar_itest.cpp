@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/FileLimits.h"
-#include "server/services/ISipService.h"
+#include "server/sip/ProcessSipService.h"
 #include "server/sip/CRegistrationDatabase.h"
 #include "server/sip/CRepro.h"
 #include "server/sip/CSipAuthentication.h"

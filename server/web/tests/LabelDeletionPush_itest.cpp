@@ -10,6 +10,7 @@
 
 #include "common/net/AdministrationMessages.h"
 #include "common/net/MessageCatalogue.h"
+#include "server/admin/tests/ConsoleHandlers.h"
 #include "server/services/AdministrationServices.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/session/CClientSession.h"
@@ -64,7 +65,7 @@ class LabelDeletionPush : public ::testing::Test {
   }
 
   test::CWebWorld web;
-  test::CTestServer server{web.world};
+  test::CTestServer server{web.world, test::MakeConsoleOrClientHandler};
   std::uint16_t port = test::FreeTcpPort();
   CWebServerThread thread;
   std::vector<std::unique_ptr<CTestConnection>> consoles, stations;
@@ -125,7 +126,7 @@ TEST_F(LabelDeletionPush, AConnectedClientsLabelDeletedByAConsoleOnItsLoopGoesWi
   // The fixture's listener runs on every core; this one, made on one core,
   // accepts the test's first links, which make the loops.
   test::COneLinkLoop oneLoop;
-  test::CTestServer oneLoopServer{web.world};
+  test::CTestServer oneLoopServer{web.world, test::MakeConsoleOrClientHandler};
   CConfigurationData& config = *web.world.configuration;
   std::int16_t label = kNoLabel;
   {

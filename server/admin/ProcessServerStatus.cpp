@@ -1,9 +1,10 @@
-#include "server/services/ServerStatus.h"
+#include "server/admin/ProcessServerStatus.h"
 
 #include "common/base/CCpuUsage.h"
 #include "platform/LocalTime.h"
 #include "server/services/IApplicationControl.h"
 #include "server/failover/CFailoverState.h"
+#include "server/links/ProcessTrunkingStatus.h"
 
 namespace orun {
 namespace {

@@ -1,9 +1,7 @@
 #pragma once
-// What the application thread needs of the external links, until they are
-// built: the SIP client threads' count and stop flag and the SIP library's
-// clean-up. (The tally handler family is
-// server/link/CHandlerFamily.h.)
-// Defined in server/app (LinkServices.cpp), which builds the links.
+// The external links the client sessions reach, which the application hands
+// into the process's session environment while it lives. (The tally
+// handler family is server/link/CHandlerFamily.h.)
 //
 // Threads: flags and counts are shared with connection and SIP threads: atomics.
 #include <atomic>
@@ -15,9 +13,7 @@ class ISnmpTrapLink;
 class ITelexTrunkLink;
 class IDelecLink;
 class IPresenceLinks;
-
-std::atomic<int>& SipClientThreadCount();
-std::atomic<bool>& SipClientStopFlag();
+struct SessionEnvironment;
 
 // The links the client sessions reach. The Telex trunk link reaches the
 // Telex trunking (server/links/TelexTrunkingParts.h); the Delec link reaches the Delec channels (server/links/CDelecLink.h);
@@ -26,11 +22,12 @@ std::atomic<bool>& SipClientStopFlag();
 ITelexTrunkLink& TelexTrunkLink();
 IDelecLink& DelecLink();
 IPresenceLinks& PresenceLinks();
+// Hands these links to the sessions of the environment, or gives them back
+// the stand-ins (server/session/StandInSessionLinks.h).
+void InstallProcessLinks(SessionEnvironment& environment);
+void RemoveProcessLinks(SessionEnvironment& environment);
 // The application installs its SNMP trap link while it lives (nullptr: no
 // trap); any thread may send through it meanwhile.
 void SetClientTrapLink(ISnmpTrapLink* link);
-
-// The registrar's clean-up entry (server/sip), called once at the final shutdown.
-void CleanUpRepro();
 
 }  // namespace orun

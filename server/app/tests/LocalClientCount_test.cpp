@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "server/link/ClientHandlerServices.h"
+#include "server/app/CClientHandlerServices.h"
 
 namespace orun {
 namespace {
 
 TEST(LocalClientCount, FollowsLoginsAndLogoutsAndTravelsAsSixteenBits) {
   const int before = ProcessLocalClientCount();
-  IClientHandlerServices& services = ProcessClientHandlerServices();
+  IClientHandlerServices& services = ServerClientHandlerServices();
   services.AdjustLocalClientCount(+1);
   services.AdjustLocalClientCount(+1);
   EXPECT_EQ(ProcessLocalClientCount(), before + 2);

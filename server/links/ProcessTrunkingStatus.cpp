@@ -1,4 +1,4 @@
-#include "server/services/TrunkingStatus.h"
+#include "server/links/ProcessTrunkingStatus.h"
 
 #include "server/links/CDelecTrunkingThread.h"
 #include "server/links/TelexTrunkingParts.h"

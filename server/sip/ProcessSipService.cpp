@@ -1,4 +1,4 @@
-#include "server/services/ISipService.h"
+#include "server/sip/ProcessSipService.h"
 
 #include "common/log/Trace.h"
 #include "server/sip/CRegistrationSnapshots.h"

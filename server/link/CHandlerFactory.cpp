@@ -2,16 +2,17 @@
 
 #include "common/log/Trace.h"
 #include "common/net/IpAddressText.h"
-#include "server/admin/COverseerConnectionHandler.h"
-#include "server/failover/CSecondaryFailoverConnectionHandler.h"
 #include "server/link/CClientConnectionHandler.h"
-#include "server/links/CDudurovUdivoradozaConnectionHandler.h"
 
 namespace orun {
 
 namespace {
 constexpr std::uint32_t kTrace = TraceCode(kTraceConnectionHandler);
 }  // namespace
+
+CConnectionHandler* MakeClientHandler(HandlerKind kind) {
+  return kind == HandlerKind::Client ? CreateClientConnectionHandler() : nullptr;
+}
 
 CreatedHandler CHandlerFactory::Create(std::uint32_t applicationId, std::uint32_t packedVersion,
                                        std::uint32_t peerAddressHost, const std::string& peerText) const {
@@ -32,14 +33,7 @@ CreatedHandler CHandlerFactory::Create(std::uint32_t applicationId, std::uint32_
                peerText.c_str(), m_partnerAddress == 0 ? "none configured" : Ipv4Text(m_partnerAddress).c_str());
     return {};
   }
-  CConnectionHandler* handler = nullptr;
-  switch (entry->kind) {
-    case HandlerKind::Client: handler = CreateClientConnectionHandler(); break;
-    case HandlerKind::Administration: handler = CreateOverseerConnectionHandler(); break;
-    case HandlerKind::Failover: handler = CreateFailoverConnectionHandler(); break;
-    case HandlerKind::Tally: handler = CreateDudurovUdivoradozaConnectionHandler(); break;
-    case HandlerKind::None: break;
-  }
+  CConnectionHandler* handler = m_make != nullptr ? m_make(entry->kind) : nullptr;
   if (handler == nullptr) {
     TraceWarning(kTrace, "[%s] No %s handler available (shutting down) ... Closing connection", peerText.c_str(),
                  entry->peer);

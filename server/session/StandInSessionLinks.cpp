@@ -1,0 +1,10 @@
+#include "server/session/StandInSessionLinks.h"
+
+namespace orun {
+
+CStandInSessionLinks& StandInSessionLinks() {
+  static CStandInSessionLinks links;
+  return links;
+}
+
+}  // namespace orun
