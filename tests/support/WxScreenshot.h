@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/control.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
@@ -22,6 +23,7 @@
 
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "tests/support/PointerReach.h"
 #include "tests/support/ScreenGrab.h"
 
 namespace orun::test {
@@ -136,14 +138,83 @@ inline void ExpectLayoutWhole(wxWindow& window, const std::string& name) {
                                 << needs().y;
 }
 
+// A control a user can work (enabled, shown, taking input: no labels,
+// boxes or lines), with the part of it its parents below the top-level
+// window leave in view (a scrolled list shows only some); the top-level
+// window's own edge clips nothing, so a row it cuts off is found.
+struct CWorkableControl {
+  wxWindow* control;
+  wxRect inView;
+};
+
+inline void CollectWorkableControls(wxWindow& parent, std::vector<CWorkableControl>& found) {
+  for (wxWindow* child : parent.GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShownOnScreen() || !child->IsEnabled()) continue;
+    if (wxDynamicCast(child, wxControl) && child->AcceptsFocus()) {
+      wxRect inView = child->GetScreenRect();
+      for (wxWindow* up = child->GetParent(); up && !up->IsTopLevel(); up = up->GetParent()) {
+        inView.Intersect(wxRect(up->ClientToScreen(wxPoint(0, 0)), up->GetClientSize()));
+      }
+      if (!inView.IsEmpty()) found.push_back({child, inView});
+    }
+    CollectWorkableControls(*child, found);
+  }
+}
+
+inline std::string DescribeControl(const wxWindow& control) {
+  return wxString(control.GetClassInfo()->GetClassName()).utf8_string() + " \"" + control.GetLabel().utf8_string() +
+         "\"";
+}
+
+// A top-level window's last row of controls (OK, Apply, an address field:
+// those whose height spans the bottom-most one's middle), each as high as
+// it needs, against the real pointer: moved over each by XTest, it must lie
+// over that control, not the frame, another control or another window.
+// Hovering only, so the test's flow runs on; the pointer goes back where
+// it was.
+inline void ExpectLastRowReachable(wxWindow& window, const std::string& name) {
+  if (!window.IsTopLevel()) return;
+  std::vector<CWorkableControl> controls;
+  CollectWorkableControls(window, controls);
+  if (controls.empty()) return;
+  const auto last = std::max_element(controls.begin(), controls.end(), [](const auto& a, const auto& b) {
+    return a.inView.GetBottom() < b.inView.GetBottom();
+  });
+  const int rowMiddle = last->inView.GetTop() + last->inView.GetHeight() / 2;
+  const wxPoint was = wxGetMousePosition();
+  for (const CWorkableControl& each : controls) {
+    if (each.inView.GetTop() > rowMiddle || each.inView.GetBottom() < rowMiddle) continue;
+    const std::string control = DescribeControl(*each.control);
+    std::printf("last row of %s: %s\n", name.c_str(), control.c_str());
+    EXPECT_GE(each.inView.GetHeight(), each.control->GetEffectiveMinSize().y)
+        << name << ": the last row's " << control << " is squashed";
+    const wxPoint middle(each.inView.GetLeft() + each.inView.GetWidth() / 2,
+                         each.inView.GetTop() + each.inView.GetHeight() / 2);
+    std::string over;
+    if (PointerReaches(each.control->GetHandle(), middle.x, middle.y, over)) continue;
+    // What covers or cuts the control, kept for the failure's review.
+    SaveGuiImage(GrabScreen(wxRect(wxGetDisplaySize())), "unreached-" + name);
+    ADD_FAILURE() << name << ": the pointer at (" << middle.x << ", " << middle.y << ") over the last row's "
+                  << control << " lies over " << over;
+  }
+  MovePointer(was.x, was.y);
+  PumpFor(20);  // the controls hear the pointer leave
+}
+
 // Photographs the painted window into the output folder; returns the
 // picture, which must show something drawn, and a top-level window's whole
-// layout.
+// layout with its last row of controls under the real pointer's reach.
 inline wxImage PhotographWindow(wxWindow& window, const std::string& name) {
   ExpectLayoutWhole(window, name);
+  // A user opens a window with a click, and the window manager puts it in
+  // front; one a test opens, with no click, it may keep behind the window
+  // in front. Only what the manager keeps above all (a panel on top) is
+  // left over it.
+  if (window.IsTopLevel()) window.Raise();
   const wxImage image = ScreenImageOf(window);
   SaveGuiImage(image, name);
   EXPECT_FALSE(IsUniform(image)) << name << " shows nothing drawn";
+  ExpectLastRowReachable(window, name);
   return image;
 }
 
