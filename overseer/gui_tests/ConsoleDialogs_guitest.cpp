@@ -51,8 +51,21 @@ const char kSystem[] =
 constexpr int kDesk = 10001;
 constexpr int kPartyLine = 10010;
 
-// What the windows are opened over, as the program has it logged in.
+// What the windows are opened over, as the program has it logged in, with
+// the program's wake-ups as a timer that runs in every loop.
 struct CLoggedIn {
+  CLoggedIn() {
+    pump.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { console.session.ProcessMessages(); });
+    pump.Start(20);
+  }
+  ~CLoggedIn() {
+    pump.Stop();
+    test::PumpFor(50);
+    CLink::ShutdownLinks();
+  }
+  CLoggedIn(const CLoggedIn&) = delete;
+  CLoggedIn& operator=(const CLoggedIn&) = delete;
+
   test::CTempFolder folder;
   test::CCrossbar crossbar{folder, "crossbar", kSystem};
   test::CConsole console{"Gui", crossbar.port};
@@ -60,6 +73,7 @@ struct CLoggedIn {
   CConsoleRequests requests{console.session};
   CConsoleViewLink views{console.session};
   CConsoleConfigurationLink configuration{console.session};
+  wxTimer pump;
 };
 
 struct WindowCase {
@@ -127,10 +141,6 @@ const std::vector<WindowCase>& Windows() {
 TEST(ConsoleWindows, EachWindowShowsItsWholeLayoutOverALoggedInSession) {
   CLoggedIn in;
   ASSERT_EQ(in.console.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << in.crossbar.process.LogTail();
-  // The program's wake-ups, as a timer that runs in every loop.
-  wxTimer pump;
-  pump.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { in.console.session.ProcessMessages(); });
-  pump.Start(20);
   // A stand-in for the main window the program opens them over.
   auto* main = new wxDialog(nullptr, wxID_ANY, "Overseer", wxPoint(0, 0), wxSize(300, 200));
   main->Show();
@@ -145,9 +155,6 @@ TEST(ConsoleWindows, EachWindowShowsItsWholeLayoutOverALoggedInSession) {
     test::PumpFor(50);
   }
   main->Destroy();
-  pump.Stop();
-  test::PumpFor(50);
-  CLink::ShutdownLinks();
 }
 
 }  // namespace
