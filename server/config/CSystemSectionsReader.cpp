@@ -102,9 +102,14 @@ int DelecLink(std::u16string_view key, std::string_view prefix) {
   return (n >= 1 && n <= kDelecLinks) ? static_cast<int>(n - 1) : -1;
 }
 
-void ReadAddressWithPort(std::uint32_t& address, std::uint16_t& port, std::u16string_view value, std::uint16_t fallback) {
-  address = ParseIpv4(value);
-  if (port == 0) port = fallback;
+// The options record is packed, so its fields may lie misaligned: they are
+// assigned by value here, never bound to references.
+std::uint16_t PortOrFallback(std::uint16_t port, std::uint16_t fallback) { return port != 0 ? port : fallback; }
+
+// A colour line that does not parse leaves the colour as it was.
+std::uint32_t ColourOr(std::u16string_view value, std::uint32_t current) {
+  std::uint32_t argb = 0;
+  return ParseColour(value, argb) ? argb : current;
 }
 
 }  // namespace
@@ -154,7 +159,8 @@ void CSystemSectionsReader::ReadSystemSettings(CConfigurationLines& lines, int v
     SystemKey key;
     if (!SystemKeys().Find(keyLine.key, key)) {
       if (const int link = DelecLink(keyLine.key, cfgkey::kDelecOratisAddressPrefix); link >= 0) {
-        ReadAddressWithPort(o.delecOratisAddress[link], o.delecOratisPort[link], value, kDefaultDelecPort);
+        o.delecOratisAddress[link] = ParseIpv4(value);
+        o.delecOratisPort[link] = PortOrFallback(o.delecOratisPort[link], kDefaultDelecPort);
       } else if (const int port = DelecLink(keyLine.key, cfgkey::kDelecOratisPortPrefix); port >= 0) {
         o.delecOratisPort[port] = PortOr(value, kDefaultDelecPort);
       }
@@ -183,17 +189,20 @@ void CSystemSectionsReader::ReadSystemSettings(CConfigurationLines& lines, int v
         break;
       }
       case K::TelexTrunkAddress:
-        ReadAddressWithPort(o.telexTrunkMasterAddress, o.telexTrunkMasterPort, value, kDefaultTelexPort);
+        o.telexTrunkMasterAddress = ParseIpv4(value);
+        o.telexTrunkMasterPort = PortOrFallback(o.telexTrunkMasterPort, kDefaultTelexPort);
         break;
       case K::TelexTrunkPort: o.telexTrunkMasterPort = PortOr(value, kDefaultTelexPort); break;
       case K::TelexTrunkBackupAddress:
-        ReadAddressWithPort(o.telexTrunkMasterBackupAddress, o.telexTrunkMasterBackupPort, value, kDefaultTelexPort);
+        o.telexTrunkMasterBackupAddress = ParseIpv4(value);
+        o.telexTrunkMasterBackupPort = PortOrFallback(o.telexTrunkMasterBackupPort, kDefaultTelexPort);
         break;
       case K::TelexTrunkBackupPort: o.telexTrunkMasterBackupPort = PortOr(value, kDefaultTelexPort); break;
       case K::Ignore8CharacterAlphas: SetFlag(o.flags, kIgnore8CharacterUnicodeAlphas, ParseSwitch(value)); break;
       case K::DelecInterface: o.delecOratisInterface = ParseIpv4(value); break;
       case K::GeoAddress:
-        ReadAddressWithPort(o.geoMappingServerAddress, o.geoMappingServerPort, value, kDefaultGeoMappingPort);
+        o.geoMappingServerAddress = ParseIpv4(value);
+        o.geoMappingServerPort = PortOrFallback(o.geoMappingServerPort, kDefaultGeoMappingPort);
         break;
       case K::GeoPort: o.geoMappingServerPort = PortOr(value, kDefaultGeoMappingPort); break;
       case K::GeoMission: m_config.System().SetGeoMappingMissionName(Utf16ToUtf8(QuotedOrWhole(value))); break;
@@ -207,14 +216,20 @@ void CSystemSectionsReader::ReadSystemSettings(CConfigurationLines& lines, int v
         o.telexTifMasterInterface = address == o.primaryServerAddress ? 0 : address;
         break;
       }
-      case K::TifAddress: ReadAddressWithPort(o.telexTifMasterAddress, o.telexTifMasterPort, value, kDefaultTelexPort); break;
+      case K::TifAddress:
+        o.telexTifMasterAddress = ParseIpv4(value);
+        o.telexTifMasterPort = PortOrFallback(o.telexTifMasterPort, kDefaultTelexPort);
+        break;
       case K::TifPort: o.telexTifMasterPort = PortOr(value, kDefaultTelexPort); break;
       case K::TifBackupAddress:
-        ReadAddressWithPort(o.telexTifMasterBackupAddress, o.telexTifMasterBackupPort, value, kDefaultTelexPort);
+        o.telexTifMasterBackupAddress = ParseIpv4(value);
+        o.telexTifMasterBackupPort = PortOrFallback(o.telexTifMasterBackupPort, kDefaultTelexPort);
         break;
       case K::TifBackupPort: o.telexTifMasterBackupPort = PortOr(value, kDefaultTelexPort); break;
-      case K::VoiceActivityTextColour: ParseColour(value, o.voiceActivityTextColor); break;
-      case K::VoiceActivityBackgroundColour: ParseColour(value, o.voiceActivityBackgroundColor); break;
+      case K::VoiceActivityTextColour: o.voiceActivityTextColor = ColourOr(value, o.voiceActivityTextColor); break;
+      case K::VoiceActivityBackgroundColour:
+        o.voiceActivityBackgroundColor = ColourOr(value, o.voiceActivityBackgroundColor);
+        break;
       case K::OutputGainStep: o.audioOutputLevelGainStep = static_cast<std::uint8_t>(ParseNumber(value)); break;
       case K::SipDomain: m_config.System().SetSipDomainName(Utf16ToUtf8(PlainOrQuoted(value))); break;
       case K::SipDomainAuthentication: SetFlag(o.flags, kSipDomainAuthentication, ParseSwitch(value)); break;
