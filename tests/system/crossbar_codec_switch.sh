@@ -14,21 +14,8 @@ source "$(dirname "$0")/common.sh"
 crossbar="$1"
 station="$2"
 speech_check="$3"
-data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
-pid=""
-alice_pid=""
-bob_pid=""
-pulse_pid=""
-cleanup() {
-  exec 5>&- 6>&- 2>/dev/null || true
-  for p in $alice_pid $bob_pid $pid $pulse_pid; do kill -KILL "$p" 2>/dev/null || true; done
-  rm -rf "$data"
-}
-trap cleanup EXIT
-trap '' PIPE
-export ORUN_SYSTEM_DIR="$data/registry/system" ORUN_USER_DIR="$data/registry/user"
-mkdir -p "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR"
-out="$data/stdout.txt"
+source "$(dirname "$0")/speech_road_common.sh"
+start_speech_road_test
 
 rate="${ORUN_CODEC_SWITCH_RATE:-16000}"
 lead_ms=500
@@ -45,15 +32,6 @@ fail() {
   done
   echo "--- pulseaudio"; tail -20 "$data/pulse/daemon.log" 2>/dev/null || true
   exit 1
-}
-expect() {  # who pattern [count]: waits up to 20 s for count lines matching the pattern
-  local who="$1" pattern="$2" count="${3:-1}"
-  for _ in $(seq 1 200); do
-    [ "$(count_lines "$data/$who.txt" "$pattern")" -ge "$count" ] && return 0
-    kill -0 "$(eval echo "\$${who}_pid")" 2>/dev/null || fail "$who ended before \"$pattern\""
-    sleep 0.1
-  done
-  fail "$who: no line \"$pattern\" (x$count) within 20 s"
 }
 
 make_speech "$data/speech-whole.raw" "$rate"
@@ -81,17 +59,7 @@ curl -sS --max-time 20 -o "$data/login.json" -X POST --data-binary '{"LOGIN_NAME
 token="$(sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p' "$data/login.json")"
 [ -n "$token" ] || fail "no token: $(cat "$data/login.json")"
 
-mkfifo "$data/alice.in" "$data/bob.in"
-"$station" --port "$port" --name alice --password a --input-device "Alice Microphone" \
-  --output-device "Alice Speaker" --stay --timeout-ms 20000 <"$data/alice.in" >"$data/alice.txt" 2>"$data/alice-err.txt" &
-alice_pid=$!
-exec 5>"$data/alice.in"
-"$station" --port "$port" --name bob --password b --input-device "Bob Microphone" \
-  --output-device "Bob Speaker" --stay --timeout-ms 20000 <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
-bob_pid=$!
-exec 6>"$data/bob.in"
-expect alice '^ready for commands$'
-expect bob '^ready for commands$'
+start_alice_and_bob "$port"
 echo "talk on 10002" >&5 || fail "alice is gone"
 expect bob '^received 4000 DESKSET_CALL_NOTIFICATION_ON$'
 

@@ -18,20 +18,8 @@ source "$(dirname "$0")/common.sh"
 crossbar="$1"
 station="$2"
 speech_check="$3"
-data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
-pid=""
-alice_pid=""
-bob_pid=""
-pulse_pid=""
-cleanup() {
-  exec 5>&- 6>&- 2>/dev/null || true
-  for p in $alice_pid $bob_pid $pid $pulse_pid; do kill -KILL "$p" 2>/dev/null || true; done
-  rm -rf "$data"
-}
-trap cleanup EXIT
-trap '' PIPE
-export ORUN_SYSTEM_DIR="$data/registry/system" ORUN_USER_DIR="$data/registry/user"
-mkdir -p "$ORUN_SYSTEM_DIR" "$ORUN_USER_DIR"
+source "$(dirname "$0")/speech_road_common.sh"
+start_speech_road_test
 
 rate=16000
 lead_ms=500
@@ -51,24 +39,11 @@ fail() {
   echo "--- pulseaudio"; tail -20 "$data/pulse/daemon.log" 2>/dev/null || true
   exit 1
 }
-out="$data/stdout.txt"
 
 make_speech "$data/speech.raw" "$rate"
 
 start_pulseaudio "$data/pulse" "$rate" "source:alice_mic:Alice Microphone" "sink:alice_speaker:Alice Speaker" \
   "source:bob_mic:Bob Microphone" "sink:bob_speaker:Bob Speaker"
-
-# Each station follows the commands written to its FIFO; waits up to 20 s
-# until its output holds a line matching the pattern.
-expect() {
-  local who="$1" pattern="$2"
-  for _ in $(seq 1 200); do
-    grep -q -E "$pattern" "$data/$who.txt" 2>/dev/null && return 0
-    kill -0 "$(eval echo "\$${who}_pid")" 2>/dev/null || fail "$who ended before \"$pattern\""
-    sleep 0.1
-  done
-  fail "$who: no line \"$pattern\" within 20 s"
-}
 
 # One codec (number, name, least similarity): Crossbar with that codec for
 # every panel, both stations, alice speaks to bob; prints the figures.
@@ -86,18 +61,7 @@ main_road() {
   pid=$!
   wait_crossbar_ready
 
-  rm -f "$data/alice.in" "$data/bob.in"
-  mkfifo "$data/alice.in" "$data/bob.in"
-  "$station" --port "$port" --name alice --password a --input-device "Alice Microphone" \
-    --output-device "Alice Speaker" --stay --timeout-ms 20000 <"$data/alice.in" >"$data/alice.txt" 2>"$data/alice-err.txt" &
-  alice_pid=$!
-  exec 5>"$data/alice.in"
-  "$station" --port "$port" --name bob --password b --input-device "Bob Microphone" \
-    --output-device "Bob Speaker" --stay --timeout-ms 20000 <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
-  bob_pid=$!
-  exec 6>"$data/bob.in"
-  expect alice '^ready for commands$'
-  expect bob '^ready for commands$'
+  start_alice_and_bob "$port"
   grep -q "^audio: panel on \"Alice Microphone\" and \"Alice Speaker\", codec $codec, $rate Hz" "$data/alice.txt" ||
     fail "alice's audio engine is not on her devices with codec $codec"
 

@@ -296,3 +296,29 @@ await_log() {
 }
 # Portlink: the debug log's lines of device $1's status column, in order.
 status_lines() { debug_log | grep -F "Device $1 status: " || true; }
+
+# Portlink with one sound-card device, Radio0 (login radio0, password r0) on
+# "Radio Zero Microphone" and "Radio Zero Speaker", against the data port $1,
+# with its debug log: started, logged in and "Connected". Sets portlink_pid.
+start_radio0_portlink() {
+  {
+    portlink_profile "$1"
+    portlink_device_key 0 radio0 "Radio Zero Microphone" '"AudioOutputDevice"="Radio Zero Speaker"'
+  } >"$ORUN_SYSTEM_DIR/registry.txt"
+  portlink_passwords 0 r0
+  "$portlink" /debug 2>"$data/portlink-err.txt" &
+  portlink_pid=$!
+  await_crossbar "[Radio0]: Orun Client login" 1 || fail "the device did not log in within 10 s"
+  await_log "Device 000 status: Connected" 5 || fail "the row did not say Connected"
+}
+# Portlink's sound-card tests: what a failure shows (the programs' ends, the
+# sound server's log, Portlink's debug log), then the end.
+portlink_audio_fail() {
+  echo "FAIL: $*"
+  for f in stdout.txt crossbar-err.txt portlink-err.txt bob.txt bob-err.txt; do
+    echo "--- $f"; tail -n 40 "$data/$f" 2>/dev/null || true
+  done
+  echo "--- pulseaudio"; tail -20 "$data/pulse/daemon.log" 2>/dev/null || true
+  echo "--- portlink debug log"; debug_log | tail -n 80
+  exit 1
+}

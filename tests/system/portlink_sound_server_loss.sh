@@ -22,15 +22,7 @@ start_audio_test
 portlink_pid=""
 trap 'kill -KILL $portlink_pid 2>/dev/null || true; end_audio_test' EXIT
 
-fail() {
-  echo "FAIL: $*"
-  for f in stdout.txt crossbar-err.txt portlink-err.txt bob.txt bob-err.txt; do
-    echo "--- $f"; tail -n 40 "$data/$f" 2>/dev/null || true
-  done
-  echo "--- pulseaudio"; tail -20 "$data/pulse/daemon.log" 2>/dev/null || true
-  echo "--- portlink debug log"; debug_log | tail -n 80
-  exit 1
-}
+fail() { portlink_audio_fail "$@"; }
 
 rate=16000
 microphone="source:radio0_mic:Radio Zero Microphone"
@@ -49,18 +41,9 @@ mkdir -p "$data/crossbar"
 } >"$data/crossbar/SystemConfiguration.txt"
 start_crossbar
 
-{
-  portlink_profile "$port"
-  portlink_device_key 0 radio0 "Radio Zero Microphone" '"AudioOutputDevice"="Radio Zero Speaker"'
-} >"$ORUN_SYSTEM_DIR/registry.txt"
-portlink_passwords 0 r0
-
 logins() { grep -cF "[Radio0]: Orun Client login" "$out" || true; }
 
-"$portlink" /debug 2>"$data/portlink-err.txt" &
-portlink_pid=$!
-await_crossbar "[Radio0]: Orun Client login" 1 || fail "the device did not log in within 10 s"
-await_log "Device 000 status: Connected" 5 || fail "the row did not say Connected"
+start_radio0_portlink "$port"
 echo "the sound-card device logged in"
 
 kill -KILL "$pulse_pid"
