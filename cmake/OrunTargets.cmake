@@ -39,47 +39,94 @@ function(orun_library name)
   orun_tests(${name} DEPS ${name} ${ARG_TEST_DEPS})
 endfunction()
 
-# orun_library_tree(<name> SUBDIRS a b ... [EXCLUDE files...] DEPS ...): one
-# library made of several subsystem folders of one layer; each folder keeps
-# its own tests (<name>_<folder>_tests and _itests). EXCLUDE leaves out
-# sources and tests (paths relative to the current folder) that a part of
-# the tree builds instead (orun_library_part).
+# orun_library_tree(<name> SUBDIRS a b ... DEPS ...): one library made of
+# several subsystem folders of one layer; each folder keeps its own tests
+# (<name>_<folder>_tests and _itests).
 function(orun_library_tree name)
-  cmake_parse_arguments(ARG "" "" "SUBDIRS;EXCLUDE;DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
-  list(TRANSFORM ARG_EXCLUDE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set(srcs "")
   foreach(sub ${ARG_SUBDIRS})
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.c)
     list(APPEND srcs ${s})
   endforeach()
-  if(ARG_EXCLUDE)
-    list(REMOVE_ITEM srcs ${ARG_EXCLUDE})
-  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ORUN_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
   foreach(sub ${ARG_SUBDIRS})
-    orun_tests(${name}_${sub} DIR ${CMAKE_CURRENT_SOURCE_DIR}/${sub} EXCLUDE ${ARG_EXCLUDE} DEPS ${name} ${ARG_TEST_DEPS})
+    orun_tests(${name}_${sub} DIR ${CMAKE_CURRENT_SOURCE_DIR}/${sub} DEPS ${name} ${ARG_TEST_DEPS})
   endforeach()
 endfunction()
 
-# orun_library_part(<name> SOURCES files... TESTS files... [ITESTS files...]
-# DEPS ... [PRIVATE_DEPS ...] [TEST_DEPS ...] [ITEST_PROPERTIES ...]): some
-# files of a library tree as a library of their own, below the rest of it,
-# with a unit-test executable of the listed tests (<name>_tests) and one of
-# the listed integration tests (<name>_itests, their tests given
-# ITEST_PROPERTIES). The executables link only the part, its DEPS and
-# TEST_DEPS, so a part that reaches into the rest of its tree fails to link.
-function(orun_library_part name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;TESTS;ITESTS;DEPS;PRIVATE_DEPS;TEST_DEPS;ITEST_PROPERTIES" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE ${ORUN_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
-  orun_test_executable(${name}_tests unit SOURCES ${ARG_TESTS} DEPS ${name} ${ARG_TEST_DEPS})
-  orun_test_executable(${name}_itests integration SOURCES ${ARG_ITESTS} DEPS ${name} ${ARG_TEST_DEPS}
-    PROPERTIES ${ARG_ITEST_PROPERTIES})
+# orun_layered_libraries(<prefix> FOLDERS a b ... [PARTS p q ...] DEPS ...
+# [TEST_DEPS ...]): a tree of folders in layers, lowest first, each folder
+# its library <prefix>_<folder>, linking only the folders before it (with
+# DEPS and the folder's own <prefix>_<folder>_PRIVATE_DEPS, set by the
+# caller), and its tests its own executables (<prefix>_<folder>_tests and
+# _itests). A part is some files of several folders that build and test
+# without the rest of the tree: the caller sets <part>_SOURCES, <part>_TESTS
+# and optionally <part>_ITESTS, <part>_DEPS, <part>_TEST_DEPS and
+# <part>_ITEST_PROPERTIES (paths relative to the current folder). Each
+# folder's files of a part are a library of their own below the folder's,
+# <prefix>_<folder>_<part>, linking only the same or earlier parts' libraries
+# of the folders before it and the earlier parts' of its own folder; the
+# part's tests (<prefix>_<part>_tests and _itests) link those libraries
+# alone, so a part that reaches into the rest of the tree fails their link.
+function(orun_layered_libraries prefix)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;PARTS;DEPS;TEST_DEPS" ${ARGN})
+  set(claimed "")
+  foreach(part ${ARG_PARTS})
+    list(APPEND claimed ${${part}_SOURCES} ${${part}_TESTS} ${${part}_ITESTS})
+  endforeach()
+  list(TRANSFORM claimed PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set(all_below "")
+  foreach(part ${ARG_PARTS})
+    set(upto_${part} "")
+  endforeach()
+  foreach(folder ${ARG_FOLDERS})
+    set(private_deps ${${prefix}_${folder}_PRIVATE_DEPS})
+    set(later_parts ${ARG_PARTS})
+    foreach(part ${ARG_PARTS})
+      set(srcs ${${part}_SOURCES})
+      list(FILTER srcs INCLUDE REGEX "^${folder}/[^/]+$")
+      list(REMOVE_AT later_parts 0)
+      if(NOT srcs)
+        continue()
+      endif()
+      set(lib ${prefix}_${folder}_${part})
+      add_library(${lib} STATIC ${srcs})
+      target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
+      target_compile_options(${lib} PRIVATE ${ORUN_WARNINGS})
+      target_link_libraries(${lib} PUBLIC ${upto_${part}} ${${part}_DEPS} ${ARG_DEPS} Threads::Threads
+                            PRIVATE ${private_deps})
+      list(APPEND all_below ${lib})
+      foreach(later ${part} ${later_parts})
+        list(APPEND upto_${later} ${lib})
+      endforeach()
+    endforeach()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.c)
+    if(srcs AND claimed)
+      list(REMOVE_ITEM srcs ${claimed})
+    endif()
+    set(lib ${prefix}_${folder})
+    if(srcs)
+      add_library(${lib} STATIC ${srcs})
+      target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
+      target_compile_options(${lib} PRIVATE ${ORUN_WARNINGS})
+      target_link_libraries(${lib} PUBLIC ${all_below} ${ARG_DEPS} Threads::Threads PRIVATE ${private_deps})
+    else()
+      add_library(${lib} INTERFACE)
+      target_link_libraries(${lib} INTERFACE ${all_below} ${ARG_DEPS} Threads::Threads)
+    endif()
+    orun_tests(${lib} DIR ${CMAKE_CURRENT_SOURCE_DIR}/${folder} EXCLUDE ${claimed} DEPS ${lib} ${ARG_TEST_DEPS})
+    list(APPEND all_below ${lib})
+  endforeach()
+  foreach(part ${ARG_PARTS})
+    orun_test_executable(${prefix}_${part}_tests unit SOURCES ${${part}_TESTS}
+      DEPS ${upto_${part}} ${${part}_TEST_DEPS})
+    orun_test_executable(${prefix}_${part}_itests integration SOURCES ${${part}_ITESTS}
+      DEPS ${upto_${part}} ${${part}_TEST_DEPS} PROPERTIES ${${part}_ITEST_PROPERTIES})
+  endforeach()
 endfunction()
 
 # orun_test_executable(<exe> <label> SOURCES ... DEPS ... [PROPERTIES ...]):
