@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,8 +182,11 @@ TEST_F(RtspRelayViewers, ACameraThatHangsEndsItsPullAndViewersAreServedOnceItIsB
 
 // The relay's own delay per packet: its arrival from the relay less its
 // arrival from the camera, for payloads seen once from each (the bars'
-// noise differs from frame to frame); the session's median.
-double MedianDelayMs(const std::vector<test::RtpPacket>& camera, const std::vector<test::RtpPacket>& relay) {
+// noise differs from frame to frame); the session's median, none when no
+// packet matched. Both arrivals are stamped by the readers' threads, so a
+// median of a few hundredths of a millisecond below zero is a relay whose
+// delay is within their stamping's noise.
+std::optional<double> MedianDelayMs(const std::vector<test::RtpPacket>& camera, const std::vector<test::RtpPacket>& relay) {
   std::map<std::vector<std::uint8_t>, std::pair<int, std::chrono::steady_clock::time_point>> seen;
   for (const test::RtpPacket& packet : camera) {
     auto& entry = seen[packet.payload];
@@ -197,7 +201,7 @@ double MedianDelayMs(const std::vector<test::RtpPacket>& camera, const std::vect
     if (at == seen.end() || at->second.first != 1 || relayed[packet.payload] != 1) continue;
     delays.push_back(std::chrono::duration<double, std::milli>(packet.arrival - at->second.second).count());
   }
-  if (delays.empty()) return -1;
+  if (delays.empty()) return std::nullopt;
   std::nth_element(delays.begin(), delays.begin() + static_cast<std::ptrdiff_t>(delays.size() / 2), delays.end());
   return delays[delays.size() / 2];
 }
@@ -244,11 +248,11 @@ TEST_F(RtspRelayViewers, EverySessionReadBesideTheCameraAddsLittleDelay) {
   sessionsDone = true;
   const std::vector<test::RtpPacket> fromCamera = cameraPackets.get();
   for (int session = 0; session < kSessions; ++session) {
-    const double delayMs = MedianDelayMs(fromCamera, sessions[session]);
-    std::printf("session %d: the relay's delay %.1f ms (median of %zu packets)\n", session + 1, delayMs,
+    const std::optional<double> delayMs = MedianDelayMs(fromCamera, sessions[session]);
+    ASSERT_TRUE(delayMs.has_value()) << "session " << session + 1 << ": no packet matched the camera's";
+    std::printf("session %d: the relay's delay %.1f ms (median of %zu packets)\n", session + 1, *delayMs,
                 sessions[session].size());
-    EXPECT_GE(delayMs, 0) << "session " << session + 1 << ": no packet matched the camera's";
-    EXPECT_LT(delayMs, kBoundMs) << "session " << session + 1;
+    EXPECT_LT(*delayMs, kBoundMs) << "session " << session + 1;
   }
 }
 
