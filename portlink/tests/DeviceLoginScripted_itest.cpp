@@ -352,6 +352,16 @@ TEST_F(DeviceLoginScripted, AudioSettingsAreStoredDuringTheLoginAndRestartTheAud
   tagAudioSettings settings{};
   settings.codec = 4;
   Send(MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS, AsBytes(settings));
+  // Taken before the path test is answered, so during the login: the link's
+  // thread reads in order, and the client options sent after the settings
+  // are stored once it has finished with them.
+  tagClientOptions marker{};
+  marker.bytes[0] = 1;
+  Send(MessageId::CONFIGURATION_DATA_CLIENT_OPTIONS, AsBytes(marker));
+  ASSERT_TRUE(test::WaitFor([&] {
+    tagClientOptions options{};
+    return m_tables.GetClientOptionsRecord(kIndex, options) != 0 && options.bytes[0] == 1;
+  }));
   AnswerPathTest();
   tagAudioSettings stored{};
   ASSERT_EQ(m_tables.GetAudioSettingsRecord(kIndex, stored), sizeof stored);
