@@ -109,7 +109,14 @@ int CPanelSession::StartAudio(bool startStreaming, bool runPlayback, bool connec
     TraceWarning(kCode, "{%s}: WARNING: Attempt to start Audio Capture and Playback but it was already started ", name);
     return 0;
   }
-  if (const int chosen = ChooseAudioSelection(); chosen != 0) return chosen;
+  // A start that fails keeps nothing half-built, and the state it was asked
+  // for is what the next restart starts with (a closed microphone stays closed).
+  const auto failed = [&](int result) {
+    DiscardGraph();
+    m_failedRestart = AudioRestartState{startStreaming, connectSpeaker, dimEnable};
+    return result;
+  };
+  if (const int chosen = ChooseAudioSelection(); chosen != 0) return failed(chosen);
   tagAudioSettings settings{};
   (void)m_tables.GetAudioSettingsRecord(GetClientIndex(), settings);
   if (!m_graph) m_graph = std::make_unique<CAudioGraph>(m_devices, nullptr, AudioGraphProgram::Deskset);
@@ -123,11 +130,6 @@ int CPanelSession::StartAudio(bool startStreaming, bool runPlayback, bool connec
   graph.SetSpeakerOutputDeviceName(OutputDeviceName(kSpeakerphoneSelection));
   graph.SetOutputChannelFormat(CAudioGraph::kSpeakerOutput,
                                static_cast<int>(m_profile.GetAudioOutputChannel(kSpeakerphoneSelection)));
-  // A graph that did not start is not kept: the next start builds it anew.
-  const auto failed = [this](int result) {
-    DiscardGraph();
-    return result;
-  };
   TracePrint("Calling m_pAudioGraph->InitializeAudioGraphs() ...");
   const int initialized = graph.InitializeAudioGraphs();
   TracePrint("... Done.");
@@ -203,7 +205,7 @@ void CPanelSession::DiscardGraph() {
 }
 
 void CPanelSession::RestartAudio() {
-  AudioRestartState state;  // no graph and no failed restart: streaming, no speaker, no dimming
+  AudioRestartState state;  // never started: streaming, no speaker, no dimming
   if (m_graph) {
     state.streaming = m_graph->IsCaptureStreamingEnabled();
     state.speaker = m_graph->IsSpeakerConnected();
@@ -214,7 +216,7 @@ void CPanelSession::RestartAudio() {
     state = *m_failedRestart;
   }
   if (StartAudio(state.streaming, true, state.speaker, state.dim) != 0) {
-    m_failedRestart = state;
+    m_failedRestart = state;  // with the volume the failed start did not know
     return;
   }
   // The volume was read on the receive filter's own scale, which StartAudio

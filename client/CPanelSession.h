@@ -167,7 +167,7 @@ class CPanelSession final : public CSessionCore, public ILoginSession {
     bool haveVolume = false;
     int volume = 0;
   };
-  std::optional<AudioRestartState> m_failedRestart;  // noted by a restart whose start failed
+  std::optional<AudioRestartState> m_failedRestart;  // noted by a start that failed
   int m_audioSelection = kSpeakerphoneSelection;
   bool m_bothCaptureDevicesFound = false;
   bool m_speakerChanged = false;

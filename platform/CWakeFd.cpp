@@ -46,12 +46,17 @@ bool CWakeFd::WaitUs(std::uint32_t timeoutUs) const {
 
 SocketWait WaitForSocket(int socketFd, SocketInterest interest, const CWakeFd* wakeA, const CWakeFd* wakeB,
                          int timeoutMs) {
-  pollfd fds[3];
+  return WaitForSocket(socketFd, interest, {wakeA, wakeB}, timeoutMs);
+}
+
+SocketWait WaitForSocket(int socketFd, SocketInterest interest, std::initializer_list<const CWakeFd*> wakes,
+                         int timeoutMs) {
+  pollfd fds[1 + kMaxSocketWakes];
   nfds_t count = 0;
   if (socketFd >= 0) fds[count++] = {socketFd, static_cast<short>(interest == SocketInterest::Output ? POLLOUT : POLLIN), 0};
   const nfds_t socketSlots = count;
-  for (const CWakeFd* wake : {wakeA, wakeB})
-    if (wake != nullptr && wake->IsValid()) fds[count++] = {wake->Handle(), POLLIN, 0};
+  for (const CWakeFd* wake : wakes)
+    if (wake != nullptr && wake->IsValid() && count < 1 + kMaxSocketWakes) fds[count++] = {wake->Handle(), POLLIN, 0};
   int ready;
   do {
     ready = poll(fds, count, timeoutMs < 0 ? 0 : timeoutMs);

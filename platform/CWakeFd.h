@@ -5,7 +5,9 @@
 //
 // Threads: Signal may be called from any thread; Clear and WaitForSocket only
 // by the thread that polls. The descriptor lives as long as the object.
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace orun {
 
@@ -39,6 +41,10 @@ enum class SocketInterest : std::uint8_t { Input, Output };
 // socket that is both ready and woken reports SocketReady; callers check
 // their flags after every wait anyway. EINTR is retried.
 SocketWait WaitForSocket(int socketFd, SocketInterest interest, const CWakeFd* wakeA, const CWakeFd* wakeB,
+                         int timeoutMs);
+// The same with up to kMaxSocketWakes wake descriptors.
+constexpr std::size_t kMaxSocketWakes = 4;
+SocketWait WaitForSocket(int socketFd, SocketInterest interest, std::initializer_list<const CWakeFd*> wakes,
                          int timeoutMs);
 
 }  // namespace orun

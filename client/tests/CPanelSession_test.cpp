@@ -502,6 +502,23 @@ TEST_F(PanelSession, ARestartAfterAFailedOneStartsTheAudioAsItWas) {
   }
 }
 
+// A first start that fails, as a panel starts its audio (the microphone
+// closed, no speaker): the restart on usable settings keeps them so.
+TEST_F(PanelSession, ARestartAfterAFailedFirstStartKeepsTheMicrophoneClosed) {
+  LogInWithAudio();
+  tagAudioSettings settings{};
+  ASSERT_GT(m_tables.GetAudioSettingsRecord(0, settings), 0u);
+  settings.codec = 4;
+  ASSERT_TRUE(m_tables.SetAudioSettings(0, &settings, sizeof settings));
+  ASSERT_NE(m_session->StartAudio(false, true, false, false), 0);
+  settings.codec = 1;
+  ASSERT_TRUE(m_tables.SetAudioSettings(0, &settings, sizeof settings));
+  m_session->RestartAudio();
+  ASSERT_TRUE(m_session->IsAudioStarted());
+  EXPECT_FALSE(m_session->AudioGraph()->IsCaptureStreamingEnabled());
+  EXPECT_FALSE(m_session->AudioGraph()->IsSpeakerConnected());
+}
+
 TEST_F(PanelSession, TheStatusReportCarriesThePeakArrivalDeviationAndTheAdaptedJitterBuffer) {
   LogInWithAudio();
   tagAudioSettings settings{};

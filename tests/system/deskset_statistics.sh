@@ -184,10 +184,13 @@ dialog="$(window "Deskset Statistics\$")" || fail "the statistics key opened no 
 click "$dialog" -40 -22
 gone "Deskset Statistics\$" || fail "a click on \"Close\" did not close the dialog"
 
-echo quit >&6 || true
-exec 6>&-
-wait "$bob_pid" || fail "bob ended with exit code $?"
+# Told to stop as a service manager tells it, with its input still open: it ends at once.
+kill -TERM "$bob_pid"
+for _ in $(seq 1 50); do kill -0 "$bob_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$bob_pid" 2>/dev/null && fail "bob did not end within 5 s of SIGTERM"
+wait "$bob_pid" || fail "bob ended with exit code $? on SIGTERM"
 bob_pid=""
+exec 6>&-
 stop_deskset
 await_crossbar "[Alice]: Orun Client logout" 1 || fail "crossbar did not log alice's logout"
 stop_crossbar

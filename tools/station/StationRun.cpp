@@ -42,7 +42,6 @@ namespace orun {
 namespace {
 
 constexpr int kIdleWaitMs = 60000;  // a wait for a command; it simply starts again
-constexpr int kNotificationPassMs = 100;  // a panel that reconnects looks for audio restarts this often
 constexpr double kToneAmplitude = 8000.0;
 
 std::uint32_t HostAddress(const std::string& text) {
@@ -441,19 +440,23 @@ class CStationSteps {
       // Without more input the station stays until it is told to stop.
       if (!inputOpen && m_stop == nullptr) return Finish(StationResult::Ok);
       const CWakeFd* linkEnded = m_options.reconnect ? &Client().LinkEndedWake() : nullptr;
-      // With both to watch, the audio restarts are looked for every pass.
-      const CWakeFd* second = linkEnded != nullptr || !PanelAudio() ? linkEnded : &m_notifications.Wake();
-      const int waitMs = linkEnded != nullptr && PanelAudio() ? kNotificationPassMs : kIdleWaitMs;
-      const SocketWait wait = WaitForSocket(inputOpen ? STDIN_FILENO : -1, SocketInterest::Input, m_stop, second, waitMs);
+      const CWakeFd* audioRestarts = PanelAudio() ? &m_notifications.Wake() : nullptr;
+      const SocketWait wait = WaitForSocket(inputOpen ? STDIN_FILENO : -1, SocketInterest::Input,
+                                            {m_stop, linkEnded, audioRestarts}, kIdleWaitMs);
       if (PanelAudio() && m_notifications.TakeAudioRestart()) RestartPanelAudio();
       if (wait == SocketWait::TimedOut) continue;
-      if (wait == SocketWait::Woken && second == &m_notifications.Wake()) continue;
-      if (wait == SocketWait::Woken && linkEnded != nullptr && Client().HasLinkEnded()) {
-        const StationResult result = Reconnect();
-        if (result != StationResult::Ok || m_stopped) return Finish(result);
-        continue;
+      if (wait == SocketWait::Woken) {
+        if (m_stop != nullptr && m_stop->WaitUs(0)) return Finish(StationResult::Ok);  // told to stop
+        if (linkEnded != nullptr && linkEnded->WaitUs(0)) {
+          Client().ConsumeLinkEnded();  // before the check, so an end noted meanwhile wakes the next wait
+          if (Client().HasLinkEnded()) {
+            const StationResult result = Reconnect();
+            if (result != StationResult::Ok || m_stopped) return Finish(result);
+          }
+        }
+        continue;  // else an audio restart, taken above
       }
-      if (wait != SocketWait::SocketReady) return Finish(StationResult::Ok);  // told to stop
+      if (wait != SocketWait::SocketReady) return Finish(StationResult::Ok);
       char buffer[512];
       const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
       if (n <= 0) {
