@@ -305,6 +305,19 @@ void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernel
     cycles.push_back(took.count() * 1e6);
     w.Drain(checked ? nullptr : &mixed);
     if (!withReference) continue;
+    // The same rings, refilled just after the mixer's drain: they are at
+    // least as warm as the mixer found them (the plain references below
+    // run between this and the next cycle), so the ratio never flatters
+    // the mixer.
+    w.Refill();
+    const double ringsAt = ThreadCpuUs();
+    best.rings(*plan, *handOver);
+    rings.push_back(ThreadCpuUs() - ringsAt);
+    w.Drain(checked ? nullptr : &handedOver);
+    if (!checked && mixed != handedOver) {
+      state.SkipWithError("the reference through the rings and the mixer differ");
+      break;
+    }
     // Processor time, as the ratio's other side: on a busy machine the
     // wall time of either includes whatever else held the core.
     auto time = [&](ReferenceCycle cycle, ReferenceSources& sources, std::vector<double>& into) {
@@ -326,16 +339,6 @@ void RunCycles(benchmark::State& state, MixWorld& w, orun::MixKernelLevel kernel
       break;
     }
     time(best.cycle, *spreadSources, spread);
-    // The same rings, refilled just before as for the mixer's cycle.
-    w.Refill();
-    const double ringsAt = ThreadCpuUs();
-    best.rings(*plan, *handOver);
-    rings.push_back(ThreadCpuUs() - ringsAt);
-    w.Drain(checked ? nullptr : &handedOver);
-    if (!checked && mixed != handedOver) {
-      state.SkipWithError("the reference through the rings and the mixer differ");
-      break;
-    }
     checked = true;
   }
   std::sort(cycles.begin(), cycles.end());

@@ -13,7 +13,6 @@
 #include "client/WindowPlacement.h"
 #include "client/wx/CAboutDlg.h"
 #include "client/wx/CStatusWindow.h"
-#include "platform/wx/CWxClientAreas.h"
 #include "client/wx/CWxDeviceNotifications.h"
 #include "client/wx/CWxWindowPosition.h"
 #include "client/wx/WindowFunctions.h"
@@ -79,8 +78,8 @@ TEST(WindowFunctions, TitleRestoreSaveAndMaximise) {
   CProfileSettings profile;
   ASSERT_TRUE(profile.SetWindowPosition("Login", {100, 80, 500, 380}));
   // The rectangle is the frame's corner and the client area's size: under
-  // the window manager the frame comes outside, and nothing drifts.
-  CWxClientAreas clientAreas;
+  // the window manager the frame comes outside, and nothing drifts (the
+  // program's CWxClientAreas is the test main's).
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Login", wxPoint(10, 10), wxSize(200, 100));
   SetWindowTitle(*frame);
   EXPECT_EQ(frame->GetTitle(), "Orun Login");

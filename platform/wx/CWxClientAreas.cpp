@@ -1,5 +1,6 @@
 #include "platform/wx/CWxClientAreas.h"
 
+#include <wx/debug.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
@@ -27,6 +28,8 @@ CWxClientAreas* g_installed = nullptr;
 }  // namespace
 
 CWxClientAreas::CWxClientAreas() {
+  // One a program: a second would take the asked sizes from the first.
+  wxASSERT_MSG(g_installed == nullptr, "CWxClientAreas installed twice");
   wxEvtHandler::AddFilter(this);
   g_installed = this;
 }

@@ -21,11 +21,9 @@ inline void FailOnToolkitAssertion(const wxString& file, int line, const wxStrin
                                          << condition.utf8_string() << " " << message.utf8_string();
 }
 
-// NoGuard, or what a program keeps alive around its windows (made once the
+// Guard: what a program keeps alive around its windows (made once the
 // toolkit has started, ended before the toolkit ends).
-struct NoGuard {};
-
-template <typename Guard = NoGuard>
+template <typename Guard>
 int RunWxGuiTests(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // No display is a broken fixture, never a reason to pass.

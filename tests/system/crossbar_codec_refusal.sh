@@ -124,8 +124,8 @@ head -c 50 /dev/zero >"$data/audio-8.bin"
 printf '\x08' | dd of="$data/audio-8.bin" bs=1 seek=0 conv=notrunc status=none
 "$admin" --port "$port" --timeout-ms 20000 --name admin --password masterpw --send "2006:0@$data/audio-8.bin" \
   --wait-for 2006 >"$data/admin-send.txt" 2>&1 || fail "sending desk1's audio settings"
-grep -q '^received 2006 CONFIGURATION_DATA_AUDIO_SETTINGS param 0 bytes 50' "$data/admin-send.txt" ||
-  fail "the stored record was not sent back"
+grep -q '^received 2006 CONFIGURATION_DATA_AUDIO_SETTINGS param 0 bytes 50 codec 1 rate [1-9]' "$data/admin-send.txt" ||
+  fail "the stored record (codec 1) was not sent back"
 wait_line "$out" "\[admin\]: System Configuration change refused \.\.\. 'Desk One' Audio Settings: AUDIO_CODEC 8 \(G.722.1 ADPCM\) cannot be created here"
 grep -q "'Desk One' Audio Settings updated" "$out" && fail "the refused record was logged as a change"
 

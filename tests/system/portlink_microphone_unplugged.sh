@@ -67,8 +67,9 @@ pactl unload-module "$module"
 await_log "Device 000 status: ERROR: microphone 'Radio Zero Microphone' is not connected" 5 ||
   fail "the row did not name the unplugged microphone: $(status_lines 000 | tail -1)"
 await_crossbar "[Radio0]: Orun Client logout" 1 || fail "the device stayed logged in without its microphone"
-sleep 1  # the device must stay away while its microphone is out
-[ "$(grep -cF "[Radio0]: Orun Client login" "$out")" -eq 1 ] || fail "the device logged in without its microphone"
+logins() { grep -cF "[Radio0]: Orun Client login" "$out" || true; }
+sleep 3  # longer than a check of the host and a login: the device must stay away while its microphone is out
+[ "$(logins)" -eq 1 ] || fail "the device logged in $(($(logins) - 1)) times without its microphone"
 echo "the microphone unplugged: the row names it and the device logs out"
 
 pactl load-module module-remap-source "$(tone_source_arguments radio0_mic "Radio Zero Microphone")" >/dev/null ||
@@ -80,6 +81,7 @@ for _ in $(seq 1 50); do
 done
 status_lines 000 | tail -1 | grep -qF "status: Connected" || fail "the row did not come back to Connected"
 sleep 3
+[ "$(logins)" -eq 2 ] || fail "the device logged in $(logins) times, not once more, once its microphone was back"
 heard "$data/heard-replugged.wav"
 "$wav_check" tone "$data/heard-replugged.wav" 440 500 >/dev/null ||
   fail "bob did not hear the device's microphone once it was back"

@@ -88,6 +88,12 @@ std::string Contents(std::uint16_t id, std::uint16_t parameter, const std::uint8
                     static_cast<unsigned>(options.failoverActivationDelay));
       return text;
     }
+    case MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS: {
+      const auto settings = Read<tagAudioSettings>(payload);
+      std::snprintf(text, sizeof text, "codec %u rate %u", static_cast<unsigned>(settings.codec),
+                    static_cast<unsigned>(settings.encodeSampleRateHz));
+      return text;
+    }
     case MessageId::CONFIGURATION_DATA_USER_INTERFACE_SETTINGS: {
       const auto settings = Read<tagUserInterfaceSettings>(payload);
       std::string files = "files";

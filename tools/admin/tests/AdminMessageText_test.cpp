@@ -44,6 +44,9 @@ TEST(AdminMessageText, DecodesTheLayoutsItKnows) {
     const std::uint8_t bytes[10] = {entry, 0, static_cast<std::uint8_t>(entry == 2 ? 1 : 3)};
     members.insert(members.end(), bytes, bytes + 10);
   }
+  tagAudioSettings audio{};
+  audio.codec = 10;
+  audio.encodeSampleRateHz = 48000;
   std::vector<std::uint8_t> bits(125, 0);
   bits[0] = 0x05;
   bits[124] = 0x80;
@@ -65,6 +68,7 @@ TEST(AdminMessageText, DecodesTheLayoutsItKnows) {
       {2008, 3, list, "2008 CONFIGURATION_DATA_CLIENT_CREDENTIALS_LIST param 3 bytes 172 malformed: "},
       {6001, 0, {1, 2}, "6001 ADMIN_LOGIN_ACCEPTED param 0 bytes 2 malformed: "},
       {6024, 0, members, "6024 ADMIN_PARTY_LINE_MEMBERSHIP_RESPONSE param 0 bytes 24 party line 10100 members 2:1 1:3"},
+      {2006, 0, Bytes(audio), "2006 CONFIGURATION_DATA_AUDIO_SETTINGS param 0 bytes 50 codec 10 rate 48000"},
       {6027, 4, bits, "6027 ADMIN_FIXED_GROUP_MEMBERSHIP_RESPONSE param 4 bytes 125 members 0 2 999"},
   };
   for (const Case& c : cases) {
