@@ -1,11 +1,11 @@
 // The rest of Overseer's windows as real windows on a virtual display, each
-// over a console session logged in to a real Crossbar as the program opens
-// it: the configuration lists and their edit windows, the settings, the
-// debug filter, the reports list, the connection and login windows. Each
-// is photographed, which holds its layout whole and its last row of
-// controls under the real pointer; what their controls do is the logic's
-// own tests and the real program's, driven through XTest in the system
-// tests.
+// over a console session logged in to a real Crossbar and run modally as the
+// program runs it: the configuration lists and their edit windows, the
+// settings, the debug filter, the reports list, the connection and login
+// windows. Each is photographed, which holds its layout whole and its last
+// row of controls under the real pointer; a kept place and size is taken on
+// opening and kept on closing. What their controls do is the logic's own
+// tests and the real program's, driven through XTest in the system tests.
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
@@ -76,63 +76,99 @@ struct CLoggedIn {
   wxTimer pump;
 };
 
+// Runs a window modally as the program does (run: its own Run, or
+// ShowModal where the program calls that), and while it is up calls
+// whileOpen, then ends it as Cancel would.
+template <typename Dialog, typename Run>
+void RunOpen(Dialog& dialog, Run run, const std::function<void(wxDialog&)>& whileOpen) {
+  dialog.CallAfter([&dialog, &whileOpen] {
+    test::PumpFor(300);
+    whileOpen(dialog);
+    dialog.EndModal(wxID_CANCEL);
+  });
+  (void)run(dialog);
+}
+
+template <typename Dialog>
+auto OwnRun() {
+  return [](Dialog& dialog) { return dialog.Run(); };
+}
+template <typename Dialog>
+auto ShowModal() {
+  return [](Dialog& dialog) { return dialog.ShowModal(); };
+}
+
+using WhileOpen = std::function<void(wxDialog&)>;
+
 struct WindowCase {
   const char* picture;
-  std::function<wxDialog*(CLoggedIn&, wxWindow*)> open;
+  std::function<void(CLoggedIn&, wxWindow*, const WhileOpen&)> run;
 };
 
 const std::vector<WindowCase>& Windows() {
   static const std::vector<WindowCase> windows = {
       {"overseer-group-configuration.png",
-       [](CLoggedIn& in, wxWindow* main) {
-         return new CGroupConfigurationDlg(main, in.console.store, in.dialogs, in.console.settings);
+       [](CLoggedIn& in, wxWindow* main, const WhileOpen& whileOpen) {
+         CGroupConfigurationDlg dialog(main, in.console.store, in.dialogs, in.console.settings);
+         RunOpen(dialog, OwnRun<CGroupConfigurationDlg>(), whileOpen);
        }},
       {"overseer-group-edit.png",
-       [](CLoggedIn& in, wxWindow* main) {
-         return new CGroupConfigurationEditDlg(main, in.console.store, in.dialogs, in.console.settings,
-                                               CGroupConfigurationEditLogic::kNewGroup);
+       [](CLoggedIn& in, wxWindow* main, const WhileOpen& whileOpen) {
+         CGroupConfigurationEditDlg dialog(main, in.console.store, in.dialogs, in.console.settings,
+                                           CGroupConfigurationEditLogic::kNewGroup);
+         RunOpen(dialog, OwnRun<CGroupConfigurationEditDlg>(), whileOpen);
        }},
       {"overseer-group-membership.png",
-       [](CLoggedIn& in, wxWindow* main) {
-         return new CGroupConfigurationMembershipDlg(main, in.console.store, in.dialogs, in.console.settings,
-                                                     kPartyLine);
+       [](CLoggedIn& in, wxWindow* main, const WhileOpen& whileOpen) {
+         CGroupConfigurationMembershipDlg dialog(main, in.console.store, in.dialogs, in.console.settings, kPartyLine);
+         RunOpen(dialog, OwnRun<CGroupConfigurationMembershipDlg>(), whileOpen);
        }},
       {"overseer-remote-configuration.png",
-       [](CLoggedIn& in, wxWindow* main) {
-         return new CRemoteConfigurationDlg(main, in.console.store, in.dialogs, in.console.settings);
+       [](CLoggedIn& in, wxWindow* main, const WhileOpen& whileOpen) {
+         CRemoteConfigurationDlg dialog(main, in.console.store, in.dialogs, in.console.settings);
+         RunOpen(dialog, OwnRun<CRemoteConfigurationDlg>(), whileOpen);
        }},
       {"overseer-remote-edit.png",
-       [](CLoggedIn& in, wxWindow* main) {
-         return new CRemoteConfigurationEditDlg(main, in.console.store, in.dialogs, in.console.settings, kDesk);
+       [](CLoggedIn& in, wxWindow* main, const WhileOpen& whileOpen) {
+         CRemoteConfigurationEditDlg dialog(main, in.console.store, in.dialogs, in.console.settings, kDesk);
+         RunOpen(dialog, OwnRun<CRemoteConfigurationEditDlg>(), whileOpen);
        }},
       {"overseer-system-settings.png",
-       [](CLoggedIn& in, wxWindow* main) {
-         return new CSystemSettingsDlg(main, in.console.store, in.requests, in.console.settings,
-                                       in.console.session.GetTrunkingKind(), false);
+       [](CLoggedIn& in, wxWindow* main, const WhileOpen& whileOpen) {
+         CSystemSettingsDlg dialog(main, in.console.store, in.requests, in.console.settings,
+                                   in.console.session.GetTrunkingKind(), false);
+         RunOpen(dialog, OwnRun<CSystemSettingsDlg>(), whileOpen);
        }},
       {"overseer-user-interface-settings.png",
-       [](CLoggedIn& in, wxWindow* main) {
-         return new CUserInterfaceSettingsDlg(main, in.console.store, in.requests);
+       [](CLoggedIn& in, wxWindow* main, const WhileOpen& whileOpen) {
+         CUserInterfaceSettingsDlg dialog(main, in.console.store, in.requests);
+         RunOpen(dialog, OwnRun<CUserInterfaceSettingsDlg>(), whileOpen);
        }},
       {"overseer-client-edit.png",
-       [](CLoggedIn& in, wxWindow* main) {
-         return new CWxClientConfigurationEditDlg(main, in.configuration, in.console.store, kDesk, -1);
+       [](CLoggedIn& in, wxWindow* main, const WhileOpen& whileOpen) {
+         CWxClientConfigurationEditDlg dialog(main, in.configuration, in.console.store, kDesk, -1);
+         RunOpen(dialog, OwnRun<CWxClientConfigurationEditDlg>(), whileOpen);
        }},
       {"overseer-debug-filter.png",
-       [](CLoggedIn& in, wxWindow* main) {
-         return new CWxDebugFilterDialog(main, in.views, in.console.store, in.console.settings);
+       [](CLoggedIn& in, wxWindow* main, const WhileOpen& whileOpen) {
+         CWxDebugFilterDialog dialog(main, in.views, in.console.store, in.console.settings);
+         RunOpen(dialog, ShowModal<CWxDebugFilterDialog>(), whileOpen);
        }},
       {"overseer-reports.png",
-       [](CLoggedIn& in, wxWindow* main) {
-         return new CWxReportsDialog(main, in.views, in.console.store, in.console.settings);
+       [](CLoggedIn& in, wxWindow* main, const WhileOpen& whileOpen) {
+         CWxReportsDialog dialog(main, in.views, in.console.store, in.console.settings);
+         RunOpen(dialog, ShowModal<CWxReportsDialog>(), whileOpen);
        }},
       {"overseer-connection.png",
-       [](CLoggedIn& in, wxWindow* main) {
-         return new CWxConsoleConnectionDialog(main, in.console.settings, false);
+       [](CLoggedIn& in, wxWindow* main, const WhileOpen& whileOpen) {
+         CWxConsoleConnectionDialog dialog(main, in.console.settings, false);
+         RunOpen(dialog, ShowModal<CWxConsoleConnectionDialog>(), whileOpen);
        }},
+      // Its own run logs in; here it is only shown.
       {"overseer-login.png",
-       [](CLoggedIn& in, wxWindow*) {
-         return new CWxConsoleLoginDialog(in.console.session, in.console.settings, false, false);
+       [](CLoggedIn& in, wxWindow*, const WhileOpen& whileOpen) {
+         CWxConsoleLoginDialog dialog(in.console.session, in.console.settings, false, false);
+         RunOpen(dialog, ShowModal<CWxConsoleLoginDialog>(), whileOpen);
        }},
   };
   return windows;
@@ -141,19 +177,32 @@ const std::vector<WindowCase>& Windows() {
 TEST(ConsoleWindows, EachWindowShowsItsWholeLayoutOverALoggedInSession) {
   CLoggedIn in;
   ASSERT_EQ(in.console.LogIn("admin", "masterpw"), ConsoleLoginProgress::LoggedIn) << in.crossbar.process.LogTail();
-  // A stand-in for the main window the program opens them over.
+  // A place and client size kept from an earlier session: the window opens
+  // there, under the window manager's frame, and keeps it when it closes.
+  const WindowRect kept{60, 40, 60 + 900, 40 + 640};
+  ASSERT_TRUE(in.console.settings.SetWindowPosition("GroupConfiguration", kept, true));
+  // A stand-in for the main window the program opens them over, left
+  // unshown: a user opens each with a click there, which brings it to the
+  // front, while a window opened without one the window manager may keep
+  // below the window that has the focus.
   auto* main = new wxDialog(nullptr, wxID_ANY, "Overseer", wxPoint(0, 0), wxSize(300, 200));
-  main->Show();
   for (const WindowCase& window : Windows()) {
     SCOPED_TRACE(window.picture);
-    wxDialog* dialog = window.open(in, main);
-    dialog->CentreOnParent();
-    dialog->Show();
-    test::PumpFor(300);
-    test::PhotographWindow(*dialog, window.picture);
-    dialog->Destroy();
+    window.run(in, main, [&](wxDialog& dialog) {
+      if (std::string(window.picture) == "overseer-group-configuration.png") {
+        const auto placed = [&] { return wxRect(dialog.GetPosition(), dialog.GetClientSize()); };
+        EXPECT_TRUE(test::PumpUntil([&] { return placed() == wxRect(60, 40, 900, 640); }))
+            << "at " << placed().x << "," << placed().y << " " << placed().width << "x" << placed().height;
+      }
+      test::PhotographWindow(dialog, window.picture);
+    });
     test::PumpFor(50);
   }
+  const StoredWindowPosition saved = in.console.settings.GetWindowPosition("GroupConfiguration");
+  EXPECT_EQ(saved.left.value_or(-1), kept.left);
+  EXPECT_EQ(saved.top.value_or(-1), kept.top);
+  EXPECT_EQ(saved.right.value_or(-1), kept.right);
+  EXPECT_EQ(saved.bottom.value_or(-1), kept.bottom);
   main->Destroy();
 }
 
