@@ -70,6 +70,17 @@ add_quiet_ports() {
     "$1" >"$1.quiet" && mv "$1.quiet" "$1"
 }
 
+# The access token of a REST login's answer (in the files named, or on
+# standard input); empty when the login was refused.
+access_token() { sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p' "$@"; }
+
+# A REST login at BASE (its .../api/v1) as NAME with PASSWORD: prints the
+# token, empty when refused.
+rest_login() {
+  curl -sS --max-time 20 -X POST --data-binary "{\"LOGIN_NAME\":\"$2\",\"LOGIN_PASSWORD\":\"$3\"}" \
+    "$1/authentication" | access_token
+}
+
 # The monotonic enough wall clock of timing checks, in milliseconds.
 now_ms() { date +%s%3N; }
 

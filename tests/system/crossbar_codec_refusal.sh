@@ -83,7 +83,7 @@ request() {
 login() {
   [ "$(request login.json POST authentication '{"LOGIN_NAME":"admin","LOGIN_PASSWORD":"masterpw"}')" = 200 ] ||
     fail "master login"
-  token="$(sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p' "$data/login.json")"
+  token="$(access_token "$data/login.json")"
 }
 login
 [ "$(request desk1-before.json GET config/clients/10001)" = 200 ] || fail "GET desk1"

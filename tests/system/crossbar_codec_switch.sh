@@ -56,7 +56,7 @@ wait_crossbar_ready
 wait_line "$out" "Server ready for HTTP connections"
 curl -sS --max-time 20 -o "$data/login.json" -X POST --data-binary '{"LOGIN_NAME":"admin","LOGIN_PASSWORD":"masterpw"}' \
   "http://127.0.0.1:$http/api/v1/authentication" || fail "no REST login"
-token="$(sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p' "$data/login.json")"
+token="$(access_token "$data/login.json")"
 [ -n "$token" ] || fail "no token: $(cat "$data/login.json")"
 
 start_alice_and_bob "$port"

@@ -126,10 +126,7 @@ talk_and_hear
 flush_restore_rows secondary
 
 base="http://127.0.0.1:$http/api/v1"
-token() {
-  curl -sS --max-time 20 -X POST --data-binary '{"LOGIN_NAME":"chief","LOGIN_PASSWORD":"chiefpw"}' \
-    "$base/authentication" | sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p'
-}
+token() { rest_login "$base" chief chiefpw; }
 
 force_failover() {
   [ "$(curl -sS --max-time 20 -o /dev/null -w '%{http_code}' -X POST -H "Authorization: Bearer $1" \

@@ -81,7 +81,7 @@ base="https://127.0.0.1:$https/api/v1/config"
 token=""
 [ "$(request login.json POST "https://127.0.0.1:$https/api/v1/authentication" \
   '{"LOGIN_NAME":"admin","LOGIN_PASSWORD":"masterpw"}')" = 200 ] || fail "master login over HTTPS"
-token="$(sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p' "$data/login.json")"
+token="$(access_token "$data/login.json")"
 
 "$admin" --port "$port" --timeout-ms 20000 --name admin --password masterpw --listen-ms 30000 \
   >"$data/admin-watch.txt" 2>&1 &

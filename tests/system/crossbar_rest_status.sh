@@ -98,10 +98,7 @@ send() {  # method path body [token]
   curl -sS --max-time 20 -o "$data/r.json" -w '%{http_code}' -X "$1" -H "Authorization: Bearer ${4:-$master}" \
     --data-binary "$3" "$base$2"
 }
-token() {  # name password
-  curl -sS --max-time 20 -X POST --data-binary "{\"LOGIN_NAME\":\"$1\",\"LOGIN_PASSWORD\":\"$2\"}" \
-    "$base/authentication" | sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p'
-}
+token() { rest_login "$base" "$1" "$2"; }  # name password
 body() { tr -d '\n' <"$data/r.json"; }
 master="$(token chief chiefpw)"
 standard="$(token bob p)"

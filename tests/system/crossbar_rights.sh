@@ -65,12 +65,9 @@ curl_status() {  # output-file curl-arguments...: prints the HTTP status
   shift
   curl -sS --max-time 20 -o "$file" -w '%{http_code}' "$@"
 }
-rest_login() {  # name password: prints the token, empty when refused
-  curl -sS --max-time 20 -X POST --data-binary "{\"LOGIN_NAME\":\"$1\",\"LOGIN_PASSWORD\":\"$2\"}" \
-    "$base/authentication" | sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p'
-}
-master_token="$(rest_login admin masterpw)"
-standard_token="$(rest_login std stdpw)"
+
+master_token="$(rest_login "$base" admin masterpw)"
+standard_token="$(rest_login "$base" std stdpw)"
 [ -n "$master_token" ] && [ -n "$standard_token" ] || fail "REST logins"
 
 # The label records to send back, suspended, by the console's link.
@@ -140,7 +137,7 @@ done <<<"$table"
 # The master keeps both doors after every refusal.
 run_admin boss --name boss --password bosspw
 [ "$code" = 0 ] || fail "the master client could not log in on the console's link: exit code $code"
-[ -n "$(rest_login boss bosspw)" ] || fail "the master client could not log in over REST"
+[ -n "$(rest_login "$base" boss bosspw)" ] || fail "the master client could not log in over REST"
 
 # Master rights may do both.
 act console master delete p4
@@ -150,7 +147,7 @@ done_ suspend boss || fail "the master credentials could not suspend a master cl
 run_admin boss-suspended --name boss --password bosspw
 [ "$code" = 4 ] && grep -q 'rejected (reason 4)' "$data/admin-boss-suspended.txt" ||
   fail "a suspended master logged in on the console's link"
-[ -z "$(rest_login boss bosspw)" ] || fail "a suspended master logged in over REST"
+[ -z "$(rest_login "$base" boss bosspw)" ] || fail "a suspended master logged in over REST"
 
 stop_crossbar
 [ "$exit_code" -eq 0 ] || fail "crossbar exit code $exit_code after SIGINT"

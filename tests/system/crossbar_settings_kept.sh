@@ -43,10 +43,7 @@ start() {
   for _ in $(seq 1 100); do grep -q "Server ready for HTTP connections" "$out" && break; sleep 0.1; done
 }
 base="http://127.0.0.1:$http/api/v1"
-token() {
-  curl -sS --max-time 20 -X POST --data-binary '{"LOGIN_NAME":"chief","LOGIN_PASSWORD":"chiefpw"}' \
-    "$base/authentication" | sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p'
-}
+token() { rest_login "$base" chief chiefpw; }
 saved() { iconv -f UTF-16LE -t UTF-8 "$conf" 2>/dev/null | tr -d '\r'; }
 
 start

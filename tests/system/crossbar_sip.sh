@@ -116,7 +116,7 @@ api="http://127.0.0.1:$http/api/v1"
 code="$(curl -sS --max-time 20 -o "$data/login.json" -w '%{http_code}' -X POST \
   --data-binary '{"LOGIN_NAME":"admin","LOGIN_PASSWORD":"masterpw"}' "$api/authentication")"
 [ "$code" = 200 ] || fail "master login: $code"
-token="$(sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p' "$data/login.json")"
+token="$(access_token "$data/login.json")"
 code="$(curl -sS --max-time 20 -o /dev/null -w '%{http_code}' -X DELETE -H "Authorization: Bearer $token" \
   "$api/config/clients/10001")"
 [ "$code" = 204 ] || fail "the SIP label's deletion: $code"

@@ -71,7 +71,7 @@ curl_status() {
 login() {
   curl_status "$data/login.json" -X POST -H 'Content-Type: application/json' --data-binary "$2" "$1/api/v1/authentication"
 }
-token_of() { sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p' "$data/login.json"; }
+token_of() { access_token "$data/login.json"; }
 
 base="http://127.0.0.1:$http"
 secure=(--cacert "$data/crossbar/WebServerCertificate.pem")
@@ -81,7 +81,7 @@ master="$(token_of)"
 [ "$(curl_status "$data/a.json" "${secure[@]}" -X POST --data-binary '{"LOGIN_NAME":"desk1","LOGIN_PASSWORD":"first"}' \
   "https://127.0.0.1:$https/api/v1/authentication")" = 200 ] || fail "standard login over HTTPS"
 grep -q '"DISPLAY_NAME":"Desk One","ACCESS_LEVEL":1,' "$data/a.json" || fail "standard answer: $(cat "$data/a.json")"
-standard="$(sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p' "$data/a.json")"
+standard="$(access_token "$data/a.json")"
 [ "$(login "$base" '{"LOGIN_NAME":"desk1","LOGIN_PASSWORD":"wrong"}')" = 401 ] || fail "a wrong password was not refused"
 
 system="$base/api/v1/config/system"
