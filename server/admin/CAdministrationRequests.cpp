@@ -28,7 +28,6 @@
 #include "server/config/CListenSetEditor.h"
 #include "server/config/CSystemRecordEditor.h"
 #include "server/config/ConfigurationLock.h"
-#include "server/config/CodecSetting.h"
 #include "server/config/MasterRights.h"
 #include "platform/LocalTime.h"
 #include "server/session/LabelDeletion.h"
@@ -80,15 +79,16 @@ const ClientRecordKind* KindOfDefault(std::uint16_t id) {
   }
 }
 
+// `refusal` says why audio settings were refused for their codec.
 bool StoreRecord(CConfigurationData& config, MessageId record, int index, const std::uint8_t* payload, int length,
-                 bool apply) {
+                 bool apply, std::string& refusal) {
   CClientRecordEditor editor(config);
   const auto size = static_cast<std::size_t>(length);
   switch (record) {
     case MessageId::CONFIGURATION_DATA_SELECTOR_ASSIGNMENTS:
       return editor.SetSelectorAssignments(index, payload, size, apply);
     case MessageId::CONFIGURATION_DATA_CLIENT_OPTIONS: return editor.SetClientOptions(index, payload, size, apply);
-    default: return editor.SetAudioSettings(index, payload, size, apply);
+    default: return editor.SetAudioSettings(index, payload, size, apply, &refusal);
   }
 }
 
@@ -252,36 +252,35 @@ void CAdministrationRequests::ClientRecord(std::uint16_t parameter, const std::u
   if (!ClientIndex(parameter, options, options, MessageName(m_id), client)) return;
   TraceInfo(kTrace, "[%s for %s]: Processing %s  (iSize: %d)", m_session.name,
             client < 0 ? "DEFAULT" : ClientLoginName(client).c_str(), MessageName(m_id), length);
-  if (RefusesAudio(kind.record, kind.what, parameter, client, payload, length)) return;
+  std::string refusal;
+  const bool stored = StoreRecord(m_config, kind.record, client, payload, length, false, refusal);
+  if (!refusal.empty()) {
+    AnswerRefusal(kind.record, kind.what, parameter, client, refusal);
+    return;
+  }
   if (client >= 0)
     LogActivity("[%s]: System Configuration changed ... '%s' %s updated", m_session.name,
                 ClientDisplayName(client).c_str(), kind.what);
-  if (!StoreRecord(m_config, kind.record, client, payload, length, false))
-    TraceWarning(kTrace, "[%s]: ***WARNING*** %s not stored", m_session.name, MessageName(m_id));
+  if (!stored) TraceWarning(kTrace, "[%s]: ***WARNING*** %s not stored", m_session.name, MessageName(m_id));
 }
 
 void CAdministrationRequests::DefaultRecord(std::uint16_t parameter, const std::uint8_t* payload, int length) {
   const ClientRecordKind& kind = *KindOfDefault(m_id);
   TraceInfo(kTrace, "[%s for DEFAULT]: Processing %s  (iSize: %d)", m_session.name, MessageName(Id(kind.record)),
             length);
-  if (RefusesAudio(kind.record, kind.what, kDefaultsParameter, -1, payload, length)) return;
-  if (!StoreRecord(m_config, kind.record, -1, payload, length, (parameter & 1) != 0))
-    TraceWarning(kTrace, "[%s]: ***WARNING*** %s not stored", m_session.name, MessageName(m_id));
+  std::string refusal;
+  if (StoreRecord(m_config, kind.record, -1, payload, length, (parameter & 1) != 0, refusal)) return;
+  if (!refusal.empty()) AnswerRefusal(kind.record, kind.what, kDefaultsParameter, -1, refusal);
+  else TraceWarning(kTrace, "[%s]: ***WARNING*** %s not stored", m_session.name, MessageName(m_id));
 }
 
-bool CAdministrationRequests::RefusesAudio(MessageId record, const char* what, std::uint16_t parameter, int client,
-                                           const std::uint8_t* payload, int length) {
-  if (record != MessageId::CONFIGURATION_DATA_AUDIO_SETTINGS || length < 1) return false;
-  const RecordView stored = FetchRecord(m_config, record, client);
-  if (!stored || stored.size != sizeof(tagAudioSettings)) return false;  // the editor says why
-  const std::string refusal = AudioBlockRefusal(*static_cast<const tagAudioSettings*>(stored.data), payload,
-                                                static_cast<std::size_t>(length));
-  if (refusal.empty()) return false;
+void CAdministrationRequests::AnswerRefusal(MessageId record, const char* what, std::uint16_t parameter, int client,
+                                            const std::string& refusal) {
   LogActivity("[%s]: System Configuration change refused ... '%s' %s: %s", m_session.name,
               client < 0 ? "DEFAULT" : ClientDisplayName(client).c_str(), what, refusal.c_str());
   // The console shows what it sent: the stored record puts its view right.
-  (void)m_out.Copy(record, parameter, stored.data, static_cast<std::uint32_t>(stored.size));
-  return true;
+  const RecordView stored = FetchRecord(m_config, record, client);
+  if (stored) (void)m_out.Copy(record, parameter, stored.data, static_cast<std::uint32_t>(stored.size));
 }
 
 void CAdministrationRequests::UserInterfaceSettings(std::uint16_t, const std::uint8_t* payload, int length) {

@@ -15,6 +15,7 @@
 //
 // Threads: the session's connection thread.
 #include <cstdint>
+#include <string>
 
 #include "server/admin/CAdministrationLogReader.h"
 #include "server/admin/CAdministrationMemberships.h"
@@ -71,11 +72,11 @@ class CAdministrationRequests {
 
   void ClientRecord(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void DefaultRecord(std::uint16_t parameter, const std::uint8_t* payload, int length);
-  // An audio settings record whose codec cannot be created, or not at its
-  // rate: refused whole (an activity line says why) and answered with the
-  // stored record.
-  bool RefusesAudio(MessageId record, const char* what, std::uint16_t parameter, int client,
-                    const std::uint8_t* payload, int length);
+  // A record the editor refused with a reason (audio settings whose codec
+  // cannot be created, or not at their rate): an activity line says why,
+  // and the console is answered with the stored record.
+  void AnswerRefusal(MessageId record, const char* what, std::uint16_t parameter, int client,
+                     const std::string& refusal);
   void UserInterfaceSettings(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void SystemStatus(std::uint16_t parameter, const std::uint8_t* payload, int length);
   void RecordRequest(std::uint16_t parameter, const std::uint8_t* payload, int length);

@@ -1,5 +1,6 @@
 #include "server/app/LinkServices.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "common/log/Trace.h"

@@ -3,8 +3,8 @@
 // into the process's session environment while it lives. (The tally
 // handler family is server/link/CHandlerFamily.h.)
 //
-// Threads: flags and counts are shared with connection and SIP threads: atomics.
-#include <atomic>
+// Threads: the application installs and removes the links; the trap link
+// may be sent through from any thread (SetClientTrapLink).
 #include <cstdint>
 
 namespace orun {

@@ -1,6 +1,6 @@
 #pragma once
-// Every kind of handler the server's data port serves: client, administration,
-// failover (the failover port's factory admits only that kind) and tally.
+// Every kind of handler the server's data port serves: client, administration
+// and tally (a failover peer is the failover port's, MakeFailoverHandler).
 #include "server/link/CHandlerFactory.h"
 
 namespace orun {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/records/ClientTypes.h"
 #include "common/log/Trace.h"
@@ -129,7 +130,8 @@ void CClientRecordEditor::ApplyChangedPanelDefaults(int client, const tagClientO
   if (changed) m_config.MarkClientChange(ClientFlag::Options, ChangeItem::ClientOptions, client);
 }
 
-bool CClientRecordEditor::SetAudioSettings(int index, const void* block, std::size_t size, bool apply) {
+bool CClientRecordEditor::SetAudioSettings(int index, const void* block, std::size_t size, bool apply,
+                                           std::string* refusal) {
   if (!IsBlockAcceptable("Audio settings", block, size, sizeof(tagAudioSettings))) return false;
   tagAudioSettings* target = m_config.AudioSettings().Get(index);
   if (!target) {
@@ -137,8 +139,9 @@ bool CClientRecordEditor::SetAudioSettings(int index, const void* block, std::si
     return false;
   }
   const tagAudioSettings incoming = Overlay(*target, block, size);
-  if (const std::string refusal = AudioRefusal(incoming.codec, incoming.encodeSampleRateHz); !refusal.empty()) {
-    TracePrint("***WARNING*** Audio settings for index %d refused: %s", index, refusal.c_str());
+  if (std::string why = AudioRefusal(incoming.codec, incoming.encodeSampleRateHz); !why.empty()) {
+    TracePrint("***WARNING*** Audio settings for index %d refused: %s", index, why.c_str());
+    if (refusal != nullptr) *refusal = std::move(why);
     return false;
   }
   if (index == kDefaultRecord) {

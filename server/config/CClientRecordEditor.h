@@ -14,6 +14,7 @@
 // Threads: as the configuration object: runs on the thread that delivered
 // the request, without a lock.
 #include <cstddef>
+#include <string>
 
 #include "server/config/CConfigurationData.h"
 
@@ -30,9 +31,10 @@ class CClientRecordEditor {
   // index: client or -1 (default). Codec-affecting fields also set the
   // client's audio-restart flag, level gains its listen-set flag. A record
   // whose codec cannot be created at its rate is refused whole (traced,
-  // false). A default applied to the clients changes a client's codec or
-  // rate only where the pair it ends with can be created.
-  bool SetAudioSettings(int index, const void* block, std::size_t size, bool apply);
+  // false, and why in `refusal` when given). A default applied to the
+  // clients changes a client's codec or rate only where the pair it ends
+  // with can be created.
+  bool SetAudioSettings(int index, const void* block, std::size_t size, bool apply, std::string* refusal = nullptr);
   // index: client or -1 (default). The block must hold its whole header and
   // the entries its count (0..1100) announces.
   bool SetSelectorAssignments(int index, const void* block, std::size_t size, bool apply);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "common/codec/AudioCodecTable.h"
 #include "common/records/ClientRecords.h"
@@ -50,12 +49,6 @@ std::string AudioRefusal(int codec, int rateHz) {
   if (std::string refusal = CodecRefusal(codec); !refusal.empty()) return refusal;
   if (CanCreateAudioCodec(codec, rateHz)) return {};
   return AudioSettingText(codec, rateHz) + " cannot be created here";
-}
-
-std::string AudioBlockRefusal(const tagAudioSettings& held, const void* block, std::size_t size) {
-  tagAudioSettings incoming = held;
-  if (block != nullptr) std::memcpy(&incoming, block, size < sizeof incoming ? size : sizeof incoming);
-  return AudioRefusal(incoming.codec, incoming.encodeSampleRateHz);
 }
 
 std::string BodyAudioRefusal(const web::json::value& body, const tagAudioSettings& held) {

@@ -8,7 +8,6 @@
 // created.
 //
 // Threads: no state.
-#include <cstddef>
 #include <string>
 
 #include <cpprest/json.h>
@@ -35,8 +34,6 @@ std::string AudioSettingText(int codec, int rateHz);
 // AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 16000 cannot be created here"; empty when
 // they can be created.
 std::string AudioRefusal(int codec, int rateHz);
-// The refusal of an audio settings block of `size` bytes copied over `held`.
-std::string AudioBlockRefusal(const tagAudioSettings& held, const void* block, std::size_t size);
 // The refusal of a REST body's codec and rate together, each taken from
 // `held` when the body has none (or one of another form); a byte and a
 // 16-bit number as the file reader narrows them. Empty when the body names

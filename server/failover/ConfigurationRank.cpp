@@ -2,6 +2,7 @@
 
 #include "common/records/ConfigurationLimits.h"
 #include "server/config/CConfigurationData.h"
+#include "server/config/ConfigurationLineage.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/session/SessionEnvironment.h"
 
@@ -16,7 +17,8 @@ ConfigurationRank LocalConfigurationRank() {
 }
 
 bool DescendsFrom(const PartnerLineage& partner, std::uint64_t own) {
-  return !partner.known || own == 0 || partner.lineage == own;
+  return !partner.known || own == 0 || partner.lineage == own ||
+         (IsOldFileLineage(partner.lineage) && IsOldFileLineage(own));
 }
 
 std::uint64_t LocalConfigurationLineage() {

@@ -20,6 +20,7 @@
 #include "server/link/CServerLink.h"
 #include "server/config/CConfigurationData.h"
 #include "server/failover/CFailoverState.h"
+#include "server/failover/CSecondaryFailoverConnectionHandler.h"
 #include "server/session/SessionEnvironment.h"
 #include "tests/support/RawTcpPeer.h"
 #include "tests/support/TraceCapture.h"
@@ -270,7 +271,7 @@ TEST_F(ServerLink, TheFailoverPortServesOnlyThePartnerServer) {
   struct Unpublish {
     ~Unpublish() { PublishFailoverState(nullptr); }
   } unpublish;
-  const std::uint16_t partnerPort = StartListener(CHandlerFactory::ForFailoverPort(kLoopback, MakeServerHandler));
+  const std::uint16_t partnerPort = StartListener(CHandlerFactory::ForFailoverPort(kLoopback, MakeFailoverHandler));
   Handshake(partnerPort, kApplicationIdCrossbar, Packed(4, 3, 3, 1));
   EXPECT_TRUE(WaitFor([] { return FailoverHandlerFamily().LiveCount() == 1; }));
   CRawTcpPeer& client = Connect(partnerPort);
@@ -282,7 +283,7 @@ TEST_F(ServerLink, TheFailoverPortServesOnlyThePartnerServer) {
   EXPECT_TRUE(WaitFor([] { return FailoverHandlerFamily().LiveCount() == 0; }));
   StopListener();
 
-  const std::uint16_t strangerPort = StartListener(CHandlerFactory::ForFailoverPort(0x0A010203u, MakeServerHandler));  // 10.1.2.3
+  const std::uint16_t strangerPort = StartListener(CHandlerFactory::ForFailoverPort(0x0A010203u, MakeFailoverHandler));  // 10.1.2.3
   CRawTcpPeer& stranger = Connect(strangerPort);
   ASSERT_TRUE(stranger.Send(Frame(1, 0, Identity(kApplicationIdCrossbar, Packed(4, 3, 3, 1)))));
   Bytes heard;

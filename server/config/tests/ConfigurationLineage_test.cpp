@@ -1,10 +1,12 @@
 // The lineage of a file written before lineages were kept: the same file
 // read again gives the same one, two files of a pair kept in step (one time
-// of last change) give one lineage, and an empty file never edited none.
+// of last change) give one lineage, each marked as an old file's, and an
+// empty file never edited none.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "server/config/ConfigurationLineage.h"
 #include "server/config/tests/ConfigurationReaderFixture.h"
 
 namespace orun {
@@ -39,6 +41,7 @@ TEST_F(ConfigurationLineage, AFileWithoutOneGetsTheSameOneAtEveryReading) {
   for (const Case& c : cases) {
     const std::uint64_t lineage = LineageOf(c.file);
     EXPECT_NE(lineage, 0u) << c.what;
+    EXPECT_TRUE(IsOldFileLineage(lineage)) << c.what << ": marked as an old file's";
     EXPECT_EQ(LineageOf(c.file), lineage) << c.what << ": read again";
     if (!c.other.empty()) {
       EXPECT_EQ(LineageOf(c.other), lineage) << c.what;
@@ -47,6 +50,8 @@ TEST_F(ConfigurationLineage, AFileWithoutOneGetsTheSameOneAtEveryReading) {
   }
   EXPECT_EQ(LineageOf(File("", nullptr)), 0u) << "empty and never edited: every configuration descends from it";
   EXPECT_EQ(LineageOf(File("CONFIGURATION_LINEAGE = 00c0ffee12345678\r\n", "alice")), 0x00c0ffee12345678u);
+  EXPECT_EQ(LineageOf(File("CONFIGURATION_LINEAGE = 80c0ffee12345678\r\n", "alice")), 0x80c0ffee12345678u)
+      << "an old file's lineage, once saved, keeps its mark";
   EXPECT_NE(LineageOf(File("CONFIGURATION_LINEAGE = 0\r\n", "alice")), 0u)
       << "a lineage of 0 names none: the file gets one as a file without the line does";
 }

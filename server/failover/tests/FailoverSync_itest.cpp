@@ -26,6 +26,7 @@
 #include "server/config/CConfigurationData.h"
 #include "server/config/CListenSetEditor.h"
 #include "server/config/CSystemRecordEditor.h"
+#include "server/config/ConfigurationLineage.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/ServerRegistry.h"
 #include "server/session/LabelDeletion.h"
@@ -516,6 +517,10 @@ TEST_F(FailoverSync, AWholeConfigurationOfAnotherLineageIsKeptInTheArchiveAndThe
     return keptOwn;
   };
   constexpr std::uint64_t kOwn = 0xA1, kOther = 0xB2;
+  // Two files written before lineages, the pair's times drifted apart (a
+  // link that came back without a whole copy): the time decides.
+  const std::uint64_t oldFile = LineageOfUnmarkedFile(5000, true, u"");
+  const std::uint64_t partnersOldFile = LineageOfUnmarkedFile(9000, true, u"");
   struct Case {
     const char* what;
     std::uint64_t own, sender;
@@ -523,7 +528,9 @@ TEST_F(FailoverSync, AWholeConfigurationOfAnotherLineageIsKeptInTheArchiveAndThe
   };
   const Case cases[] = {{"another configuration", kOwn, kOther, false},
                         {"the same one, edited there", kOwn, kOwn, true},
-                        {"over an empty one never edited", 0, kOther, true}};
+                        {"over an empty one never edited", 0, kOther, true},
+                        {"two files older than lineages, saved at other times", oldFile, partnersOldFile, true},
+                        {"a file older than lineages over one born since", kOwn, partnersOldFile, false}};
   std::int16_t id = 10005;
   for (const Case& c : cases) {
     config.SetLineage(c.own);
@@ -538,9 +545,9 @@ TEST_F(FailoverSync, AWholeConfigurationOfAnotherLineageIsKeptInTheArchiveAndThe
     EXPECT_EQ(service.LocalState(), FailoverState::Standby) << c.what;
     ++id;
   }
-  EXPECT_EQ(trace.Count("does not descend from this server's"), 1);
+  EXPECT_EQ(trace.Count("does not descend from this server's"), 2);
   EXPECT_EQ(trace.Count("The partner's configuration is kept in the Configuration Archive as PartnerConfiguration_"),
-            1);
+            2);
   // Single changes of another configuration are not stored either.
   FailoverLineagePayload named{};
   named.lineage = kOther;

@@ -378,11 +378,10 @@ TEST_F(ClientRequests, AddingAMemberToAPartyLineTakesItOffItsOtherPartyLines) {
   EXPECT_EQ(block.entries[2].labelId, pl1);
 }
 
-// Each change flag of the idle pass: what it sends, once.
 // A client's own audio settings with a codec this build cannot create, or
 // not at the rate asked, or with a rate other than 8, 16 or 32 kHz, are
-// refused whole, and the client is sent the settings it keeps; a codec that can be created is stored and rebuilds its
-// audio.
+// refused whole, and the client is sent the settings it keeps; a codec that
+// can be created is stored and rebuilds its audio.
 TEST_F(ClientRequests, OwnAudioSettingsWithACodecThatCannotBeCreatedAreRefusedAndSentBack) {
   LogIn();
   CConfigurationData& config = *world.configuration;
@@ -415,6 +414,7 @@ TEST_F(ClientRequests, OwnAudioSettingsWithACodecThatCannotBeCreatedAreRefusedAn
   EXPECT_TRUE(config.ClientFlags().Test(ClientFlag::AudioRestart, kPanel));
 }
 
+// Each change flag of the idle pass: what it sends, once.
 TEST_F(ClientRequests, IdlePassHandlesEachChangeFlagOnce) {
   const std::int16_t partyLine = world.AddPartyLine();
   LogIn();
