@@ -4,8 +4,14 @@ namespace orun {
 
 void CRegistrationDatabase::Update(const SipBinding& binding) {
   std::lock_guard lock(m_mutex);
-  if (m_bindings.insert_or_assign(Key{binding.user, binding.contact, binding.addressOfRecord}, binding).second)
+  const auto [it, added] = m_bindings.try_emplace(Key{binding.user, binding.contact, binding.addressOfRecord}, binding);
+  if (added) {
     Changed();
+    return;
+  }
+  const std::uint32_t maker = it->second.sourceAddress;
+  it->second = binding;
+  it->second.sourceAddress = maker;
 }
 
 void CRegistrationDatabase::Remove(const std::string& addressOfRecord, const std::string& contact) {

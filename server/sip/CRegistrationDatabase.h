@@ -23,12 +23,16 @@ struct SipBinding {
   std::string contact;          // the contact URI
   std::uint64_t expiresAtMs = 0;  // monotonic
   std::uint32_t registrationId = 0;
-  std::uint32_t sourceAddress = 0;  // IPv4 of the REGISTER that made or last refreshed it
+  std::uint32_t sourceAddress = 0;  // IPv4 of the REGISTER that made it
 };
 
 class CRegistrationDatabase {
  public:
   // Adds the binding or refreshes the one of the same record and contact.
+  // A refresh keeps the source address of the binding it refreshes: what
+  // one address made stays counted for it whoever refreshes it, so a second
+  // address taking the refreshes over frees no room under the first one's
+  // bound.
   void Update(const SipBinding& binding);
   void Remove(const std::string& addressOfRecord, const std::string& contact);
   void RemoveAll(const std::string& addressOfRecord);
@@ -40,7 +44,7 @@ class CRegistrationDatabase {
   // removes that binding.
   void Sweep(const std::function<bool(const SipBinding&)>& visit);
   std::size_t Size() const;
-  // How many bindings a REGISTER from this IPv4 address made or refreshed last.
+  // How many bindings REGISTERs from this IPv4 address made.
   std::size_t CountFrom(std::uint32_t sourceAddress) const;
   // Called when Update adds a binding or Remove and RemoveAll take one away
   // (not for a refresh, nor for what Sweep removes); empty: none.

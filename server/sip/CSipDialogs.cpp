@@ -18,14 +18,16 @@ std::string CSipDialogs::Key(const std::string& callId, const std::string& calle
 }
 
 void CSipDialogs::NoteAnswer(const std::string& callId, const std::string& callerTag, const std::string& calleeTag,
-                             const Side& caller, const Side& callee, bool early, bool invite, std::uint64_t nowMs) {
+                             const Side& caller, const Side& callee, bool early, bool invite, std::uint32_t expiresS,
+                             std::uint64_t nowMs) {
   // A Call-ID or tag too long to copy names no dialog.
   if (callId.empty() || callerTag.empty() || calleeTag.empty()) return;
   const std::string key = Key(callId, callerTag, calleeTag);
   auto found = m_dialogs.find(key);
   if (found == m_dialogs.end()) {
-    if (m_dialogs.size() >= kMaxDialogs) MakeRoom(nowMs);
-    found = m_dialogs.emplace(key, Dialog{caller, callee, Stage::Early, 0, nowMs}).first;
+    if (early && EarlyDialogsOf(callId, callerTag, nowMs) >= kMaxEarlyDialogsPerCall) return;
+    if (m_dialogs.size() >= kMaxDialogs && !MakeRoom(early, nowMs)) return;
+    found = m_dialogs.emplace(key, Dialog{caller, callee, Stage::Early, 0, nowMs, !invite}).first;
   } else if (found->second.stage != Stage::Early) {
     return;
   }
@@ -38,9 +40,34 @@ void CSipDialogs::NoteAnswer(const std::string& callId, const std::string& calle
     dialog.stage = Stage::Answered;
     dialog.expiresAtMs = nowMs + kUnconfirmedLifeMs;
   } else {
-    dialog.stage = Stage::Confirmed;
-    dialog.expiresAtMs = 0;
+    Subscribe(dialog, expiresS, nowMs);
   }
+}
+
+void CSipDialogs::Subscribe(Dialog& dialog, std::uint32_t expiresS, std::uint64_t nowMs) {
+  dialog.stage = Stage::Confirmed;
+  const std::uint32_t lifeS = expiresS < kMaxSubscriptionS ? expiresS : kMaxSubscriptionS;
+  dialog.expiresAtMs = nowMs + lifeS * 1000ull + kUnconfirmedLifeMs;
+}
+
+void CSipDialogs::Renew(const std::string& callId, const std::string& fromTag, const std::string& toTag,
+                        std::uint32_t expiresS, std::uint64_t nowMs) {
+  bool callerSent = false;
+  Dialog* dialog = Find(callId, fromTag, toTag, callerSent, nowMs);
+  // A REFER's NOTIFYs inside a call leave the call to its BYE.
+  if (dialog == nullptr || !dialog->subscription || dialog->stage != Stage::Confirmed) return;
+  dialog->lastUseMs = nowMs;
+  Subscribe(*dialog, expiresS, nowMs);
+}
+
+std::size_t CSipDialogs::EarlyDialogsOf(const std::string& callId, const std::string& callerTag,
+                                        std::uint64_t nowMs) const {
+  const std::string prefix = Key(callId, callerTag, "");
+  std::size_t count = 0;
+  for (auto it = m_dialogs.lower_bound(prefix); it != m_dialogs.end() && it->first.starts_with(prefix); ++it) {
+    if (it->second.stage == Stage::Early && !Expired(it->second, nowMs)) ++count;
+  }
+  return count;
 }
 
 CSipDialogs::Dialog* CSipDialogs::Find(const std::string& callId, const std::string& fromTag,
@@ -49,7 +76,7 @@ CSipDialogs::Dialog* CSipDialogs::Find(const std::string& callId, const std::str
   for (const bool fromCaller : {true, false}) {
     const auto found = m_dialogs.find(fromCaller ? Key(callId, fromTag, toTag) : Key(callId, toTag, fromTag));
     if (found == m_dialogs.end()) continue;
-    if (found->second.expiresAtMs != 0 && nowMs >= found->second.expiresAtMs) {
+    if (Expired(found->second, nowMs)) {
       m_dialogs.erase(found);
       return nullptr;
     }
@@ -92,21 +119,24 @@ void CSipDialogs::Refresh(const std::string& callId, const std::string& fromTag,
   refresh(callerSent ? dialog->callee : dialog->caller, answererContact);
 }
 
-void CSipDialogs::MakeRoom(std::uint64_t nowMs) {
-  std::erase_if(m_dialogs, [&](const auto& entry) {
-    return entry.second.expiresAtMs != 0 && nowMs >= entry.second.expiresAtMs;
-  });
-  if (m_dialogs.size() < kMaxDialogs) return;
-  // Dialogs not confirmed go first, each group least recently used first.
-  auto victim = m_dialogs.begin();
+bool CSipDialogs::MakeRoom(bool early, std::uint64_t nowMs) {
+  std::erase_if(m_dialogs, [&](const auto& entry) { return Expired(entry.second, nowMs); });
+  if (m_dialogs.size() < kMaxDialogs) return true;
+  // Dialogs not confirmed go first, each group least recently used first;
+  // an early dialog displaces early ones only.
+  const auto goesBefore = [](const Dialog& a, const Dialog& b) {
+    const bool aConfirmed = a.stage == Stage::Confirmed;
+    const bool bConfirmed = b.stage == Stage::Confirmed;
+    return aConfirmed != bConfirmed ? bConfirmed : a.lastUseMs < b.lastUseMs;
+  };
+  auto victim = m_dialogs.end();
   for (auto it = m_dialogs.begin(); it != m_dialogs.end(); ++it) {
-    const bool itConfirmed = it->second.stage == Stage::Confirmed;
-    const bool victimConfirmed = victim->second.stage == Stage::Confirmed;
-    if (itConfirmed != victimConfirmed ? victimConfirmed : it->second.lastUseMs < victim->second.lastUseMs) {
-      victim = it;
-    }
+    if (early && it->second.stage != Stage::Early) continue;
+    if (victim == m_dialogs.end() || goesBefore(it->second, victim->second)) victim = it;
   }
+  if (victim == m_dialogs.end()) return false;
   m_dialogs.erase(victim);
+  return true;
 }
 
 }  // namespace orun

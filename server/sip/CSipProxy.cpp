@@ -12,6 +12,7 @@
 #include "server/sip/LibreHeaders.h"
 #include "server/sip/SipContext.h"
 #include "server/sip/SipMessageText.h"
+#include "server/sip/SipSubscriptionLife.h"
 
 namespace orun {
 
@@ -282,15 +283,29 @@ void CSipProxy::NoteAnswer(const sip_msg* request, const sip_msg* response) {
   if (response == nullptr || !pl_isset(&response->to.tag)) return;
   const std::uint64_t nowMs = MonotonicMs();
   const bool early = response->scode < 200;
+  const bool invite = pl_strcmp(&request->met, "INVITE") == 0;
+  const std::string callId = BoundedText(request->callid);
+  const std::string fromTag = BoundedText(request->from.tag);
   if (!pl_isset(&request->to.tag)) {
     if (!CreatesDialog(request->met)) return;
-    m_dialogs.NoteAnswer(BoundedText(request->callid), BoundedText(request->from.tag),
-                         BoundedText(response->to.tag), CallerSide(request), CalleeSide(m_context, response), early,
-                         pl_strcmp(&request->met, "INVITE") == 0, nowMs);
-  } else if (!early && (pl_strcmp(&request->met, "INVITE") == 0 || pl_strcmp(&request->met, "UPDATE") == 0)) {
-    m_dialogs.Refresh(BoundedText(request->callid), BoundedText(request->from.tag), BoundedText(request->to.tag),
-                      HopOfHeader(sip_msg_hdr(request, SIP_HDR_CONTACT)),
+    m_dialogs.NoteAnswer(callId, fromTag, BoundedText(response->to.tag), CallerSide(request),
+                         CalleeSide(m_context, response), early, invite,
+                         early || invite ? 0 : GrantedSubscriptionS(BoundedText(response->expires, 32)), nowMs);
+    return;
+  }
+  if (early) return;
+  const std::string toTag = BoundedText(request->to.tag);
+  if (invite || pl_strcmp(&request->met, "UPDATE") == 0) {
+    m_dialogs.Refresh(callId, fromTag, toTag, HopOfHeader(sip_msg_hdr(request, SIP_HDR_CONTACT)),
                       HopOfHeader(sip_msg_hdr(response, SIP_HDR_CONTACT)), nowMs);
+  } else if (pl_strcmp(&request->met, "SUBSCRIBE") == 0) {
+    m_dialogs.Renew(callId, fromTag, toTag, GrantedSubscriptionS(BoundedText(response->expires, 32)), nowMs);
+  } else if (pl_strcmp(&request->met, "NOTIFY") == 0) {
+    const sip_hdr* state = sip_msg_hdr(request, SIP_HDR_SUBSCRIPTION_STATE);
+    std::uint32_t expiresS = 0;
+    if (state != nullptr && NotifiedSubscriptionS(BoundedText(state->val), expiresS)) {
+      m_dialogs.Renew(callId, fromTag, toTag, expiresS, nowMs);
+    }
   }
 }
 

@@ -44,7 +44,8 @@ class CSipProxy {
   struct Transaction;
   void Finish(Transaction* transaction);
   // A provisional or 2xx answer to a request we forwarded: notes the
-  // dialog it makes or the targets it refreshes.
+  // dialog it makes, the targets it refreshes or the subscription life it
+  // gives.
   void NoteAnswer(const sip_msg* request, const sip_msg* response);
 
  private:

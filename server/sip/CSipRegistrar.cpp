@@ -1,7 +1,6 @@
 #include "server/sip/CSipRegistrar.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -22,12 +21,6 @@ struct ContactRequest {
   std::uint32_t registrationId = 0;
   bool wildcard = false;
 };
-
-bool ParseNumber(const pl& text, std::uint32_t& value) {
-  if (text.p == nullptr || text.l == 0) return false;
-  auto [end, error] = std::from_chars(text.p, text.p + text.l, value);
-  return error == std::errc() && end == text.p + text.l;
-}
 
 struct ContactScan {
   std::uint32_t defaultExpiresS;
@@ -51,10 +44,10 @@ bool ReadContact(const sip_hdr* header, const sip_msg*, void* arg) {
   contact.uri = BoundedText(address.auri);
   pl value{};
   contact.expiresS = scan->defaultExpiresS;
-  if (msg_param_decode(&address.params, "expires", &value) == 0 && !ParseNumber(value, contact.expiresS)) {
+  if (msg_param_decode(&address.params, "expires", &value) == 0 && !ParseSipNumber(value, contact.expiresS)) {
     scan->malformed = true;
   }
-  if (msg_param_decode(&address.params, "reg-id", &value) == 0 && !ParseNumber(value, contact.registrationId)) {
+  if (msg_param_decode(&address.params, "reg-id", &value) == 0 && !ParseSipNumber(value, contact.registrationId)) {
     scan->malformed = true;
   }
   if (contact.uri.empty()) scan->malformed = true;
@@ -116,7 +109,7 @@ void CSipRegistrar::Handle(const sip_msg* msg, std::uint64_t nowMs) {
   }
 
   ContactScan scan{kDefaultExpiresS, {}};
-  if (pl_isset(&msg->expires) && !ParseNumber(msg->expires, scan.defaultExpiresS)) scan.malformed = true;
+  if (pl_isset(&msg->expires) && !ParseSipNumber(msg->expires, scan.defaultExpiresS)) scan.malformed = true;
   (void)sip_msg_hdr_apply(msg, true, SIP_HDR_CONTACT, ReadContact, &scan);
   const bool wildcard = scan.contacts.size() == 1 && scan.contacts[0].wildcard;
   bool mixedWildcard = false;

@@ -32,7 +32,9 @@ class CSipRegistrar {
   // of ours, where our own clients register from) holds at most
   // kMaxBindingsPerSource, and the last kReservedBindings places are kept
   // for addresses that hold none: one address cannot fill the table
-  // before the site's own phones.
+  // before the site's own phones. A binding counts for the address that
+  // made it (CRegistrationDatabase::Update), so refreshes from elsewhere
+  // move nothing.
   static constexpr std::size_t kMaxBindingsPerSource = 200;
   static constexpr std::size_t kReservedBindings = 50;
 

@@ -1,6 +1,7 @@
 #include "server/sip/SipMessageText.h"
 
 #include <cctype>
+#include <charconv>
 #include <string_view>
 
 #include "server/sip/LibreHeaders.h"
@@ -10,6 +11,12 @@ namespace orun {
 std::string BoundedText(const pl& text, std::size_t maxBytes) {
   if (text.p == nullptr || text.l > maxBytes) return {};
   return std::string(text.p, text.l);
+}
+
+bool ParseSipNumber(const pl& text, std::uint32_t& value) {
+  if (text.p == nullptr || text.l == 0) return false;
+  const auto [end, error] = std::from_chars(text.p, text.p + text.l, value);
+  return error == std::errc() && end == text.p + text.l;
 }
 
 std::string EscapedSipUser(const std::string& user) {

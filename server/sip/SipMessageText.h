@@ -2,6 +2,7 @@
 // Text helpers of the SIP loop over libre's parsed messages: copies of
 // header fields, bounded, and the forwarded forms of requests and responses.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ inline constexpr std::size_t kMaxSipFieldBytes = 512;
 
 // The text, or empty when it is longer than maxBytes.
 std::string BoundedText(const pl& text, std::size_t maxBytes = kMaxSipFieldBytes);
+
+// A whole decimal number that fits 32 bits; false for anything else
+// (empty, signs, other characters, too large).
+bool ParseSipNumber(const pl& text, std::uint32_t& value);
 
 // A URI's user part from UTF-8 text: every byte outside the unreserved and
 // user-unreserved characters escaped as %HH.

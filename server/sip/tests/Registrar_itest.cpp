@@ -102,16 +102,19 @@ std::vector<std::uint8_t> ContactsRegister(const std::string& user, int count, i
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// The status line's first 11 characters of the registrar's answer to datagram.
+std::string StatusOf(test::CUdpTestPeer& peer, std::uint16_t port, const std::vector<std::uint8_t>& datagram) {
+  peer.SendTo(port, datagram);
+  const std::vector<std::uint8_t> answer = peer.Receive(5000);
+  return std::string(answer.begin(), answer.end()).substr(0, 11);
+}
+
 // Anyone may register with authentication off, but not without end: ten
 // contacts to a record, 4,096 in all; refreshes and removals still pass.
 TEST_F(Registrar, CapsTheContactsItTakesWithAuthenticationOff) {
   Start(false);
   test::CUdpTestPeer peer;
-  const auto status = [&](const std::vector<std::uint8_t>& datagram) {
-    peer.SendTo(port, datagram);
-    const std::vector<std::uint8_t> answer = peer.Receive(5000);
-    return std::string(answer.begin(), answer.end()).substr(0, 11);
-  };
+  const auto status = [&](const std::vector<std::uint8_t>& datagram) { return StatusOf(peer, port, datagram); };
   EXPECT_EQ(status(ContactsRegister("anyone", 11, 1000)), "SIP/2.0 403");
   EXPECT_TRUE(BindingsOf("anyone@127.0.0.1").empty());
   EXPECT_EQ(status(ContactsRegister("anyone", 10, 1000)), "SIP/2.0 200");
@@ -132,9 +135,7 @@ TEST_F(Registrar, CapsTheContactsItTakesWithAuthenticationOff) {
 TEST_F(Registrar, KeepsPlacesForOtherAddressesWithAuthenticationOff) {
   Start(false);
   const auto status = [&](test::CUdpTestPeer& peer, const std::string& user, int contacts) {
-    peer.SendTo(port, ContactsRegister(user, contacts, 1000));
-    const std::vector<std::uint8_t> answer = peer.Receive(5000);
-    return std::string(answer.begin(), answer.end()).substr(0, 11);
+    return StatusOf(peer, port, ContactsRegister(user, contacts, 1000));
   };
   constexpr int kPerRegister = static_cast<int>(CSipRegistrar::kMaxContactsPerRecord);
   constexpr int kRegistersPerSource = static_cast<int>(CSipRegistrar::kMaxBindingsPerSource) / kPerRegister;
@@ -159,6 +160,33 @@ TEST_F(Registrar, KeepsPlacesForOtherAddressesWithAuthenticationOff) {
   test::CUdpTestPeer phone(0x7F000002 + kFillers + 1);
   EXPECT_EQ(status(phone, "phone", 1), "SIP/2.0 200") << "an address holding none takes a kept place";
   EXPECT_EQ(BindingsOf("phone@127.0.0.1").size(), 1u);
+}
+
+// A binding stays counted for the address that made it whoever refreshes
+// it: a second address refreshing the first one's records frees no room
+// under the first one's bound, nor takes up any of its own.
+TEST_F(Registrar, CountsABindingForTheAddressThatMadeItWhoeverRefreshesIt) {
+  Start(false);
+  test::CUdpTestPeer maker(0x7F000002);
+  test::CUdpTestPeer refresher(0x7F000003);
+  constexpr int kPerRegister = static_cast<int>(CSipRegistrar::kMaxContactsPerRecord);
+  constexpr int kRecords = static_cast<int>(CSipRegistrar::kMaxBindingsPerSource) / kPerRegister;
+  const auto record = [](int i) { return "r" + std::to_string(i); };
+  for (int i = 0; i < kRecords; ++i) {
+    ASSERT_EQ(StatusOf(maker, port, ContactsRegister(record(i), kPerRegister, 1000)), "SIP/2.0 200") << i;
+  }
+  for (int i = 0; i < kRecords; ++i) {
+    ASSERT_EQ(StatusOf(refresher, port, ContactsRegister(record(i), kPerRegister, 1000)), "SIP/2.0 200")
+        << "a refresh is always taken " << i;
+  }
+  EXPECT_EQ(StatusOf(maker, port, ContactsRegister("more", 1, 1000)), "SIP/2.0 403")
+      << "the refreshed bindings still count for the address that made them";
+  const std::vector<SipBinding> refreshed = BindingsOf(record(0) + "@127.0.0.1");
+  ASSERT_EQ(refreshed.size(), static_cast<std::size_t>(kPerRegister));
+  for (const SipBinding& binding : refreshed) EXPECT_EQ(binding.sourceAddress, 0x7F000002u);
+  EXPECT_EQ(StatusOf(refresher, port, ContactsRegister("own", kPerRegister, 1000)), "SIP/2.0 200");
+  EXPECT_EQ(GetInMemoryRegistrationDatabasePtr()->CountFrom(0x7F000003),
+            static_cast<std::size_t>(kPerRegister)) << "the refresher holds only what it made";
 }
 
 // A thousand SIP labels hold more than libre's default of 1,024 descriptors

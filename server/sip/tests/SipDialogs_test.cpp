@@ -35,7 +35,7 @@ TEST(SipDialogs, AdmitsOnlyRequestsOfALiveDialogToTheOtherSidesHopAsATable) {
       {"never ACKed, 64*T1 on", "OPTIONS", "a", "b", "10.0.0.2:5070", CSipDialogs::kUnconfirmedLifeMs, false},
   };
   CSipDialogs dialogs;
-  dialogs.NoteAnswer("c1", "a", "b", {caller, false}, {callee, false}, false, true, 0);
+  dialogs.NoteAnswer("c1", "a", "b", {caller, false}, {callee, false}, false, true, 0, 0);
   for (const Step& s : unanswered) {
     EXPECT_EQ(dialogs.Admit(s.method, "c1", s.fromTag, s.toTag, s.hop, s.atMs) != nullptr, s.admitted) << s.what;
   }
@@ -48,7 +48,7 @@ TEST(SipDialogs, AdmitsOnlyRequestsOfALiveDialogToTheOtherSidesHopAsATable) {
       {"the BYE again", "BYE", "b", "a", "10.0.0.1:5060", 3'601'000, true},
       {"64*T1 after the BYE", "INFO", "a", "b", "10.0.0.2:5070", 3'600'001 + CSipDialogs::kUnconfirmedLifeMs, false},
   };
-  dialogs.NoteAnswer("c2", "a", "b", {caller, false}, {callee, false}, false, true, 0);
+  dialogs.NoteAnswer("c2", "a", "b", {caller, false}, {callee, false}, false, true, 0, 0);
   for (const Step& s : confirmed) {
     EXPECT_EQ(dialogs.Admit(s.method, "c2", s.fromTag, s.toTag, s.hop, s.atMs) != nullptr, s.admitted) << s.what;
   }
@@ -57,12 +57,12 @@ TEST(SipDialogs, AdmitsOnlyRequestsOfALiveDialogToTheOtherSidesHopAsATable) {
 TEST(SipDialogs, KeepsTheRouteSetAndFollowsContactsOnlyWhereNoProxyIsTheHop) {
   CSipDialogs dialogs;
   // An early dialog, then its 2xx with another Contact.
-  dialogs.NoteAnswer("c", "a", "b", {"10.0.0.1:5060", false}, {"10.0.0.2:5060", false}, true, true, 0);
+  dialogs.NoteAnswer("c", "a", "b", {"10.0.0.1:5060", false}, {"10.0.0.2:5060", false}, true, true, 0, 0);
   EXPECT_NE(dialogs.Admit("PRACK", "c", "a", "b", "10.0.0.2:5060", 100'000), nullptr) << "rings as long as Timer C";
-  dialogs.NoteAnswer("c", "a", "b", {"10.0.0.1:5060", false}, {"10.0.0.3:5060", false}, false, true, 100'000);
+  dialogs.NoteAnswer("c", "a", "b", {"10.0.0.1:5060", false}, {"10.0.0.3:5060", false}, false, true, 0, 100'000);
   EXPECT_EQ(dialogs.Admit("ACK", "c", "a", "b", "10.0.0.2:5060", 100'001), nullptr);
   EXPECT_NE(dialogs.Admit("ACK", "c", "a", "b", "10.0.0.3:5060", 100'001), nullptr);
-  dialogs.NoteAnswer("c", "a", "b", {"10.0.0.1:5060", false}, {"10.9.9.9:5060", false}, false, true, 100'002);
+  dialogs.NoteAnswer("c", "a", "b", {"10.0.0.1:5060", false}, {"10.9.9.9:5060", false}, false, true, 0, 100'002);
   EXPECT_EQ(dialogs.Admit("INFO", "c", "a", "b", "10.9.9.9:5060", 100'003), nullptr) << "a late answer changes nothing";
 
   // A re-INVITE from the caller moves both Contacts.
@@ -71,7 +71,7 @@ TEST(SipDialogs, KeepsTheRouteSetAndFollowsContactsOnlyWhereNoProxyIsTheHop) {
   EXPECT_NE(dialogs.Admit("INFO", "c", "a", "b", "10.0.0.5:5060", 200'002), nullptr);
 
   // The callee behind a proxy: requests go to the proxy whatever Contact it gives.
-  dialogs.NoteAnswer("p", "a", "b", {"10.0.0.1:5060", false}, {"proxy.example:5060", true}, false, true, 0);
+  dialogs.NoteAnswer("p", "a", "b", {"10.0.0.1:5060", false}, {"proxy.example:5060", true}, false, true, 0, 0);
   dialogs.Refresh("p", "b", "a", "10.9.9.9:5060", "", 1);
   EXPECT_NE(dialogs.Admit("ACK", "p", "a", "b", "proxy.example:5060", 2), nullptr);
   EXPECT_EQ(dialogs.Admit("INFO", "p", "a", "b", "10.9.9.9:5060", 3), nullptr);
@@ -81,15 +81,120 @@ TEST(SipDialogs, MakesRoomFromDialogsNotConfirmedBeforeConfirmedOnes) {
   CSipDialogs dialogs;
   const CSipDialogs::Side caller{"10.0.0.1:5060", false};
   const CSipDialogs::Side callee{"10.0.0.2:5060", false};
-  dialogs.NoteAnswer("confirmed", "a", "b", caller, callee, false, true, 0);
+  dialogs.NoteAnswer("confirmed", "a", "b", caller, callee, false, true, 0, 0);
   ASSERT_NE(dialogs.Admit("ACK", "confirmed", "a", "b", callee.hop, 1), nullptr);
   for (std::size_t i = 1; i <= CSipDialogs::kMaxDialogs; ++i) {
-    dialogs.NoteAnswer("early" + std::to_string(i), "a", "b", caller, callee, true, true, 10 + i);
+    dialogs.NoteAnswer("early" + std::to_string(i), "a", "b", caller, callee, true, true, 0, 10 + i);
   }
   EXPECT_EQ(dialogs.Size(), CSipDialogs::kMaxDialogs);
   EXPECT_NE(dialogs.Admit("INFO", "confirmed", "b", "a", caller.hop, 100'000), nullptr);
   EXPECT_EQ(dialogs.Admit("INFO", "early1", "a", "b", callee.hop, 100'000), nullptr) << "the oldest early one made room";
   EXPECT_NE(dialogs.Admit("INFO", "early2", "a", "b", callee.hop, 100'000), nullptr);
+}
+
+// A subscription ends by NOTIFY or expiry, never by BYE: it lives for its
+// 2xx's Expires and 64*T1 more, and each renewal (a NOTIFY's or in-dialog
+// SUBSCRIBE's 2xx) gives it a new life, a day at most. The notifier's
+// NOTIFYs (tag "b" to the subscriber's Contact) as (renewal before it, -1:
+// none; ms since the 2xx): each admitted or not.
+TEST(SipDialogs, KeepsASubscriptionForTheLifeItsAnswersGiveAsATable) {
+  struct Step {
+    const char* what;
+    std::int64_t renewS;
+    std::uint64_t atMs;
+    bool admitted;
+  };
+  constexpr std::uint64_t kGrace = CSipDialogs::kUnconfirmedLifeMs;
+  constexpr std::uint64_t kDayMs = CSipDialogs::kMaxSubscriptionS * 1000ull;
+  constexpr std::uint64_t kRenewedAt = 600'000 + kGrace - 1;
+  constexpr std::uint64_t kCappedAt = kRenewedAt + 600'000 + kGrace - 1;
+  constexpr std::uint64_t kEndedAt = kCappedAt + kDayMs + kGrace - 1;
+  const Step steps[] = {
+      {"within its Expires", -1, 600'000, true},
+      {"64*T1 on, for the last NOTIFY", -1, kRenewedAt, true},
+      {"renewed for 600 s", 600, kRenewedAt, true},
+      {"within the new life", -1, kCappedAt, true},
+      {"renewed for longer than a day", 4'000'000'000, kCappedAt, true},
+      {"a day on", -1, kEndedAt, true},
+      {"terminated", 0, kEndedAt, true},
+      {"64*T1 after the end", -1, kEndedAt + kGrace, false},
+  };
+  const CSipDialogs::Side subscriber{"10.0.0.1:5060", false};
+  const CSipDialogs::Side notifier{"10.0.0.2:5060", false};
+  CSipDialogs dialogs;
+  dialogs.NoteAnswer("s", "a", "b", subscriber, notifier, false, false, 600, 0);
+  for (const Step& s : steps) {
+    if (s.renewS >= 0) dialogs.Renew("s", "b", "a", static_cast<std::uint32_t>(s.renewS), s.atMs);
+    EXPECT_EQ(dialogs.Admit("NOTIFY", "s", "b", "a", subscriber.hop, s.atMs) != nullptr, s.admitted) << s.what;
+  }
+  EXPECT_EQ(dialogs.Size(), 0u) << "an ended subscription is forgotten";
+
+  // A REFER's NOTIFY inside a call leaves the call to its BYE.
+  dialogs.NoteAnswer("call", "a", "b", subscriber, notifier, false, true, 0, 0);
+  ASSERT_NE(dialogs.Admit("ACK", "call", "a", "b", notifier.hop, 1), nullptr);
+  dialogs.Renew("call", "b", "a", 0, 2);
+  EXPECT_NE(dialogs.Admit("BYE", "call", "b", "a", subscriber.hop, 3'600'000), nullptr);
+}
+
+// The table full of other calls' dialogs of one stage; a new call's
+// answer: whether it is noted and whether the least recently used of the
+// others is kept. An early dialog never ends an answered or confirmed one.
+TEST(SipDialogs, MakesRoomForAnEarlyDialogOnlyFromEarlyOnesAsATable) {
+  enum class Fill { Early, Answered, Confirmed, Subscribed };
+  struct Case {
+    const char* what;
+    Fill fill;
+    bool newEarly;
+    bool newNoted;
+    bool oldestKept;
+  };
+  const Case cases[] = {
+      {"ringing for ringing", Fill::Early, true, true, false},
+      {"ringing for answered", Fill::Answered, true, false, true},
+      {"ringing for confirmed", Fill::Confirmed, true, false, true},
+      {"ringing for subscriptions", Fill::Subscribed, true, false, true},
+      {"answered for ringing", Fill::Early, false, true, false},
+      {"answered for confirmed", Fill::Confirmed, false, true, false},
+  };
+  const CSipDialogs::Side caller{"10.0.0.1:5060", false};
+  const CSipDialogs::Side callee{"10.0.0.2:5060", false};
+  for (const Case& c : cases) {
+    CSipDialogs dialogs;
+    for (std::size_t i = 0; i < CSipDialogs::kMaxDialogs; ++i) {
+      const std::string callId = "old" + std::to_string(i);
+      dialogs.NoteAnswer(callId, "a", "b", caller, callee, c.fill == Fill::Early, c.fill != Fill::Subscribed, 3600,
+                         i);
+      if (c.fill == Fill::Confirmed) dialogs.Admit("ACK", callId, "a", "b", callee.hop, i);
+    }
+    ASSERT_EQ(dialogs.Size(), CSipDialogs::kMaxDialogs) << c.what;
+    dialogs.NoteAnswer("new", "a", "b", caller, callee, c.newEarly, true, 0, 5000);
+    EXPECT_EQ(dialogs.Size(), CSipDialogs::kMaxDialogs) << c.what;
+    EXPECT_EQ(dialogs.Admit("INFO", "new", "a", "b", callee.hop, 5001) != nullptr, c.newNoted) << c.what;
+    EXPECT_EQ(dialogs.Admit("INFO", "old0", "a", "b", callee.hop, 5001) != nullptr, c.oldestKept) << c.what;
+  }
+}
+
+// One callee's provisional answers with ever new To tags make at most
+// kMaxEarlyDialogsPerCall early dialogs of that call; its 2xx, another
+// call's ringing still count.
+TEST(SipDialogs, BoundsTheEarlyDialogsOfOneCall) {
+  const CSipDialogs::Side caller{"10.0.0.1:5060", false};
+  const CSipDialogs::Side callee{"10.0.0.2:5060", false};
+  CSipDialogs dialogs;
+  const auto tag = [](std::size_t i) { return "t" + std::to_string(i); };
+  for (std::size_t i = 0; i <= CSipDialogs::kMaxEarlyDialogsPerCall; ++i) {
+    dialogs.NoteAnswer("c", "a", tag(i), caller, callee, true, true, 0, i);
+  }
+  for (std::size_t i = 0; i <= CSipDialogs::kMaxEarlyDialogsPerCall; ++i) {
+    EXPECT_EQ(dialogs.Admit("PRACK", "c", "a", tag(i), callee.hop, 100) != nullptr,
+              i < CSipDialogs::kMaxEarlyDialogsPerCall)
+        << i;
+  }
+  const std::string last = tag(CSipDialogs::kMaxEarlyDialogsPerCall);
+  dialogs.NoteAnswer("c", "a", last, caller, callee, false, true, 0, 200);
+  EXPECT_NE(dialogs.Admit("ACK", "c", "a", last, callee.hop, 201), nullptr) << "the answer is noted";
+  dialogs.NoteAnswer("d", "a", "b", caller, callee, true, true, 0, 300);
+  EXPECT_NE(dialogs.Admit("PRACK", "d", "a", "b", callee.hop, 301), nullptr) << "another call rings";
 }
 
 }  // namespace
