@@ -28,17 +28,20 @@ std::string PadCapsField(GstPad* pad, const char* field) {
   return value;
 }
 
-void LinkToSink(GstPad* pad, GstElement* next) {
+// False when next's sink was linked already (the link is refused then).
+bool LinkToSink(GstPad* pad, GstElement* next) {
   GstPad* sink = gst_element_get_static_pad(next, "sink");
-  if (!gst_pad_is_linked(sink)) gst_pad_link(pad, sink);
+  const bool linked = gst_pad_link(pad, sink) == GST_PAD_LINK_OK;
   gst_object_unref(sink);
+  return linked;
 }
 
-// rtspsrc: its video stream goes to decodebin's sink, whichever stream's pad
-// comes first. Any other stream (a camera's audio) ends in a fakesink of its
-// own: left unlinked, it would stop the whole source ("not-linked").
+// rtspsrc: its first video stream goes to decodebin's sink, whichever
+// stream's pad comes first. Any other stream (a camera's audio, its second
+// video stream) ends in a fakesink of its own: left unlinked, it would stop
+// the whole source ("not-linked").
 void LinkStreamByMedia(GstElement* source, GstPad* pad, gpointer decode) {
-  if (PadCapsField(pad, "media") == "video") return LinkToSink(pad, GST_ELEMENT(decode));
+  if (PadCapsField(pad, "media") == "video" && LinkToSink(pad, GST_ELEMENT(decode))) return;
   GstElement* drop = gst_element_factory_make("fakesink", nullptr);
   if (drop == nullptr) return;
   g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
@@ -55,7 +58,7 @@ void LinkStreamByMedia(GstElement* source, GstPad* pad, gpointer decode) {
 
 // decodebin: only the decoded video goes on to videoconvert.
 void LinkVideoToSink(GstElement*, GstPad* pad, gpointer next) {
-  if (PadCapsField(pad, nullptr).rfind("video/", 0) == 0) LinkToSink(pad, GST_ELEMENT(next));
+  if (PadCapsField(pad, nullptr).rfind("video/", 0) == 0) (void)LinkToSink(pad, GST_ELEMENT(next));
 }
 
 const char* ProtocolsOf(VideoStreamingMethod method) {

@@ -31,7 +31,9 @@ bool InQuietPipeline(GObject* object) {
 // Whether the line of a place in GStreamer (its file and line) is due: each
 // place's first line at once, then one a kPlaceIntervalMs with how many came.
 // A viewer's session met the same few places every time (some 20 lines a
-// session) and they say nothing new after the first.
+// session) and they say nothing new after the first. Errors are not
+// throttled: one generic place reports every camera's failure, each worth
+// its line.
 bool PlaceDue(const gchar* file, gint line, std::uint32_t& times) {
   static std::mutex lock;
   static std::map<std::pair<const void*, gint>, CTraceThrottle> places;  // file names are static texts
@@ -49,7 +51,7 @@ void ToTrace(GstDebugCategory* category, GstDebugLevel level, const gchar* file,
     return;
   }
   std::uint32_t times = 1;
-  if (!PlaceDue(file, line, times)) return;
+  if (level != GST_LEVEL_ERROR && !PlaceDue(file, line, times)) return;
   const gchar* text = gst_debug_message_get(message);
   const std::string_view padded = gst_debug_level_get_name(level);  // "WARN   "
   const std::string_view name = padded.substr(0, padded.find(' '));

@@ -5,8 +5,8 @@
 // out: a pull retrying a source that is known to be down says so once; so
 // are the RTSP connections' own lines, which name no object and which the
 // pulls and the server trace as what they mean. Each place in GStreamer
-// that writes (file and line) is traced once, then at most once a minute
-// with how many of its lines came.
+// that warns (file and line) is traced once, then at most once a minute
+// with how many of its lines came; every error is traced.
 #include <cstdint>
 
 namespace orun {

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "server/links/CRelayMounts.h"
 #include "server/links/CRelayUsers.h"
 #include "server/links/RelayMediaFactory.h"
 #include "server/links/RtspStreamName.h"
@@ -50,14 +53,27 @@ void DescribePacketizationMode(GstSDPMessage* sdp) {
   }
 }
 
-// A request's path: the path and the query as the viewer wrote them, so
-// that SETUP, PLAY and TEARDOWN to the URL the viewer used, or to the
-// Content-Base (made from this path, query and all), find its media. A
+// A request's path: the path and the query as the viewer wrote them, a
+// source's name in its plain spelling, so that SETUP, PLAY and TEARDOWN to
+// the URL the viewer used, or to the Content-Base (made from this path,
+// query and all), find its media, however the viewer padded its numbers. A
 // closing "/" (a Content-Base's) names the same media.
 std::string RequestPath(const GstRTSPUrl* url) {
   std::string path = "/" + orun::RelayStreamName(url);
   if (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t end = path.find('/', 1);
+  const std::size_t length = end == std::string::npos ? std::string::npos : end - 1;
+  const orun::RtspStreamName parsed = orun::ParseRtspStreamName(std::string_view(path).substr(1, length));
+  if (parsed.kind == orun::RtspStreamName::Kind::Source) path.replace(1, length, orun::PlainRtspStreamName(parsed));
   return path;
+}
+
+// The mount a request's media is made at: its path's source name, or none.
+std::string MountOf(const GstRTSPUrl* url) {
+  const std::string path = RequestPath(url);
+  const std::string mount = path.substr(0, path.find('/', 1));
+  const orun::RtspStreamName parsed = orun::ParseRtspStreamName(std::string_view(mount).substr(1));
+  return parsed.kind == orun::RtspStreamName::Kind::Source ? mount : "";
 }
 
 gchar* MakePathFromUri(GstRTSPClient*, const GstRTSPUrl* url) { return g_strdup(RequestPath(url).c_str()); }
@@ -74,9 +90,18 @@ GstSDPMessage* CreateSdp(GstRTSPClient* client, GstRTSPMedia* media) {
 }
 
 GstRTSPMediaFactory* RelayFactoryOf(GstRTSPMountPoints* mounts);
+orun::CRelayMounts* RelayMountsOf(GstRTSPMountPoints* mounts);
+
+// Keeps token (a hold, a count) as object's key until the object goes or
+// another token takes the key.
+void KeepHold(GObject* object, const char* key, std::shared_ptr<void> token) {
+  g_object_set_data_full(object, key, new std::shared_ptr<void>(std::move(token)),
+                         [](gpointer kept) { delete static_cast<std::shared_ptr<void>*>(kept); });
+}
 
 // A name that is no source's is answered 404, a source that cannot be served
-// now 503, before any media is made.
+// now 503, before any media is made. A source served is mounted, held by the
+// connection until it describes another or ends (its SETUP finds the mount).
 GstRTSPStatusCode PreDescribe(GstRTSPClient* client, GstRTSPContext* context) {
   GstRTSPStatusCode status = GST_RTSP_STS_OK;
   GstRTSPMountPoints* mounts = gst_rtsp_client_get_mount_points(client);
@@ -90,6 +115,9 @@ GstRTSPStatusCode PreDescribe(GstRTSPClient* client, GstRTSPContext* context) {
         status = GST_RTSP_STS_SERVICE_UNAVAILABLE;
         break;
       case orun::RelayAnswer::Serve:
+        if (const std::string mount = MountOf(context->uri); !mount.empty()) {
+          KeepHold(G_OBJECT(client), "orun-mount", RelayMountsOf(mounts)->Hold(mount));
+        }
         break;
     }
   }
@@ -139,8 +167,7 @@ GstRTSPClient* CreateClient(GstRTSPServer* server) {
   // The connection reads the pairs and sessions (its answers, its media) until it ends.
   GstRTSPMediaFactory* factory = mounts != nullptr ? RelayFactoryOf(mounts) : nullptr;
   if (std::shared_ptr<orun::CRelayUsers> users = factory != nullptr ? orun::RelayUsersOf(factory) : nullptr) {
-    g_object_set_data_full(G_OBJECT(client), "orun-user", new std::shared_ptr<void>(users->Enter()),
-                           [](gpointer token) { delete static_cast<std::shared_ptr<void>*>(token); });
+    KeepHold(G_OBJECT(client), "orun-user", users->Enter());
   }
   for (gpointer object : {static_cast<gpointer>(sessions), static_cast<gpointer>(mounts), static_cast<gpointer>(threads)}) {
     if (object != nullptr) g_object_unref(object);
@@ -151,10 +178,13 @@ GstRTSPClient* CreateClient(GstRTSPServer* server) {
 void orun_relay_server_class_init(OrunRelayServerClass* c) { GST_RTSP_SERVER_CLASS(c)->create_client = CreateClient; }
 void orun_relay_server_init(OrunRelayServer*) {}
 
-// The mount points: a source's name is mounted when it is first asked for.
+// The mount points: a source's name is mounted while a connection that
+// described it or a media made at it holds it.
 struct OrunRelayMounts {
   GstRTSPMountPoints parent;
   GstRTSPMediaFactory* factory;
+  std::shared_ptr<orun::CRelayMounts>* table;
+  gulong constructed;
 };
 struct OrunRelayMountsClass {
   GstRTSPMountPointsClass parentClass;
@@ -162,25 +192,28 @@ struct OrunRelayMountsClass {
 GType orun_relay_mounts_get_type();
 G_DEFINE_TYPE(OrunRelayMounts, orun_relay_mounts, GST_TYPE_RTSP_MOUNT_POINTS)
 
-// The DESCRIBE's path, as every other request's: the media is mounted at the
-// whole name, query and all, so one connection may view two sources.
-gchar* MakePath(GstRTSPMountPoints* mounts, const GstRTSPUrl* url) {
-  const std::string path = RequestPath(url);
-  const std::string mount = path.substr(0, path.find('/', 1));
-  if (orun::ParseRtspStreamName(mount.substr(1)).kind == orun::RtspStreamName::Kind::Source) {
-    GstRTSPMediaFactory* known = gst_rtsp_mount_points_match(mounts, mount.c_str(), nullptr);
-    if (known == nullptr) {
-      auto* self = reinterpret_cast<OrunRelayMounts*>(mounts);
-      gst_rtsp_mount_points_add_factory(mounts, mount.c_str(), GST_RTSP_MEDIA_FACTORY(g_object_ref(self->factory)));
-    } else {
-      g_object_unref(known);
-    }
-  }
-  return g_strdup(path.c_str());
+// The DESCRIBE's path, as every other request's.
+gchar* MakePath(GstRTSPMountPoints*, const GstRTSPUrl* url) { return g_strdup(RequestPath(url).c_str()); }
+
+// A media holds its mount from its making (at a DESCRIBE or a SETUP, whose
+// URL is the current request's) until it is unprepared.
+void HoldForMedia(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer mounts) {
+  GstRTSPContext* context = gst_rtsp_context_get_current();
+  const std::string mount = context != nullptr && context->uri != nullptr ? MountOf(context->uri) : "";
+  if (mount.empty()) return;
+  KeepHold(G_OBJECT(media), "orun-mount", (*static_cast<OrunRelayMounts*>(mounts)->table)->Hold(mount));
+  g_signal_connect(media, "unprepared", G_CALLBACK(+[](GstRTSPMedia* unprepared, gpointer) {
+                     g_object_set_data(G_OBJECT(unprepared), "orun-mount", nullptr);
+                   }),
+                   nullptr);
 }
 
 void Finalize(GObject* object) {
-  g_clear_object(&reinterpret_cast<OrunRelayMounts*>(object)->factory);
+  auto* self = reinterpret_cast<OrunRelayMounts*>(object);
+  if (self->factory != nullptr) g_signal_handler_disconnect(self->factory, self->constructed);
+  if (self->table != nullptr) (*self->table)->Detach();
+  delete self->table;
+  g_clear_object(&self->factory);
   G_OBJECT_CLASS(orun_relay_mounts_parent_class)->finalize(object);
 }
 
@@ -193,6 +226,11 @@ void orun_relay_mounts_init(OrunRelayMounts*) {}
 GstRTSPMediaFactory* RelayFactoryOf(GstRTSPMountPoints* mounts) {
   if (!G_TYPE_CHECK_INSTANCE_TYPE(mounts, orun_relay_mounts_get_type())) return nullptr;
   return reinterpret_cast<OrunRelayMounts*>(mounts)->factory;
+}
+
+orun::CRelayMounts* RelayMountsOf(GstRTSPMountPoints* mounts) {
+  if (!G_TYPE_CHECK_INSTANCE_TYPE(mounts, orun_relay_mounts_get_type())) return nullptr;
+  return reinterpret_cast<OrunRelayMounts*>(mounts)->table->get();
 }
 
 }  // namespace
@@ -231,7 +269,15 @@ bool AwaitRelayViewersEnd(GstRTSPMountPoints* mounts, unsigned boundMs) {
 GstRTSPMountPoints* NewRelayMountPoints(GstRTSPMediaFactory* factory) {
   auto* mounts = static_cast<OrunRelayMounts*>(g_object_new(orun_relay_mounts_get_type(), nullptr));
   mounts->factory = GST_RTSP_MEDIA_FACTORY(g_object_ref(factory));
+  mounts->table =
+      new std::shared_ptr<CRelayMounts>(std::make_shared<CRelayMounts>(GST_RTSP_MOUNT_POINTS(mounts), factory));
+  mounts->constructed = g_signal_connect(factory, "media-constructed", G_CALLBACK(HoldForMedia), mounts);
   return GST_RTSP_MOUNT_POINTS(mounts);
+}
+
+std::size_t RelayMountCount(GstRTSPMountPoints* mounts) {
+  const CRelayMounts* table = RelayMountsOf(mounts);
+  return table != nullptr ? table->Count() : 0;
 }
 
 }  // namespace orun

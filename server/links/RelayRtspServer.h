@@ -3,11 +3,14 @@
 // describe every media as this system's ("s=Session streamed by \"Orun
 // Lumicast\"", "i=Pelliton" and the same texts as the QuickTime name and
 // information attributes), and mount points that mount the one relay
-// factory, on first use, at each name that reads as a source, whole as the
-// viewer asked for it, query and all (refused names are never mounted: one
-// mount a requester and source). Every request's path keeps its query, so
-// the Content-Base does, and requests to the URL the viewer used find its
-// media.
+// factory at each name that reads as a source, query and all, in its plain
+// spelling (numbers without leading zeros), while the connection that last
+// described it or a media made at it holds it: refused names are never
+// mounted, and a name no one holds is unmounted. Every request's path keeps
+// its query and spells its source's name plainly, so the Content-Base does,
+// and requests to the URL the viewer used, however padded, find its media.
+#include <cstddef>
+
 typedef struct _GstRTSPServer GstRTSPServer;
 typedef struct _GstRTSPMountPoints GstRTSPMountPoints;
 typedef struct _GstRTSPMediaFactory GstRTSPMediaFactory;
@@ -22,6 +25,8 @@ inline constexpr char kRelaySessionInformation[] = "Pelliton";
 GstRTSPServer* NewRelayRtspServer();
 // New mount points (one reference) serving factory (a reference is kept).
 GstRTSPMountPoints* NewRelayMountPoints(GstRTSPMediaFactory* factory);
+// The names mounts has mounted now (0 for other mount points).
+std::size_t RelayMountCount(GstRTSPMountPoints* mounts);
 
 // Every connection of server closed and every session of its pool removed,
 // so that each of its connection and media threads ends. On the media thread.

@@ -59,4 +59,10 @@ RtspStreamName ParseRtspStreamName(std::string_view name) {
   return result;
 }
 
+std::string PlainRtspStreamName(const RtspStreamName& parsed) {
+  const std::string source = std::to_string(parsed.source);
+  if (parsed.requester < 0) return "client_" + source;
+  return "_client." + std::to_string(parsed.requester) + "_?_client." + source + "_";
+}
+
 }  // namespace orun

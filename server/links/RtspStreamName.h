@@ -4,6 +4,7 @@
 // words and numbers are read with the widths of their fields (word 10,
 // number 5 digits, remainder 200); the requester must be 0-999 and the
 // source 0-199.
+#include <string>
 #include <string_view>
 
 namespace orun {
@@ -20,5 +21,8 @@ struct RtspStreamName {
 };
 
 RtspStreamName ParseRtspStreamName(std::string_view name);
+// A source name in its plain spelling (numbers without leading zeros), the
+// one every spelling of it reads as; parsed is of kind Source.
+std::string PlainRtspStreamName(const RtspStreamName& parsed);
 
 }  // namespace orun

@@ -3,8 +3,8 @@
 // packetization mode 1 and at even steps, its AAC described as the camera
 // gives it; a viewer that stops reading ended while a reading one goes on;
 // a TEARDOWN racing a camera restart answered and a new viewer served;
-// every session read beside the camera adds little delay, and a viewer
-// plays at the URL it asked for.
+// every session read beside the camera adds little delay, a viewer plays
+// at the URL it asked for, and names are mounted once and only while held.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -256,24 +257,64 @@ TEST_F(RtspRelayViewers, EverySessionReadBesideTheCameraAddsLittleDelay) {
   }
 }
 
+// However the viewer pads the numbers, it plays at the URL it asked for;
+// the Content-Base spells them plainly.
 TEST_F(RtspRelayViewers, AViewerPlaysAtTheUrlItAskedFor) {
   const std::string url = ServeCamera({});
-  test::CRawRtspViewer viewer;
-  ASSERT_TRUE(viewer.Connect(m_relayPort));
-  const test::RtspAnswer described = viewer.Request("DESCRIBE", url, "Accept: application/sdp\r\n");
-  ASSERT_EQ(described.status, 200) << described.text;
-  EXPECT_EQ(described.headers.count("content-base") != 0 ? described.headers.at("content-base") : "", url + "/");
-  // A player that does not follow the Content-Base: the control after the
-  // URL it asked for, then PLAY and TEARDOWN to that URL.
-  const std::string control = Attribute(described.body.substr(described.body.find("m=video")), "a=control:").substr(10);
-  const test::RtspAnswer set =
-      viewer.Request("SETUP", url + "/" + control, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
-  ASSERT_EQ(set.status, 200) << set.text;
-  const std::string session = "Session: " + set.headers.at("session").substr(0, set.headers.at("session").find(';')) + "\r\n";
-  const test::RtspAnswer played = viewer.Request("PLAY", url, session + "Range: npt=0.000-\r\n");
-  EXPECT_EQ(played.status, 200) << played.text;
-  EXPECT_EQ(viewer.ReadRtp(3000, 5).size(), 5u);
-  EXPECT_EQ(viewer.Request("TEARDOWN", url, session).status, 200);
+  const std::string server = url.substr(0, url.find('_'));
+  for (const std::string& asked : {url, server + "_client.0012_?_client.003_"}) {
+    SCOPED_TRACE(asked);
+    test::CRawRtspViewer viewer;
+    ASSERT_TRUE(viewer.Connect(m_relayPort));
+    const test::RtspAnswer described = viewer.Request("DESCRIBE", asked, "Accept: application/sdp\r\n");
+    ASSERT_EQ(described.status, 200) << described.text;
+    EXPECT_EQ(described.headers.count("content-base") != 0 ? described.headers.at("content-base") : "", url + "/");
+    // A player that does not follow the Content-Base: the control after the
+    // URL it asked for, then PLAY and TEARDOWN to that URL.
+    const std::string control =
+        Attribute(described.body.substr(described.body.find("m=video")), "a=control:").substr(10);
+    const test::RtspAnswer set =
+        viewer.Request("SETUP", asked + "/" + control, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+    ASSERT_EQ(set.status, 200) << set.text;
+    const std::string session =
+        "Session: " + set.headers.at("session").substr(0, set.headers.at("session").find(';')) + "\r\n";
+    const test::RtspAnswer played = viewer.Request("PLAY", asked, session + "Range: npt=0.000-\r\n");
+    EXPECT_EQ(played.status, 200) << played.text;
+    EXPECT_EQ(viewer.ReadRtp(3000, 5).size(), 5u);
+    EXPECT_EQ(viewer.Request("TEARDOWN", asked, session).status, 200);
+  }
+}
+
+// A name is mounted once however it is spelt, and only while a connection
+// that described it or a media made at it lasts: requesters and spellings
+// from outside leave the mount points as they found them.
+TEST_F(RtspRelayViewers, NamesAreMountedOnceInTheirPlainSpellingAndOnlyWhileHeld) {
+  const std::string url = ServeCamera({});
+  const std::string server = url.substr(0, url.find('_'));
+  GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(m_server);
+  const auto mounted = [&] { return RelayMountCount(mounts); };
+  std::string error;
+  {
+    // Viewers of one name, each spelling it its own way.
+    std::vector<std::unique_ptr<test::CRawRtspViewer>> viewers;
+    for (const char* name : {"_client.12_?_client.3_", "_client.012_?_client.3_", "_client.12_?_client.0003_"}) {
+      viewers.push_back(std::make_unique<test::CRawRtspViewer>());
+      ASSERT_TRUE(viewers.back()->Connect(m_relayPort));
+      ASSERT_TRUE(viewers.back()->Play(server + name, Transport::Interleaved, error)) << name << ": " << error;
+    }
+    EXPECT_EQ(mounted(), 1u);
+    // Requesters that describe and go, one connection each.
+    for (int requester = 100; requester < 130; ++requester) {
+      test::CRawRtspViewer passing;
+      ASSERT_TRUE(passing.Connect(m_relayPort));
+      const std::string name = "_client.00" + std::to_string(requester) + "_?_client.03_";
+      EXPECT_EQ(passing.Request("DESCRIBE", server + name, "Accept: application/sdp\r\n").status, 200) << name;
+    }
+    EXPECT_TRUE(test::WaitFor([&] { return mounted() == 1; })) << mounted();
+    EXPECT_EQ(viewers.front()->ReadRtp(3000, 5).size(), 5u);
+  }
+  EXPECT_TRUE(test::WaitFor([&] { return mounted() == 0; })) << mounted();
+  g_object_unref(mounts);
 }
 
 }  // namespace

@@ -53,6 +53,27 @@ TEST(RtspStreamName, ReadsBothFormsAndRefusesTheRest) {
   }
 }
 
+// Every spelling of a source's name reads as one plain name (mounted once).
+TEST(RtspStreamName, EverySpellingOfANameHasOnePlainSpelling) {
+  const struct {
+    std::string name;
+    std::string plain;
+  } cases[] = {
+      {"client_3", "client_3"},
+      {"client_00003", "client_3"},
+      {"client_0", "client_0"},
+      {"client_000", "client_0"},
+      {"_client.12_?_client.3_", "_client.12_?_client.3_"},
+      {"_client.00012_?_client.003_", "_client.12_?_client.3_"},
+      {"_client.0_?_client.00000_", "_client.0_?_client.0_"},
+  };
+  for (const auto& c : cases) {
+    const RtspStreamName parsed = ParseRtspStreamName(c.name);
+    ASSERT_EQ(parsed.kind, Kind::Source) << c.name;
+    EXPECT_EQ(PlainRtspStreamName(parsed), c.plain) << c.name;
+  }
+}
+
 TEST(RtspStreamName, RandomNamesGiveASourceInRangeOrNone) {
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
