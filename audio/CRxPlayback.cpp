@@ -23,8 +23,9 @@ int CRxPlayback::Play(CPacketRingBuffer& ring, bool speakerConnected, int dimShi
   IAudioStream* speaker = speakerConnected ? m_speaker : nullptr;
   IAudioStream* pacer = m_headset ? m_headset : speaker;
   if (!pacer) return 0;
-  // A device that went away offers no room: its failure is asked for.
-  for (IAudioStream* stream : {m_headset, m_speaker}) {
+  // A device that went away offers no room: its failure is asked for. An
+  // idle speaker's loss leaves the headset playing.
+  for (IAudioStream* stream : {m_headset, speaker}) {
     if (const int error = stream ? stream->Failure() : 0; error < 0) return error;
   }
   const std::uint32_t wanted = WritableFrames(*pacer);

@@ -1,5 +1,6 @@
 #include "audio/DeviceSelection.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "audio/CAsioHost.h"
@@ -37,22 +38,33 @@ bool FindAsioDriver(CAsioHost& asio, const std::string& wanted, const char* who,
 
 }  // namespace
 
-bool IsDeviceListed(IAudioDevices& devices, AudioDirection direction, const std::string& wanted) {
-  std::vector<AudioDeviceInfo> list;
-  if (devices.ListDevices(direction, list) < 0) return true;
+namespace {
+
+// Whether list holds a device by this friendly name (compared as
+// SelectDevice compares it).
+bool IsListed(const std::vector<AudioDeviceInfo>& list, const std::string& wanted) {
   for (int i = 0; i < static_cast<int>(list.size()); ++i) {
     if (GetDeviceName(list, i) == wanted) return true;
   }
   return false;
 }
 
+}  // namespace
+
 std::string MissingSoundCard(IAudioDevices& devices, const std::string& microphone,
                              const std::vector<std::string>& speakers) {
-  if (!microphone.empty() && !IsDeviceListed(devices, AudioDirection::Capture, microphone))
+  // Each direction is listed once, and only when a name of it is asked
+  // about: a listing is a round trip to the server, asked every second per
+  // waiting device. A list that cannot be had finds nothing missing: the
+  // server's absence is told apart elsewhere.
+  std::vector<AudioDeviceInfo> list;
+  if (!microphone.empty() && devices.ListDevices(AudioDirection::Capture, list) >= 0 && !IsListed(list, microphone))
     return "microphone '" + microphone + "' is not connected";
+  const auto named = [](const std::string& speaker) { return !speaker.empty(); };
+  if (std::none_of(speakers.begin(), speakers.end(), named) || devices.ListDevices(AudioDirection::Render, list) < 0)
+    return {};
   for (const std::string& speaker : speakers) {
-    if (!speaker.empty() && !IsDeviceListed(devices, AudioDirection::Render, speaker))
-      return "speaker '" + speaker + "' is not connected";
+    if (named(speaker) && !IsListed(list, speaker)) return "speaker '" + speaker + "' is not connected";
   }
   return {};
 }

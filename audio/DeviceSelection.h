@@ -26,14 +26,11 @@ struct DeviceSelection {
 // "<name> (ASIO)".
 bool AsioDriverMatches(const std::string& driverName, const std::string& wanted);
 
-// Whether the sound server lists a device of that direction by this
-// friendly name (compared as SelectDevice compares it). True when the list
-// cannot be had: the server's absence is told apart elsewhere.
-bool IsDeviceListed(IAudioDevices& devices, AudioDirection direction, const std::string& wanted);
-
 // "microphone '<name>' is not connected", or "speaker '<name>' is not
 // connected", for the first of the named sound cards the server does not
-// list now; empty when all are there. Empty names are skipped.
+// list now (friendly names, compared as SelectDevice compares them); empty
+// when all are there, or when a list cannot be had. Empty names are
+// skipped. Lists each direction at most once.
 std::string MissingSoundCard(IAudioDevices& devices, const std::string& microphone,
                              const std::vector<std::string>& speakers);
 

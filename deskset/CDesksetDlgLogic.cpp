@@ -1,6 +1,7 @@
 #include "deskset/CDesksetDlgLogic.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "client/CProfileSettings.h"
 #include "common/base/DataFile.h"
@@ -200,6 +201,7 @@ void CDesksetDlgLogic::ToggleTopmost() {
 
 void CDesksetDlgLogic::ToggleStatusLine() {
   m_statusShown = !m_statusShown;
+  m_statusShownForError = false;  // the operator's choice from now on
   m_view.ShowStatusLine(m_statusShown);
   (void)m_profile.SetDisplayStatusWindow(m_statusShown);
 }
@@ -582,10 +584,15 @@ void CDesksetDlgLogic::SayMissingSoundCard() {
   if (!missing.empty()) TracePrint("ERROR: %s", missing.c_str());
   m_view.SetStatusText(missing.empty() ? std::string() : "ERROR: " + missing);
   // Said where the operator sees it: the status line is shown for it, and
-  // the stored choice is left as it was.
+  // the stored choice is left as it was; a line opened only for the error
+  // closes again once the card is back.
   if (!missing.empty() && !m_statusShown) {
     m_statusShown = true;
+    m_statusShownForError = true;
     m_view.ShowStatusLine(true);
+  } else if (missing.empty() && std::exchange(m_statusShownForError, false)) {
+    m_statusShown = false;
+    m_view.ShowStatusLine(false);
   }
 }
 

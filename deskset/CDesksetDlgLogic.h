@@ -178,6 +178,7 @@ class CDesksetDlgLogic final : public IWindowAttention {
   bool m_touchScreen = false;
   bool m_maximizedPanel = false;
   bool m_statusShown = false;
+  bool m_statusShownForError = false;  // opened by SayMissingSoundCard, not the operator
   bool m_minimized = false;
   bool m_maximized = false;
   bool m_initialised = false;

@@ -19,6 +19,10 @@ namespace {
 
 constexpr std::uint32_t kCode = TraceCode(kTraceConnectionHandler);
 
+std::string AudioFailedText(const std::string& failure) {
+  return failure.empty() ? std::string(CClient::kAudioFailedText) : std::string(CClient::kAudioFailedText) + ": " + failure;
+}
+
 }  // namespace
 
 CClient::CClient(CClientConfigurationData& tables, IDeviceAudioPath& audio, int device,
@@ -112,7 +116,7 @@ LoginProgress CClient::AfterLoginStep(LoginProgress progress) {
     if (const std::string problem = m_audio.AudioHostProblem(); !problem.empty()) {
       WaitForHost(problem);
     } else {
-      SetErrorText(failure.empty() ? std::string(kAudioFailedText) : std::string(kAudioFailedText) + ": " + failure);
+      SetErrorText(AudioFailedText(failure));
     }
     TraceError(kCode, "{%s}: %s", TraceName(), GetErrorText().c_str());
     return LoginProgress::Failed;
@@ -145,9 +149,16 @@ void CClient::StopAudio() {
 void CClient::RestartAudio() {
   // Logged in with the path stopped: a restart failed (settings the path
   // cannot run on), and the next settings start it again.
-  if (!m_audio.IsStarted() && GetState() != SessionState::LoggedIn) return;
-  if (m_audio.IsStarted()) StopAudio();
-  (void)StartAudio();
+  const bool wasStarted = m_audio.IsStarted();
+  if (!wasStarted && GetState() != SessionState::LoggedIn) return;
+  if (wasStarted) StopAudio();
+  if (StartAudio() != 0) {
+    // Still logged in, silent: the row says why.
+    SetErrorText(AudioFailedText(m_audio.StartFailure()));
+    TraceError(kCode, "{%s}: %s", TraceName(), GetErrorText().c_str());
+  } else if (!wasStarted) {
+    SetErrorText(kConnectedText);
+  }
 }
 
 void CClient::OnLogout() {

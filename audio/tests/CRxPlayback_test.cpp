@@ -94,6 +94,33 @@ TEST(CRxPlayback, ASpeakerWithLessRoomThanTheHeadsetCountsWhatItMissed) {
   EXPECT_EQ(p.playback.SpeakerFramesDropped(), 60u);
 }
 
+TEST(CRxPlayback, OnlyTheLossOfAnOutputInUseEndsPlayback) {
+  struct Case {
+    const char* what;
+    bool headsetGone;
+    bool speakerGone;
+    bool speakerConnected;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"the headset goes", true, false, false, true},
+      {"the connected speaker goes", false, true, true, true},
+      {"the idle speaker goes", false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Playback p(0, true);
+    p.headset->SetUnplugged(c.headsetGone);
+    p.speaker->SetUnplugged(c.speakerGone);
+    p.Fill({7, -7});
+    const int error = p.playback.Play(p.ring, c.speakerConnected, 0);
+    EXPECT_EQ(error < 0, c.ends) << error;
+    if (!c.ends) {
+      EXPECT_EQ(p.headset->Played(), (std::vector<std::int16_t>{7, -7})) << "the headset plays on";
+    }
+  }
+}
+
 // A device that only counts what it is given.
 class CCountingStream final : public IAudioStream {
  public:

@@ -298,21 +298,26 @@ TEST(DesksetDlgLogic, TwoDeviceEventsWithinHalfASecondRestartAudioOnceHalfASecon
 }
 
 TEST(DesksetDlgLogic, AnUnpluggedHeadsetIsSaidOnTheStatusLineUntilItIsBack) {
-  CDesksetDlgRig rig;
-  ASSERT_TRUE(rig.profile.SetDisplayStatusWindow(false));
-  CDesksetDlgLogic& logic = rig.Started();
-  EXPECT_EQ(rig.view.statusText, "");
-  EXPECT_FALSE(rig.view.statusLine);
-  rig.session.missingSoundCard = "microphone 'USB Headset' is not connected";
-  logic.OnDeviceChange(DeviceChange::Removal, "input device 3");
-  rig.timers.Advance(500);
-  logic.OnCommand(panel::kRestartAudio, 0);  // the restart the device change posted
-  EXPECT_EQ(rig.view.statusText, "ERROR: microphone 'USB Headset' is not connected");
-  EXPECT_TRUE(rig.view.statusLine) << "shown for it";
-  EXPECT_FALSE(rig.profile.GetDisplayStatusWindow()) << "the operator's stored choice stays";
-  rig.session.missingSoundCard.clear();
-  logic.OnCommand(panel::kRestartAudio, 0);
-  EXPECT_EQ(rig.view.statusText, "");
+  for (const bool operatorShown : {false, true}) {
+    SCOPED_TRACE(operatorShown ? "the operator shows the line" : "the operator hides the line");
+    CDesksetDlgRig rig;
+    ASSERT_TRUE(rig.profile.SetDisplayStatusWindow(operatorShown));
+    CDesksetDlgLogic& logic = rig.Started();
+    EXPECT_EQ(rig.view.statusText, "");
+    EXPECT_EQ(rig.view.statusLine, operatorShown);
+    rig.session.missingSoundCard = "microphone 'USB Headset' is not connected";
+    logic.OnDeviceChange(DeviceChange::Removal, "input device 3");
+    rig.timers.Advance(500);
+    logic.OnCommand(panel::kRestartAudio, 0);  // the restart the device change posted
+    EXPECT_EQ(rig.view.statusText, "ERROR: microphone 'USB Headset' is not connected");
+    EXPECT_TRUE(rig.view.statusLine) << "shown for it";
+    EXPECT_EQ(rig.profile.GetDisplayStatusWindow(), operatorShown) << "the operator's stored choice stays";
+    rig.session.missingSoundCard.clear();
+    logic.OnCommand(panel::kRestartAudio, 0);
+    EXPECT_EQ(rig.view.statusText, "");
+    EXPECT_EQ(rig.view.statusLine, operatorShown) << "back as the operator had it";
+    EXPECT_EQ(logic.IsStatusLineShown(), operatorShown);
+  }
 }
 
 TEST(DesksetDlgLogic, TimersCheckTheLinkReportTalkStateAndBlink) {

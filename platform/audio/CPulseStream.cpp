@@ -102,22 +102,25 @@ int CPulseStream::Write(const void* bytes, std::size_t length) {
   return 0;
 }
 
-int CPulseStream::Failure() {
-  CPulseMainloop::CLock lock(*m_loop);
-  return PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) ? 0 : FailureLocked();
-}
+int CPulseStream::Failure() { return m_failure.load(std::memory_order_acquire); }
 
 void CPulseStream::SetNotify(std::function<void()> notify) {
   CPulseMainloop::CLock lock(*m_loop);
   m_notify = std::move(notify);
 }
 
-void CPulseStream::OnState(pa_stream*, void* self) {
-  auto* stream = static_cast<CPulseStream*>(self);
-  if (stream->m_notify) stream->m_notify();
-  stream->m_loop->Signal();
+void CPulseStream::Wake() {
+  if (m_notify) m_notify();
+  m_loop->Signal();
 }
 
-void CPulseStream::OnData(pa_stream* stream, std::size_t, void* self) { OnState(stream, self); }
+void CPulseStream::OnState(pa_stream* stream, void* self) {
+  auto* owner = static_cast<CPulseStream*>(self);
+  // Kept for Failure, which the owner asks on every wake without the lock.
+  if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) owner->m_failure.store(owner->FailureLocked(), std::memory_order_release);
+  owner->Wake();
+}
+
+void CPulseStream::OnData(pa_stream*, std::size_t, void* self) { static_cast<CPulseStream*>(self)->Wake(); }
 
 }  // namespace orun

@@ -3,9 +3,12 @@
 // Made by CPulseAudio::OpenStream.
 //
 // Threads: as IAudioStream. Every member below m_loop is touched only under
-// the main loop's lock (callbacks run with it held).
+// the main loop's lock (callbacks run with it held); m_failure is written
+// under it and read without it, so Failure costs no lock (the loop is shared
+// by every stream of the process).
 #include <pulse/stream.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -36,7 +39,10 @@ class CPulseStream final : public IAudioStream {
   static void OnState(pa_stream* stream, void* self);
   static void OnData(pa_stream* stream, std::size_t bytes, void* self);
   int FailureLocked() const;
+  void Wake();
 
+  // 0, or the negative error number the stream failed with.
+  std::atomic<int> m_failure{0};
   std::shared_ptr<CPulseMainloop> m_loop;
   pa_stream* m_stream;
   AudioDirection m_direction;

@@ -25,6 +25,7 @@ class IAudioStream {
   virtual void SetNotify(std::function<void()> notify) = 0;
   // 0 while the stream runs; the negative error number once it failed (its
   // device went away), when neither a read nor a write is asked of it.
+  // Asked on every wake of a real-time thread, so it takes no shared lock.
   virtual int Failure() { return 0; }
 };
 

@@ -437,13 +437,18 @@ TEST_F(DeviceLinksWithCrossbar, ASoundCardDeviceStartsItsAudioOnceLoggedInAndSto
   unusable.codec = 4;
   unusable.encodeSampleRateHz = 16000;
   ASSERT_TRUE(tables.SetAudioSettings(radio.GetClientIndex(), &unusable, sizeof unusable));
+  const std::string failedText = std::string(CClient::kAudioFailedText) + ": ";
   radio.RestartAudio();
   EXPECT_FALSE(audio.IsStarted());
+  EXPECT_EQ(radio.GetErrorText().rfind(failedText, 0), 0u) << radio.GetErrorText();
+  EXPECT_GT(radio.GetErrorText().size(), failedText.size()) << "the reason is shown";
   radio.RestartAudio();
   EXPECT_FALSE(audio.IsStarted());
+  EXPECT_EQ(radio.GetErrorText().rfind(failedText, 0), 0u) << radio.GetErrorText();
   ASSERT_TRUE(tables.SetAudioSettings(radio.GetClientIndex(), &kept, sizeof kept));
   radio.RestartAudio();
   ASSERT_TRUE(audio.IsStarted());
+  EXPECT_EQ(radio.GetErrorText(), "Connected");
   EXPECT_TRUE(audio.Graph()->IsCaptureStarted());
   EXPECT_EQ(radio.GetState(), SessionState::LoggedIn);
 

@@ -6,6 +6,7 @@
 namespace orun::test {
 
 int CFakeAudioDevices::ListDevices(AudioDirection direction, std::vector<AudioDeviceInfo>& devices) {
+  ++lists;
   devices.clear();
   if (connectError) return connectError;
   if (listError) return listError;

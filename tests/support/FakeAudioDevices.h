@@ -21,6 +21,7 @@ class CFakeAudioDevices final : public IAudioDevices {
   std::vector<AudioDeviceInfo> capture;
   std::atomic<int> connectError{0};  // read by the audio threads while a test changes it
   int listError = 0;
+  std::atomic<int> lists{0};  // ListDevices calls answered
 
   int Connect() override { return connectError; }
   int ListDevices(AudioDirection direction, std::vector<AudioDeviceInfo>& devices) override;
