@@ -1,6 +1,7 @@
 #include "server/sip/CSipDialogs.h"
 
 #include <cctype>
+#include <string_view>
 
 namespace orun {
 
@@ -11,6 +12,15 @@ std::string CSipDialogs::Target(const std::string& host, unsigned port) {
   for (const char c : host) target += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return target + ":" + std::to_string(port != 0 ? port : 5060);
 }
+
+namespace {
+
+std::string_view HostOf(std::string_view target) {
+  const std::size_t colon = target.rfind(':');
+  return colon == std::string_view::npos ? target : target.substr(0, colon);
+}
+
+}  // namespace
 
 // Header values hold no line break: it parts the fields unambiguously.
 std::string CSipDialogs::Key(const std::string& callId, const std::string& callerTag, const std::string& calleeTag) {
@@ -86,14 +96,24 @@ CSipDialogs::Dialog* CSipDialogs::Find(const std::string& callId, const std::str
   return nullptr;
 }
 
+bool CSipDialogs::SentBy(const Side& side, const Side& other, const std::string& source) {
+  if (source.empty()) return false;
+  if (source == side.source || source == side.hop) return true;
+  const std::string_view host = HostOf(source);
+  const auto onHostOf = [&](const Side& s) { return host == HostOf(s.source) || host == HostOf(s.hop); };
+  return onHostOf(side) && !onHostOf(other);
+}
+
 CSipDialogs::Dialog* CSipDialogs::Admit(const std::string& method, const std::string& callId,
                                         const std::string& fromTag, const std::string& toTag,
-                                        const std::string& nextHop, std::uint64_t nowMs) {
+                                        const std::string& source, const std::string& nextHop,
+                                        std::uint64_t nowMs) {
   bool callerSent = false;
   Dialog* dialog = Find(callId, fromTag, toTag, callerSent, nowMs);
-  if (dialog == nullptr || nextHop.empty() || nextHop != (callerSent ? dialog->callee : dialog->caller).hop) {
-    return nullptr;
-  }
+  if (dialog == nullptr || nextHop.empty()) return nullptr;
+  const Side& sender = callerSent ? dialog->caller : dialog->callee;
+  const Side& receiver = callerSent ? dialog->callee : dialog->caller;
+  if (nextHop != receiver.hop || !SentBy(sender, receiver, source)) return nullptr;
   dialog->lastUseMs = nowMs;
   if (method == "ACK" && dialog->stage == Stage::Answered) {
     dialog->stage = Stage::Confirmed;
@@ -106,17 +126,20 @@ CSipDialogs::Dialog* CSipDialogs::Admit(const std::string& method, const std::st
 }
 
 void CSipDialogs::Refresh(const std::string& callId, const std::string& fromTag, const std::string& toTag,
-                          const std::string& senderContact, const std::string& answererContact,
-                          std::uint64_t nowMs) {
+                          const std::string& source, const std::string& senderContact,
+                          const std::string& answererContact, std::uint64_t nowMs) {
   bool callerSent = false;
   Dialog* dialog = Find(callId, fromTag, toTag, callerSent, nowMs);
   if (dialog == nullptr) return;
+  Side& sender = callerSent ? dialog->caller : dialog->callee;
+  Side& answerer = callerSent ? dialog->callee : dialog->caller;
+  if (!SentBy(sender, answerer, source)) return;
   dialog->lastUseMs = nowMs;
   const auto refresh = [](Side& side, const std::string& contact) {
     if (!side.proxied && !contact.empty()) side.hop = contact;
   };
-  refresh(callerSent ? dialog->caller : dialog->callee, senderContact);
-  refresh(callerSent ? dialog->callee : dialog->caller, answererContact);
+  refresh(sender, senderContact);
+  refresh(answerer, answererContact);
 }
 
 bool CSipDialogs::MakeRoom(bool early, std::uint64_t nowMs) {

@@ -3,9 +3,17 @@
 // in-dialog request carrying our Route is forwarded only inside one of them:
 // its Call-ID and both tags name a live dialog, and its Request-URI's host
 // and port are the remote target of the side it goes to (the caller's
-// Contact one way, the callee's the other). Anyone allowed to call one of
-// our users would otherwise relay requests anywhere with a made-up To tag
-// and Request-URI.
+// Contact one way, the callee's the other), and it comes from the side its
+// From tag names. Anyone allowed to call one of our users would otherwise
+// relay requests anywhere with a made-up To tag and Request-URI, or, with
+// the tags swapped, to the host it named in its own Contact.
+//
+// A side's requests come from where its dialog-making message came (the
+// request's source for the caller, the answer's for the callee) or from
+// its hop. A NAT may give a side another port, and TCP gives each
+// connection its own: the side's host alone will do, unless the other side
+// shares it (two phones behind one NAT, or our own labels on the server),
+// where only the very address will.
 //
 // A dialog is noted at the first answer with a To tag to an INVITE,
 // SUBSCRIBE or REFER we forwarded: an early one lives as long as an INVITE
@@ -49,6 +57,7 @@ class CSipDialogs {
   struct Side {
     std::string hop;  // "host:port"
     bool proxied = false;
+    std::string source;  // "address:port" its dialog-making message came from
   };
   struct Dialog {
     Side caller;
@@ -71,15 +80,20 @@ class CSipDialogs {
                   const Side& caller, const Side& callee, bool early, bool invite, std::uint32_t expiresS,
                   std::uint64_t nowMs);
   // The live dialog an in-dialog request belongs to (its Call-ID, its From
-  // and To tags either way round, and nextHop, where it would go from us:
-  // the Route after ours, else its Request-URI), else null. ACK confirms
-  // the dialog, BYE ends it.
+  // and To tags either way round, source, where it came from ("address:port"),
+  // being the From tag's side, and nextHop, where it would go from us: the
+  // Route after ours, else its Request-URI), else null. ACK confirms the
+  // dialog, BYE ends it.
   Dialog* Admit(const std::string& method, const std::string& callId, const std::string& fromTag,
-                const std::string& toTag, const std::string& nextHop, std::uint64_t nowMs);
-  // A 2xx to an in-dialog INVITE or UPDATE: each side's new Contact
-  // ("host:port", empty: none) becomes its hop unless a proxy is its hop.
+                const std::string& toTag, const std::string& source, const std::string& nextHop,
+                std::uint64_t nowMs);
+  // A 2xx to an in-dialog INVITE or UPDATE that came from source: each
+  // side's new Contact ("host:port", empty: none) becomes its hop unless a
+  // proxy is its hop. A request from elsewhere than its From tag's side
+  // moves nothing.
   void Refresh(const std::string& callId, const std::string& fromTag, const std::string& toTag,
-               const std::string& senderContact, const std::string& answererContact, std::uint64_t nowMs);
+               const std::string& source, const std::string& senderContact, const std::string& answererContact,
+               std::uint64_t nowMs);
 
   // A 2xx to an in-dialog SUBSCRIBE or NOTIFY: a confirmed subscription
   // lives expiresS more (0: only for the last NOTIFY).
@@ -94,6 +108,9 @@ class CSipDialogs {
   // request came from its caller.
   Dialog* Find(const std::string& callId, const std::string& fromTag, const std::string& toTag, bool& callerSent,
                std::uint64_t nowMs);
+  // Whether a request from source comes from side (other: the dialog's
+  // other side).
+  static bool SentBy(const Side& side, const Side& other, const std::string& source);
   static bool Expired(const Dialog& dialog, std::uint64_t nowMs) {
     return dialog.expiresAtMs != 0 && nowMs >= dialog.expiresAtMs;
   }

@@ -82,6 +82,13 @@ std::string HopOfUri(const uri& address) {
   return CSipDialogs::Target(BoundedText(address.host, 256), address.port);
 }
 
+// "address:port" a message came from, as CSipDialogs compares it.
+std::string SourceOf(const sa& address) {
+  char text[64] = {};
+  if (re_snprintf(text, sizeof(text), "%j", &address) < 0) return {};
+  return CSipDialogs::Target(text, sa_port(&address));
+}
+
 std::string HopOfHeader(const sip_hdr* header) {
   sip_addr address{};
   if (header == nullptr || sip_addr_decode(&address, &header->val) != 0) return {};
@@ -95,8 +102,9 @@ bool CreatesDialog(const pl& method) {
 // The next hop from us toward the caller of a request as it reached us: the
 // nearest proxy that recorded its route before us, else the caller's Contact.
 CSipDialogs::Side CallerSide(const sip_msg* request) {
-  if (const sip_hdr* upstream = sip_msg_hdr(request, SIP_HDR_RECORD_ROUTE)) return {HopOfHeader(upstream), true};
-  return {HopOfHeader(sip_msg_hdr(request, SIP_HDR_CONTACT)), false};
+  const std::string source = SourceOf(request->src);
+  if (const sip_hdr* upstream = sip_msg_hdr(request, SIP_HDR_RECORD_ROUTE)) return {HopOfHeader(upstream), true, source};
+  return {HopOfHeader(sip_msg_hdr(request, SIP_HDR_CONTACT)), false, source};
 }
 
 struct CalleeScan {
@@ -124,8 +132,9 @@ bool FindOurRecordRoute(const sip_hdr* header, const sip_msg*, void* arg) {
 CSipDialogs::Side CalleeSide(const SipContext& context, const sip_msg* response) {
   CalleeScan scan{&context};
   (void)sip_msg_hdr_apply(response, true, SIP_HDR_RECORD_ROUTE, FindOurRecordRoute, &scan);
-  if (scan.nearest != nullptr) return {HopOfHeader(scan.nearest), true};
-  return {HopOfHeader(sip_msg_hdr(response, SIP_HDR_CONTACT)), false};
+  const std::string source = SourceOf(response->src);
+  if (scan.nearest != nullptr) return {HopOfHeader(scan.nearest), true, source};
+  return {HopOfHeader(sip_msg_hdr(response, SIP_HDR_CONTACT)), false, source};
 }
 
 }  // namespace
@@ -276,7 +285,7 @@ bool CSipProxy::InRecordedDialog(const sip_msg* msg, std::uint64_t nowMs) {
   const sip_hdr* nextRoute = NextRoute(msg, true);
   const std::string hop = nextRoute != nullptr ? HopOfHeader(nextRoute) : HopOfUri(msg->uri);
   return m_dialogs.Admit(BoundedText(msg->met, 32), BoundedText(msg->callid), BoundedText(msg->from.tag),
-                         BoundedText(msg->to.tag), hop, nowMs) != nullptr;
+                         BoundedText(msg->to.tag), SourceOf(msg->src), hop, nowMs) != nullptr;
 }
 
 void CSipProxy::NoteAnswer(const sip_msg* request, const sip_msg* response) {
@@ -296,7 +305,7 @@ void CSipProxy::NoteAnswer(const sip_msg* request, const sip_msg* response) {
   if (early) return;
   const std::string toTag = BoundedText(request->to.tag);
   if (invite || pl_strcmp(&request->met, "UPDATE") == 0) {
-    m_dialogs.Refresh(callId, fromTag, toTag, HopOfHeader(sip_msg_hdr(request, SIP_HDR_CONTACT)),
+    m_dialogs.Refresh(callId, fromTag, toTag, SourceOf(request->src), HopOfHeader(sip_msg_hdr(request, SIP_HDR_CONTACT)),
                       HopOfHeader(sip_msg_hdr(response, SIP_HDR_CONTACT)), nowMs);
   } else if (pl_strcmp(&request->met, "SUBSCRIBE") == 0) {
     m_dialogs.Renew(callId, fromTag, toTag, GrantedSubscriptionS(BoundedText(response->expires, 32)), nowMs);

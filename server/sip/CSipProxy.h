@@ -8,9 +8,10 @@
 // No open relay: a request goes on to a target not ours only for a user of
 // our domains (authenticated when authentication is on) or inside a dialog
 // along the route we recorded: sealed for its Call-ID and caller, and going
-// to the next hop of a dialog we saw made (CSipDialogs: both tags, each
-// side's target, its life). Anyone else reaches only our own addresses of
-// record. Credentials for our realms never leave with a request.
+// to the next hop of a dialog we saw made, from the side its From tag names
+// (CSipDialogs: both tags, each side's target and source, its life).
+// Anyone else reaches only our own addresses of record. Credentials for
+// our realms never leave with a request.
 //
 // Threads: the SIP loop only. Each forwarded request lives in a transaction
 // object until its last branch has answered.

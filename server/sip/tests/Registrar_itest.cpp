@@ -19,6 +19,7 @@
 #include "server/sip/Repro.h"
 #include "server/sip/tests/BaresipPeer.h"
 #include "server/sip/tests/DigestRequests.h"
+#include "server/sip/tests/RawSipText.h"
 #include "server/sip/tests/RegistrarFixture.h"
 #include "server/sip/tests/SipScenarios.h"
 #include "tests/support/FreePort.h"
@@ -30,8 +31,12 @@
 namespace orun {
 namespace {
 
+using test::ContactsRegister;
 using test::CSippPeer;
+using test::HeaderLines;
+using test::ReceiveStarting;
 using test::RegisterSteps;
+using test::Text;
 using Registrar = test::CRegistrarFixture;
 
 TEST_F(Registrar, RegistersWithDigestRefusesWrongPasswordsAndForgetsOnExpiresZero) {
@@ -89,17 +94,6 @@ TEST_F(Registrar, TakesAnyRegistrationOfItsDomainsWithAuthenticationOff) {
   foreign.domain = "elsewhere.test";
   foreign.finalCode = 403;
   EXPECT_EQ(Run("foreign", test::RegisterScenario(foreign), {"-s", "anyone"}), 0);
-}
-
-// A REGISTER of user with count contacts (ports from firstPort), unsigned.
-std::vector<std::uint8_t> ContactsRegister(const std::string& user, int count, int firstPort) {
-  std::string text = "REGISTER sip:127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;rport;branch=z9hG4bKc" + user +
-                     std::to_string(firstPort) + "\r\nFrom: <sip:" + user + "@127.0.0.1>;tag=1\r\nTo: <sip:" + user +
-                     "@127.0.0.1>\r\nCall-ID: contacts-" + user + "\r\nCSeq: " + std::to_string(firstPort) +
-                     " REGISTER\r\nExpires: 600\r\n";
-  for (int i = 0; i < count; ++i) text += "Contact: <sip:" + user + "@127.0.0.1:" + std::to_string(firstPort + i) + ">\r\n";
-  text += "Content-Length: 0\r\n\r\n";
-  return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 // The status line's first 11 characters of the registrar's answer to datagram.
@@ -321,8 +315,6 @@ TEST_F(Registrar, ForksToEveryContactAndCancelsTheLoser) {
   EXPECT_EQ(loser.Wait(), 0) << loser.Log();
 }
 
-std::string Text(const std::vector<std::uint8_t>& datagram) { return std::string(datagram.begin(), datagram.end()); }
-
 std::int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
 }
@@ -380,26 +372,6 @@ TEST_F(Registrar, RelaysNothingForStrangersButTakesTheirCallsToOurUsers) {
     EXPECT_EQ(Text(stranger.Receive(5000)).substr(0, 11), c.status) << c.what;
   }
   EXPECT_TRUE(outside.Receive(300).empty()) << "a request was relayed";
-}
-
-// The lines of text that start with name (a header's lines, in order).
-std::string HeaderLines(const std::string& text, const std::string& name) {
-  std::string lines;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find("\r\n", at);
-    if (end == std::string::npos || end == at) break;
-    if (text.compare(at, name.size() + 1, name + ":") == 0) lines += text.substr(at, end + 2 - at);
-    at = end + 2;
-  }
-  return lines;
-}
-
-// The next datagram that starts with start, within 5 s.
-std::string ReceiveStarting(test::CUdpTestPeer& peer, const std::string& start) {
-  for (std::string text = Text(peer.Receive(5000)); !text.empty(); text = Text(peer.Receive(5000))) {
-    if (text.rfind(start, 0) == 0) return text;
-  }
-  return {};
 }
 
 // A stranger allowed to call our user gets our sealed Record-Route: inside

@@ -37,7 +37,9 @@ TEST(SipDialogs, AdmitsOnlyRequestsOfALiveDialogToTheOtherSidesHopAsATable) {
   CSipDialogs dialogs;
   dialogs.NoteAnswer("c1", "a", "b", {caller, false}, {callee, false}, false, true, 0, 0);
   for (const Step& s : unanswered) {
-    EXPECT_EQ(dialogs.Admit(s.method, "c1", s.fromTag, s.toTag, s.hop, s.atMs) != nullptr, s.admitted) << s.what;
+    const std::string& source = std::string(s.fromTag) == "a" ? caller : callee;
+    EXPECT_EQ(dialogs.Admit(s.method, "c1", s.fromTag, s.toTag, source, s.hop, s.atMs) != nullptr, s.admitted)
+        << s.what;
   }
   EXPECT_EQ(dialogs.Size(), 0u) << "a dialog past its life is forgotten";
 
@@ -50,7 +52,9 @@ TEST(SipDialogs, AdmitsOnlyRequestsOfALiveDialogToTheOtherSidesHopAsATable) {
   };
   dialogs.NoteAnswer("c2", "a", "b", {caller, false}, {callee, false}, false, true, 0, 0);
   for (const Step& s : confirmed) {
-    EXPECT_EQ(dialogs.Admit(s.method, "c2", s.fromTag, s.toTag, s.hop, s.atMs) != nullptr, s.admitted) << s.what;
+    const std::string& source = std::string(s.fromTag) == "a" ? caller : callee;
+    EXPECT_EQ(dialogs.Admit(s.method, "c2", s.fromTag, s.toTag, source, s.hop, s.atMs) != nullptr, s.admitted)
+        << s.what;
   }
 }
 
@@ -58,23 +62,78 @@ TEST(SipDialogs, KeepsTheRouteSetAndFollowsContactsOnlyWhereNoProxyIsTheHop) {
   CSipDialogs dialogs;
   // An early dialog, then its 2xx with another Contact.
   dialogs.NoteAnswer("c", "a", "b", {"10.0.0.1:5060", false}, {"10.0.0.2:5060", false}, true, true, 0, 0);
-  EXPECT_NE(dialogs.Admit("PRACK", "c", "a", "b", "10.0.0.2:5060", 100'000), nullptr) << "rings as long as Timer C";
+  EXPECT_NE(dialogs.Admit("PRACK", "c", "a", "b", "10.0.0.1:5060", "10.0.0.2:5060", 100'000), nullptr)
+      << "rings as long as Timer C";
   dialogs.NoteAnswer("c", "a", "b", {"10.0.0.1:5060", false}, {"10.0.0.3:5060", false}, false, true, 0, 100'000);
-  EXPECT_EQ(dialogs.Admit("ACK", "c", "a", "b", "10.0.0.2:5060", 100'001), nullptr);
-  EXPECT_NE(dialogs.Admit("ACK", "c", "a", "b", "10.0.0.3:5060", 100'001), nullptr);
+  EXPECT_EQ(dialogs.Admit("ACK", "c", "a", "b", "10.0.0.1:5060", "10.0.0.2:5060", 100'001), nullptr);
+  EXPECT_NE(dialogs.Admit("ACK", "c", "a", "b", "10.0.0.1:5060", "10.0.0.3:5060", 100'001), nullptr);
   dialogs.NoteAnswer("c", "a", "b", {"10.0.0.1:5060", false}, {"10.9.9.9:5060", false}, false, true, 0, 100'002);
-  EXPECT_EQ(dialogs.Admit("INFO", "c", "a", "b", "10.9.9.9:5060", 100'003), nullptr) << "a late answer changes nothing";
+  EXPECT_EQ(dialogs.Admit("INFO", "c", "a", "b", "10.0.0.1:5060", "10.9.9.9:5060", 100'003), nullptr)
+      << "a late answer changes nothing";
 
   // A re-INVITE from the caller moves both Contacts.
-  dialogs.Refresh("c", "a", "b", "10.0.0.4:5060", "10.0.0.5:5060", 200'000);
-  EXPECT_NE(dialogs.Admit("INFO", "c", "b", "a", "10.0.0.4:5060", 200'001), nullptr);
-  EXPECT_NE(dialogs.Admit("INFO", "c", "a", "b", "10.0.0.5:5060", 200'002), nullptr);
+  dialogs.Refresh("c", "a", "b", "10.0.0.1:5060", "10.0.0.4:5060", "10.0.0.5:5060", 200'000);
+  EXPECT_NE(dialogs.Admit("INFO", "c", "b", "a", "10.0.0.5:5060", "10.0.0.4:5060", 200'001), nullptr);
+  EXPECT_NE(dialogs.Admit("INFO", "c", "a", "b", "10.0.0.4:5060", "10.0.0.5:5060", 200'002), nullptr);
 
   // The callee behind a proxy: requests go to the proxy whatever Contact it gives.
-  dialogs.NoteAnswer("p", "a", "b", {"10.0.0.1:5060", false}, {"proxy.example:5060", true}, false, true, 0, 0);
-  dialogs.Refresh("p", "b", "a", "10.9.9.9:5060", "", 1);
-  EXPECT_NE(dialogs.Admit("ACK", "p", "a", "b", "proxy.example:5060", 2), nullptr);
-  EXPECT_EQ(dialogs.Admit("INFO", "p", "a", "b", "10.9.9.9:5060", 3), nullptr);
+  dialogs.NoteAnswer("p", "a", "b", {"10.0.0.1:5060", false, "10.0.0.1:5060"},
+                     {"proxy.example:5060", true, "10.0.0.7:5060"}, false, true, 0, 0);
+  dialogs.Refresh("p", "b", "a", "10.0.0.7:5060", "10.9.9.9:5060", "", 1);
+  EXPECT_NE(dialogs.Admit("ACK", "p", "a", "b", "10.0.0.1:5060", "proxy.example:5060", 2), nullptr);
+  EXPECT_EQ(dialogs.Admit("INFO", "p", "a", "b", "10.0.0.1:5060", "10.9.9.9:5060", 3), nullptr);
+}
+
+// A request comes only from the side its From tag names: from where that
+// side's dialog-making message came or its hop, or another port of that
+// host (a NAT, a TCP connection) unless the other side shares the host.
+// The caller ("a", from 203.0.113.1) named a third host in its Contact;
+// requests as (from tag, source, next hop).
+TEST(SipDialogs, AdmitsARequestOnlyFromTheSideItsFromTagNamesAsATable) {
+  struct Step {
+    const char* what;
+    const char* fromTag;
+    const char* source;
+    bool admitted;
+  };
+  const CSipDialogs::Side caller{"10.0.0.9:5060", false, "203.0.113.1:5060"};
+  const CSipDialogs::Side callee{"10.0.0.2:5070", false, "10.0.0.2:5070"};
+  const Step steps[] = {
+      {"the caller from where its INVITE came", "a", "203.0.113.1:5060", true},
+      {"the caller from another port of its NAT", "a", "203.0.113.1:40000", true},
+      {"the callee from its Contact", "b", "10.0.0.2:5070", true},
+      {"the callee over another TCP connection", "b", "10.0.0.2:41000", true},
+      {"the caller posing as the callee", "b", "203.0.113.1:5060", false},
+      {"the caller posing from another port", "b", "203.0.113.1:40000", false},
+      {"a third host posing as the callee", "b", "10.0.0.3:5070", false},
+      {"the callee posing as the caller", "a", "10.0.0.2:5070", false},
+      {"no source", "b", "", false},
+  };
+  CSipDialogs dialogs;
+  dialogs.NoteAnswer("c", "a", "b", caller, callee, false, true, 0, 0);
+  for (const Step& s : steps) {
+    const bool fromCaller = std::string(s.fromTag) == "a";
+    EXPECT_EQ(dialogs.Admit("INFO", "c", s.fromTag, fromCaller ? "b" : "a", s.source,
+                            fromCaller ? callee.hop : caller.hop, 1) != nullptr,
+              s.admitted)
+        << s.what;
+  }
+
+  // Two phones behind one NAT: only the very address tells them apart.
+  const CSipDialogs::Side first{"192.168.1.10:5060", false, "198.51.100.1:5060"};
+  const CSipDialogs::Side second{"192.168.1.11:5060", false, "198.51.100.1:5062"};
+  dialogs.NoteAnswer("n", "a", "b", first, second, false, true, 0, 0);
+  EXPECT_NE(dialogs.Admit("INFO", "n", "b", "a", "198.51.100.1:5062", first.hop, 1), nullptr);
+  EXPECT_EQ(dialogs.Admit("INFO", "n", "b", "a", "198.51.100.1:5060", first.hop, 1), nullptr);
+  EXPECT_EQ(dialogs.Admit("INFO", "n", "b", "a", "198.51.100.1:40000", first.hop, 1), nullptr);
+
+  // A re-INVITE with the tags swapped moves neither Contact; the caller's
+  // own moves its own.
+  dialogs.Refresh("c", "b", "a", "203.0.113.1:5060", "10.0.0.8:5060", "10.0.0.7:5060", 2);
+  EXPECT_NE(dialogs.Admit("INFO", "c", "a", "b", "203.0.113.1:5060", callee.hop, 3), nullptr);
+  EXPECT_NE(dialogs.Admit("INFO", "c", "b", "a", "10.0.0.2:5070", caller.hop, 3), nullptr);
+  dialogs.Refresh("c", "a", "b", "203.0.113.1:5060", "10.0.0.8:5060", "", 4);
+  EXPECT_NE(dialogs.Admit("INFO", "c", "b", "a", "10.0.0.2:5070", "10.0.0.8:5060", 5), nullptr);
 }
 
 TEST(SipDialogs, MakesRoomFromDialogsNotConfirmedBeforeConfirmedOnes) {
@@ -82,14 +141,15 @@ TEST(SipDialogs, MakesRoomFromDialogsNotConfirmedBeforeConfirmedOnes) {
   const CSipDialogs::Side caller{"10.0.0.1:5060", false};
   const CSipDialogs::Side callee{"10.0.0.2:5060", false};
   dialogs.NoteAnswer("confirmed", "a", "b", caller, callee, false, true, 0, 0);
-  ASSERT_NE(dialogs.Admit("ACK", "confirmed", "a", "b", callee.hop, 1), nullptr);
+  ASSERT_NE(dialogs.Admit("ACK", "confirmed", "a", "b", caller.hop, callee.hop, 1), nullptr);
   for (std::size_t i = 1; i <= CSipDialogs::kMaxDialogs; ++i) {
     dialogs.NoteAnswer("early" + std::to_string(i), "a", "b", caller, callee, true, true, 0, 10 + i);
   }
   EXPECT_EQ(dialogs.Size(), CSipDialogs::kMaxDialogs);
-  EXPECT_NE(dialogs.Admit("INFO", "confirmed", "b", "a", caller.hop, 100'000), nullptr);
-  EXPECT_EQ(dialogs.Admit("INFO", "early1", "a", "b", callee.hop, 100'000), nullptr) << "the oldest early one made room";
-  EXPECT_NE(dialogs.Admit("INFO", "early2", "a", "b", callee.hop, 100'000), nullptr);
+  EXPECT_NE(dialogs.Admit("INFO", "confirmed", "b", "a", callee.hop, caller.hop, 100'000), nullptr);
+  EXPECT_EQ(dialogs.Admit("INFO", "early1", "a", "b", caller.hop, callee.hop, 100'000), nullptr)
+      << "the oldest early one made room";
+  EXPECT_NE(dialogs.Admit("INFO", "early2", "a", "b", caller.hop, callee.hop, 100'000), nullptr);
 }
 
 // A subscription ends by NOTIFY or expiry, never by BYE: it lives for its
@@ -125,15 +185,16 @@ TEST(SipDialogs, KeepsASubscriptionForTheLifeItsAnswersGiveAsATable) {
   dialogs.NoteAnswer("s", "a", "b", subscriber, notifier, false, false, 600, 0);
   for (const Step& s : steps) {
     if (s.renewS >= 0) dialogs.Renew("s", "b", "a", static_cast<std::uint32_t>(s.renewS), s.atMs);
-    EXPECT_EQ(dialogs.Admit("NOTIFY", "s", "b", "a", subscriber.hop, s.atMs) != nullptr, s.admitted) << s.what;
+    EXPECT_EQ(dialogs.Admit("NOTIFY", "s", "b", "a", notifier.hop, subscriber.hop, s.atMs) != nullptr, s.admitted)
+        << s.what;
   }
   EXPECT_EQ(dialogs.Size(), 0u) << "an ended subscription is forgotten";
 
   // A REFER's NOTIFY inside a call leaves the call to its BYE.
   dialogs.NoteAnswer("call", "a", "b", subscriber, notifier, false, true, 0, 0);
-  ASSERT_NE(dialogs.Admit("ACK", "call", "a", "b", notifier.hop, 1), nullptr);
+  ASSERT_NE(dialogs.Admit("ACK", "call", "a", "b", subscriber.hop, notifier.hop, 1), nullptr);
   dialogs.Renew("call", "b", "a", 0, 2);
-  EXPECT_NE(dialogs.Admit("BYE", "call", "b", "a", subscriber.hop, 3'600'000), nullptr);
+  EXPECT_NE(dialogs.Admit("BYE", "call", "b", "a", notifier.hop, subscriber.hop, 3'600'000), nullptr);
 }
 
 // The table full of other calls' dialogs of one stage; a new call's
@@ -164,13 +225,15 @@ TEST(SipDialogs, MakesRoomForAnEarlyDialogOnlyFromEarlyOnesAsATable) {
       const std::string callId = "old" + std::to_string(i);
       dialogs.NoteAnswer(callId, "a", "b", caller, callee, c.fill == Fill::Early, c.fill != Fill::Subscribed, 3600,
                          i);
-      if (c.fill == Fill::Confirmed) dialogs.Admit("ACK", callId, "a", "b", callee.hop, i);
+      if (c.fill == Fill::Confirmed) dialogs.Admit("ACK", callId, "a", "b", caller.hop, callee.hop, i);
     }
     ASSERT_EQ(dialogs.Size(), CSipDialogs::kMaxDialogs) << c.what;
     dialogs.NoteAnswer("new", "a", "b", caller, callee, c.newEarly, true, 0, 5000);
     EXPECT_EQ(dialogs.Size(), CSipDialogs::kMaxDialogs) << c.what;
-    EXPECT_EQ(dialogs.Admit("INFO", "new", "a", "b", callee.hop, 5001) != nullptr, c.newNoted) << c.what;
-    EXPECT_EQ(dialogs.Admit("INFO", "old0", "a", "b", callee.hop, 5001) != nullptr, c.oldestKept) << c.what;
+    EXPECT_EQ(dialogs.Admit("INFO", "new", "a", "b", caller.hop, callee.hop, 5001) != nullptr, c.newNoted)
+        << c.what;
+    EXPECT_EQ(dialogs.Admit("INFO", "old0", "a", "b", caller.hop, callee.hop, 5001) != nullptr, c.oldestKept)
+        << c.what;
   }
 }
 
@@ -186,15 +249,15 @@ TEST(SipDialogs, BoundsTheEarlyDialogsOfOneCall) {
     dialogs.NoteAnswer("c", "a", tag(i), caller, callee, true, true, 0, i);
   }
   for (std::size_t i = 0; i <= CSipDialogs::kMaxEarlyDialogsPerCall; ++i) {
-    EXPECT_EQ(dialogs.Admit("PRACK", "c", "a", tag(i), callee.hop, 100) != nullptr,
+    EXPECT_EQ(dialogs.Admit("PRACK", "c", "a", tag(i), caller.hop, callee.hop, 100) != nullptr,
               i < CSipDialogs::kMaxEarlyDialogsPerCall)
         << i;
   }
   const std::string last = tag(CSipDialogs::kMaxEarlyDialogsPerCall);
   dialogs.NoteAnswer("c", "a", last, caller, callee, false, true, 0, 200);
-  EXPECT_NE(dialogs.Admit("ACK", "c", "a", last, callee.hop, 201), nullptr) << "the answer is noted";
+  EXPECT_NE(dialogs.Admit("ACK", "c", "a", last, caller.hop, callee.hop, 201), nullptr) << "the answer is noted";
   dialogs.NoteAnswer("d", "a", "b", caller, callee, true, true, 0, 300);
-  EXPECT_NE(dialogs.Admit("PRACK", "d", "a", "b", callee.hop, 301), nullptr) << "another call rings";
+  EXPECT_NE(dialogs.Admit("PRACK", "d", "a", "b", caller.hop, callee.hop, 301), nullptr) << "another call rings";
 }
 
 }  // namespace
