@@ -36,18 +36,22 @@
 #             stopped, then started in that order); the secondary's newer
 #             configuration reaches the primary, the primary serves, and
 #             both saved files hold the edit and the same time of last change
-# Usage: crossbar_failover_recovery.sh <crossbar> <orun-station> <transfer|lineage-return|lineage-primary-first|
+# The primary reaches the secondary through a relay (tcp_relay) that the
+# transfer cases cut a known number of bytes into the first transfer.
+# Usage: crossbar_failover_recovery.sh <crossbar> <orun-station> <tcp_relay> <transfer|lineage-return|lineage-primary-first|
 #        lineage-secondary-first|stop|restart|edit-return|edit-primary-first|edit-secondary-first>
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
 station="$2"
-case_name="$3"
+relay="$3"
+case_name="$4"
 work="$(mktemp -d "${TMPDIR:-/tmp}/orun-failover-XXXXXX")"
 primary_pid=""
 secondary_pid=""
 pid=""
-trap 'kill -CONT $primary_pid 2>/dev/null || true; kill -KILL $primary_pid $secondary_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+relay_pid=""
+trap 'exec 7>&- 2>/dev/null || true; kill -CONT $primary_pid 2>/dev/null || true; kill -KILL $primary_pid $secondary_pid $relay_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 
 fail() {
   echo "FAIL ($case_name): $*"
@@ -56,13 +60,14 @@ fail() {
 }
 
 source "$(dirname "$0")/failover_common.sh"
+relay_port="$(free_port)"
 delay=1
 http="$(free_port)"
 make_pair_folders
 for side in primary secondary; do
   {
     printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\n'
-    pair_settings "$delay"
+    pair_settings "$delay" | sed "s/^IP_PORT_FOR_FAILOVER_DATA = .*/IP_PORT_FOR_FAILOVER_DATA = $relay_port/"
     printf '%s\n' "IP_PORT_FOR_WEB_SERVER_HTTP = $http" 'SYSTEM_ADMINISTRATOR_LOGIN_NAME = "chief"' \
       'SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "chiefpw"'
     if [ "$side" = primary ] && { [ "$case_name" = transfer ] || [[ "$case_name" == lineage-* ]]; }; then
@@ -102,16 +107,11 @@ post() {  # path token: true on 200
     "$base$1")" = 200 ]
 }
 
-# The primary stopped, then killed, as the secondary begins to receive its
-# first transfer (some 1.5 s for 999 clients); the secondary serves what it
-# had. The log is UTF-16: read raw, so the wait costs little on a busy machine.
+# The primary's first transfer cut short, the primary killed; the secondary
+# serves what it had; the link healed for the primary's return.
 kill_primary_during_transfer() {
-  for _ in $(seq 1 1500); do
-    grep -qaP 't\x00r\x00a\x00n\x00s\x00f\x00e\x00r\x00 \x00f\x00r\x00o\x00m\x00' \
-      "$work/secondary/crossbar/Debug Logs/"*.txt 2>/dev/null && break
-    sleep 0.02
-  done
-  kill -STOP "$primary_pid"
+  # Cut by the relay 1 MB into the transfer (some 6 MB for 999 clients).
+  wait_for 30 "the first transfer cut" relay_says cut
   kill -KILL "$primary_pid"
   wait "$primary_pid" 2>/dev/null || true
   primary_pid=""
@@ -124,6 +124,8 @@ kill_primary_during_transfer() {
   debug_has secondary "[Failover]: Configuration transfer from the partner begins" || fail "killed before the transfer"
   has_line secondary "Configuration transfer from the partner cut short" || fail "the transfer was not cut short"
   has_line secondary "# of Configured Users: 0," || fail "the secondary serves another configuration than its own"
+  echo heal >&7
+  wait_for 10 "the link healed" relay_says healed
 }
 # Both saved files hold the primary's 999 clients and none of the
 # secondary's edits; the secondary's archive its own configuration with
@@ -151,9 +153,18 @@ converged() {
 }
 warned() { lines secondary "never received the primary server's whole configuration"; }
 status_text() {
-  curl -sS --max-time 20 -H "Authorization: Bearer $1" "$base/status/system" | grep -o '"FAILOVER_STATUS":[^}]*}' || true
+  curl -sS --max-time 20 -H "Authorization: Bearer $1" "$base/status/system" | tr -d '\n' | grep -o '"FAILOVER_STATUS":[^}]*}' || true
 }
 
+mkfifo "$work/relay.in"
+"$relay" "$relay_port" "$failover_port" <"$work/relay.in" >"$work/relay.txt" 2>&1 &
+relay_pid=$!
+exec 7>"$work/relay.in"
+relay_says() { grep -q -x "$1" "$work/relay.txt"; }
+wait_for 10 "relay ready" relay_says ready
+if [ "$case_name" = transfer ] || [[ "$case_name" == lineage-* ]]; then
+  echo "cut-after 1000000" >&7
+fi
 start secondary
 wait_for 20 "secondary failover port listening" port_open "$failover_port"
 start primary
@@ -195,7 +206,7 @@ case "$case_name" in
     wait "$primary_pid" 2>/dev/null || true
     primary_pid=""
     wait_for $((delay + 20)) "secondary serving again" one_serving secondary
-    "$station" --port "$secondary_data" --name c5 --password p --timeout-ms 20000 >"$work/c5.txt" 2>&1 ||
+    "$station" --port "$primary_data" --secondary-host 127.0.0.1 --secondary-port "$secondary_data" --name c5 --password p --timeout-ms 20000 >"$work/c5.txt" 2>&1 ||
       fail "a desk of the primary's configuration refused at the secondary: $(cat "$work/c5.txt")"
     [ "$(warned)" -eq 1 ] || fail "the secondary warns again, serving the pair's configuration"
     stop_pair

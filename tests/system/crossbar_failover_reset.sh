@@ -56,7 +56,7 @@ wait "$primary_pid" 2>/dev/null || true
 primary_pid=""
 wait_for 20 "the reset secondary serving" port_open "$secondary_data"
 wait_for 10 "the reset secondary's stored state 3" state_is 3
-"$station" --port "$secondary_data" --name desk1 --password first --timeout-ms 20000 >"$work/desk1.txt" 2>&1 ||
+"$station" --port "$primary_data" --secondary-host 127.0.0.1 --secondary-port "$secondary_data" --name desk1 --password first --timeout-ms 20000 >"$work/desk1.txt" 2>&1 ||
   fail "desk1 refused at the reset secondary: $(cat "$work/desk1.txt")"
 has_line secondary "never received the primary server's whole configuration" &&
   fail "the reset secondary says it serves a configuration of its own"

@@ -4,9 +4,11 @@
 // Every connection to 127.0.0.1:LISTEN_PORT is joined to a new one to
 // 127.0.0.1:TARGET_PORT and bytes pass both ways. Commands on standard
 // input, one a line: "cut" closes every joined pair and the listener (new
-// connections are refused), "heal" listens again. It prints "ready" once
-// listening, "linked" for each pair joined, "cut" and "healed" once done,
-// and ends at the end of its input. Exit code 0, or 2 for a usage error or
+// connections are refused), "heal" listens again, "cut-after N" cuts as
+// soon as N more bytes have passed from the connecting side (a transfer
+// cut at a known point). It prints "ready" once listening, "linked" for
+// each pair joined, "cut" and "healed" once done, and ends at the end of
+// its input. Exit code 0, or 2 for a usage error or
 // a port it cannot take.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -60,10 +62,12 @@ struct Pair {
 };
 
 // Moves what one side has to the other; false when either side is done.
-bool Pass(int from, int to) {
+// passed: the bytes moved are added.
+bool Pass(int from, int to, long long& passed) {
   char buffer[65536];
   const ssize_t got = read(from, buffer, sizeof buffer);
   if (got <= 0) return false;
+  passed += got;
   for (ssize_t sent = 0; sent < got;) {
     const ssize_t n = send(to, buffer + sent, static_cast<std::size_t>(got - sent), MSG_NOSIGNAL);
     if (n <= 0) return false;
@@ -90,6 +94,18 @@ int main(int argc, char** argv) {
   std::printf("ready\n");
   std::vector<Pair> pairs;
   std::string line;
+  long long cutAfter = -1;  // bytes still to pass before the armed cut; -1: none armed
+  const auto cut = [&] {
+    for (const Pair& pair : pairs) {
+      close(pair.a);
+      close(pair.b);
+    }
+    pairs.clear();
+    if (listener >= 0) close(listener);
+    listener = -1;
+    cutAfter = -1;
+    std::printf("cut\n");
+  };
   for (;;) {
     std::vector<pollfd> fds{{STDIN_FILENO, POLLIN, 0}, {listener, POLLIN, 0}};
     for (const Pair& pair : pairs) {
@@ -105,14 +121,9 @@ int main(int argc, char** argv) {
         continue;
       }
       if (line == "cut") {
-        for (const Pair& pair : pairs) {
-          close(pair.a);
-          close(pair.b);
-        }
-        pairs.clear();
-        if (listener >= 0) close(listener);
-        listener = -1;
-        std::printf("cut\n");
+        cut();
+      } else if (line.rfind("cut-after ", 0) == 0) {
+        cutAfter = std::atoll(line.c_str() + 10);
       } else if (line == "heal" && listener < 0) {
         listener = Listen(listenPort);
         std::printf(listener >= 0 ? "healed\n" : "heal failed\n");
@@ -132,12 +143,14 @@ int main(int argc, char** argv) {
       }
     }
     std::vector<Pair> kept;
+    long long forward = 0;
+    long long back = 0;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       const pollfd& a = fds[2 + 2 * i];
       const pollfd& b = fds[3 + 2 * i];
       bool open = true;
-      if (a.revents != 0) open = Pass(pairs[i].a, pairs[i].b);
-      if (open && b.revents != 0) open = Pass(pairs[i].b, pairs[i].a);
+      if (a.revents != 0) open = Pass(pairs[i].a, pairs[i].b, forward);
+      if (open && b.revents != 0) open = Pass(pairs[i].b, pairs[i].a, back);
       if (open) kept.push_back(pairs[i]);
       else {
         close(pairs[i].a);
@@ -145,6 +158,10 @@ int main(int argc, char** argv) {
       }
     }
     pairs = kept;
+    if (cutAfter >= 0) {
+      cutAfter -= forward;
+      if (cutAfter <= 0) cut();
+    }
   }
   return 0;
 }
