@@ -210,7 +210,8 @@ void CFailoverConfigurationSync::KeepReplacedConfiguration(Link& link,
   }
   const std::string path = ArchiveReplacedConfiguration(ownRecords, own.changeMs, ownLineage, link.records, link.state);
   ownRecords.clear();
-  const std::string name = path.substr(path.find_last_of('/') + 1);
+  const std::string name = path.empty() ? std::string("(none: it could not be written)")
+                                        : path.substr(path.find_last_of('/') + 1);
   // The labels as they were when both last held one configuration tell which side edited what.
   const bool baseKnown = oneConfiguration && m_inStep.known && m_inStep.mark.lineage == ownLineage;
   const std::vector<DroppedLabel> dropped =
