@@ -1,6 +1,7 @@
 #include "overseer/ConsoleStatusPanel.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace orun {
 namespace {
@@ -51,8 +52,9 @@ void Failover(std::uint8_t state, bool fullPrivileges, ConsoleStatusPanel& panel
       {"PRIMARY ACTIVE\nSecondary Standby", StatusColour::Green, "Force Failover", true},
       {"Primary off-line\nSECONDARY ACTIVE", StatusColour::Red, "Force Failback", false},
       {"Primary Standby\n SECONDARY ACTIVE", StatusColour::Yellow, "Force Failback", true},
+      {"Primary off-line\nSECONDARY ACTIVE, own configuration", StatusColour::Red, "Force Failback", false},
   };
-  if (state < 1 || state > 5) {
+  if (state < 1 || state > std::size(kRows)) {
     panel.failover = {"?", StatusColour::Default};
     return;
   }

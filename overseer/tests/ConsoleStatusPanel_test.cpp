@@ -62,7 +62,8 @@ TEST(ConsoleStatusPanel, FailoverStatesAndTheButtonOnlyWithFullPrivileges) {
       {4, "Primary off-line\nSECONDARY ACTIVE", C::Red, "Force Failback", false},
       {5, "Primary Standby\n SECONDARY ACTIVE", C::Yellow, "Force Failback", true},
       {0, "?", C::Default, nullptr, false},
-      {6, "?", C::Default, nullptr, false},
+      {6, "Primary off-line\nSECONDARY ACTIVE, own configuration", C::Red, "Force Failback", false},
+      {7, "?", C::Default, nullptr, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.state);

@@ -24,4 +24,10 @@ std::optional<RegistryValue> CStoredServerRegistry::KeySetting(std::string_view 
   return ReadRegistrySecretValue(name);
 }
 
+std::string CStoredServerRegistry::FailoverText(std::string_view name) const { return ReadFailoverText(name); }
+
+void CStoredServerRegistry::SetFailoverText(std::string_view name, const std::string& text) {
+  WriteFailoverText(name, text);
+}
+
 }  // namespace orun

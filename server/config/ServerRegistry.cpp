@@ -88,6 +88,13 @@ std::uint16_t GetIpPortForFailover() {
   return static_cast<std::uint16_t>(port);
 }
 
+std::string ReadFailoverText(std::string_view name) {
+  std::string text;
+  return Keys().ReadString(name, text, 64) ? text : std::string();
+}
+
+bool WriteFailoverText(std::string_view name, std::string_view text) { return Keys().WriteString(name, text); }
+
 bool ReadIpAddressForLocalServer(std::string& text, std::size_t maxChars) {
   return Keys().ReadString("IpAddressForLocalServer", text, maxChars);
 }

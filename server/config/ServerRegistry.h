@@ -56,6 +56,12 @@ bool WriteIpAddressForLocalServer(std::string_view text);
 // The address in network byte order; 0 when missing.
 std::uint32_t GetIpAddressForLocalServer();
 
+// The failover values a server keeps for itself (short texts): the partner's
+// address and port while its configuration names them, and the
+// configuration it last held in step with its partner. Empty when missing.
+std::string ReadFailoverText(std::string_view name);
+bool WriteFailoverText(std::string_view name, std::string_view text);
+
 // A value of the profile's per-user copy only (mode 0600), whatever its
 // type: where secrets such as the key settings (common/records/KeySettings.h)
 // are kept. nullopt when missing.

@@ -18,7 +18,9 @@
 #include "server/failover/FailoverFiles.h"
 #include "server/failover/FailoverFullTransfer.h"
 #include "server/failover/FailoverMessages.h"
+#include "server/failover/LabelDigest.h"
 #include "server/failover/PartnerConfigurationArchive.h"
+#include "common/records/RecordFields.h"
 #include "server/session/CSessionTables.h"
 #include "server/session/SessionEnvironment.h"
 
@@ -125,8 +127,24 @@ void CFailoverConfigurationSync::OnPartnerStatus(const FailoverStatusPayload& st
     return;
   }
   // Standing by with the partner's whole copy: its later edits arrive one by one, and so does their time.
-  if (!link.storedWhole || link.transfer.IsOpen() || link.state.Local() == FailoverState::Active) return;
-  if (rank.changeMs > link.config.LastChangeMs()) link.config.SetLastChangeMs(rank.changeMs);
+  if (link.storedWhole && !link.transfer.IsOpen() && link.state.Local() != FailoverState::Active &&
+      rank.changeMs > link.config.LastChangeMs())
+    link.config.SetLastChangeMs(rank.changeMs);
+  if (!link.transfer.IsOpen() && link.partner.known && link.partner.lineage == link.config.Lineage() &&
+      rank.changeMs == link.config.LastChangeMs())
+    NoteInStep(link);
+}
+
+void CFailoverConfigurationSync::NoteInStep(Link& link) {
+  const CFailoverState::InStepMark mark{link.config.Lineage(), link.config.LastChangeMs()};
+  if (mark.lineage == 0) return;
+  if (!(m_inStep.known && m_inStep.mark == mark)) {
+    const CConfigurationReadLock store(link.config);
+    m_inStep.labels = DigestOf(link.config);
+    m_inStep.mark = mark;
+    m_inStep.known = true;
+  }
+  link.state.SetInStep(mark);
 }
 
 void CFailoverConfigurationSync::EndTransfer(Link& link, const std::string& peerText, std::uint16_t parameter,
@@ -136,11 +154,22 @@ void CFailoverConfigurationSync::EndTransfer(Link& link, const std::string& peer
   const ConfigurationRank own = LocalConfigurationRank();
   const std::uint64_t ownLineage = LocalConfigurationLineage();
   std::vector<CFailoverTransferBuffer::Record> records = link.transfer.Close();
-  if (!DescendsFrom(senderLineage, ownLineage)) {
-    KeepOwnConfiguration(link, peerText, records, sender, senderLineage.lineage, ownLineage);
+  // An empty configuration never edited takes any and replaces none: the partner is sent this one.
+  if (senderLineage.known && senderLineage.lineage == 0 && ownLineage != 0) {
+    LogActivity("[Failover]: Configuration from the partner not stored: an empty configuration never edited ... this "
+                "server sends its own");
+    if (link.state.Local() != FailoverState::Active) link.state.SetLocal(FailoverState::Standby);
+    link.state.RequestFullTransfer();
     return;
   }
-  if (sender < own) {
+  // Two configurations, not one edited on both sides: the primary's is the pair's.
+  const bool oneConfiguration = DescendsFrom(senderLineage, ownLineage);
+  if (!oneConfiguration && link.state.IsPrimary()) {
+    KeepOwnConfiguration(link, peerText, records, sender, senderLineage.lineage, ownLineage);
+    link.state.RequestFullTransfer();
+    return;
+  }
+  if (oneConfiguration && sender < own) {
     LogActivity("[Failover]: Configuration from the partner not stored: older than this server's (last changed %llu, "
                 "%u clients; here %llu, %u clients)",
                 static_cast<unsigned long long>(sender.changeMs), static_cast<unsigned>(sender.clients),
@@ -149,6 +178,12 @@ void CFailoverConfigurationSync::EndTransfer(Link& link, const std::string& peer
     if (link.state.Local() != FailoverState::Active) link.state.SetLocal(FailoverState::Standby);
     return;
   }
+  if (!oneConfiguration)
+    LogActivity("[Failover]: The primary server's configuration (lineage %016llx) is the pair's: it replaces this "
+                "server's (lineage %016llx)",
+                static_cast<unsigned long long>(senderLineage.lineage), static_cast<unsigned long long>(ownLineage));
+  const bool inStep = link.state.InStep() == CFailoverState::InStepMark{ownLineage, own.changeMs};
+  if (ownLineage != 0 && !inStep) KeepReplacedConfiguration(link, records, own, ownLineage, oneConfiguration);
   for (const CFailoverTransferBuffer::Record& record : records)
     (void)link.recordStore.Handle(peerText, record.id, record.parameter, record.payload.data(),
                                   static_cast<int>(record.payload.size()));
@@ -158,7 +193,75 @@ void CFailoverConfigurationSync::EndTransfer(Link& link, const std::string& peer
   // One configuration from now on: the partner's lineage with it (a partner that names none leaves this one's).
   if (senderLineage.known) link.config.SetLineage(senderLineage.lineage);
   link.storedWhole = true;
+  if (senderLineage.known) NoteInStep(link);
   LogActivity("[Failover]: Configuration received whole from the partner and stored");
+}
+
+void CFailoverConfigurationSync::KeepReplacedConfiguration(Link& link,
+                                                           const std::vector<CFailoverTransferBuffer::Record>& kept,
+                                                           const ConfigurationRank& own, std::uint64_t ownLineage,
+                                                           bool oneConfiguration) {
+  std::vector<CFailoverTransferBuffer::Record> ownRecords;
+  LabelDigest ownLabels;
+  {
+    const CConfigurationReadLock store(link.config);
+    ownRecords = CaptureFullConfiguration(link.config, link.tables);
+    ownLabels = DigestOf(link.config);
+  }
+  const std::string path = ArchiveReplacedConfiguration(ownRecords, own.changeMs, ownLineage, link.records, link.state);
+  ownRecords.clear();
+  const std::string name = path.empty() ? std::string("(none: it could not be written)")
+                                        : path.substr(path.find_last_of('/') + 1);
+  // The labels as they were when both last held one configuration tell which side edited what.
+  const bool baseKnown = oneConfiguration && m_inStep.known && m_inStep.mark.lineage == ownLineage;
+  const std::vector<DroppedLabel> dropped =
+      DroppedLabels(baseKnown ? &m_inStep.labels : nullptr, ownLabels, DigestOf(kept));
+  if (path.empty())
+    LogActivity("[Failover]: ***ERROR*** This server's configuration, with edits the partner had not received, could "
+                "not be kept in the Configuration Archive");
+  else
+    LogActivity("[Failover]: This server's configuration held edits the partner had not received: kept in the "
+                "Configuration Archive as %s before the partner's replaces it",
+                name.c_str());
+  SendDropped(link, 0, 0, name, std::string());
+  for (const DroppedLabel& label : dropped) {
+    const std::string clash = label.edit == DroppedEdit::Added && !label.keptName.empty()
+                                  ? " ... its ID is \"" + label.keptName + "\" in the configuration kept"
+                                  : std::string();
+    LogActivity("[Failover]: Edit dropped: label \"%s\" (ID %d) %s here%s", label.name.c_str(), label.labelId,
+                DroppedEditName(label.edit), clash.c_str());
+    SendDropped(link, static_cast<std::uint8_t>(label.edit), label.labelId, label.name, label.keptName);
+  }
+}
+
+void CFailoverConfigurationSync::SendDropped(Link& link, std::uint8_t kind, std::int16_t labelId,
+                                             const std::string& text, const std::string& keptName) {
+  FailoverDroppedPayload message{};
+  message.kind = kind;
+  message.labelId = labelId;
+  SetWideField(message.text, text);
+  SetWideField(message.keptName, keptName);
+  (void)link.out.Copy(static_cast<MessageId>(Id(FailoverMessageId::FAILOVER_CONFIGURATION_DROPPED)), 0, &message,
+                      sizeof message);
+}
+
+void CFailoverConfigurationSync::OnPartnerDropped(const std::uint8_t* payload) {
+  FailoverDroppedPayload message;
+  std::memcpy(&message, payload, sizeof message);
+  const std::string text = WideFieldToUtf8(message.text);
+  if (message.kind == 0) {
+    LogActivity("[Failover]: The partner's configuration held edits this server had not received: the partner keeps "
+                "it in its Configuration Archive as %s",
+                text.c_str());
+    return;
+  }
+  if (message.kind > static_cast<std::uint8_t>(DroppedEdit::Deleted)) return;
+  const std::string keptName = WideFieldToUtf8(message.keptName);
+  const std::string clash = message.kind == static_cast<std::uint8_t>(DroppedEdit::Added) && !keptName.empty()
+                                ? " ... its ID is \"" + keptName + "\" here"
+                                : std::string();
+  LogActivity("[Failover]: Edit dropped at the partner: label \"%s\" (ID %d) %s there%s", text.c_str(),
+              message.labelId, DroppedEditName(static_cast<DroppedEdit>(message.kind)), clash.c_str());
 }
 
 void CFailoverConfigurationSync::KeepOwnConfiguration(Link& link, const std::string& peerText,
@@ -224,6 +327,10 @@ void CFailoverConfigurationSync::OnPartnerMessage(const std::string& peerText, s
   }
   if (id == Id(FailoverMessageId::FAILOVER_CONFIGURATION_LINEAGE)) {
     OnPartnerLineage(link, payload);
+    return;
+  }
+  if (id == Id(FailoverMessageId::FAILOVER_CONFIGURATION_DROPPED)) {
+    OnPartnerDropped(payload);
     return;
   }
   // The partner's single changes only reach the configuration they change.

@@ -15,10 +15,16 @@
 // held until its end and stored only then, and only when the partner's
 // configuration descends from this server's (its lineage, which the
 // partner's 7010 names before the status) and is not older; one cut short
-// is dropped. One that does not descend is kept in the "Configuration
-// Archive" instead, and the partner told (7010 with kLineageKeptOwn), so
-// both activity logs say which was kept. Single changes are stored only
-// while both hold one configuration.
+// is dropped. One that does not descend is another configuration: the
+// primary's is the pair's. The primary keeps the secondary's in the
+// "Configuration Archive", tells it so (7010 with kLineageKeptOwn) and sends
+// its own whole; the secondary takes the primary's. Single changes are
+// stored only while both hold one configuration.
+// Before a whole configuration replaces one holding edits the partner never
+// received (not in step: lineage and time of last change differ from the
+// ones both last held), the replaced one is kept in the archive too, and
+// both activity logs name the labels it drops (7011), told apart from the
+// partner's edits by the labels as they were when both were last in step.
 // After a whole transfer stored, the copy is the partner's: while this side
 // stands by, the time of its last change follows the partner's.
 //
@@ -33,7 +39,9 @@
 #include <string>
 #include <vector>
 
+#include "server/failover/CFailoverState.h"
 #include "server/failover/CFailoverTransferBuffer.h"
+#include "server/failover/LabelDigest.h"
 #include "server/failover/IFailoverSync.h"
 #include "common/net/CPacedQueue.h"
 
@@ -69,6 +77,18 @@ class CFailoverConfigurationSync final : public IFailoverSync {
   void KeepOwnConfiguration(Link& link, const std::string& peerText,
                             const std::vector<CFailoverTransferBuffer::Record>& records,
                             const ConfigurationRank& sender, std::uint64_t senderLineage, std::uint64_t ownLineage);
+  // Before the partner's whole configuration replaces this server's, which
+  // holds edits the partner never received: this server's kept in the
+  // archive, the labels it drops named in both activity logs (7011).
+  void KeepReplacedConfiguration(Link& link, const std::vector<CFailoverTransferBuffer::Record>& kept,
+                                 const ConfigurationRank& own, std::uint64_t ownLineage, bool oneConfiguration);
+  void SendDropped(Link& link, std::uint8_t kind, std::int16_t labelId, const std::string& text,
+                   const std::string& keptName);
+  // 7011: what the partner dropped of its own when it took ours.
+  void OnPartnerDropped(const std::uint8_t* payload);
+  // Both sides hold one configuration (lineage and time of last change):
+  // its labels are kept as the base later edits are told apart from.
+  void NoteInStep(Link& link);
   // 7010: what the partner's configuration is; whether it kept its own over ours.
   void OnPartnerLineage(Link& link, const std::uint8_t* payload);
   // A single change of the partner's is stored only into a configuration it
@@ -86,6 +106,12 @@ class CFailoverConfigurationSync final : public IFailoverSync {
     std::uint64_t changeMs = 0;
     std::string path;
   } m_archived;
+  // The configuration last held in step with the partner (guarded by m_mutex).
+  struct InStep {
+    bool known = false;
+    CFailoverState::InStepMark mark;
+    LabelDigest labels;
+  } m_inStep;
 };
 
 }  // namespace orun

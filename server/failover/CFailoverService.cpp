@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 
 #include "common/log/Trace.h"
+#include "server/failover/ConfigurationRank.h"
 #include "server/failover/CPrimaryFailoverThread.h"
+#include "server/failover/FailoverPartnerRecall.h"
 #include "server/failover/CSecondaryFailoverThread.h"
 
 namespace orun {
@@ -26,7 +28,8 @@ FailoverSettings CFailoverService::SettingsFrom(const FailoverStart& start) {
 
 bool CFailoverService::StartFailover(const FailoverStart& start) {
   StopFailover();
-  const FailoverSettings settings = SettingsFrom(start);
+  FailoverSettings settings = SettingsFrom(start);
+  KeepOrRecallFailoverPartner(start.primary, LocalConfigurationLineage(), m_registry, settings);
   if (start.primary) m_thread = std::make_unique<CPrimaryFailoverThread>(settings, &m_registry);
   else m_thread = std::make_unique<CSecondaryFailoverThread>(settings, &m_registry);
   m_thread->State().SetApplicationWake(m_applicationWake);

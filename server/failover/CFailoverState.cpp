@@ -1,5 +1,8 @@
 #include "server/failover/CFailoverState.h"
 
+#include <cstdio>
+
+#include "common/log/ActivityLog.h"
 #include "common/log/Trace.h"
 #include "platform/LocalTime.h"
 
@@ -13,13 +16,44 @@ CFailoverState* PublishedFailoverState() { return g_published.load(std::memory_o
 void PublishFailoverState(CFailoverState* state) { g_published.store(state, std::memory_order_seq_cst); }
 
 CFailoverState::CFailoverState(FailoverRole role, const FailoverSettings& settings, IServerRegistry* registry)
-    : m_role(role), m_registry(registry), m_wallClock(CalendarTimeNow), m_settings(settings) {}
+    : m_role(role), m_registry(registry), m_wallClock(CalendarTimeNow), m_settings(settings) {
+  if (m_registry == nullptr) return;
+  unsigned long long lineage = 0;
+  unsigned long long changeMs = 0;
+  if (std::sscanf(m_registry->FailoverText(kInStepValue).c_str(), "%16llx %20llu", &lineage, &changeMs) != 2) return;
+  m_inStepLineage.store(lineage, std::memory_order_release);
+  m_inStepChangeMs.store(changeMs, std::memory_order_release);
+}
+
+CFailoverState::InStepMark CFailoverState::InStep() const {
+  return {m_inStepLineage.load(std::memory_order_acquire), m_inStepChangeMs.load(std::memory_order_acquire)};
+}
+
+void CFailoverState::SetInStep(const InStepMark& mark) {
+  if (InStep() == mark) return;
+  m_inStepLineage.store(mark.lineage, std::memory_order_release);
+  m_inStepChangeMs.store(mark.changeMs, std::memory_order_release);
+  if (m_registry == nullptr) return;
+  char text[48];
+  std::snprintf(text, sizeof text, "%016llx %llu", static_cast<unsigned long long>(mark.lineage),
+                static_cast<unsigned long long>(mark.changeMs));
+  m_registry->SetFailoverText(kInStepValue, text);
+}
+
+bool CFailoverState::HoldsPairConfiguration() const {
+  const std::uint64_t lineage = LocalConfigurationLineage();
+  return lineage != 0 && lineage == m_inStepLineage.load(std::memory_order_acquire);
+}
 
 void CFailoverState::SetLocal(FailoverState state) {
   const FailoverState old = m_local.exchange(state, std::memory_order_acq_rel);
   if (old == state) return;
   TracePrint("[Failover]: Local Server State ... %s -> %s ", FailoverStateName(old), FailoverStateName(state));
   if (!IsPrimary() && m_registry != nullptr) m_registry->SetFailoverLocalServerState(static_cast<std::uint8_t>(state));
+  if (!IsPrimary() && state == FailoverState::Active && !HoldsPairConfiguration())
+    LogActivity("[Failover]: WARNING: This server serves a configuration that never received the primary server's "
+                "whole configuration (lineage %016llx)",
+                static_cast<unsigned long long>(LocalConfigurationLineage()));
   Wake();
   WakeApplication();
 }
@@ -62,6 +96,12 @@ ConfigurationRank CFailoverState::RemoteConfiguration() const {
 
 bool CFailoverState::IsPartnerConfigurationNewer() const {
   return IsRemoteConfigurationKnown() && RemoteConfiguration() > LocalConfigurationRank();
+}
+
+bool CFailoverState::IsPartnerConfigurationSame() const {
+  if (!IsRemoteConfigurationKnown()) return false;
+  const ConfigurationRank remote = RemoteConfiguration();
+  return remote.changeMs != 0 && remote == LocalConfigurationRank();
 }
 
 bool CFailoverState::IsLocalConfigurationNewer() const {
@@ -124,6 +164,8 @@ int CFailoverState::GetFailoverStatus() const {
     if (localActive) return 2 + (Remote() == FailoverState::Standby ? 1 : 0);
     return 4 + (Local() == FailoverState::Standby ? 1 : 0);
   }
+  if (localActive && Remote() != FailoverState::Standby && !HoldsPairConfiguration())
+    return kStatusSecondaryActiveOwnConfiguration;
   if (localActive) return 4 + (Remote() == FailoverState::Standby ? 1 : 0);
   return 2 + (Local() == FailoverState::Standby ? 1 : 0);
 }

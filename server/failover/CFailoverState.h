@@ -34,6 +34,9 @@ namespace orun {
 
 enum class FailoverRole : std::uint8_t { Primary, Secondary };
 
+// The status of a serving secondary whose configuration never received the primary's.
+inline constexpr int kStatusSecondaryActiveOwnConfiguration = 6;
+
 // What the failover link needs of the configuration and the registry.
 struct FailoverSettings {
   // Addresses in host order.
@@ -78,6 +81,9 @@ class CFailoverState {
   // Compared with LocalConfigurationRank; both false while the partner's is unknown.
   bool IsPartnerConfigurationNewer() const;
   bool IsLocalConfigurationNewer() const;
+  // The partner's was last changed at the same moment (never 0: an empty
+  // configuration never edited is not the same as any).
+  bool IsPartnerConfigurationSame() const;
 
   // Failover thread only: the remote state at the last evaluation.
   FailoverState SeenRemote() const { return m_seenRemote; }
@@ -130,10 +136,28 @@ class CFailoverState {
   void StartFailbackTimer();
   std::uint32_t GetAutomaticFailbackDelay() const;
 
+  // The configuration this server last held in step with its partner (both
+  // naming one lineage and one time of last change), kept in the registry
+  // value kInStepValue across restarts. Any thread.
+  struct InStepMark {
+    std::uint64_t lineage = 0;
+    std::uint64_t changeMs = 0;
+    bool operator==(const InStepMark&) const = default;
+  };
+  static constexpr char kInStepValue[] = "FailoverConfigurationInStep";
+  InStepMark InStep() const;
+  // Stored (and written to the registry) when it differs.
+  void SetInStep(const InStepMark& mark);
+  // Whether the configuration served is the pair's: its lineage is the one
+  // last held in step with the partner. A secondary whose configuration
+  // never received its partner's whole one says so when it activates.
+  bool HoldsPairConfiguration() const;
+
   // The status number of the administration and SNMP reports:
   // 1 "Not Configured", 2 "PRIMARY ACTIVE, Secondary Off-line",
   // 3 "PRIMARY ACTIVE, Secondary Standby", 4 "Primary off-line, SECONDARY ACTIVE",
-  // 5 "Primary Standby, SECONDARY ACTIVE".
+  // 5 "Primary Standby, SECONDARY ACTIVE", 6 as 4 with a configuration
+  // that never received the primary's (kStatusSecondaryActiveOwnConfiguration).
   int GetFailoverStatus() const;
 
   FailoverSettings Settings() const;
@@ -158,6 +182,8 @@ class CFailoverState {
   std::atomic<std::uint32_t> m_remote{static_cast<std::uint32_t>(FailoverState::Unknown)};  // state | count << 16
   FailoverState m_seenRemote = FailoverState::Unknown;
   std::atomic<bool> m_remoteConfigurationKnown{false};
+  std::atomic<std::uint64_t> m_inStepLineage{0};
+  std::atomic<std::uint64_t> m_inStepChangeMs{0};
   std::atomic<std::uint64_t> m_remoteChangeMs{0};
   std::atomic<std::uint16_t> m_remoteClients{0};
   std::atomic<bool> m_linkUp{false};

@@ -9,6 +9,9 @@
 // tells the partner it is configured.
 //
 // Threads: the link's connection thread, holding the store's read lock.
+#include <vector>
+
+#include "server/failover/CFailoverTransferBuffer.h"
 
 namespace orun {
 
@@ -17,5 +20,11 @@ class CSessionTables;
 class CFailoverRecordQueue;
 
 void QueueFullConfiguration(CConfigurationData& config, CSessionTables* tables, CFailoverRecordQueue& records);
+
+// The same records, in the same order, held in memory rather than sent
+// (the debug filter left out): this server's configuration as the partner
+// would receive it, to keep a copy of it in the "Configuration Archive".
+std::vector<CFailoverTransferBuffer::Record> CaptureFullConfiguration(CConfigurationData& config,
+                                                                      CSessionTables* tables);
 
 }  // namespace orun

@@ -17,6 +17,8 @@ inline constexpr std::uint32_t kFailoverFileResponseHeadBytes = 48;  // name, 2 
 inline constexpr std::uint32_t kMaxFailoverGraphicsFileBytes = 80000;
 inline constexpr std::uint32_t kMaxFailoverSoundFileBytes = 480000;
 inline constexpr std::uint32_t kMaxListenUpdatePairs = 200;
+inline constexpr std::uint32_t kFailoverDroppedTextChars = 64;
+inline constexpr std::uint32_t kFailoverDroppedBytes = 4 + 2 * 2 * kFailoverDroppedTextChars;
 
 // X(NAME, id, shape)
 #define ORUN_FAILOVER_MESSAGES(X)                                                                                 \
@@ -30,7 +32,8 @@ inline constexpr std::uint32_t kMaxListenUpdatePairs = 200;
   X(FAILOVER_SOUND_FILE_REQUEST, 7008, shape::Fixed(kFailoverFileRequestBytes))                                   \
   X(FAILOVER_SOUND_FILE_RESPONSE, 7009,                                                                           \
     shape::SizeField(44, 4, kFailoverFileResponseHeadBytes, kMaxFailoverSoundFileBytes, 0))                      \
-  X(FAILOVER_CONFIGURATION_LINEAGE, 7010, shape::Fixed(16))
+  X(FAILOVER_CONFIGURATION_LINEAGE, 7010, shape::Fixed(16))                                                      \
+  X(FAILOVER_CONFIGURATION_DROPPED, 7011, shape::Fixed(kFailoverDroppedBytes))
 
 enum class FailoverMessageId : std::uint16_t {
 #define ORUN_FAILOVER_ENUM(name, id, spec) name = id,
@@ -92,6 +95,21 @@ struct FailoverLineagePayload {
   std::uint8_t reserved[7];
 };
 static_assert(sizeof(FailoverLineagePayload) == 16);
+
+// 7011: what storing the whole configuration this side sent dropped at the
+// partner, one message per line of its activity log: first the copy it kept
+// (kind 0, text: the archive file's name), then each label edit dropped
+// (kind: DroppedEdit, the label's id and name, and the name the sender's
+// configuration gives that id, empty when none). Texts end at the first 0.
+struct FailoverDroppedPayload {
+  std::uint8_t kind;
+  std::uint8_t reserved;
+  std::int16_t labelId;
+  char16_t text[kFailoverDroppedTextChars];
+  char16_t keptName[kFailoverDroppedTextChars];
+};
+static_assert(sizeof(FailoverDroppedPayload) == kFailoverDroppedBytes);
+static_assert(offsetof(FailoverDroppedPayload, text) == 4);
 static_assert(offsetof(FailoverStatusPayload, localClientCount) == 2);
 static_assert(offsetof(FailoverStatusPayload, configurationChangeMs) == 4);
 static_assert(offsetof(FailoverStatusPayload, flags) == 14);

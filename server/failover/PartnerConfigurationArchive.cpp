@@ -12,9 +12,11 @@
 
 namespace orun {
 
-std::string ArchivePartnerConfiguration(const std::vector<CFailoverTransferBuffer::Record>& records,
-                                        const std::string& peerText, std::uint64_t changeMs, std::uint64_t lineage,
-                                        CFailoverRecordQueue& requests, CFailoverState& state) {
+namespace {
+
+std::string ArchiveConfiguration(const char* baseName, const std::vector<CFailoverTransferBuffer::Record>& records,
+                                 const std::string& peerText, std::uint64_t changeMs, std::uint64_t lineage,
+                                 CFailoverRecordQueue& requests, CFailoverState& state) {
   const std::string dataFolder = CrossbarDataFolder();
   CConfigurationArchive archive;
   archive.SetFolder(dataFolder + "/" + CConfigurationArchive::kFolderName);
@@ -22,7 +24,7 @@ std::string ArchivePartnerConfiguration(const std::vector<CFailoverTransferBuffe
     TracePrint("ERROR: Unable to create Configuration Archive sub-directory");
     return {};
   }
-  const std::string path = archive.FreePath(LocalTimeNow(), "PartnerConfiguration");
+  const std::string path = archive.FreePath(LocalTimeNow(), baseName);
   if (path.empty()) return {};
   auto copy = std::make_unique<CConfigurationDataFile>(SoundFolderIn(dataFolder), path);
   copy->SetGraphicsFolder(GraphicsFolderIn(dataFolder));
@@ -34,10 +36,24 @@ std::string ArchivePartnerConfiguration(const std::vector<CFailoverTransferBuffe
   copy->SetLastChangeMs(changeMs);
   copy->SetLineage(lineage);
   if (copy->WriteFile() != 0) {
-    TracePrint("ERROR: Unable to write the partner's configuration to %s", path.c_str());
+    TracePrint("ERROR: Unable to write a configuration to %s", path.c_str());
     return {};
   }
   return path;
+}
+
+}  // namespace
+
+std::string ArchivePartnerConfiguration(const std::vector<CFailoverTransferBuffer::Record>& records,
+                                        const std::string& peerText, std::uint64_t changeMs, std::uint64_t lineage,
+                                        CFailoverRecordQueue& requests, CFailoverState& state) {
+  return ArchiveConfiguration("PartnerConfiguration", records, peerText, changeMs, lineage, requests, state);
+}
+
+std::string ArchiveReplacedConfiguration(const std::vector<CFailoverTransferBuffer::Record>& records,
+                                         std::uint64_t changeMs, std::uint64_t lineage,
+                                         CFailoverRecordQueue& requests, CFailoverState& state) {
+  return ArchiveConfiguration("ReplacedConfiguration", records, "local", changeMs, lineage, requests, state);
 }
 
 }  // namespace orun

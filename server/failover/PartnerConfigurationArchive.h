@@ -25,5 +25,10 @@ class CFailoverState;
 std::string ArchivePartnerConfiguration(const std::vector<CFailoverTransferBuffer::Record>& records,
                                         const std::string& peerText, std::uint64_t changeMs, std::uint64_t lineage,
                                         CFailoverRecordQueue& requests, CFailoverState& state);
+// The same for this server's own configuration (CaptureFullConfiguration)
+// before the partner's replaces it: "ReplacedConfiguration_YYYY-MM-DD_hh-mm.txt".
+std::string ArchiveReplacedConfiguration(const std::vector<CFailoverTransferBuffer::Record>& records,
+                                         std::uint64_t changeMs, std::uint64_t lineage,
+                                         CFailoverRecordQueue& requests, CFailoverState& state);
 
 }  // namespace orun

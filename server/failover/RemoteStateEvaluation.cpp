@@ -16,9 +16,15 @@ void TraceChange(S was, S is) {
 }
 
 // The whole configuration goes to the partner, unless the partner's is
-// newer: a configuration is never pushed back over a newer one (the
+// newer or, when first seen on a link, the same edit of it (one time of
+// last change, one client count): a configuration is never pushed back over a newer one (the
 // partner sends its own instead, see EvaluateRemoteState).
-void OfferConfiguration(CFailoverState& state) {
+void OfferConfiguration(CFailoverState& state, bool firstSight = false) {
+  // A partner that reset (seen UNCONFIGURED after it stood by or served) waits for it all the same.
+  if (firstSight && state.IsPartnerConfigurationSame()) {
+    TracePrint("[Failover]: Remote Server holds this configuration already: it is not sent");
+    return;
+  }
   if (!state.IsPartnerConfigurationNewer()) {
     state.RequestFullTransfer();
     return;
@@ -36,14 +42,14 @@ void Activate(CFailoverState& state, const char* activityLine) {
 void OnRemoteUnconfigured(CFailoverState& state, int n) {
   if (state.IsPrimary()) {
     if (state.Local() != S::Active) state.SetLocal(S::Active);
-    OfferConfiguration(state);
+    OfferConfiguration(state, true);
     return;
   }
   if (state.Local() == S::Unconfigured) {
     state.SetLocal(S::Standby);
   } else if (state.Local() == S::Active) {
     if (n != 0) {
-      OfferConfiguration(state);
+      OfferConfiguration(state, true);
     } else {
       LogActivity("[Failover]: Local Server Deactivating / Remote Server Active");
       state.SetLocal(S::Standby);
@@ -73,7 +79,7 @@ void OnRemoteActiveFromUnknown(CFailoverState& state, int n) {
     ResolveBothActive(state, n);
   } else if (state.Local() == S::Unconfigured && state.IsPrimary() && r == 0) {
     state.SetLocal(S::Active);
-    OfferConfiguration(state);
+    OfferConfiguration(state, true);
   } else {
     LogActivity("[Failover]: Local Server Inactive / Remote Server Active");
     state.SetLocal(S::Standby);
@@ -113,7 +119,7 @@ void EvaluateRemoteState(CFailoverState& state, int localClients) {
       TraceChange(was, is);
       if (state.IsPrimary() && state.Local() != S::Active) {
         state.SetLocal(S::Active);
-        OfferConfiguration(state);
+        OfferConfiguration(state, true);
         LogActivity("[Failover]: Local Server Activating / Remote Server Standing By");
       }
       break;

@@ -25,6 +25,9 @@ class IServerRegistry {
   // A key setting (common/records/KeySettings.h) from the private per-user
   // copy; nullopt when missing.
   virtual std::optional<RegistryValue> KeySetting(std::string_view name) const = 0;
+  // A failover value kept as text (CFailoverState); empty when missing.
+  virtual std::string FailoverText(std::string_view name) const = 0;
+  virtual void SetFailoverText(std::string_view name, const std::string& text) = 0;
 };
 
 // The values of the selected registry profile.
@@ -35,6 +38,8 @@ class CStoredServerRegistry final : public IServerRegistry {
   std::string IpAddressForLocalServer() const override;
   void SetIpAddressForLocalServer(const std::string& address) override;
   std::optional<RegistryValue> KeySetting(std::string_view name) const override;
+  std::string FailoverText(std::string_view name) const override;
+  void SetFailoverText(std::string_view name, const std::string& text) override;
 };
 
 class CMemoryRegistry final : public IServerRegistry {
@@ -61,6 +66,15 @@ class CMemoryRegistry final : public IServerRegistry {
     if (it == m_keySettings.end()) return std::nullopt;
     return it->second;
   }
+  std::string FailoverText(std::string_view name) const override {
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_failoverTexts.find(std::string(name));
+    return it != m_failoverTexts.end() ? it->second : std::string();
+  }
+  void SetFailoverText(std::string_view name, const std::string& text) override {
+    const std::lock_guard lock(m_mutex);
+    m_failoverTexts[std::string(name)] = text;
+  }
   void SetKeySetting(const std::string& name, RegistryValue value) {
     const std::lock_guard lock(m_mutex);
     m_keySettings[name] = std::move(value);
@@ -71,6 +85,7 @@ class CMemoryRegistry final : public IServerRegistry {
   std::optional<std::uint8_t> m_failoverState;          // guarded by m_mutex
   std::string m_localAddress;                           // guarded by m_mutex
   std::map<std::string, RegistryValue> m_keySettings;  // guarded by m_mutex
+  std::map<std::string, std::string> m_failoverTexts;  // guarded by m_mutex
 };
 
 }  // namespace orun

@@ -42,6 +42,7 @@ SystemStatusEntry Failover(int failoverStatus) {
     case 3: return {"FAILOVER_STATUS", "PRIMARY ACTIVE, Secondary Standby", kNormal};
     case 4: return {"FAILOVER_STATUS", "Primary off-line, SECONDARY ACTIVE", kError};
     case 5: return {"FAILOVER_STATUS", "Primary Standby, SECONDARY ACTIVE", kWarning};
+    case 6: return {"FAILOVER_STATUS", "Primary off-line, SECONDARY ACTIVE without the primary's configuration", kError};
     default: return {"FAILOVER_STATUS", "?", kWarning};
   }
 }

@@ -17,13 +17,18 @@
 #   restart   the secondary serving (forced over REST), then restarted over
 #             REST: the primary takes over at once, links to the restarted
 #             secondary, and the secondary stands by
-#   lineage   the primary (999 clients) killed during its first full
-#             transfer, the serving secondary (its own empty configuration)
-#             given a new client and a colour over REST, then the primary's
-#             return and a restart of both in either order: the primary
-#             never takes the secondary's configuration (it does not descend
-#             from its own), keeps it in its "Configuration Archive", and
-#             both activity logs say so; each saved file keeps its clients
+#   lineage-* the primary (999 clients) killed during its first full
+#             transfer: the serving secondary (its own empty configuration)
+#             says it never received the primary's, in its activity log and
+#             its status; it is given a new client and a colour over REST;
+#             then the primary returns (lineage-return: while the secondary
+#             serves; lineage-primary-first, lineage-secondary-first: both
+#             stopped, then started in that order): the primary keeps its
+#             own and archives the secondary's, the secondary archives its
+#             own and takes the primary's whole, both activity logs say so
+#             and name the client dropped; killed again, the primary leaves
+#             the secondary serving the primary's configuration (a desk of it
+#             logs in) without the warning
 #   edit-*    an edit made over REST on the serving secondary (the primary
 #             killed, no client logged in) is kept whichever server returns
 #             first: edit-return (the primary comes back while the secondary
@@ -31,16 +36,22 @@
 #             stopped, then started in that order); the secondary's newer
 #             configuration reaches the primary, the primary serves, and
 #             both saved files hold the edit and the same time of last change
-# Usage: crossbar_failover_recovery.sh <crossbar> <transfer|lineage|stop|restart|edit-return|edit-primary-first|edit-secondary-first>
+# The primary reaches the secondary through a relay (tcp_relay) that the
+# transfer cases cut a known number of bytes into the first transfer.
+# Usage: crossbar_failover_recovery.sh <crossbar> <orun-station> <tcp_relay> <transfer|lineage-return|lineage-primary-first|
+#        lineage-secondary-first|stop|restart|edit-return|edit-primary-first|edit-secondary-first>
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 crossbar="$1"
-case_name="$2"
+station="$2"
+relay="$3"
+case_name="$4"
 work="$(mktemp -d "${TMPDIR:-/tmp}/orun-failover-XXXXXX")"
 primary_pid=""
 secondary_pid=""
 pid=""
-trap 'kill -CONT $primary_pid 2>/dev/null || true; kill -KILL $primary_pid $secondary_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+relay_pid=""
+trap 'exec 7>&- 2>/dev/null || true; kill -CONT $primary_pid 2>/dev/null || true; kill -KILL $primary_pid $secondary_pid $relay_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 
 fail() {
   echo "FAIL ($case_name): $*"
@@ -49,16 +60,17 @@ fail() {
 }
 
 source "$(dirname "$0")/failover_common.sh"
+relay_port="$(free_port)"
 delay=1
 http="$(free_port)"
 make_pair_folders
 for side in primary secondary; do
   {
     printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\n'
-    pair_settings "$delay"
+    pair_settings "$delay" | sed "s/^IP_PORT_FOR_FAILOVER_DATA = .*/IP_PORT_FOR_FAILOVER_DATA = $relay_port/"
     printf '%s\n' "IP_PORT_FOR_WEB_SERVER_HTTP = $http" 'SYSTEM_ADMINISTRATOR_LOGIN_NAME = "chief"' \
       'SYSTEM_ADMINISTRATOR_LOGIN_PASSWORD = "chiefpw"'
-    if [ "$side" = primary ] && { [ "$case_name" = transfer ] || [ "$case_name" = lineage ]; }; then
+    if [ "$side" = primary ] && { [ "$case_name" = transfer ] || [[ "$case_name" == lineage-* ]]; }; then
       for i in $(seq 0 998); do
         printf '[c%d]\nLABEL_ID = %d\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = %d\nLABEL_TYPE = DSK_DESKTOP_PANEL\n' \
           "$i" $((10001 + i)) "$i"
@@ -88,12 +100,6 @@ one_serving() {
 received_whole() { has_line "$1" "Configuration received whole from the partner"; }
 has_edit() { grep -q '^DESCRIPTION = "edited on the secondary"$' <<<"$(saved_configuration "$1")"; }
 change_time() { saved_configuration "$1" | sed -n 's/^LAST_CHANGE_TIME = \([0-9]*\)$/\1/p'; }
-stop_side() {  # side
-  pid="$(eval echo "\$${1}_pid")"
-  stop_crossbar
-  [ "$exit_code" -eq 0 ] || fail "$1 exit code $exit_code"
-  eval "${1}_pid="
-}
 base="http://127.0.0.1:$http/api/v1"
 token() { rest_login "$base" chief chiefpw; }
 post() {  # path token: true on 200
@@ -101,16 +107,11 @@ post() {  # path token: true on 200
     "$base$1")" = 200 ]
 }
 
-# The primary stopped, then killed, as the secondary begins to receive its
-# first transfer (some 1.5 s for 999 clients); the secondary serves what it
-# had. The log is UTF-16: read raw, so the wait costs little on a busy machine.
+# The primary's first transfer cut short, the primary killed; the secondary
+# serves what it had; the link healed for the primary's return.
 kill_primary_during_transfer() {
-  for _ in $(seq 1 1500); do
-    grep -qaP 't\x00r\x00a\x00n\x00s\x00f\x00e\x00r\x00 \x00f\x00r\x00o\x00m\x00' \
-      "$work/secondary/crossbar/Debug Logs/"*.txt 2>/dev/null && break
-    sleep 0.02
-  done
-  kill -STOP "$primary_pid"
+  # Cut by the relay 1 MB into the transfer (some 6 MB for 999 clients).
+  wait_for 30 "the first transfer cut" relay_says cut
   kill -KILL "$primary_pid"
   wait "$primary_pid" 2>/dev/null || true
   primary_pid=""
@@ -123,63 +124,94 @@ kill_primary_during_transfer() {
   debug_has secondary "[Failover]: Configuration transfer from the partner begins" || fail "killed before the transfer"
   has_line secondary "Configuration transfer from the partner cut short" || fail "the transfer was not cut short"
   has_line secondary "# of Configured Users: 0," || fail "the secondary serves another configuration than its own"
+  echo heal >&7
+  wait_for 10 "the link healed" relay_says healed
 }
-# Each side's saved file holds its own clients: the primary its 999, the
-# secondary its new client and colour; the primary's archive the secondary's.
-own_clients_kept() {
-  saved="$(saved_configuration primary)"
-  [ "$(grep -c -E '^\[c[0-9]+\]$' <<<"$saved")" -eq 999 ] || fail "primary: not 999 clients in the saved file"
-  grep -q 'newdesk' <<<"$saved" && fail "primary: the secondary's client in the saved file"
-  saved="$(saved_configuration secondary)"
-  grep -q '^LOGIN_NAME = "newdesk"$' <<<"$saved" || fail "secondary: its new client lost"
-  grep -q '^VOICE_ACTIVITY_INDICATION_TEXT_COLOR = 0x00123456$' <<<"$saved" || fail "secondary: its colour lost"
-  local copy
-  copy="$(ls "$work/primary/crossbar/Configuration Archive/"PartnerConfiguration_*.txt 2>/dev/null | head -1)"
-  [ -n "$copy" ] || fail "no partner's configuration in the primary's archive"
-  grep -q '"newdesk"' <(iconv -f UTF-16LE -t UTF-8 "$copy") || fail "the archived configuration is not the secondary's"
+# Both saved files hold the primary's 999 clients and none of the
+# secondary's edits; the secondary's archive its own configuration with
+# them, the primary's archive the secondary's it was sent (if it was sent).
+primarys_everywhere() {
+  local saved copy
+  for side in primary secondary; do
+    saved="$(saved_configuration "$side")"
+    [ "$(grep -c -E '^\[c[0-9]+\]$' <<<"$saved")" -eq 999 ] || fail "$side: not 999 clients in the saved file"
+    grep -q 'newdesk' <<<"$saved" && fail "$side: the secondary's client in the saved file"
+  done
+  copy="$(ls "$work/secondary/crossbar/Configuration Archive/"ReplacedConfiguration_*.txt 2>/dev/null | head -1)"
+  [ -n "$copy" ] || fail "no copy of the secondary's own configuration in its archive"
+  grep -q '"newdesk"' <(iconv -f UTF-16LE -t UTF-8 "$copy") || fail "the secondary's archived copy lacks its client"
 }
-# Both logs say which configuration was kept, the n-th time.
-kept_apart() {
-  wait_for 30 "the primary keeping its own ($1)" has_line primary "does not descend from this server's" "$1"
-  wait_for 10 "the secondary told ($1)" has_line secondary "The partner kept its own configuration" "$1"
-  wait_for 30 "the primary serving, the secondary standing by ($1)" one_serving primary
+# The pair on the primary's configuration: both logs say so and name the client dropped.
+converged() {
+  wait_for 30 "the secondary taking the primary's" has_line secondary "The primary server's configuration"
+  wait_for 10 "the secondary storing it" received_whole secondary
+  has_line secondary 'Edit dropped: label "New Desk"' || fail "the secondary does not name its client dropped"
+  wait_for 10 "the primary told" has_line primary 'Edit dropped at the partner: label "New Desk"'
   has_line primary "Configuration received whole" && fail "the primary took the secondary's configuration"
+  wait_for 30 "the primary serving, the secondary standing by" one_serving primary
   return 0
 }
+warned() { lines secondary "never received the primary server's whole configuration"; }
+status_text() {
+  curl -sS --max-time 20 -H "Authorization: Bearer $1" "$base/status/system" | tr -d '\n' | grep -o '"FAILOVER_STATUS":[^}]*}' || true
+}
 
+mkfifo "$work/relay.in"
+"$relay" "$relay_port" "$failover_port" <"$work/relay.in" >"$work/relay.txt" 2>&1 &
+relay_pid=$!
+exec 7>"$work/relay.in"
+relay_says() { grep -q -x "$1" "$work/relay.txt"; }
+wait_for 10 "relay ready" relay_says ready
+if [ "$case_name" = transfer ] || [[ "$case_name" == lineage-* ]]; then
+  echo "cut-after 1000000" >&7
+fi
 start secondary
 wait_for 20 "secondary failover port listening" port_open "$failover_port"
 start primary
 
 case "$case_name" in
-  lineage)
+  lineage-*)
     kill_primary_during_transfer
+    [ "$(warned)" -eq 1 ] || fail "the secondary does not say it serves its own configuration"
     wait_for 20 "secondary web server" has_line secondary "Server ready for HTTP connections"
     master="$(token)"
     [ -n "$master" ] || fail "no token at the secondary"
+    status_text "$master" | grep -q "SECONDARY ACTIVE without the primary's configuration" ||
+      fail "status: $(status_text "$master")"
     [ "$(curl -sS --max-time 20 -o /dev/null -w '%{http_code}' -X POST -H "Authorization: Bearer $master" \
       --data-binary '{"LABEL_CATEGORY":"ORUN_CLIENT","LABEL_TYPE":"DSK_DESKTOP_PANEL","LOGIN_NAME":"newdesk","LOGIN_PASSWORD":"n","SELECTOR_NAME":"New Desk"}' \
       "$base/config/clients")" = 200 ] || fail "the new client was refused"
     [ "$(curl -sS --max-time 20 -o /dev/null -w '%{http_code}' -X PUT -H "Authorization: Bearer $master" \
       --data-binary '{"VOICE_ACTIVITY_INDICATION_TEXT_COLOR":"0x00123456"}' "$base/config/system")" = 204 ] ||
       fail "the colour was refused"
-    start primary
-    kept_apart 1
+    case "$case_name" in
+      lineage-return) start primary ;;
+      lineage-primary-first)
+        stop_side secondary
+        start primary
+        wait_for 20 "the primary serving alone" port_open "$primary_data"
+        start secondary
+        ;;
+      lineage-secondary-first)
+        stop_side secondary
+        start secondary
+        wait_for 20 "secondary failover port listening" port_open "$failover_port"
+        start primary
+        ;;
+      *) fail "unknown case" ;;
+    esac
+    converged
+    # The primary lost again: the secondary serves the pair's configuration, and a desk of it logs in.
+    kill -KILL "$primary_pid"
+    wait "$primary_pid" 2>/dev/null || true
+    primary_pid=""
+    wait_for $((delay + 20)) "secondary serving again" one_serving secondary
+    "$station" --port "$primary_data" --secondary-host 127.0.0.1 --secondary-port "$secondary_data" --name c5 --password p --timeout-ms 20000 >"$work/c5.txt" 2>&1 ||
+      fail "a desk of the primary's configuration refused at the secondary: $(cat "$work/c5.txt")"
+    [ "$(warned)" -eq 1 ] || fail "the secondary warns again, serving the pair's configuration"
     stop_pair
-    own_clients_kept
-    start primary
-    wait_for 20 "the primary serving alone" port_open "$primary_data"
-    start secondary
-    kept_apart 2
-    stop_pair
-    own_clients_kept
-    start secondary
-    wait_for 20 "secondary failover port listening" port_open "$failover_port"
-    start primary
-    kept_apart 3
-    stop_pair
-    own_clients_kept
-    echo "failover pair (lineage): each server keeps its own configuration, the primary the other's in its archive"
+    primarys_everywhere
+    echo "failover pair ($case_name): the pair ends on the primary's configuration, the secondary's kept in its archive"
     exit 0
     ;;
   transfer)

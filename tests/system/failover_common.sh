@@ -83,6 +83,13 @@ show_pair() {
     echo "--- $side stderr"; tail -5 "$work/$side/stderr.txt" 2>/dev/null || true
   done
 }
+# Stops one side (SIGINT), which ends with exit code 0.
+stop_side() {
+  pid="$(eval echo "\$${1}_pid")"
+  stop_crossbar
+  [ "$exit_code" -eq 0 ] || fail "$1 exit code $exit_code"
+  eval "${1}_pid="
+}
 # Stops the sides still running (SIGINT), each ending with exit code 0.
 stop_pair() {
   for side in secondary primary; do

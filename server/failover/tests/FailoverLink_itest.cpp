@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/registry/CRegistryKey.h"
 #include "server/config/ServerRegistry.h"
+#include "server/failover/FailoverPartnerRecall.h"
 #include "server/failover/CFailoverService.h"
 #include "server/failover/CPrimaryFailoverThread.h"
 #include "server/failover/CSecondaryFailoverThread.h"
@@ -261,7 +262,9 @@ TEST_F(FailoverLink, StandingBySecondaryTakesOverOnlyAfterTheActivationDelay) {
   EXPECT_TRUE(
       test::WaitFor([&] { return trace.Count("[Failover]: Local Server Activating / No Remote Server.") == 1; }));
   EXPECT_EQ(registry.FailoverLocalServerState(), std::optional<std::uint8_t>(kActive));
-  EXPECT_EQ(State().GetFailoverStatus(), 4);
+  // It never received its primary's configuration, and says so.
+  EXPECT_EQ(State().GetFailoverStatus(), kStatusSecondaryActiveOwnConfiguration);
+  EXPECT_EQ(trace.Count("never received the primary server's whole configuration"), 1);
 }
 
 TEST_F(FailoverLink, ActiveSecondaryFailsBackToAStandingByPrimary) {
@@ -493,7 +496,17 @@ TEST_F(FailoverLink, PrimaryWithoutItsSecondaryServesAndLogsTheFirstFailureOnly)
   EXPECT_EQ(trace.Count("[Failover]: Unable to establish connection with secondary server"), 1);
   service.StopFailover();
 
-  StartPrimary(0, 0);  // no secondary configured
+  // An empty configuration never edited (none is loaded here) that names no
+  // secondary links with the one kept in the registry (a reset server) ...
+  EXPECT_FALSE(registry.FailoverText(kFailoverPartnerValue).empty());
+  StartPrimary(0, 0);
+  EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Active; }));
+  EXPECT_EQ(trace.Count("linking with the secondary server kept in the registry"), 1);
+  EXPECT_EQ(State().GetFailoverStatus(), 2);
+  service.StopFailover();
+
+  registry.SetFailoverText(kFailoverPartnerValue, "");  // ... none kept: no secondary configured
+  StartPrimary(0, 0);
   EXPECT_TRUE(test::WaitFor([&] { return Local() == FailoverState::Active; }));
   EXPECT_EQ(State().GetFailoverStatus(), 1);
 }

@@ -53,6 +53,8 @@ TEST(FailoverMessages, CheckEveryPayloadAgainstItsShape) {
       {7006, Bytes(1), PayloadCheck::WrongSize},
       {7010, Bytes(16), PayloadCheck::Ok},
       {7010, Bytes(8), PayloadCheck::WrongSize},
+      {7011, Bytes(260), PayloadCheck::Ok},
+      {7011, Bytes(259), PayloadCheck::WrongSize},
       {7003, Bytes(16), PayloadCheck::UnknownId},
       // Other ids go to the control catalogue.
       {2009, Bytes(86), PayloadCheck::Ok},
@@ -70,10 +72,10 @@ TEST(FailoverMessages, CheckEveryPayloadAgainstItsShape) {
 TEST(FailoverMessages, RandomPayloadsAreJudgedWithoutReadingBeyondThem) {
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
-  const std::uint16_t ids[] = {7001, 7002, 7004, 7005, 7006, 7007, 7008, 7009, 7010, 2001, 2011};
+  const std::uint16_t ids[] = {7001, 7002, 7004, 7005, 7006, 7007, 7008, 7009, 7010, 7011, 2001, 2011};
   for (int i = 0; i < 20000; ++i) {
     const std::uint16_t id = ids[random() % std::size(ids)];
-    Bytes payload(random() % 128);
+    Bytes payload(random() % 300);
     for (std::uint8_t& b : payload) b = static_cast<std::uint8_t>(random());
     const PayloadCheck check =
         CheckFailoverPayload(id, static_cast<std::uint16_t>(random()), payload.data(), payload.size());

@@ -470,14 +470,17 @@ TEST_F(FailoverSync, AWholeTransferIsStoredOnlyAtItsEndOnlyWhenNotOlderAndNotAtA
   EXPECT_EQ(config.LastChangeMs(), 9000u);
 }
 
-TEST_F(FailoverSync, AWholeConfigurationOfAnotherLineageIsKeptInTheArchiveAndTheSenderTold) {
+// The secondary's side (the primary's is crossbar_failover_recovery_lineage-*):
+// the primary's configuration is the pair's, and one holding edits the
+// primary never received (not in step with it) is kept in the archive first.
+TEST_F(FailoverSync, TheSecondaryTakesThePrimarysWholeConfigurationOfAnyLineageAndKeepsItsOwnEditsInTheArchive) {
   CFailoverPeer& primary = LinkedStandingBySecondary();
   const std::string archive = CrossbarDataFolder() + "/Configuration Archive";
   const auto archived = [&] {
     int n = 0;
     if (std::filesystem::exists(archive))
       for (const auto& entry : std::filesystem::directory_iterator(archive))
-        n += entry.path().filename().string().rfind("PartnerConfiguration_", 0) == 0;
+        n += entry.path().filename().string().rfind("ReplacedConfiguration_", 0) == 0;
     return n;
   };
   const auto has = [&](std::int16_t id) {
@@ -524,30 +527,33 @@ TEST_F(FailoverSync, AWholeConfigurationOfAnotherLineageIsKeptInTheArchiveAndThe
   struct Case {
     const char* what;
     std::uint64_t own, sender;
-    bool taken;
+    bool another;  // not one configuration: the primary's replaces it as the pair's
   };
-  const Case cases[] = {{"another configuration", kOwn, kOther, false},
-                        {"the same one, edited there", kOwn, kOwn, true},
-                        {"over an empty one never edited", 0, kOther, true},
-                        {"two files older than lineages, saved at other times", oldFile, partnersOldFile, true},
-                        {"a file older than lineages over one born since", kOwn, partnersOldFile, false}};
+  const Case cases[] = {{"another configuration", kOwn, kOther, true},
+                        {"the same one, edited there", kOwn, kOwn, false},
+                        {"over an empty one never edited", 0, kOther, false},
+                        {"two files older than lineages, saved at other times", oldFile, partnersOldFile, false},
+                        {"a file older than lineages over one born since", kOwn, partnersOldFile, true}};
   std::int16_t id = 10005;
   for (const Case& c : cases) {
     config.SetLineage(c.own);
     config.SetLastChangeMs(5000);
     const int before = archived();
     transfer(c.sender, id);
-    EXPECT_EQ(endToldKeptOwn(), !c.taken) << c.what;
-    EXPECT_EQ(has(id), c.taken) << c.what;
-    EXPECT_EQ(config.Lineage(), c.taken ? c.sender : c.own) << c.what;
-    EXPECT_EQ(config.LastChangeMs(), c.taken ? 9000u : 5000u) << c.what;
-    EXPECT_EQ(archived(), before + (c.taken ? 0 : 1)) << c.what << ": the partner's in the archive";
+    EXPECT_FALSE(endToldKeptOwn()) << c.what;
+    EXPECT_TRUE(has(id)) << c.what;
+    EXPECT_EQ(config.Lineage(), c.sender) << c.what;
+    EXPECT_EQ(config.LastChangeMs(), 9000u) << c.what;
+    // Never in step with this partner: every configuration but an empty one held edits it had not received.
+    EXPECT_EQ(archived(), before + (c.own != 0 ? 1 : 0)) << c.what << ": its own in the archive";
     EXPECT_EQ(service.LocalState(), FailoverState::Standby) << c.what;
     ++id;
   }
-  EXPECT_EQ(trace.Count("does not descend from this server's"), 2);
-  EXPECT_EQ(trace.Count("The partner's configuration is kept in the Configuration Archive as PartnerConfiguration_"),
-            2);
+  EXPECT_EQ(trace.Count("The primary server's configuration (lineage"), 2);
+  EXPECT_EQ(trace.Count("does not descend from this server's"), 0);
+  EXPECT_EQ(trace.Count("held edits the partner had not received: kept in the Configuration Archive as "
+                        "ReplacedConfiguration_"),
+            4);
   // Single changes of another configuration are not stored either.
   FailoverLineagePayload named{};
   named.lineage = kOther;

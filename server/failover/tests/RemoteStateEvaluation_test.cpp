@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "server/config/CConfigurationData.h"
 #include "server/services/IServerRegistry.h"
+#include "server/session/SessionEnvironment.h"
 #include "server/failover/RemoteStateEvaluation.h"
 #include "tests/support/TraceCapture.h"
 
@@ -152,28 +154,53 @@ TEST(FailoverStatus, NamesBothSidesFromEitherRole) {
     std::uint32_t secondaryAddress;
     S local;
     S remote;
+    bool pairs;  // the configuration served is the one last held in step with the partner
     int status;
   };
   const Row rows[] = {
-      {P, 0, S::Active, S::Unknown, 1},            // no secondary configured
-      {P, 0x0100007F, S::Active, S::Unknown, 2},   // PRIMARY ACTIVE, Secondary Off-line
-      {P, 0x0100007F, S::Active, S::Standby, 3},   // PRIMARY ACTIVE, Secondary Standby
-      {P, 0x0100007F, S::Unconfigured, S::Active, 4},
-      {P, 0x0100007F, S::Standby, S::Active, 5},   // Primary Standby, SECONDARY ACTIVE
-      {Sec, 0, S::Active, S::Unknown, 4},          // Primary off-line, SECONDARY ACTIVE
-      {Sec, 0, S::Active, S::Standby, 5},
-      {Sec, 0, S::Standby, S::Active, 3},          // a standing-by secondary: Secondary Standby
-      {Sec, 0, S::Unconfigured, S::Active, 2},
+      {P, 0, S::Active, S::Unknown, true, 1},            // no secondary configured
+      {P, 0x0100007F, S::Active, S::Unknown, true, 2},   // PRIMARY ACTIVE, Secondary Off-line
+      {P, 0x0100007F, S::Active, S::Standby, false, 3},  // PRIMARY ACTIVE, Secondary Standby
+      {P, 0x0100007F, S::Unconfigured, S::Active, true, 4},
+      {P, 0x0100007F, S::Standby, S::Active, true, 5},   // Primary Standby, SECONDARY ACTIVE
+      {Sec, 0, S::Active, S::Unknown, true, 4},          // Primary off-line, SECONDARY ACTIVE
+      {Sec, 0, S::Active, S::Unknown, false, 6},         // ... serving its own configuration
+      {Sec, 0, S::Active, S::Standby, true, 5},
+      {Sec, 0, S::Active, S::Standby, false, 5},
+      {Sec, 0, S::Standby, S::Active, false, 3},         // a standing-by secondary: Secondary Standby
+      {Sec, 0, S::Unconfigured, S::Active, true, 2},
   };
+  CConfigurationData config{std::string()};
+  config.SetLineage(0x1234);
+  ProcessSessionEnvironment().configuration = &config;
   for (const Row& row : rows) {
     FailoverSettings settings;
     settings.secondaryAddress = row.secondaryAddress;
-    CFailoverState state(row.role, settings, nullptr);
+    CMemoryRegistry registry;
+    registry.SetFailoverText(CFailoverState::kInStepValue, row.pairs ? "0000000000001234 5" : "0000000000000077 5");
+    CFailoverState state(row.role, settings, &registry);
     state.StoreLocal(row.local);
     state.SetRemote(row.remote, 0);
     EXPECT_EQ(state.GetFailoverStatus(), row.status)
         << (row.role == P ? "primary " : "secondary ") << FailoverStateName(row.local) << "/"
-        << FailoverStateName(row.remote);
+        << FailoverStateName(row.remote) << (row.pairs ? "" : ", own configuration");
+  }
+  ProcessSessionEnvironment().configuration = nullptr;
+}
+
+TEST(FailoverState, KeepsTheConfigurationInStepAcrossARestart) {
+  CMemoryRegistry registry;
+  {
+    CFailoverState state(Sec, {}, &registry);
+    EXPECT_EQ(state.InStep(), (CFailoverState::InStepMark{0, 0}));
+    state.SetInStep({0xabcdef0123456789, 1700000000123});
+  }
+  EXPECT_EQ(registry.FailoverText(CFailoverState::kInStepValue), "abcdef0123456789 1700000000123");
+  const CFailoverState restarted(Sec, {}, &registry);
+  EXPECT_EQ(restarted.InStep(), (CFailoverState::InStepMark{0xabcdef0123456789, 1700000000123}));
+  for (const char* malformed : {"", "zz 5", "12", "0123456789abcdef"}) {
+    registry.SetFailoverText(CFailoverState::kInStepValue, malformed);
+    EXPECT_EQ(CFailoverState(Sec, {}, &registry).InStep(), (CFailoverState::InStepMark{0, 0})) << malformed;
   }
 }
 

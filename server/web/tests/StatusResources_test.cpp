@@ -77,6 +77,7 @@ TEST(SystemStatusEntries, UpTimeLoadFailoverConnectionsAndTrunking) {
       {failover(3), {"FAILOVER_STATUS", "PRIMARY ACTIVE, Secondary Standby", "NORMAL"}},
       {failover(4), {"FAILOVER_STATUS", "Primary off-line, SECONDARY ACTIVE", "ERROR"}},
       {failover(5), {"FAILOVER_STATUS", "Primary Standby, SECONDARY ACTIVE", "WARNING"}},
+      {failover(6), {"FAILOVER_STATUS", "Primary off-line, SECONDARY ACTIVE without the primary's configuration", "ERROR"}},
       {failover(7), {"FAILOVER_STATUS", "?", "WARNING"}},
       {connections(0), {"ACTIVE_CONNECTIONS", "0 of 8", "ERROR"}},
       {connections(1), {"ACTIVE_CONNECTIONS", "1 of 8", "WARNING"}},
