@@ -26,6 +26,7 @@
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/ServerRegistry.h"
+#include "server/failover/CFailoverState.h"
 
 namespace orun {
 namespace {
@@ -324,7 +325,11 @@ void CApplication::RunStateLoop() {
 }
 
 void CApplication::ReportSnmpStatus() {
-  const std::uint32_t status = m_failover->FailoverStatus();
+  // The trap's receivers know the statuses 1-5: a secondary serving its own
+  // configuration is, to them, a secondary serving (4).
+  int reported = m_failover->FailoverStatus();
+  if (reported == kStatusSecondaryActiveOwnConfiguration) reported = 4;
+  const auto status = static_cast<std::uint32_t>(reported);
   if (status == m_lastSnmpStatus) return;
   std::uint8_t body[4];
   PutLe32(body, status);
