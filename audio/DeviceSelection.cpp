@@ -57,14 +57,34 @@ std::string MissingSoundCard(IAudioDevices& devices, const std::string& micropho
   // about: a listing is a round trip to the server, asked every second per
   // waiting device. A list that cannot be had finds nothing missing: the
   // server's absence is told apart elsewhere.
+  // A headset pulled out takes its microphone and its earphone: both are
+  // named.
+  std::vector<std::string> missing;
   std::vector<AudioDeviceInfo> list;
   if (!microphone.empty() && devices.ListDevices(AudioDirection::Capture, list) >= 0 && !IsListed(list, microphone))
-    return "microphone '" + microphone + "' is not connected";
+    missing.push_back("microphone '" + microphone + "'");
   const auto named = [](const std::string& speaker) { return !speaker.empty(); };
-  if (std::none_of(speakers.begin(), speakers.end(), named) || devices.ListDevices(AudioDirection::Render, list) < 0)
-    return {};
-  for (const std::string& speaker : speakers) {
-    if (named(speaker) && !IsListed(list, speaker)) return "speaker '" + speaker + "' is not connected";
+  if (std::any_of(speakers.begin(), speakers.end(), named) && devices.ListDevices(AudioDirection::Render, list) >= 0) {
+    for (const std::string& speaker : speakers) {
+      if (!named(speaker) || IsListed(list, speaker)) continue;
+      std::string said = "speaker '" + speaker + "'";
+      if (std::find(missing.begin(), missing.end(), said) == missing.end()) missing.push_back(std::move(said));
+    }
+  }
+  if (missing.empty()) return {};
+  std::string text = missing.front();
+  for (std::size_t i = 1; i < missing.size(); ++i) text += (i + 1 == missing.size() ? " and " : ", ") + missing[i];
+  return text + (missing.size() == 1 ? " is not connected" : " are not connected");
+}
+
+std::string NoSoundCardChosen(IAudioDevices& devices, const std::string& microphone,
+                              const std::vector<std::string>& speakers) {
+  const auto named = [](const std::string& name) { return !name.empty(); };
+  if (named(microphone) || std::any_of(speakers.begin(), speakers.end(), named)) return {};
+  std::vector<AudioDeviceInfo> list;
+  for (const AudioDirection direction : {AudioDirection::Capture, AudioDirection::Render}) {
+    if (devices.ListDevices(direction, list) >= 0 && !list.empty())
+      return "no microphone or speaker is chosen: choose them with the configuration key";
   }
   return {};
 }

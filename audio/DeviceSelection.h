@@ -26,13 +26,21 @@ struct DeviceSelection {
 // "<name> (ASIO)".
 bool AsioDriverMatches(const std::string& driverName, const std::string& wanted);
 
-// "microphone '<name>' is not connected", or "speaker '<name>' is not
-// connected", for the first of the named sound cards the server does not
-// list now (friendly names, compared as SelectDevice compares them); empty
-// when all are there, or when a list cannot be had. Empty names are
-// skipped. Lists each direction at most once.
+// "microphone '<name>' is not connected", "speaker '<name>' is not
+// connected", or "microphone '<a>' and speaker '<b>' are not connected":
+// every named sound card the server does not list now, each once (friendly
+// names, compared as SelectDevice compares them); empty when all are there,
+// or when a list cannot be had. Empty names are skipped. Lists each
+// direction at most once.
 std::string MissingSoundCard(IAudioDevices& devices, const std::string& microphone,
                              const std::vector<std::string>& speakers);
+
+// "no microphone or speaker is chosen: choose them with the configuration
+// key" when no name is given although the server lists a sound card (a new
+// profile whose first window was skipped); empty otherwise, and when no
+// list can be had. Lists at most two directions, only when nothing is named.
+std::string NoSoundCardChosen(IAudioDevices& devices, const std::string& microphone,
+                              const std::vector<std::string>& speakers);
 
 // who prefixes the traces ("CAudioRxFilter::SelectDevice"). asio: the host to
 // look in when no endpoint matches; null in Deskset.

@@ -225,8 +225,11 @@ void CPanelSession::RestartAudio() {
 }
 
 std::string CPanelSession::MissingSoundCard() {
-  return orun::MissingSoundCard(m_devices, m_profile.GetAudioInputDevice(m_audioSelection),
-                                {OutputDeviceName(kHeadsetSelection), OutputDeviceName(kSpeakerphoneSelection)});
+  const std::string microphone = m_profile.GetAudioInputDevice(m_audioSelection);
+  const std::vector<std::string> speakers{OutputDeviceName(kHeadsetSelection), OutputDeviceName(kSpeakerphoneSelection)};
+  // A profile whose first window was skipped ("/ip_address") chose nothing.
+  std::string unchosen = NoSoundCardChosen(m_devices, microphone, speakers);
+  return unchosen.empty() ? orun::MissingSoundCard(m_devices, microphone, speakers) : unchosen;
 }
 
 int CPanelSession::ConnectSpeaker() {

@@ -50,15 +50,16 @@ void CConsoleConnectionLogic::OnServerEdited(const std::string& text) {
   if (ResolveHostName(server, &resolved) != 0) m_view.ShowWarning(kHostNotResolvedText, kErrorCaption);
 }
 
-void CConsoleConnectionLogic::OnPortEdited(const std::string& text) {
-  if (m_serverGiven) return;
+bool CConsoleConnectionLogic::OnPortEdited(const std::string& text) {
+  if (m_serverGiven) return true;
   const std::uint32_t port = ParsePortText(text);
   if (port == 0) {
     m_view.ShowWarning(kPortRefusedText, kCaption);
     m_view.FocusPort();
-    return;
+    return false;
   }
   (void)m_settings.SetDataIpPort(port);
+  return true;
 }
 
 void CConsoleConnectionLogic::OnDomainClicked(bool checked) { (void)m_settings.SetUseDomainAuthentication(checked); }

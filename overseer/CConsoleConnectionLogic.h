@@ -28,9 +28,10 @@ class CConsoleConnectionLogic {
 
   void Open();
   void OnLocalAddressChosen(const std::string& address);
-  // The edits lose the focus.
+  // The edits lose the focus, or "Apply" is pressed while one has it. A
+  // refused port returns false: the window stays.
   void OnServerEdited(const std::string& text);
-  void OnPortEdited(const std::string& text);
+  bool OnPortEdited(const std::string& text);
   void OnDomainClicked(bool checked);
   void OnDestroy();
 

@@ -34,15 +34,16 @@ void CSystemConfigLogic::OnServerEdited(const std::string& text) {
   if (ResolveHostName(server, &resolved) != 0) m_view.ShowWarning(kHostNotResolvedText, kErrorTitle);
 }
 
-void CSystemConfigLogic::OnPortEdited(const std::string& text) {
+bool CSystemConfigLogic::OnPortEdited(const std::string& text) {
   const std::uint32_t port = ParsePortText(text);
   if (port == 0) {
     m_view.ShowWarning(kPortRefusedText, kErrorTitle);
     m_view.SetServerFields(m_key.GetServerIPAddress(), std::to_string(m_key.GetDataIpPort()));
     m_view.FocusPort();
-    return;
+    return false;
   }
   (void)m_key.SetDataIpPort(port);
+  return true;
 }
 
 void CSystemConfigLogic::OnDestroy() {

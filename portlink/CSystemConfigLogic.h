@@ -29,9 +29,10 @@ class CSystemConfigLogic {
   // The computer's addresses (a stale choice replaced by the first), the server fields.
   void Open();
   void OnLocalAddressChosen(const std::string& address);
-  // The edits lose the focus.
+  // The edits lose the focus, or "Apply" is pressed while one has it. A
+  // refused port returns false: the window stays.
   void OnServerEdited(const std::string& text);
-  void OnPortEdited(const std::string& text);
+  bool OnPortEdited(const std::string& text);
   // The window goes: what is still missing is said.
   void OnDestroy();
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "client/wx/CWxModalReturn.h"
 #include "platform/wx/CWxClientAreas.h"
 
 namespace orun {
@@ -25,6 +26,7 @@ int RunWxProgram(wxApp* app, int argc, char** argv, std::string_view caption) {
   int code = -1;
   {
     CWxClientAreas clientAreas;
+    CWxModalReturn modalReturn;
     if (wxTheApp->CallOnInit()) {
       code = wxTheApp->OnRun();
       (void)wxTheApp->OnExit();

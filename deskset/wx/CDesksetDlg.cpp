@@ -106,6 +106,10 @@ CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
   Bind(wxEVT_RIGHT_DOWN, &CDesksetDlg::OnRightDown, this);
   Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { m_logic.OnContextMenu(); });
   Bind(wxEVT_SIZE, &CDesksetDlg::OnSize, this);
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown()) CallAfter([this] { ForgetFrame(); });
+  });
   Bind(wxEVT_CHAR_HOOK, &CDesksetDlg::OnCharHook, this);
   SetCanFocus(true);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
@@ -290,9 +294,31 @@ SkinRect CDesksetDlg::MonitorRect() const {
   return {r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
 }
 
-void CDesksetDlg::ResizeWindow(int width, int height) { SetSize(width, height + StatusHeight()); }
+// The layout gives the window's size with the frame it believes in
+// (FrameWidth, CaptionHeight); the frame is taken off again here, so the
+// keys get their client area whatever the window manager's frame is.
+void CDesksetDlg::ResizeWindow(int width, int height) {
+  SetClientSize(width - 2 * FrameWidth(), height - 2 * FrameHeight() - CaptionHeight() + StatusHeight());
+}
+
+// The toolkit asks the window manager which frame the panel will get before
+// it is shown, and xfwm4 answers as for a decorated window (5 + 5 by
+// 29 + 5): the toolkit then takes that frame off the panel's client area
+// and adds it to its place, so the keys shrink to a strip and every start
+// moves the panel up and left. The panel without its caption has no frame:
+// the toolkit is told so and the layout sized again.
+void CDesksetDlg::ForgetFrame() {
+  if (m_caption || gtk_window_get_decorated(GTK_WINDOW(m_widget))) return;
+  const DecorSize none;
+  if (m_decorSize.left == 0 && m_decorSize.right == 0 && m_decorSize.top == 0 && m_decorSize.bottom == 0) return;
+  GTKUpdateDecorSize(none);
+  if (!IsMaximized() && !IsIconized()) m_keys.FitWindow(-1);
+}
 
 SkinPoint CDesksetDlg::CursorClientPosition() const {
+  // A window not on the screen yet has no pointer over it (and the toolkit
+  // would complain on standard error at every login).
+  if (!IsShown() || GTKGetDrawingWindow() == nullptr) return {-1, -1};
   const wxPoint p = ScreenToClient(wxGetMousePosition());
   return {p.x, p.y};
 }
@@ -316,9 +342,9 @@ void CDesksetDlg::RaiseForAttention() {
 
 void CDesksetDlg::ShowStatusLine(bool shown) {
   if (m_status->IsShown() == shown) return;
-  const wxSize size = GetSize();
+  const wxSize size = GetClientSize();
   m_status->Show(shown);
-  SetSize(size.GetWidth(), size.GetHeight() + (shown ? 1 : -1) * CStatusWindow::kHeight);
+  SetClientSize(size.GetWidth(), size.GetHeight() + (shown ? 1 : -1) * CStatusWindow::kHeight);
   PlaceStatusLine();
   KeysChanged();
 }

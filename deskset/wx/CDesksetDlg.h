@@ -173,6 +173,8 @@ class CDesksetDlg final : public wxDialog,
   void OnCharHook(wxKeyEvent& event);
   void OnDeviceChange(wxThreadEvent& event);
   void PlaceStatusLine();
+  // Tells the toolkit that the panel without its caption has no frame.
+  void ForgetFrame();
   int StatusHeight() const;
   void BeginWindowDrag(bool resize, bool leftEdge);
 

@@ -62,7 +62,7 @@ TEST(ConsoleConnectionLogic, FieldsAreWrittenAsTheyChangeAndBadPortsAreRefused) 
     SCOPED_TRACE(row.text);
     view.messages.clear();
     view.portFocused = 0;
-    logic.OnPortEdited(row.text);
+    EXPECT_EQ(logic.OnPortEdited(row.text), !row.refused) << "a refused port keeps the window open";
     EXPECT_EQ(settings.GetDataIpPort(), row.stored);
     EXPECT_EQ(view.messages.size(), row.refused ? 1u : 0u);
     EXPECT_EQ(view.portFocused, row.refused ? 1 : 0);

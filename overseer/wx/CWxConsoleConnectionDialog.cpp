@@ -39,18 +39,24 @@ CWxConsoleConnectionDialog::CWxConsoleConnectionDialog(wxWindow* parent, CConsol
   box->Add(m_domain, 0, wxALL, 6);
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(box, 1, wxALL | wxEXPAND, 8);
-  top->Add(new wxButton(this, wxID_OK, "Apply"), 0, wxALIGN_RIGHT | wxALL, 8);
+  auto* apply = new wxButton(this, wxID_OK, "Apply");
+  apply->SetDefault();  // Return applies
+  top->Add(apply, 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizerAndFit(top);
+
+  apply->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+    if (TakeFocusedEdit()) event.Skip();  // on to the dialog's own end
+  });
 
   m_local->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
     m_logic.OnLocalAddressChosen(m_local->GetStringSelection().utf8_string());
   });
   m_server->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
-    m_logic.OnServerEdited(m_server->GetValue().utf8_string());
+    if (!m_ending) m_logic.OnServerEdited(m_server->GetValue().utf8_string());
     event.Skip();
   });
   m_port->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
-    m_logic.OnPortEdited(m_port->GetValue().utf8_string());
+    if (!m_ending) m_logic.OnPortEdited(m_port->GetValue().utf8_string());
     event.Skip();
   });
   m_domain->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_logic.OnDomainClicked(m_domain->GetValue()); });
@@ -58,6 +64,16 @@ CWxConsoleConnectionDialog::CWxConsoleConnectionDialog(wxWindow* parent, CConsol
 }
 
 CWxConsoleConnectionDialog::~CWxConsoleConnectionDialog() { m_logic.OnDestroy(); }
+
+// Return reaches "Apply" with the focus still in an edit, which has not
+// given its text yet: it is taken first, and a refused port keeps the
+// window. The edit's focus leaving as the window goes takes nothing twice.
+bool CWxConsoleConnectionDialog::TakeFocusedEdit() {
+  const wxWindow* focused = FindFocus();
+  if (focused == m_server) m_logic.OnServerEdited(m_server->GetValue().utf8_string());
+  m_ending = focused != m_port || m_logic.OnPortEdited(m_port->GetValue().utf8_string());
+  return m_ending;
+}
 
 void CWxConsoleConnectionDialog::SetLocalAddresses(const std::vector<std::string>& addresses, int selected) {
   m_local->Clear();

@@ -19,6 +19,8 @@ class CWxConsoleConnectionDialog final : public wxDialog, private IConsoleConnec
   ~CWxConsoleConnectionDialog() override;
 
  private:
+  // Takes the text of the edit that has the focus; false when refused.
+  bool TakeFocusedEdit();
   void SetLocalAddresses(const std::vector<std::string>& addresses, int selected) override;
   void DisableLocalAddresses() override;
   void SetServerFields(std::string_view address, std::string_view port, bool enabled) override;
@@ -32,6 +34,7 @@ class CWxConsoleConnectionDialog final : public wxDialog, private IConsoleConnec
   wxTextCtrl* m_server = nullptr;
   wxTextCtrl* m_port = nullptr;
   wxCheckBox* m_domain = nullptr;
+  bool m_ending = false;  // "Apply" has taken the edits: the window goes
 };
 
 }  // namespace orun

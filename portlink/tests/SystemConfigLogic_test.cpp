@@ -106,7 +106,7 @@ TEST_F(SystemConfig, ThePortInCNotationAndWhatIsRefused) {
     SCOPED_TRACE(c.text);
     m_view.warnings.clear();
     m_view.portFocused = 0;
-    m_logic.OnPortEdited(c.text);
+    EXPECT_EQ(m_logic.OnPortEdited(c.text), !c.refused) << "a refused port keeps the window open";
     EXPECT_EQ(m_view.portFocused, c.refused ? 1 : 0);
     EXPECT_EQ(Profile().GetDataIpPort(), c.stored);
     EXPECT_EQ(m_view.warnings, c.refused ? Strings{std::string("Portlink ERROR: ") + kPortRefusedText} : Strings{});

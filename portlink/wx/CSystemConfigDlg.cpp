@@ -42,7 +42,9 @@ CSystemConfigDlg::CSystemConfigDlg(wxWindow* parent, Warn warn)
   box->Add(grid, 1, wxALL | wxEXPAND, 6);
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(box, 1, wxALL | wxEXPAND, 8);
-  top->Add(new wxButton(this, wxID_OK, "Apply"), 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  auto* apply = new wxButton(this, wxID_OK, "Apply");
+  apply->SetDefault();  // Return applies
+  top->Add(apply, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   top->SetMinSize(wxSize(380, -1));  // the client area's width
   SetSizer(top);
 
@@ -50,12 +52,15 @@ CSystemConfigDlg::CSystemConfigDlg(wxWindow* parent, Warn warn)
     m_logic.OnLocalAddressChosen(m_local->GetStringSelection().utf8_string());
   });
   m_server->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
-    m_logic.OnServerEdited(m_server->GetValue().utf8_string());
+    if (!m_ending) m_logic.OnServerEdited(m_server->GetValue().utf8_string());
     event.Skip();
   });
   m_port->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
-    m_logic.OnPortEdited(m_port->GetValue().utf8_string());
+    if (!m_ending) m_logic.OnPortEdited(m_port->GetValue().utf8_string());
     event.Skip();
+  });
+  apply->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+    if (TakeFocusedEdit()) event.Skip();  // on to the dialog's own end
   });
   m_logic.Open();
   Fit();
@@ -63,6 +68,16 @@ CSystemConfigDlg::CSystemConfigDlg(wxWindow* parent, Warn warn)
 }
 
 CSystemConfigDlg::~CSystemConfigDlg() { m_logic.OnDestroy(); }
+
+// Return reaches "Apply" with the focus still in an edit, which has not
+// given its text yet: it is taken first, and a refused port keeps the
+// window. The edit's focus leaving as the window goes takes nothing twice.
+bool CSystemConfigDlg::TakeFocusedEdit() {
+  const wxWindow* focused = FindFocus();
+  if (focused == m_server) m_logic.OnServerEdited(m_server->GetValue().utf8_string());
+  m_ending = focused != m_port || m_logic.OnPortEdited(m_port->GetValue().utf8_string());
+  return m_ending;
+}
 
 void CSystemConfigDlg::SetLocalAddresses(const std::vector<std::string>& addresses, int selected) {
   m_local->Clear();

@@ -25,6 +25,8 @@ class CSystemConfigDlg final : public wxDialog, private ISystemConfigView {
   ~CSystemConfigDlg() override;
 
  private:
+  // Takes the text of the edit that has the focus; false when refused.
+  bool TakeFocusedEdit();
   void SetLocalAddresses(const std::vector<std::string>& addresses, int selected) override;
   void SetServerFields(std::string_view address, std::string_view port) override;
   void ShowWarning(std::string_view text, std::string_view title) override;
@@ -35,6 +37,7 @@ class CSystemConfigDlg final : public wxDialog, private ISystemConfigView {
   wxChoice* m_local = nullptr;
   wxTextCtrl* m_server = nullptr;
   wxTextCtrl* m_port = nullptr;
+  bool m_ending = false;  // "Apply" has taken the edits: the window goes
 };
 
 }  // namespace orun

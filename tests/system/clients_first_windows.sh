@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Portlink and Deskset started on empty profiles, as a new user starts them,
-# under the window manager of tests/support/with_display.sh (its frame comes
-# outside each window), driven through XTest only:
+# Portlink, Overseer and Deskset started on empty profiles, as a new user
+# starts them, under the window manager of tests/support/with_display.sh
+# (openbox, or ORUN_WINDOW_MANAGER's; its frame comes outside each window),
+# driven through XTest only:
 # - Portlink's first window, its network settings, is whole: the Crossbar
 #   address field, found from the window's bottom edge, takes a click and
-#   the address typed there, Tab the port; "Apply" at the bottom stores both
-#   and closes it; its device list then has the client area its layout asks
-#   (560x380) and "About..." at its bottom opens the About box;
+#   the address typed there, Tab the port; Return, typed in the port's
+#   field, stores both and closes it, as "Apply" does; its device list then
+#   has the client area its layout asks (560x380) and "About..." at its
+#   bottom opens the About box;
+# - Overseer's first window, "Overseer Configuration", takes the address and
+#   port the same way and Return applies it; its login window comes, and
+#   when "Configure..." has opened the window again and "Apply" at its
+#   bottom has closed it, the login window has the focus back (a window
+#   left without it is drawn with every button looking disabled);
 # - Deskset's first window, its configuration dialog, is whole before any
 #   key is typed: the Crossbar address and port typed are stored by "OK" at
 #   its bottom, which closes it for the login dialog;
@@ -17,8 +24,9 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/deskset_common.sh"
 portlink="$1"
 deskset="$2"
-screen_shot="$3"
-output="$4"
+overseer="$3"
+screen_shot="$4"
+output="$5"
 data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
 desk_pid=""
 trap 'kill -KILL "$desk_pid" 2>/dev/null || true; rm -rf "$data"' EXIT
@@ -32,7 +40,7 @@ fail() {
   exit 1
 }
 
-# Starts program $1 (portlink or deskset) on the empty profile of its own
+# Starts program $1 (portlink, overseer or deskset) on the empty profile of its own
 # folder; desk_pid is its process.
 start() {
   panel_environment "$data/$1"
@@ -51,8 +59,8 @@ keys "$dialog" ctrl+a
 xdotool type --delay 30 127.0.0.1
 keys "$dialog" Tab ctrl+a
 xdotool type --delay 30 4321
-click "$dialog" -40 -26  # "Apply"
-hidden "^Orun Portlink Configuration\$" || fail "\"Apply\" left portlink's network settings open"
+xdotool key Return
+hidden "^Orun Portlink Configuration\$" || fail "Return left portlink's network settings open"
 stored '"ServerIPAddress"="127.0.0.1"' || fail "the Crossbar address typed in portlink's first window is not stored"
 stored '"DataIpPort"=dword:000010e1' || fail "the port typed in portlink's first window is not stored"
 main="$(shown "^Orun Portlink\$")" || fail "no device list after portlink's network settings"
@@ -69,6 +77,37 @@ sleep 0.5
 again="$(placed "$main")"
 [ "$again" = "$first" ] || fail "portlink's device list was at $first (x y width height), started again at $again"
 stop_program "$desk_pid" portlink
+
+# Whether window $1 has the focus within 5 s.
+focused() {
+  for _ in $(seq 1 50); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+start overseer
+dialog="$(shown "^Overseer Configuration\$")" || fail "overseer's first start showed no network settings"
+sleep 0.5
+photograph "$dialog" first-start-overseer.png 8
+keys "$dialog" Tab ctrl+a
+xdotool type --delay 30 127.0.0.1
+keys "$dialog" Tab ctrl+a
+xdotool type --delay 30 4321
+xdotool key Return
+hidden "^Overseer Configuration\$" || fail "Return left overseer's network settings open"
+stored '"ServerIPAddress"="127.0.0.1"' || fail "the Crossbar address typed in overseer's first window is not stored"
+stored '"DataIpPort"=dword:000010e1' || fail "the port typed in overseer's first window is not stored"
+login="$(shown "^Orun Overseer Login\$")" || fail "no login window after overseer's network settings"
+sleep 0.5
+photograph "$login" overseer-login.png 8
+opened="$(click_opening "$login" 210 122 "^Overseer Configuration\$")" || fail "\"Configure...\" opened nothing"
+click "$opened" -40 -26  # "Apply"
+hidden "^Overseer Configuration\$" || fail "\"Apply\" left overseer's network settings open"
+focused "$login" || fail "the login window did not get the focus back when its dialog closed"
+photograph "$login" overseer-login-after-dialog.png 8
+stop_program "$desk_pid" overseer
 
 start deskset
 dialog="$(shown "^Orun Deskset Configuration\$")" || fail "deskset's first start showed no configuration dialog"
@@ -94,5 +133,5 @@ sleep 0.5
 again="$(placed "$login")"
 [ "$again" = "$first" ] || fail "deskset's login dialog was at $first (x y width height), started again at $again"
 stop_deskset
-echo "PASS: the first windows of portlink and deskset took their address and port under the window manager;" \
+echo "PASS: the first windows of portlink, overseer and deskset took their address and port under ${ORUN_WINDOW_MANAGER:-openbox};" \
   "their stored windows came back unchanged"

@@ -4,13 +4,16 @@
 # - it logs in from its command line; the panel's title is "Orun Deskset",
 #   its panel report (ORUN_TEST_PANEL_REPORT) holds the function keys a
 #   desktop shows, and a screenshot (kept in the test output) shows them
-#   drawn there; the key S shows the status line, the window grows by 16
+#   drawn there, alice's selector key for bob among them, each key of the
+#   report whole inside the panel's client area (no window manager's frame
+#   taken from it); the key S shows the status line, the window grows by 16
 #   pixels and the profile keeps it; "Status Window" of the window menu
 #   (key 8's right button, photographed) hides it again; the key B compacts the panel and,
 #   again, expands it with its statistics key clickable; the close key
 #   ends the program and crossbar logs the logout;
-# - started again, the panel comes back at the same place and size under the
-#   window manager; stopping crossbar brings the login dialog back;
+# - started again, twice, the panel comes back at the same place and size
+#   under the window manager (openbox, or ORUN_WINDOW_MANAGER's); stopping
+#   crossbar brings the login dialog back;
 # - with "/ipc_enable" no Deskset window is ever visible, and at its end the
 #   program that started it receives (3, 0), then (1, 1), and
 #   Configuration.txt in the data folder is gone.
@@ -75,6 +78,12 @@ for k in 2 9 10; do
   colours="$("$screen_shot" "$data/key-$k.png" $((X + left)) $((Y + top)) $((right - left)) $((bottom - top)))"
   [ "${colours#colours }" -ge 8 ] || fail "key $k is not drawn where the report puts it ($colours)"
 done
+# Alice's selector key for bob has its row: a frame taken from the client
+# area leaves the row a strip with no key in it.
+for _ in $(seq 1 50); do [ -n "$(legend_key Bob)" ] && break; sleep 0.1; done
+[ -n "$(legend_key Bob)" ] || fail "the panel of ${WIDTH}x$HEIGHT shows no selector key for bob"
+outside="$(awk -v w="$WIDTH" -v h="$HEIGHT" '$2 < 0 || $3 < 0 || $4 > w || $5 > h { print $1 }' "$ORUN_TEST_PANEL_REPORT")"
+[ -z "$outside" ] || fail "keys $(echo $outside) lie outside the panel's client area of ${WIDTH}x$HEIGHT"
 height_before="$HEIGHT"
 focus "$panel"
 xdotool key s
@@ -130,13 +139,17 @@ await_crossbar "[Alice]: Orun Client logout" 1 || fail "crossbar did not log the
 # A lost server: the panel gives way to the login dialog. Before, the panel
 # comes back where it was and as large, the window manager's frame outside
 # it as when it was stored.
-start_deskset
-press_login
-panel="$(window "^Orun Deskset\$")" || fail "no panel after the second login"
-await_report_keys 0 1 2 || fail "the second panel's report lacks its keys"
-sleep 0.5
-geometry "$panel"
-[ "$X $Y $WIDTH $HEIGHT" = "$placed" ] || fail "the panel was at $placed (x y width height), at the next start at $X $Y $WIDTH $HEIGHT"
+for start in second third; do
+  [ "$start" = third ] && stop_deskset
+  start_deskset
+  press_login
+  panel="$(window "^Orun Deskset\$")" || fail "no panel after the $start login"
+  await_report_keys 0 1 2 || fail "the $start panel's report lacks its keys"
+  sleep 0.5
+  geometry "$panel"
+  [ "$X $Y $WIDTH $HEIGHT" = "$placed" ] ||
+    fail "the panel was at $placed (x y width height), at the $start start at $X $Y $WIDTH $HEIGHT"
+done
 stop_crossbar
 gone "^Orun Deskset\$" || fail "the panel stayed after crossbar stopped"
 window "^Orun Login\$" >/dev/null || fail "no login dialog after crossbar stopped"

@@ -3,6 +3,10 @@
 # virtual display (tests/support/with_display.sh), driven with xdotool. Alice runs deskset
 # (logged in from its command line), bob an orun-station whose microphone,
 # a source of a private PulseAudio daemon, plays a tone:
+# - alice's new profile, started with "/ip_address", skipped the first
+#   window and chose no microphone or speaker: the panel says so (its
+#   status line's text, traced on standard error) while the sound server
+#   has cards;
 # - the statistics key (7) opens the "Deskset Statistics" window with alice's name;
 # - its figures (read from the statistics report beside the panel report,
 #   ORUN_TEST_PANEL_REPORT) are live: what alice receives rises to
@@ -105,12 +109,15 @@ PHONE
 printf '\x01\x00\x00\x00\xff\xff\x07\x5c' >"$data/crossbar/DebugFilter.bin"
 ORUN_DEBUG_OUTPUT=1 start_crossbar
 
-"$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a 2>"$data/stderr.txt" &
+ORUN_DEBUG_OUTPUT=1 "$deskset" /ip_address 127.0.0.1 /ip_port "$port" /login_name alice /login_password a \
+  2>"$data/stderr.txt" &
 desk_pid=$!
 press_login
 panel="$(window "^Orun Deskset\$")" || fail "no panel after the login"
 await_crossbar "[Alice]: Orun Client login ..." 1 || fail "crossbar did not log alice's login"
 await_report_keys 7 || fail "the panel report lacks the statistics key"
+await_crossbar "ERROR: no microphone or speaker is chosen" 1 "$data/stderr.txt" ||
+  fail "the panel did not say that no microphone or speaker is chosen"
 
 rm -f "$data/bob.in"
 mkfifo "$data/bob.in"

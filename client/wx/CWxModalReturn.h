@@ -1,0 +1,25 @@
+#pragma once
+// Gives the window under a modal dialog back its focus once the dialog has
+// closed, and draws it anew. Some window managers (xfwm4) give the focus
+// to no window then: the window left under the dialog stays drawn in the
+// toolkit's unfocused look (every button seeming disabled) until clicked.
+//
+// Threads: the user-interface thread only. One per program, made before
+// its first window, alive until the last is gone.
+#include <wx/modalhook.h>
+
+namespace orun {
+
+class CWxModalReturn final : private wxModalDialogHook {
+ public:
+  CWxModalReturn();
+  ~CWxModalReturn() override;
+  CWxModalReturn(const CWxModalReturn&) = delete;
+  CWxModalReturn& operator=(const CWxModalReturn&) = delete;
+
+ private:
+  int Enter(wxDialog* dialog) override;
+  void Exit(wxDialog* dialog) override;
+};
+
+}  // namespace orun
