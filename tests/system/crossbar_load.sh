@@ -91,7 +91,8 @@ pid=$!
 wait_crossbar_ready
 sampler=""
 if [ -n "${ORUN_LOAD_CPU_SAMPLES:-}" ]; then
-  "$ORUN_LOAD_CPU_SAMPLES" "$pid" >"$data/cpu-samples.txt" &
+  # On Crossbar's cores: a harness filling its own cannot hold the sampler back.
+  $(pin "${ORUN_CROSSBAR_CPUS:-}") "$ORUN_LOAD_CPU_SAMPLES" "$pid" >"$data/cpu-samples.txt" &
   sampler=$!
 fi
 
