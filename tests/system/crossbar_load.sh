@@ -73,10 +73,12 @@ if [ -n "${ORUN_LOAD_BUSY_PERCENT:-}" ] && [ -z "${ORUN_LOAD_CPUS:-}" ]; then
   # This process's cores (a list such as 0-3,6), one number each.
   read -r -a allowed <<<"$(taskset -cp $$ | sed 's/.*: //' | awk -F, '{
     for (i = 1; i <= NF; i++) { n = split($i, r, "-"); for (c = r[1]; c <= (n == 2 ? r[2] : r[1]); c++) printf "%d ", c } }')"
-  ORUN_LOAD_CPUS="${allowed[-1]}"
-  if [ "${#allowed[@]}" -gt 1 ]; then
-    ORUN_CROSSBAR_CPUS="$(IFS=,; echo "${allowed[*]:0:${#allowed[@]}-1}")"
+  if [ "${#allowed[@]}" -lt 2 ]; then
+    echo "SKIP: a harness that fills its core needs another for Crossbar"
+    exit 77
   fi
+  ORUN_LOAD_CPUS="${allowed[-1]}"
+  ORUN_CROSSBAR_CPUS="$(IFS=,; echo "${allowed[*]:0:${#allowed[@]}-1}")"
 fi
 echo "cores: crossbar ${ORUN_CROSSBAR_CPUS:-any of $cores}, harness ${ORUN_LOAD_CPUS:-any of $cores}"
 if [ -n "${ORUN_LOAD_RTPRIO:-}" ] && ! chrt -f "$ORUN_LOAD_RTPRIO" true 2>/dev/null; then
