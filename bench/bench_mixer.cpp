@@ -16,11 +16,14 @@
 // apart as the receive rings' blocks (filled once, so read from colder
 // memory than the mixer's), and once with the mixer's own hand-over: each
 // talker's block copied out of its receive ring, refilled just before as
-// for the mixer, and each listener's sums put into its send ring
-// (ref_rings_cpu_us, x_ref_rings: the like-for-like comparison). Its
-// results, from the array and from the send rings, must equal the mixer's
-// bit for bit. The reference is the widest this processor has, by
-// its features (ref_cpu_us; on a processor with AVX-512, the AVX2 one is
+// for the mixer, and each listener's sums put into its send ring, with the
+// mixer's prefetching (ref_rings_cpu_us, x_ref_rings: the like-for-like
+// comparison). Its results, from the array and from the send rings, must
+// equal the mixer's bit for bit. The references run between the mixer's
+// cycles, so each cycle finds the caches as they left them: the mixer's
+// figures are not comparable with those of a run without them, or with
+// other references (this bench before 18 December 2026). The reference is
+// the widest this processor has, by its features (ref_cpu_us; on a processor with AVX-512, the AVX2 one is
 // timed beside it: ref_avx2_cpu_us, x_ref_avx2). The ratio of the mixer's median processor time to
 // the reference's (x_ref, x_ref_spread, x_ref_rings) says how far the mixer is from
 // what the machine can do, whatever the machine and however busy it is.
@@ -135,6 +138,7 @@ struct ReferencePlan {
 // Where the reference puts listener l's block: one array for all listeners.
 struct ArrayOut {
   std::int16_t* out;
+  void Ahead(const ReferencePlan& /*plan*/, int /*l*/) const {}
   std::int16_t* Begin(int l) const { return out + static_cast<std::ptrdiff_t>(l) * kBlock; }
   void End(int /*l*/) const {}
 };
@@ -147,6 +151,7 @@ __attribute__((always_inline)) inline void ReferenceLoops(const ReferencePlan& p
                                                           Out& out) {
   const int listeners = static_cast<int>(plan.outputShift.size());
   for (int l = 0; l < listeners; ++l) {
+    out.Ahead(plan, l);
     std::int32_t sum[kBlock] = {};
     for (int k = plan.first[static_cast<std::size_t>(l)]; k < plan.first[static_cast<std::size_t>(l) + 1]; ++k) {
       const ReferencePlan::Input& input = plan.inputs[static_cast<std::size_t>(k)];
@@ -170,8 +175,15 @@ __attribute__((always_inline)) inline void ReferenceLoops(const ReferencePlan& p
 // The rings' hand-over as the mixer's cycle has it, done plainly: each
 // talker's block copied out of its receive ring, each listener's block
 // summed into its send ring (into the ring's own space where the block
-// fits before the ring's end, else through a block of its own).
+// fits before the ring's end, else through a block of its own). Both walks
+// prefetch as the mixer's do, at its distances: a ring's state kMidAhead
+// rings ahead, then kNearAhead ahead the bytes it reads or writes and, for
+// a listener, the first line of each source it will add.
 struct RingHandOver {
+  static constexpr std::size_t kMidAhead = 8;
+  static constexpr std::size_t kNearAhead = 4;
+  static constexpr std::uint32_t kBlockBytes = kBlock * 2;
+
   explicit RingHandOver(MixWorld& w) : copies(static_cast<std::size_t>(w.talkers) * kBlock) {
     for (int c = 0; c < w.talkers; ++c) {
       receive.push_back(w.world.sessions.Find(c)->Audio().ReceiveRing());
@@ -180,18 +192,29 @@ struct RingHandOver {
     for (int c = 0; c < w.stations; ++c) send.push_back(w.world.sessions.Find(c)->Audio().SendRing());
   }
   void CopyIn() {
-    for (std::size_t t = 0; t < receive.size(); ++t) {
-      std::uint32_t bytes = kBlock * 2;
+    const std::size_t count = receive.size();
+    for (std::size_t t = 0; t < count; ++t) {
+      if (t + kMidAhead < count) receive[t + kMidAhead]->Prefetch();
+      if (t + kNearAhead < count) receive[t + kNearAhead]->PrefetchRead(kBlockBytes);
+      std::uint32_t bytes = kBlockBytes;
       receive[t]->Read(copies.data() + t * kBlock, bytes);
     }
   }
+  void Ahead(const ReferencePlan& plan, int l) const {
+    const auto at = static_cast<std::size_t>(l);
+    if (at + kMidAhead < send.size()) send[at + kMidAhead]->Prefetch();
+    if (at + kNearAhead >= send.size()) return;
+    send[at + kNearAhead]->PrefetchWrite(kBlockBytes);
+    for (int k = plan.first[at + kNearAhead]; k < plan.first[at + kNearAhead + 1]; ++k)
+      __builtin_prefetch(sources[static_cast<std::size_t>(plan.inputs[static_cast<std::size_t>(k)].talker)]);
+  }
   std::int16_t* Begin(int l) {
-    space = static_cast<std::int16_t*>(send[static_cast<std::size_t>(l)]->WriteSpace(kBlock * 2));
+    space = static_cast<std::int16_t*>(send[static_cast<std::size_t>(l)]->WriteSpace(kBlockBytes));
     return space != nullptr ? space : spare;
   }
   void End(int l) {
     orun::CPacketRingBuffer& ring = *send[static_cast<std::size_t>(l)];
-    (void)(space != nullptr ? ring.CommitWrite(kBlock * 2) : ring.Write(spare, kBlock * 2));
+    (void)(space != nullptr ? ring.CommitWrite(kBlockBytes) : ring.Write(spare, kBlockBytes));
   }
   std::vector<orun::CPacketRingBuffer*> receive, send;
   std::vector<std::int16_t> copies;

@@ -1,14 +1,18 @@
 #include "tools/load/CLoadHarness.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include "platform/Clock.h"
 #include "platform/CpuTimes.h"
+#include "tools/load/CpuStretch.h"
 #include "tools/load/LoadConfiguration.h"
-#include "tools/load/ProcStat.h"
 
 namespace orun {
 namespace {
@@ -18,6 +22,28 @@ constexpr std::uint64_t kSettleLimitNs = 120 * kNsPerSecond;  // logins that tak
 // Every shard's loop wakes at least every 5 ms; the stretch is handed over
 // this long before it begins, so even a shard well behind has taken it.
 constexpr std::uint64_t kStretchLeadNs = 200000000ull;
+
+// The calling thread, whose scheduling the shards' threads inherited, goes
+// a step above them: a real-time thread one priority higher (at the class's
+// highest, it stays level and its reads' stamps show what it missed), any
+// other five nice steps less nice where that is permitted.
+void StepAboveShards() {
+  int policy = 0;
+  sched_param param{};
+  if (pthread_getschedparam(pthread_self(), &policy, &param) != 0) return;
+  if (policy == SCHED_FIFO || policy == SCHED_RR) {
+    if (param.sched_priority >= sched_get_priority_max(policy)) return;
+    ++param.sched_priority;
+    (void)pthread_setschedparam(pthread_self(), policy, &param);
+    return;
+  }
+  constexpr int kNiceStep = 5;
+  const auto self = static_cast<id_t>(gettid());
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, self);
+  if (nice == -1 && errno != 0) return;
+  (void)setpriority(PRIO_PROCESS, self, std::max(-20, nice - kNiceStep));
+}
 
 int ShareOf(int total, int parts, int index) { return std::max(1, total / parts + (index < total % parts ? 1 : 0)); }
 
@@ -105,23 +131,20 @@ bool CLoadHarness::Run(LoadReport& report, std::FILE* err) {
   }
   const std::uint64_t started = MonotonicNs();
   for (auto& shard : m_shards) shard->Start();
+  StepAboveShards();
   WaitSettled(started + kSettleLimitNs);
 
   const std::uint64_t from = MonotonicNs() + kStretchLeadNs;
   const std::uint64_t until = from + static_cast<std::uint64_t>(m_options.seconds) * kNsPerSecond;
   for (auto& shard : m_shards) shard->SetStretch(from, until);
-  double cpuFrom = 0;
-  double cpuTo = 0;
+  const int self = static_cast<int>(getpid());
   SleepUntilMonotonicNs(from);
-  bool haveCpu = m_options.crossbarPid != 0 && ReadProcessCpuSeconds(m_options.crossbarPid, cpuFrom);
-  double ownFrom = 0;
-  double ownTo = 0;
-  const bool haveOwn = ReadProcessCpuSeconds(static_cast<int>(getpid()), ownFrom);
-  const std::uint64_t cpuFromNs = MonotonicNs();
+  const bool crossbar = m_options.crossbarPid != 0;
+  const StampedCpuRead crossbarFrom = crossbar ? ReadStampedCpu(m_options.crossbarPid) : StampedCpuRead{};
+  const StampedCpuRead ownFrom = ReadStampedCpu(self);
   SleepUntilMonotonicNs(until);
-  haveCpu = haveCpu && ReadProcessCpuSeconds(m_options.crossbarPid, cpuTo);
-  const bool haveOwnTo = haveOwn && ReadProcessCpuSeconds(static_cast<int>(getpid()), ownTo);
-  const std::uint64_t cpuToNs = MonotonicNs();
+  const StampedCpuRead crossbarTo = crossbar ? ReadStampedCpu(m_options.crossbarPid) : StampedCpuRead{};
+  const StampedCpuRead ownTo = ReadStampedCpu(self);
   for (auto& shard : m_shards) shard->Join();
 
   bool failed = false;
@@ -130,10 +153,19 @@ bool CLoadHarness::Run(LoadReport& report, std::FILE* err) {
     std::fprintf(err, "error: an event loop failed\n");
     return false;
   }
-  const double measuredSeconds = static_cast<double>(cpuToNs - cpuFromNs) / 1e9;
   report = MakeLoadReport(m_shards, m_options.stations, static_cast<double>(until - from) / 1e9, err);
-  if (haveCpu && measuredSeconds > 0) report.crossbarCores = (cpuTo - cpuFrom) / measuredSeconds;
-  if (haveOwnTo && measuredSeconds > 0) report.harnessCores = (ownTo - ownFrom) / measuredSeconds;
+  report.harnessCoresGiven = UsableCores();
+  const CpuOverStretch own = CoresOverStretch(ownFrom, ownTo, from, until);
+  report.harnessCores = own.cores;
+  if (own.cores < 0) report.cpuRefused = "the harness's own: " + own.why;
+  if (crossbar) {
+    const CpuOverStretch figure = CoresOverStretch(crossbarFrom, crossbarTo, from, until);
+    report.crossbarCores = figure.cores;
+    report.cpuSeconds = figure.seconds;
+    report.cpuFromSeconds = figure.fromSeconds;
+    report.cpuUntilSeconds = figure.untilSeconds;
+    if (figure.cores < 0) report.cpuRefused = figure.why;
+  }
   return true;
 }
 
@@ -142,19 +174,28 @@ void PrintLoadReport(const LoadReport& report, const LoadRunOptions& options, st
                report.stations, report.running, report.dropped, LoadModeName(options.mode), report.seconds,
                report.threads);
   if (report.crossbarCores >= 0) {
-    std::fprintf(out, "crossbar cpu: %.3f cores, %.2f milli-cores per station\n", report.crossbarCores,
-                 report.running > 0 ? 1000.0 * report.crossbarCores / report.running : 0.0);
-  } else {
+    std::fprintf(out, "crossbar cpu: %.3f cores, %.2f milli-cores per station, over %.3f s read (monotonic clock %.6f to %.6f s)\n",
+                 report.crossbarCores, report.running > 0 ? 1000.0 * report.crossbarCores / report.running : 0.0,
+                 report.cpuSeconds, report.cpuFromSeconds, report.cpuUntilSeconds);
+  } else if (options.crossbarPid == 0) {
     std::fprintf(out, "crossbar cpu: not measured (no --crossbar-pid)\n");
+  } else {
+    std::fprintf(out, "crossbar cpu: not measured\n");
   }
-  // Near a whole core per thread, or with frames skipped, the harness itself
-  // fell behind.
-  if (report.harnessCores >= 0) {
-    std::fprintf(out, "harness cpu: %.3f cores over %d threads, %llu frames skipped late\n", report.harnessCores,
-                 report.threads, static_cast<unsigned long long>(report.skippedFrames));
-    if (report.skippedFrames > 0 || report.harnessCores > 0.9 * report.threads)
-      std::fprintf(out, "warning: the harness fell behind (give it more cores): the figures are not Crossbar's alone\n");
-  }
+  if (!report.cpuRefused.empty())
+    std::fprintf(out, "error: processor time not measured over the stretch asked: %s\n", report.cpuRefused.c_str());
+  // Near a whole core for each it may use, or with frames skipped, the
+  // harness itself fell behind.
+  const int busiest = std::min(report.threads, report.harnessCoresGiven);
+  if (report.harnessCores >= 0)
+    std::fprintf(out, "harness cpu: %.3f of its %d cores (%d threads), %llu frames skipped late\n", report.harnessCores,
+                 report.harnessCoresGiven, report.threads, static_cast<unsigned long long>(report.skippedFrames));
+  else
+    std::fprintf(out, "harness cpu: not measured, of its %d cores (%d threads), %llu frames skipped late\n",
+                 report.harnessCoresGiven, report.threads, static_cast<unsigned long long>(report.skippedFrames));
+  if (report.skippedFrames > 0 || report.harnessCores > 0.9 * busiest)
+    std::fprintf(out, "warning: the harness fell behind (give it more cores): the latency and losses are not "
+                      "Crossbar's alone\n");
   if (options.mode == LoadMode::Audio) {
     const auto expected = static_cast<double>(report.expected);
     std::fprintf(out, "paths proven: %d\n", report.proven);

@@ -3,17 +3,21 @@
 // shards (CLoadShard), each on an epoll set of its own, so the harness keeps
 // pace with Crossbar and its own lateness does not show up as Crossbar's.
 // Once every shard's stations run (or have dropped), the measured stretch of
-// --seconds begins, the same for every shard; Crossbar's processor time is
-// read at its two ends; a second more lets the last markers arrive; the
-// shards' measures are merged into one report.
+// --seconds begins, the same for every shard; Crossbar's processor time and
+// the harness's own are read at its two ends (CpuStretch.h: a figure whose
+// reads do not stand for the stretch asked is refused); a second more lets
+// the last markers arrive; the shards' measures are merged into one report.
 //
-// Threads: Run's caller coordinates; each shard runs its own thread, which
-// reaches the harness only through OnShardSettled.
+// Threads: Run's caller coordinates and reads the processor times, a step
+// above the shards' scheduling (they inherit its own), so that shards
+// filling the harness's cores cannot keep it from its reads; each shard runs
+// its own thread, which reaches the harness only through OnShardSettled.
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "tools/load/CLoadShard.h"
@@ -30,6 +34,11 @@ struct LoadReport {
   double seconds = 0;           // the measured stretch
   double crossbarCores = -1;    // -1: not known
   double harnessCores = -1;     // the harness's own processor time; -1: not known
+  int harnessCoresGiven = 0;    // the cores the harness may run on
+  double cpuSeconds = 0;        // the stretch the processor figures cover, as read
+  double cpuFromSeconds = 0;    // its ends on the monotonic clock
+  double cpuUntilSeconds = 0;
+  std::string cpuRefused;       // why a processor figure was refused; empty: none was
   std::uint64_t skippedFrames = 0;  // frames a late shard left out
   double latencyMedianMs = 0;
   double latencyP99Ms = 0;

@@ -236,6 +236,13 @@ void CLoadShard::Loop() {
       m_measure.SetNow(MonotonicNs());
       Handle(events[i].data.u64, events[i].events);
     }
+    // A test's harness that fills its cores: the loop spins its share of
+    // the tick before it looks for events again.
+    if (m_options.busyPercent > 0) {
+      const std::uint64_t spinUntil = wakeNs + kTickNs * static_cast<std::uint64_t>(m_options.busyPercent) / 100;
+      while (MonotonicNs() < spinUntil) {
+      }
+    }
     m_measure.SetNow(MonotonicNs());
     if (!settled && AllSettled()) {
       settled = true;

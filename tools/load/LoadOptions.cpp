@@ -142,6 +142,7 @@ bool ParseLoadRunOptions(const std::vector<std::string>& arguments, LoadRunOptio
       return Field(key, value, 1, kMaxStatusPerSecond, options.statusPerSecond, error);
     if (key == "--max-lost-percent") return DecimalField(key, value, 0, 100, options.maxLostPercent, error);
     if (key == "--max-p99-ms") return Field(key, value, 1, kMaxP99BoundMs, options.maxP99Ms, error);
+    if (key == "--busy-percent") return Field(key, value, 0, 100, options.busyPercent, error);
     if (key == "--host") {
       in_addr address{};
       if (inet_pton(AF_INET, value.c_str(), &address) == 1) {

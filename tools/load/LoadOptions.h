@@ -22,7 +22,7 @@
 //                 [--host A.B.C.D] [--group G] [--crossbar-pid PID]
 //                 [--connecting N] [--threads N] [--clock-ppm P] [--first F]
 //                 [--status-per-second R] [--listeners L]
-//                 [--max-lost-percent X] [--max-p99-ms M]
+//                 [--max-lost-percent X] [--max-p99-ms M] [--busy-percent B]
 //     logs N stations in, from station F on (default 0; whole groups, so two
 //     harnesses can share one configuration and one can stop before the
 //     other: a load that falls), at most --connecting at a time (default 50); in
@@ -40,7 +40,10 @@
 //     core the harness may run on), whole groups to a thread. With bounds
 //     (a test's short run) the report prints them beside the goal, and a
 //     run that lost more than X % of its markers or whose p99 passed M ms
-//     fails (exit code 5).
+//     fails (exit code 5). A processor figure whose reads do not stand for
+//     the stretch asked is refused with the reason (exit code 6). --busy-percent
+//     (a test's) has each thread also spin B % of every 1 ms tick: at 100 a
+//     harness that fills its cores.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,6 +101,7 @@ struct LoadRunOptions : LoadGroupOptions {
   // otherwise.
   double maxLostPercent = -1;  // -1: no bound
   int maxP99Ms = 0;            // 0: no bound
+  int busyPercent = 0;         // of each tick each shard spins
 };
 
 [[nodiscard]] bool ParseLoadConfigOptions(const std::vector<std::string>& arguments, LoadConfigOptions& options,

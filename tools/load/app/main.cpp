@@ -18,7 +18,8 @@ int Usage(const std::string& error) {
                "                        [--sip-port S --sip-devices D --sip-trunks T [--rtp-port-base R]] [--web-port H]\n"
                "       orun-load run --port P --stations N [--seconds S] [--mode audio|control|idle] [--host A.B.C.D]\n"
                "                     [--group G] [--crossbar-pid PID] [--connecting N] [--threads N] [--clock-ppm P]\n"
-               "                     [--status-per-second R] [--listeners L] [--max-lost-percent X] [--max-p99-ms M]\n");
+               "                     [--status-per-second R] [--listeners L] [--max-lost-percent X] [--max-p99-ms M]\n"
+               "                     [--busy-percent B]\n");
   return 1;
 }
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     orun::PrintLoadBounds(report, options, stdout);
     if (report.impossible) return 4;
     if (report.dropped != 0 || report.running != report.stations) return 3;
+    if (!report.cpuRefused.empty()) return 6;
     return orun::WithinLoadBounds(report, options) ? 0 : 5;
   }
   return Usage("unknown command " + verb);

@@ -64,11 +64,14 @@ TEST(LoadOptions, ReadsBothCommandLines) {
   EXPECT_EQ(run.statusPerSecond, 1);  // as a panel reports
   EXPECT_LT(run.maxLostPercent, 0) << "no bound";
   EXPECT_EQ(run.maxP99Ms, 0);
-  ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "5", "--max-lost-percent", "0.5", "--max-p99-ms", "150"},
+  EXPECT_EQ(run.busyPercent, 0);
+  ASSERT_TRUE(ParseLoadRunOptions({"--port", "4000", "--stations", "5", "--max-lost-percent", "0.5", "--max-p99-ms", "150",
+                                   "--busy-percent", "100"},
                                   run, error))
       << error;
   EXPECT_DOUBLE_EQ(run.maxLostPercent, 0.5);
   EXPECT_EQ(run.maxP99Ms, 150);
+  EXPECT_EQ(run.busyPercent, 100);
 }
 
 TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
@@ -113,6 +116,7 @@ TEST(LoadOptions, RefusesWhatItCannotUseWithAReason) {
       {"--port", "1", "--stations", "5", "--max-lost-percent", "0.5%"},
       {"--port", "1", "--stations", "5", "--max-lost-percent", "nan"},
       {"--port", "1", "--stations", "5", "--max-p99-ms", "0"},
+      {"--port", "1", "--stations", "5", "--busy-percent", "101"},
   };
   for (const auto& arguments : runs) {
     LoadRunOptions options;
