@@ -93,12 +93,7 @@ done
 grep -qF "[Phone0]: Orun Client login" "$out" || fail "the telephone device did not log in within 15 s"
 echo "the telephone device logged in"
 
-mkfifo "$data/bob.in"
-"$station" --port "$port" --name bob --password b --input-device "Bob Microphone" --output-device "Bob Speaker" \
-  --stay --timeout-ms 20000 <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
-bob_pid=$!
-exec 6>"$data/bob.in"
-expect_bob '^ready for commands$'
+start_bob_on_devices
 off_hook() { "$boardsim" dump | grep -cE "dx_sethook\([0-9]+, $1," || true; }
 # The device opens its line once its audio has started, after the login.
 for _ in $(seq 1 100); do
