@@ -174,7 +174,7 @@ bool CProfileSettings::SetAudioOutputChannel(int selection, std::uint32_t channe
 }
 std::int32_t CProfileSettings::GetAudioOutputVolume() {
   // Negated in unsigned arithmetic: any stored number reads without overflow.
-  return static_cast<std::int32_t>(0u - DwordOr("AudioOutputVolume", 1250));
+  return static_cast<std::int32_t>(0u - DwordOr("AudioOutputVolume", 0));
 }
 bool CProfileSettings::SetAudioOutputVolume(std::int32_t volume) {
   return WriteDword("AudioOutputVolume", 0u - static_cast<std::uint32_t>(volume));

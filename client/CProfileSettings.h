@@ -102,7 +102,9 @@ class CProfileSettings final : public ILinkSettings {
   bool SetAudioOutputDevice(int selection, std::string_view device);
   std::uint32_t GetAudioOutputChannel(int selection);
   bool SetAudioOutputChannel(int selection, std::uint32_t channel);
-  // An attenuation: stored as a positive number, read back negated (-1250 when missing).
+  // An attenuation in hundredths of a decibel: stored as a positive number,
+  // read back negated; none when missing, so a headset plays a talker at the
+  // level a Portlink card does until its operator turns it down.
   std::int32_t GetAudioOutputVolume();
   bool SetAudioOutputVolume(std::int32_t volume);
 

@@ -31,7 +31,11 @@ CLineSupervisor::Change CLineSupervisor::Check(ITelephoneLine& line, CMessageFif
     (void)QueueCallerId(queue, callerId);
     m_callerIdSent = true;
   }
-  if (ringEdge && p == kRinging && c != kConnected && m_callerIdSent) {
+  // The caller's number is on the line's label only while the line rings:
+  // ringing that stops and the call's start (however many line states the
+  // checks saw in between) both give the label its name back, so what it
+  // shows never depends on when a check falls.
+  if (m_callerIdSent && (p == kRinging || callStart)) {
     (void)QueueCallerIdClear(queue);
     m_callerIdSent = false;
   }

@@ -10,8 +10,12 @@
 //                1015 (a caller ID was sent) and 1009 to every client
 //
 // The caller's number goes out once per call (1014) when the line rings or
-// a call starts, and is cleared (1015) when ringing stops unanswered. The
-// device sets its silence suppression from what Check returns.
+// a call starts, and is cleared (1015) when ringing stops, answered or not,
+// and at the call's start: Crossbar shows it on the line's label while the
+// line rings, and the line's name from the answer on. A call that starts
+// between two checks (an automatic answer, or ringing answered within one
+// check) gives the same two messages. The device sets its silence
+// suppression from what Check returns.
 //
 // Threads: the device's 100 ms check only.
 #include <cstdint>

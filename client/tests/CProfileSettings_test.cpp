@@ -54,7 +54,7 @@ TEST_F(ProfileSettings, MissingValuesReadAsTheirDefaultsAndOnlySomeAreStored) {
     EXPECT_EQ(settings.GetAudioOutputDevice(selection), "");
     EXPECT_EQ(settings.GetAudioOutputChannel(selection), 0u);
   }
-  EXPECT_EQ(settings.GetAudioOutputVolume(), -1250);
+  EXPECT_EQ(settings.GetAudioOutputVolume(), 0);
   EXPECT_EQ(settings.GetAudioHardware(), 0u);
   EXPECT_FALSE(settings.GetDisplayStatusWindow());
   EXPECT_TRUE(settings.GetAlwaysOnTop());

@@ -9,7 +9,11 @@ void SetDefaultSystemOptions(tagSystemOptions& o) {
   o.primaryServerAudioPort = 1000;
   o.audioMixSampleRateHz = 32000;
   o.primaryServerDataPort = 1000;
-  o.audioOutputLevelGainStep = 3;
+  // The mix at unity: a talker arrives at the level its capture (input level
+  // and gain control) gives it, and the selectors' steps of -3..+3 around the
+  // sum of the system's and the client's steps reach both ways. Three steps
+  // (+18 dB) made every mix of a talker at a nominal level clip.
+  o.audioOutputLevelGainStep = 0;
   o.primaryServerSipPort = 5060;
   o.failoverDataPort = 1001;
   o.telexTrunkMasterPort = 27415;

@@ -230,15 +230,16 @@ TEST_F(DeviceLinksWithCrossbar, ATelephoneDeviceShowsItsCallerAnswersTheFirstReq
   EXPECT_EQ(line.Read([&] { return line.answers; }), 1);
   EXPECT_TRUE(phone.TakeRowRefresh());
 
-  // A call rings with a number, is answered and ends: Crossbar shows the caller, then clears it.
+  // A call rings with a number, is answered and ends: Crossbar shows the
+  // caller while it rings and the line's name again from the answer on.
   line.Push(0, 1);
   EXPECT_TRUE(phone.CheckLinkAndLine());
   ASSERT_TRUE(WaitFor([&] { return session.IsCallerIdShown(); }));
   line.Push(1, 3);
   EXPECT_TRUE(phone.CheckLinkAndLine());
+  ASSERT_TRUE(WaitFor([&] { return !session.IsCallerIdShown(); }));
   line.Push(3, 4);
   EXPECT_TRUE(phone.CheckLinkAndLine());
-  ASSERT_TRUE(WaitFor([&] { return !session.IsCallerIdShown(); }));
 
   // Every link ends: the device logs out and is due again at once.
   CLink::ShutdownLinks();

@@ -33,11 +33,27 @@ TEST(LineSupervisor, EachCourseOfTheLineGivesItsMessagesInOrder) {
     int connectedChecks;
     int endedChecks;
   } cases[] = {
+      // The number is shown while the line rings; from the answer on the
+      // label has the line's name, whether a check saw the ringing or not.
       {"rings with a number, answered from the intercom, hung up",
        {{0, 1}, {1, 3}, {3, 4}, {4, 0}},
        "55551234",
        false,
-       {kCallerId, kStatus0, kStatus1, kStatus2, kStatus3, kClear, kRelease},
+       {kCallerId, kStatus0, kClear, kStatus1, kStatus2, kStatus3, kRelease},
+       1,
+       1},
+      {"rings with a number and is answered before the next check",
+       {{0, 3}, {3, 4}},
+       "55551234",
+       false,
+       {kCallerId, kClear, kStatus2, kStatus3, kRelease},
+       1,
+       1},
+      {"answers by itself a call with a number",
+       {{0, 3}, {3, 4}},
+       "55551234",
+       true,
+       {kCallerId, kClear, kStatus2, kStatus3, kRelease},
        1,
        1},
       {"rings with a number and stops unanswered",

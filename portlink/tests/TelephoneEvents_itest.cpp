@@ -65,7 +65,8 @@ TEST(TelephoneEvents, BoardControlRejectsMalformedCommands) {
     f.Expect(board.Initialize() == 0, "Initialize");
     f.Expect(board.GetChannel(0)->Open() == 0, "Open");
     std::mt19937 random(seed);
-    const std::string words[] = {"ring", "callp", "event", "jack", "feed", "dxxxB1C1", "-1", "99999999999999999999", "x"};
+    const std::string words[] = {"ring", "callp", "event", "jack", "feed", "hookdelay",
+                                 "dxxxB1C1", "-1", "99999999999999999999", "x"};
     for (int i = 0; i < 300; ++i) {
       std::string line;
       const int length = static_cast<int>(random() % 40);

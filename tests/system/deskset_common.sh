@@ -264,6 +264,27 @@ jack_device_key() {
     '"AudioOutputDevice"="JACK (ASIO)"' '"AudioOutputConnector"="system:playback_1"'
 }
 
+# Deskset: the key of alice's profile with her headset on the daemon's
+# "Alice Microphone" and "Alice Speaker", no speaker, the rest as a fresh
+# profile has it.
+alice_headset_key() {
+  printf '%s\n' '[Software\Pelliton\Deskset\Alice]' '"AudioInputDevice"="Alice Microphone"' \
+    '"AudioInputChannel1"=dword:00000000' '"AudioOutputDevice"="Alice Speaker"' '"AudioOutputChannel1"=dword:00000000' \
+    '"AudioOutputDevice2"=""'
+}
+
+# Starts bob, an orun-station ($station) on the daemon's "Bob Microphone"
+# and "Bob Speaker", logged in to the data port $port, following the
+# commands written to descriptor 6; waits until he is ready.
+start_bob_on_devices() {
+  mkfifo "$data/bob.in"
+  "$station" --port "$port" --name bob --password b --input-device "Bob Microphone" --output-device "Bob Speaker" \
+    --stay --timeout-ms 20000 <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
+  bob_pid=$!
+  exec 6>"$data/bob.in"
+  expect_bob '^ready for commands$'
+}
+
 # Portlink: starts bob, a panel on UDP audio whose "send" plays a 1 kHz tone,
 # for up to $1 ms; bob "COMMAND" gives him a command (file descriptor 6).
 start_tone_bob() {

@@ -104,12 +104,7 @@ cat >"$ORUN_SYSTEM_DIR/registry.txt" <<'REGISTRY'
 "AudioOutputVolume"=dword:000007d0
 REGISTRY
 
-mkfifo "$data/bob.in"
-"$station" --port "$port" --name bob --password b --input-device "Bob Microphone" --output-device "Bob Speaker" \
-  --stay --timeout-ms 20000 <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
-bob_pid=$!
-exec 6>"$data/bob.in"
-expect_bob '^ready for commands$'
+start_bob_on_devices
 # Crossbar counts a panel online from its first status report.
 echo "status 255 0" >&6
 expect_bob '^status: sent$'

@@ -78,21 +78,9 @@ pid=$!
 wait_crossbar_ready
 
 # Alice's headset on the daemon, in her deskset's profile (machine-wide, where deskset keeps it).
-cat >"$ORUN_SYSTEM_DIR/registry.txt" <<'REGISTRY'
-[Software\Pelliton\Deskset\Alice]
-"AudioInputDevice"="Alice Microphone"
-"AudioInputChannel1"=dword:00000000
-"AudioOutputDevice"="Alice Speaker"
-"AudioOutputChannel1"=dword:00000000
-"AudioOutputDevice2"=""
-REGISTRY
+alice_headset_key >"$ORUN_SYSTEM_DIR/registry.txt"
 
-mkfifo "$data/bob.in"
-"$station" --port "$port" --name bob --password b --input-device "Bob Microphone" --output-device "Bob Speaker" \
-  --stay --timeout-ms 20000 <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
-bob_pid=$!
-exec 6>"$data/bob.in"
-expect_bob '^ready for commands$'
+start_bob_on_devices
 # Crossbar counts a panel online from its first status report.
 echo "status 255 0" >&6
 expect_bob '^status: sent$'

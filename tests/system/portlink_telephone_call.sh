@@ -4,8 +4,11 @@
 # orun-boardsim), against a real Crossbar, under a virtual display:
 # - the device (channel dxxxB1C1, automatic login, automatic answer after
 #   two rings) logs in;
-# - a call rings in with a number: the device answers it (dx_sethook) and
-#   Crossbar shows the caller;
+# - calls ring in with a number, the board's hook events made late or not
+#   (orun-boardsim hookdelay), so the answer falls anywhere between the
+#   device's 100 ms line checks: the device answers each (dx_sethook),
+#   Crossbar shows the caller and, at the answer, the line's name again;
+#   bob's listen then names the line;
 # - bob, an orun-station on a private PulseAudio daemon, listens and talks
 #   to the device: his speech reaches what the board plays to the line,
 #   and speech fed into the line (8-bit, 8 kHz) reaches his speaker
@@ -66,7 +69,12 @@ AUTO_ANSWER_RING_COUNT = 2
 DEVICE
   echo "[EOF]"
 } >"$data/crossbar/SystemConfiguration.txt"
-start_crossbar
+# Crossbar's session traces (trace category 14: the caller IDs) on standard error.
+printf '\x01\x00\x00\x00\xff\xff\x0e\x5c' >"$data/crossbar/DebugFilter.bin"
+ORUN_HEADLESS=1 ORUN_DEBUG_OUTPUT=1 ORUN_DATA_DIR="$data/crossbar" ORUN_SYSTEM_DIR="$data/crossbar-registry/system" \
+  ORUN_USER_DIR="$data/crossbar-registry/user" "$crossbar" >"$out" 2>"$trace" &
+pid=$!
+wait_crossbar_ready
 
 {
   portlink_profile "$port"
@@ -85,12 +93,7 @@ done
 grep -qF "[Phone0]: Orun Client login" "$out" || fail "the telephone device did not log in within 15 s"
 echo "the telephone device logged in"
 
-mkfifo "$data/bob.in"
-"$station" --port "$port" --name bob --password b --input-device "Bob Microphone" --output-device "Bob Speaker" \
-  --stay --timeout-ms 20000 <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
-bob_pid=$!
-exec 6>"$data/bob.in"
-expect_bob '^ready for commands$'
+start_bob_on_devices
 off_hook() { "$boardsim" dump | grep -cE "dx_sethook\([0-9]+, $1," || true; }
 # The device opens its line once its audio has started, after the login.
 for _ in $(seq 1 100); do
@@ -98,21 +101,45 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 grep -qF "dx_open(dxxxB1C1" <("$boardsim" dump) || fail "the device did not open its line"
-# What the board plays to the line is recorded from the answer on.
+# Waits up to 10 s for the line to have gone on-hook $1 times.
+await_on_hook() {
+  for _ in $(seq 1 100); do
+    [ "$(off_hook 0)" -ge "$1" ] && break
+    sleep 0.1
+  done
+  [ "$(off_hook 0)" -ge "$1" ] || fail "the line did not go on-hook when the caller hung up"
+}
+# Call $1 of the run rings in with the board's hook events $2 ms late: the
+# device answers it, Crossbar shows the caller and then, at the answer, the
+# line's name; bob listens to the line, which has its name.
+answer_call() {
+  local call="$1" reply
+  "$boardsim" hookdelay dxxxB1C1 "$2" >/dev/null || fail "the board would not delay its hook events"
+  reply="$("$boardsim" ring dxxxB1C1 5551234 2>&1)" || fail "the board would not ring: $reply"
+  for _ in $(seq 1 100); do
+    [ "$(off_hook 1)" -ge "$call" ] && break
+    sleep 0.1
+  done
+  [ "$(off_hook 1)" -ge "$call" ] || fail "the device did not answer call $call"
+  await_crossbar "]: Set Caller ID ... Name: '', Phone #: '5551234'" "$call" "$trace" ||
+    fail "crossbar did not show the caller of call $call"
+  await_crossbar "[Phone0]: Clear Caller ID" "$call" "$trace" ||
+    fail "the answered line's label did not get its name back (call $call)"
+  echo "listen on 10010" >&6
+  await_crossbar "[Bob]: Listen activated for " "$call" ||
+    fail "bob's listen to the line was not activated (call $call)"
+  [ "$(grep -cF "[Bob]: Listen activated for Phone0" "$out")" -eq "$call" ] ||
+    fail "the answered line's label lost its name: $(grep -F "[Bob]: Listen activated" "$out" || true)"
+  echo "call $call (hook events $2 ms late) answered: the line's label has its name"
+}
+answer_call 1 0
+echo "listen off 10010" >&6
+await_crossbar "[Bob]: Listen deactivated for Phone0" 1 || fail "bob's listen to the line did not end"
+"$boardsim" loopoff dxxxB1C1 >/dev/null || fail "the board would not drop the loop current"
+await_on_hook 1
+# What the board plays to the line is recorded from the next answer on.
 "$boardsim" record dxxxB1C1 "$data/played.raw" >/dev/null || fail "the board would not record"
-reply="$("$boardsim" ring dxxxB1C1 5551234 2>&1)" || fail "the board would not ring: $reply"
-for _ in $(seq 1 100); do
-  [ "$(off_hook 1)" -ge 1 ] && break
-  sleep 0.1
-done
-[ "$(off_hook 1)" -ge 1 ] || fail "the device did not answer the ringing line"
-echo "the device answered the call"
-echo "listen on 10010" >&6
-expect_bob '^listen on 10010: sent$'
-# The caller ID shown while the line rang is cleared at the answer: the
-# label has the line's name again.
-await_crossbar "[Bob]: Listen activated for Phone0" 1 ||
-  fail "the answered line's label lost its name: $(grep -F "[Bob]: Listen activated" "$out" || true)"
+answer_call 2 250
 echo "talk on 10010" >&6
 expect_bob '^talk on 10010: sent$'
 
@@ -142,11 +169,7 @@ figures="$("$speech_check" compare "$rate" "$data/bob-heard.raw" "$data/speech.r
 echo "bob heard the line with $figures"
 
 "$boardsim" loopoff dxxxB1C1 >/dev/null || fail "the board would not drop the loop current"
-for _ in $(seq 1 100); do
-  [ "$(off_hook 0)" -ge 1 ] && break
-  sleep 0.1
-done
-[ "$(off_hook 0)" -ge 1 ] || fail "the line did not go on-hook when the caller hung up"
+await_on_hook 2
 echo "the line was hung up"
 echo quit >&6 || true
 exec 6>&-

@@ -90,12 +90,7 @@ for device in 0 1 2; do
 done
 echo "the three devices logged in"
 
-mkfifo "$data/bob.in"
-"$station" --port "$port" --name bob --password b --input-device "Bob Microphone" --output-device "Bob Speaker" \
-  --stay --timeout-ms 20000 <"$data/bob.in" >"$data/bob.txt" 2>"$data/bob-err.txt" &
-bob_pid=$!
-exec 6>"$data/bob.in"
-expect_bob '^ready for commands$'
+start_bob_on_devices
 echo "talk on 10010" >&6
 expect_bob '^talk on 10010: sent$'
 # 001's speaker is recorded meanwhile: it must carry none of the speech.

@@ -17,6 +17,11 @@
 //   speech_check absent RATE HEARD SPEECH MAX_SIMILARITY
 //       prints the similarity; fails when HEARD holds SPEECH more alike
 //       than MAX_SIMILARITY (silence holds nothing)
+//   speech_check levels RATE MAX_SPREAD_DB HEARD...
+//       prints each HEARD's speech level (ActiveLevelDb), peak and samples
+//       at full scale; fails when the levels lie more than MAX_SPREAD_DB
+//       apart, when one holds nothing, or when any sample is at full scale
+//       (clipped)
 // Exit code 0 when the check holds, 1 when not, 2 for a usage error.
 #include <fcntl.h>
 #include <poll.h>
@@ -309,6 +314,56 @@ int Absent(int argc, char** argv) {
   return similarity <= std::atof(argv[5]) ? 0 : 1;
 }
 
+// The level of the speech in samples, in dB below full scale: the mean
+// power of its 20 ms blocks within 40 dB of the loudest one, so pauses and
+// a recording's silence before and after do not count, whatever the level.
+double ActiveLevelDb(const Samples& samples, long rate) {
+  const std::size_t block = static_cast<std::size_t>(std::max(1L, rate / 50));
+  std::vector<double> powers;
+  for (std::size_t start = 0; start + block <= samples.size(); start += block) {
+    double sum = 0;
+    for (std::size_t i = start; i < start + block; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    powers.push_back(sum / static_cast<double>(block));
+  }
+  const double loudest = powers.empty() ? 0 : *std::max_element(powers.begin(), powers.end());
+  if (loudest <= 0) return -200;
+  double sum = 0;
+  int count = 0;
+  for (double power : powers) {
+    if (power < loudest * 1e-4) continue;
+    sum += power;
+    ++count;
+  }
+  return 10 * std::log10(sum / count / (32768.0 * 32768.0));
+}
+
+int Levels(int argc, char** argv) {
+  if (argc < 5) return 2;
+  const long rate = std::atol(argv[2]);
+  const double maxSpreadDb = std::atof(argv[3]);
+  if (rate <= 0) return 2;
+  double lowest = 0;
+  double highest = -200;
+  bool clean = true;
+  for (int i = 4; i < argc; ++i) {
+    Samples heard;
+    if (!ReadRaw(argv[i], heard)) return 2;
+    const double level = ActiveLevelDb(heard, rate);
+    int peak = 0;
+    long full = 0;
+    for (std::int16_t sample : heard) {
+      peak = std::max(peak, std::abs(static_cast<int>(sample)));
+      if (sample == 32767 || sample == -32768) ++full;
+    }
+    std::printf("%s: level %.1f dBFS, peak %d, %ld samples at full scale\n", argv[i], level, peak, full);
+    lowest = std::min(i == 4 ? level : lowest, level);
+    highest = std::max(highest, level);
+    if (full > 0 || peak == 0) clean = false;
+  }
+  std::printf("spread: %.1f dB\n", highest - lowest);
+  return clean && highest - lowest <= maxSpreadDb ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,10 +372,12 @@ int main(int argc, char** argv) {
   if (mode == "run") result = Run(argc, argv);
   else if (mode == "compare") result = Compare(argc, argv);
   else if (mode == "absent") result = Absent(argc, argv);
+  else if (mode == "levels") result = Levels(argc, argv);
   if (result == 2)
     std::fprintf(stderr,
                  "usage: speech_check run RATE MS LEAD_MS SPEECH MIC_FIFO [SPEAKER_FIFO OUT]...\n"
                  "       speech_check compare RATE HEARD SPEECH LEAD_MS MIN_SIMILARITY MAX_DELAY_MS\n"
-                 "       speech_check absent RATE HEARD SPEECH MAX_SIMILARITY\n");
+                 "       speech_check absent RATE HEARD SPEECH MAX_SIMILARITY\n"
+                 "       speech_check levels RATE MAX_SPREAD_DB HEARD...\n");
   return result;
 }

@@ -55,7 +55,7 @@ TEST_F(ConfigurationDataTest, FreshObjectHoldsTheDefaults) {
   EXPECT_EQ(o.audioMixSampleRateHz, 32000);
   EXPECT_EQ(test::Value(o.primaryServerSipPort), 5060);
   EXPECT_EQ(o.sparePort, 1002);
-  EXPECT_EQ(o.audioOutputLevelGainStep, 3);
+  EXPECT_EQ(o.audioOutputLevelGainStep, 0);
   EXPECT_EQ(o.flags, 0x09);
   EXPECT_EQ(test::Value(o.geoMappingServerPort), 8090);
   EXPECT_EQ(test::Value(o.configurationArchiveIntervalHours), 24);

@@ -57,7 +57,7 @@ TEST_F(ConfigurationFileSections, SystemSettings) {
           KeyLine("IP_PORT_FOR_WEB_SERVER_HTTP", "0") + KeyLine("IP_PORT_FOR_WEB_SERVER_HTTPS", "0") +
           KeyLine("VOICE_ACTIVITY_INDICATION_TEXT_COLOR", "0x00000000") +
           KeyLine("VOICE_ACTIVITY_INDICATION_BACKGROUND_COLOR", "0x00000000") +
-          KeyLine("AUDIO_OUTPUT_LEVEL_GAIN_STEP", "3") + KeyLine("SIP_DOMAIN_NAME", "example.org") +
+          KeyLine("AUDIO_OUTPUT_LEVEL_GAIN_STEP", "0") + KeyLine("SIP_DOMAIN_NAME", "example.org") +
           KeyLine("SIP_DOMAIN_AUTHENTICATION", "ON") +
           KeyLine("SIP_REGISTRATION_EXPIRATION_DELAY_TIME_IN_SECONDS", "5") +
           KeyLine("FAILOVER_ACTIVATION_DELAY", "0") + KeyLine("FAILOVER_AUTOMATIC_FAILBACK_TYPE", "Fixed") +

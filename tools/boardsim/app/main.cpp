@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
                 "  record CHANNEL FILE       append what the board plays to FILE\n"
                 "  failcall CHANNEL ENTRY ERROR  the entry's next call fails with that last error\n"
                 "                            (dx_sethook, ec_setparm; 1 is a system error)\n"
+                "  hookdelay CHANNEL MS      the channel's hook events come MS later\n"
                 "  event HANDLE TYPE [WORD]  post any event\n"
                 "  failwait [TEXT]           make the event wait fail\n"
                 "  dump | clear              every call with its arguments; forget them\n"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <chrono>
+#include <iterator>
 
 namespace orun::boardsim {
 
@@ -59,6 +60,27 @@ void SimBoard::Log(const char* format, ...) {
 void SimBoard::Post(long handle, long type, std::uint16_t word) {
   events.push_back(SimEvent{handle, type, {word, 0}});
   eventReady.notify_all();
+}
+
+void SimBoard::PostAfter(int delayMs, long handle, long type, std::uint16_t word) {
+  if (delayMs <= 0) return Post(handle, type, word);
+  const SimDelayedEvent entry{std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs),
+                              SimEvent{handle, type, {word, 0}}};
+  auto at = delayed.end();
+  while (at != delayed.begin() && std::prev(at)->due > entry.due) --at;
+  delayed.insert(at, entry);
+  eventReady.notify_all();
+}
+
+bool SimBoard::TakeDueEvents(std::chrono::steady_clock::time_point& next) {
+  const auto now = std::chrono::steady_clock::now();
+  while (!delayed.empty() && delayed.front().due <= now) {
+    events.push_back(delayed.front().event);
+    delayed.pop_front();
+  }
+  if (delayed.empty()) return false;
+  next = delayed.front().due;
+  return true;
 }
 
 SimDevice* SimBoard::Find(int handle) {

@@ -3,6 +3,7 @@
 // and the audio threads. One per process (the three library names are one
 // library), guarded by one lock.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -40,6 +41,7 @@ struct SimDevice {
   long failingError = 0;
   std::string callerNumber;
   long callerIdFailure = -1;  // -1: the number is given
+  int hookDelayMs = 0;         // a hook change's event comes this much later
   std::string feedPath;
   std::string recordPath;
   EcStreamCallback streamCallback = nullptr;
@@ -55,6 +57,11 @@ struct SimEvent {
   std::uint16_t data[2];
 };
 
+struct SimDelayedEvent {
+  std::chrono::steady_clock::time_point due;
+  SimEvent event;
+};
+
 class SimBoard {
  public:
   static SimBoard& Instance();
@@ -67,6 +74,7 @@ class SimBoard {
   std::map<std::string, int> audioJackParameters;
   std::map<int, std::unique_ptr<SimDevice>> devices;
   std::deque<SimEvent> events;
+  std::deque<SimDelayedEvent> delayed;  // by due time
   SimEvent current{};
   bool waitFails = false;
   std::string libraryError;
@@ -76,6 +84,10 @@ class SimBoard {
   // Under lock.
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Post(long handle, long type, std::uint16_t word = 0);
+  void PostAfter(int delayMs, long handle, long type, std::uint16_t word = 0);
+  // Moves the delayed events that are due to the queue; false when none is
+  // left waiting, else the next one's due time in next.
+  bool TakeDueEvents(std::chrono::steady_clock::time_point& next);
   SimDevice* Find(int handle);
   SimDevice* FindByName(const std::string& name);
   int Fail(int handle, long error, const char* text);

@@ -19,7 +19,8 @@ namespace {
 constexpr const char* kHelp =
     "commands: ring CHANNEL [NUMBER] | ringfail CHANNEL CODE | ringoff CHANNEL | loopoff CHANNEL |"
     " loopreverse CHANNEL | callp CHANNEL RESULT [CONNTYPE] | jack CHANNEL 0|1 | feed CHANNEL FILE |"
-    " record CHANNEL FILE | failcall CHANNEL ENTRY ERROR | event HANDLE TYPE [WORD] | failwait [TEXT] | dump | clear\n";
+    " record CHANNEL FILE | failcall CHANNEL ENTRY ERROR | hookdelay CHANNEL MS | event HANDLE TYPE [WORD] |"
+    " failwait [TEXT] | dump | clear\n";
 
 std::string Command(std::istringstream& in) {
   SimBoard& sim = SimBoard::Instance();
@@ -56,7 +57,7 @@ std::string Command(std::istringstream& in) {
     return "OK\n";
   }
   static const char* const kChannelVerbs[] = {"ring", "ringfail", "ringoff", "loopoff", "loopreverse",
-                                              "callp", "jack", "feed", "record", "failcall"};
+                                              "callp", "jack", "feed", "record", "failcall", "hookdelay"};
   if (std::find(std::begin(kChannelVerbs), std::end(kChannelVerbs), verb) == std::end(kChannelVerbs))
     return verb.empty() || verb == "help" ? kHelp : "ERROR unknown command " + verb + "\n" + kHelp;
   std::string channel;
@@ -99,6 +100,10 @@ std::string Command(std::istringstream& in) {
       device->cpTerm = result;
       device->connType = type;
       sim.Post(handle, TDX_CALLP);
+    } else if (verb == "hookdelay") {
+      int delayMs = -1;
+      if (!(in >> delayMs) || delayMs < 0 || delayMs > 60000) return "ERROR hookdelay needs MS from 0 to 60000\n";
+      device->hookDelayMs = delayMs;
     } else if (verb == "failcall") {
       if (!(in >> device->failingCall >> device->failingError)) return "ERROR failcall needs ENTRY ERROR\n";
     } else if (verb == "feed" || verb == "record") {

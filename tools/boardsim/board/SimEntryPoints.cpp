@@ -93,7 +93,13 @@ int sr_getboardcnt(const char* boardClass, int* count) {
 int sr_waitevt(long timeout) {
   SimBoard& sim = Sim();
   std::unique_lock guard(sim.lock);
-  sim.eventReady.wait(guard, [&] { return sim.waitFails || !sim.events.empty(); });
+  for (;;) {
+    std::chrono::steady_clock::time_point next;
+    const bool waiting = sim.TakeDueEvents(next);
+    if (sim.waitFails || !sim.events.empty()) break;
+    if (waiting) sim.eventReady.wait_until(guard, next);
+    else sim.eventReady.wait(guard);
+  }
   if (sim.waitFails) {
     sim.Log("sr_waitevt(%ld) = -1", timeout);
     return -1;
@@ -272,7 +278,7 @@ int dx_sethook(int handle, int state, unsigned short mode) {
   }
   if (device) {
     device->hook = state ? 1 : 0;
-    if (mode & EV_ASYNC) sim.Post(handle, TDX_SETHOOK, static_cast<std::uint16_t>(device->hook));
+    if (mode & EV_ASYNC) sim.PostAfter(device->hookDelayMs, handle, TDX_SETHOOK, static_cast<std::uint16_t>(device->hook));
   }
   sim.Log("dx_sethook(%d, %d, 0x%x) = %d", handle, state, mode, result);
   return result;
