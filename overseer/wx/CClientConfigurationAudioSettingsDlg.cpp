@@ -17,16 +17,19 @@ constexpr int kListWidth = 330;
 using namespace audio_slider;
 
 // Each group's controls, top to bottom: sliders, check boxes and lists.
+// keepsRows: rows the codec shows and hides keep their place, so a new
+// codec does not move the controls below them.
 struct GroupRows {
   const char* text;
   std::initializer_list<int> ids;
+  bool keepsRows;
 };
 
 const GroupRows kGroups[] = {
-    {"Audio Quality", {L::kCodec, L::kSampleRate, kQuality, kComplexity, L::kVariableBitRate}},
-    {"Audio Transmission", {kJitter, kSilence, kResequencer, kCaptureBuffer, kTimeSlice}},
-    {"Audio Levels", {L::kAgc, kAgcLevel, kInputGain, kOutputGain, kSpeakerDim}},
-    {"Audio Processing", {L::kEcho, kEchoTail, L::kEncryption}},
+    {"Audio Quality", {L::kCodec, L::kSampleRate, kQuality, kComplexity, L::kVariableBitRate}, true},
+    {"Audio Transmission", {kJitter, kSilence, kResequencer, kCaptureBuffer, kTimeSlice}, false},
+    {"Audio Levels", {L::kAgc, kAgcLevel, kInputGain, kOutputGain, kSpeakerDim}, false},
+    {"Audio Processing", {L::kEcho, kEchoTail, L::kEncryption}, false},
 };
 
 struct Other {
@@ -73,12 +76,17 @@ CClientConfigurationAudioSettingsDlg::CClientConfigurationAudioSettingsDlg(wxWin
     auto* grid = new wxFlexGridSizer(4, 4, 8);
     grid->AddGrowableCol(2);
     group->Add(grid, 1, wxALL | wxEXPAND, 4);
+    const int keep = rows.keepsRows ? wxRESERVE_SPACE_EVEN_IF_HIDDEN : 0;
     for (const int id : rows.ids) {
       if (const AudioSliderRow* slider = FindAudioSlider(id)) {
-        grid->Add(AddLabel(box, slider->labelId, slider->label), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(AddLabel(box, slider->valueText, "888 packets"), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(AddLabel(box, slider->labelId, slider->label), 0, wxALIGN_CENTER_VERTICAL | keep);
+        // As wide as the widest value it shows, which it is made with:
+        // a shorter value leaves the columns where they are.
+        wxStaticText* value = AddLabel(box, slider->valueText, "888 packets");
+        value->SetMinSize(value->GetBestSize());
+        grid->Add(value, 0, wxALIGN_CENTER_VERTICAL | keep);
         grid->Add(Register(id, new wxSlider(box, id, 0, 0, slider->maximum, wxDefaultPosition, wxSize(140, -1))), 1,
-                  wxEXPAND);
+                  wxEXPAND | keep);
         grid->Add(AddMarker(box, slider->marker), 0, wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
         continue;
       }
@@ -89,9 +97,9 @@ CClientConfigurationAudioSettingsDlg::CClientConfigurationAudioSettingsDlg(wxWin
         // Wide enough for the longest codec name, so a new list never resizes the dialog.
         auto* list = new wxChoice(box, id);
         list->SetMinSize(wxSize(kListWidth, -1));
-        grid->Add(Register(id, list), 1, wxEXPAND);
+        grid->Add(Register(id, list), 1, wxEXPAND | keep);
       } else {
-        grid->Add(Register(id, new wxCheckBox(box, id, other->text)), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(Register(id, new wxCheckBox(box, id, other->text)), 0, wxALIGN_CENTER_VERTICAL | keep);
         grid->AddSpacer(0);
         grid->AddSpacer(0);
       }

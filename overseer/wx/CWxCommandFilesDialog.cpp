@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include "client/wx/WxListColumns.h"
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
 #include "overseer/CCommandFiles.h"
@@ -41,7 +42,7 @@ CWxCommandFilesDialog::CWxCommandFilesDialog(wxWindow* parent, CCommandFiles& fi
                                                  {"Command File Description", 400},
                                                  {"Processing Time", 140},
                                                  {"File Status", 180}};
-  for (const auto& [header, width] : columns) m_list->AppendColumn(header, wxLIST_FORMAT_LEFT, width);
+  for (const auto& [header, width] : columns) AppendWholeColumn(*m_list, header, width);
   group->Add(m_list, 1, wxEXPAND | wxALL, 2);
   auto* close = new wxButton(this, wxID_CANCEL, "Close");
   close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
