@@ -60,7 +60,10 @@ TEST(ClientConfigurationWindows, TheListShowsTheServersClientsOnALoggedInSession
     EXPECT_GT(list.GetColumnWidth(column), list.GetTextExtent(header.GetText()).x) << header.GetText();
   }
   for (int row = 0; row < list.GetItemCount(); ++row) {
-    EXPECT_GT(list.GetColumnWidth(1), list.GetTextExtent(list.GetItemText(row, 1)).x) << list.GetItemText(row, 1);
+    for (const int column : {0, 1}) {
+      EXPECT_GT(list.GetColumnWidth(column), list.GetTextExtent(list.GetItemText(row, column)).x)
+          << list.GetItemText(row, column);
+    }
   }
   EXPECT_EQ(list.GetItemText(1, 1), "Four-Wire Interface");
   EXPECT_EQ(list.GetItemText(0, 2), "Desk One");

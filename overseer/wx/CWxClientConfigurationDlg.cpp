@@ -18,7 +18,7 @@ namespace {
 
 using C = CClientConfigurationLogic;
 
-constexpr int kTypeColumn = 1;
+constexpr int kKindColumn = 0, kTypeColumn = 1;
 
 wxString Wx(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
@@ -176,9 +176,11 @@ void CWxClientConfigurationDlg::SetColumnWidth(int column, int width) { SetWhole
 void CWxClientConfigurationDlg::SetRowCount(int rows) {
   m_list->SetItemCount(rows);
   // The client types' names are the program's own: shown whole.
-  std::vector<wxString> types;
-  for (int row = 0; row < rows; ++row) types.push_back(Wx(m_logic.CellText(row, kTypeColumn)));
-  WidenColumnToTexts(*m_list, kTypeColumn, types);
+  for (const int column : {kKindColumn, kTypeColumn}) {
+    std::vector<wxString> names;
+    for (int row = 0; row < rows; ++row) names.push_back(Wx(m_logic.CellText(row, column)));
+    WidenColumnToTexts(*m_list, column, names);
+  }
   m_list->Refresh();
 }
 

@@ -16,8 +16,10 @@ namespace {
 constexpr char kBodyName[] = "orunScrolledBody";
 constexpr int kScrollStep = 10;
 
-// A sizer of buttons, lines and spaces only, with a button at least.
+// A sizer of buttons, lines and spaces only, with a button at least; a
+// group (its box a window of its own) is part of the body.
 bool IsButtonRow(const wxSizer& sizer, bool& anyButton) {
+  if (wxDynamicCast(&sizer, wxStaticBoxSizer)) return false;
   for (const wxSizerItem* item : sizer.GetChildren()) {
     if (item->IsSizer() && !IsButtonRow(*item->GetSizer(), anyButton)) return false;
     if (item->IsWindow()) {
