@@ -10,6 +10,8 @@
 #include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <string>
 
@@ -68,6 +70,22 @@ TEST(ScrolledBody, ALayoutLargerThanTheScreenScrollsWithItsButtonsInView) {
   press.SetEventObject(last);
   last->GetEventHandler()->ProcessEvent(press);
   EXPECT_EQ(clicked, last->GetId());
+  dialog->Destroy();
+  test::PumpFor(50);
+}
+
+TEST(ScrolledBody, EscapeEndsAScrolledModalDialogAsCancel) {
+  wxDialog* dialog = MakeDialog(kRows, kColumns);
+  int result = -1;
+  wxTimer escape;
+  escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!dialog->IsShownOnScreen()) return;
+    escape.Stop();
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+  });
+  escape.Start(100);
+  result = dialog->ShowModal();
+  EXPECT_EQ(result, wxID_CANCEL);
   dialog->Destroy();
   test::PumpFor(50);
 }
