@@ -11,6 +11,8 @@ namespace {
 // the sort arrow's place), and a cell's, in average character widths.
 constexpr int kHeaderPaddingChars = 4;
 constexpr int kCellPaddingChars = 2;
+// The room a scrolling list's layout asks for, in characters and rows.
+constexpr int kScrollingListChars = 40, kScrollingListRows = 6;
 
 wxString HeaderText(const wxListCtrl& list, int column) {
   wxListItem item;
@@ -31,6 +33,10 @@ void AppendWholeColumn(wxListCtrl& list, const wxString& header, int width) {
 
 void SetWholeColumnWidth(wxListCtrl& list, int column, int width) {
   list.SetColumnWidth(column, WholeHeaderWidth(list, HeaderText(list, column), width));
+}
+
+void LetListScroll(wxListCtrl& list) {
+  list.SetMinSize(wxSize(kScrollingListChars * list.GetCharWidth(), kScrollingListRows * list.GetCharHeight()));
 }
 
 void WidenColumnToTexts(wxListCtrl& list, int column, const std::vector<wxString>& texts) {

@@ -19,6 +19,11 @@ int WholeHeaderWidth(const wxListCtrl& list, const wxString& header, int width);
 void AppendWholeColumn(wxListCtrl& list, const wxString& header, int width);
 // Sets a column's width, at least its header's (0 hides it).
 void SetWholeColumnWidth(wxListCtrl& list, int column, int width);
+// A report list made without a size scrolls its own columns and rows: its
+// layout needs room for a few of them, not for every column side by side
+// (the toolkit's best size), which would make its window wider than the
+// screen.
+void LetListScroll(wxListCtrl& list);
 // Widens a shown column to the widest of texts (its cells), never narrows it.
 void WidenColumnToTexts(wxListCtrl& list, int column, const std::vector<wxString>& texts);
 

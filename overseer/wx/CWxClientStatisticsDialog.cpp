@@ -43,6 +43,7 @@ CWxClientStatisticsDialog::CWxClientStatisticsDialog(wxWindow* parent, IConsoleV
       m_timers(this) {
   m_list = new wxListCtrl(this, kList, wxDefaultPosition, wxDefaultSize,
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  LetListScroll(*m_list);
   for (int column = 0; column < m_columns; ++column) {
     const StatisticsColumn& c = StatisticsColumnAt(column);
     AppendWholeColumn(*m_list, c.header, column == 16 && debugMode ? 80 : c.width);

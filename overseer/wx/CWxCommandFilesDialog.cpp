@@ -38,6 +38,7 @@ CWxCommandFilesDialog::CWxCommandFilesDialog(wxWindow* parent, CCommandFiles& fi
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Command Files List");
   m_list = new wxListCtrl(group->GetStaticBox(), 1124, wxDefaultPosition, wxDefaultSize,
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  LetListScroll(*m_list);
   const std::pair<const char*, int> columns[] = {{"Command File", 200},
                                                  {"Command File Description", 400},
                                                  {"Processing Time", 140},

@@ -105,6 +105,7 @@ CWxDebugFilterDialog::CWxDebugFilterDialog(wxWindow* parent, IConsoleViewLink& l
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Filter List");
   m_list = new wxListCtrl(group->GetStaticBox(), 1115, wxDefaultPosition, wxDefaultSize,
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  LetListScroll(*m_list);
   const std::pair<const char*, int> columns[] = {
       {"Type", 80}, {"Target", 80}, {"Category", 200}, {"Subcategory", 80}, {"Identifier", 80}};
   for (const auto& [header, width] : columns) AppendWholeColumn(*m_list, header, width);

@@ -28,6 +28,7 @@ CWxSipRegistrationsDialog::CWxSipRegistrationsDialog(wxWindow* parent, IConsoleV
       m_logic(link, *this, options), m_timers(this) {
   m_list = new wxListCtrl(this, 1086, wxDefaultPosition, wxDefaultSize,
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  LetListScroll(*m_list);
   const std::pair<const char*, int> columns[] = {
       {"User Name", 100}, {"Address of Record", 200}, {"Contact Detail", 350}, {"Expiration Time", 90}};
   for (const auto& [header, width] : columns) AppendWholeColumn(*m_list, header, width);
