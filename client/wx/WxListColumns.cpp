@@ -49,4 +49,12 @@ void WidenColumnToTexts(wxListCtrl& list, int column, const std::vector<wxString
   if (widest > width) list.SetColumnWidth(column, widest);
 }
 
+void WidenColumnsToCells(wxListCtrl& list) {
+  for (int column = 0; column < list.GetColumnCount(); ++column) {
+    std::vector<wxString> cells;
+    for (long row = 0; row < list.GetItemCount(); ++row) cells.push_back(list.GetItemText(row, column));
+    WidenColumnToTexts(list, column, cells);
+  }
+}
+
 }  // namespace orun

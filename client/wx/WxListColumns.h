@@ -26,5 +26,8 @@ void SetWholeColumnWidth(wxListCtrl& list, int column, int width);
 void LetListScroll(wxListCtrl& list);
 // Widens a shown column to the widest of texts (its cells), never narrows it.
 void WidenColumnToTexts(wxListCtrl& list, int column, const std::vector<wxString>& texts);
+// Widens each shown column of a list that holds its rows (not a virtual
+// one) to its widest cell.
+void WidenColumnsToCells(wxListCtrl& list);
 
 }  // namespace orun

@@ -24,7 +24,7 @@ using L = CSelectorAssignmentsLogic;
 
 wxString Wx(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
-constexpr int kLeftTypeColumn = 5;
+constexpr int kLeftKindColumn = 1, kLeftTypeColumn = 5;
 constexpr long kListStyle = wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN;
 
 // The left list shows its rows from the model (it may hold every label of a large system).
@@ -216,10 +216,12 @@ void CClientConfigurationSelectorAssignmentsDlg::ShowLeftRows(const CSelectorLef
     m_left->SetItemState(row, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   m_left->SetItemCount(static_cast<long>(list.Count()));
   for (int c = 0; c < CSelectorLeftList::kColumns; ++c) SetWholeColumnWidth(*m_left, c, list.Width(c));
-  // The label types' names are the program's own: shown whole.
-  std::vector<wxString> types;
-  for (int row = 0; row < list.Count(); ++row) types.push_back(Wx(list.At(row).cells[kLeftTypeColumn]));
-  WidenColumnToTexts(*m_left, kLeftTypeColumn, types);
+  // The label kinds' and types' names are the program's own: shown whole.
+  for (const int column : {kLeftKindColumn, kLeftTypeColumn}) {
+    std::vector<wxString> names;
+    for (int row = 0; row < list.Count(); ++row) names.push_back(Wx(list.At(row).cells[column]));
+    WidenColumnToTexts(*m_left, column, names);
+  }
   m_left->Refresh();
   m_filling = false;
 }
@@ -235,17 +237,20 @@ void CClientConfigurationSelectorAssignmentsDlg::MoveLeftSelection(int from, int
 void CClientConfigurationSelectorAssignmentsDlg::SetRightWidths(const CSelectorRightList& list) {
   for (int c = 0; c < CSelectorRightList::kColumns; ++c)
     if (m_right->GetColumnWidth(c) < list.Width(c)) SetWholeColumnWidth(*m_right, c, list.Width(c));
+  WidenColumnsToCells(*m_right);
 }
 
 void CClientConfigurationSelectorAssignmentsDlg::InsertRightRow(int position, const CSelectorRightList::Texts& texts) {
   m_filling = true;
   m_right->InsertItem(position, Wx(texts[0]));
   for (int c = 1; c < CSelectorRightList::kColumns; ++c) m_right->SetItem(position, c, Wx(texts[c]));
+  WidenColumnsToCells(*m_right);  // a hot key's or a type's name shown whole
   m_filling = false;
 }
 
 void CClientConfigurationSelectorAssignmentsDlg::UpdateRightRow(int position, const CSelectorRightList::Texts& texts) {
   for (int c = 0; c < CSelectorRightList::kColumns; ++c) m_right->SetItem(position, c, Wx(texts[c]));
+  WidenColumnsToCells(*m_right);
 }
 
 void CClientConfigurationSelectorAssignmentsDlg::DeleteRightRow(int position) {
