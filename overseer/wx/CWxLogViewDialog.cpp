@@ -35,8 +35,8 @@ CWxLogViewDialog::CWxLogViewDialog(wxWindow* parent, LogViewKind kind, IConsoleV
   m_pane = new wxStyledTextCtrl(group->GetStaticBox(), wxID_ANY);
   m_pane->SetReadOnly(true);
   m_pane->SetWrapMode(wxSTC_WRAP_NONE);
-  // A line longer than the pane scrolls sideways as far as the longest
-  // line shown so far, where the pane's fixed default width would stop.
+  // A line longer than the pane scrolls sideways, as far as the longest
+  // line shown so far.
   m_pane->SetUseHorizontalScrollBar(true);
   m_pane->SetScrollWidth(1);
   m_pane->SetScrollWidthTracking(true);
