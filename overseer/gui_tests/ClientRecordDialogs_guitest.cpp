@@ -115,8 +115,9 @@ TEST_F(ClientRecordWindows, AudioSettingsKeepTheirLayoutWhenTheCodecChanges) {
   // Every control but the codec's own rows, where it was.
   const auto places = [&] {
     std::vector<wxRect> rects;
-    for (wxWindow* each : {dialog->Control(CClientAudioSettingsLogic::kAgc), dialog->Control(CClientAudioSettingsLogic::kEcho),
-                           dialog->Control(CClientAudioSettingsLogic::kEncryption), dialog->FindWindow(wxID_OK)})
+    using A = CClientAudioSettingsLogic;
+    for (wxWindow* each : {dialog->Control(A::kAgc), dialog->Control(A::kEcho), dialog->Control(A::kEncryption),
+                           dialog->FindWindow(wxID_OK)})
       rects.push_back(each->GetScreenRect());
     rects.push_back(wxRect(dialog->GetClientSize()));
     return rects;
