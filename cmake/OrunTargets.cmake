@@ -212,3 +212,22 @@ function(orun_virtual_display var screen)
   find_program(XVFB Xvfb REQUIRED)
   set(${var} ${PROJECT_SOURCE_DIR}/tests/support/with_display.sh ${screen} PARENT_SCOPE)
 endfunction()
+
+# orun_gui_test_on_small_screens(<name> <output folder> <environment> <command...>):
+# a gui test run again where a layout has least room: a 1024x768 screen, and
+# 1280x1024 with fonts half again as large. Tests <name>_1024x768 and
+# <name>_font_1_5, each keeping its photographs in a folder of its own below
+# <output folder>.
+function(orun_gui_test_on_small_screens name output environment)
+  foreach(variant 1024x768 font_1_5)
+    set(env "ORUN_GUI_OUTPUT_DIR=${output}/${variant}" ${environment})
+    if(variant STREQUAL "1024x768")
+      orun_virtual_display(display 1024x768x24)
+    else()
+      orun_virtual_display(display 1280x1024x24)
+      list(APPEND env "GDK_DPI_SCALE=1.5")
+    endif()
+    add_test(NAME ${name}_${variant} COMMAND ${display} ${ARGN})
+    set_tests_properties(${name}_${variant} PROPERTIES LABELS gui TIMEOUT 120 ENVIRONMENT "${env}")
+  endforeach()
+endfunction()

@@ -491,6 +491,11 @@ void CPanelKeyView::FitWindow(int revealKey) {
   }
   int cols = m_columns;
   if (maximized) cols = (monitor.Width() - 2 * kMargin + m_columnGap) / (m_columnGap + KeyWidth());
+  // A panel wider than its screen hides the bar's right-hand keys (Close,
+  // logout) past the edge: the row takes no more selectors than fit, and
+  // the rest wrap to further rows (the stored count stays the user's).
+  else cols = std::min(cols, (monitor.Width() - d.left - d.right - 8 - 2 * kMargin + m_columnGap) /
+                                 (m_columnGap + KeyWidth()));
   cols = ColumnsOrOne(cols);
   bool reveal = revealKey != -1;
   m_firstKeyOfPage = kFunctionKeys;

@@ -55,6 +55,7 @@ TEST(DesksetWindows, ThePanelShowsItsKeysTogglesItsStatusLineAndAStopRequestClos
   std::vector<std::string> panelLog;
   test::CFakePanelWindowSession panelSession(&panelLog);
   panelSession.audioStarts = false;
+  panelSession.selectorsPerRow = 8;  // a row as wide as a site's: wider than a 1024-pixel screen
   DesksetDlgOptions options;
   options.dataFolder = temp.Path();
   CWxDesksetWindows windows({session, profile, configuration, power}, false,
@@ -62,6 +63,7 @@ TEST(DesksetWindows, ThePanelShowsItsKeysTogglesItsStatusLineAndAStopRequestClos
 
   wxString title;
   std::vector<int> keys;
+  wxRect placed;
   // Timers fire only inside a loop: the panel's, as the dialog logged in at once.
   wxTimer watch;
   watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -70,6 +72,11 @@ TEST(DesksetWindows, ThePanelShowsItsKeysTogglesItsStatusLineAndAStopRequestClos
     if (!panel || !panel->IsShownOnScreen()) return;
     watch.Stop();
     test::PumpFor(300);
+    // The bar's right-hand keys (Close, logout) on the screen: the panel
+    // is no wider than it.
+    const wxRect screen(wxGetDisplaySize());
+    test::PumpUntil([&] { return screen.Contains(panel->GetScreenRect()); });
+    placed = panel->GetScreenRect();
     title = panel->GetTitle();
     keys = ReportedKeys(report);
     test::PhotographWindow(*panel, "panel-window.png");
@@ -82,6 +89,9 @@ TEST(DesksetWindows, ThePanelShowsItsKeysTogglesItsStatusLineAndAStopRequestClos
 
   EXPECT_EQ(session.logins, (std::vector<std::string>{"alice/pw"}));
   EXPECT_EQ(title, "Orun Deskset");
+  EXPECT_TRUE(wxRect(wxGetDisplaySize()).Contains(placed))
+      << "the panel at " << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height
+      << " reaches past the screen";
   // (The logo, key 8, gives way to the bar's keys on a panel this narrow.)
   for (int k : {0, 1, 2, 3, 5, 7, 9, 10}) {
     EXPECT_NE(std::find(keys.begin(), keys.end(), k), keys.end()) << "function key " << k;

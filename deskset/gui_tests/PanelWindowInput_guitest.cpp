@@ -92,6 +92,27 @@ TEST(PanelWindowInput, AStoredStatusLineLeavesThePanelDrawnAndClickable) {
   EXPECT_TRUE(test::PumpUntil([&] { return rig.windowSession.statisticsOpen; })) << "the statistics key took no click";
 }
 
+TEST(PanelWindowInput, APanelWiderThanItsScreenWrapsItsRowsAndKeepsCloseAndLogoutOnIt) {
+  test::CPanelWindowRig rig;
+  StoreBobAndCarol(rig);
+  rig.EnableButtons(0);
+  // More selectors a row than any screen the tests run on holds.
+  rig.tables.SetSelectorsPerRow(0, 40);
+  CDesksetDlg& panel = rig.Start();
+  const wxRect screen(wxGetDisplaySize());
+  EXPECT_TRUE(test::PumpUntil([&] { return screen.Contains(panel.GetScreenRect()); }))
+      << "the panel is " << panel.GetScreenRect().width << " wide on a screen " << screen.width << " wide";
+  constexpr int kCloseKey = 2, kLogoutKey = 9;
+  for (const int key : {kCloseKey, kLogoutKey}) {
+    EXPECT_TRUE(screen.Contains(rig.KeyCentre(key))) << "key " << key << " is off the screen";
+  }
+  test::PhotographWindow(panel, "panel-wider-than-its-screen.png");
+  // The user's count is what is stored, not the row the screen allowed.
+  EXPECT_EQ(rig.tables.GetSelectorsPerRow(0), 40);
+  rig.ClickKey(kStatisticsKey);
+  EXPECT_TRUE(test::PumpUntil([&] { return rig.windowSession.statisticsOpen; })) << "the statistics key took no click";
+}
+
 TEST(PanelWindowInput, GroupPushToTalkMicrophoneKeyTalksToTheLatchedSelectorsWhileHeld) {
   test::CPanelWindowRig rig;
   StoreBobAndCarol(rig);

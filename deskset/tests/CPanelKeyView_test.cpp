@@ -154,6 +154,23 @@ TEST_F(PanelKeyViewTest, FitWindowCountsRowBreaks) {
   }
 }
 
+TEST_F(PanelKeyViewTest, APanelWiderThanItsScreenWrapsItsRowsToFitIt) {
+  SizeFor(3, 2, 20);
+  const int twoColumns = 2 * kKeyW + kGap + 4 + 8;
+  for (const int monitorWidth : {twoColumns, twoColumns + kKeyW + kGap - 1}) {
+    SCOPED_TRACE(monitorWidth);
+    m_view.DeactivateAllSelectors(false);
+    m_host.monitor.right = monitorWidth;
+    m_view.SetColumns(5);
+    Fill("SSSS");
+    m_host.resizes.clear();
+    m_view.FitWindow(-1);
+    ASSERT_EQ(m_host.resizes.size(), 1u);
+    EXPECT_EQ(m_host.resizes[0], (SkinPoint{twoColumns, FittedHeight(2)}));
+    EXPECT_EQ(m_view.GetColumns(), 5) << "the user's count is kept";
+  }
+}
+
 TEST_F(PanelKeyViewTest, ColumnsFromAWidthHint) {
   m_view.Layout(0, -1, 3 * kKeyW + 2 * kGap + 4);
   EXPECT_EQ(m_view.GetColumns(), 3);

@@ -320,7 +320,9 @@ void CConfigurationDlg::Mirror() {
   for (const auto& [id, check] : checks) ShowCheck(*static_cast<wxCheckBox*>(Control(id)), *check);
   MirrorGroup(1);
   MirrorGroup(2);
-  if (m_keyboardSizer) GetSizer()->Show(m_keyboardSizer, c.keyboardShown, true);
+  // Through the keyboard's own sizer: a layout larger than the screen is
+  // no longer the window's top sizer's (it scrolls).
+  if (m_keyboardSizer) m_keyboardSizer->ShowItems(c.keyboardShown);
   // Controls that appear may need more room than the dialog has.
   const wxSize needed = GetSizer()->ComputeFittingWindowSize(this);
   const wxSize size = GetSize();

@@ -52,7 +52,20 @@ TEST(ClientConfigurationWindows, TheListShowsTheServersClientsOnALoggedInSession
   header.SetMask(wxLIST_MASK_TEXT);
   ASSERT_TRUE(list.GetColumn(2, header));
   EXPECT_EQ(header.GetText(), "Talk/Listen Name");
-  EXPECT_EQ(list.GetColumnWidth(3), 98) << "a listen-only name shows its column";
+  EXPECT_GE(list.GetColumnWidth(3), 98) << "a listen-only name shows its column";
+  // Every shown header whole, and the client types' names.
+  for (int column = 0; column < list.GetColumnCount(); ++column) {
+    ASSERT_TRUE(list.GetColumn(column, header));
+    if (list.GetColumnWidth(column) == 0) continue;
+    EXPECT_GT(list.GetColumnWidth(column), list.GetTextExtent(header.GetText()).x) << header.GetText();
+  }
+  for (int row = 0; row < list.GetItemCount(); ++row) {
+    for (const int column : {0, 1}) {
+      EXPECT_GT(list.GetColumnWidth(column), list.GetTextExtent(list.GetItemText(row, column)).x)
+          << list.GetItemText(row, column);
+    }
+  }
+  EXPECT_EQ(list.GetItemText(1, 1), "Four-Wire Interface");
   EXPECT_EQ(list.GetItemText(0, 2), "Desk One");
   EXPECT_EQ(list.GetItemText(0, 5), kHiddenPassword);
   EXPECT_EQ(list.GetItemText(1, 3), "Wire Listen");

@@ -6,11 +6,13 @@
 // through XTest in the overseer_client_configuration system test.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/wx/CWxClientAreas.h"
 #include "common/link/CLink.h"
@@ -101,6 +103,36 @@ TEST_F(ClientRecordWindows, AudioSettingsInDebugMode) {
   EXPECT_EQ(Text(dialog->Control(1061)), "0 dB");
   test::PumpFor(200);
   test::PhotographWindow(*dialog, "overseer-client-audio-settings.png");
+  dialog->Destroy();
+}
+
+TEST_F(ClientRecordWindows, AudioSettingsKeepTheirLayoutWhenTheCodecChanges) {
+  auto* dialog = new CClientConfigurationAudioSettingsDlg(nullptr, m_console.store, m_console.session, kDesk, false);
+  ASSERT_TRUE(ShowLoaded(*dialog));
+  auto* codecs = wxDynamicCast(dialog->Control(CClientAudioSettingsLogic::kCodec), wxChoice);
+  ASSERT_NE(codecs, nullptr);
+  ASSERT_GT(codecs->GetCount(), 1u);
+  // Every control but the codec's own rows, where it was.
+  const auto places = [&] {
+    std::vector<wxRect> rects;
+    using A = CClientAudioSettingsLogic;
+    for (wxWindow* each : {dialog->Control(A::kAgc), dialog->Control(A::kEcho), dialog->Control(A::kEncryption),
+                           dialog->FindWindow(wxID_OK)})
+      rects.push_back(each->GetScreenRect());
+    rects.push_back(wxRect(dialog->GetClientSize()));
+    return rects;
+  };
+  const std::vector<wxRect> before = places();
+  for (unsigned codec = 0; codec < codecs->GetCount(); ++codec) {
+    SCOPED_TRACE(codecs->GetString(codec).utf8_string());
+    codecs->SetSelection(static_cast<int>(codec));
+    wxCommandEvent chosen(wxEVT_CHOICE, codecs->GetId());
+    chosen.SetEventObject(codecs);
+    chosen.SetInt(static_cast<int>(codec));
+    codecs->ProcessWindowEvent(chosen);
+    test::PumpFor(50);
+    EXPECT_EQ(places(), before);
+  }
   dialog->Destroy();
 }
 

@@ -2,10 +2,13 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+
+#include <utility>
 
 #include "overseer/ClientAudioSliders.h"
 
@@ -17,16 +20,19 @@ constexpr int kListWidth = 330;
 using namespace audio_slider;
 
 // Each group's controls, top to bottom: sliders, check boxes and lists.
+// keepsRows: rows the codec shows and hides keep their place, so a new
+// codec does not move the controls below them.
 struct GroupRows {
   const char* text;
   std::initializer_list<int> ids;
+  bool keepsRows;
 };
 
 const GroupRows kGroups[] = {
-    {"Audio Quality", {L::kCodec, L::kSampleRate, kQuality, kComplexity, L::kVariableBitRate}},
-    {"Audio Transmission", {kJitter, kSilence, kResequencer, kCaptureBuffer, kTimeSlice}},
-    {"Audio Levels", {L::kAgc, kAgcLevel, kInputGain, kOutputGain, kSpeakerDim}},
-    {"Audio Processing", {L::kEcho, kEchoTail, L::kEncryption}},
+    {"Audio Quality", {L::kCodec, L::kSampleRate, kQuality, kComplexity, L::kVariableBitRate}, true},
+    {"Audio Transmission", {kJitter, kSilence, kResequencer, kCaptureBuffer, kTimeSlice}, false},
+    {"Audio Levels", {L::kAgc, kAgcLevel, kInputGain, kOutputGain, kSpeakerDim}, false},
+    {"Audio Processing", {L::kEcho, kEchoTail, L::kEncryption}, false},
 };
 
 struct Other {
@@ -70,33 +76,40 @@ CClientConfigurationAudioSettingsDlg::CClientConfigurationAudioSettingsDlg(wxWin
     wxStaticBoxSizer* group = AddGroup(*column[side], rows.text);
     side = 1 - side;
     wxWindow* box = group->GetStaticBox();
-    auto* grid = new wxFlexGridSizer(4, 4, 8);
-    grid->AddGrowableCol(2);
+    // The lists span the value and slider columns: the dialog is no wider
+    // than a 1280-pixel screen.
+    auto* grid = new wxGridBagSizer(4, 8);
     group->Add(grid, 1, wxALL | wxEXPAND, 4);
+    const int keep = rows.keepsRows ? wxRESERVE_SPACE_EVEN_IF_HIDDEN : 0;
+    int row = 0;
     for (const int id : rows.ids) {
+      const auto at = [&](int cell, int span = 1) { return std::pair{wxGBPosition(row, cell), wxGBSpan(1, span)}; };
+      const auto add = [&](wxWindow* control, std::pair<wxGBPosition, wxGBSpan> place, int flags) {
+        grid->Add(control, place.first, place.second, flags);
+      };
       if (const AudioSliderRow* slider = FindAudioSlider(id)) {
-        grid->Add(AddLabel(box, slider->labelId, slider->label), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(AddLabel(box, slider->valueText, "888 packets"), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(Register(id, new wxSlider(box, id, 0, 0, slider->maximum, wxDefaultPosition, wxSize(140, -1))), 1,
-                  wxEXPAND);
-        grid->Add(AddMarker(box, slider->marker), 0, wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+        add(AddLabel(box, slider->labelId, slider->label), at(0), wxALIGN_CENTER_VERTICAL | keep);
+        add(AddLabel(box, slider->valueText, "888 packets"), at(1), wxALIGN_CENTER_VERTICAL | keep);
+        add(Register(id, new wxSlider(box, id, 0, 0, slider->maximum, wxDefaultPosition, wxSize(140, -1))), at(2),
+            wxEXPAND | keep);
+        add(AddMarker(box, slider->marker), at(3), wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+        ++row;
         continue;
       }
       const Other* other = FindOther(id);
       if (other->list) {
-        grid->Add(AddLabel(box, 0, other->text), 0, wxALIGN_CENTER_VERTICAL);
-        grid->AddSpacer(0);
+        add(AddLabel(box, 0, other->text), at(0), wxALIGN_CENTER_VERTICAL);
         // Wide enough for the longest codec name, so a new list never resizes the dialog.
         auto* list = new wxChoice(box, id);
         list->SetMinSize(wxSize(kListWidth, -1));
-        grid->Add(Register(id, list), 1, wxEXPAND);
+        add(Register(id, list), at(1, 2), wxEXPAND | keep);
       } else {
-        grid->Add(Register(id, new wxCheckBox(box, id, other->text)), 0, wxALIGN_CENTER_VERTICAL);
-        grid->AddSpacer(0);
-        grid->AddSpacer(0);
+        add(Register(id, new wxCheckBox(box, id, other->text)), at(0), wxALIGN_CENTER_VERTICAL | keep);
       }
-      grid->Add(AddMarker(box, other->marker), 0, wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+      add(AddMarker(box, other->marker), at(3), wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+      ++row;
     }
+    grid->AddGrowableCol(2);
   }
   Finish(body);
 }

@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/wx/WxListColumns.h"
 #include "client/wx/CWxWindowPosition.h"
 #include "client/wx/WindowFunctions.h"
 #include "client/wx/WxRefusedField.h"
@@ -23,6 +24,7 @@ using L = CSelectorAssignmentsLogic;
 
 wxString Wx(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
+constexpr int kLeftKindColumn = 1, kLeftTypeColumn = 5;
 constexpr long kListStyle = wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN;
 
 // The left list shows its rows from the model (it may hold every label of a large system).
@@ -88,12 +90,12 @@ CClientConfigurationSelectorAssignmentsDlg::CClientConfigurationSelectorAssignme
   auto* leftBox = new wxStaticBoxSizer(wxVERTICAL, this, "Non-Assigned Selectors");
   m_left = new CLeftListCtrl(leftBox->GetStaticBox(), m_logic.LeftList());
   for (int c = 0; c < CSelectorLeftList::kColumns; ++c)
-    m_left->AppendColumn(CSelectorLeftList::Header(c), wxLIST_FORMAT_LEFT, m_logic.LeftList().Width(c));
+    AppendWholeColumn(*m_left, CSelectorLeftList::Header(c), m_logic.LeftList().Width(c));
   leftBox->Add(m_left, 1, wxEXPAND | wxALL, 4);
   auto* rightBox = new wxStaticBoxSizer(wxVERTICAL, this, "Assigned Selectors");
   m_right = new wxListCtrl(rightBox->GetStaticBox(), L::kRightList, wxDefaultPosition, wxSize(440, 300), kListStyle);
   for (int c = 0; c < CSelectorRightList::kColumns; ++c)
-    m_right->AppendColumn(CSelectorRightList::Header(c), wxLIST_FORMAT_LEFT, m_logic.RightList().Width(c));
+    AppendWholeColumn(*m_right, CSelectorRightList::Header(c), m_logic.RightList().Width(c));
   rightBox->Add(m_right, 1, wxEXPAND | wxALL, 4);
   auto* middle = new wxBoxSizer(wxHORIZONTAL);
   middle->Add(leftBox, 1, wxEXPAND | wxALL, 4);
@@ -213,7 +215,13 @@ void CClientConfigurationSelectorAssignmentsDlg::ShowLeftRows(const CSelectorLef
   for (long row = -1; (row = m_left->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1;)
     m_left->SetItemState(row, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   m_left->SetItemCount(static_cast<long>(list.Count()));
-  for (int c = 0; c < CSelectorLeftList::kColumns; ++c) m_left->SetColumnWidth(c, list.Width(c));
+  for (int c = 0; c < CSelectorLeftList::kColumns; ++c) SetWholeColumnWidth(*m_left, c, list.Width(c));
+  // The label kinds' and types' names are the program's own: shown whole.
+  for (const int column : {kLeftKindColumn, kLeftTypeColumn}) {
+    std::vector<wxString> names;
+    for (int row = 0; row < list.Count(); ++row) names.push_back(Wx(list.At(row).cells[column]));
+    WidenColumnToTexts(*m_left, column, names);
+  }
   m_left->Refresh();
   m_filling = false;
 }
@@ -228,18 +236,21 @@ void CClientConfigurationSelectorAssignmentsDlg::MoveLeftSelection(int from, int
 
 void CClientConfigurationSelectorAssignmentsDlg::SetRightWidths(const CSelectorRightList& list) {
   for (int c = 0; c < CSelectorRightList::kColumns; ++c)
-    if (m_right->GetColumnWidth(c) < list.Width(c)) m_right->SetColumnWidth(c, list.Width(c));
+    if (m_right->GetColumnWidth(c) < list.Width(c)) SetWholeColumnWidth(*m_right, c, list.Width(c));
+  WidenColumnsToCells(*m_right);
 }
 
 void CClientConfigurationSelectorAssignmentsDlg::InsertRightRow(int position, const CSelectorRightList::Texts& texts) {
   m_filling = true;
   m_right->InsertItem(position, Wx(texts[0]));
   for (int c = 1; c < CSelectorRightList::kColumns; ++c) m_right->SetItem(position, c, Wx(texts[c]));
+  WidenColumnsToCells(*m_right);  // a hot key's or a type's name shown whole
   m_filling = false;
 }
 
 void CClientConfigurationSelectorAssignmentsDlg::UpdateRightRow(int position, const CSelectorRightList::Texts& texts) {
   for (int c = 0; c < CSelectorRightList::kColumns; ++c) m_right->SetItem(position, c, Wx(texts[c]));
+  WidenColumnsToCells(*m_right);
 }
 
 void CClientConfigurationSelectorAssignmentsDlg::DeleteRightRow(int position) {

@@ -12,6 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
 #include "client/wx/WxRefusedField.h"
@@ -41,6 +43,16 @@ constexpr const char* kCardLabels[L::kCards] = {
     "Delec Oratis Card #1 IP address (  1- 64)", "Delec Oratis Card #2 IP address ( 65-128)",
     "Delec Oratis Card #3 IP address (129-193)", "Delec Oratis Card #4 IP address (194-258)",
     "Delec Oratis Card #5 IP address (259-302)", "Delec Oratis Card #6 IP address (303-368)"};
+// The labels' column, at the usual font; a larger font's text takes more.
+constexpr int kLabelWidth = 330;
+
+// control, at least width wide and never narrower than its text needs.
+template <typename Control>
+Control* AtLeast(Control* control, int width) {
+  control->SetMinSize(wxSize(std::max(width, control->GetBestSize().x), -1));
+  return control;
+}
+
 constexpr const char* kBatteryLabels[6] = {"5%", "10%", "15%", "20%", "25%", "30%"};
 
 }  // namespace
@@ -76,8 +88,7 @@ wxSizer* CSystemSettingsDlg::Group(const char* title) {
 
 void CSystemSettingsDlg::Row(wxSizer& group, const char* label, int id, int secondId) {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticText(this, wxID_ANY, label, wxDefaultPosition, wxSize(330, -1)), 0,
-           wxALIGN_CENTER_VERTICAL);
+  row->Add(AtLeast(new wxStaticText(this, wxID_ANY, label), kLabelWidth), 0, wxALIGN_CENTER_VERTICAL);
   for (int each : {id, secondId}) {
     if (each == 0) continue;
     auto* edit = new wxTextCtrl(this, each, wxEmptyString, wxDefaultPosition, wxSize(secondId ? 110 : 140, -1),
@@ -153,7 +164,8 @@ wxSizer* CSystemSettingsDlg::LayoutRight() {
   gain->Add(new wxStaticText(this, wxID_ANY, "Audio Output Level Gain (Post-Mix)"), 0,
             wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
   m_gain = new wxSlider(this, 1060, 0, 0, 3, wxDefaultPosition, wxSize(120, -1));
-  m_gainText = new wxStaticText(this, 1062, "+18 dB", wxDefaultPosition, wxSize(60, -1));
+  // As wide as its widest text, which it is made with.
+  m_gainText = AtLeast(new wxStaticText(this, 1062, "+18 dB"), 60);
   gain->Add(m_gain);
   gain->Add(m_gainText, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
   audio->Add(gain, 0, wxALL, 2);

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "client/wx/WxListColumns.h"
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
 #include "client/wx/CWxWindowPosition.h"
@@ -16,6 +17,8 @@ namespace orun {
 namespace {
 
 using C = CClientConfigurationLogic;
+
+constexpr int kKindColumn = 0, kTypeColumn = 1;
 
 wxString Wx(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
@@ -119,12 +122,14 @@ void CWxClientConfigurationDlg::Build() {
   AddButton(*selected, C::kAudioSettings, "Audio Settings ...");
   AddButton(*selected, C::kOptions, "Options ...");
   auto* templates = new wxStaticBoxSizer(wxVERTICAL, this, "Templates");
-  auto* grid = new wxGridSizer(2, 3, 2, 2);
+  // Each link beside its unlink: two columns leave the row beside
+  // "Selected Client" narrow enough for a 1024-pixel screen.
+  auto* grid = new wxGridSizer(3, 2, 2, 2);
   AddButton(*grid, C::kLinkSelectorAssignments, "Link Selector Assignments");
-  AddButton(*grid, C::kLinkAudioSettings, "Link Audio Settings");
-  AddButton(*grid, C::kLinkOptions, "Link Options");
   AddButton(*grid, C::kUnlinkSelectorAssignments, "Unlink Selector Assignments");
+  AddButton(*grid, C::kLinkAudioSettings, "Link Audio Settings");
   AddButton(*grid, C::kUnlinkAudioSettings, "Unlink Audio Settings");
+  AddButton(*grid, C::kLinkOptions, "Link Options");
   AddButton(*grid, C::kUnlinkOptions, "Unlink Options");
   templates->Add(grid, 0, wxALL, 2);
   auto* lower = new wxBoxSizer(wxHORIZONTAL);
@@ -160,16 +165,22 @@ void CWxClientConfigurationDlg::SetColumn(int column, std::string_view header, i
     wxListItem item;
     item.SetText(Wx(header));
     m_list->SetColumn(column, item);
-    m_list->SetColumnWidth(column, width);
+    SetWholeColumnWidth(*m_list, column, width);
   } else {
-    m_list->AppendColumn(Wx(header), wxLIST_FORMAT_LEFT, width);
+    AppendWholeColumn(*m_list, Wx(header), width);
   }
 }
 
-void CWxClientConfigurationDlg::SetColumnWidth(int column, int width) { m_list->SetColumnWidth(column, width); }
+void CWxClientConfigurationDlg::SetColumnWidth(int column, int width) { SetWholeColumnWidth(*m_list, column, width); }
 
 void CWxClientConfigurationDlg::SetRowCount(int rows) {
   m_list->SetItemCount(rows);
+  // The client types' names are the program's own: shown whole.
+  for (const int column : {kKindColumn, kTypeColumn}) {
+    std::vector<wxString> names;
+    for (int row = 0; row < rows; ++row) names.push_back(Wx(m_logic.CellText(row, column)));
+    WidenColumnToTexts(*m_list, column, names);
+  }
   m_list->Refresh();
 }
 

@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include "client/wx/WxListColumns.h"
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
 #include "overseer/CConsoleSettings.h"
@@ -42,9 +43,10 @@ CWxClientStatisticsDialog::CWxClientStatisticsDialog(wxWindow* parent, IConsoleV
       m_timers(this) {
   m_list = new wxListCtrl(this, kList, wxDefaultPosition, wxDefaultSize,
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  LetListScroll(*m_list);
   for (int column = 0; column < m_columns; ++column) {
     const StatisticsColumn& c = StatisticsColumnAt(column);
-    m_list->AppendColumn(c.header, wxLIST_FORMAT_LEFT, column == 16 && debugMode ? 80 : c.width);
+    AppendWholeColumn(*m_list, c.header, column == 16 && debugMode ? 80 : c.width);
   }
   // The toolkit's selection is the logic's: a click on the selected row
   // clears it. The click gives the list the keyboard, whose arrow keys move
@@ -125,7 +127,7 @@ void CWxClientStatisticsDialog::ShowRows(const std::vector<StatisticsRow>& rows)
   ShowListRows(*m_list, texts);
   for (std::size_t i = 0; i < rows.size(); ++i)
     m_list->SetItemTextColour(static_cast<long>(i), StateColour(rows[i].state));
-  if (battery && m_list->GetColumnWidth(kBatteryColumn) == 0) m_list->SetColumnWidth(kBatteryColumn, 60);
+  if (battery && m_list->GetColumnWidth(kBatteryColumn) == 0) SetWholeColumnWidth(*m_list, kBatteryColumn, 60);
   if (!rows.empty()) m_list->SetColumnWidth(kClientColumn, wxLIST_AUTOSIZE);
 }
 

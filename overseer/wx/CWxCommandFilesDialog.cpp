@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include "client/wx/WxListColumns.h"
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
 #include "overseer/CCommandFiles.h"
@@ -37,11 +38,12 @@ CWxCommandFilesDialog::CWxCommandFilesDialog(wxWindow* parent, CCommandFiles& fi
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Command Files List");
   m_list = new wxListCtrl(group->GetStaticBox(), 1124, wxDefaultPosition, wxDefaultSize,
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  LetListScroll(*m_list);
   const std::pair<const char*, int> columns[] = {{"Command File", 200},
                                                  {"Command File Description", 400},
                                                  {"Processing Time", 140},
                                                  {"File Status", 180}};
-  for (const auto& [header, width] : columns) m_list->AppendColumn(header, wxLIST_FORMAT_LEFT, width);
+  for (const auto& [header, width] : columns) AppendWholeColumn(*m_list, header, width);
   group->Add(m_list, 1, wxEXPAND | wxALL, 2);
   auto* close = new wxButton(this, wxID_CANCEL, "Close");
   close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });

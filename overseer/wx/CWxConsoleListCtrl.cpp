@@ -1,5 +1,7 @@
 #include "overseer/wx/CWxConsoleListCtrl.h"
 
+#include "client/wx/WxListColumns.h"
+
 namespace orun {
 
 CWxConsoleListCtrl::CWxConsoleListCtrl(wxWindow* parent, int id, wxSize size)
@@ -9,7 +11,8 @@ CWxConsoleListCtrl::CWxConsoleListCtrl(wxWindow* parent, int id, wxSize size)
 void CWxConsoleListCtrl::SetColumns(const std::vector<ConsoleListColumn>& columns) {
   DeleteAllColumns();
   for (std::size_t i = 0; i < columns.size(); ++i)
-    InsertColumn(static_cast<long>(i), wxString::FromUTF8(columns[i].header), wxLIST_FORMAT_LEFT, columns[i].width);
+    InsertColumn(static_cast<long>(i), wxString::FromUTF8(columns[i].header), wxLIST_FORMAT_LEFT,
+                 WholeHeaderWidth(*this, wxString::FromUTF8(columns[i].header), columns[i].width));
 }
 
 void CWxConsoleListCtrl::ShowRows(const std::vector<ConsoleListRow>& rows, int selected) {

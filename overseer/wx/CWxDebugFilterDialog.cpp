@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "client/wx/WxListColumns.h"
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
 #include "client/wx/WxRefusedField.h"
@@ -104,9 +105,10 @@ CWxDebugFilterDialog::CWxDebugFilterDialog(wxWindow* parent, IConsoleViewLink& l
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Filter List");
   m_list = new wxListCtrl(group->GetStaticBox(), 1115, wxDefaultPosition, wxDefaultSize,
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  LetListScroll(*m_list);
   const std::pair<const char*, int> columns[] = {
       {"Type", 80}, {"Target", 80}, {"Category", 200}, {"Subcategory", 80}, {"Identifier", 80}};
-  for (const auto& [header, width] : columns) m_list->AppendColumn(header, wxLIST_FORMAT_LEFT, width);
+  for (const auto& [header, width] : columns) AppendWholeColumn(*m_list, header, width);
   m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) { m_logic.OnRowClicked(event.GetIndex()); });
   m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED,
                [this](wxListEvent& event) { m_logic.OnRowDoubleClicked(event.GetIndex()); });

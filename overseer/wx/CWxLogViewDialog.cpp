@@ -35,6 +35,11 @@ CWxLogViewDialog::CWxLogViewDialog(wxWindow* parent, LogViewKind kind, IConsoleV
   m_pane = new wxStyledTextCtrl(group->GetStaticBox(), wxID_ANY);
   m_pane->SetReadOnly(true);
   m_pane->SetWrapMode(wxSTC_WRAP_NONE);
+  // A line longer than the pane scrolls sideways, as far as the longest
+  // line shown so far.
+  m_pane->SetUseHorizontalScrollBar(true);
+  m_pane->SetScrollWidth(1);
+  m_pane->SetScrollWidthTracking(true);
   m_pane->SetMarginWidth(1, 0);
   group->Add(m_pane, 1, wxEXPAND | wxALL, 2);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);

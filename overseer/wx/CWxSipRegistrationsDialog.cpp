@@ -5,6 +5,7 @@
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 
+#include "client/wx/WxListColumns.h"
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
 #include "overseer/CConsoleSettings.h"
@@ -27,9 +28,10 @@ CWxSipRegistrationsDialog::CWxSipRegistrationsDialog(wxWindow* parent, IConsoleV
       m_logic(link, *this, options), m_timers(this) {
   m_list = new wxListCtrl(this, 1086, wxDefaultPosition, wxDefaultSize,
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  LetListScroll(*m_list);
   const std::pair<const char*, int> columns[] = {
       {"User Name", 100}, {"Address of Record", 200}, {"Contact Detail", 350}, {"Expiration Time", 90}};
-  for (const auto& [header, width] : columns) m_list->AppendColumn(header, wxLIST_FORMAT_LEFT, width);
+  for (const auto& [header, width] : columns) AppendWholeColumn(*m_list, header, width);
   auto* external = new wxCheckBox(this, 1145, "Show only external SIP Registrations");
   external->SetValue(true);
   external->Bind(wxEVT_CHECKBOX, [this, external](wxCommandEvent&) { m_logic.SetExternalOnly(external->GetValue()); });

@@ -7,18 +7,26 @@
 
 #include <algorithm>
 
+#include "platform/wx/WxScrolledBody.h"
+
 namespace orun {
 namespace {
 
 wxSize Larger(wxSize a, wxSize b) { return wxSize(std::max(a.x, b.x), std::max(a.y, b.y)); }
 
+// The client area the window's display can show.
+wxSize Room(wxTopLevelWindow& window) {
+  const int display = wxDisplay::GetFromWindow(&window);
+  return window.WindowToClientSize(
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().GetSize());
+}
+
 // The layout's minimum, within what its display can show (as the toolkit's
-// own fitting does: a layout wider than the screen gets the screen).
+// own fitting does: a layout wider than the screen gets the screen; one
+// that needs more scrolls, see ScrollBodyWhenLarger).
 wxSize LayoutNeeds(wxTopLevelWindow& window) {
   if (!window.GetSizer()) return wxSize(0, 0);
-  const int display = wxDisplay::GetFromWindow(&window);
-  const wxSize room =
-      window.WindowToClientSize(wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().GetSize());
+  const wxSize room = Room(window);
   const wxSize needs = window.GetSizer()->GetMinSize();
   return wxSize(std::min(needs.x, room.x), std::min(needs.y, room.y));
 }
@@ -46,6 +54,7 @@ void CWxClientAreas::KeepClientSize(wxTopLevelWindow& window, wxSize size) {
 
 void CWxClientAreas::FitLayout(wxTopLevelWindow& window) {
   if (!window.GetSizer() || window.IsMaximized() || window.IsFullScreen()) return;
+  ScrollBodyWhenLarger(window, Room(window));
   const wxSize needs = LayoutNeeds(window);
   // A resizable window's size may still be passing (the toolkit sizes it
   // more than once while it maps); its minimum makes the toolkit grow it.
@@ -61,6 +70,19 @@ int CWxClientAreas::FilterEvent(wxEvent& event) {
   const wxEventType type = event.GetEventType();
   if (type == wxEVT_DESTROY) {
     m_asked.erase(static_cast<const wxWindow*>(event.GetEventObject()));
+    return Event_Skip;
+  }
+  if (type == wxEVT_SIZE || type == wxEVT_MOVE) {
+    // A scrolled layout sized before the frame was known: within the
+    // screen's room once it is (the manager's framing moves the window),
+    // and kept there against the first size the toolkit still applies.
+    auto* window = wxDynamicCast(event.GetEventObject(), wxTopLevelWindow);
+    if (window && !window->IsMaximized() && !window->IsFullScreen() && FitScrolledBody(*window, Room(*window))) {
+      const wxSize needs = LayoutNeeds(*window), room = Room(*window), client = window->GetClientSize();
+      if (window->GetMinClientSize() != needs) window->SetMinClientSize(needs);
+      if (client.x > room.x || client.y > room.y)
+        window->SetClientSize(wxSize(std::min(client.x, room.x), std::min(client.y, room.y)));
+    }
     return Event_Skip;
   }
   if (type != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown()) return Event_Skip;

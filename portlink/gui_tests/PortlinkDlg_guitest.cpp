@@ -46,7 +46,9 @@ TEST(PortlinkWindow, ShowsADeviceInEachState) {
     header.SetMask(wxLIST_MASK_TEXT);
     ASSERT_TRUE(list.GetColumn(column, header));
     EXPECT_EQ(header.GetText(), columns[column].first);
-    EXPECT_EQ(list.GetColumnWidth(column), columns[column].second);
+    // The width asked for, or more where the header's text needs it.
+    EXPECT_GE(list.GetColumnWidth(column), columns[column].second);
+    EXPECT_GT(list.GetColumnWidth(column), list.GetTextExtent(header.GetText()).x);
   }
   const auto rowOf = [&](int device) { return list.FindItem(-1, static_cast<wxUIntPtr>(device)); };
   EXPECT_EQ(list.GetItemText(0, 0), "Blank") << "sorted by name";

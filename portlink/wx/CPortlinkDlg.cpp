@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include "client/wx/WxListColumns.h"
 #include "client/CSessionCore.h"
 #include "client/ClientTexts.h"
 #include "client/wx/CAboutDlg.h"
@@ -65,9 +66,9 @@ CPortlinkDlg::~CPortlinkDlg() {
 void CPortlinkDlg::BuildControls() {
   m_list = new wxListCtrl(this, 1048, wxDefaultPosition, wxDefaultSize,
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
-  m_list->AppendColumn("Login Name", wxLIST_FORMAT_LEFT, 100);
-  m_list->AppendColumn("Talk/Listen Name", wxLIST_FORMAT_LEFT, 150);
-  m_list->AppendColumn("Status", wxLIST_FORMAT_LEFT, kStatusWidth);
+  AppendWholeColumn(*m_list, "Login Name", 100);
+  AppendWholeColumn(*m_list, "Talk/Listen Name", 150);
+  AppendWholeColumn(*m_list, "Status", kStatusWidth);
   // The columns may scroll: the list's own minimum would not fit the
   // window's 560 pixels beside the buttons.
   m_list->SetMinSize(wxSize(200, 150));

@@ -9,6 +9,7 @@
 #include <wx/bitmap.h>
 #include <wx/control.h>
 #include <wx/image.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -138,24 +139,31 @@ inline void ExpectLayoutWhole(wxWindow& window, const std::string& name) {
                                 << needs().y;
 }
 
-// A control a user can work (enabled, shown, taking input: no labels,
-// boxes or lines), with the part of it its parents below the top-level
-// window leave in view (a scrolled list shows only some); the top-level
-// window's own edge clips nothing, so a row it cuts off is found.
-struct CWorkableControl {
-  wxWindow* control;
-  wxRect inView;
-};
+// The part of control its parents below the top-level window leave in view.
+inline wxRect InViewOf(wxWindow& control) {
+  wxRect inView = control.GetScreenRect();
+  for (wxWindow* up = control.GetParent(); up && !up->IsTopLevel(); up = up->GetParent()) {
+    inView.Intersect(wxRect(up->ClientToScreen(wxPoint(0, 0)), up->GetClientSize()));
+  }
+  return inView;
+}
 
-inline void CollectWorkableControls(wxWindow& parent, std::vector<CWorkableControl>& found) {
+inline bool InScrolledArea(const wxWindow& control) {
+  for (wxWindow* up = control.GetParent(); up && !up->IsTopLevel(); up = up->GetParent()) {
+    if (wxDynamicCast(up, wxScrolledWindow)) return true;
+  }
+  return false;
+}
+
+// The controls a user can work (enabled, shown, taking input: no labels,
+// boxes or lines) that are in view below the top-level window (whose own
+// edge clips nothing, so a row it cuts off is found), or in a scrolled
+// area, where the user scrolls to them.
+inline void CollectWorkableControls(wxWindow& parent, std::vector<wxWindow*>& found) {
   for (wxWindow* child : parent.GetChildren()) {
     if (child->IsTopLevel() || !child->IsShownOnScreen() || !child->IsEnabled()) continue;
     if (wxDynamicCast(child, wxControl) && child->AcceptsFocus()) {
-      wxRect inView = child->GetScreenRect();
-      for (wxWindow* up = child->GetParent(); up && !up->IsTopLevel(); up = up->GetParent()) {
-        inView.Intersect(wxRect(up->ClientToScreen(wxPoint(0, 0)), up->GetClientSize()));
-      }
-      if (!inView.IsEmpty()) found.push_back({child, inView});
+      if (!InViewOf(*child).IsEmpty() || InScrolledArea(*child)) found.push_back(child);
     }
     CollectWorkableControls(*child, found);
   }
@@ -166,44 +174,64 @@ inline std::string DescribeControl(const wxWindow& control) {
          "\"";
 }
 
-// A top-level window's last row of controls (OK, Apply, an address field:
-// those whose height spans the bottom-most one's middle), each as high as
-// it needs, against the real pointer: moved over each by XTest, it must lie
-// over that control, not the frame, another control or another window.
-// Hovering only, so the test's flow runs on; the pointer goes back where
-// it was.
-inline void ExpectLastRowReachable(wxWindow& window, const std::string& name) {
+// Brings control into view in the scrolled area that holds it, if any (a
+// layout larger than the screen scrolls): as a user scrolls to it.
+inline void ScrollIntoView(wxWindow& control) {
+  for (wxWindow* up = control.GetParent(); up && !up->IsTopLevel(); up = up->GetParent()) {
+    auto* scrolled = wxDynamicCast(up, wxScrolledWindow);
+    if (!scrolled) continue;
+    int stepX = 0, stepY = 0;
+    scrolled->GetScrollPixelsPerUnit(&stepX, &stepY);
+    if (stepX <= 0 || stepY <= 0) return;
+    // The control's middle in the area's whole (unscrolled) layout, put in
+    // the middle of what the area shows.
+    const wxPoint at = scrolled->CalcUnscrolledPosition(
+        scrolled->ScreenToClient(control.GetScreenRect().GetPosition()) + control.GetSize() / 2);
+    const wxSize shows = scrolled->GetClientSize();
+    const wxPoint was = scrolled->GetViewStart();
+    scrolled->Scroll(std::max(0, (at.x - shows.x / 2) / stepX), std::max(0, (at.y - shows.y / 2) / stepY));
+    if (scrolled->GetViewStart() == was) return;
+    scrolled->Update();
+    PumpFor(20);  // the controls' windows moved on the X server
+    return;
+  }
+}
+
+// Every control a user can work in a top-level window, each as high as it
+// needs, against the real pointer: moved by XTest to each one's middle
+// (scrolled into view first where its window scrolls), it must lie over
+// that control, not the frame, another control or another window. Hovering
+// only, so the test's flow runs on; the pointer goes back where it was.
+inline void ExpectEveryControlReachable(wxWindow& window, const std::string& name) {
   if (!window.IsTopLevel()) return;
-  std::vector<CWorkableControl> controls;
+  std::vector<wxWindow*> controls;
   CollectWorkableControls(window, controls);
-  if (controls.empty()) return;
-  const auto last = std::max_element(controls.begin(), controls.end(), [](const auto& a, const auto& b) {
-    return a.inView.GetBottom() < b.inView.GetBottom();
-  });
-  const int rowMiddle = last->inView.GetTop() + last->inView.GetHeight() / 2;
   const wxPoint was = wxGetMousePosition();
-  for (const CWorkableControl& each : controls) {
-    if (each.inView.GetTop() > rowMiddle || each.inView.GetBottom() < rowMiddle) continue;
-    const std::string control = DescribeControl(*each.control);
-    std::printf("last row of %s: %s\n", name.c_str(), control.c_str());
-    EXPECT_GE(each.inView.GetHeight(), each.control->GetEffectiveMinSize().y)
-        << name << ": the last row's " << control << " is squashed";
-    const wxPoint middle(each.inView.GetLeft() + each.inView.GetWidth() / 2,
-                         each.inView.GetTop() + each.inView.GetHeight() / 2);
+  for (wxWindow* each : controls) {
+    ScrollIntoView(*each);
+    const wxRect inView = InViewOf(*each);
+    const std::string control = DescribeControl(*each);
+    if (inView.IsEmpty()) {
+      ADD_FAILURE() << name << ": " << control << " cannot be scrolled into view";
+      continue;
+    }
+    EXPECT_GE(inView.GetHeight(), each->GetEffectiveMinSize().y) << name << ": " << control << " is squashed";
+    const wxPoint middle(inView.GetLeft() + inView.GetWidth() / 2, inView.GetTop() + inView.GetHeight() / 2);
     std::string over;
-    if (PointerReaches(each.control->GetHandle(), middle.x, middle.y, over)) continue;
+    if (PointerReaches(each->GetHandle(), middle.x, middle.y, over)) continue;
     // What covers or cuts the control, kept for the failure's review.
     SaveGuiImage(GrabScreen(wxRect(wxGetDisplaySize())), "unreached-" + name);
-    ADD_FAILURE() << name << ": the pointer at (" << middle.x << ", " << middle.y << ") over the last row's "
-                  << control << " lies over " << over;
+    ADD_FAILURE() << name << ": the pointer at (" << middle.x << ", " << middle.y << ") over " << control
+                  << " lies over " << over;
   }
+  std::printf("%s: the pointer reached %zu controls\n", name.c_str(), controls.size());
   MovePointer(was.x, was.y);
   PumpFor(20);  // the controls hear the pointer leave
 }
 
 // Photographs the painted window into the output folder; returns the
 // picture, which must show something drawn, and a top-level window's whole
-// layout with its last row of controls under the real pointer's reach.
+// layout with every control under the real pointer's reach.
 inline wxImage PhotographWindow(wxWindow& window, const std::string& name) {
   ExpectLayoutWhole(window, name);
   // A user opens a window with a click, and the window manager puts it in
@@ -214,7 +242,7 @@ inline wxImage PhotographWindow(wxWindow& window, const std::string& name) {
   const wxImage image = ScreenImageOf(window);
   SaveGuiImage(image, name);
   EXPECT_FALSE(IsUniform(image)) << name << " shows nothing drawn";
-  ExpectLastRowReachable(window, name);
+  ExpectEveryControlReachable(window, name);
   return image;
 }
 

@@ -133,7 +133,7 @@ click "$list" 100 60
 # Opens the record window titled $2 with the button at $1 (x, on the
 # list's bottom line), as $record.
 open_record() {
-  record="$(click_opening "$list" "$1" 416 "^Orun Client Configuration $2\$")" || fail "no \"$2\" window"
+  record="$(click_opening "$list" "$1" 457 "^Orun Client Configuration $2\$")" || fail "no \"$2\" window"
 }
 # Escape closes the record window titled $1, opened again by the button at $2.
 escape_record() {
