@@ -1,6 +1,7 @@
 #include "deskset/CVideoPlayers.h"
 
 #include "common/log/Trace.h"
+#include "deskset/VideoEndText.h"
 
 namespace orun {
 
@@ -62,7 +63,15 @@ void CVideoPlayers::OnStartDue(int sourceClient) {
     slot.window.reset();
     return;
   }
+  slot.pipeline->SetEndHandler([this, sourceClient](const VideoStreamEnd& end) { OnEnded(sourceClient, end); });
   if (!slot.pipeline->Play(&failedCall)) TracePrint("***ERROR*** %s() failed", failedCall.c_str());
+}
+
+void CVideoPlayers::OnEnded(int sourceClient, const VideoStreamEnd& end) {
+  Slot& slot = m_slots[static_cast<std::size_t>(sourceClient)];
+  const std::string text = VideoEndText(end);
+  TracePrint("Video %d: %s", sourceClient, text.c_str());
+  if (slot.window) slot.window->ShowMessage(text);
 }
 
 bool CVideoPlayers::EnsureInstance(const VideoTransport& transport) {

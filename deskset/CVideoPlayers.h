@@ -7,7 +7,9 @@
 //     --> window --> pipeline (url, window) --> Play
 //
 // The library is checked once, when the object is made. A stop, a closed
-// window or ReleaseAllVideo releases the pipeline first, then its window.
+// window or ReleaseAllVideo releases the pipeline first, then its window. A
+// stream that ends by itself (a camera the server cannot relay, a camera
+// that stops) leaves its window open, saying why (VideoEndText), and traced.
 // A failed start leaves nothing in the slot (the listen stays latched).
 //
 // Threads: the user-interface thread only, timers included.
@@ -59,6 +61,7 @@ class CVideoPlayers final : public IVideoService {
   static bool IsSlot(int sourceClient) { return sourceClient >= 0 && sourceClient < kSlots; }
   static VideoTransport TraceTransport(const VideoStreamSettings& settings);
   void OnStartDue(int sourceClient);
+  void OnEnded(int sourceClient, const VideoStreamEnd& end);
   bool EnsureInstance(const VideoTransport& transport);
   void Release(Slot& slot);
 

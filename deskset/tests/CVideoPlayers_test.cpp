@@ -157,6 +157,33 @@ TEST_F(VideoPlayersTest, ClosingTheWindowStopsThatPlayerAndClearsItsSlot) {
   EXPECT_EQ(video.events, (Events{"stop " + Url(7), "release " + Url(7), "window closed 7"}));
 }
 
+TEST_F(VideoPlayersTest, AStreamThatEndsByItselfLeavesItsWindowOpenSayingWhy) {
+  const struct {
+    const char* name;
+    VideoStreamEnd end;
+    const char* text;
+  } cases[] = {
+      {"a camera the relay cannot carry", {false, 503, "Video Not Relayed: JPEG", "Unhandled error"},
+       "this camera's video cannot be shown: JPEG"},
+      {"another refusal", {false, 503, "Service Unavailable", "Unhandled error"},
+       "this camera's video stopped: the server answered 503 Service Unavailable"},
+      {"the camera's end of stream", {true, 0, "", ""}, "this camera's video stopped: the camera's stream ended"},
+      {"an error", {false, 0, "", "Could not read from resource."},
+       "this camera's video stopped: Could not read from resource."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Players().StartVideo(7);
+    timers.Advance(100);
+    video.events.clear();
+    video.endStream.at(Url(7))(c.end);
+    EXPECT_TRUE(Players().HasPlayer(7));
+    EXPECT_EQ(video.events, (Events{"message 7: " + std::string(c.text)}));
+    EXPECT_EQ(traces.Count("Video 7: " + std::string(c.text)), 1);
+    Players().StopVideo(7);
+  }
+}
+
 TEST_F(VideoPlayersTest, AStopWithinTheDelayCancelsTheStart) {
   Players().StartVideo(7);
   timers.Advance(50);

@@ -147,17 +147,37 @@ int CGstVideoPipeline::OnSyncMessage(GstBus*, GstMessage* message, void* self) {
 }
 
 int CGstVideoPipeline::OnBusMessage(GstBus*, GstMessage* message, void* self) {
-  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return TRUE;
+  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR && GST_MESSAGE_TYPE(message) != GST_MESSAGE_EOS) return TRUE;
   auto* pipeline = static_cast<CGstVideoPipeline*>(self);
-  GError* error = nullptr;
-  gchar* debug = nullptr;
-  gst_message_parse_error(message, &error, &debug);
-  PlatformLog("***ERROR*** video stream %s: %s (%s)", pipeline->m_location.c_str(),
-              error != nullptr ? error->message : "unknown error", debug != nullptr ? debug : "");
-  g_clear_error(&error);
-  g_free(debug);
-  pipeline->m_failed = true;
+  VideoStreamEnd end;
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+    PlatformLog("video stream %s: the server ended the stream", pipeline->m_location.c_str());
+    end.endOfStream = true;
+  } else {
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    PlatformLog("***ERROR*** video stream %s: %s (%s)", pipeline->m_location.c_str(),
+                error != nullptr ? error->message : "unknown error", debug != nullptr ? debug : "");
+    end.error = error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    g_free(debug);
+    // rtspsrc gives the RTSP answer that refused the stream in the details.
+    const GstStructure* details = nullptr;
+    gst_message_parse_error_details(message, &details);
+    guint status = 0;
+    if (details != nullptr && gst_structure_get_uint(details, "rtsp-status-code", &status)) {
+      end.rtspStatus = static_cast<int>(status);
+      const char* reason = gst_structure_get_string(details, "rtsp-status-reason");
+      if (reason != nullptr) end.rtspReason = reason;
+    }
+    pipeline->m_failed = true;
+  }
   pipeline->Stop();
+  if (!pipeline->m_ended && pipeline->m_endHandler) {
+    pipeline->m_ended = true;
+    pipeline->m_endHandler(end);
+  }
   return TRUE;
 }
 

@@ -10,7 +10,8 @@
 // add a fakesink for a stream that is not the picture); the
 // window handle is set on whichever thread posts the sync message. Bus
 // messages are watched on the default main context, which the toolkit runs
-// on the user-interface thread: errors are traced there and end the stream.
+// on the user-interface thread: errors are traced there and end the stream,
+// as the server's end of stream does, and either is told to the end handler.
 // A stop, which holds that thread, is bounded whatever the camera sends
 // (CRtspPullConnections).
 #include <memory>
@@ -39,6 +40,7 @@ class CGstVideoPipeline final : public IVideoPipeline {
 
   bool Play(std::string* failedCall) override;
   void Stop() override;
+  void SetEndHandler(std::function<void(const VideoStreamEnd&)> ended) override { m_endHandler = std::move(ended); }
 
   // Whether a bus error ended the stream.
   bool Failed() const { return m_failed; }
@@ -54,6 +56,8 @@ class CGstVideoPipeline final : public IVideoPipeline {
   CRtspPullConnections m_connections;  // lets a stop end whatever the camera sends
   unsigned m_busWatch = 0;
   bool m_failed = false;
+  bool m_ended = false;
+  std::function<void(const VideoStreamEnd&)> m_endHandler;
 };
 
 }  // namespace orun
