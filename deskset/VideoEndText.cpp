@@ -13,6 +13,8 @@ std::string VideoEndText(const VideoStreamEnd& end) {
   std::string why;
   if (end.endOfStream) {
     why = "the camera's stream ended";
+  } else if (end.noPictureMs != 0) {
+    why = "no picture for " + std::to_string((end.noPictureMs + 999) / 1000) + " s";
   } else if (end.rtspStatus != 0) {
     why = "the server answered " + std::to_string(end.rtspStatus) + (reason.empty() ? "" : " ") + end.rtspReason;
   } else {

@@ -2,8 +2,8 @@
 // What a video window says when its stream ended by itself: a camera whose
 // video Crossbar's relay cannot carry ("this camera's video cannot be
 // shown: <codec>", the codec read from the relay's refusal), else why the
-// stream stopped (the camera's stream ended, the server's refusal, or the
-// library's error).
+// stream stopped (the camera's stream ended, no picture came for a while,
+// the server's refusal, or the library's error).
 #include <string>
 
 #include "platform/video/IVideoPipeline.h"

@@ -22,6 +22,7 @@ class CFakeVideo final : public IVideoPipelineFactory, public IVideoWindowFactor
   std::vector<VideoTransport> instances;
   std::map<int, std::function<void()>> closeWindow;  // by source: what the close box does
   std::map<std::string, std::function<void(const VideoStreamEnd&)>> endStream;  // by URL: the stream's end
+  std::int64_t msWithoutPicture = 0;  // what every pipeline answers
 
   bool Load() override {
     events.push_back("load");
@@ -80,6 +81,7 @@ class CFakeVideo final : public IVideoPipelineFactory, public IVideoWindowFactor
     void SetEndHandler(std::function<void(const VideoStreamEnd&)> ended) override {
       m_video.endStream[m_url] = std::move(ended);
     }
+    std::int64_t MsWithoutPicture() const override { return m_video.msWithoutPicture; }
 
    private:
     CFakeVideo& m_video;

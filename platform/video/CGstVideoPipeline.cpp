@@ -103,7 +103,20 @@ std::unique_ptr<CGstVideoPipeline> CGstVideoPipeline::Create(const std::string& 
   }
   g_signal_connect(source, "pad-added", G_CALLBACK(LinkStreamByMedia), decode);
   g_signal_connect(decode, "pad-added", G_CALLBACK(LinkVideoToSink), convert);
-  return std::unique_ptr<CGstVideoPipeline>(new CGstVideoPipeline(pipeline, window, location));
+  std::unique_ptr<CGstVideoPipeline> made(new CGstVideoPipeline(pipeline, window, location));
+  GstPad* pictures = gst_element_get_static_pad(sink, "sink");
+  if (pictures != nullptr) {
+    gst_pad_add_probe(
+        pictures, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer self) {
+          static_cast<CGstVideoPipeline*>(self)->m_lastPictureUs.store(g_get_monotonic_time(),
+                                                                     std::memory_order_relaxed);
+          return GST_PAD_PROBE_OK;
+        },
+        made.get(), nullptr);
+    gst_object_unref(pictures);
+  }
+  return made;
 }
 
 CGstVideoPipeline::CGstVideoPipeline(GstElement* pipeline, NativeWindowHandle window, std::string location)
@@ -124,12 +137,18 @@ CGstVideoPipeline::~CGstVideoPipeline() {
 }
 
 bool CGstVideoPipeline::Play(std::string* failedCall) {
+  m_playUs = g_get_monotonic_time();
+  if (m_pictureWatch == 0) m_pictureWatch = g_timeout_add(1000, &OnWatchPictures, this);
   if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) return true;
   *failedCall = "gst_element_set_state";
   return false;
 }
 
 void CGstVideoPipeline::Stop() {
+  if (m_pictureWatch != 0) {
+    g_source_remove(m_pictureWatch);
+    m_pictureWatch = 0;
+  }
   // Waits for the streaming threads: nothing draws in the window after this.
   if (m_connections.StopPipeline(m_pipeline)) {
     PlatformLog("***ERROR*** video stream %s held the end of its session: its connection was shut down",
@@ -173,12 +192,37 @@ int CGstVideoPipeline::OnBusMessage(GstBus*, GstMessage* message, void* self) {
     }
     pipeline->m_failed = true;
   }
-  pipeline->Stop();
-  if (!pipeline->m_ended && pipeline->m_endHandler) {
-    pipeline->m_ended = true;
-    pipeline->m_endHandler(end);
-  }
+  pipeline->End(end);
   return TRUE;
+}
+
+std::int64_t CGstVideoPipeline::MsWithoutPicture() const {
+  const std::int64_t last = m_lastPictureUs.load(std::memory_order_relaxed);
+  const std::int64_t since = last != 0 ? last : m_playUs;
+  return since != 0 ? (g_get_monotonic_time() - since) / 1000 : 0;
+}
+
+int CGstVideoPipeline::OnWatchPictures(void* self) {
+  auto* pipeline = static_cast<CGstVideoPipeline*>(self);
+  // Before the first picture the bound is longer: the server may wait for
+  // a restarting camera's first frame before it answers the DESCRIBE.
+  const std::int64_t last = pipeline->m_lastPictureUs.load(std::memory_order_relaxed);
+  const std::int64_t since = last != 0 ? last : pipeline->m_playUs;
+  const std::int64_t boundMs = last != 0 ? kNoPictureMs : kNoFirstPictureMs;
+  if (pipeline->m_ended || g_get_monotonic_time() - since < boundMs * 1000) return G_SOURCE_CONTINUE;
+  PlatformLog("***ERROR*** video stream %s: no picture for %lld ms", pipeline->m_location.c_str(),
+              static_cast<long long>(boundMs));
+  VideoStreamEnd end;
+  end.noPictureMs = static_cast<int>(boundMs);
+  pipeline->End(end);  // removes this timer
+  return G_SOURCE_REMOVE;
+}
+
+void CGstVideoPipeline::End(const VideoStreamEnd& end) {
+  Stop();
+  if (m_ended) return;
+  m_ended = true;
+  if (m_endHandler) m_endHandler(end);
 }
 
 }  // namespace orun
