@@ -43,7 +43,7 @@ std::vector<std::uint32_t> FrameSteps(const std::vector<test::RtpPacket>& packet
   return steps;
 }
 
-int Count(const std::string& text, const std::string& part) {
+int Occurrences(const std::string& text, const std::string& part) {
   int n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
@@ -54,15 +54,16 @@ TEST_F(RtspRelayCameras, ACameraWithTwoVideoStreamsIsRelayedWithItsFirstOnly) {
   // The first stream 25 frames/s, the second 10: frames of both in one
   // medium would break the even steps.
   const std::string url = ServeCamera({"--bars", "--audio", "--second-video"});
-  EXPECT_EQ(trace.Count("[Source 3] Only the first video stream of the RTSP Video Source is relayed: stream 3 (H264) is not"),
+  EXPECT_EQ(trace.Count("[Source 3] Only the first video stream of the RTSP Video Source is relayed: "
+                        "stream 3 (H264) is not"),
             1)
       << trace.All();
   test::CRawRtspViewer viewer;
   ASSERT_TRUE(viewer.Connect(m_relayPort));
   std::string error;
   ASSERT_TRUE(viewer.Play(url, Transport::Interleaved, error)) << error;
-  EXPECT_EQ(Count(viewer.Description(), "m=video "), 1) << viewer.Description();
-  EXPECT_EQ(Count(viewer.Description(), "m=audio "), 1) << viewer.Description();
+  EXPECT_EQ(Occurrences(viewer.Description(), "m=video "), 1) << viewer.Description();
+  EXPECT_EQ(Occurrences(viewer.Description(), "m=audio "), 1) << viewer.Description();
   const std::vector<std::uint32_t> steps = FrameSteps(viewer.ReadRtp(2000));
   ASSERT_GE(steps.size(), 30u);
   for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_NEAR(steps[i], kFrameTicks, kSlewTicks) << "frame " << i;
