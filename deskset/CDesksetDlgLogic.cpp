@@ -596,6 +596,15 @@ void CDesksetDlgLogic::SayMissingSoundCard() {
   }
 }
 
+void CDesksetDlgLogic::SayVideoClosed(const std::string& text) {
+  m_view.SetStatusText(text);
+  if (!m_statusShown) {
+    m_statusShown = true;
+    m_statusShownForError = true;
+    m_view.ShowStatusLine(true);
+  }
+}
+
 // --- Timers --------------------------------------------------------------------------
 
 IUiTimer& CDesksetDlgLogic::Timer(int id) { return *m_timers[static_cast<std::size_t>(id - kBlinkTimer)]; }

@@ -117,6 +117,9 @@ class CDesksetDlgLogic final : public IWindowAttention {
   bool FunctionKeysShown() const { return m_functionKeysShown; }
   bool IsAlwaysOnTop() const { return m_alwaysOnTop; }
   bool IsStatusLineShown() const { return m_statusShown; }
+  // Why a video window closed by itself, in the status line (shown for it,
+  // as a missing sound card's error is).
+  void SayVideoClosed(const std::string& text);
   bool IsMaximizedPanel() const { return m_maximizedPanel; }
   bool IsInitialised() const { return m_initialised; }
   int ContextKey() const { return m_contextKey; }

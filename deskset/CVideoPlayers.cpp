@@ -1,6 +1,7 @@
 #include "deskset/CVideoPlayers.h"
 
 #include "common/log/Trace.h"
+#include "deskset/VideoEndText.h"
 
 namespace orun {
 
@@ -62,7 +63,16 @@ void CVideoPlayers::OnStartDue(int sourceClient) {
     slot.window.reset();
     return;
   }
+  slot.pipeline->SetEndHandler([this, sourceClient](const VideoStreamEnd& end) { OnEnded(sourceClient, end); });
   if (!slot.pipeline->Play(&failedCall)) TracePrint("***ERROR*** %s() failed", failedCall.c_str());
+}
+
+void CVideoPlayers::OnEnded(int sourceClient, const VideoStreamEnd& end) {
+  Slot& slot = m_slots[static_cast<std::size_t>(sourceClient)];
+  const std::string text = VideoEndText(end);
+  TracePrint("Video %d: %s", sourceClient, text.c_str());
+  slot.endText = text;
+  if (slot.window) slot.window->ShowMessage(text);
 }
 
 bool CVideoPlayers::EnsureInstance(const VideoTransport& transport) {
@@ -77,6 +87,16 @@ void CVideoPlayers::StopVideo(int sourceClient) {
   if (!IsSlot(sourceClient)) return;
   Slot& slot = m_slots[static_cast<std::size_t>(sourceClient)];
   if (slot.startTimer) slot.startTimer->Stop();
+  std::string why = slot.endText;
+  if (why.empty() && slot.pipeline && slot.pipeline->MsWithoutPicture() >= kStalledMs) {
+    why = "this camera's video stopped: no picture for " + std::to_string(slot.pipeline->MsWithoutPicture() / 1000) +
+          " s";
+  }
+  if (slot.pipeline && !why.empty()) {
+    const std::string text = "Video " + std::to_string(sourceClient) + " closed: " + why;
+    TracePrint("%s", text.c_str());
+    if (m_say) m_say(text);
+  }
   Release(slot);
 }
 
@@ -84,6 +104,7 @@ void CVideoPlayers::Release(Slot& slot) {
   // The sink draws in the window: the pipeline goes first.
   if (slot.pipeline) slot.pipeline->Stop();
   slot.pipeline.reset();
+  slot.endText.clear();
   slot.window.reset();
 }
 

@@ -3,6 +3,8 @@
 // object closes the window.
 //
 // Threads: the user-interface thread only.
+#include <string>
+
 #include "platform/video/IVideoInstance.h"
 
 namespace orun {
@@ -12,6 +14,8 @@ class IVideoWindow {
   virtual ~IVideoWindow() = default;
   // The native window the video sink draws in; 0 when there is none.
   virtual NativeWindowHandle NativeHandle() const = 0;
+  // Shows text in place of the picture (once nothing draws there any more).
+  virtual void ShowMessage(const std::string& text) = 0;
 };
 
 }  // namespace orun

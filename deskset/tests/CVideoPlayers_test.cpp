@@ -157,6 +157,54 @@ TEST_F(VideoPlayersTest, ClosingTheWindowStopsThatPlayerAndClearsItsSlot) {
   EXPECT_EQ(video.events, (Events{"stop " + Url(7), "release " + Url(7), "window closed 7"}));
 }
 
+TEST_F(VideoPlayersTest, AStreamThatEndsByItselfLeavesItsWindowOpenSayingWhy) {
+  const struct {
+    const char* name;
+    VideoStreamEnd end;
+    const char* text;
+  } cases[] = {
+      {"a camera the relay cannot carry", {false, 0, 503, "Video Not Relayed: JPEG", "Unhandled error"},
+       "this camera's video cannot be shown: JPEG"},
+      {"another refusal", {false, 0, 503, "Service Unavailable", "Unhandled error"},
+       "this camera's video stopped: the server answered 503 Service Unavailable"},
+      {"the camera's end of stream", {true, 0, 0, "", ""}, "this camera's video stopped: the camera's stream ended"},
+      {"pictures that stopped", {false, 5000, 0, "", ""}, "this camera's video stopped: no picture for 5 s"},
+      {"an error", {false, 0, 0, "", "Could not read from resource."},
+       "this camera's video stopped: Could not read from resource."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Players().StartVideo(7);
+    timers.Advance(100);
+    video.events.clear();
+    video.endStream.at(Url(7))(c.end);
+    EXPECT_TRUE(Players().HasPlayer(7));
+    EXPECT_EQ(video.events, (Events{"message 7: " + std::string(c.text)}));
+    EXPECT_EQ(traces.Count("Video 7: " + std::string(c.text)), 1);
+    Players().StopVideo(7);
+  }
+}
+
+TEST_F(VideoPlayersTest, AWindowClosedOnAStreamThatStoppedSaysWhyInTheStatusLine) {
+  std::vector<std::string> said;
+  Players().SetStatusSayer([&](const std::string& text) { said.push_back(text); });
+  const auto startAndStop = [&](std::int64_t msWithoutPicture, const VideoStreamEnd* end) {
+    Players().StartVideo(7);
+    timers.Advance(100);
+    video.msWithoutPicture = msWithoutPicture;
+    if (end != nullptr) video.endStream.at(Url(7))(*end);
+    Players().StopVideo(7);
+  };
+  startAndStop(CVideoPlayers::kStalledMs - 1, nullptr);
+  EXPECT_TRUE(said.empty()) << "the operator closed a playing stream";
+  startAndStop(3500, nullptr);
+  const VideoStreamEnd refused{false, 0, 503, "Video Not Relayed: H265", "Unhandled error"};
+  startAndStop(0, &refused);
+  EXPECT_EQ(said, (std::vector<std::string>{"Video 7 closed: this camera's video stopped: no picture for 3 s",
+                                            "Video 7 closed: this camera's video cannot be shown: H265"}));
+  EXPECT_EQ(traces.Count("Video 7 closed: this camera's video stopped: no picture for 3 s"), 1);
+}
+
 TEST_F(VideoPlayersTest, AStopWithinTheDelayCancelsTheStart) {
   Players().StartVideo(7);
   timers.Advance(50);

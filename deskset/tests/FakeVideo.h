@@ -21,6 +21,8 @@ class CFakeVideo final : public IVideoPipelineFactory, public IVideoWindowFactor
   std::vector<std::string> events;
   std::vector<VideoTransport> instances;
   std::map<int, std::function<void()>> closeWindow;  // by source: what the close box does
+  std::map<std::string, std::function<void(const VideoStreamEnd&)>> endStream;  // by URL: the stream's end
+  std::int64_t msWithoutPicture = 0;  // what every pipeline answers
 
   bool Load() override {
     events.push_back("load");
@@ -53,6 +55,9 @@ class CFakeVideo final : public IVideoPipelineFactory, public IVideoWindowFactor
       m_video.closeWindow.erase(m_source);
     }
     NativeWindowHandle NativeHandle() const override { return 0x400000u + static_cast<NativeWindowHandle>(m_source); }
+    void ShowMessage(const std::string& text) override {
+      m_video.events.push_back("message " + std::to_string(m_source) + ": " + text);
+    }
 
    private:
     CFakeVideo& m_video;
@@ -62,7 +67,10 @@ class CFakeVideo final : public IVideoPipelineFactory, public IVideoWindowFactor
   class CPipeline final : public IVideoPipeline {
    public:
     CPipeline(CFakeVideo& video, std::string url) : m_video(video), m_url(std::move(url)) {}
-    ~CPipeline() override { m_video.events.push_back("release " + m_url); }
+    ~CPipeline() override {
+      m_video.events.push_back("release " + m_url);
+      m_video.endStream.erase(m_url);
+    }
     bool Play(std::string* failedCall) override {
       m_video.events.push_back("play " + m_url);
       if (m_video.failCall != "play") return true;
@@ -70,6 +78,10 @@ class CFakeVideo final : public IVideoPipelineFactory, public IVideoWindowFactor
       return false;
     }
     void Stop() override { m_video.events.push_back("stop " + m_url); }
+    void SetEndHandler(std::function<void(const VideoStreamEnd&)> ended) override {
+      m_video.endStream[m_url] = std::move(ended);
+    }
+    std::int64_t MsWithoutPicture() const override { return m_video.msWithoutPicture; }
 
    private:
     CFakeVideo& m_video;

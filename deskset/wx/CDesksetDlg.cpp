@@ -185,6 +185,7 @@ PanelServiceSources CDesksetDlg::MainWindowSources(const PanelServiceSources& gi
   m_video = std::make_unique<CWxPanelVideo>(*this, m_timers, [this, &tables, &session] {
     return ReadVideoStreamSettings(m_profile, tables, session.GetClientIndex());
   });
+  m_video->SetStatusSayer([this](const std::string& text) { m_logic.SayVideoClosed(text); });
   m_geoMapping = std::make_unique<CGeoMappingPage>(m_timers, [this, &tables] { return ReadGeoMappingLogin(m_profile, tables); });
   sources.video = &m_video->Service();
   sources.geoMapping = m_geoMapping.get();

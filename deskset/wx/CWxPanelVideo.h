@@ -21,6 +21,7 @@ class CWxPanelVideo {
 
   IVideoService& Service() { return m_players; }
   const CVideoPlayers& Players() const { return m_players; }
+  void SetStatusSayer(CVideoPlayers::StatusSayer say) { m_players.SetStatusSayer(std::move(say)); }
 
  private:
   CGstVideoPipelineFactory m_pipelines;

@@ -1,6 +1,7 @@
 #pragma once
 // The small top-level frame a video source plays in: its drawing area is
-// made a native X11 window, whose id the video sink draws in. The close box
+// made a native X11 window, whose id the video sink draws in; once the
+// stream has ended, the area says why, in white on black. The close box
 // asks the owner (who then destroys this object, which closes the frame).
 // A frame of the panel stays above it and goes with it.
 //
@@ -26,6 +27,9 @@ class CWxVideoWindow final : public IVideoWindow {
   CWxVideoWindow& operator=(const CWxVideoWindow&) = delete;
 
   NativeWindowHandle NativeHandle() const override { return m_handle; }
+  void ShowMessage(const std::string& text) override;
+  // The text shown in place of the picture; empty while none is.
+  std::string Message() const;
   // The frame's drawing area (for tests' photographs); nullptr once closed.
   wxWindow* VideoArea() const { return m_area; }
 

@@ -103,7 +103,20 @@ std::unique_ptr<CGstVideoPipeline> CGstVideoPipeline::Create(const std::string& 
   }
   g_signal_connect(source, "pad-added", G_CALLBACK(LinkStreamByMedia), decode);
   g_signal_connect(decode, "pad-added", G_CALLBACK(LinkVideoToSink), convert);
-  return std::unique_ptr<CGstVideoPipeline>(new CGstVideoPipeline(pipeline, window, location));
+  std::unique_ptr<CGstVideoPipeline> made(new CGstVideoPipeline(pipeline, window, location));
+  GstPad* pictures = gst_element_get_static_pad(sink, "sink");
+  if (pictures != nullptr) {
+    gst_pad_add_probe(
+        pictures, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer self) {
+          static_cast<CGstVideoPipeline*>(self)->m_lastPictureUs.store(g_get_monotonic_time(),
+                                                                     std::memory_order_relaxed);
+          return GST_PAD_PROBE_OK;
+        },
+        made.get(), nullptr);
+    gst_object_unref(pictures);
+  }
+  return made;
 }
 
 CGstVideoPipeline::CGstVideoPipeline(GstElement* pipeline, NativeWindowHandle window, std::string location)
@@ -124,12 +137,18 @@ CGstVideoPipeline::~CGstVideoPipeline() {
 }
 
 bool CGstVideoPipeline::Play(std::string* failedCall) {
+  m_playUs = g_get_monotonic_time();
+  if (m_pictureWatch == 0) m_pictureWatch = g_timeout_add(1000, &OnWatchPictures, this);
   if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) return true;
   *failedCall = "gst_element_set_state";
   return false;
 }
 
 void CGstVideoPipeline::Stop() {
+  if (m_pictureWatch != 0) {
+    g_source_remove(m_pictureWatch);
+    m_pictureWatch = 0;
+  }
   // Waits for the streaming threads: nothing draws in the window after this.
   if (m_connections.StopPipeline(m_pipeline)) {
     PlatformLog("***ERROR*** video stream %s held the end of its session: its connection was shut down",
@@ -147,18 +166,63 @@ int CGstVideoPipeline::OnSyncMessage(GstBus*, GstMessage* message, void* self) {
 }
 
 int CGstVideoPipeline::OnBusMessage(GstBus*, GstMessage* message, void* self) {
-  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return TRUE;
+  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR && GST_MESSAGE_TYPE(message) != GST_MESSAGE_EOS) return TRUE;
   auto* pipeline = static_cast<CGstVideoPipeline*>(self);
-  GError* error = nullptr;
-  gchar* debug = nullptr;
-  gst_message_parse_error(message, &error, &debug);
-  PlatformLog("***ERROR*** video stream %s: %s (%s)", pipeline->m_location.c_str(),
-              error != nullptr ? error->message : "unknown error", debug != nullptr ? debug : "");
-  g_clear_error(&error);
-  g_free(debug);
-  pipeline->m_failed = true;
-  pipeline->Stop();
+  VideoStreamEnd end;
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+    PlatformLog("video stream %s: the server ended the stream", pipeline->m_location.c_str());
+    end.endOfStream = true;
+  } else {
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    PlatformLog("***ERROR*** video stream %s: %s (%s)", pipeline->m_location.c_str(),
+                error != nullptr ? error->message : "unknown error", debug != nullptr ? debug : "");
+    end.error = error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    g_free(debug);
+    // rtspsrc gives the RTSP answer that refused the stream in the details.
+    const GstStructure* details = nullptr;
+    gst_message_parse_error_details(message, &details);
+    guint status = 0;
+    if (details != nullptr && gst_structure_get_uint(details, "rtsp-status-code", &status)) {
+      end.rtspStatus = static_cast<int>(status);
+      const char* reason = gst_structure_get_string(details, "rtsp-status-reason");
+      if (reason != nullptr) end.rtspReason = reason;
+    }
+    pipeline->m_failed = true;
+  }
+  pipeline->End(end);
   return TRUE;
+}
+
+std::int64_t CGstVideoPipeline::MsWithoutPicture() const {
+  const std::int64_t last = m_lastPictureUs.load(std::memory_order_relaxed);
+  const std::int64_t since = last != 0 ? last : m_playUs;
+  return since != 0 ? (g_get_monotonic_time() - since) / 1000 : 0;
+}
+
+int CGstVideoPipeline::OnWatchPictures(void* self) {
+  auto* pipeline = static_cast<CGstVideoPipeline*>(self);
+  // Before the first picture the bound is longer: the server may wait for
+  // a restarting camera's first frame before it answers the DESCRIBE.
+  const std::int64_t last = pipeline->m_lastPictureUs.load(std::memory_order_relaxed);
+  const std::int64_t since = last != 0 ? last : pipeline->m_playUs;
+  const std::int64_t boundMs = last != 0 ? kNoPictureMs : kNoFirstPictureMs;
+  if (pipeline->m_ended || g_get_monotonic_time() - since < boundMs * 1000) return G_SOURCE_CONTINUE;
+  PlatformLog("***ERROR*** video stream %s: no picture for %lld ms", pipeline->m_location.c_str(),
+              static_cast<long long>(boundMs));
+  VideoStreamEnd end;
+  end.noPictureMs = static_cast<int>(boundMs);
+  pipeline->End(end);  // removes this timer
+  return G_SOURCE_REMOVE;
+}
+
+void CGstVideoPipeline::End(const VideoStreamEnd& end) {
+  Stop();
+  if (m_ended) return;
+  m_ended = true;
+  if (m_endHandler) m_endHandler(end);
 }
 
 }  // namespace orun

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "server/links/CStreamQueueSource.h"
+#include "server/links/CViewerTimeline.h"
 
 namespace orun {
 namespace {
 
 constexpr std::uint32_t kMaxFrameBytes = 100000;  // the video pool's buffer
-constexpr std::int64_t kMaxFrameGapUs = 2000000;
-constexpr GstClockTime kMaxLeadNs = 40 * GST_MSECOND;  // a frame's time at 25 frames/s
 // A new viewer's description waits for its media's first frame; a source
 // that gives none by then (a camera that is down) is answered as
 // unavailable instead of holding the request. It covers a stopped pull's
@@ -25,29 +24,23 @@ constexpr gint64 kFirstFrameUs = 10000000;
 
 struct CQueueFeeder::FeedSource {
   struct State {
-    State(GMainContext* c, CStreamQueue& queue, GstElement* element, std::string name)
-        : context(c), appsrc(GST_ELEMENT(gst_object_ref(element))), reader(queue, std::move(name)),
-          frame(kMaxFrameBytes) {}
+    State(GMainContext* c, CStreamQueue& queue, GstElement* element, std::string name, std::shared_ptr<void> p)
+        : place(std::move(p)), context(c), appsrc(GST_ELEMENT(gst_object_ref(element))),
+          reader(queue, std::move(name)), frame(kMaxFrameBytes) {}
     ~State() { gst_object_unref(appsrc); }
+    std::shared_ptr<void> place;  // declared first: given up after the reader has gone
     GMainContext* context;
     GstElement* appsrc;
     CStreamQueueSource reader;
     std::atomic<bool> pushed{true};  // look once at the start
     std::vector<std::uint8_t> frame;
     bool ended = false;
-    // The source's presentation time of the frame that set the anchor, and
-    // the viewer's running time it was given.
-    bool anchored = false;
-    std::int64_t anchorUs = 0;
-    std::int64_t lastUs = 0;
-    GstClockTime anchorRunning = 0;
-    GstClockTime lastTime = GST_CLOCK_TIME_NONE;  // the last frame's time sent
+    CViewerTimeline timeline;
     bool sentAny = false;
   };
 
-  // The frame's time on the viewer's pipeline, keeping the source's spacing:
-  // frames taken in a burst must not share a timestamp. NONE before the
-  // viewer plays: such a frame is not sent (it would go out late, in a burst).
+  // The frame's time on the viewer's pipeline. NONE before the viewer
+  // plays: such a frame is not sent (it would go out late, in a burst).
   static GstClockTime ViewerTime(State& s, const CStreamQueueSource::Frame& frame) {
     GST_OBJECT_LOCK(s.appsrc);  // the state changes on GStreamer's threads
     const bool playing = GST_STATE(s.appsrc) == GST_STATE_PLAYING;
@@ -60,34 +53,7 @@ struct CQueueFeeder::FeedSource {
     const GstClockTime base = gst_element_get_base_time(s.appsrc);
     const GstClockTime running = now > base ? now - base : 0;
     const std::int64_t us = frame.presentationSeconds * 1000000 + frame.presentationMicroseconds;
-    // A new anchor at the first frame and when the source's times restart or jump.
-    if (!s.anchored || us < s.lastUs || us - s.lastUs > kMaxFrameGapUs) {
-      s.anchored = true;
-      s.anchorUs = us;
-      s.anchorRunning = running;
-    }
-    s.lastUs = us;
-    GstClockTime time = s.anchorRunning + static_cast<GstClockTime>(us - s.anchorUs) * GST_USECOND;
-    // A frame due well after the clock came earlier than the anchor's frame
-    // did: that one came late (a pull's first frames come in a burst after
-    // its jitter buffer's wait). The anchor moves to this frame, so the
-    // times follow the arrivals within a video frame's time and a viewer's
-    // audio and video, anchored apart, stay in step; smaller jitter keeps
-    // the source's even spacing.
-    if (time > running + kMaxLeadNs) {
-      s.anchorUs = us;
-      s.anchorRunning = running;
-      time = running;
-    }
-    // A new anchor may fall before frames of a burst already sent ahead of
-    // the clock: times never go back (a TCP viewer's backlog needs them in
-    // order), the spacing from here on is kept.
-    if (GST_CLOCK_TIME_IS_VALID(s.lastTime) && time <= s.lastTime) {
-      s.anchorRunning += s.lastTime + GST_MSECOND - time;
-      time = s.lastTime + GST_MSECOND;
-    }
-    s.lastTime = time;
-    return time;
+    return static_cast<GstClockTime>(s.timeline.Stamp(us, static_cast<std::int64_t>(running)));
   }
 
   // No first frame in time: the media fails, so its preparation (and the
@@ -156,9 +122,10 @@ GSourceFuncs g_feedFuncs = {&CQueueFeeder::FeedSource::Prepare, &CQueueFeeder::F
                             nullptr};
 }  // namespace
 
-CQueueFeeder::CQueueFeeder(GMainContext* context, CStreamQueue& queue, GstElement* appsrc, std::string name) {
+CQueueFeeder::CQueueFeeder(GMainContext* context, CStreamQueue& queue, GstElement* appsrc, std::string name,
+                           std::shared_ptr<void> place) {
   m_feed = reinterpret_cast<FeedSource*>(g_source_new(&g_feedFuncs, sizeof(FeedSource)));
-  m_feed->state = new FeedSource::State(context, queue, appsrc, std::move(name));
+  m_feed->state = new FeedSource::State(context, queue, appsrc, std::move(name), std::move(place));
   m_hasReader = m_feed->state->reader.HasReader();
   if (!m_hasReader) return;
   m_feed->state->reader.SetWake(&FeedSource::Wake, m_feed->state);

@@ -3,9 +3,8 @@
 // The queue's push wakes it (an atomic flag and a wake-up of the media
 // thread's GLib context); it then moves every waiting frame into the appsrc
 // on the media thread, stamped with the source's presentation times moved
-// onto the viewer's running time (never going back, never more than a
-// video frame's time ahead of the clock), and an end of stream
-// ends the appsrc's stream. Frames that come before the viewer plays are not
+// onto the viewer's running time by its CViewerTimeline, and an end of
+// stream ends the appsrc's stream. Frames that come before the viewer plays are not
 // sent. A media given no frame within 10 s fails, so a DESCRIBE waiting for
 // a source that is down is answered; Fail does so at once.
 //
@@ -25,8 +24,10 @@ namespace orun {
 
 class CQueueFeeder {
  public:
-  // appsrc: the element it feeds (a reference is kept).
-  CQueueFeeder(GMainContext* context, CStreamQueue& queue, GstElement* appsrc, std::string name);
+  // appsrc: the element it feeds (a reference is kept); place: kept until
+  // the reader has gone.
+  CQueueFeeder(GMainContext* context, CStreamQueue& queue, GstElement* appsrc, std::string name,
+               std::shared_ptr<void> place);
   ~CQueueFeeder();
   CQueueFeeder(const CQueueFeeder&) = delete;
   CQueueFeeder& operator=(const CQueueFeeder&) = delete;

@@ -132,6 +132,20 @@ std::string CStreamQueue::CodecName() {
   return m_format.codecName;
 }
 
+bool CStreamQueue::SetUnrelayableCodec(const std::string& encoding) {
+  std::string limited;
+  CopyLimited(limited, encoding, kCodecChars);
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (limited == m_unrelayableCodec) return false;
+  m_unrelayableCodec = limited;
+  return true;
+}
+
+std::string CStreamQueue::UnrelayableCodec() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_unrelayableCodec;
+}
+
 void CStreamQueue::SetSprop(const std::string& sprop) {
   std::lock_guard<std::mutex> hold(m_lock);
   CopyLimited(m_format.sprop, sprop, kSpropChars);

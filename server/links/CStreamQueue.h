@@ -75,6 +75,12 @@ class CStreamQueue {
 
   void SetCodecName(const std::string& name);
   std::string CodecName();
+  // The encoding name of a video stream the source sends and the relay
+  // cannot carry (no depayloader), while no video stream can be carried;
+  // empty otherwise. Kept, as the codec name is, after the pull ends.
+  // Returns whether it changed.
+  bool SetUnrelayableCodec(const std::string& encoding);
+  std::string UnrelayableCodec();
   void SetSprop(const std::string& sprop);
   std::string Sprop();
   // A pull's description of the medium: codec name, clock rate, channels and
@@ -103,6 +109,7 @@ class CStreamQueue {
   tagStreamQueueReader* m_readers[kMaxReaders] = {};
   int m_readerCount = 0;
   StreamFormat m_format;
+  std::string m_unrelayableCodec;
   std::unique_ptr<std::uint8_t[]> m_endOfStreamBytes;
   PoolBuffer m_endOfStream;
   DropCounts m_drops;

@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 #include <gst/sdp/gstsdpmessage.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/log/ActivityLog.h"
@@ -74,6 +75,17 @@ StreamFormat FormatOf(const Codec& codec, const GstStructure* s) {
   }
   format.config = Field(s, "config");
   return format;
+}
+
+// rtspsrc's pads are "recv_rtp_src_<stream>_<ssrc>_<payload type>"; -1 for another name.
+int StreamOfPad(GstPad* pad) {
+  gchar* name = gst_pad_get_name(pad);
+  unsigned stream = 0;
+  unsigned ssrc = 0;
+  unsigned type = 0;
+  const bool read = name != nullptr && std::sscanf(name, "recv_rtp_src_%u_%u_%u", &stream, &ssrc, &type) == 3;
+  g_free(name);
+  return read ? static_cast<int>(stream) : -1;
 }
 
 }  // namespace
@@ -173,24 +185,62 @@ void LiveMediaRtspClient::OnSdp(GstElement*, void* sdp, void* self) {
   static_cast<LiveMediaRtspClient*>(self)->m_sdpMedia.store(static_cast<int>(gst_sdp_message_medias_len(message)));
 }
 
-// Before SETUP: a medium whose encoding has no depayloader is not set up.
-int LiveMediaRtspClient::OnSelectStream(GstElement*, unsigned, GstCaps* caps, void* self) {
+// Before SETUP: a medium whose encoding has no depayloader is not set up,
+// and a second video stream is left out of the queues (its frames would go
+// into the one video queue between the first one's). Streams come in the
+// description's order, and again in it when rtspsrc sets the session up anew.
+int LiveMediaRtspClient::OnSelectStream(GstElement*, unsigned num, GstCaps* caps, void* self) {
   auto* client = static_cast<LiveMediaRtspClient*>(self);
   const GstStructure* s = gst_caps_get_structure(caps, 0);
   const std::string encoding = Field(s, "encoding-name");
+  const std::string media = Field(s, "media");
+  const bool video = media == "video";
   const Codec* codec = CodecOf(encoding.c_str());
   GstElementFactory* factory = codec != nullptr ? gst_element_factory_find(codec->depayloader) : nullptr;
+  if (factory != nullptr) gst_object_unref(factory);
+  const int stream = static_cast<int>(num);
+  const int chosen = client->m_videoStream.load();
+  if (factory != nullptr && video && chosen >= 0 && chosen != stream) {
+    // Set up all the same (its frames go nowhere): a camera on GStreamer's
+    // server at times sent nothing of a session with a stream not set up.
+    LogActivity("[%s] Only the first video stream of the RTSP Video Source is relayed: stream %d (%s) is not",
+                client->m_pair.name.c_str(), stream + 1, encoding.c_str());
+    return TRUE;
+  }
   if (factory != nullptr) {
-    gst_object_unref(factory);
+    if (video) client->m_videoStream.store(stream);
     // Known from the description before any data: the start of play, which
     // one medium's first packet may signal while another's pad is still
     // being linked, logs both codecs.
-    CStreamQueueSink::StoreFormat(client->QueueOf(Field(s, "media") == "video"), FormatOf(*codec, s));
+    CStreamQueueSink::StoreFormat(client->QueueOf(video), FormatOf(*codec, s));
     return TRUE;
   }
+  if (video) {
+    // Said once the pull knows whether any video stream can be relayed.
+    std::lock_guard<std::mutex> hold(client->m_mediaLock);
+    if (client->m_unrelayableVideo.empty()) client->m_unrelayableVideo = encoding.empty() ? "unknown" : encoding;
+    return FALSE;
+  }
   TraceError(kTrace, "[%s] Failed to initiate the %s/%s subsession ... Error: %s", client->m_pair.name.c_str(),
-             Field(s, "media").c_str(), encoding.c_str(), "no depayloader for this codec");
+             media.c_str(), encoding.c_str(), "no depayloader for this codec");
   return FALSE;
+}
+
+// The streams are chosen: a camera none of whose video streams can be
+// relayed keeps its video codec in the video queue, for viewers' refusals,
+// and has it logged once (not at every pull of the camera).
+void LiveMediaRtspClient::NoteUnrelayableVideo() {
+  std::string encoding;
+  {
+    std::lock_guard<std::mutex> hold(m_mediaLock);
+    encoding = m_unrelayableVideo;
+  }
+  if (m_videoStream.load() >= 0) encoding.clear();
+  if (!m_pair.videoQueue->SetUnrelayableCodec(encoding) || encoding.empty()) return;
+  TraceError(kTrace, "[%s] Failed to initiate the %s/%s subsession ... Error: %s", m_pair.name.c_str(), "video",
+             encoding.c_str(), "no depayloader for this codec");
+  LogActivity("[%s] The video of the RTSP Video Source cannot be relayed ... Video Codec: %s", m_pair.name.c_str(),
+              encoding.c_str());
 }
 
 CStreamQueue& LiveMediaRtspClient::QueueOf(bool video) { return video ? *m_pair.videoQueue : *m_pair.audioQueue; }
@@ -205,6 +255,11 @@ void LiveMediaRtspClient::OnPadAdded(GstElement*, GstPad* pad, void* self) {
   medium->client = client;
   medium->mediumName = Field(s, "media");
   medium->video = medium->mediumName == "video";
+  if (medium->video && StreamOfPad(pad) != client->m_videoStream.load()) {
+    gst_caps_unref(caps);
+    client->Discard(pad);
+    return;
+  }
   const Codec* codec = CodecOf(gst_structure_get_string(s, "encoding-name"));
   StreamFormat format;
   if (codec != nullptr) format = FormatOf(*codec, s);
@@ -276,6 +331,19 @@ void LiveMediaRtspClient::OnPadAdded(GstElement*, GstPad* pad, void* self) {
   gst_object_unref(sinkPad);
 }
 
+// A stream that is not relayed ends in a sink of its own: left unlinked, it
+// would stop the whole source ("not-linked").
+void LiveMediaRtspClient::Discard(GstPad* pad) {
+  GstElement* drop = gst_element_factory_make("fakesink", nullptr);
+  if (drop == nullptr) return;
+  g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
+  gst_bin_add(GST_BIN(m_pipeline), drop);
+  gst_element_sync_state_with_parent(drop);
+  GstPad* sinkPad = gst_element_get_static_pad(drop, "sink");
+  (void)gst_pad_link(pad, sinkPad);
+  gst_object_unref(sinkPad);
+}
+
 void LiveMediaRtspClient::OnNoMorePads(GstElement*, void* self) {
   static_cast<LiveMediaRtspClient*>(self)->Post("orun-started");
 }
@@ -323,6 +391,8 @@ void LiveMediaRtspClient::OnError(const std::string& text) {
   } else {
     TraceError(kTrace, "[%s] RTSP Video Source lost ... URL %s, Error: %s", name, m_url.c_str(), text.c_str());
   }
+  // A description whose streams cannot be relayed at all ends here.
+  if (media > 0 && !m_started) NoteUnrelayableVideo();
   m_pair.outage = true;
   // A pull that never played leaves no codec, so the source is tried afresh.
   if (!m_started) EmptyCodecNames();
@@ -336,6 +406,7 @@ void LiveMediaRtspClient::EndSilent(std::uint64_t silentMs) {
 void LiveMediaRtspClient::OnStarted() {
   if (m_started) return;
   m_started = true;
+  NoteUnrelayableVideo();
   m_pair.outage = false;
   m_pair.lastFrameMs.store(MonotonicMs(), std::memory_order_relaxed);
   m_streamTimer.Start(MonotonicMs());

@@ -1,9 +1,11 @@
 #pragma once
 // The pull of one RTSP video source on rtspsrc: DESCRIBE, SETUP of every
-// medium that has a depayloader (over UDP, or tunnelled over HTTP when the
-// pair has a tunnel port), PLAY, and each medium's frames through an appsink
-// into the pair's video or audio queue. The stream timer ends a pull nobody
-// watches; an RTCP BYE gives that medium's readers an end of stream.
+// medium that has a depayloader (of the video streams only the first such
+// is relayed, any other goes to a discarding sink; a camera with none keeps
+// its video codec in the video queue), over UDP or tunnelled over HTTP when
+// the pair has a tunnel port, PLAY, and each medium's frames through an
+// appsink into the pair's video or audio queue. The stream timer ends a
+// pull nobody watches; an RTCP BYE gives that medium's readers an end of stream.
 //
 // Threads: Create and every step run on the media thread, the one that
 // iterates the GLib context given (the bus and the timer are attached to
@@ -67,6 +69,8 @@ class LiveMediaRtspClient {
   void OnBye(int medium);
   void ArmStreamTimer();
   void EmptyCodecNames();
+  void NoteUnrelayableVideo();
+  void Discard(GstPad* pad);
   CStreamQueue& QueueOf(bool video);
 
   GMainContext* m_context;
@@ -78,11 +82,13 @@ class LiveMediaRtspClient {
   GSource* m_timer = nullptr;
   CRtspPullConnections m_connections;  // lets the pull end whatever its camera sends
   CStreamTimer m_streamTimer;
-  std::atomic<int> m_sdpMedia{-1};  // media in the description; -1 before DESCRIBE succeeded
+  std::atomic<int> m_sdpMedia{-1};
+  std::atomic<int> m_videoStream{-1};  // the stream relayed as the video, -1 before it is chosen  // media in the description; -1 before DESCRIBE succeeded
   bool m_started = false;
   bool m_shuttingDown = false;
   std::mutex m_mediaLock;  // m_media: added on streaming threads, read on the media thread
   std::vector<std::unique_ptr<Medium>> m_media;
+  std::string m_unrelayableVideo;  // the first video stream's encoding that cannot be relayed (m_mediaLock)
 };
 
 }  // namespace orun

@@ -1,14 +1,16 @@
 #include "server/links/RelayMediaFactory.h"
 
 #include <gst/gst.h>
-#include <gst/rtsp-server/rtsp-media-factory.h>
+#include <gst/rtsp-server/rtsp-server.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/log/Trace.h"
+#include "common/net/VideoRelayRefusal.h"
 #include "server/links/CQueueFeeder.h"
+#include "server/links/CRelayAdmissions.h"
 #include "server/links/CRelayUsers.h"
 #include "server/links/CRelaySessions.h"
 #include "server/links/CRtspStreamPairs.h"
@@ -23,6 +25,7 @@ struct OrunRelayMediaFactory {
   GMainContext* context;
   orun::CRelaySessions* sessions;
   std::shared_ptr<orun::CRelayUsers>* users;
+  std::shared_ptr<orun::CRelayAdmissions>* admissions;
 };
 struct OrunRelayMediaFactoryClass {
   GstRTSPMediaFactoryClass parentClass;
@@ -44,6 +47,19 @@ struct MediaHold {
     if (sessions != nullptr) sessions->Close(name);
   }
 };
+
+// The place among the source's viewers of the connection making the media:
+// the one its DESCRIBE was admitted with, else (a SETUP without DESCRIBE) a
+// new one; nullptr when the bound is reached.
+std::shared_ptr<void> PlaceOfCurrentViewer(const OrunRelayMediaFactory& self, int source) {
+  GstRTSPContext* context = gst_rtsp_context_get_current();
+  if (context != nullptr && context->client != nullptr) {
+    const auto* held = static_cast<const std::shared_ptr<void>*>(g_object_get_data(G_OBJECT(context->client),
+                                                                                   orun::kRelayPlaceKey));
+    if (held != nullptr && *held) return *held;
+  }
+  return (*self.admissions)->Admit(source);
+}
 
 GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
   const auto* self = reinterpret_cast<const OrunRelayMediaFactory*>(factory);
@@ -75,12 +91,19 @@ GstElement* CreateElement(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
     if (element != nullptr) gst_object_unref(element);
     return nullptr;
   }
+  // Each reader holds the viewer's place: a place is free again only once
+  // its readers have gone, so an admitted viewer always finds its readers.
+  std::shared_ptr<void> place = PlaceOfCurrentViewer(*self, parsed.source);
+  if (!place) {
+    gst_object_unref(element);
+    return nullptr;
+  }
   auto hold = std::make_unique<MediaHold>();
   hold->user = (*self->users)->Enter();
   for (std::size_t i = 0; i < fed.size(); ++i) {
     GstElement* appsrc = gst_bin_get_by_name(GST_BIN(element), ("src" + std::to_string(i)).c_str());
     hold->feeders.push_back(std::make_unique<orun::CQueueFeeder>(
-        self->context, *fed[i], appsrc, fed[i]->Kind() == orun::StreamKind::Video ? "video" : "audio"));
+        self->context, *fed[i], appsrc, fed[i]->Kind() == orun::StreamKind::Video ? "video" : "audio", place));
     gst_object_unref(appsrc);
     if (!hold->feeders.back()->HasReader()) {
       // A 51st viewer of one queue reads nothing: no media.
@@ -134,6 +157,7 @@ GstElement* CreatePipeline(GstRTSPMediaFactory* factory, GstRTSPMedia* media) {
 
 void FinalizeFactory(GObject* object) {
   delete reinterpret_cast<OrunRelayMediaFactory*>(object)->users;
+  delete reinterpret_cast<OrunRelayMediaFactory*>(object)->admissions;
   G_OBJECT_CLASS(orun_relay_media_factory_parent_class)->finalize(object);
 }
 
@@ -145,11 +169,22 @@ void orun_relay_media_factory_class_init(OrunRelayMediaFactoryClass* factoryClas
 
 void orun_relay_media_factory_init(OrunRelayMediaFactory* factory) {
   factory->users = new std::shared_ptr<orun::CRelayUsers>(std::make_shared<orun::CRelayUsers>());
+  factory->admissions = new std::shared_ptr<orun::CRelayAdmissions>(std::make_shared<orun::CRelayAdmissions>());
 }
 
 }  // namespace
 
 namespace orun {
+namespace {
+
+// A camera's encoding name in a reason phrase: one line of plain characters.
+std::string ReasonText(const std::string& codec) {
+  std::string text;
+  for (const char c : codec) text += g_ascii_isalnum(c) || c == '-' || c == '_' || c == '.' ? c : '?';
+  return text;
+}
+
+}  // namespace
 
 std::string RelayStreamName(const GstRTSPUrl* url) {
   std::string name = url->abspath != nullptr ? url->abspath : "";
@@ -163,24 +198,40 @@ std::shared_ptr<CRelayUsers> RelayUsersOf(GstRTSPMediaFactory* factory) {
   return *reinterpret_cast<const OrunRelayMediaFactory*>(factory)->users;
 }
 
-RelayAnswer RelayAnswerFor(GstRTSPMediaFactory* factory, const std::string& name) {
-  if (!G_TYPE_CHECK_INSTANCE_TYPE(factory, orun_relay_media_factory_get_type())) return RelayAnswer::Serve;
+RelayAdmission AdmitRelayViewer(GstRTSPMediaFactory* factory, const std::string& name) {
+  RelayAdmission admission;
+  if (!G_TYPE_CHECK_INSTANCE_TYPE(factory, orun_relay_media_factory_get_type())) return admission;
   const auto* self = reinterpret_cast<const OrunRelayMediaFactory*>(factory);
   const RtspStreamName parsed = ParseRtspStreamName(name);
   if (parsed.kind == RtspStreamName::Kind::Invalid) {
     TracePrint("***ERROR*** Request for Media Stream from '%s' invalid", name.c_str());
-    return RelayAnswer::NotFound;
+    admission.answer = RelayAnswer::NotFound;
+    return admission;
   }
-  if (parsed.kind != RtspStreamName::Kind::Source) return RelayAnswer::Serve;  // not mounted: not found
-  if (!self->sessions->IsSourceLabel(parsed.source)) return RelayAnswer::NotFound;
+  if (parsed.kind != RtspStreamName::Kind::Source) return admission;  // not mounted: not found
+  if (!self->sessions->IsSourceLabel(parsed.source)) {
+    admission.answer = RelayAnswer::NotFound;
+    return admission;
+  }
+  admission.answer = RelayAnswer::Unavailable;
   tagRtspStreamPair* pair = self->pairs->Pair(parsed.source);
+  if (pair->videoQueue->CodecName().empty()) {
+    const std::string codec = pair->videoQueue->UnrelayableCodec();
+    if (!codec.empty()) {
+      admission.reason = std::string(kVideoNotRelayedReason) + ReasonText(codec);
+      return admission;
+    }
+  }
   bool known = false;
   for (CStreamQueue* queue : {pair->videoQueue, pair->audioQueue}) {
     if (queue->CodecName().empty()) continue;
     known = true;
-    if (queue->ReaderCount() >= CStreamQueue::kMaxReaders) return RelayAnswer::Unavailable;
+    if (queue->ReaderCount() >= CStreamQueue::kMaxReaders) return admission;
   }
-  return known && self->sessions->CanOpen(name) ? RelayAnswer::Serve : RelayAnswer::Unavailable;
+  if (!known || !self->sessions->CanOpen(name)) return admission;
+  admission.place = (*self->admissions)->Admit(parsed.source);
+  if (admission.place) admission.answer = RelayAnswer::Serve;
+  return admission;
 }
 
 GstRTSPMediaFactory* NewRelayMediaFactory(CRtspStreamPairs& pairs, GMainContext* context, CRelaySessions& sessions) {

@@ -33,9 +33,21 @@ std::string RelayStreamName(const GstRTSPUrl* url);
 // NotFound for a malformed name of either form (traced "***ERROR*** Request
 // for Media Stream from '...' invalid") and for a source index that is no
 // RTSP video source's label; Unavailable (503) when the source's codecs are
-// not known yet, one of its queues has its 50 readers, or the sessions are at
-// their cap. Names of neither form pass (they are not found).
+// not known yet, its video cannot be relayed (reason: kVideoNotRelayedReason
+// and the camera's codec), its viewers are at their bound, or the sessions
+// are at their cap. A viewer served has its place among the source's
+// viewers (place), for its connection to hold. Names of neither form pass
+// (they are not found).
 enum class RelayAnswer { Serve, NotFound, Unavailable };
-RelayAnswer RelayAnswerFor(GstRTSPMediaFactory* factory, const std::string& name);
+struct RelayAdmission {
+  RelayAnswer answer = RelayAnswer::Serve;
+  std::string reason;  // an Unavailable's reason phrase; empty for the usual one
+  std::shared_ptr<void> place;
+};
+RelayAdmission AdmitRelayViewer(GstRTSPMediaFactory* factory, const std::string& name);
+
+// The key under which a connection (its GObject data) holds its place,
+// which the media made for it holds too.
+inline constexpr char kRelayPlaceKey[] = "orun-place";
 
 }  // namespace orun

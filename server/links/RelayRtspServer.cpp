@@ -90,6 +90,8 @@ GstSDPMessage* CreateSdp(GstRTSPClient* client, GstRTSPMedia* media) {
 }
 
 GstRTSPMediaFactory* RelayFactoryOf(GstRTSPMountPoints* mounts);
+
+constexpr char kReasonKey[] = "orun-reason";
 orun::CRelayMounts* RelayMountsOf(GstRTSPMountPoints* mounts);
 
 // Keeps token (a hold, a count) as object's key until the object goes or
@@ -100,21 +102,29 @@ void KeepHold(GObject* object, const char* key, std::shared_ptr<void> token) {
 }
 
 // A name that is no source's is answered 404, a source that cannot be served
-// now 503, before any media is made. A source served is mounted, held by the
-// connection until it describes another or ends (its SETUP finds the mount).
+// now 503, before any media is made. A viewer served holds its place among
+// the source's viewers and the source's mount, by its connection, until it
+// describes another or ends (its SETUP finds the mount, its media the place).
 GstRTSPStatusCode PreDescribe(GstRTSPClient* client, GstRTSPContext* context) {
   GstRTSPStatusCode status = GST_RTSP_STS_OK;
   GstRTSPMountPoints* mounts = gst_rtsp_client_get_mount_points(client);
   GstRTSPMediaFactory* factory = mounts != nullptr ? RelayFactoryOf(mounts) : nullptr;
   if (factory != nullptr && context->uri != nullptr) {
-    switch (orun::RelayAnswerFor(factory, orun::RelayStreamName(context->uri))) {
+    // A connection describing again gives up its place first.
+    g_object_set_data(G_OBJECT(client), orun::kRelayPlaceKey, nullptr);
+    orun::RelayAdmission admission = orun::AdmitRelayViewer(factory, orun::RelayStreamName(context->uri));
+    switch (admission.answer) {
       case orun::RelayAnswer::NotFound:
         status = GST_RTSP_STS_NOT_FOUND;
         break;
       case orun::RelayAnswer::Unavailable:
         status = GST_RTSP_STS_SERVICE_UNAVAILABLE;
+        if (!admission.reason.empty()) {
+          g_object_set_data_full(G_OBJECT(client), kReasonKey, g_strdup(admission.reason.c_str()), g_free);
+        }
         break;
       case orun::RelayAnswer::Serve:
+        KeepHold(G_OBJECT(client), orun::kRelayPlaceKey, std::move(admission.place));
         if (const std::string mount = MountOf(context->uri); !mount.empty()) {
           KeepHold(G_OBJECT(client), "orun-mount", RelayMountsOf(mounts)->Hold(mount));
         }
@@ -123,6 +133,20 @@ GstRTSPStatusCode PreDescribe(GstRTSPClient* client, GstRTSPContext* context) {
   }
   if (mounts != nullptr) g_object_unref(mounts);
   return status;
+}
+
+// A refusal that says more than its code (a camera whose video cannot be
+// relayed) carries it as its reason phrase.
+void SendMessage(GstRTSPClient* client, GstRTSPContext*, GstRTSPMessage* message) {
+  gchar* reason = static_cast<gchar*>(g_object_steal_data(G_OBJECT(client), kReasonKey));
+  if (reason == nullptr) return;
+  if (gst_rtsp_message_get_type(message) == GST_RTSP_MESSAGE_RESPONSE &&
+      message->type_data.response.code == GST_RTSP_STS_SERVICE_UNAVAILABLE) {
+    g_free(message->type_data.response.reason);
+    message->type_data.response.reason = reason;
+    return;
+  }
+  g_free(reason);
 }
 
 // A viewer's frames go out as they come: the library's rate control (the
@@ -142,6 +166,7 @@ void orun_relay_client_class_init(OrunRelayClientClass* c) {
   GST_RTSP_CLIENT_CLASS(c)->pre_describe_request = PreDescribe;
   GST_RTSP_CLIENT_CLASS(c)->make_path_from_uri = MakePathFromUri;
   GST_RTSP_CLIENT_CLASS(c)->adjust_play_mode = AdjustPlayMode;
+  GST_RTSP_CLIENT_CLASS(c)->send_message = SendMessage;
 }
 void orun_relay_client_init(OrunRelayClient*) {}
 

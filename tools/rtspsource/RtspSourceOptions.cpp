@@ -1,6 +1,7 @@
 #include "tools/rtspsource/RtspSourceOptions.h"
 
 #include <charconv>
+#include <utility>
 
 namespace orun {
 namespace {
@@ -9,6 +10,18 @@ bool ParseNumber(const std::string& text, long low, long high, long& value) {
   const char* end = text.data() + text.size();
   const auto [last, error] = std::from_chars(text.data(), end, value);
   return !text.empty() && error == std::errc() && last == end && value >= low && value <= high;
+}
+
+// The switch an argument names, or nullptr.
+bool* FlagOf(RtspSourceOptions& options, const std::string& name) {
+  const std::pair<const char*, bool RtspSourceOptions::*> flags[] = {
+      {"--bars", &RtspSourceOptions::bars},   {"--shared", &RtspSourceOptions::shared},
+      {"--moving", &RtspSourceOptions::moving}, {"--mjpeg", &RtspSourceOptions::mjpeg},
+      {"--second-video", &RtspSourceOptions::secondVideo}};
+  for (const auto& [text, member] : flags) {
+    if (name == text) return &(options.*member);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -22,8 +35,8 @@ bool ParseRtspSourceOptions(const std::vector<std::string>& arguments, RtspSourc
       options.aac = options.aac || name == "--aac";
       continue;
     }
-    if (name == "--bars" || name == "--shared" || name == "--moving") {
-      (name == "--bars" ? options.bars : name == "--shared" ? options.shared : options.moving) = true;
+    if (bool* flag = FlagOf(options, name)) {
+      *flag = true;
       continue;
     }
     if (name == "--late") {

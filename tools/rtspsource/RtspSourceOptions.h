@@ -12,6 +12,9 @@
 //                   source's solid colour at 320x240, 15 frames/s
 //   --moving        a ball of the source's colour moving over black, so
 //                   that successive frames differ (not with --bars)
+//   --mjpeg         the video as Motion JPEG instead of H.264
+//   --second-video  a second video stream after the others: H.264 at
+//                   160x120, 10 frames/s, in the source's colour
 //   --shared        one stream for every viewer of a URL (a camera's), not
 //                   one each
 //   --seconds N     the streams end after N seconds (RTCP BYE; 1..86400; default: never)
@@ -30,6 +33,8 @@ struct RtspSourceOptions {
   bool bars = false;
   bool moving = false;
   bool shared = false;
+  bool mjpeg = false;
+  bool secondVideo = false;
   std::string late;  // "", "audio" or "video"
   int seconds = 0;  // 0: endless
 };

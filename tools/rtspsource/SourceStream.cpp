@@ -65,10 +65,28 @@ std::string SourceLaunchLine(std::uint32_t rgb, const RtspSourceOptions& options
                   options.moving ? "ball background-color=0xFF000000" : "solid-color", 0xFF000000u | (rgb & 0xFFFFFFu),
                   rate);
   }
-  // Key frames every second, so a late player shows the picture quickly.
+  // Key frames every second, so a late player shows the picture quickly;
+  // JPEG in 4:2:0, the one sampling RTP carries it in.
+  const std::string encoder =
+      options.mjpeg ? " ! videoconvert ! video/x-raw,format=I420 ! jpegenc ! rtpjpegpay name=pay0 pt=26 "
+                    : " ! videoconvert ! openh264enc gop-size=" + std::to_string(rate) +
+                          " ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1 ";
+  std::string second;
+  if (options.secondVideo) {
+    // Payloaders are numbered without a gap: after the audio's, when there is one.
+    constexpr int kSecondRate = 10;
+    char small[160];
+    std::snprintf(small, sizeof small,
+                  "pattern=solid-color foreground-color=0x%08X ! video/x-raw,width=160,height=120,framerate=%d/1",
+                  0xFF000000u | (rgb & 0xFFFFFFu), kSecondRate);
+    const int index = options.audio ? 2 : 1;
+    second = "videotestsrc is-live=true num-buffers=" + std::to_string(seconds != 0 ? seconds * kSecondRate : -1) +
+             " " + small + " ! videoconvert ! openh264enc gop-size=" + std::to_string(kSecondRate) +
+             " ! h264parse ! rtph264pay name=pay" + std::to_string(index) + " pt=" + std::to_string(96 + index) +
+             " config-interval=1 ";
+  }
   return "( videotestsrc is-live=true num-buffers=" + std::to_string(seconds != 0 ? seconds * rate : -1) + " " +
-         picture + videoHold + " ! videoconvert ! openh264enc gop-size=" + std::to_string(rate) +
-         " ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1 " + tone + ")";
+         picture + videoHold + encoder + tone + second + ")";
 }
 
 }  // namespace orun

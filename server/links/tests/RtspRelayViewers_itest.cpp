@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "server/links/CStreamQueue.h"
-#include "server/links/tests/RtspRelayFixture.h"
+#include "server/links/tests/RtspCameraRelayFixture.h"
 #include "tests/support/RawRtspViewer.h"
 #include "tests/support/TestRtspSource.h"
 #include "tests/support/TraceCapture.h"
@@ -32,30 +32,7 @@ namespace {
 
 using Transport = test::CRawRtspViewer::Transport;
 
-class RtspRelayViewers : public test::RtspRelayFixture {
- protected:
-  // The camera (orun-rtsp-source, requester 3) pulled into pair 3 by the
-  // periodic check, and the relay serving it; the relay's URL of source 3.
-  std::string ServeCamera(const std::vector<std::string>& cameraOptions) {
-    m_camera.Start(3, m_folder.Path() + "camera.log", cameraOptions);
-    m_cameraUrl = "rtsp://127.0.0.1:" + std::to_string(m_camera.rtspPort) + "/_client.3_";
-    CheckSource(3, "127.0.0.1:" + std::to_string(m_camera.rtspPort) + "/_client.3_");
-    EXPECT_TRUE(test::WaitFor([&] { return m_pairs.Pair(3)->state.load() == kRtspPairPlaying; }))
-        << m_camera.process.LogTail();
-    const std::uint16_t port = Serve();
-    EXPECT_NE(port, 0);
-    m_relayPort = port;
-    return "rtsp://127.0.0.1:" + std::to_string(port) + "/_client.12_?_client.3_";
-  }
-  static std::string Attribute(const std::string& description, const std::string& start) {
-    const std::size_t at = description.find(start);
-    return at == std::string::npos ? "" : description.substr(at, description.find("\r\n", at) - at);
-  }
-
-  test::CTestRtspSource m_camera;
-  std::string m_cameraUrl;
-  std::uint16_t m_relayPort = 0;
-};
+using RtspRelayViewers = test::RtspCameraRelayFixture;
 
 TEST_F(RtspRelayViewers, H264IsMarkedPerAccessUnitInModeOneAtEvenStepsAndAacAsTheCameraGivesIt) {
   const std::string url = ServeCamera({"--bars", "--aac"});

@@ -37,6 +37,10 @@ TEST(RtspSourceOptions, ReadsPortsAndRequesters) {
   EXPECT_FALSE(options.moving);
   ASSERT_TRUE(ParseRtspSourceOptions({"--port", "8554", "--moving", "--requester", "1"}, options, error)) << error;
   EXPECT_TRUE(options.moving && !options.bars);
+  EXPECT_FALSE(options.mjpeg || options.secondVideo);
+  ASSERT_TRUE(ParseRtspSourceOptions({"--port", "8554", "--mjpeg", "--second-video", "--requester", "1"}, options, error))
+      << error;
+  EXPECT_TRUE(options.mjpeg && options.secondVideo);
 }
 
 TEST(RtspSourceOptions, RefusesMalformedCommandLines) {

@@ -64,6 +64,23 @@ TEST(SourceStream, BarsAndAacAreACamerasPictureAndSound) {
   EXPECT_EQ(line.find("foreground-color"), std::string::npos);
 }
 
+TEST(SourceStream, MotionJpegAndASecondVideoStreamAreCamerasOfOtherKinds) {
+  RtspSourceOptions options;
+  options.mjpeg = true;
+  options.secondVideo = true;
+  const struct {
+    bool audio;
+    const char* second;
+  } cases[] = {{false, "rtph264pay name=pay1 pt=97"}, {true, "rtph264pay name=pay2 pt=98"}};
+  for (const auto& c : cases) {
+    options.audio = c.audio;
+    const std::string line = SourceLaunchLine(0x00FF00, options);
+    EXPECT_NE(line.find("jpegenc ! rtpjpegpay name=pay0"), std::string::npos) << line;
+    EXPECT_NE(line.find("width=160,height=120,framerate=10/1"), std::string::npos) << line;
+    EXPECT_NE(line.find(c.second), std::string::npos) << line;
+  }
+}
+
 TEST(SourceStream, ALateStreamIsHeldBackASecond) {
   for (const char* late : {"audio", "video"}) {
     SCOPED_TRACE(late);
