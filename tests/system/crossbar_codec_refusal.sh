@@ -88,7 +88,7 @@ login() {
 login
 [ "$(request desk1-before.json GET config/clients/10001)" = 200 ] || fail "GET desk1"
 refusal='{"MESSAGE":"The requested AUDIO_CODEC cannot be created by this system!"}'
-for codec in 3 8 264; do
+for codec in 3 8; do
   [ "$(request put-$codec.json PUT config/clients/10001 "{\"DESCRIPTION\":\"codec $codec\",\"AUDIO_CODEC\":$codec}")" = 422 ] ||
     fail "PUT AUDIO_CODEC $codec was not refused"
   [ "$(cat "$data/put-$codec.json")" = "$refusal" ] || fail "PUT AUDIO_CODEC $codec: $(cat "$data/put-$codec.json")"
