@@ -108,7 +108,8 @@ void CBaseApiResource::handleRequest(const ApiRequest& request, ApiResponse& res
   const ApiResultStatus status = GetResultStatus(result);
   response.status = status.httpStatus;
   const std::string_view message =
-      !status.plainText && *status.message != '\0' && !response.message.empty() ? response.message : status.message;
+      !status.plainText && *status.message != '\0' && !response.message.empty() ? std::string_view(response.message)
+                                                                                  : std::string_view(status.message);
   if (status.plainText) {
     response.contentType = "text/plain";
     response.body.append(message);
