@@ -98,7 +98,8 @@ int CheckBodyAudio(const web::json::value& body, const tagAudioSettings& held, c
     refusal = BodyAudioRefusal(body, held);
   }
   if (refusal.empty()) return kApiOk;
-  return RefuseChange(result, refusal, labelName, response);
+  LogRefusal(labelName, refusal);
+  return result;  // its own MESSAGE names AUDIO_CODEC (and the rate)
 }
 
 // The body's talk/listen or listen-only name key when another local label
