@@ -81,16 +81,8 @@ wait_line "$out" "Server ready for RTSP connections"
 wait_line "$out" "Server ready for RTSP over HTTP connections \.\.\. Base URL: .*:$moved"
 grep -q "Unable to initialize" "$out" && fail "a listener did not start"
 
-# request <output file> <method> <path> [body]: prints the HTTP status.
 token=""
-request() {
-  local file="$1" method="$2" path="$3"
-  shift 3
-  local body=()
-  [ $# -gt 0 ] && body=(--data-binary "$1")
-  curl -sS --max-time 20 -o "$data/$file" -w '%{http_code}' -X "$method" -H "Authorization: Bearer $token" \
-    "${body[@]}" "http://127.0.0.1:$http/api/v1/$path"
-}
+request() { rest_request "$@"; }
 login() {
   [ "$(request login.json POST authentication '{"LOGIN_NAME":"admin","LOGIN_PASSWORD":"masterpw"}')" = 200 ] ||
     fail "master login"
