@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "client/UpdateInstallerArguments.h"
+#include "platform/Ipv4Text.h"
 #include "platform/Text.h"
 
 namespace orun {
@@ -42,11 +43,30 @@ ValueOption FindValueOption(const std::string& option) {
   return ValueOption::None;
 }
 
-void StoreValue(ClientCommandLine& line, ValueOption option, std::string_view value) {
+// Only digits and dots: meant as an IPv4 address, not as a host name.
+bool LooksDotted(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+void Refuse(ClientCommandLine& line, std::string why) {
+  if (!line.refusedValue) line.refusedValue = std::move(why);
+}
+
+void StoreValue(ClientCommandLine& line, ValueOption option, const std::string& name, std::string_view value) {
   switch (option) {
     case ValueOption::Profile: line.profile = CutToChars(value, kMaxCommandLineProfileChars); break;
-    case ValueOption::Address: line.serverAddress = CutToChars(value, kMaxServerAddressChars); break;
-    case ValueOption::Port: line.dataPort = ParsePort(value); break;
+    case ValueOption::Address:
+      if (LooksDotted(value) && Ipv4FromText(value) == kInvalidIpv4) {
+        Refuse(line, name + " " + std::string(value) + " is not an IPv4 address");
+        break;
+      }
+      line.serverAddress = CutToChars(value, kMaxServerAddressChars);
+      break;
+    case ValueOption::Port:
+      line.dataPort = ParsePort(value);
+      // 0 stands for "not given".
+      if (line.dataPort == 0 && value != "0") Refuse(line, name + " " + std::string(value) + " is not a port (1 to 65535)");
+      break;
     case ValueOption::Name: line.loginName = CutToChars(value, kMaxLoginNameChars); break;
     case ValueOption::Password: line.loginPassword = CutToChars(value, kMaxLoginPasswordChars); break;
     case ValueOption::None: break;
@@ -78,8 +98,12 @@ ClientCommandLine ParseClientCommandLine(const std::vector<std::string>& argumen
       line.keptCommandLine.push_back(arguments[i]);
       if (hasValue) line.keptCommandLine.push_back(arguments[i + 1]);
     }
-    if (!hasValue) break;  // a value option standing last is ignored
-    StoreValue(line, valueOption, arguments[++i]);
+    if (!hasValue) {  // a value option standing last is ignored
+      Refuse(line, arguments[i] + " needs a value");
+      break;
+    }
+    StoreValue(line, valueOption, arguments[i], arguments[i + 1]);
+    ++i;
   }
   if (environmentPassword) line.loginPassword = CutToChars(*environmentPassword, kMaxLoginPasswordChars);
   return line;

@@ -7,7 +7,8 @@
 // Options are compared as lower-cased copies, so any letter case works;
 // values keep their case. An option that needs a value but stands last is
 // ignored, a value longer than its limit is cut at a character boundary, a
-// port other than a plain decimal 1..65535 counts as not given, and every
+// port other than a plain decimal 1..65535 (or 0) and a dotted address that
+// is no IPv4 address count as not given (refusedValue says why), and every
 // other argument goes to the program's own flags; one they do not know is
 // noted in usage (the program then says what it takes and ends).
 #include <cstddef>
@@ -39,6 +40,11 @@ struct ClientCommandLine {
   std::string loginName;        // empty: not given
   std::optional<std::string> loginPassword;
   CommandLineUsage usage;       // "--help", "-h" or an argument no one knows
+  // The first value option whose value cannot be taken, and why ("/ip_port
+  // 70000 is not a port (1 to 65535)", "/ip_port needs a value"); the
+  // option then counts as not given. A program that refuses such a line
+  // moves it into usage.refusedValue.
+  std::optional<std::string> refusedValue;
 };
 
 // flag: called with every other argument, lower-cased; false when the

@@ -21,6 +21,8 @@ ConsoleCommandLine ParseConsoleCommandLine(const std::vector<std::string>& argum
         else return false;
         return true;
       });
+  // The console refuses a server it could not reach rather than store it in the profile.
+  line.usage.refusedValue = line.refusedValue;
   return line;
 }
 

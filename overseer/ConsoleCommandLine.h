@@ -3,8 +3,10 @@
 // (ClientCommandLine: "/Profile", "/ip_address", "/ip_port", "/login_name",
 // "/login_password", the password also from $ORUN_LOGIN_PASSWORD) and the
 // console's own "/Debug" (the main window's "Debug Log" button) and
-// "/DebugLog" (the debug log file for the whole run). Any other argument is
-// noted in usage: the program says what it takes and ends.
+// "/DebugLog" (the debug log file for the whole run). Any other argument,
+// and a value the console cannot take (a port that is no 1..65535, a dotted
+// address that is no IPv4 address, an option without its value), is noted
+// in usage: the program says what it takes and ends.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -17,9 +17,14 @@ std::optional<int> AnswerUsage(const CommandLineUsage& usage, std::string_view p
     std::fprintf(out, "%.*s", static_cast<int>(text.size()), text.data());
     return 0;
   }
-  if (!usage.unknownOption) return std::nullopt;
-  std::fprintf(err, "%.*s: unknown option \"%s\"\n%.*s", static_cast<int>(program.size()), program.data(),
-               usage.unknownOption->c_str(), static_cast<int>(text.size()), text.data());
+  if (usage.unknownOption) {
+    std::fprintf(err, "%.*s: unknown option \"%s\"\n%.*s", static_cast<int>(program.size()), program.data(),
+                 usage.unknownOption->c_str(), static_cast<int>(text.size()), text.data());
+    return 2;
+  }
+  if (!usage.refusedValue) return std::nullopt;
+  std::fprintf(err, "%.*s: %s\n%.*s", static_cast<int>(program.size()), program.data(), usage.refusedValue->c_str(),
+               static_cast<int>(text.size()), text.data());
   return 2;
 }
 

@@ -67,6 +67,37 @@ TEST(ConsoleCommandLine, NotesHelpAndTheFirstUnknownArgument) {
   EXPECT_EQ(unknown.usage.unknownOption.value_or(""), "/nocontrols");
 }
 
+// A port or address the console cannot use is refused with the usage and
+// never reaches the profile.
+TEST(ConsoleCommandLine, RefusesAServerItCannotUse) {
+  struct Row {
+    const char* line;
+    const char* refusal;  // nullptr: taken
+  };
+  const Row rows[] = {
+      {"/ip_port 70000", "/ip_port 70000 is not a port (1 to 65535)"},
+      {"/ip_port abc", "/ip_port abc is not a port (1 to 65535)"},
+      {"/ip_port -1", "/ip_port -1 is not a port (1 to 65535)"},
+      {"/ip_port", "/ip_port needs a value"},
+      {"/IP_ADDRESS", "/IP_ADDRESS needs a value"},
+      {"/ip_address 999.1.1.1", "/ip_address 999.1.1.1 is not an IPv4 address"},
+      {"/ip_address 10.1.2.3 /ip_port 65535", nullptr},
+      {"/ip_address crossbar.local /ip_port 0", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const ConsoleCommandLine line = ParseConsoleCommandLine(Split(row.line), std::nullopt);
+    EXPECT_EQ(line.usage.refusedValue.value_or("(taken)"), row.refusal ? row.refusal : "(taken)");
+    if (row.refusal == nullptr) continue;
+    test::CTempFolder folder;
+    CConsoleSettings settings("Refused");
+    (void)settings.SetServerIPAddress("10.9.9.9");
+    WriteCommandLineSettings(line, settings);
+    EXPECT_EQ(settings.GetServerIPAddress(), "10.9.9.9");
+    EXPECT_EQ(settings.GetDataIpPort(), 1000u);
+  }
+}
+
 TEST(ConsoleCommandLine, GivenValuesReachTheProfile) {
   test::CTempFolder folder;
   CConsoleSettings settings("Given");

@@ -29,6 +29,8 @@
 #include "server/config/CSystemRecordEditor.h"
 #include "server/config/ConfigurationLock.h"
 #include "server/config/MasterRights.h"
+#include "server/config/ServerPorts.h"
+#include "server/config/SettingRanges.h"
 #include "platform/LocalTime.h"
 #include "server/session/LabelDeletion.h"
 #include "server/admin/SystemOptionsChange.h"
@@ -420,6 +422,21 @@ void CAdministrationRequests::LogRequest(std::uint16_t, const std::uint8_t* payl
 }
 
 void CAdministrationRequests::SystemOptions(std::uint16_t, const std::uint8_t* payload, int length) {
+  {
+    // A value outside its range, or a port another setting holds, is refused
+    // whole; the console gets the stored record back to put its view right.
+    const tagSystemOptions& held = m_config.System().Options();
+    tagSystemOptions incoming = held;
+    std::memcpy(&incoming, payload, std::min(sizeof incoming, static_cast<std::size_t>(std::max(length, 0))));
+    std::string refusal = RecordRangeRefusal(SettingSection::System, &incoming, &held);
+    if (refusal.empty()) refusal = PortCollisionRefusal(incoming);
+    if (!refusal.empty()) {
+      LogActivity("[%s]: System Configuration change refused ... System Options: %s", m_session.name,
+                  refusal.c_str());
+      (void)m_out.Copy(MessageId::CONFIGURATION_DATA_SYSTEM_OPTIONS, 0, &held, static_cast<std::uint32_t>(sizeof held));
+      return;
+    }
+  }
   const SessionEnvironment& environment = ProcessSessionEnvironment();
   const SystemOptionsChangeContext context{m_config,       environment.sessions,    environment.tables,
                                            ApplicationControl(), SipService(),     PublishedFailoverState(),

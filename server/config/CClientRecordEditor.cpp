@@ -10,6 +10,7 @@
 #include "common/records/BlockCheck.h"
 #include "server/config/ByteField.h"
 #include "server/config/CodecSetting.h"
+#include "server/config/SettingRanges.h"
 #include "server/config/LocalClients.h"
 #include "common/records/SelectorBlock.h"
 
@@ -139,7 +140,9 @@ bool CClientRecordEditor::SetAudioSettings(int index, const void* block, std::si
     return false;
   }
   const tagAudioSettings incoming = Overlay(*target, block, size);
-  if (std::string why = AudioRefusal(incoming.codec, incoming.encodeSampleRateHz); !why.empty()) {
+  std::string why = AudioRefusal(incoming.codec, incoming.encodeSampleRateHz);
+  if (why.empty()) why = RecordRangeRefusal(SettingSection::Client, &incoming, target);
+  if (!why.empty()) {
     TracePrint("***WARNING*** Audio settings for index %d refused: %s", index, why.c_str());
     if (refusal != nullptr) *refusal = std::move(why);
     return false;

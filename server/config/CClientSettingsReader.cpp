@@ -11,7 +11,9 @@
 #include "server/config/ConfigKeyLookup.h"
 #include "server/config/ConfigValueCodec.h"
 #include "server/config/ConfigWordTables.h"
+#include "server/config/CodecSetting.h"
 #include "server/config/FileChecksum.h"
+#include "server/config/SettingRanges.h"
 
 namespace orun {
 namespace {
@@ -115,6 +117,31 @@ const CKeyLookup<Key>& Keys() {
       {k::kDigitOnInterfaceDeactivation, Key::DigitOnDeactivation}, {k::kRtspOverHttpPort, Key::RtspHttpPort},
       {k::kRtspUri, Key::RtspUri}};
   return keys;
+}
+
+// The range a key's value must lie in (SettingRanges.h); nullptr for a key without one.
+const SettingRange* RangeOf(Key key) {
+  namespace k = cfgkey;
+  const char* name = nullptr;
+  switch (key) {
+    case Key::Codec: name = k::kAudioCodec; break;
+    case Key::EncodeRate: name = k::kAudioEncodeSampleRate; break;
+    case Key::Complexity: name = k::kAudioEncodingComplexity; break;
+    case Key::Quality: name = k::kAudioEncodingQuality; break;
+    case Key::Silence: name = k::kSilenceSuppressionTime; break;
+    case Key::Frames:
+    case Key::FramesFromSliceMs: name = k::kAudioFramesPerPacket; break;
+    case Key::AgcThreshold: name = k::kAudioAgcThreshold; break;
+    case Key::InputStep: name = k::kAudioInputLevelGainStep; break;
+    case Key::OutputStep: name = k::kAudioOutputLevelGainStep; break;
+    case Key::Jitter: name = k::kAudioJitterBufferSize; break;
+    case Key::Capture: name = k::kAudioCaptureBufferSize; break;
+    case Key::Resequencer: name = k::kAudioPacketResequencerDepth; break;
+    case Key::EchoTail: name = k::kAudioEchoCancellationTailLength; break;
+    case Key::SpeakerDim: name = k::kSpeakerDimReductionStep; break;
+    default: return nullptr;
+  }
+  return FindSettingRange(SettingSection::Client, name);
 }
 
 std::uint8_t U8(std::u16string_view v) { return static_cast<std::uint8_t>(ParseNumber(v)); }
@@ -308,8 +335,28 @@ SettingOutcome CClientSettingsReader::Apply(std::u16string_view keyText, const s
   if (!Keys().Find(keyText, key)) return SettingOutcome::NotMine;
   const bool isDefaults = index == kDefaultRecord;
   if (!isDefaults && !IsClientIndex(index)) return SettingOutcome::Taken;  // a section without a usable client number
-  const std::u16string_view v = count > 0 ? values[0] : std::u16string_view();
-  if (key == Key::Codec && !CanCreateAudioCodec(U8(v))) return SettingOutcome::Refused;
+  std::u16string_view v = count > 0 ? values[0] : std::u16string_view();
+  SettingOutcome outcome = SettingOutcome::Taken;
+  std::u16string nearest;
+  if (const SettingRange* range = RangeOf(key)) {
+    // A number outside is never narrowed into the field: the nearest valid one is taken instead.
+    const std::int64_t scale = key == Key::FramesFromSliceMs ? kLegacyFrameMs : 1;
+    const std::int64_t number = ParseNumber(v) / scale;
+    if (!IsWithinRange(*range, number)) {
+      m_note = RangeRefusal(*range, number);
+      // The nearest codec number is no nearer a codec: the record keeps its own.
+      if (key == Key::Codec) return SettingOutcome::Refused;
+      const std::int64_t used = NearestValid(*range, number);
+      m_note += "; " + std::to_string(used) + " is used instead";
+      nearest = Utf8ToUtf16(std::to_string(used * scale));
+      v = nearest;
+      outcome = SettingOutcome::Replaced;
+    }
+  }
+  if (key == Key::Codec && !CanCreateAudioCodec(U8(v))) {
+    m_note = CodecRefusal(U8(v));
+    return SettingOutcome::Refused;
+  }
   const OptionsLayout layout = isDefaults ? OptionsLayout::Panel : LayoutOfClientType(m_config.ClientTypeOf(index));
   CClientOptionsTable& options = m_config.ClientOptions();
   switch (TableOf(key)) {
@@ -349,7 +396,7 @@ SettingOutcome CClientSettingsReader::Apply(std::u16string_view keyText, const s
       else options.SetRtspUri(index, Utf16ToUtf8(QuotedOrWhole(v)));
       break;
   }
-  return SettingOutcome::Taken;
+  return outcome;
 }
 
 }  // namespace orun

@@ -8,7 +8,9 @@
 // audio settings, the panel keys the panel default and the SIP keys the SIP
 // default; keys that belong to single clients are skipped there. A value
 // that cannot be served (a codec this build cannot create) is refused: the
-// record keeps what it held, and the caller says so.
+// record keeps what it held, and the caller says so. A number outside its
+// setting's range (SettingRanges.h) is never narrowed into the field: the
+// nearest valid value is stored instead, and the caller says so.
 //
 // Threads: the thread that reads the configuration file.
 #include <string>
@@ -21,7 +23,8 @@ class CConfigurationData;
 enum class SettingOutcome {
   NotMine,  // the key belongs to none of these tables
   Taken,
-  Refused,  // the value cannot be served; nothing changed
+  Refused,   // the value cannot be served; nothing changed
+  Replaced,  // the value lies outside its range: the nearest valid one was taken (see Note())
 };
 
 class CClientSettingsReader {
@@ -33,10 +36,15 @@ class CClientSettingsReader {
   // Applies one key line (its values split at commas) to a client 0..999 or
   // to the defaults (-1).
   SettingOutcome Apply(std::u16string_view key, const std::u16string_view* values, int count, int index);
+  // Why the last Apply refused or replaced its value: "AUDIO_FRAMES_PER_PACKET
+  // -3 is outside 1 to 5; 1 is used instead", "AUDIO_CODEC 3 (iLBC) cannot
+  // be created here".
+  const std::string& Note() const { return m_note; }
 
  private:
   CConfigurationData& m_config;
   std::string m_soundFolder;
+  std::string m_note;
 };
 
 }  // namespace orun

@@ -4,6 +4,7 @@
 
 #include "common/codec/AudioCodecTable.h"
 #include "common/log/ActivityLog.h"
+#include "common/log/LogEscape.h"
 #include "common/records/ClientTypes.h"
 #include "common/records/RecordDefaults.h"
 #include "common/records/RecordFields.h"
@@ -21,6 +22,7 @@
 #include "server/config/ConfigKeyLookup.h"
 #include "server/config/ConfigValueCodec.h"
 #include "server/config/ConfigWordTables.h"
+#include "server/config/LabelBodyForms.h"
 #include "common/records/LabelNames.h"
 #include "common/records/SelectorBlock.h"
 
@@ -28,6 +30,10 @@ namespace orun {
 namespace {
 
 constexpr std::uint8_t kUnknownWord = 255;
+// The label's text fields in UTF-16 units, without their terminator.
+constexpr std::size_t kDescriptionUnits = sizeof(tagLabelInfo::description) / sizeof(char16_t) - 1;
+constexpr std::size_t kSelectorNameUnits = sizeof(tagLabelInfo::selectorName) / sizeof(char16_t) - 1;
+constexpr std::size_t kShortNameUnits = sizeof(tagLabelInfo::externalNameShort) / sizeof(char16_t) - 1;
 
 }  // namespace
 
@@ -160,11 +166,18 @@ std::int16_t CLabelSectionReader::ReadFirstPass(CConfigurationLines& lines, std:
     if (key == LabelKey::LabelId) {
       if (section.labelId != kNoLabel) continue;
       const std::int64_t wanted = ParseNumber(value);
-      if (!IsLabelIdInRange(static_cast<int>(wanted)) || m_config.GetLabelRecord(static_cast<int>(wanted))) {
-        TracePrint("***WARNING*** Configuration file line %d: label id %lld of [%s] is taken or out of range; "
-                   "the label gets a free id",
-                   lines.LineNumber(), static_cast<long long>(wanted), Utf8(name).c_str());
+      const bool inRange = wanted >= kFirstLabelId && wanted <= kLastLabelId;
+      if (!inRange || m_config.GetLabelRecord(static_cast<int>(wanted))) {
         section.labelId = CreateLabel(kNoLabel);
+        if (inRange) {
+          LogActivity("***WARNING*** Configuration file line %d: [%s] %s %lld is another label's; %d is used instead",
+                      lines.LineNumber(), Utf8(name).c_str(), cfgkey::kLabelId, static_cast<long long>(wanted),
+                      section.labelId);
+        } else {
+          LogActivity("***WARNING*** Configuration file line %d: [%s] %s %lld is outside %d to %d; %d is used instead",
+                      lines.LineNumber(), Utf8(name).c_str(), cfgkey::kLabelId, static_cast<long long>(wanted),
+                      kFirstLabelId, kLastLabelId, section.labelId);
+        }
         continue;
       }
       section.labelId = CreateLabel(static_cast<std::int16_t>(wanted));
@@ -238,7 +251,6 @@ void CLabelSectionReader::ReadDefaults(CConfigurationLines& lines, int version) 
 
 void CLabelSectionReader::ApplySetting(Section& section, std::u16string_view key,
                                        const std::u16string_view* values, int count, int index) {
-  const std::u16string_view value = count > 0 ? values[0] : std::u16string_view();
   const tagAudioSettings* held = m_config.AudioSettings().Get(index);
   if (held != nullptr && (!section.audioHeld || section.heldIndex != index)) {
     section.audioHeld = true;
@@ -246,14 +258,20 @@ void CLabelSectionReader::ApplySetting(Section& section, std::u16string_view key
     section.heldCodec = held->codec;
     section.heldRate = held->encodeSampleRateHz;
   }
-  if (m_settings.Apply(key, values, count, index) != SettingOutcome::Refused) return;
+  const SettingOutcome outcome = m_settings.Apply(key, values, count, index);
+  if (outcome == SettingOutcome::NotMine || outcome == SettingOutcome::Taken) return;
+  const std::string where = section.isDefaults ? std::string(cfgkey::kClientDefaults) : Utf8(section.name);
+  if (outcome == SettingOutcome::Replaced) {
+    LogActivity("***WARNING*** Configuration file line %d: [%s] %s", section.Line(), where.c_str(),
+                m_settings.Note().c_str());
+    return;
+  }
   // Only a codec is refused: the record keeps the one it held, which can be created.
   const tagAudioSettings* audio = m_config.AudioSettings().Get(index);
   const int kept = audio != nullptr ? audio->codec : 0;
-  const std::string where = section.isDefaults ? std::string(cfgkey::kClientDefaults) : Utf8(section.name);
   LogActivity("***WARNING*** Configuration file line %d: [%s] %s; %s %s", section.Line(), where.c_str(),
-              CodecRefusal(static_cast<std::uint8_t>(ParseNumber(value))).c_str(),
-              section.isDefaults ? "the client defaults keep" : "the client keeps", CodecSettingText(kept).c_str());
+              m_settings.Note().c_str(), section.isDefaults ? "the client defaults keep" : "the client keeps",
+              CodecSettingText(kept).c_str());
 }
 
 void CLabelSectionReader::ApplyKey(Section& section, std::u16string_view key, const std::u16string_view* values,
@@ -404,14 +422,33 @@ void CLabelSectionReader::ResetLocalClient(std::int16_t labelId, int client, std
 void CLabelSectionReader::ApplyLabelKey(Section& section, LabelKey key, std::u16string_view value) {
   const std::int16_t id = section.labelId;
   const bool on = ParseSwitch(value);
+  // A name longer than its field is cut where a character ends, and the cut is logged.
+  const auto fitted = [&](const char* name, std::size_t maxUnits) {
+    const std::u16string whole = QuotedOrWhole(value);
+    std::string text = Utf8(whole);
+    if (whole.size() <= maxUnits) return text;
+    text = std::string(CutToUnits(text, maxUnits));
+    LogActivity("***WARNING*** Configuration file line %d: [%s] %s is %zu characters, longer than %zu; \"%s\" is used "
+                "instead",
+                section.Line(), Utf8(section.name).c_str(), name, whole.size(), maxUnits,
+                EscapeForLog(text).c_str());
+    return text;
+  };
   switch (key) {
-    case LabelKey::Description: m_config.SetDescription(id, Utf8(QuotedOrWhole(value))); break;
-    case LabelKey::SelectorName: m_config.SetSelectorNames(id, kSelectorNameMain, Utf8(QuotedOrWhole(value))); break;
-    case LabelKey::SelectorNameListenOnly:
-      m_config.SetSelectorNames(id, kSelectorNameListenOnly, Utf8(QuotedOrWhole(value)));
+    case LabelKey::Description: m_config.SetDescription(id, fitted(cfgkey::kDescription, kDescriptionUnits)); break;
+    case LabelKey::SelectorName:
+      m_config.SetSelectorNames(id, kSelectorNameMain, fitted(cfgkey::kSelectorName, kSelectorNameUnits));
       break;
-    case LabelKey::ExternalNameLong: m_config.SetExternalNameLong(id, Utf8(QuotedOrWhole(value))); break;
-    case LabelKey::ExternalNameShort: m_config.SetExternalNameShort(id, Utf8(QuotedOrWhole(value))); break;
+    case LabelKey::SelectorNameListenOnly:
+      m_config.SetSelectorNames(id, kSelectorNameListenOnly,
+                                fitted(cfgkey::kSelectorNameListenOnly, kSelectorNameUnits));
+      break;
+    case LabelKey::ExternalNameLong:
+      m_config.SetExternalNameLong(id, fitted(cfgkey::kExternalNameLong, kSelectorNameUnits));
+      break;
+    case LabelKey::ExternalNameShort:
+      m_config.SetExternalNameShort(id, fitted(cfgkey::kExternalNameShort, kShortNameUnits));
+      break;
     case LabelKey::Restriction: {
       int bit = 0;
       if (FindWord(kSelectorRestrictionWords, value, bit)) m_config.SetSelectorAssignmentRestriction(id, bit, true);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/log/ActivityLog.h"
 #include "common/records/RecordFields.h"
 #include "platform/Text.h"
 #include "server/config/CConfigurationData.h"
@@ -12,6 +13,8 @@
 #include "server/config/ConfigValueCodec.h"
 #include "server/config/ConfigWordTables.h"
 #include "server/config/FileChecksum.h"
+#include "server/config/ServerPorts.h"
+#include "server/config/SettingRanges.h"
 
 namespace orun {
 namespace {
@@ -112,6 +115,47 @@ std::uint32_t ColourOr(std::u16string_view value, std::uint32_t current) {
   return ParseColour(value, argb) ? argb : current;
 }
 
+// The range a key's value must lie in (SettingRanges.h); nullptr for a key without one.
+const SettingRange* RangeOf(SystemKey key) {
+  using K = SystemKey;
+  namespace k = cfgkey;
+  const char* name = nullptr;
+  switch (key) {
+    case K::MixSampleRate: name = k::kAudioMixSampleRate; break;
+    case K::OutputGainStep: name = k::kAudioOutputLevelGainStep; break;
+    case K::FailoverDelay: name = k::kFailoverActivationDelay; break;
+    case K::SipRegistrationDelay: name = k::kSipRegistrationExpirationDelay; break;
+    case K::ArchiveInterval: name = k::kConfigurationArchiveInterval; break;
+    case K::PrimaryDataPort: name = k::kPrimaryServerDataPort; break;
+    case K::PrimaryAudioPort: name = k::kPrimaryServerAudioPort; break;
+    case K::PrimarySipPort: name = k::kPrimaryServerSipPort; break;
+    case K::RtpPortBase: name = k::kRtpAudioPortBase; break;
+    case K::SecondaryDataPort: name = k::kSecondaryServerDataPort; break;
+    case K::SecondaryAudioPort: name = k::kSecondaryServerAudioPort; break;
+    case K::FailoverPort: name = k::kFailoverDataPort; break;
+    case K::LumicastRtspPort: name = k::kLumicastRtspPort; break;
+    case K::LumicastHttpPort: name = k::kLumicastRtspOverHttpPort; break;
+    case K::WebHttpPort: name = k::kWebServerHttpPort; break;
+    case K::WebHttpsPort: name = k::kWebServerHttpsPort; break;
+    default: return nullptr;
+  }
+  return FindSettingRange(SettingSection::System, name);
+}
+
+// A number outside its setting's range is never narrowed into the field:
+// the nearest valid one (or the default) is read instead, and logged.
+std::u16string_view WithinRange(SystemKey key, std::u16string_view value, int line, std::u16string& nearest) {
+  const SettingRange* range = RangeOf(key);
+  if (range == nullptr) return value;
+  const std::int64_t number = ParseNumber(value);
+  if (IsWithinRange(*range, number)) return value;
+  const std::int64_t used = NearestValid(*range, number);
+  LogActivity("***WARNING*** Configuration file line %d: [%s] %s; %lld is used instead", line, cfgkey::kSystemSettings,
+              RangeRefusal(*range, number).c_str(), static_cast<long long>(used));
+  nearest = Utf8ToUtf16(std::to_string(used));
+  return nearest;
+}
+
 }  // namespace
 
 void CSystemSectionsReader::ReadFileInformation(CConfigurationLines& lines, int& version, FileHistory* history) {
@@ -155,7 +199,7 @@ void CSystemSectionsReader::ReadSystemSettings(CConfigurationLines& lines, int v
   ConfigKeyLine keyLine;
   while (lines.NextKeyLine(line)) {
     if (!SplitKeyLine(line, keyLine)) continue;
-    const std::u16string_view value = TrimTrailingBlanks(keyLine.rest);
+    std::u16string_view value = TrimTrailingBlanks(keyLine.rest);
     SystemKey key;
     if (!SystemKeys().Find(keyLine.key, key)) {
       if (const int link = DelecLink(keyLine.key, cfgkey::kDelecOratisAddressPrefix); link >= 0) {
@@ -166,6 +210,8 @@ void CSystemSectionsReader::ReadSystemSettings(CConfigurationLines& lines, int v
       }
       continue;
     }
+    std::u16string nearest;
+    value = WithinRange(key, value, lines.LineNumber(), nearest);
     switch (key) {
       using K = SystemKey;
       case K::AdministratorName: credentials.SetMasterLoginName(CredentialText(value)); break;
@@ -268,6 +314,8 @@ void CSystemSectionsReader::ReadSystemSettings(CConfigurationLines& lines, int v
       case K::DisconnectSound: m_config.System().SetClientDisconnectSound(Port(value)); break;
     }
   }
+  for (const std::string& move : SeparateCollidingPorts(o))
+    LogActivity("***WARNING*** Configuration file section [%s]: %s", cfgkey::kSystemSettings, move.c_str());
 }
 
 void CSystemSectionsReader::ReadExternalSystem(CConfigurationLines& lines) {

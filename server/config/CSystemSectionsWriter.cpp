@@ -140,9 +140,9 @@ void CSystemSectionsWriter::WriteSystemSettingsKeys(IConfigurationSink& sink) co
   }
   sink.Key(cfgkey::kAllowAssignmentOfSelectorForSelf,
            ConfigValue::Switch(TestFlag(o.flags, kAllowAssignmentOfSelectorForSelf)));
-  // Written so a chosen sound survives a save and a reload.
-  sink.Key(cfgkey::kClientConnectSoundId, ConfigValue::Number(o.clientConnectSoundId));
-  sink.Key(cfgkey::kClientDisconnectSoundId, ConfigValue::Number(o.clientDisconnectSoundId));
+  // The file's layout reads these and never writes them; the JSON view shows them.
+  sink.Key(cfgkey::kClientConnectSoundId, ConfigValue::Number(o.clientConnectSoundId), KeyUse::FileOmits);
+  sink.Key(cfgkey::kClientDisconnectSoundId, ConfigValue::Number(o.clientDisconnectSoundId), KeyUse::FileOmits);
 }
 
 // RTS slot 31 also names this system on reading: the local system's own

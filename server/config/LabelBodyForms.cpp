@@ -92,6 +92,19 @@ bool FindClientByLoginName(const CConfigurationData& config, std::string_view na
   return false;
 }
 
+bool IsSelectorNameTaken(const CConfigurationData& config, std::string_view name, int ownLabel) {
+  if (name.empty()) return false;
+  for (int slot = 0; slot < config.RecordCount(); ++slot) {
+    const tagLabelInfo* record = config.RecordAtSlot(slot);
+    if (record == nullptr || record->labelId < 0 || record->labelId == ownLabel || !config.IsLocalLabel(record->labelId))
+      continue;
+    if (config.GetLabelText(record->labelId, 1, false) == name ||
+        config.GetLabelText(record->labelId, kLabelTextListenOnly, false) == name)
+      return true;
+  }
+  return false;
+}
+
 int LocalClientNumberOf(const CConfigurationData& config, int label) {
   if (label < 0) return -1;
   const tagLabelInfo* record = config.GetLabelRecord(label);

@@ -47,6 +47,9 @@ bool ParseDottedAddress(std::string_view text, std::uint32_t& address);
 // whose login name (its first 20 characters) equals name exactly; false and
 // -1 when none does. An empty name names no client.
 bool FindClientByLoginName(const CConfigurationData& config, std::string_view name, int& labelId);
+// Whether a local label other than ownLabel carries name as its talk/listen
+// name or its listen-only name (exact comparison); an empty name never is.
+bool IsSelectorNameTaken(const CConfigurationData& config, std::string_view name, int ownLabel);
 // The client number of a local client of system 0 given by label id or by
 // client index below 10000; -1 when the label is no such client.
 int LocalClientNumberOf(const CConfigurationData& config, int label);

@@ -126,6 +126,18 @@ std::uint8_t PartyLineMode(const value& element, std::uint8_t current) {
 
 }  // namespace
 
+std::string UnknownMemberRefusal(const CConfigurationData& config, const value& list) {
+  if (!list.is_array()) return {};
+  const std::size_t count = std::min(list.size(), kMaxListElements);
+  for (std::size_t i = 0; i < count; ++i) {
+    const value& element = list.at(i);
+    if (!element.is_object() || !element.has_field(kId)) break;  // the list ends here, as when it is applied
+    if (MemberClient(config, element) < 0)
+      return std::string(kMembersKey) + " " + kId + " " + element.at(kId).serialize() + " names no client of this system";
+  }
+  return {};
+}
+
 const value* JsonMember(const value& object, const char* name) {
   if (!object.is_object()) return nullptr;
   const auto& members = object.as_object();

@@ -9,6 +9,8 @@
 //
 // Threads: the thread that applies the body, under the store's edit lock
 // (see CLabelBodyReader.h).
+#include <string>
+
 #include <cpprest/json.h>
 
 #include "common/records/CMembershipSets.h"
@@ -32,6 +34,10 @@ void AddListenMembers(CConfigurationData& config, ListenSet which, int client, c
 // The party line's membership becomes the clients listed (by label id or
 // client index); a member listed without a type keeps its own.
 void ApplyPartyLineMembers(CConfigurationData& config, int labelId, const web::json::value& list);
+// Why a member list cannot be applied: its first element (before the one
+// that ends it) whose "ID" names no local client, such as "MEMBERS ID 99999
+// names no client of this system"; empty when every member is known.
+std::string UnknownMemberRefusal(const CConfigurationData& config, const web::json::value& list);
 // The fixed group's member set becomes exactly the clients listed.
 void ApplyFixedGroupMembers(CConfigurationData& config, int labelId, const web::json::value& list);
 

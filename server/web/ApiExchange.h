@@ -26,6 +26,9 @@ struct ApiResponse {
   int status = 500;
   std::string contentType;
   std::string body;  // handlers append what they answer
+  // A refusal's own MESSAGE (naming the key it refuses), in place of the
+  // result's general text; only with a result that has a JSON message.
+  std::string message;
   std::vector<std::pair<std::string, std::string>> headers;
 };
 

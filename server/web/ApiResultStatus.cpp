@@ -33,6 +33,8 @@ ApiResultStatus GetResultStatus(int result) {
     case kApiCodecRateNotCreatable:
       return {422, false,
               "The requested AUDIO_CODEC cannot be created at this AUDIO_ENCODE_SAMPLE_RATE_IN_HZ by this system!"};
+    case kApiSettingRefused: return {422, false, "A JSON Field holds a value its setting does not take"};
+    case kApiSelectorNameExists: return {422, false, "Selector Talk/Listen Name already exists"};
     default: return {500, false, "Status Code Undefined"};
   }
 }

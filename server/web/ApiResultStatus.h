@@ -33,6 +33,8 @@ enum ApiResult : int {
   kApiStandbyNotConnected = 24,
   kApiCodecNotCreatable = 25,  // a client's AUDIO_CODEC names a codec this build cannot create
   kApiCodecRateNotCreatable = 26,  // ... or one it cannot create at the client's AUDIO_ENCODE_SAMPLE_RATE_IN_HZ
+  kApiSettingRefused = 27,  // a key's value is outside what the setting may hold (the answer's MESSAGE names it)
+  kApiSelectorNameExists = 28,  // another label carries the body's talk/listen or listen-only name
 };
 
 struct ApiResultStatus {

@@ -107,7 +107,9 @@ void CBaseApiResource::handleRequest(const ApiRequest& request, ApiResponse& res
 
   const ApiResultStatus status = GetResultStatus(result);
   response.status = status.httpStatus;
-  const std::string_view message = status.message;
+  const std::string_view message =
+      !status.plainText && *status.message != '\0' && !response.message.empty() ? std::string_view(response.message)
+                                                                                  : std::string_view(status.message);
   if (status.plainText) {
     response.contentType = "text/plain";
     response.body.append(message);
@@ -123,7 +125,7 @@ void CBaseApiResource::handleRequest(const ApiRequest& request, ApiResponse& res
               "CBaseApiResource::handleRequest() - From %s, Method %s, Path: %s,, Path Info: %s, Response: %d - %s - %s",
               PrintableText(request.clientAddress).c_str(), PrintableText(request.method).c_str(),
               PrintableText(request.path).c_str(), PrintableText(request.pathInfo).c_str(), status.httpStatus,
-              status.plainText ? "TEXT" : "JSON", status.message);
+              status.plainText ? "TEXT" : "JSON", std::string(message).c_str());
 }
 
 }  // namespace orun

@@ -1,5 +1,6 @@
 #include "server/web/CHttpListener.h"
 
+#include <cpprest/json.h>
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -9,6 +10,9 @@
 
 namespace orun {
 namespace {
+
+constexpr int kPayloadTooLarge = 413;
+constexpr char kPayloadTooLargeMessage[] = "The request body is larger than this API accepts.";
 
 void ReuseAddressOnly(socket_t sock) {
   const int yes = 1;
@@ -74,6 +78,17 @@ void CHttpListener::Route(const ApiResourceSet& resources, const std::string& do
   const auto withBody = [set](const httplib::Request& request, httplib::Response& response) {
     Answer(*set, request, response);
   };
+  // A body the server does not read is refused before any resource sees it:
+  // the answer still carries the MESSAGE every other refusal has.
+  m_server->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request,
+                                                                      httplib::Response& response) {
+    if (response.status != kPayloadTooLarge || !IsApiPath(request.path) || !response.body.empty())
+      return httplib::Server::HandlerResponse::Unhandled;
+    web::json::value object = web::json::value::object(true);
+    object["MESSAGE"] = web::json::value::string(kPayloadTooLargeMessage);
+    response.set_content(object.serialize(), "application/json;charset=utf-8");
+    return httplib::Server::HandlerResponse::Handled;
+  }));
   const std::string apiPaths = std::string(kApiPrefix) + R"([\s\S]*)";
   m_server->Put(apiPaths, withBody);
   m_server->Post(apiPaths, withBody);

@@ -22,6 +22,7 @@
 #include "server/config/LabelBodyLists.h"
 #include "server/config/LocalClients.h"
 #include "server/config/MasterRights.h"
+#include "server/config/SettingRanges.h"
 #include "server/session/CClientSession.h"
 #include "server/session/CClientSessionTable.h"
 #include "server/session/SessionEnvironment.h"
@@ -69,11 +70,27 @@ bool IsLoginNameFree(const CConfigurationData& config, const LabelCredentialFiel
          holder == ownLabel;
 }
 
-// kApiOk, or why the body's AUDIO_CODEC cannot be created (alone, or at
-// the AUDIO_ENCODE_SAMPLE_RATE_IN_HZ the client would have with the body
-// over `held`): the request is refused before anything is stored, and the
-// activity log says why.
-int CheckBodyAudio(const web::json::value& body, const tagAudioSettings& held, const std::string& labelName) {
+void LogRefusal(const std::string& labelName, const std::string& refusal) {
+  LogActivity("[%s]: System Configuration change refused ... '%s': %s", kNoAdministrator,
+              EscapeForLog(labelName).c_str(), EscapeForLog(refusal).c_str());
+}
+
+// The answer's MESSAGE is the refusal itself, which names the key.
+int RefuseChange(int result, const std::string& refusal, const std::string& labelName, ApiResponse& response) {
+  LogRefusal(labelName, refusal);
+  response.message = refusal;
+  return result;
+}
+
+// kApiOk, or why the body's client settings cannot be stored: a value
+// outside its setting's range (SettingRanges.h), an AUDIO_CODEC that cannot
+// be created (alone, or at the AUDIO_ENCODE_SAMPLE_RATE_IN_HZ the client
+// would have with the body over `held`). The request is refused before
+// anything is stored, the answer's MESSAGE and the activity log say why.
+int CheckBodyAudio(const web::json::value& body, const tagAudioSettings& held, const std::string& labelName,
+                   ApiResponse& response) {
+  if (std::string refusal = BodyRangeRefusal(body); !refusal.empty())
+    return RefuseChange(kApiSettingRefused, refusal, labelName, response);
   int result = kApiCodecNotCreatable;
   std::string refusal = BodyCodecRefusal(body);
   if (refusal.empty()) {
@@ -81,9 +98,44 @@ int CheckBodyAudio(const web::json::value& body, const tagAudioSettings& held, c
     refusal = BodyAudioRefusal(body, held);
   }
   if (refusal.empty()) return kApiOk;
-  LogActivity("[%s]: System Configuration change refused ... '%s': %s", kNoAdministrator,
-              EscapeForLog(labelName).c_str(), refusal.c_str());
-  return result;
+  LogRefusal(labelName, refusal);
+  return result;  // its own MESSAGE names AUDIO_CODEC (and the rate)
+}
+
+// The body's talk/listen or listen-only name key when another local label
+// already carries that name (a name the label keeps is not judged); empty
+// when the names are free. ownLabel -1: a new label.
+std::string TakenSelectorNameKey(const CConfigurationData& config, const web::json::value& body, int ownLabel) {
+  constexpr std::size_t kSelectorNameChars = 20;
+  for (const auto& [key, mode] : {std::pair{cfgkey::kSelectorName, 1},
+                                  std::pair{cfgkey::kSelectorNameListenOnly, kLabelTextListenOnly}}) {
+    std::string text;
+    const web::json::value* member = JsonMember(body, key);
+    if (member == nullptr || !BodyText(*member, text)) continue;
+    const std::string name(CutToUnits(text, kSelectorNameChars));
+    if (ownLabel >= 0 && name == config.GetLabelText(ownLabel, mode, false)) continue;
+    if (IsSelectorNameTaken(config, name, ownLabel)) return key;
+  }
+  return {};
+}
+
+int CheckSelectorNames(const CConfigurationData& config, const web::json::value& body, int ownLabel,
+                       const std::string& labelName) {
+  const std::string key = TakenSelectorNameKey(config, body, ownLabel);
+  if (key.empty()) return kApiOk;
+  LogRefusal(labelName, key + " names another label");
+  return kApiSelectorNameExists;  // answered in the console's own words
+}
+
+// A party line's or fixed group's "MEMBERS" naming a client that does not
+// exist is refused whole: applied, it would drop every member silently.
+int CheckMembers(const CConfigurationData& config, const web::json::value& body, std::uint8_t kind,
+                 const std::string& labelName, ApiResponse& response) {
+  const web::json::value* list =
+      kind == kKindPartyLine || kind == kKindFixedGroup ? JsonMember(body, kMembersKey) : nullptr;
+  if (list == nullptr) return kApiOk;
+  const std::string refusal = UnknownMemberRefusal(config, *list);
+  return refusal.empty() ? kApiOk : RefuseChange(kApiSettingRefused, refusal, labelName, response);
 }
 
 // Stores the credentials the body gave and marks them for the consoles, the
@@ -183,7 +235,7 @@ int CLabelsApiResource::HandleGetRequest(const ApiRequest& request, ApiResponse&
   return request.pathInfo.empty() ? WriteLabelList(response.body) : WriteListedLabels(request.pathInfo, response.body);
 }
 
-int CLabelsApiResource::HandlePutRequest(const ApiRequest& request, ApiResponse&) {
+int CLabelsApiResource::HandlePutRequest(const ApiRequest& request, ApiResponse& response) {
   CConfigurationData* config = Configuration();
   if (config == nullptr) return kApiUndefined;
   if (request.pathInfo.empty()) return kApiMalformedUrl;
@@ -202,17 +254,25 @@ int CLabelsApiResource::HandlePutRequest(const ApiRequest& request, ApiResponse&
     if (const web::json::value* member = JsonMember(body, cfgkey::kLabelCategory);
         member != nullptr && BodyText(*member, category) && LabelKindOfWord(category) != identity.kind)
       return kApiMalformedLabelJson;
+    const std::string labelName = config->GetLabelText(labelId, 0, true);
+    if (const int names = CheckSelectorNames(*config, body, labelId, labelName); names != kApiOk)
+      return names;
+    if (const int members = CheckMembers(*config, body, identity.kind, labelName, response); members != kApiOk)
+      return members;
     // A client's type never changes here: LABEL_TYPE is not read.
     const int client = LocalClientNumber(*config, labelId);
     if (client >= 0) {
-      const int audio =
-          CheckBodyAudio(body, *config->AudioSettings().Get(client), config->GetLabelText(labelId, 0, true));
+      const int audio = CheckBodyAudio(body, *config->AudioSettings().Get(client), labelName, response);
       if (audio != kApiOk) return audio;
     }
     LabelCredentialFields credentials;
     if (client >= 0) {
       if (!ReadCredentialFields(body, credentials) || !IsLoginNameFree(*config, credentials, labelId))
         return kApiMalformedLabelJson;
+      // A client without a login name could never log in again.
+      if (credentials.loginName && credentials.loginName->empty())
+        return RefuseChange(kApiSettingRefused, std::string(cfgkey::kLoginName) + " may not be empty", labelName,
+                            response);
       if (!master && TouchesMasterRights(*config, labelId, client, body, credentials))
         return kApiInsufficientPrivileges;
       StoreCredentials(*config, client, credentials);
@@ -246,11 +306,16 @@ int CLabelsApiResource::HandlePostRequest(const ApiRequest& request, ApiResponse
   int labelId = kNoLabel;
   {
     const CConfigurationEditLock store(*config);
+    if (const int names = CheckSelectorNames(*config, body, kNoLabel, fields.selectorName); names != kApiOk)
+      return names;
+    if (const int members = CheckMembers(*config, body, fields.kind, fields.selectorName, response); members != kApiOk)
+      return members;
     if (isClient && !IsLoginNameFree(*config, fields.credentials, kNoLabel)) return kApiMalformedLabelJson;
     if (isClient && !master && TouchesMasterRights(*config, kNoLabel, -1, body, fields.credentials))
       return kApiInsufficientPrivileges;
     // A new client starts from the default audio settings.
-    const int audio = isClient ? CheckBodyAudio(body, config->AudioSettings().Default(), fields.selectorName) : kApiOk;
+    const int audio =
+        isClient ? CheckBodyAudio(body, config->AudioSettings().Default(), fields.selectorName, response) : kApiOk;
     if (audio != kApiOk) return audio;
     // Nothing refuses the request after this point.
     labelId = config->CreateLocalLabel(fields.kind);

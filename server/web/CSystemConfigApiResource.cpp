@@ -13,6 +13,7 @@
 #include "server/config/CSystemSectionsWriter.h"
 #include "server/config/ConfigFileKeys.h"
 #include "server/config/ConfigurationLock.h"
+#include "server/config/ServerPorts.h"
 #include "server/web/SystemSettingsBody.h"
 
 namespace orun {
@@ -70,7 +71,7 @@ int CSystemConfigApiResource::HandleGetRequest(const ApiRequest& request, ApiRes
   return kApiOk;
 }
 
-int CSystemConfigApiResource::HandlePutRequest(const ApiRequest& request, ApiResponse&) {
+int CSystemConfigApiResource::HandlePutRequest(const ApiRequest& request, ApiResponse& response) {
   CConfigurationData* config = Configuration();
   if (config == nullptr) return kApiUndefined;
   std::error_code error;
@@ -84,6 +85,12 @@ int CSystemConfigApiResource::HandlePutRequest(const ApiRequest& request, ApiRes
     std::string reason;
     if (!ReadSystemSettingsBody(body, edit, reason)) {
       TraceWarning(kTrace, "CSystemConfigApiResource::HandlePutRequest(): refused, %s", reason.c_str());
+      response.message = std::string(GetResultStatus(kApiMalformedJson).message) + ": " + reason;
+      return kApiMalformedJson;
+    }
+    if (std::string clash = PortCollisionRefusal(edit.options); !clash.empty()) {
+      TraceWarning(kTrace, "CSystemConfigApiResource::HandlePutRequest(): refused, %s", clash.c_str());
+      response.message = std::string(GetResultStatus(kApiMalformedJson).message) + ": " + clash;
       return kApiMalformedJson;
     }
     bool changed = false;

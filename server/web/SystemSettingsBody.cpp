@@ -9,6 +9,7 @@
 #include "platform/Ipv4Text.h"
 #include "platform/Text.h"
 #include "server/config/CSystemSettings.h"
+#include "server/config/SettingRanges.h"
 
 namespace orun {
 namespace {
@@ -31,7 +32,6 @@ struct Row {
   std::uint8_t bytes = 0;  // its width
   std::uint8_t mask = 0;   // flag rows: the bit of the flag byte
   std::size_t maxChars = 50;                 // address rows: the longest text taken
-  bool (*accept)(std::int64_t) = nullptr;    // number rows: values the field may hold beyond its width
   After after = nullptr;                     // a rule applied once the field is stored
   Apply apply = nullptr;                     // text rows: their own handling
 };
@@ -135,9 +135,6 @@ bool FailbackTime(const Value& value, SystemSettingsEdit& edit, std::string& why
   return true;
 }
 
-bool IsMixRate(std::int64_t rate) { return rate == 8000 || rate == 16000 || rate == 32000 || rate == 48000; }
-bool IsGainStep(std::int64_t step) { return step >= 0 && step <= 3; }
-
 template <std::size_t kPortOffset, std::uint16_t kDefault>
 void DefaultPort(tagSystemOptions& options) {
   if (Load(options, kPortOffset, 2) == 0) Store(options, kPortOffset, 2, kDefault);
@@ -157,11 +154,9 @@ Row Address(const char* key, std::size_t offset, std::size_t maxChars = 50, Afte
   return row;
 }
 
-Row Number(const char* key, std::size_t offset, std::size_t bytes, After after = nullptr,
-           bool (*accept)(std::int64_t) = nullptr) {
+Row Number(const char* key, std::size_t offset, std::size_t bytes, After after = nullptr) {
   Row row{key, Form::Number, offset, static_cast<std::uint8_t>(bytes)};
   row.after = after;
-  row.accept = accept;
   return row;
 }
 
@@ -192,7 +187,7 @@ const Row* Rows(std::size_t& count) {
   static const Row rows[] = {
       Text("OVERSEER_LOGIN_NAME", MasterName),
       Text("OVERSEER_LOGIN_PASSWORD", MasterPassword),
-      Number("AUDIO_MIX_SAMPLE_RATE_IN_HZ", ORUN_FIELD(audioMixSampleRateHz), nullptr, IsMixRate),
+      Number("AUDIO_MIX_SAMPLE_RATE_IN_HZ", ORUN_FIELD(audioMixSampleRateHz)),
       Address("IP_ADDRESS_FOR_PRIMARY_SERVER", offsetof(tagSystemOptions, primaryServerAddress), kServerAddressChars),
       Address("IP_ADDRESS_OF_NAT_FOR_PRIMARY_SERVER", offsetof(tagSystemOptions, primaryServerNatAddress)),
       Number("IP_PORT_FOR_PRIMARY_SERVER_DATA", ORUN_FIELD(primaryServerDataPort)),
@@ -242,7 +237,7 @@ const Row* Rows(std::size_t& count) {
              DefaultPort<kTifBackupPort, kTelexDefault>),
       Colour("VOICE_ACTIVITY_INDICATION_TEXT_COLOR", offsetof(tagSystemOptions, voiceActivityTextColor)),
       Colour("VOICE_ACTIVITY_INDICATION_BACKGROUND_COLOR", offsetof(tagSystemOptions, voiceActivityBackgroundColor)),
-      Number("AUDIO_OUTPUT_LEVEL_GAIN_STEP", ORUN_FIELD(audioOutputLevelGainStep), nullptr, IsGainStep),
+      Number("AUDIO_OUTPUT_LEVEL_GAIN_STEP", ORUN_FIELD(audioOutputLevelGainStep)),
       Text("SIP_DOMAIN_NAME", SipDomain),
       Flag("SIP_DOMAIN_AUTHENTICATION", kSipDomainAuthentication),
       Number("SIP_REGISTRATION_EXPIRATION_DELAY_TIME_IN_SECONDS", ORUN_FIELD(sipRegistrationExpirationDelaySeconds)),
@@ -285,7 +280,10 @@ bool ApplyRow(const Row& row, const Value& value, SystemSettingsEdit& edit, std:
     case Form::Number: {
       const std::int64_t highest = row.bytes == 1 ? 0xFF : row.bytes == 2 ? 0xFFFF : 0xFFFFFFFF;
       if (value.number < 0 || value.number > highest) return Refuse(why, "out of range");
-      if (row.accept != nullptr && !row.accept(value.number)) return Refuse(why, "not a value this setting takes");
+      // The setting's own range, as every other door checks it.
+      if (const SettingRange* range = FindSettingRange(SettingSection::System, row.key)) {
+        if (std::string fault = RangeFault(*range, value.number); !fault.empty()) return Refuse(why, fault.c_str());
+      }
       Store(options, row.offset, row.bytes, static_cast<std::uint32_t>(value.number));
       break;
     }

@@ -74,6 +74,18 @@ add_quiet_ports() {
 # standard input); empty when the login was refused.
 access_token() { sed -n 's/.*"ACCESS_TOKEN":"\([0-9a-f]*\)".*/\1/p' "$@"; }
 
+# rest_request <output file> <method> <path> [body]: a REST request to the
+# crossbar whose HTTP port is $http, with the access token $token, its answer
+# in $data/<output file>; prints the HTTP status.
+rest_request() {
+  local file="$1" method="$2" path="$3"
+  shift 3
+  local body=()
+  [ $# -gt 0 ] && body=(--data-binary "$1")
+  curl -sS --max-time 20 -o "$data/$file" -w '%{http_code}' -X "$method" -H "Authorization: Bearer $token" \
+    "${body[@]}" "http://127.0.0.1:$http/api/v1/$path"
+}
+
 # A REST login at BASE (its .../api/v1) as NAME with PASSWORD: prints the
 # token, empty when refused.
 rest_login() {

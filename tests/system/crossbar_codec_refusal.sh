@@ -70,16 +70,8 @@ start
 wait_line "$out" 'Configuration file line 22: \[desk1\] AUDIO_CODEC 3 \(iLBC\) cannot be created here; the client keeps AUDIO_CODEC 1 \(Speex CELP\)'
 wait_line "$out" 'Configuration file section \[desk3\]: AUDIO_CODEC 6 \(GSM\) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 16000 cannot be created here; the client keeps AUDIO_CODEC 1 \(Speex CELP\) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 32000'
 
-# request <output file> <method> <path> [body]: prints the HTTP status.
 token=""
-request() {
-  local file="$1" method="$2" path="$3"
-  shift 3
-  local body=()
-  [ $# -gt 0 ] && body=(--data-binary "$1")
-  curl -sS --max-time 20 -o "$data/$file" -w '%{http_code}' -X "$method" -H "Authorization: Bearer $token" \
-    "${body[@]}" "http://127.0.0.1:$http/api/v1/$path"
-}
+request() { rest_request "$@"; }
 login() {
   [ "$(request login.json POST authentication '{"LOGIN_NAME":"admin","LOGIN_PASSWORD":"masterpw"}')" = 200 ] ||
     fail "master login"
@@ -88,7 +80,7 @@ login() {
 login
 [ "$(request desk1-before.json GET config/clients/10001)" = 200 ] || fail "GET desk1"
 refusal='{"MESSAGE":"The requested AUDIO_CODEC cannot be created by this system!"}'
-for codec in 3 8 264; do
+for codec in 3 8; do
   [ "$(request put-$codec.json PUT config/clients/10001 "{\"DESCRIPTION\":\"codec $codec\",\"AUDIO_CODEC\":$codec}")" = 422 ] ||
     fail "PUT AUDIO_CODEC $codec was not refused"
   [ "$(cat "$data/put-$codec.json")" = "$refusal" ] || fail "PUT AUDIO_CODEC $codec: $(cat "$data/put-$codec.json")"

@@ -27,6 +27,9 @@ declare -A given
 for key in "${keys[@]}"; do given[$key]="$(free_port)"; done
 given[IP_PORT_FOR_PRIMARY_SERVER_DATA]="$port"
 given[IP_PORT_FOR_WEB_SERVER_HTTP]="$http"
+# The RTP audio ports run 2,049 above their base: clear of the ports above,
+# which another setting would otherwise share (and the reader would move it).
+given[IP_PORT_FOR_RTP_AUDIO_BASE]=40000
 mkdir -p "$data/crossbar"
 {
   printf '[FILE_INFORMATION]\nFILE_VERSION = 5\n[SYSTEM_SETTINGS]\n'

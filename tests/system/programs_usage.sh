@@ -4,7 +4,8 @@
 # names it with the usage on standard error and ends with status 2. Both
 # before it starts anything: no display is needed, Crossbar creates no data
 # folder. The clients' own options, in any letter case, still reach the
-# toolkit's start (here: no display, status 1).
+# toolkit's start (here: no display, status 1). Overseer refuses a port or
+# address it cannot use the same way.
 #   programs_usage.sh <crossbar> <deskset> <overseer> <portlink>
 set -euo pipefail
 data="$(mktemp -d "${TMPDIR:-/tmp}/orun-system-XXXXXX")"
@@ -47,6 +48,13 @@ for entry in "${cases[@]}"; do
     [ "$code" = 1 ] && grep -q "no display can be opened" "$data/err" || fail "$name $own did not start"
   fi
   echo "$name: ok"
+done
+# Overseer refuses a server it could not use, with its usage, before it starts.
+for value in "/ip_port 70000" "/ip_port abc" "/ip_port" "/ip_address 999.1.1.1"; do
+  run "$3" $value
+  [ "$code" = 2 ] || fail "overseer $value ended with $code"
+  grep -q "^Overseer: ${value%% *}" "$data/err" && grep -q "^Usage: overseer" "$data/err" ||
+    fail "overseer $value was not refused with its usage"
 done
 [ -e "$ORUN_DATA_DIR" ] && fail "crossbar started: it created $ORUN_DATA_DIR"
 echo "PASS"

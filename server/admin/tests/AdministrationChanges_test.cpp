@@ -100,7 +100,7 @@ TEST_F(AdministrationChanges, SystemOptionsGoToOnlinePanelsAndPortlinksAndAskFor
   };
   const Case cases[] = {
       {"a colour", [](tagSystemOptions& o) { o.voiceActivityTextColor ^= 1; }, 0, 0},
-      {"the data port", [](tagSystemOptions& o) { ++o.primaryServerDataPort; }, 1, 0},
+      {"the data port", [](tagSystemOptions& o) { o.primaryServerDataPort += 7; }, 1, 0},
       {"the audio port", [](tagSystemOptions& o) { ++o.primaryServerAudioPort; }, 1, 0},
       {"the mix rate", [](tagSystemOptions& o) { o.audioMixSampleRateHz = o.audioMixSampleRateHz == 48000 ? 32000 : 48000; }, 1, 0},
       {"the primary address", [](tagSystemOptions& o) { o.primaryServerAddress ^= 0x01000000; }, 1, 0},

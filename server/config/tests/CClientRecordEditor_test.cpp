@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/records/RecordDefaults.h"
 #include "common/records/SelectorBlock.h"
 #include "server/config/tests/EditingFixture.h"
 #include "tests/support/PackedValue.h"
@@ -89,6 +90,7 @@ TEST_F(ClientRecordEditorTest, TemplateClientsPassWholeRecordsToTheirFollowers) 
       {"audio", ChangeItem::AudioSettings, ClientFlag::Audio,
        [](CClientRecordEditor& e, int c) {
          tagAudioSettings a{};
+         SetDefaultAudioSettings(a);
          a.codec = 10;
          a.encodeSampleRateHz = 48000;
          return e.SetAudioSettings(c, &a, sizeof a, false);
@@ -140,7 +142,7 @@ TEST_F(ClientRecordEditorTest, AppliedDefaultsReachOnlyClientsThatKeptTheOldDefa
   AddClient(3, 101);  // SIP: no panel options
   tagAudioSettings ownAudio = *m_config.AudioSettings().Get(2);
   ownAudio.codec = 9;
-  ownAudio.agcThreshold = 77;
+  ownAudio.agcThreshold = 7;
   ASSERT_TRUE(m_editor.SetAudioSettings(2, &ownAudio, sizeof ownAudio, false));
   m_config.ClientOptions().Panel(2)->connectionTimeoutMs = 9999;
   m_config.ClientOptions().Panel(2)->hideSelectorLegends = 1;
@@ -158,7 +160,7 @@ TEST_F(ClientRecordEditorTest, AppliedDefaultsReachOnlyClientsThatKeptTheOldDefa
   ASSERT_TRUE(m_editor.SetClientOptions(-1, &options, kPanelClientOptionsBytes, true));
   tagAudioSettings audio = m_config.AudioSettings().Default();
   audio.codec = 11;
-  audio.agcThreshold = 55;
+  audio.agcThreshold = 5;
   ASSERT_TRUE(m_editor.SetAudioSettings(-1, &audio, sizeof audio, true));
   const auto timeout = [](CConfigurationData& d, int c) { return static_cast<int>(d.ClientOptions().Get(c)->panel.connectionTimeoutMs); };
   const auto vadShort = [](CConfigurationData& d, int c) { return static_cast<int>(d.ClientOptions().Get(c)->panel.voiceActivityTimeShort); };
@@ -167,8 +169,8 @@ TEST_F(ClientRecordEditorTest, AppliedDefaultsReachOnlyClientsThatKeptTheOldDefa
   const Case cases[] = {
       {"default timeout follows", 1, 5000, timeout}, {"own timeout stays", 2, 9999, timeout},
       {"short VAD copy follows", 1, 255, vadShort},  {"default codec follows", 1, 11, codec},
-      {"own codec stays", 2, 9, codec},              {"own AGC stays", 2, 77, agc},
-      {"default AGC follows", 1, 55, agc},           {"default record stored", -1, 5000, timeout},
+      {"own codec stays", 2, 9, codec},              {"own AGC stays", 2, 7, agc},
+      {"default AGC follows", 1, 5, agc},           {"default record stored", -1, 5000, timeout},
       {"a field still at its default follows", 2, 255, vadShort},
   };
   for (const Case& c : cases) EXPECT_EQ(c.read(m_config, c.client), c.expected) << c.name;
@@ -200,7 +202,7 @@ TEST_F(ClientRecordEditorTest, AppliedDefaultsReachOnlyClientsThatKeptTheOldDefa
   EXPECT_EQ(m_config.AudioSettings().Get(1)->encodeSampleRateHz, 8000);
   EXPECT_EQ(codec(m_config, 2), 11);
   EXPECT_EQ(m_config.AudioSettings().Get(2)->encodeSampleRateHz, 16000);
-  EXPECT_EQ(agc(m_config, 2), 77);
+  EXPECT_EQ(agc(m_config, 2), 7);
 }
 
 TEST_F(ClientRecordEditorTest, AudioFieldsSetTheFlagsTheirChangeNeeds) {
@@ -215,8 +217,8 @@ TEST_F(ClientRecordEditorTest, AudioFieldsSetTheFlagsTheirChangeNeeds) {
       {"codec", [](tagAudioSettings& a) { a.codec = 10; }, true, false},
       {"jitter automatic bit", [](tagAudioSettings& a) { a.flags ^= kJitterBufferSizeAutomatic; }, true, false},
       {"encryption", [](tagAudioSettings& a) { a.encryptionMethod = kAesFixed256BitKey; }, true, false},
-      {"AGC threshold", [](tagAudioSettings& a) { a.agcThreshold = 1234; }, false, false},
-      {"output gain", [](tagAudioSettings& a) { a.outputLevelGainStep = 6; }, false, true},
+      {"AGC threshold", [](tagAudioSettings& a) { a.agcThreshold = 12; }, false, false},
+      {"output gain", [](tagAudioSettings& a) { a.outputLevelGainStep = 3; }, false, true},
       {"input gain", [](tagAudioSettings& a) { a.inputLevelGainStep = 2; }, false, true},
       {"RTP port", [](tagAudioSettings& a) { a.rtpAudioPort = 41000; }, false, false},
       {"reserved byte only", [](tagAudioSettings& a) { a.reserved36[0] = 1; }, false, false},

@@ -406,13 +406,13 @@ TEST_F(ConfigurationReader, DamagedLinesAndValuesAreReadLeniently) {
       "[cut]\r\nLABEL_ID = 12000\r\nLABEL_CATEGORY = ORUN_PARTY_LINE\r\nLABEL_INDEX = 3\r\nDESCRIPTION = \"no end";
   auto config = ReadBytes(Utf16File(file));
   const tagSystemOptions& o = config->System().Options();
-  EXPECT_EQ(o.audioMixSampleRateHz, 0) << "no digits read as 0";
+  EXPECT_EQ(o.audioMixSampleRateHz, 32000) << "no digits read as 0, no mix rate: the default";
   EXPECT_EQ(test::Value(o.primaryServerAddress), 0xFFFFFFFFu) << "no address: all bits set";
   EXPECT_EQ(o.delecOratisAddress[0], 0x0100000Au);
   EXPECT_EQ(o.delecOratisPort[0], 6551);
   EXPECT_EQ(o.failoverAutomaticFailbackType, kFailbackDisabled) << "words are compared exactly";
   EXPECT_EQ(WideFieldToUtf8(config->Credentials().Get(-1)->loginName), std::string(20, 'n'));
-  EXPECT_EQ(config->AudioSettings().Default().codec, static_cast<std::uint8_t>(-5));
+  EXPECT_EQ(config->AudioSettings().Default().codec, 1) << "-5 is no codec number: the defaults keep theirs";
   EXPECT_EQ(config->GetDescription(12000), "no end") << "a file without [EOF] is read to its end";
   EXPECT_EQ(config->GetLabelId(kSystemLocal, 0, kKindPartyLine, 3), 12000);
 }

@@ -10,6 +10,7 @@
 #include "common/records/RecordFields.h"
 #include "platform/File.h"
 #include "server/config/tests/ConfigurationReaderFixture.h"
+#include "tests/support/PackedValue.h"
 #include "tests/support/TraceCapture.h"
 
 namespace orun {
@@ -159,11 +160,11 @@ TEST_F(ConfigurationReaderRules, HandWrittenLinesFollowTheReadersRules) {
        File(kLines + "[desk]\r\nLABEL_ID = 10001\r\nLABEL_CATEGORY = ORUN_CLIENT\r\nLABEL_INDEX = 0\r\n"
                      "AUDIO_CODEC = 9\r\nHIDE_SELECTOR_LEGENDS = ON\r\nSELECTOR = line\r\n"
                      "SELECTOR_VOLUME_GAIN = line, 3\r\nLABEL_TYPE = DSK_DESKTOP_PANEL\r\n"
-                     "AUDIO_INPUT_LEVEL_GAIN_STEP = 4\r\nSELECTOR = line2\r\nSELECTOR_VOLUME_GAIN = line2, 2\r\n"),
+                     "AUDIO_INPUT_LEVEL_GAIN_STEP = 3\r\nSELECTOR = line2\r\nSELECTOR_VOLUME_GAIN = line2, 2\r\n"),
        [](CConfigurationDataFile& c) {
          EXPECT_EQ(c.AudioSettings().Get(0)->codec, c.AudioSettings().Default().codec);
          EXPECT_EQ(c.ClientOptions().Panel(0)->hideSelectorLegends, 0);
-         EXPECT_EQ(c.AudioSettings().Get(0)->inputLevelGainStep, 4);
+         EXPECT_EQ(c.AudioSettings().Get(0)->inputLevelGainStep, 3);
          const tagSelectorAssignments& block = *c.SelectorAssignments().Get(0);
          ASSERT_EQ(block.selectorCount, 1) << "the selector line before the type is lost with the other keys";
          EXPECT_EQ(block.entries[0].labelId, kLine2);
@@ -250,17 +251,73 @@ TEST_F(ConfigurationReaderRules, ACodecThatCannotBeCreatedIsRefusedAndTheRecordK
   EXPECT_EQ(config->AudioSettings().Default().codec, 6);
   EXPECT_EQ(config->AudioSettings().Get(0)->codec, 6);  // from the defaults, its own line refused
   EXPECT_EQ(config->AudioSettings().Get(0)->encodeSampleRateHz, 8000);
-  EXPECT_EQ(config->AudioSettings().Get(1)->codec, 10);  // 264 is stored as a byte: 8
+  EXPECT_EQ(config->AudioSettings().Get(1)->codec, 10);  // 264 is no codec number: never narrowed to 8
   EXPECT_EQ(trace.Count("***WARNING*** Configuration file line 5: [ORUN_CLIENT_DEFAULTS] AUDIO_CODEC 8 (G.722.1 ADPCM) "
                         "cannot be created here; the client defaults keep AUDIO_CODEC 6 (GSM)"),
             1);
   EXPECT_EQ(trace.Count("***WARNING*** Configuration file line 12: [desk] AUDIO_CODEC 3 (iLBC) cannot be created here; "
                         "the client keeps AUDIO_CODEC 6 (GSM)"),
             1);
-  EXPECT_EQ(trace.Count("[phone] AUDIO_CODEC 8 (G.722.1 ADPCM) cannot be created here; the client keeps AUDIO_CODEC "
-                        "10 (OPUS @ 20ms)"),
+  EXPECT_EQ(trace.Count("[phone] AUDIO_CODEC 264 is outside 0 to 255; the client keeps AUDIO_CODEC 10 (OPUS @ 20ms)"),
             1);
   EXPECT_EQ(trace.Count("Configuration file section ["), 0);  // each pair read can be created
+}
+
+// A number outside its setting's range is never narrowed into its field:
+// the nearest valid value (or the default, for a setting of a few allowed
+// values) is read instead, with one activity-log line naming the section,
+// the setting and the value used. Label ids and names too.
+TEST_F(ConfigurationReaderRules, ValuesOutsideTheirRangeAreReplacedAndLogged) {
+  test::CTraceCapture trace;
+  const std::string longName(300, 'n');
+  const std::string system =
+      "[SYSTEM_SETTINGS]\r\nAUDIO_MIX_SAMPLE_RATE_IN_HZ = 12345\r\nFAILOVER_ACTIVATION_DELAY = -5\r\n"
+      "IP_PORT_FOR_WEB_SERVER_HTTP = 70000\r\n";
+  const std::string defaults = "[ORUN_CLIENT_DEFAULTS]\r\nAUDIO_FRAMES_PER_PACKET = -3\r\n";
+  const std::string others =
+      "[far]\r\nLABEL_ID = 40000\r\nLABEL_CATEGORY = ORUN_PARTY_LINE\r\nLABEL_INDEX = 3\r\n"
+      "SELECTOR_NAME = \"" + longName + "\"\r\n"
+      "[low]\r\nLABEL_ID = 5\r\nLABEL_CATEGORY = ORUN_PARTY_LINE\r\nLABEL_INDEX = 4\r\n"
+      "[negative]\r\nLABEL_ID = -10008\r\nLABEL_CATEGORY = ORUN_PARTY_LINE\r\nLABEL_INDEX = 5\r\n";
+  auto config = Read(File(system + defaults + others +
+                          Desk("AUDIO_OUTPUT_LEVEL_GAIN_STEP = 200\r\nAUDIO_JITTER_BUFFER_SIZE_IN_MS = 65556\r\n"
+                               "AUDIO_FRAMES_PER_PACKET = 100000\r\nAUDIO_INPUT_LEVEL_GAIN_STEP = -9\r\n"
+                               "AUDIO_TIME_SLICE_PER_PACKET_IN_MS = 200\r\nAUDIO_FRAMES_PER_PACKET = 2\r\n")));
+  const tagSystemOptions& o = config->System().Options();
+  EXPECT_EQ(test::Value(o.audioMixSampleRateHz), 32000);
+  EXPECT_EQ(test::Value(o.failoverActivationDelay), 0);
+  EXPECT_EQ(test::Value(o.webServerHttpPort), 65535);
+  EXPECT_EQ(config->AudioSettings().Default().framesPerPacket, 1);
+  const tagAudioSettings& desk = *config->AudioSettings().Get(0);
+  EXPECT_EQ(static_cast<std::int8_t>(desk.outputLevelGainStep), 3);
+  EXPECT_EQ(static_cast<std::int8_t>(desk.inputLevelGainStep), -3);
+  EXPECT_EQ(desk.jitterBufferSizeMs, 1000);
+  EXPECT_EQ(desk.framesPerPacket, 2);  // the last line, in range, is kept
+  for (const char* line : {
+           "[SYSTEM_SETTINGS] AUDIO_MIX_SAMPLE_RATE_IN_HZ 12345 is not one of 8000, 16000, 32000, 48000; 32000 is "
+           "used instead",
+           "[SYSTEM_SETTINGS] FAILOVER_ACTIVATION_DELAY -5 is outside 0 to 65535; 0 is used instead",
+           "[SYSTEM_SETTINGS] IP_PORT_FOR_WEB_SERVER_HTTP 70000 is outside 0 to 65535; 65535 is used instead",
+           "[ORUN_CLIENT_DEFAULTS] AUDIO_FRAMES_PER_PACKET -3 is outside 1 to 5; 1 is used instead",
+           "[desk] AUDIO_OUTPUT_LEVEL_GAIN_STEP 200 is outside -3 to 3; 3 is used instead",
+           "[desk] AUDIO_JITTER_BUFFER_SIZE_IN_MS 65556 is outside 0 to 1000; 1000 is used instead",
+           "[desk] AUDIO_FRAMES_PER_PACKET 100000 is outside 1 to 5; 5 is used instead",
+           "[desk] AUDIO_INPUT_LEVEL_GAIN_STEP -9 is outside -3 to 3; -3 is used instead",
+           "[desk] AUDIO_FRAMES_PER_PACKET 10 is outside 1 to 5; 5 is used instead",
+           "[far] LABEL_ID 40000 is outside 10000 to 29999;", "[low] LABEL_ID 5 is outside 10000 to 29999;",
+           "[negative] LABEL_ID -10008 is outside 10000 to 29999;",
+           "[far] SELECTOR_NAME is 300 characters, longer than 20; \"nnnnnnnnnnnnnnnnnnnn\" is used instead"}) {
+    EXPECT_EQ(trace.Count(line), 1) << line;
+  }
+  // Each renumbered label is still there, under a free id of the range.
+  for (const int index : {3, 4, 5}) {
+    const int id = config->GetLabelId(kSystemLocal, 0, kKindPartyLine, index);
+    EXPECT_TRUE(id >= kFirstLabelId && id <= kLastLabelId) << index;
+  }
+  EXPECT_EQ(config->GetLabelText(config->GetLabelId(kSystemLocal, 0, kKindPartyLine, 3), 0, false),
+            std::string(20, 'n'));
+  EXPECT_EQ(trace.Count("65531"), 0);
+  EXPECT_EQ(trace.Count(" 253"), 0);
 }
 
 // Codec and rate are separate lines in any order: the pair a section ends

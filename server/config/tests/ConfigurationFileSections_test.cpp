@@ -64,8 +64,7 @@ TEST_F(ConfigurationFileSections, SystemSettings) {
           KeyLine("FAILOVER_AUTOMATIC_FAILBACK_TIME", "3:30") +
           KeyLine("CONFIGURATION_ARCHIVE_INTERVAL_TIME_IN_HOURS", "24") +
           KeyLine("BATTERY_LEVEL_MESSAGE_10_PERCENT", "ON") +
-          KeyLine("ALLOW_ASSIGNMENT_OF_SELECTOR_FOR_SELF", "OFF") +
-          KeyLine("CLIENT_CONNECT_SOUND_RESOURCE_ID", "20") + KeyLine("CLIENT_DISCONNECT_SOUND_RESOURCE_ID", "13"));
+          KeyLine("ALLOW_ASSIGNMENT_OF_SELECTOR_FOR_SELF", "OFF"));
   EXPECT_EQ(RenderText([&](IConfigurationSink& s) { m_system.WriteSystemSettings(s); }), expected);
 }
 

@@ -488,7 +488,11 @@ TEST_F(LabelResources, AccessLevelsOfEveryResourceAndMethod) {
       const std::pair<std::string, int> tokens[] = {
           {"-", 401}, {std::string(64, 'a'), 401}, {diagnostic, 403}, {standard, c.standardStatus}, {"", c.masterStatus}};
       for (const auto& [token, answer] : tokens) {
-        calls.push_back({c.method, c.path, c.body, token});
+        // Each label a POST makes has a name of its own: a name another label has is refused.
+        std::string body = c.body;
+        if (std::string(c.method) == "POST")
+          body.replace(body.find("By access"), 9, "By access " + std::to_string(calls.size()));
+        calls.push_back({c.method, c.path, body, token});
         expected.push_back(answer);
       }
     }
