@@ -34,19 +34,25 @@ port_in_use() {
 # host-wide while this script runs (tests/support/FreePort.h keeps the same
 # files), so tests side by side never pick the same one, even while a
 # crossbar of one is down for a restart.
+# A test takes a dozen and more; each takes few processes (on a loaded
+# machine every process started costs a good part of a second).
 free_port() {
   local folder=/tmp/orun-test-ports
-  mkdir -p "$folder" 2>/dev/null && chmod 1777 "$folder" 2>/dev/null
-  touch "$folder/lock" 2>/dev/null && chmod 666 "$folder/lock" 2>/dev/null
+  if [ ! -e "$folder/lock" ]; then
+    mkdir -p "$folder" 2>/dev/null && chmod 1777 "$folder" 2>/dev/null
+    touch "$folder/lock" 2>/dev/null && chmod 666 "$folder/lock" 2>/dev/null
+  fi
   (
+    umask 0111  # the reservation files every user's tests may write: 0666
     flock 9 2>/dev/null
-    for _ in $(seq 1 50); do
-      candidate="$(shuf -i 20000-32767 -n 1)"
-      owner="$(cat "$folder/$candidate" 2>/dev/null || true)"
+    for ((try = 0; try < 50; try++)); do
+      candidate=$((20000 + (RANDOM * 32768 + RANDOM) % 12768))
+      owner=""
+      [ -f "$folder/$candidate" ] && { read -r owner <"$folder/$candidate" || true; } 2>/dev/null
       # Its process still runs (whoever's it is: kill -0 fails on another user's).
       [ -n "$owner" ] && [ -d "/proc/$owner" ] && continue
       port_in_use "$candidate" && continue
-      echo "$$" >"$folder/$candidate" 2>/dev/null && chmod 666 "$folder/$candidate" 2>/dev/null
+      echo "$$" >"$folder/$candidate" 2>/dev/null || continue
       echo "$candidate"
       exit 0
     done
