@@ -143,7 +143,12 @@ stop_crossbar() {
 }
 
 # Waits up to 30 s for crossbar's start-up lines in $out and for its data
-# port ($port) to accept a connection; fails when crossbar ends first.
+# port ($port) to accept a connection; fails when crossbar ends first. The
+# port opens at the start's first step, and clients that connect are served
+# once its threads run; a client hears nothing meanwhile and closes its link
+# after 3.5 s of silence, so on a loaded machine (a start of seconds) the
+# wait lasts until the audio port's line of the latest start, a step before
+# the data port is served.
 wait_crossbar_ready() {
   for _ in $(seq 1 300); do
     grep -q "Server configuration file:" "$out" && break
@@ -152,10 +157,18 @@ wait_crossbar_ready() {
   done
   grep -q "Server configuration file:" "$out" || fail "no start-up lines within 30 s"
   for _ in $(seq 1 300); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
     sleep 0.1
   done
-  fail "the data port $port did not open within 30 s"
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || fail "the data port $port did not open within 30 s"
+  local starts
+  starts="$(count_lines "$out" "Server configuration file:")"
+  for _ in $(seq 1 300); do
+    [ "$(count_lines "$out" "Server ready for Orun connections|Cannot listen on UDP")" -ge "$starts" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "crossbar ended before it served"
+    sleep 0.1
+  done
+  fail "crossbar did not open its audio port within 30 s"
 }
 
 # The arguments of module-pipe-source for the microphone $3 described as $4,
