@@ -38,7 +38,8 @@ if [ -n "${ORUN_TEST_TIMEOUT:-}" ] && [ -z "${orun_time_limit_armed:-}" ]; then
   # The watchdog: SIGTERM to the script 15 s before the limit (a trap runs
   # once the foreground command ends; a program that does not end gets
   # SIGTERM 5 s later). It polls the script each second, so it ends with it;
-  # its output goes nowhere, so CTest never waits on it.
+  # its output goes nowhere, so CTest never waits on it; disowned, it is
+  # none of the script's jobs (jobs -p, wait).
   (
     exec </dev/null >/dev/null 2>&1
     deadline=$((SECONDS + ORUN_TEST_TIMEOUT - 15))
@@ -52,4 +53,5 @@ if [ -n "${ORUN_TEST_TIMEOUT:-}" ] && [ -z "${orun_time_limit_armed:-}" ]; then
       sleep 1
     done
   ) &
+  disown $!
 fi
