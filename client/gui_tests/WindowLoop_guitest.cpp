@@ -27,8 +27,12 @@ TEST(WindowLoop, AnEndDuringAModalDialogWaitsForItsClose) {
     inside.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
       loop.End(wxID_OK);  // as a lost link would, while the dialog runs
       steps.push_back("end asked");
-      close.StartOnce(200);
-      modal.CallAfter([&] { steps.push_back("dialog still runs"); });
+      // Closed only once the dialog has run on: a timer started here could
+      // come first on a loaded machine.
+      modal.CallAfter([&] {
+        steps.push_back("dialog still runs");
+        close.StartOnce(200);
+      });
     });
     close.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
       steps.push_back("dialog closes");

@@ -55,7 +55,7 @@ TEST(StatusLine, IsGreenTextOnBlackSixteenPixelsHigh) {
   EXPECT_TRUE(status->StatusText().IsEmpty());
   status->SetStatusText("Connected to 127.0.0.1 as Studio A");
   frame->Layout();
-  test::PumpFor(300);
+  test::PumpUntil([&] { return status->GetSize().GetHeight() == CStatusWindow::kHeight; });
   EXPECT_EQ(status->GetSize().GetHeight(), CStatusWindow::kHeight);
   const wxImage line = test::ScreenImageOf(*status);
   test::PhotographWindow(*status, "status-line.png");

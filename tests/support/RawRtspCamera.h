@@ -19,8 +19,9 @@ namespace orun::test {
 
 // The bound of a pull's end that such a camera holds: the connection is cut
 // 400 ms into the end, the rest is rtspsrc reading what its buffer held and
-// ending, slower on a loaded machine.
-inline constexpr int kHeldPullEndBoundMs = 2000;
+// ending, some 2 s on a machine loaded at twice its cores (an end the cut
+// did not free would last until the test's release).
+inline constexpr int kHeldPullEndBoundMs = 5000;
 
 class CRawRtspCamera {
  public:

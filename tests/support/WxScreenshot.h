@@ -34,15 +34,18 @@ inline std::string GuiOutputFolder() {
   return dir && *dir ? std::string(dir) : std::string("gui-output");
 }
 
-// Runs the toolkit's events until done() or about 10 s have passed.
+// Runs the toolkit's events until done() or 30 s have passed: a window's
+// first paint or the answer to a click through XTest takes seconds on a
+// machine loaded at twice its cores.
 inline bool PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 1000; ++i) {
+  const std::uint64_t until = MonotonicMs() + 30000;
+  while (MonotonicMs() < until) {
     wxTheApp->Yield(true);
     wxTheApp->ProcessIdle();
     if (done()) return true;
     SleepMs(10);
   }
-  return false;
+  return done();
 }
 
 // Runs the toolkit's events for ms milliseconds (lets windows paint).

@@ -1,5 +1,6 @@
 # Steps shared by the system tests; sourced, not run. Each test defines
 # fail() and sets pid to the crossbar it started.
+source "$(dirname "${BASH_SOURCE[0]}")/time_limit.sh"
 
 # Every program a test starts keeps its registry profiles in the test's own
 # roots, never the machine's: stations of tests run side by side (whose
@@ -33,19 +34,25 @@ port_in_use() {
 # host-wide while this script runs (tests/support/FreePort.h keeps the same
 # files), so tests side by side never pick the same one, even while a
 # crossbar of one is down for a restart.
+# A test takes a dozen and more; each takes few processes (on a loaded
+# machine every process started costs a good part of a second).
 free_port() {
   local folder=/tmp/orun-test-ports
-  mkdir -p "$folder" 2>/dev/null && chmod 1777 "$folder" 2>/dev/null
-  touch "$folder/lock" 2>/dev/null && chmod 666 "$folder/lock" 2>/dev/null
+  if [ ! -e "$folder/lock" ]; then
+    mkdir -p "$folder" 2>/dev/null && chmod 1777 "$folder" 2>/dev/null
+    touch "$folder/lock" 2>/dev/null && chmod 666 "$folder/lock" 2>/dev/null
+  fi
   (
+    umask 0111  # the reservation files every user's tests may write: 0666
     flock 9 2>/dev/null
-    for _ in $(seq 1 50); do
-      candidate="$(shuf -i 20000-32767 -n 1)"
-      owner="$(cat "$folder/$candidate" 2>/dev/null || true)"
+    for ((try = 0; try < 50; try++)); do
+      candidate=$((20000 + (RANDOM * 32768 + RANDOM) % 12768))
+      owner=""
+      [ -f "$folder/$candidate" ] && { read -r owner <"$folder/$candidate" || true; } 2>/dev/null
       # Its process still runs (whoever's it is: kill -0 fails on another user's).
       [ -n "$owner" ] && [ -d "/proc/$owner" ] && continue
       port_in_use "$candidate" && continue
-      echo "$$" >"$folder/$candidate" 2>/dev/null && chmod 666 "$folder/$candidate" 2>/dev/null
+      echo "$$" >"$folder/$candidate" 2>/dev/null || continue
       echo "$candidate"
       exit 0
     done
@@ -96,12 +103,12 @@ rest_login() {
 # The monotonic enough wall clock of timing checks, in milliseconds.
 now_ms() { date +%s%3N; }
 
-# Waits up to 10 s for crossbar to end by itself and sets exit_code; clears
+# Waits up to 30 s for crossbar to end by itself and sets exit_code; clears
 # pid so the EXIT trap does not kill a reused number. what names the
 # situation in the failure message.
 wait_crossbar_end() {
   local what="$1"
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -113,14 +120,14 @@ wait_crossbar_end() {
   pid=""
 }
 
-# Waits up to 20 s for a line matching the extended regular expression $2 in
+# Waits up to 60 s for a line matching the extended regular expression $2 in
 # file $1: a log line may be written a moment after the answer it follows.
 wait_line() {
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     grep -q -E "$2" "$1" 2>/dev/null && return 0
     sleep 0.1
   done
-  fail "no line \"$2\" in $1 within 20 s"
+  fail "no line \"$2\" in $1 within 60 s"
 }
 
 # Copies the record in file $1 to file $2 with its 16-bit little-endian field
@@ -132,35 +139,48 @@ patch_u16() {
 
 # The number of lines of file $1 matching the extended regular expression $2.
 count_lines() { grep -c -E "$2" "$1" || true; }
-# Waits up to 20 s for $3 lines matching $2 in file $1.
+# Waits up to 60 s for $3 lines matching $2 in file $1.
 wait_count() {
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     [ "$(count_lines "$1" "$2")" -ge "$3" ] && return 0
     sleep 0.1
   done
-  fail "fewer than $3 lines \"$2\" in $1 within 20 s"
+  fail "fewer than $3 lines \"$2\" in $1 within 60 s"
 }
 
 # Sends SIGINT to crossbar and waits for it to end (sets exit_code).
 stop_crossbar() {
   kill -INT "$pid"
-  wait_crossbar_end "10 s after SIGINT"
+  wait_crossbar_end "30 s after SIGINT"
 }
 
-# Waits up to 10 s for crossbar's start-up lines in $out and for its data
-# port ($port) to accept a connection; fails when crossbar ends first.
+# Waits up to 30 s for crossbar's start-up lines in $out and for its data
+# port ($port) to accept a connection; fails when crossbar ends first. The
+# port opens at the start's first step, and clients that connect are served
+# once its threads run; a client hears nothing meanwhile and closes its link
+# after 3.5 s of silence, so on a loaded machine (a start of seconds) the
+# wait lasts until the audio port's line of the latest start, a step before
+# the data port is served.
 wait_crossbar_ready() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     grep -q "Server configuration file:" "$out" && break
     kill -0 "$pid" 2>/dev/null || fail "crossbar ended before it was running"
     sleep 0.1
   done
-  grep -q "Server configuration file:" "$out" || fail "no start-up lines within 10 s"
-  for _ in $(seq 1 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+  grep -q "Server configuration file:" "$out" || fail "no start-up lines within 30 s"
+  for _ in $(seq 1 300); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
     sleep 0.1
   done
-  fail "the data port $port did not open within 10 s"
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || fail "the data port $port did not open within 30 s"
+  local starts
+  starts="$(count_lines "$out" "Server configuration file:")"
+  for _ in $(seq 1 300); do
+    [ "$(count_lines "$out" "Server ready for Orun connections|Cannot listen on UDP")" -ge "$starts" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "crossbar ended before it served"
+    sleep 0.1
+  done
+  fail "crossbar did not open its audio port within 30 s"
 }
 
 # The arguments of module-pipe-source for the microphone $3 described as $4,
@@ -199,7 +219,7 @@ take_jackd_slot() {
 # server hands it over in the blocks the capture asks for, as a device does;
 # the server's own sine source posts 2 s at a time, which a panel sends as
 # bursts). Exports PULSE_SERVER, sets pulse_pid; fails when the daemon does
-# not answer within 20 s.
+# not answer within 60 s.
 start_pulseaudio() {
   local folder="$1" rate="$2" kind name description hz
   shift 2
@@ -229,7 +249,7 @@ start_pulseaudio() {
     --exit-idle-time=-1 --log-target=stderr --use-pid-file=no 2>"$folder/daemon.log" &
   pulse_pid=$!
   export PULSE_SERVER="unix:$folder/native"
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     pactl info >/dev/null 2>&1 && { pulse_devices_real_time; return 0; }
     kill -0 "$pulse_pid" 2>/dev/null || break
     sleep 0.1
@@ -349,12 +369,12 @@ start_slapd() {
   uri="ldapi://${socket//\//%2F}"
   /usr/sbin/slapd -f "$data/slapd.conf" -h "$uri" -d 0 >"$data/slapd.log" 2>&1 &
   slapd_pid=$!
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     [ -S "$socket" ] && break
     kill -0 "$slapd_pid" 2>/dev/null || fail "slapd ended at its start"
     sleep 0.1
   done
-  [ -S "$socket" ] || fail "slapd's socket did not appear within 20 s"
+  [ -S "$socket" ] || fail "slapd's socket did not appear within 60 s"
   printf 'URI %s\nSASL_MECH EXTERNAL\n' "$uri" >"$data/ldap.conf"
   export LDAPCONF="$data/ldap.conf"
 }

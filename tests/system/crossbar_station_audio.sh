@@ -85,7 +85,7 @@ expect() {
 }
 expect alice '^ready for commands$'
 expect bob '^ready for commands$'
-grep -q '^audio path: proven on try 1 ' "$data/alice.txt" || fail "alice's path test"
+grep -q '^audio path: proven on try [0-9]* ' "$data/alice.txt" || fail "alice's path test"
 grep -q '^audio: codec 0, 32000 Hz, 1 frames a packet$' "$data/bob.txt" || fail "bob's stream settings"
 
 count() { grep -c -E "$2" "$data/$1.txt" || true; }

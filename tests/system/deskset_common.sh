@@ -2,6 +2,7 @@
 # virtual display with xdotool; sourced, not run. Each test defines fail()
 # and sets desk_pid to the deskset it started, and out to crossbar's output.
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xtest_windows.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/time_limit.sh"
 
 # Waits up to 10 s for crossbar's output (or the file $3) to hold $1 $2 times.
 await_crossbar() {
