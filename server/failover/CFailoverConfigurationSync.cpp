@@ -131,8 +131,15 @@ void CFailoverConfigurationSync::OnPartnerStatus(const FailoverStatusPayload& st
       rank.changeMs > link.config.LastChangeMs())
     link.config.SetLastChangeMs(rank.changeMs);
   if (!link.transfer.IsOpen() && link.partner.known && link.partner.lineage == link.config.Lineage() &&
-      rank.changeMs == link.config.LastChangeMs())
+      rank.changeMs == link.config.LastChangeMs()) {
     NoteInStep(link);
+    // A side that stepped down and reset while sending its newer configuration
+    // waits for a whole one; the partner that stored it holds this very one
+    // and sends none back: this side is configured.
+    if (link.config.Lineage() != 0 && link.state.Local() == FailoverState::Unconfigured &&
+        status.localState != static_cast<std::uint8_t>(FailoverState::Unconfigured))
+      link.state.SetLocal(FailoverState::Standby);
+  }
 }
 
 void CFailoverConfigurationSync::NoteInStep(Link& link) {
