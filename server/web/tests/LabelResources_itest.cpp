@@ -643,7 +643,8 @@ class EmptyLabelStore : public LabelResources {
 TEST_F(EmptyLabelStore, PartyLinesTakeTheLowestFreeNumber) {
   const std::string body = R"({"LABEL_CATEGORY":"ORUN_PARTY_LINE","SELECTOR_NAME":"Line"})";
   const web::json::value first = Json(Request("POST", kPartyLines, body).body);
-  const web::json::value second = Json(Request("POST", kPartyLines, body).body);
+  const web::json::value second =
+      Json(Request("POST", kPartyLines, R"({"LABEL_CATEGORY":"ORUN_PARTY_LINE","SELECTOR_NAME":"Line 2"})").body);
   EXPECT_EQ(first.at("LABEL_INDEX").as_integer(), 0);
   EXPECT_EQ(second.at("LABEL_INDEX").as_integer(), 1);
   EXPECT_EQ(Request("DELETE", Path(kPartyLines, first.at("ID").as_integer())).status, 204);

@@ -136,13 +136,20 @@ TEST_F(SystemResources, PutBodiesReadBackThroughGet) {
 TEST_F(SystemResources, ValuesTheRecordCannotHoldChangeNothing) {
   const std::string before = Request("GET", kSettings).body;
   const int marksBefore = sink.marks[0].load();
-  for (const char* body : {R"({"IP_PORT_FOR_WEB_SERVER_HTTP":81,"IP_ADDRESS_FOR_LUMICAST":"1.2.3.999"})",
-                           R"({"AUDIO_MIX_SAMPLE_RATE_IN_HZ":44100})", R"({"IP_PORT_FOR_PRIMARY_SERVER_SIP":70000})",
-                           R"({"FAILOVER_AUTOMATIC_FAILBACK_TIME":"25:00"})",
-                           R"({"OVERSEER_LOGIN_PASSWORD":"twenty-one-characters"})", "not json", "{\"a\":"}) {
+  // Each refusal names the field refused, where there is one, so the caller knows what to mend.
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"IP_PORT_FOR_WEB_SERVER_HTTP":81,"IP_ADDRESS_FOR_LUMICAST":"1.2.3.999"})", "IP_ADDRESS_FOR_LUMICAST"},
+      {R"({"AUDIO_MIX_SAMPLE_RATE_IN_HZ":44100})", "AUDIO_MIX_SAMPLE_RATE_IN_HZ"},
+      {R"({"IP_PORT_FOR_PRIMARY_SERVER_SIP":70000})", "IP_PORT_FOR_PRIMARY_SERVER_SIP"},
+      {R"({"FAILOVER_AUTOMATIC_FAILBACK_TIME":"25:00"})", "FAILOVER_AUTOMATIC_FAILBACK_TIME"},
+      {R"({"OVERSEER_LOGIN_PASSWORD":"twenty-one-characters"})", "OVERSEER_LOGIN_PASSWORD"},
+      {"not json", ""},
+      {"{\"a\":", ""}};
+  for (const auto& [body, field] : cases) {
     const HttpAnswer answer = Put(body);
     EXPECT_EQ(answer.status, 422) << body;
-    EXPECT_EQ(answer.body, R"({"MESSAGE":"Malformed or missing JSON Field"})") << body;
+    EXPECT_EQ(answer.body.rfind(R"({"MESSAGE":"Malformed or missing JSON Field)", 0), 0u) << answer.body;
+    EXPECT_NE(answer.body.find(field), std::string::npos) << answer.body;
   }
   EXPECT_EQ(Request("GET", kSettings).body, before);
   EXPECT_EQ(sink.marks[0].load(), marksBefore);
