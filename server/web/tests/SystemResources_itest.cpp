@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "common/records/RecordFields.h"
 #include "server/services/IApplicationControl.h"
