@@ -8,7 +8,7 @@ namespace orun {
 namespace {
 
 // One label id as base, own and kept see it: 0 absent, else the record's hash.
-struct Row {
+struct DigestRow {
   const char* what;
   bool baseKnown;
   std::uint64_t base, own, kept;
@@ -23,7 +23,7 @@ LabelDigest One(std::uint64_t hash, const char* name) {
 }
 
 TEST(LabelDigest, NamesOnlyTheEditsOfTheReplacedSideThatTheKeptOneLacks) {
-  const Row rows[] = {
+  const DigestRow rows[] = {
       {"added here, absent there", true, 0, 1, 0, DroppedEdit::Added, ""},
       {"added on both sides under one id", true, 0, 1, 2, DroppedEdit::Added, "there"},
       {"added alike on both sides", true, 0, 1, 1, std::nullopt, ""},
@@ -42,7 +42,7 @@ TEST(LabelDigest, NamesOnlyTheEditsOfTheReplacedSideThatTheKeptOneLacks) {
       {"no base: alike", false, 0, 1, 1, std::nullopt, ""},
       {"no base: only there", false, 0, 0, 1, std::nullopt, ""},
   };
-  for (const Row& row : rows) {
+  for (const DigestRow& row : rows) {
     SCOPED_TRACE(row.what);
     const LabelDigest base = One(row.base, "before");
     const std::vector<DroppedLabel> dropped =
