@@ -70,7 +70,12 @@ streams="$(timeout 30 ffprobe -v error -rtsp_transport tcp -show_entries stream=
 [ "$streams" = "audio video " ] || fail "ffprobe found the streams: $streams"
 timeout 30 ffmpeg -nostdin -v error -rtsp_transport tcp -i "$(url 5)" -map 0:v -frames:v 50 -f null - \
   >"$data/decode.txt" 2>&1 || fail "ffmpeg could not decode the relayed video: $(cat "$data/decode.txt")"
-[ ! -s "$data/decode.txt" ] || fail "ffmpeg's errors decoding the relayed video: $(head -20 "$data/decode.txt")"
+# A picture error is what interleaved streams give. ffmpeg moves its own
+# clock when the first RTCP report comes, which on a loaded machine comes
+# after the first frames: its muxer's complaint about that is not the relay's.
+grep -v "non monotonically increasing dts to muxer" "$data/decode.txt" >"$data/picture-errors.txt" || true
+[ ! -s "$data/picture-errors.txt" ] ||
+  fail "ffmpeg's errors decoding the relayed video: $(head -20 "$data/picture-errors.txt")"
 
 # Motion JPEG: refused, naming the codec.
 if timeout 30 ffprobe -v error -rtsp_transport tcp "$(url 6)" >/dev/null 2>"$data/jpeg-probe.txt"; then
