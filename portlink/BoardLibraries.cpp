@@ -28,8 +28,10 @@ BoardEntries& Board() {
 }
 
 bool LoadBoardLibraries() {
-  // Never released once loaded: the event thread runs for the whole process.
-  static CSharedLibrary libraries[kLibraryCount];
+  // Never released once loaded, not even at exit: our event thread and the
+  // library's own threads run for the whole process, and a library unloaded
+  // by the exit handlers under them would crash the process as it ends.
+  static CSharedLibrary* const libraries = new CSharedLibrary[kLibraryCount];
   for (int i = 0; i < kLibraryCount; ++i) {
     if (!libraries[i].IsOpen() && !libraries[i].Open(kLibraryNames[i])) {
       TracePrint("Dialogic library %s not loaded: %s", kLibraryNames[i], libraries[i].GetError().c_str());
