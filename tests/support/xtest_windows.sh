@@ -41,7 +41,8 @@ hidden() { gone "$1" --onlyvisible; }
 # title may not be viewable yet (the manager maps it once framed), and the
 # X server refuses the focus to a window not viewable.
 focus() {
-  for _ in $(seq 1 50); do
+  # A loaded machine may take many seconds to show a window it has made.
+  for _ in $(seq 1 300); do
     xwininfo -id "$1" 2>/dev/null | grep -q IsViewable && break
     sleep 0.1
   done

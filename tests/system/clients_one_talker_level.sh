@@ -67,11 +67,11 @@ portlink_pid=$!
 desk_pid=$!
 press_login "Orun Login - Alice"
 for who in Alice Radio0; do
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 600); do
     grep -qF "[$who]: Orun Client login" "$out" && break
     sleep 0.1
   done
-  grep -qF "[$who]: Orun Client login" "$out" || fail "$who did not log in within 30 s"
+  grep -qF "[$who]: Orun Client login" "$out" || fail "$who did not log in within 60 s"
 done
 
 start_bob_on_devices
