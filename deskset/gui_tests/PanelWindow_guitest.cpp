@@ -15,6 +15,7 @@
 
 #include "deskset/CPanelKeyView.h"
 #include "deskset/wx/CWxSkinCanvas.h"
+#include "deskset/wx/CWxUndecorated.h"
 #include "tests/support/WxScreenshot.h"
 
 namespace orun {
@@ -22,12 +23,13 @@ namespace {
 
 constexpr int kFirst = CPanelKeyView::kFunctionKeys;
 
-// A borderless window hosting the view: its client rectangle, display and
-// cursor are the toolkit's, its paint goes through the wx canvas.
-class CPanelTestWindow final : public wxFrame, public IPanelHost {
+// A borderless window hosting the view as the program's does: its client
+// rectangle, display and cursor are the toolkit's, its paint goes through
+// the wx canvas, and once shown it drops the frame a window manager guessed.
+class CPanelTestWindow final : public CWxUndecorated<wxFrame>, public IPanelHost {
  public:
   CPanelTestWindow()
-      : wxFrame(nullptr, wxID_ANY, "Deskset panel", wxPoint(0, 0), wxSize(700, 400), wxBORDER_NONE) {
+      : CWxUndecorated(nullptr, wxID_ANY, "Deskset panel", wxPoint(0, 0), wxSize(700, 400), wxBORDER_NONE) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     NewView();
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
@@ -70,13 +72,19 @@ class CPanelTestWindow final : public wxFrame, public IPanelHost {
     const wxRect r = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry();
     return {r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
   }
-  void ResizeWindow(int width, int height) override { SetSize(width, height); }
+  void ResizeWindow(int width, int height) override {
+    SetClientSize(width - 2 * FrameWidth(), height - 2 * FrameHeight() - CaptionHeight());
+  }
   SkinPoint CursorClientPosition() const override {
     const wxPoint p = ScreenToClient(wxGetMousePosition());
     return {p.x, p.y};
   }
 
  private:
+  void FrameForgotten() override {
+    if (!IsMaximized()) m_view->FitWindow(-1);
+  }
+
   std::unique_ptr<CWxSkinCache> m_cache;
   std::unique_ptr<CPanelKeyView> m_view;
 };

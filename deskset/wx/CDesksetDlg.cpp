@@ -75,7 +75,7 @@ PanelSelectorsOptions SelectorsOptions(const DesksetDlgOptions& options) {
 }  // namespace
 
 CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
-    : wxDialog(parent, wxID_ANY, "Deskset", wxDefaultPosition, wxSize(640, 400), wxBORDER_NONE | wxFRAME_SHAPED),
+    : CWxUndecorated(parent, wxID_ANY, "Deskset", wxDefaultPosition, wxSize(640, 400), wxBORDER_NONE | wxFRAME_SHAPED),
       m_parts(parts),
       m_session(parts.session),
       m_profile(parts.profile),
@@ -106,10 +106,6 @@ CDesksetDlg::CDesksetDlg(wxWindow* parent, const Parts& parts)
   Bind(wxEVT_RIGHT_DOWN, &CDesksetDlg::OnRightDown, this);
   Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { m_logic.OnContextMenu(); });
   Bind(wxEVT_SIZE, &CDesksetDlg::OnSize, this);
-  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-    event.Skip();
-    if (event.IsShown()) CallAfter([this] { ForgetFrame(); });
-  });
   Bind(wxEVT_CHAR_HOOK, &CDesksetDlg::OnCharHook, this);
   SetCanFocus(true);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
@@ -302,17 +298,9 @@ void CDesksetDlg::ResizeWindow(int width, int height) {
   SetClientSize(width - 2 * FrameWidth(), height - 2 * FrameHeight() - CaptionHeight() + StatusHeight());
 }
 
-// The toolkit asks the window manager which frame the panel will get before
-// it is shown, and xfwm4 answers as for a decorated window (5 + 5 by
-// 29 + 5): the toolkit then takes that frame off the panel's client area
-// and adds it to its place, so the keys shrink to a strip and every start
-// moves the panel up and left. The panel without its caption has no frame:
-// the toolkit is told so and the layout sized again.
-void CDesksetDlg::ForgetFrame() {
-  if (m_caption || gtk_window_get_decorated(GTK_WINDOW(m_widget))) return;
-  const DecorSize none;
-  if (m_decorSize.left == 0 && m_decorSize.right == 0 && m_decorSize.top == 0 && m_decorSize.bottom == 0) return;
-  GTKUpdateDecorSize(none);
+// The panel without its caption has no frame: its keys are laid out again
+// for the client area the toolkit now gives them.
+void CDesksetDlg::FrameForgotten() {
   if (!IsMaximized() && !IsIconized()) m_keys.FitWindow(-1);
 }
 

@@ -38,6 +38,7 @@
 #include "deskset/wx/CWxPanelVideo.h"
 #include "deskset/wx/CWxSkinCache.h"
 #include "deskset/wx/CWxUiTimerFactory.h"
+#include "deskset/wx/CWxUndecorated.h"
 
 namespace orun {
 
@@ -57,7 +58,7 @@ wxDECLARE_EVENT(EVT_ORUN_PANEL_COMMAND, wxThreadEvent);
 // over the main window (parent) and the panel the assignment changes.
 using PanelDialogsMaker = std::function<std::unique_ptr<IPanelDialogs>(wxWindow& parent, ISelectorAssignmentPanel& panel)>;
 
-class CDesksetDlg final : public wxDialog,
+class CDesksetDlg final : public CWxUndecorated<wxDialog>,
                           public IDesksetDlgView,
                           public IPanelWindow,
                           public ISelectorWindow,
@@ -173,8 +174,7 @@ class CDesksetDlg final : public wxDialog,
   void OnCharHook(wxKeyEvent& event);
   void OnDeviceChange(wxThreadEvent& event);
   void PlaceStatusLine();
-  // Tells the toolkit that the panel without its caption has no frame.
-  void ForgetFrame();
+  void FrameForgotten() override;
   int StatusHeight() const;
   void BeginWindowDrag(bool resize, bool leftEdge);
 
