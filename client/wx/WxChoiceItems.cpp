@@ -3,6 +3,8 @@
 #include <wx/choice.h>
 #include <wx/clntdata.h>
 
+#include <algorithm>
+
 namespace orun {
 namespace {
 
@@ -47,6 +49,18 @@ EndpointReference ChoiceDeviceReference(const wxChoice& box, int index) {
   if (index < 0 || static_cast<unsigned>(index) >= box.GetCount() || !box.HasClientObjectData()) return {};
   const auto* data = static_cast<const wxStringClientData*>(box.GetClientObject(static_cast<unsigned>(index)));
   return data ? data->GetData().ToStdString(wxConvUTF8) : EndpointReference();
+}
+
+bool WidenToItems(wxControlWithItems& list) {
+  const wxSize given = list.GetMinSize();
+  if (given.x < 0) return false;  // no fixed width: the layout takes the items' own
+  // Measured from the texts, leaving the control's cached best size as it is.
+  int widest = 0;
+  for (unsigned i = 0; i < list.GetCount(); ++i) widest = std::max(widest, list.GetTextExtent(list.GetString(i)).x);
+  const int needed = list.GetSizeFromTextSize(widest).x;
+  if (needed <= given.x) return false;
+  list.SetMinSize(wxSize(needed, given.y));
+  return true;
 }
 
 }  // namespace orun

@@ -11,6 +11,7 @@
 #include "audio/DeviceChoices.h"
 
 class wxChoice;
+class wxControlWithItems;
 
 namespace orun {
 
@@ -18,5 +19,9 @@ void ShowTextChoices(wxChoice& box, const std::vector<std::string>& items, int s
 void ShowDeviceChoices(wxChoice& box, const CDeviceChoices& choices, int selection);
 // The device reference of the box's item index; empty for none.
 EndpointReference ChoiceDeviceReference(const wxChoice& box, int index);
+// Widens a list made with a fixed width until it shows its longest item
+// while closed (a larger font, a longer name); true when it grew, so its
+// window lays out again.
+bool WidenToItems(wxControlWithItems& list);
 
 }  // namespace orun

@@ -10,6 +10,7 @@
 #include "client/wx/WindowFunctions.h"
 #include "client/wx/WxChoiceItems.h"
 #include "deskset/wx/DesksetIcons.h"
+#include "platform/wx/CWxClientAreas.h"
 
 namespace orun {
 namespace {
@@ -138,6 +139,12 @@ void CSelectorAssignmentDlg::Mirror() {
   ShowTextChoices(*m_system, Texts(m_logic.Systems()), m_logic.SystemSelection());
   ShowTextChoices(*m_category, Texts(m_logic.Categories()), m_logic.CategorySelection());
   ShowTextChoices(*m_label, Texts(m_logic.Labels()), m_logic.LabelSelection());
+  bool wider = false;
+  for (wxChoice* list : {m_system, m_category, m_label}) wider = WidenToItems(*list) || wider;
+  if (wider) {
+    Layout();
+    CWxClientAreas::FitLayout(*this);
+  }
   m_label->Enable(m_logic.LabelListEnabled());
   const AssignmentButtons& buttons = m_logic.Buttons();
   m_talkOnly->Enable(buttons.talkOnly);

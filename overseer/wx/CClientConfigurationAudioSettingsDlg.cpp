@@ -66,11 +66,7 @@ CClientConfigurationAudioSettingsDlg::CClientConfigurationAudioSettingsDlg(wxWin
       m_logic(*this, store, link, client, debugMode) {
   auto* body = new wxBoxSizer(wxVERTICAL);
   AddSelectedClient(*body);
-  auto* columns = new wxBoxSizer(wxHORIZONTAL);
-  wxBoxSizer* column[2] = {new wxBoxSizer(wxVERTICAL), new wxBoxSizer(wxVERTICAL)};
-  columns->Add(column[0], 1, wxEXPAND);
-  columns->Add(column[1], 1, wxEXPAND);
-  body->Add(columns, 1, wxEXPAND);
+  const std::array<wxBoxSizer*, 2> column = AddColumns(*body);
   int side = 0;
   for (const GroupRows& rows : kGroups) {
     wxStaticBoxSizer* group = AddGroup(*column[side], rows.text);

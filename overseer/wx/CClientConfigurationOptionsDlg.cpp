@@ -37,11 +37,7 @@ CClientConfigurationOptionsDlg::CClientConfigurationOptionsDlg(wxWindow* parent,
     : CWxClientRecordDialog(parent, "Client Configuration Options"), m_logic(*this, store, link, client) {
   auto* body = new wxBoxSizer(wxVERTICAL);
   AddSelectedClient(*body);
-  auto* columns = new wxBoxSizer(wxHORIZONTAL);
-  wxBoxSizer* column[2] = {new wxBoxSizer(wxVERTICAL), new wxBoxSizer(wxVERTICAL)};
-  columns->Add(column[0], 1, wxEXPAND);
-  columns->Add(column[1], 1, wxEXPAND);
-  body->Add(columns, 1, wxEXPAND);
+  const std::array<wxBoxSizer*, 2> column = AddColumns(*body);
 
   std::size_t height[2] = {0, 0};
   for (const std::span<const OptionRow> rows : Groups(OptionsLayoutRows(m_logic.Layout()))) {

@@ -12,6 +12,7 @@
 #include "client/wx/CWxWindowPosition.h"
 #include "overseer/CConsoleSettings.h"
 #include "overseer/wx/CWxClientConfigurationEditDlg.h"
+#include "platform/wx/CWxClientAreas.h"
 
 namespace orun {
 namespace {
@@ -132,9 +133,13 @@ void CWxClientConfigurationDlg::Build() {
   AddButton(*grid, C::kLinkOptions, "Link Options");
   AddButton(*grid, C::kUnlinkOptions, "Unlink Options");
   templates->Add(grid, 0, wxALL, 2);
-  auto* lower = new wxBoxSizer(wxHORIZONTAL);
-  lower->Add(selected, 1, wxALIGN_BOTTOM | wxALL, 4);
-  lower->Add(templates, 0, wxALIGN_BOTTOM | wxALL, 4);
+  // Side by side where the screen has the room; a larger font stacks them
+  // rather than push the right-hand buttons off the screen.
+  const bool sideBySide = selected->GetMinSize().x + templates->GetMinSize().x + 16 <= CWxClientAreas::Room(*this).x;
+  auto* lower = new wxBoxSizer(sideBySide ? wxHORIZONTAL : wxVERTICAL);
+  const int selectedFlags = sideBySide ? int{wxALIGN_BOTTOM} : int{wxEXPAND};
+  lower->Add(selected, sideBySide ? 1 : 0, selectedFlags | wxALL, 4);
+  lower->Add(templates, 0, (sideBySide ? wxALIGN_BOTTOM : wxALIGN_RIGHT) | wxALL, 4);
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(upper, 1, wxEXPAND);

@@ -14,9 +14,11 @@
 
 #include "client/ClientTexts.h"
 #include "client/WindowPlacement.h"
+#include "client/wx/WxChoiceItems.h"
 #include "client/wx/WxRefusedField.h"
 #include "overseer/CClientRecordDialogLogic.h"
 #include "overseer/CConsoleSettings.h"
+#include "platform/wx/CWxClientAreas.h"
 
 namespace orun {
 namespace {
@@ -101,6 +103,27 @@ void CWxClientRecordDialog::AddSelectedClient(wxSizer& to) {
   group->Add(AddLabel(group->GetStaticBox(), CClientRecordDialogLogic::kSelectedClient, ""), 0, wxALL | wxEXPAND, 4);
 }
 
+std::array<wxBoxSizer*, 2> CWxClientRecordDialog::AddColumns(wxSizer& body) {
+  m_columns = new wxBoxSizer(wxHORIZONTAL);
+  const std::array<wxBoxSizer*, 2> column = {new wxBoxSizer(wxVERTICAL), new wxBoxSizer(wxVERTICAL)};
+  for (wxBoxSizer* each : column) m_columns->Add(each, 1, wxEXPAND);
+  body.Add(m_columns, 1, wxEXPAND);
+  return column;
+}
+
+void CWxClientRecordDialog::ArrangeColumns() {
+  if (m_columns == nullptr || GetSizer() == nullptr) return;
+  const wxSize room = CWxClientAreas::Room(*this);
+  m_columns->SetOrientation(wxHORIZONTAL);
+  if (GetSizer()->GetMinSize().x <= room.x) return;
+  // Stacked only where that fits: a layout too big either way scrolls as it
+  // is. The margin covers a frame the toolkit believes a pixel or two
+  // smaller than the window manager's.
+  constexpr int kMargin = 8;
+  m_columns->SetOrientation(wxVERTICAL);
+  if (GetSizer()->GetMinSize().y + kMargin > room.y) m_columns->SetOrientation(wxHORIZONTAL);
+}
+
 void CWxClientRecordDialog::Finish(wxSizer* body) {
   auto* ok = new wxButton(this, wxID_OK, "OK");
   ok->SetDefault();
@@ -113,7 +136,9 @@ void CWxClientRecordDialog::Finish(wxSizer* body) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(body, 1, wxALL | wxEXPAND, 4);
   top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
-  SetSizerAndFit(top);
+  SetSizer(top);
+  ArrangeColumns();
+  top->SetSizeHints(this);
 }
 
 void CWxClientRecordDialog::SetText(int id, std::string_view text) {
@@ -154,6 +179,14 @@ void CWxClientRecordDialog::SetItems(int id, const std::vector<std::string>& ite
     combo->ChangeValue(wxEmptyString);
   } else if (auto* choice = dynamic_cast<wxChoice*>(control)) {
     choice->Set(WxItems(items));
+    if (WidenToItems(*choice)) {
+      ArrangeColumns();
+      // Before the show the window is fitted to its layout anyway.
+      if (IsShown()) {
+        Layout();
+        CWxClientAreas::FitLayout(*this);
+      }
+    }
   }
 }
 

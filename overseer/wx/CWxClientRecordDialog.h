@@ -11,11 +11,13 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include <array>
 #include <map>
 #include <string>
 
 #include "overseer/IClientRecordView.h"
 
+class wxBoxSizer;
 class wxSizer;
 class wxStaticBoxSizer;
 class wxStaticText;
@@ -59,6 +61,8 @@ class CWxClientRecordDialog : public wxDialog, public IClientRecordView {
   // Builders: every control is registered under its id and reports its changes.
   wxStaticBoxSizer* AddGroup(wxSizer& to, const char* text);
   void AddSelectedClient(wxSizer& to);
+  // The body's two columns of groups, left and right.
+  std::array<wxBoxSizer*, 2> AddColumns(wxSizer& body);
   wxWindow* Register(int id, wxWindow* control);
   wxStaticText* AddLabel(wxWindow* parent, int id, const char* text);
   wxStaticText* AddMarker(wxWindow* parent, int id);
@@ -66,7 +70,13 @@ class CWxClientRecordDialog : public wxDialog, public IClientRecordView {
   void Finish(wxSizer* body);
 
  private:
+  // The columns side by side where the screen has the room, one above the
+  // other where a larger font or longer texts would push the right-hand
+  // column off it and the stack fits.
+  void ArrangeColumns();
+
   std::map<int, wxWindow*> m_controls;
+  wxBoxSizer* m_columns = nullptr;
   wxTimer m_linkTimer;
   bool m_opened = false;
 };

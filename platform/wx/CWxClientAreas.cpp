@@ -14,19 +14,12 @@ namespace {
 
 wxSize Larger(wxSize a, wxSize b) { return wxSize(std::max(a.x, b.x), std::max(a.y, b.y)); }
 
-// The client area the window's display can show.
-wxSize Room(wxTopLevelWindow& window) {
-  const int display = wxDisplay::GetFromWindow(&window);
-  return window.WindowToClientSize(
-      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().GetSize());
-}
-
 // The layout's minimum, within what its display can show (as the toolkit's
 // own fitting does: a layout wider than the screen gets the screen; one
 // that needs more scrolls, see ScrollBodyWhenLarger).
 wxSize LayoutNeeds(wxTopLevelWindow& window) {
   if (!window.GetSizer()) return wxSize(0, 0);
-  const wxSize room = Room(window);
+  const wxSize room = CWxClientAreas::Room(window);
   const wxSize needs = window.GetSizer()->GetMinSize();
   return wxSize(std::min(needs.x, room.x), std::min(needs.y, room.y));
 }
@@ -50,6 +43,12 @@ CWxClientAreas::~CWxClientAreas() {
 void CWxClientAreas::KeepClientSize(wxTopLevelWindow& window, wxSize size) {
   window.SetClientSize(Larger(size, LayoutNeeds(window)));
   if (g_installed) g_installed->m_asked[&window] = size;
+}
+
+wxSize CWxClientAreas::Room(wxTopLevelWindow& window) {
+  const int display = wxDisplay::GetFromWindow(&window);
+  return window.WindowToClientSize(
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().GetSize());
 }
 
 void CWxClientAreas::FitLayout(wxTopLevelWindow& window) {
@@ -77,11 +76,16 @@ int CWxClientAreas::FilterEvent(wxEvent& event) {
     // screen's room once it is (the manager's framing moves the window),
     // and kept there against the first size the toolkit still applies.
     auto* window = wxDynamicCast(event.GetEventObject(), wxTopLevelWindow);
-    if (window && !window->IsMaximized() && !window->IsFullScreen() && FitScrolledBody(*window, Room(*window))) {
+    if (!window || window->IsMaximized() || window->IsFullScreen()) return Event_Skip;
+    if (FitScrolledBody(*window, Room(*window))) {
       const wxSize needs = LayoutNeeds(*window), room = Room(*window), client = window->GetClientSize();
       if (window->GetMinClientSize() != needs) window->SetMinClientSize(needs);
       if (client.x > room.x || client.y > room.y)
         window->SetClientSize(wxSize(std::min(client.x, room.x), std::min(client.y, room.y)));
+    } else if (window->IsShown() && ScrollBodyWhenLarger(*window, Room(*window))) {
+      // A layout that fitted the screen before the frame was known, and no
+      // longer does with it.
+      FitLayout(*window);
     }
     return Event_Skip;
   }

@@ -37,6 +37,8 @@ class CWxClientAreas final : private wxEventFilter {
   // Raises window's minimum client size to its layout's and its client
   // area to at least that.
   static void FitLayout(wxTopLevelWindow& window);
+  // The client area window's display can show.
+  static wxSize Room(wxTopLevelWindow& window);
 
  private:
   int FilterEvent(wxEvent& event) override;
