@@ -55,6 +55,7 @@ trap 'exec 7>&- 2>/dev/null || true; kill -CONT $primary_pid 2>/dev/null || true
 
 fail() {
   echo "FAIL ($case_name): $*"
+  echo "--- relay"; cat "$work/relay.txt" 2>/dev/null || true
   show_pair
   exit 1
 }

@@ -11,6 +11,7 @@
 // its input. Exit code 0, or 2 for a usage error or
 // a port it cannot take.
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -39,7 +40,9 @@ int Listen(int port) {
   (void)setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   const sockaddr_in address = Loopback(port);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return -1;
   }
   return fd;
@@ -125,8 +128,18 @@ int main(int argc, char** argv) {
       } else if (line.rfind("cut-after ", 0) == 0) {
         cutAfter = std::atoll(line.c_str() + 10);
       } else if (line == "heal" && listener < 0) {
-        listener = Listen(listenPort);
-        std::printf(listener >= 0 ? "healed\n" : "heal failed\n");
+        // Nothing holds the port while the link is cut: a socket of another
+        // program may have it for a moment.
+        int error = 0;
+        for (int tries = 0; listener < 0 && tries < 50; ++tries) {
+          listener = Listen(listenPort);
+          if (listener < 0) {
+            error = errno;
+            usleep(100000);
+          }
+        }
+        if (listener >= 0) std::printf("healed\n");
+        else std::printf("heal failed: %s\n", std::strerror(error));
       }
       line.clear();
       continue;  // the pairs polled may be gone
