@@ -3,8 +3,8 @@
 //   tcp_relay LISTEN_PORT TARGET_PORT
 // Every connection to 127.0.0.1:LISTEN_PORT is joined to a new one to
 // 127.0.0.1:TARGET_PORT and bytes pass both ways. Commands on standard
-// input, one a line: "cut" closes every joined pair and the listener (new
-// connections are refused), "heal" listens again, "cut-after N" cuts as
+// input, one a line: "cut" closes every joined pair and stops listening,
+// keeping the port (new connections are refused), "heal" listens again, "cut-after N" cuts as
 // soon as N more bytes have passed from the connecting side (a transfer
 // cut at a known point). It prints "ready" once listening, "linked" for
 // each pair joined, "cut" and "healed" once done, and ends at the end of
@@ -33,13 +33,18 @@ sockaddr_in Loopback(int port) {
   return address;
 }
 
-int Listen(int port) {
+// A socket on the port that does not listen: connections to it are
+// refused, and while it is there no other socket of the machine (an
+// outgoing connection's local port among them) takes the port.
+int Bound(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
   const int on = 1;
   (void)setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  // Bound beside the listener it stands in for, before that one closes.
+  (void)setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
   const sockaddr_in address = Loopback(port);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     const int error = errno;
     close(fd);
     errno = error;
@@ -47,6 +52,17 @@ int Listen(int port) {
   }
   return fd;
 }
+
+// Listens on fd, or closes it; fd or -1.
+int ListenOn(int fd) {
+  if (fd < 0 || listen(fd, 8) == 0) return fd;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
+int Listen(int port) { return ListenOn(Bound(port)); }
 
 int Connect(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -96,6 +112,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("ready\n");
   std::vector<Pair> pairs;
+  int holder = -1;  // the port kept while the link is cut
   std::string line;
   long long cutAfter = -1;  // bytes still to pass before the armed cut; -1: none armed
   const auto cut = [&] {
@@ -104,7 +121,10 @@ int main(int argc, char** argv) {
       close(pair.b);
     }
     pairs.clear();
-    if (listener >= 0) close(listener);
+    if (listener >= 0) {
+      holder = Bound(listenPort);
+      close(listener);
+    }
     listener = -1;
     cutAfter = -1;
     std::printf("cut\n");
@@ -128,9 +148,11 @@ int main(int argc, char** argv) {
       } else if (line.rfind("cut-after ", 0) == 0) {
         cutAfter = std::atoll(line.c_str() + 10);
       } else if (line == "heal" && listener < 0) {
-        // Nothing holds the port while the link is cut: a socket of another
-        // program may have it for a moment.
-        int error = 0;
+        listener = ListenOn(holder);
+        holder = -1;
+        // Without a holder (it could not be bound) another socket may have
+        // the port for a moment.
+        int error = errno;
         for (int tries = 0; listener < 0 && tries < 50; ++tries) {
           listener = Listen(listenPort);
           if (listener < 0) {
