@@ -1,8 +1,9 @@
 #pragma once
 // Gives the window under a modal dialog back its focus once the dialog has
 // closed, and draws it anew. Some window managers (xfwm4) give the focus
-// to no window then: the window left under the dialog stays drawn in the
-// toolkit's unfocused look (every button seeming disabled) until clicked.
+// to no window then, or to the main window when the dialog stood over
+// another of its windows: the window left under the dialog stays drawn in
+// the toolkit's unfocused look (every button seeming disabled) until clicked.
 //
 // Threads: the user-interface thread only. One per program, made before
 // its first window, alive until the last is gone.

@@ -6,8 +6,10 @@
 # "Group Membership ..." shows its members as the server answers them, and
 # "Remote Configuration" lists the RTS and Delec labels with their system
 # names. Each window's screenshot is kept in system-output; Escape closes
-# each. A dialog left open when crossbar stops closes by itself. The
-# resizable windows' places are kept in the profile.
+# each, and the group list under a closed dialog has the focus again (under
+# xfwm4 too, which gives it to the main window). A dialog left open when
+# crossbar stops closes by itself. The resizable windows' places are kept in
+# the profile.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -134,12 +136,13 @@ xdotool key Return  # as a double click: Edit
 shoot "Group Configuration Add/Edit" overseer-group-edit.png
 xdotool key Escape
 gone "^Orun Group Configuration Add/Edit$" || fail "the edit dialog stayed open"
-focus "$(window "^Orun Group Configuration\$")"
+list="$(window "^Orun Group Configuration\$")"
+focused "$list" || fail "the group list did not get the focus back when its edit dialog closed"
 xdotool key Tab Tab Tab Tab space  # Add, Edit, Delete, "Group Membership ..."
 shoot "Group Configuration Membership" overseer-group-membership.png
 xdotool key Escape
 gone "^Orun Group Configuration Membership$" || fail "the membership dialog stayed open"
-focus "$(window "^Orun Group Configuration\$")"
+focused "$list" || fail "the group list did not get the focus back when its membership dialog closed"
 xdotool key Escape
 gone "^Orun Group Configuration$" || fail "the group list stayed open"
 
