@@ -4,10 +4,11 @@
 // settings, the debug filter, the reports list, the connection and login
 // windows. Each is photographed, which holds its layout whole and its last
 // row of controls under the real pointer; a kept place and size is taken on
-// opening and kept on closing. What their controls do is the logic's own
+// opening and kept on closing; the lists show their cells whole. What their controls do is the logic's own
 // tests and the real program's, driven through XTest in the system tests.
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/listctrl.h>
 #include <wx/timer.h>
 
 #include <functional>
@@ -46,6 +47,8 @@ namespace {
 const char kSystem[] =
     "[desk1]\nLABEL_ID = 10001\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 0\nLABEL_TYPE = DSK_DESKTOP_PANEL\n"
     "SELECTOR_NAME = \"Desk One\"\nLOGIN_NAME = \"desk1\"\nLOGIN_PASSWORD = \"one\"\n"
+    "[radio1]\nLABEL_ID = 10002\nLABEL_CATEGORY = ORUN_CLIENT\nLABEL_INDEX = 1\nLABEL_TYPE = PTX_TWO_WAY_RADIO_INTEFACE\n"
+    "SELECTOR_NAME = \"Radio One\"\nSELECTOR = pl1\n"
     "[pl1]\nLABEL_ID = 10010\nLABEL_CATEGORY = ORUN_PARTY_LINE\nLABEL_INDEX = 0\nSELECTOR_NAME = \"Line One\"\n";
 
 constexpr int kDesk = 10001;
@@ -99,6 +102,39 @@ auto ShowModal() {
 }
 
 using WhileOpen = std::function<void(wxDialog&)>;
+
+// The report lists inside window, at any depth.
+void FindLists(wxWindow& window, std::vector<wxListCtrl*>& lists) {
+  for (wxWindow* child : window.GetChildren()) {
+    if (auto* list = wxDynamicCast(child, wxListCtrl)) lists.push_back(list);
+    FindLists(*child, lists);
+  }
+}
+
+int RowsShown(wxWindow& window) {
+  std::vector<wxListCtrl*> lists;
+  FindLists(window, lists);
+  int rows = 0;
+  for (const wxListCtrl* list : lists) rows += list->GetItemCount();
+  return rows;
+}
+
+// Every shown column of the window's lists is wider than each of its cells
+// ("Orun Portlink: 2-Way Radio Interface", "Talk and Listen").
+void ExpectCellsWhole(wxWindow& window) {
+  std::vector<wxListCtrl*> lists;
+  FindLists(window, lists);
+  for (wxListCtrl* list : lists) {
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+      const int width = list->GetColumnWidth(column);
+      if (width == 0) continue;
+      for (long row = 0; row < list->GetItemCount(); ++row) {
+        const wxString cell = list->GetItemText(row, column);
+        EXPECT_GT(width, list->GetTextExtent(cell).x) << "cut: " << cell;
+      }
+    }
+  }
+}
 
 struct WindowCase {
   const char* picture;
@@ -193,6 +229,16 @@ TEST(ConsoleWindows, EachWindowShowsItsWholeLayoutOverALoggedInSession) {
         const auto placed = [&] { return wxRect(dialog.GetPosition(), dialog.GetClientSize()); };
         EXPECT_TRUE(test::PumpUntil([&] { return placed() == wxRect(60, 40, 900, 640); }))
             << "at " << placed().x << "," << placed().y << " " << placed().width << "x" << placed().height;
+      }
+      const std::string picture = window.picture;
+      // The group list, its members (as the server answers them: a desk
+      // out, the radio in) and the remote labels.
+      if (picture == "overseer-group-membership.png") {
+        EXPECT_TRUE(test::PumpUntil([&] { return RowsShown(dialog) >= 2; })) << RowsShown(dialog) << " rows";
+      }
+      if (picture == "overseer-group-configuration.png" || picture == "overseer-group-membership.png" ||
+          picture == "overseer-remote-configuration.png") {
+        ExpectCellsWhole(dialog);
       }
       test::PhotographWindow(dialog, window.picture);
     });

@@ -22,6 +22,14 @@ void CWxConsoleListCtrl::ShowRows(const std::vector<ConsoleListRow>& rows, int s
        item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
     SetItemState(item, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   SetItemCount(static_cast<long>(rows.size()));
+  // Cells shown whole ("Orun Portlink: 2-Way Radio Interface", "Talk and
+  // Listen"): a column grows to its widest, and the list scrolls sideways.
+  for (int column = 0; column < GetColumnCount(); ++column) {
+    std::vector<wxString> cells;
+    for (const ConsoleListRow& row : rows)
+      if (column < static_cast<int>(row.cells.size())) cells.push_back(wxString::FromUTF8(row.cells[column]));
+    WidenColumnToTexts(*this, column, cells);
+  }
   if (selected >= 0 && selected < static_cast<int>(rows.size())) {
     SetItemState(selected, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     EnsureVisible(selected);

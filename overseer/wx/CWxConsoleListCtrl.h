@@ -2,7 +2,8 @@
 // A report list of the console's list dialogs, shown from a model's columns
 // and rows (ConsoleListModel.h): full-row selection, grid lines, one row
 // selectable at a time; the rows are read when drawn, so a long list costs
-// nothing to show again after a sort.
+// nothing to show again after a sort. Each column is as wide as its widest
+// cell shown: no text is cut.
 //
 // Threads: the user-interface thread.
 #include <wx/listctrl.h>

@@ -153,6 +153,10 @@ void CClientLogin::Accept(const LoginVerdict& verdict, std::uint8_t requestKind)
   CorrectPanelType(requestKind);
 }
 
+namespace {
+constexpr std::uint8_t kLinuxDeskset = 19;  // DSK_LINUX
+}  // namespace
+
 void CClientLogin::CorrectPanelType(std::uint8_t requestKind) {
   CConfigurationData& config = m_context.Config();
   const int client = m_context.client;
@@ -163,7 +167,9 @@ void CClientLogin::CorrectPanelType(std::uint8_t requestKind) {
   switch (v.GetPlatform()) {
     case Platform::WindowsX86:
       if (!v.IsOlderThan(3, 0, 0, 83)) {
-        if (type != 10 && type != 12 && type != 13 && type != 15) corrected = 10;
+        // Deskset on Linux says Windows x86 as every program here does:
+        // its "Orun Deskset: Linux" type stays.
+        if (type != 10 && type != 12 && type != 13 && type != 15 && type != kLinuxDeskset) corrected = 10;
       } else if (requestKind != 0) {
         corrected = requestKind;
       }

@@ -50,6 +50,15 @@ focus() {
   sleep 0.3
 }
 
+# Whether window $1 has the focus within 5 s.
+focused() {
+  for _ in $(seq 1 50); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Sets X Y WIDTH HEIGHT of window $1: its client area on the screen. Not
 # xdotool's getwindowgeometry: under a window manager it adds the frame's
 # offset twice.

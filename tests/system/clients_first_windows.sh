@@ -78,15 +78,6 @@ again="$(placed "$main")"
 [ "$again" = "$first" ] || fail "portlink's device list was at $first (x y width height), started again at $again"
 stop_program "$desk_pid" portlink
 
-# Whether window $1 has the focus within 5 s.
-focused() {
-  for _ in $(seq 1 50); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 start overseer
 dialog="$(shown "^Overseer Configuration\$")" || fail "overseer's first start showed no network settings"
 sleep 0.5

@@ -6,8 +6,11 @@
 # "Group Membership ..." shows its members as the server answers them, and
 # "Remote Configuration" lists the RTS and Delec labels with their system
 # names. Each window's screenshot is kept in system-output; Escape closes
-# each. A dialog left open when crossbar stops closes by itself. The
-# resizable windows' places are kept in the profile.
+# each, and the group list under a closed dialog, or the client list under
+# its selector assignments, has the focus again (under xfwm4 too, which
+# gives it to the main window). A dialog left open when
+# crossbar stops closes by itself. The resizable windows' places are kept in
+# the profile.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/deskset_common.sh"
@@ -134,14 +137,29 @@ xdotool key Return  # as a double click: Edit
 shoot "Group Configuration Add/Edit" overseer-group-edit.png
 xdotool key Escape
 gone "^Orun Group Configuration Add/Edit$" || fail "the edit dialog stayed open"
-focus "$(window "^Orun Group Configuration\$")"
+list="$(window "^Orun Group Configuration\$")"
+focused "$list" || fail "the group list did not get the focus back when its edit dialog closed"
 xdotool key Tab Tab Tab Tab space  # Add, Edit, Delete, "Group Membership ..."
 shoot "Group Configuration Membership" overseer-group-membership.png
 xdotool key Escape
 gone "^Orun Group Configuration Membership$" || fail "the membership dialog stayed open"
-focus "$(window "^Orun Group Configuration\$")"
+focused "$list" || fail "the group list did not get the focus back when its membership dialog closed"
 xdotool key Escape
 gone "^Orun Group Configuration$" || fail "the group list stayed open"
+
+# A dialog made over the main window but opened from the client list: the
+# list, not the main window, has the focus again once it closes.
+open_from_main_window "$main" "^Orun Client Configuration\$"
+clients="$opened"
+focus "$clients"
+click "$clients" 60 60  # the first client's row
+click_opening "$clients" 100 -24 "^Orun Client Configuration Selector Assignments\$" >/dev/null ||
+  fail "\"Selector Assignments ...\" opened nothing"
+xdotool key Escape
+gone "^Orun Client Configuration Selector Assignments\$" || fail "the selector assignments stayed open"
+focused "$clients" || fail "the client list did not get the focus back when its selector assignments closed"
+xdotool key Escape
+gone "^Orun Client Configuration\$" || fail "the client list stayed open"
 
 open_from_main_window "$main" "^Orun Remote Configuration\$"
 shoot "Remote Configuration" overseer-remote-list.png

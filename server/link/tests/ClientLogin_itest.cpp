@@ -275,6 +275,24 @@ TEST_F(ClientLogin, AnonymousAndDomainLoginsFindTheirClients) {
   EXPECT_EQ(world.configuration->GetLabelText(20, 0, true), "guest");
 }
 
+// The programs here say Windows x86 of this version: a Linux Deskset keeps
+// its type, a label of another panel type becomes a Windows desktop panel.
+TEST_F(ClientLogin, APanelsTypeFollowsItsPlatformAndALinuxDesksetKeepsItsOwn) {
+  constexpr std::uint8_t kLinux = 19, kMobile = 11;
+  world.AddLoginClient(20, kLinux, "linux", "one");
+  world.AddLoginClient(21, kMobile, "mobile", "two");
+  {
+    CTestServer server(world);
+    CTestConnection desk(server.Port());
+    desk.client.Login("linux", "one");
+    CTestConnection phone(server.Port());
+    phone.client.Login("mobile", "two");
+    ASSERT_TRUE(WaitFor([&] { return LoggedIn(desk.client) && LoggedIn(phone.client); }));
+  }
+  EXPECT_EQ(world.configuration->ClientTypeOf(20), kLinux);
+  EXPECT_EQ(world.configuration->ClientTypeOf(21), test::kPanelType);
+}
+
 TEST_F(ClientLogin, ASecondLoginAfterLogoutRestoresTheTalksOfBothSides) {
   world.AddSelector(kOther, panelLabel, kSelectorTalk);
   world.Panel(kOther).flags6 |= kAlwaysRestoreTalksOnReconnect;
