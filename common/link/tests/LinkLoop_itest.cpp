@@ -364,11 +364,14 @@ class LinkLoopNaps : public LinkLoop {
   }
   // Once the links served so far count no more, every link reports and is
   // answered (its timers start again): a round that brings the links served
-  // to some (8 to 15), neither few nor many, is followed by a nap.
-  void StartNap() {
+  // to some (8 to 15), neither few nor many, is followed by a nap. Returns
+  // a time before the nap began (this thread may read the answers late).
+  std::uint64_t StartNap() {
     SleepMs(2 * kNapMs);
+    const std::uint64_t before = MonotonicMs();
     for (auto& peer : m_peers) Report(*peer, 1);
     for (auto& peer : m_peers) Answered(*peer, 1);
+    return before;
   }
 };
 
@@ -377,8 +380,7 @@ constexpr int kGatheringLinks = 10;
 
 TEST_F(LinkLoopNaps, LinksReadyDuringANapAreServedTogetherWhenItEnds) {
   for (int i = 0; i < kGatheringLinks; ++i) Link(0, kUnpaced);
-  StartNap();
-  const std::uint64_t napping = MonotonicMs();
+  const std::uint64_t napping = StartNap();
   for (std::uint16_t i = 1; i < 6; ++i) {
     Report(*m_peers[i], i);
     SleepMs(10);
@@ -425,7 +427,9 @@ TEST_F(LinkLoopNaps, ALinksKeepAliveAndTimeOutEndANapOnTime) {
     }
   });
   // Its answer comes from the round that took the report: both of the
-  // link's timers start again then.
+  // link's timers start again then, after the send and before the answer
+  // is read (this thread may be late to read it on a busy machine).
+  const std::uint64_t sent = MonotonicMs();
   Report(quiet, 9);
   Answered(quiet, 9);
   const std::uint64_t heard = MonotonicMs();
@@ -436,9 +440,9 @@ TEST_F(LinkLoopNaps, ALinksKeepAliveAndTimeOutEndANapOnTime) {
   const std::uint64_t closed = MonotonicMs();
   talking.store(false);
   talk.join();
-  EXPECT_GE(keptAlive - heard, kKeepAliveIntervalMs - 5);
+  EXPECT_GE(keptAlive - sent, kKeepAliveIntervalMs - 5);
   EXPECT_LT(keptAlive - heard, kKeepAliveIntervalMs + 150u) << "not held back by the nap";
-  EXPECT_GE(closed - heard, kLinkReceiveTimeoutMs - 5);
+  EXPECT_GE(closed - sent, kLinkReceiveTimeoutMs - 5);
   EXPECT_LT(closed - heard, kLinkReceiveTimeoutMs + 150u) << "not held back by the nap";
 }
 
