@@ -224,12 +224,14 @@ echo "dial 5 ?" >&5
 expect "01 01 00 05 00"
 for _ in $(seq 1 200); do [ "$(grep -c -E "$heard" "$wire")" -ge 2 ] && break; sleep 0.1; done
 [ "$(grep -c -E "$heard" "$wire")" -ge 2 ] || fail "the second ringback did not stop"
-second_end="$(now_ms)"
 save "$data/ringback-2.wav"
 second="$samples"
 [ "$second" -gt 0 ] && [ "$second" -lt 16000 ] || fail "the second ringback lasted $second samples: not cut off"
 "$wav_check" contains "$data/ringback-2.wav" "$sounds/Ringing.wav" 800 || fail "the second ringback is not the tone"
-period=$((second_end - second / 8 - (first_end - first / 8)))
+# From the two ringbacks' starts by the station's clock (this script reads
+# its lines late on a busy machine).
+starts="$(awk '/^stream: begins at [0-9]+ ms$/ { start = $4 } /^heard: [0-9]+ frames, then a stop$/ { print start }' "$wire")"
+period=$(($(sed -n 2p <<<"$starts") - $(sed -n 1p <<<"$starts")))
 [ "$period" -ge 5500 ] && [ "$period" -le 6500 ] || fail "the ringback came again after $period ms, not 6 s"
 for _ in $(seq 1 100); do kill -0 "$callee_pid" 2>/dev/null || break; sleep 0.1; done
 set +e

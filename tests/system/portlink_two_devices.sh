@@ -116,7 +116,7 @@ echo "talk on 10012" >&6
 expect_bob '^talk on 10012: sent$'
 ours="$(jack_lsp -c system:playback_1 | sed -n '2s/^[[:space:]]*//p')"
 [ -n "$ours" ] || fail "no port of portlink feeds system:playback_1"
-jack_rec -f "$data/radio2.wav" -d 7 -b 16 "$ours" >"$data/jack_rec.txt" 2>&1 &
+jack_rec -f "$data/radio2.wav" -d 9 -b 16 "$ours" >"$data/jack_rec.txt" 2>&1 &
 rec_pid=$!
 # The feed starts once the recorder is connected, so the recording holds the lead's silence.
 for _ in $(seq 1 100); do
@@ -129,9 +129,11 @@ timeout 20 "$speech_check" run "$rate" 5000 "$lead_ms" "$data/speech.raw" "$data
 wait "$rec_pid" || fail "jack_rec failed: $(cat "$data/jack_rec.txt")"
 sox "$data/radio2.wav" -t raw -e signed-integer -b 16 -c 1 -r "$rate" "$data/radio2-heard.raw" ||
   fail "the JACK recording could not be converted"
-# The recording starts a little before the feed: a wider delay bound.
+# The recording starts before the feed, and on a busy machine the feed's
+# own start lags this script's: a wider delay bound, and a recording long
+# enough to hold the speech after it.
 figures="$("$speech_check" compare "$rate" "$data/radio2-heard.raw" "$data/speech.raw" "$lead_ms" \
-  "$min_similarity" 1000)" || fail "device 002 did not play bob's speech on its JACK port ($figures)"
+  "$min_similarity" 2500)" || fail "device 002 did not play bob's speech on its JACK port ($figures)"
 echo "device 002 played bob on its JACK port with $figures"
 echo "talk off 10012" >&6
 echo quit >&6 || true

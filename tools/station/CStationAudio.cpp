@@ -231,6 +231,10 @@ void CStationAudio::Heard(std::uint8_t* datagram, int length) {
   }
   const std::lock_guard codecLock(m_codecMutex);
   if (!m_codec) return;
+  // A stream's start by this process's clock: a test times a cadence from
+  // it, not from when it read the line.
+  if (m_streamFrames == 0)
+    m_output.Line("stream: begins at %llu ms", static_cast<unsigned long long>(MonotonicMs()));
   CAudioSubPacketWalker walker(datagram, bytes);
   AudioSubPacket packet{};
   while (walker.Next(packet)) {
