@@ -154,6 +154,7 @@ std::int16_t CLabelSectionReader::ReadFirstPass(CConfigurationLines& lines, std:
   section.lines = &lines;
   section.name = name;
   section.firstPass = true;
+  bool typed = false;
   std::u16string_view line;
   ConfigKeyLine keyLine;
   std::u16string_view values[kMaxLineValues];
@@ -190,8 +191,10 @@ std::int16_t CLabelSectionReader::ReadFirstPass(CConfigurationLines& lines, std:
         key == LabelKey::Index || key == LabelKey::Type) {
       ApplyIdentityKey(section, key, value);
     }
+    typed = typed || key == LabelKey::Type;
   }
   if (section.labelId == kNoLabel) return kNoLabel;
+  if (!typed) m_untyped.insert(section.labelId);
   const tagLabelInfo* record = m_config.GetLabelRecord(section.labelId);
   if (CLabelIndexTables::HasTable(section.systemType, section.systemIndex, record->labelCategory) &&
       !IsPlaced(section))
@@ -215,6 +218,11 @@ void CLabelSectionReader::ReadLabel(CConfigurationLines& lines, std::u16string_v
   section.systemIndex = record->systemIndex == kNotPlaced ? 0 : record->systemIndex;
   section.sawType = section.sawIndex = record->systemType != kNotPlaced;
   if (IsLocalClientRecord(*record)) section.client = record->labelIndex;
+  // A client's section lists what differs from the defaults: one without
+  // a type (another label's section turned client, say) starts from them
+  // too, as a type line would have it start.
+  if (version >= 5 && IsClientIndex(section.client) && m_untyped.count(labelId) != 0)
+    ResetLocalClient(labelId, section.client, m_config.ClientTypeOf(section.client));
   std::u16string_view line;
   ConfigKeyLine keyLine;
   std::u16string_view values[kMaxLineValues];

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "server/config/CClientSettingsReader.h"
 #include "server/config/CConfigurationLines.h"
@@ -94,6 +95,9 @@ class CLabelSectionReader {
   CLabelReferenceTable& m_references;
   CClientSettingsReader m_settings;
   std::unordered_map<std::u16string, int> m_loginNames;  // login name -> first client with it
+  // Labels whose section has no LABEL_TYPE line: a client of them starts
+  // from the defaults as one with an unknown type does.
+  std::unordered_set<std::int16_t> m_untyped;
 };
 
 }  // namespace orun

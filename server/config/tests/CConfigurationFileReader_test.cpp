@@ -570,7 +570,10 @@ TEST_F(ConfigurationReader, MutatedRealFilesRoundTripByteForByte) {
     for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
       lines.push_back(text.substr(start, end - start));
   }
-  const std::uint32_t seed = std::random_device{}();
+  // ORUN_TEST_SEED replays a failure's seed.
+  const char* replay = std::getenv("ORUN_TEST_SEED");
+  const std::uint32_t seed =
+      replay ? static_cast<std::uint32_t>(std::strtoul(replay, nullptr, 10)) : std::random_device{}();
   std::printf("ConfigurationReader mutation seed=%u\n", seed);
   SCOPED_TRACE(testing::Message() << "seed=" << seed);
   std::mt19937 random(seed);

@@ -367,16 +367,18 @@ TEST_F(ConfigurationReaderRules, ACodecAndRateThatCannotBeCreatedTogetherGoBackT
       EXPECT_EQ(trace.Count(c.warning), 1);
     }
   }
-  // A label made a client without a type has no audio settings given: it
-  // takes the built-in pair.
+  // A label made a client without a type starts from the defaults, as a
+  // client of an unknown type does: its whole audio record, so what it
+  // writes reads back the same.
   test::CTraceCapture trace;
   auto config = Read(File("[odd]\r\nLABEL_ID = 10003\r\nLABEL_CATEGORY = ORUN_CLIENT\r\nLABEL_INDEX = 2\r\n"));
-  EXPECT_EQ(config->AudioSettings().Get(2)->codec, 1);
-  EXPECT_EQ(config->AudioSettings().Get(2)->encodeSampleRateHz, 32000);
-  EXPECT_EQ(trace.Count("section [odd]: AUDIO_CODEC 0 (PCM @ 20ms) at AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 0 cannot be "
-                        "created here; the client takes the built-in AUDIO_CODEC 1 (Speex CELP) at "
-                        "AUDIO_ENCODE_SAMPLE_RATE_IN_HZ 32000"),
-            1);
+  const tagAudioSettings& odd = *config->AudioSettings().Get(2);
+  const tagAudioSettings& defaults = config->AudioSettings().Default();
+  EXPECT_EQ(odd.codec, 1);
+  EXPECT_EQ(odd.encodeSampleRateHz, 32000);
+  EXPECT_EQ(odd.framesPerPacket, defaults.framesPerPacket);
+  EXPECT_EQ(odd.jitterBufferSizeMs, defaults.jitterBufferSizeMs);
+  EXPECT_EQ(trace.Count("section [odd]: AUDIO_CODEC"), 0) << "no codec of a zeroed record to refuse";
 }
 
 // A later read updates the labels it knows and nothing else.
