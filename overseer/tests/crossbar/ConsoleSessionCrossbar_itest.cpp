@@ -71,11 +71,13 @@ TEST_F(ConsoleSessionAgainstCrossbar, TwoConsolesKeepStatusAndStoreCurrentAndRep
   EXPECT_EQ(a.Name(10002), "Desk Two");
   EXPECT_EQ(a.settings.GetUserName(), "admin");
 
-  // The status: a new one about every second.
+  // The status: a new one about every second. Timed from one taken, since
+  // on a busy machine those sent during the login are all read at once.
+  ASSERT_TRUE(a.Pump([&] { return a.session.TakeNewStatus() > 0; }));
   const std::uint64_t start = MonotonicMs();
   int statuses = 0;
-  ASSERT_TRUE(a.Pump([&] { return (statuses += a.session.TakeNewStatus()) >= 3; }));
-  EXPECT_GE(MonotonicMs() - start, 1500u);
+  ASSERT_TRUE(a.Pump([&] { return (statuses += a.session.TakeNewStatus()) >= 2; }));
+  EXPECT_GE(MonotonicMs() - start, 700u);
 
   // B's change and deletion reach A's store.
   std::size_t size = 0;
