@@ -152,6 +152,8 @@ class DeviceLinksWithCrossbar : public ::testing::Test {
   }
   static LoginProgress LogIn(CClient& client) {
     LoginProgress progress = client.ConnectAndLogin();
+    // The first step may end the login already (its answer came at once).
+    if (progress == LoginProgress::LoggedIn || progress == LoginProgress::Failed) return progress;
     WaitFor([&] {
       progress = client.ContinueLogin();
       return progress == LoginProgress::LoggedIn || progress == LoginProgress::Failed;
