@@ -24,12 +24,14 @@ void Select(wxChoice& box, int selection) {
 
 }  // namespace
 
-void ShowTextChoices(wxChoice& box, const std::vector<std::string>& items, int selection) {
-  if (!HoldsItems(box, items, [](const std::string& item) { return item; })) {
+bool ShowTextChoices(wxChoice& box, const std::vector<std::string>& items, int selection) {
+  const bool replaced = !HoldsItems(box, items, [](const std::string& item) { return item; });
+  if (replaced) {
     box.Clear();
     for (const std::string& item : items) box.Append(wxString::FromUTF8(item));
   }
   Select(box, selection);
+  return replaced;
 }
 
 void ShowDeviceChoices(wxChoice& box, const CDeviceChoices& choices, int selection) {

@@ -15,7 +15,8 @@ class wxControlWithItems;
 
 namespace orun {
 
-void ShowTextChoices(wxChoice& box, const std::vector<std::string>& items, int selection);
+// True when the box's items were replaced.
+bool ShowTextChoices(wxChoice& box, const std::vector<std::string>& items, int selection);
 void ShowDeviceChoices(wxChoice& box, const CDeviceChoices& choices, int selection);
 // The device reference of the box's item index; empty for none.
 EndpointReference ChoiceDeviceReference(const wxChoice& box, int index);

@@ -136,11 +136,13 @@ void CSelectorAssignmentDlg::Mirror() {
     m_systemLabel->Show(systemShown);
     Layout();
   }
-  ShowTextChoices(*m_system, Texts(m_logic.Systems()), m_logic.SystemSelection());
-  ShowTextChoices(*m_category, Texts(m_logic.Categories()), m_logic.CategorySelection());
-  ShowTextChoices(*m_label, Texts(m_logic.Labels()), m_logic.LabelSelection());
+  // A list measured again only when its items changed.
   bool wider = false;
-  for (wxChoice* list : {m_system, m_category, m_label}) wider = WidenToItems(*list) || wider;
+  if (ShowTextChoices(*m_system, Texts(m_logic.Systems()), m_logic.SystemSelection())) wider = WidenToItems(*m_system);
+  if (ShowTextChoices(*m_category, Texts(m_logic.Categories()), m_logic.CategorySelection()))
+    wider = WidenToItems(*m_category) || wider;
+  if (ShowTextChoices(*m_label, Texts(m_logic.Labels()), m_logic.LabelSelection()))
+    wider = WidenToItems(*m_label) || wider;
   if (wider) {
     Layout();
     CWxClientAreas::FitLayout(*this);

@@ -82,10 +82,6 @@ int CWxClientAreas::FilterEvent(wxEvent& event) {
       if (window->GetMinClientSize() != needs) window->SetMinClientSize(needs);
       if (client.x > room.x || client.y > room.y)
         window->SetClientSize(wxSize(std::min(client.x, room.x), std::min(client.y, room.y)));
-    } else if (window->IsShown() && ScrollBodyWhenLarger(*window, Room(*window))) {
-      // A layout that fitted the screen before the frame was known, and no
-      // longer does with it.
-      FitLayout(*window);
     }
     return Event_Skip;
   }

@@ -157,12 +157,7 @@ status_text() {
   curl -sS --max-time 20 -H "Authorization: Bearer $1" "$base/status/system" | tr -d '\n' | grep -o '"FAILOVER_STATUS":[^}]*}' || true
 }
 
-mkfifo "$work/relay.in"
-"$relay" "$relay_port" "$failover_port" <"$work/relay.in" >"$work/relay.txt" 2>&1 &
-relay_pid=$!
-exec 7>"$work/relay.in"
-relay_says() { grep -q -x "$1" "$work/relay.txt"; }
-wait_for 10 "relay ready" relay_says ready
+start_relay
 if [ "$case_name" = transfer ] || [[ "$case_name" == lineage-* ]]; then
   echo "cut-after 1000000" >&7
 fi

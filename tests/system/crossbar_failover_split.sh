@@ -57,12 +57,7 @@ for side in primary secondary; do
   } >"$work/$side/crossbar/SystemConfiguration.txt"
 done
 
-mkfifo "$work/relay.in"
-"$relay" "$relay_port" "$failover_port" <"$work/relay.in" >"$work/relay.txt" 2>&1 &
-relay_pid=$!
-exec 7>"$work/relay.in"
-relay_says() { grep -q -x "$1" "$work/relay.txt"; }
-wait_for 10 "relay ready" relay_says ready
+start_relay
 in_step() { grep -q '"FailoverConfigurationInStep"="0123456789abcdef 1700000000000"' "$work/$1/system/registry.txt" 2>/dev/null; }
 
 start secondary

@@ -134,3 +134,15 @@ fail_with_stations() {
   show_stations alice bob
   exit 1
 }
+
+# The relay (tcp_relay, $relay) on $relay_port in front of the secondary's
+# failover port: commands go to it on descriptor 7 ("cut", "heal",
+# "cut-after N"), its lines into $work/relay.txt; sets relay_pid.
+start_relay() {
+  mkfifo "$work/relay.in"
+  "$relay" "$relay_port" "$failover_port" <"$work/relay.in" >"$work/relay.txt" 2>&1 &
+  relay_pid=$!
+  exec 7>"$work/relay.in"
+  wait_for 10 "relay ready" relay_says ready
+}
+relay_says() { grep -q -x "$1" "$work/relay.txt"; }
